@@ -221,7 +221,8 @@ struct GpuSwapChainDesc {
 
 /// The buffers a frame is drawn into: a window's swap chain, or offscreen
 /// images for running without a window (same interface, Present only
-/// rotates the buffers). Buffers sit in GpuState::kPresent between frames.
+/// rotates the buffers). Buffers sit in GpuState::kPresent between frames
+/// and keep the pixels last written into them until the buffers are replaced.
 class GpuSwapChain {
  public:
   virtual ~GpuSwapChain() = default;
@@ -235,7 +236,7 @@ class GpuSwapChain {
   /// Null for a bad index or when no buffer could be acquired.
   virtual GpuTexture* GetBuffer(std::uint32_t index) = 0;
   /// Shows the current buffer (a buffer not drawn since it was acquired is
-  /// cleared to black first). The wait follows the present mode.
+  /// cleared to black first, so it loses its pixels). The wait follows the present mode.
   virtual GpuResult Present(std::uint32_t sync_interval) = 0;
   /// New size; waits for the GPU. Buffers are replaced.
   virtual GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) = 0;

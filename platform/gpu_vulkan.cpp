@@ -224,6 +224,10 @@ class VulkanTexture final : public GpuTexture {
   bool swapchain_image = false;
   // Swap-chain image: drawn since it was acquired (its contents count).
   bool content_defined = false;
+  // Swap-chain image: written once since the chain was made. The presentation
+  // engine only reads a presented image, so its pixels are still there when
+  // it is acquired again.
+  bool holds_pixels = false;
   // Made in kCopyDest without GPU work: still VK_IMAGE_LAYOUT_UNDEFINED until
   // the first command that records it (single recording thread per texture).
   std::atomic<bool> undefined_layout{false};
@@ -1011,10 +1015,10 @@ class VulkanCommandList final : public GpuCommandList {
     if (!t) return;
     EndRendering();
     VkImageLayout from = t->LayoutOf(before);
-    // Swap-chain buffers are discarded between frames, but a frame drawn
-    // since the acquire keeps its contents (read back before presenting).
-    if (t->swapchain_image && before == GpuState::kPresent && !t->content_defined) from = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (t->swapchain_image && after == GpuState::kPresent) t->content_defined = true;
+    // A swap-chain buffer never written holds nothing worth keeping; one
+    // written before keeps its pixels through presents and acquires.
+    if (t->swapchain_image && before == GpuState::kPresent && !t->holds_pixels) from = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (t->swapchain_image && after == GpuState::kPresent) t->content_defined = t->holds_pixels = true;
     if (t->undefined_layout.exchange(false)) from = VK_IMAGE_LAYOUT_UNDEFINED;
     Barrier(m_cb, t, from, t->LayoutOf(after));
   }
@@ -1515,7 +1519,7 @@ class WindowSwapChain final : public GpuSwapChain {
       vkCmdEndRendering(cb);
       Barrier(cb, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     });
-    if (!GpuFailed(r)) t->content_defined = true;
+    if (!GpuFailed(r)) t->content_defined = t->holds_pixels = true;
     return r;
   }
 

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,41 @@ int FindLoadedCallback(dl_phdr_info* info, std::size_t, void* data) {
   return 0;
 }
 
+// The loader's counts of objects added and removed (dl_iterate_phdr): while
+// neither moves, the set of loaded objects is the one seen before.
+struct LoadCounts {
+  unsigned long long adds = 0;
+  unsigned long long subs = 0;
+  bool known = false;
+  bool operator==(const LoadCounts&) const = default;
+};
+
+int ReadLoadCountsCallback(dl_phdr_info* info, std::size_t size, void* data) {
+  auto* counts = static_cast<LoadCounts*>(data);
+  if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs)) {
+    *counts = LoadCounts{info->dlpi_adds, info->dlpi_subs, true};
+  }
+  return 1;  // the first object carries them: no need to walk the rest
+}
+
+LoadCounts ReadLoadCounts() {
+  LoadCounts counts;
+  dl_iterate_phdr(ReadLoadCountsCallback, &counts);
+  return counts;
+}
+
+// Answers of GetLoadedModule, kept while nothing was loaded or unloaded:
+// callers ask every frame for a library that is usually not there, and a walk
+// over every loaded object compares each one's name.
+struct LoadedAnswer {
+  std::string name;
+  LoadCounts counts;
+  ModuleHandle handle = nullptr;
+};
+std::mutex g_loaded_answers_mutex;
+std::vector<LoadedAnswer> g_loaded_answers;
+constexpr std::size_t kMaxLoadedAnswers = 16;
+
 }  // namespace
 
 std::string MapLibraryFileName(std::string_view name) {
@@ -166,13 +204,30 @@ ModuleHandle GetLoadedModule(std::string_view name) {
     SetError("empty library name");
     return nullptr;
   }
+  const LoadCounts counts = ReadLoadCounts();
+  if (counts.known) {
+    std::lock_guard<std::mutex> lock(g_loaded_answers_mutex);
+    for (const LoadedAnswer& answer : g_loaded_answers) {
+      if (answer.name != name || !(answer.counts == counts)) continue;
+      if (answer.handle == nullptr) SetError("module not loaded: " + std::string(name));
+      return answer.handle;
+    }
+  }
+  const auto remember = [&](ModuleHandle handle) {
+    if (!counts.known) return handle;
+    std::lock_guard<std::mutex> lock(g_loaded_answers_mutex);
+    std::erase_if(g_loaded_answers, [&](const LoadedAnswer& answer) { return answer.name == name; });
+    if (g_loaded_answers.size() >= kMaxLoadedAnswers) g_loaded_answers.clear();
+    g_loaded_answers.push_back(LoadedAnswer{std::string(name), counts, handle});
+    return handle;
+  };
   const std::string_view file_name = name.substr(FileNameStart(name));
   const std::string mapped = MapLibraryFileName(file_name);
   FindLoadedState state{file_name, mapped, {}};
   dl_iterate_phdr(FindLoadedCallback, &state);
   if (state.found.empty()) {
     SetError("module not loaded: " + std::string(name));
-    return nullptr;
+    return remember(nullptr);
   }
   dlerror();
   void* handle = ::dlopen(state.found.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -183,7 +238,7 @@ ModuleHandle GetLoadedModule(std::string_view name) {
   // Like a module-handle query, the answer adds no reference: the module
   // stays mapped by the reference its loader holds.
   ::dlclose(handle);
-  return handle;
+  return remember(handle);
 }
 
 void* GetProcAddressSafe(ModuleHandle module, const char* name) {

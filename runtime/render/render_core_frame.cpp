@@ -641,6 +641,9 @@ void RenderCore::Present() {
     auto present = [&](std::uint32_t f) {
       return m_present_override ? m_present_override(interval, f) : chain->Present(interval);
     };
+    // A window's buffer shown without a frame drawn into it is cleared to
+    // black: the frame the scaler last drew there is gone.
+    if (!drawn && !chain->IsOffscreen() && m_scaler) m_scaler->ForgetFrames();
     hr = present(flags);
     if (hr == kDxgiInvalidCall && flags != 0) {
       m_tearing_refused = 1;

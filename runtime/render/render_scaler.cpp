@@ -437,7 +437,6 @@ void RenderCoreScaler::Initialize(RenderCoreDevice* device, RenderCorePipeline* 
 
 void RenderCoreScaler::Shutdown() {
   if (m_fence && m_fence_value > 0) m_fence->Wait(m_fence_value, 2000);
-  m_composition.reset();
   ForgetFrames();
   // The slots' lists belong to this device, which goes away after the scaler.
   if (m_device && m_device->Device()) {
@@ -670,27 +669,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
 
 void RenderCoreScaler::ForgetFrames() {
   m_buffer_frames.clear();
-  m_composed_frame = BufferFrame{};
   m_look_valid = false;
-}
-
-GpuTexture* RenderCoreScaler::CompositionImage(GpuDevice* gpu, const GpuTexture* back) {
-  if (m_composition && (m_composition->Width() != back->Width() || m_composition->Height() != back->Height() ||
-                        m_composition->Format() != back->Format())) {
-    WaitForIdle();  // the last frame may still read it
-    m_composition.reset();
-  }
-  if (!m_composition) {
-    m_composed_frame = BufferFrame{};
-    GpuTextureDesc d;
-    d.width = back->Width();
-    d.height = back->Height();
-    d.format = back->Format();
-    d.render_target = true;
-    d.initial_state = GpuState::kPresent;
-    if (GpuFailed(gpu->CreateTexture(d, &m_composition))) m_composition.reset();
-  }
-  return m_composition.get();
 }
 
 void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const FrameDamage* damage,
@@ -982,19 +961,14 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   }
   pool_lock.unlock();
 
-  // The frame is drawn into `target`: the buffer itself, or for a window
-  // the composition image that is then copied into it.
-  GpuTexture* const composition = (m_partial_frames && !chain->IsOffscreen()) ? CompositionImage(gpu, back) : nullptr;
-  GpuTexture* const target = composition ? composition : back;
-  // A target that holds an earlier frame gets what changed since drawn
-  // again, when the list's first quad covers all of it (so nothing of the
-  // old pixels shows through).
+  GpuTexture* const target = back;
+  // A buffer that holds an earlier frame (a window's buffers keep theirs
+  // through presents) gets what changed since drawn again, when the list's
+  // first quad covers all of it (so nothing of the old pixels shows through).
   if (m_buffer_frames.size() != chain->BufferCount()) m_buffer_frames.assign(chain->BufferCount(), BufferFrame{});
-  BufferFrame* mine = composition ? &m_composed_frame
-                                  : (index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr);
+  BufferFrame* mine = index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr;
   FrameDamage region;
-  bool partial = m_partial_frames && known && threads == 1 && (composition || chain->IsOffscreen()) && mine &&
-                 mine->valid && mine->buffer == target;
+  bool partial = m_partial_frames && known && threads == 1 && mine && mine->valid && mine->buffer == target;
   if (partial) {
     region = mine->since;
     region.Add(*damage);
@@ -1013,10 +987,9 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
                                                                       })));
   }
   auto note_frame = [&] {
-    if (composition) m_composed_frame = BufferFrame{composition, true, FrameDamage{false, {}}};
     for (std::size_t j = 0; j < m_buffer_frames.size(); ++j) {
       BufferFrame& f = m_buffer_frames[j];
-      if (j == index && !composition) {
+      if (j == index) {
         f = BufferFrame{back, true, FrameDamage{false, {}}};
       } else if (known) {
         f.since.Add(*damage);
@@ -1032,13 +1005,6 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   // The clear is skipped when the first quad writes every pixel itself.
   const bool clear_first = !partial && sprites[0].clearFirst != 0 &&
                            !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
-  // The composed frame into the window's buffer, which ends presentable.
-  auto copy_out = [&](GpuCommandList* list) {
-    if (!composition) return;
-    list->Transition(back, GpuState::kPresent, GpuState::kCopyDest);
-    list->CopyTexture(back, composition);  // kPresent of an image is its copy-source state
-    list->Transition(back, GpuState::kCopyDest, GpuState::kPresent);
-  };
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();
@@ -1097,7 +1063,6 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     while (!stack.empty()) close_top();
     list->SetRenderTarget(target);
     list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
-    copy_out(list);
     if (GpuFailed(list->Close())) return;
     GpuCommandList* lists[] = {list};
     gpu->ExecuteCommandLists(lists, 1);
@@ -1121,7 +1086,6 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   GpuCommandList* end_list = slots[1]->list.get();
   if (GpuFailed(end_list->Reset())) return;
   end_list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
-  copy_out(end_list);
   if (GpuFailed(end_list->Close())) return;
 
   std::atomic<bool> success{true};

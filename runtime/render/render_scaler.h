@@ -215,16 +215,10 @@ class RenderCoreScaler final {
     bool valid = false;
     FrameDamage since;
   };
-  /// A window's buffers lose their pixels once shown: its frames are drawn
-  /// into this image, which keeps them, and copied into the buffer.
-  GpuTexture* CompositionImage(GpuDevice* gpu, const GpuTexture* back);
-
   bool m_partial_frames = true;
   bool m_look_valid = false;
   Look m_look;
   std::vector<BufferFrame> m_buffer_frames;
-  GpuTexturePtr m_composition;
-  BufferFrame m_composed_frame;
 };
 
 }  // namespace torvex

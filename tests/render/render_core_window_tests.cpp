@@ -3,6 +3,7 @@
 // frame can be read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -132,8 +133,8 @@ TEST_F(RenderCoreWindowTest, CaptureAfterPresentShowsTheLastPresentedFrame) {
   core.Finalize();
 }
 
-// A window's buffers lose their pixels once shown: changed parts are drawn
-// into a kept composition and copied out, the same as a whole frame.
+// A window's buffers keep their pixels through presents: each buffer gets
+// what changed since the frame last drawn into it, the same as a whole frame.
 TEST_F(RenderCoreWindowTest, AFrameDrawnInPartsEqualsTheWholeFrame) {
   RenderCore core;
   ASSERT_TRUE(core.Initialize(window.get()));
@@ -184,6 +185,58 @@ TEST_F(RenderCoreWindowTest, AFrameThatDrewNothingIsClearedBeforeItIsShown) {
   core.DrawFrame();
   core.Present();
   EXPECT_TRUE(core.LastPresentSucceeded());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+// Buffers shown with no frame drawn into them are cleared to black: what the
+// scaler drew there before is gone, so the next frame into them is whole.
+TEST_F(RenderCoreWindowTest, ABufferShownWithoutAFrameIsDrawnWholeAfterwards) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  core.SetSkipUnchangedFrames(true);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  int w = 0, h = 0;
+  window->GetClientSize(&w, &h);
+  ASSERT_GE(w, 64);
+  ASSERT_GE(h, 32);
+  // At their own sizes, so that the ground may be drawn in parts.
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(w) * h * 4, 128);
+  for (std::size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
+  const std::vector<std::uint8_t> white(8 * 8 * 4, 255);
+  const int ground = core.CreateSystemUiTextureFromBgra32(grey.data(), w, h, w * 4);
+  const int box = core.CreateSystemUiTextureFromBgra32(white.data(), 8, 8, 32);
+  ASSERT_GE(std::min(ground, box), 1);
+  auto frame = [&](int box_x) {
+    SystemUiSprite list[2];
+    list[0].textureId = ground;
+    list[0].width = w;
+    list[0].height = h;
+    list[1].textureId = box;
+    list[1].x = box_x;
+    list[1].y = 4;
+    list[1].width = list[1].height = 8;
+    core.SetSystemUiSprites(list, 2);
+    core.DrawFrame();
+  };
+  const std::uint32_t buffers = core.GetDevice()->SwapChain()->BufferCount();
+  int partial = 0;
+  for (std::uint32_t i = 0; i <= buffers; ++i) {
+    frame(4 + static_cast<int>(i));
+    partial += core.LastFramePartial() ? 1 : 0;
+    core.Present();
+  }
+  EXPECT_GE(partial, 1) << "the box's steps are drawn in parts";
+  for (std::uint32_t i = 0; i < buffers; ++i) core.Present();  // each acquired buffer is shown cleared
+  frame(20);
+  std::vector<std::uint8_t> px;
+  int cw = 0, chh = 0;
+  ASSERT_TRUE(core.CaptureFrameBgra32(&cw, &chh, &px));
+  ASSERT_EQ(px.size(), static_cast<std::size_t>(w) * h * 4);
+  const std::size_t corner = (static_cast<std::size_t>(h - 2) * w + (w - 2)) * 4;
+  EXPECT_EQ(px[corner], 128) << "the ground away from the box is drawn again";
+  EXPECT_EQ(px[(static_cast<std::size_t>(6) * w + 22) * 4], 255) << "the box at its new place";
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.Finalize();
 }
