@@ -54,32 +54,3 @@ if(NOT TARGET torvex_plugin_shader_compiler)
                                "TORVEX_SHADERC_BUILD=\"${TORVEX_SHADERC_BUILD_ID}\"")
   endif()
 endif()
-
-# Shaders that never change while a library runs are compiled when it is
-# built: the library then carries SPIR-V (platform/embedded_spirv.h) and no
-# compiler, which would otherwise be loaded and run at every first start.
-if(NOT TARGET torvex_embed_spirv)
-  add_executable(torvex_embed_spirv ${CMAKE_SOURCE_DIR}/platform/embed_spirv_main.cpp)
-  target_link_libraries(torvex_embed_spirv PRIVATE torvex_plugin_shader_compiler)
-  set_target_properties(torvex_embed_spirv PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/build-tools)
-endif()
-
-# torvex_embed_spirv(<target> SOURCE <file.hlsl> NAMESPACE <ns> FUNCTION <name>
-#                    ENTRIES <entry:profile>...): compiles the entries at build
-# time and adds the table `const torvex::EmbeddedSpirv* <ns>::<name>(std::size_t*)`
-# to <target>'s sources.
-function(torvex_embed_spirv target)
-  cmake_parse_arguments(ARG "" "SOURCE;NAMESPACE;FUNCTION" "ENTRIES" ${ARGN})
-  get_filename_component(_name ${ARG_SOURCE} NAME)
-  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${_name}.spirv.cpp)
-  # Instrumented builds run the step too; the compiler's leaks at exit are not the build's.
-  add_custom_command(
-    OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:torvex_embed_spirv> ${ARG_SOURCE} ${_name} ${_out} ${ARG_NAMESPACE} ${ARG_FUNCTION}
-            ${ARG_ENTRIES}
-    DEPENDS torvex_embed_spirv ${ARG_SOURCE}
-    COMMENT "Compiling ${_name} to SPIR-V"
-    VERBATIM)
-  target_sources(${target} PRIVATE ${_out})
-endfunction()

@@ -216,7 +216,7 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
     std::size_t count = 0;
     const torvex::EmbeddedSpirv* table = GetVelmotionSpirv(&count);
     for (const Stage& s : stages) {
-      const torvex::EmbeddedSpirv* built = torvex::FindEmbeddedSpirv(table, count, s.entry, s.profile);
+      const torvex::EmbeddedSpirv* built = torvex::FindEmbeddedSpirv(table, count, "velmotion.hlsl", s.entry, s.profile);
       if (built == nullptr) {
         Report("[velmotion] シェーダ %s (%s) が組み込まれていない", s.entry, s.profile);
         return false;

@@ -113,8 +113,9 @@ TEST(GpuRendererShaders, BuiltInSpirvIsTheCompiledSource) {
   ASSERT_EQ(count, 5u);
   for (std::size_t i = 0; i < count; ++i) {
     const torvex::HlslCompileResult fresh =
-        torvex::CompileHlsl(source, "velmotion.hlsl", table[i].entry, table[i].profile, 0, nullptr);
+        torvex::CompileHlsl(source, table[i].file, table[i].entry, table[i].profile, 0, nullptr);
     ASSERT_TRUE(fresh.ok) << table[i].entry << ": " << fresh.messages;
+    EXPECT_EQ(std::string(table[i].file), "velmotion.hlsl");
     EXPECT_EQ(std::vector<std::uint32_t>(table[i].words, table[i].words + table[i].count), fresh.spirv)
         << table[i].entry;
   }
