@@ -23,23 +23,34 @@ if(NOT TARGET torvex_plugin_text)
   target_link_libraries(torvex_plugin_text PUBLIC torvex_plugin_platform PRIVATE Qt6::Gui)
 endif()
 
-# The platform's GPU layer (Vulkan) and HLSL compiler (shaderc) with its
-# SPIR-V cache (keyed by SHA-256, hence the crypto file), compiled again as
-# hidden position-independent code for the libraries that draw on the GPU.
-# Engine-side code includes only platform/gpu.h, platform/shader_compiler.h
-# and platform/shader_cache.h.
+# The platform's GPU layer (Vulkan), compiled again as hidden
+# position-independent code for the libraries that draw on the GPU.
+# Engine-side code includes only platform/gpu.h.
 if(NOT TARGET torvex_plugin_gpu)
-  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp
-                                       ${CMAKE_SOURCE_DIR}/platform/shader_compiler_shaderc.cpp
-                                       ${CMAKE_SOURCE_DIR}/platform/shader_cache.cpp
-                                       ${CMAKE_SOURCE_DIR}/platform/crypto.cpp)
+  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp)
   target_include_directories(torvex_plugin_gpu PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_gpu PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                                      POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(torvex_plugin_gpu PUBLIC torvex_plugin_platform PRIVATE Vulkan::Vulkan torvex_shaderc
-                                                                         OpenSSL::Crypto)
+  target_link_libraries(torvex_plugin_gpu PUBLIC torvex_plugin_platform PRIVATE Vulkan::Vulkan)
+endif()
+
+# The HLSL compiler (shaderc) with its SPIR-V cache (keyed by SHA-256, hence
+# the crypto file), for the libraries that compile shaders while they run.
+# Engine-side code includes only platform/shader_compiler.h and
+# platform/shader_cache.h.
+if(NOT TARGET torvex_plugin_shader_compiler)
+  add_library(torvex_plugin_shader_compiler STATIC ${CMAKE_SOURCE_DIR}/platform/shader_compiler_shaderc.cpp
+                                                   ${CMAKE_SOURCE_DIR}/platform/shader_cache.cpp
+                                                   ${CMAKE_SOURCE_DIR}/platform/crypto.cpp)
+  target_include_directories(torvex_plugin_shader_compiler PUBLIC ${CMAKE_SOURCE_DIR})
+  set_target_properties(torvex_plugin_shader_compiler PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                                 VISIBILITY_INLINES_HIDDEN ON
+                                                                 POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(torvex_plugin_shader_compiler PUBLIC torvex_plugin_platform
+                                                      PRIVATE torvex_shaderc OpenSSL::Crypto)
   # The compiler's build names the library's SPIR-V cache entries as it does the engine's.
   if(TORVEX_SHADERC_BUILD_ID)
-    target_compile_definitions(torvex_plugin_gpu PRIVATE "TORVEX_SHADERC_BUILD=\"${TORVEX_SHADERC_BUILD_ID}\"")
+    target_compile_definitions(torvex_plugin_shader_compiler PRIVATE
+                               "TORVEX_SHADERC_BUILD=\"${TORVEX_SHADERC_BUILD_ID}\"")
   endif()
 endif()

@@ -155,6 +155,20 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
   }
   const vkfx::EmbeddedShaderSource* embedded = FindEmbedded(file_name);
   if (embedded) {
+    // The entries compiled with the program from these same texts: a first
+    // start then runs no compiler. One that warned is compiled again, so
+    // that its messages are reported as before.
+    std::size_t built_count = 0;
+    const EmbeddedSpirv* built_table = vkfx::GetEmbeddedShaderSpirv(&built_count);
+    const EmbeddedSpirv* built = FindEmbeddedSpirv(built_table, built_count, file_name, entry, target);
+    if (built != nullptr && !built->has_messages) {
+      result.hr = kGpuOk;
+      result.source = "(embedded) " + file_name;
+      result.looseFailed = !loose.empty();
+      result.output = loose_output;
+      if (bytecode) bytecode->assign(built->words, built->words + built->count);
+      return result;
+    }
     std::string_view text(embedded->text, embedded->size);
     if (embedded->size > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     HlslCompileResult compiled =

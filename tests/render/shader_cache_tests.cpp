@@ -14,6 +14,7 @@
 #include "platform/shader_cache.h"
 #include "runtime/render/shader_sources.h"
 #include "tests/render/render_test_support.h"
+#include "vkframework/include/embedded_shaders.h"
 
 namespace torvex::test {
 namespace {
@@ -37,6 +38,16 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every built-in source written as a loose file of `base`, so that each
+// compile of it misses the built-in SPIR-V and runs the compiler.
+void PutLooseCopiesOfEmbeddedSources(const ScratchFolder& base) {
+  std::size_t count = 0;
+  const vkfx::EmbeddedShaderSource* table = vkfx::GetEmbeddedShaderSources(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    base.Put(std::string("Shaders/") + table[i].name, std::string_view(table[i].text, table[i].size));
+  }
+}
 
 const char kRed[] = "float4 main(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }\n";
 const char kGreen[] = "float4 main(float4 p : SV_Position) : SV_Target { return float4(0, 1, 0, 1); }\n";
@@ -64,6 +75,7 @@ class ShaderCacheTest : public ::testing::Test {
 };
 
 TEST_F(ShaderCacheTest, MissStoresAndHitReadsTheEntry) {
+  base.Put("Shaders/LinearFilter.hlsl", kRed);
   const std::vector<std::uint32_t> fresh = Compile("LinearFilter.hlsl");
   ASSERT_FALSE(fresh.empty());
   const auto files = CacheFiles(cache.path());
@@ -84,6 +96,7 @@ TEST_F(ShaderCacheTest, MissStoresAndHitReadsTheEntry) {
 }
 
 TEST_F(ShaderCacheTest, MalformedEntriesAreRecompiledAndReplaced) {
+  base.Put("Shaders/EdgeClip.hlsl", kGreen);
   const std::vector<std::uint32_t> fresh = Compile("EdgeClip.hlsl");
   const auto files = CacheFiles(cache.path());
   ASSERT_EQ(files.size(), 1u);
@@ -132,12 +145,17 @@ TEST_F(ShaderCacheTest, BrokenLooseFileStillFallsBackAndIsNotCached) {
   EXPECT_TRUE(first.looseFailed);
   EXPECT_EQ(first.source, "(embedded) LinearFilter.hlsl");
   EXPECT_NE(first.output.find("error"), std::string::npos) << first.output;
-  ASSERT_EQ(CacheFiles(cache.path()).size(), 1u);  // the embedded compile only
+  EXPECT_TRUE(CacheFiles(cache.path()).empty());  // the embedded copy was built with the program
 
-  ShaderCompileResult again;  // the embedded copy now comes from the cache
+  ShaderCompileResult again;
   EXPECT_EQ(Compile("LinearFilter.hlsl", &again), code);
   EXPECT_TRUE(again.looseFailed);
   EXPECT_EQ(again.output, first.output);
+  // The fallback is what the compiler makes of the embedded text.
+  PutLooseCopiesOfEmbeddedSources(base);
+  ShaderCompileResult loose;
+  EXPECT_EQ(Compile("LinearFilter.hlsl", &loose), code);
+  EXPECT_FALSE(loose.looseFailed);
 }
 
 TEST_F(ShaderCacheTest, WithoutAFolderNothingIsCached) {
@@ -148,6 +166,7 @@ TEST_F(ShaderCacheTest, WithoutAFolderNothingIsCached) {
 
 TEST_F(ShaderCacheTest, ParallelCompilesMatchSerialOnesAndTheCache) {
   // Every compile of the set misses here and runs on worker threads at once.
+  PutLooseCopiesOfEmbeddedSources(base);
   const PipelineShaderSet parallel = RenderCorePipeline::CompileShaders();
   ASSERT_FALSE(parallel.items.empty());
   for (const PipelineShaderSet::Item& item : parallel.items) {
@@ -173,6 +192,38 @@ TEST_F(ShaderCacheTest, ParallelCompilesMatchSerialOnesAndTheCache) {
     EXPECT_EQ(cached.items[i].result.source, parallel.items[i].result.source) << i;
   }
   EXPECT_EQ(CacheFiles(cache.path()).size(), entries);
+}
+
+// A first start compiles nothing: every entry the render core, the sprite
+// batch and the movie overlay ask of the built-in sources was compiled with
+// the program, and each is what the compiler makes of that source today.
+TEST_F(ShaderCacheTest, BuiltInEntriesAnswerEveryEngineShaderWithoutACompile) {
+  const PipelineShaderSet set = RenderCorePipeline::CompileShaders();
+  for (const PipelineShaderSet::Item& item : set.items) {
+    EXPECT_FALSE(GpuFailed(item.result.hr)) << item.result.source << ": " << item.result.output;
+  }
+  const char* const kOthers[][3] = {{"Sprite2D.hlsl", "VSSpriteInstances", "vs_5_0"},
+                                    {"Sprite2D.hlsl", "PSSprite", "ps_5_0"},
+                                    {"Sprite2D.hlsl", "VSResolve", "vs_5_0"},
+                                    {"Sprite2D.hlsl", "PSResolve", "ps_5_0"},
+                                    {"Yuv420ToBgra.hlsl", "VS", "vs_5_0"},
+                                    {"Yuv420ToBgra.hlsl", "PS", "ps_5_0"}};
+  for (const auto& other : kOthers) {
+    std::vector<std::uint32_t> code;
+    EXPECT_FALSE(GpuFailed(lib.Compile(other[0], other[1], other[2], 0, &code).hr)) << other[0] << " " << other[1];
+  }
+  EXPECT_TRUE(CacheFiles(cache.path()).empty());
+
+  PutLooseCopiesOfEmbeddedSources(base);
+  std::size_t count = 0;
+  const EmbeddedSpirv* built = vkfx::GetEmbeddedShaderSpirv(&count);
+  ASSERT_EQ(count, set.items.size() + std::size(kOthers));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::uint32_t> fresh;
+    ASSERT_FALSE(GpuFailed(lib.Compile(built[i].file, built[i].entry, built[i].profile, 0, &fresh).hr));
+    EXPECT_EQ(std::vector<std::uint32_t>(built[i].words, built[i].words + built[i].count), fresh)
+        << built[i].file << " " << built[i].entry;
+  }
 }
 
 TEST(ShaderCacheKeyTest, EveryPartChangesTheKey) {

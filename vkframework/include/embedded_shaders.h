@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/embedded_spirv.h"
+
 namespace vkfx {
 
 struct EmbeddedShaderSource {
@@ -14,5 +16,10 @@ struct EmbeddedShaderSource {
 
 /// The table and its entry count.
 const EmbeddedShaderSource* GetEmbeddedShaderSources(std::size_t* count);
+
+/// The entry points the engine compiles from these sources, compiled when
+/// the program is built (the list is in vkframework/CMakeLists.txt); an entry
+/// missing here is compiled at run time.
+const torvex::EmbeddedSpirv* GetEmbeddedShaderSpirv(std::size_t* count);
 
 }  // namespace vkfx

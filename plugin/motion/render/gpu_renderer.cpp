@@ -9,8 +9,6 @@
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
-#include "platform/shader_cache.h"
-#include "platform/shader_compiler.h"
 
 namespace velmotion {
 namespace {
@@ -28,69 +26,6 @@ constexpr std::uint32_t kFenceWaitMs = 5000;
 
 enum : std::uint32_t { kParamFrame, kParamDraw, kParamVerts, kParamTex, kParamMask, kParamSampler };
 enum : std::uint32_t { kSlotTexture, kSlotMask, kSlotColour, kSlotCount };
-
-constexpr const char* kShaderSource = R"(
-cbuffer Frame : register(b0) {
-  float2 canvasSize;
-  float2 pad0;
-};
-cbuffer Draw : register(b1) {
-  float4 mulColor;
-  int useMask;
-  int maskInverted;
-  int2 pad1;
-};
-cbuffer Verts : register(b2) {
-  float4 verts[1023];
-};
-Texture2D tex : register(t0);
-Texture2D mask : register(t1);
-SamplerState smp : register(s0);
-
-struct VSOut {
-  float4 pos : SV_Position;
-  float2 uv : TEXCOORD0;
-};
-
-VSOut VSMain(uint id : SV_VertexID) {
-  float4 v = verts[id];
-  VSOut o;
-  o.pos = float4(v.x / canvasSize.x * 2.0 - 1.0, 1.0 - v.y / canvasSize.y * 2.0, 0.0, 1.0);
-  o.uv = v.zw;
-  return o;
-}
-
-VSOut VSFull(uint id : SV_VertexID) {
-  float x = id == 1 ? 3.0 : -1.0;
-  float y = id == 2 ? 3.0 : -1.0;
-  VSOut o;
-  o.pos = float4(x, y, 0.0, 1.0);
-  o.uv = float2((x + 1.0) / 2.0, 1.0 - (y + 1.0) / 2.0);
-  return o;
-}
-
-float4 PSMain(VSOut i) : SV_Target {
-  float4 c = tex.Sample(smp, i.uv);
-  c.rgb *= mulColor.rgb;
-  float a = c.a * mulColor.a;
-  if (useMask != 0) {
-    float m = mask.Load(int3(int2(i.pos.xy), 0)).r;
-    a *= maskInverted != 0 ? 1.0 - m : m;
-  }
-  return float4(c.rgb * a, a);
-}
-
-float4 PSMask(VSOut i) : SV_Target {
-  float a = tex.Sample(smp, i.uv).a * mulColor.a;
-  return float4(a, a, a, a);
-}
-
-float4 PSUnpremultiply(VSOut i) : SV_Target {
-  float4 c = tex.Load(int3(int2(i.pos.xy), 0));
-  if (c.a > 0.0001) c.rgb /= c.a;
-  return c;
-}
-)";
 
 void Report(const char* format, const char* a, const char* b) {
   char line[512];
@@ -265,10 +200,10 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
         torvex::GpuFailed(m_device->CreateFence(0, &m_fence)) || !m_fence) {
       return false;
     }
-    return CompileShaders() && CreatePipelineStates();
+    return TakeShaders() && CreatePipelineStates();
   }
 
-  bool CompileShaders() {
+  bool TakeShaders() {
     struct Stage {
       const char* entry;
       const char* profile;
@@ -278,16 +213,15 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
                   {"PSMain", "ps_5_0", &m_ps_main},
                   {"PSMask", "ps_5_0", &m_ps_mask},
                   {"PSUnpremultiply", "ps_5_0", &m_ps_unpremultiply}};
+    std::size_t count = 0;
+    const torvex::EmbeddedSpirv* table = GetVelmotionSpirv(&count);
     for (const Stage& s : stages) {
-      // Through the engine's SPIR-V cache: compiling the five entries costs
-      // some 160 ms at each start, reading them back a few files.
-      torvex::HlslCompileResult r =
-          torvex::CompileHlslCached(kShaderSource, "velmotion.hlsl", s.entry, s.profile, 0, nullptr);
-      if (!r.ok || r.spirv.empty()) {
-        Report("[velmotion] シェーダ %s のコンパイル失敗: %s", s.entry, r.messages.empty() ? "?" : r.messages.c_str());
+      const torvex::EmbeddedSpirv* built = torvex::FindEmbeddedSpirv(table, count, "velmotion.hlsl", s.entry, s.profile);
+      if (built == nullptr) {
+        Report("[velmotion] シェーダ %s (%s) が組み込まれていない", s.entry, s.profile);
         return false;
       }
-      *s.out = std::move(r.spirv);
+      s.out->assign(built->words, built->words + built->count);
     }
     return true;
   }

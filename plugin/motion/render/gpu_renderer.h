@@ -4,9 +4,11 @@
 // samples. No lock of its own: the manager calls it under its mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/embedded_spirv.h"
 #include "plugin/include/velmotion.h"
 
 namespace velmotion {
@@ -57,5 +59,9 @@ class IMotionGpuRenderer {
 
 /// A ready renderer for the record, or null (nothing reported).
 std::unique_ptr<IMotionGpuRenderer> CreateGpuRenderer(const MotionGraphicsDesc& desc);
+
+/// The renderer's entry points of render/velmotion.hlsl, compiled when the
+/// library is built.
+const torvex::EmbeddedSpirv* GetVelmotionSpirv(std::size_t* count);
 
 }  // namespace velmotion

@@ -2,18 +2,16 @@
 // straight-alpha output; the manager's GPU path and its release of every
 // GPU texture and target, counted through a recording renderer.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
-#include "platform/scratch_dir.h"
-#include "platform/shader_cache.h"
+#include "platform/files.h"
+#include "platform/shader_compiler.h"
 #include "plugin/motion/manager/motion_manager.h"
 #include "plugin/motion/render/gpu_renderer.h"
 #include "tests/plugin/motion/host_io_fixture.h"
@@ -104,36 +102,23 @@ TEST(GpuRendererCreation, RefusesRecordsItCannotServe) {
   EXPECT_EQ(capture.Text(), "");
 }
 
-// The five entry points are compiled once per compiler and source: a second
-// renderer reads them back (their files stay as they were written), and an
-// entry that no longer reads as one is compiled and written again.
-TEST(GpuRendererCreation, KeepsItsShadersInTheSpirvCache) {
-  auto device = MakeDevice();
-  ASSERT_NE(device, nullptr);
-  torvex::testing::ScratchDir cache;
-  torvex::SetShaderCacheFolderForTest(cache.path());
-  const MotionGraphicsDesc desc{1, device.get(), device.get()};
-  ASSERT_NE(velmotion::CreateGpuRenderer(desc), nullptr);
-  std::istringstream names(cache.Names("spirv"));
-  std::vector<std::string> entries;
-  for (std::string name; std::getline(names, name);) entries.push_back("spirv/" + name);
-  ASSERT_EQ(entries.size(), 5u);
-  // Files are replaced whole when written: a kept file keeps its inode.
-  const auto inode = [&cache](const std::string& entry) {
-    struct stat info {};
-    return ::stat(cache.Sub(entry).c_str(), &info) == 0 ? info.st_ino : 0;
-  };
-  std::vector<ino_t> inodes;
-  for (const std::string& entry : entries) inodes.push_back(inode(entry));
-  const std::string kept = cache.Get(entries[0]);
-  cache.Put(entries[0], kept.substr(0, kept.size() - 4));
-  const ino_t cut = inode(entries[0]);
-  auto again = velmotion::CreateGpuRenderer(desc);
-  torvex::SetShaderCacheFolderForTest("");
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(cache.Get(entries[0]), kept);
-  EXPECT_NE(inode(entries[0]), cut);
-  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(inode(entries[i]), inodes[i]) << entries[i];
+// The library carries its five entry points as SPIR-V built with it: each
+// must be what the run-time compiler makes of today's velmotion.hlsl, so a
+// stale table or a drift in the compiler's options shows here.
+TEST(GpuRendererShaders, BuiltInSpirvIsTheCompiledSource) {
+  std::string source;
+  ASSERT_TRUE(torvex::ReadWholeFileText(VELMOTION_HLSL, &source));
+  std::size_t count = 0;
+  const torvex::EmbeddedSpirv* table = velmotion::GetVelmotionSpirv(&count);
+  ASSERT_EQ(count, 5u);
+  for (std::size_t i = 0; i < count; ++i) {
+    const torvex::HlslCompileResult fresh =
+        torvex::CompileHlsl(source, table[i].file, table[i].entry, table[i].profile, 0, nullptr);
+    ASSERT_TRUE(fresh.ok) << table[i].entry << ": " << fresh.messages;
+    EXPECT_EQ(std::string(table[i].file), "velmotion.hlsl");
+    EXPECT_EQ(std::vector<std::uint32_t>(table[i].words, table[i].words + table[i].count), fresh.spirv)
+        << table[i].entry;
+  }
 }
 
 TEST_F(Renderer, TargetsCountOnAndUncoveredPixelsAreTransparent) {
