@@ -274,7 +274,7 @@ bool RunModalLoop(ImageConfirmDialog* dialog) {
                            before == ImageConfirmDialog::Phase::kClosing || after != before;
     if ((dirty || animating) && after != ImageConfirmDialog::Phase::kDone) Render(dialog);
     KeepAliveIfStalled(16);
-    if (WaitEventOrMessage(nullptr, kLoopSleepMs) == WaitResult::kFailed) SleepMs(1);
+    if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, kLoopSleepMs)) == WaitResult::kFailed) SleepMs(1);
     NestedPump nested;
     PumpPendingMessages();
   }

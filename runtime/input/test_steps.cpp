@@ -346,9 +346,12 @@ void TestStepRunner::KeyEdge(int key, bool down) {
 }
 
 // The button is held until the pad watcher's passes (16 ms apart) have
-// surely seen it, then released; the step ends the next frame after that.
+// surely seen it, then released, and the step ends once they have surely
+// seen the release too: a press of the same button in the next step would
+// otherwise join this one when frames come faster than the passes.
 bool TestStepRunner::PressPad(const TestStep& step) {
   constexpr std::uint64_t kHoldUs = 100'000;
+  constexpr std::uint64_t kReleaseUs = 50'000;
   constexpr int kStickFrames = 6;
   if (!m_pad) {
     m_pad = std::make_shared<VirtualGamePad>();
@@ -367,6 +370,11 @@ bool TestStepRunner::PressPad(const TestStep& step) {
     m_stick_frames = 0;
     return true;
   }
+  if (m_pad_released_us != 0) {
+    if (RealNowUs() - m_pad_released_us < kReleaseUs) return false;
+    m_pad_released_us = 0;
+    return true;
+  }
   if (m_pad_since_us == 0) {
     m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
     m_pad_since_us = RealNowUs() | 1;
@@ -375,7 +383,8 @@ bool TestStepRunner::PressPad(const TestStep& step) {
   if (RealNowUs() - m_pad_since_us < kHoldUs) return false;
   m_pad->SetButtons(0);
   m_pad_since_us = 0;
-  return true;
+  m_pad_released_us = RealNowUs() | 1;
+  return false;
 }
 
 void TestStepRunner::ClickAt(const TestStep& step, bool right) {

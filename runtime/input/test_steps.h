@@ -138,6 +138,7 @@ class TestStepRunner final {
   bool m_failed = false;
   std::shared_ptr<VirtualGamePad> m_pad;  // made by the first pad step
   std::uint64_t m_pad_since_us = 0;
+  std::uint64_t m_pad_released_us = 0;  ///< RealNowUs() of the last pad release still settling
   int m_stick_frames = 0;  // frames the current pad-stick step has held
   struct LogWatch;
   std::shared_ptr<LogWatch> m_watch;

@@ -13,6 +13,22 @@ bool DownscaleBox2x2(int srcWidth, int srcHeight, bool swapRedBlue, bool flipVer
   if (out->size() < static_cast<std::size_t>(outWidth) * outHeight * 4) return false;
   const long long sw = srcWidth, sh = srcHeight, ow = outWidth, oh = outHeight;
   const int last = std::min(endRow, outHeight);
+  if (srcWidth == outWidth && srcHeight == outHeight) {
+    // At the same size all four samples are the pixel itself: its colour
+    // bytes are copied, without the sums (a frame capture of the tests).
+    const int red = swapRedBlue ? 2 : 0, blue = swapRedBlue ? 0 : 2;
+    for (int i = std::max(firstRow, 0); i < last; ++i) {
+      const int r = flipVertical ? srcHeight - 1 - i : i;
+      const std::uint8_t* row = source.pixels + static_cast<std::size_t>(source.rowPitch) * r;
+      std::uint8_t* dst = out->data() + static_cast<std::size_t>(i) * outWidth * 4;
+      for (int j = 0; j < outWidth; ++j) {
+        dst[j * 4 + 0] = row[j * 4 + red];
+        dst[j * 4 + 1] = row[j * 4 + 1];
+        dst[j * 4 + 2] = row[j * 4 + blue];
+      }
+    }
+    return true;
+  }
   for (int i = std::max(firstRow, 0); i < last; ++i) {
     int r0 = static_cast<int>(std::min(sh * (4LL * i + 1) / (4 * oh), sh - 1));
     int r1 = static_cast<int>(std::min(sh * (4LL * i + 3) / (4 * oh), sh - 1));

@@ -56,7 +56,7 @@ bool ScenarioMovieWait(const std::string& command) {
         break;
       }
       if (!IsPumpReady()) break;  // nothing could pace or end the wait
-      WaitEventOrMessage(nullptr, kMovieWaitStepMs);
+      WaitEventOrMessage(nullptr, KeepAliveWaitMs(kMovieWaitStepMs, kMovieWaitStepMs));
       RunScenarioWaitPassHook();
       if (IsQuitPending()) {
         // The quit stays latched: the top-level loop acts on it.

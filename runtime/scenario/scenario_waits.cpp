@@ -640,7 +640,7 @@ void ClickWait::Run() {
     } else {
       KeepAliveIfStalled(16);
       RenderMessageWindowImage(true);
-      WaitEventOrMessage(nullptr, 16);
+      WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16));
       RunScenarioWaitPassHook();
       if (m_count % 500 == 0) DebugLog("[クリック待ち] ループ中 count=" + std::to_string(m_count) + "\n");
     }

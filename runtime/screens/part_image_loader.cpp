@@ -9,6 +9,7 @@
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/storage/storage_resolver.h"
@@ -20,7 +21,8 @@ constexpr std::size_t kBaseCacheEntries = 4;
 
 bool DecodePartPicture(const std::string& path, PartPicture* out) {
   *out = PartPicture{};
-  if (!LoadBitmapBgra32(path, &out->pixels, &out->width, &out->height, &out->stride)) return false;
+  // A picture named ahead comes decoded from the preload store.
+  if (!LoadImageCachedBgra32(path, &out->pixels, &out->width, &out->height, &out->stride)) return false;
   if (out->width > 0 && out->height > 0 && !out->pixels.empty()) return true;
   *out = PartPicture{};
   return false;

@@ -298,7 +298,7 @@ void RunModalLoop() {
     if (g_idle_hook) g_idle_hook();
     if (v.closeRequested) break;
     KeepAliveIfStalled(16, true);
-    if (WaitEventOrMessage(nullptr, 16) == WaitResult::kFailed) SleepMs(1);
+    if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
     NestedPump nested;
     PumpPendingMessages();
   }

@@ -433,6 +433,46 @@ TEST_F(RenderCoreTest, DownscaleSamplesTheRowsOfTheQuarterPoints) {
   EXPECT_FALSE(DownscaleBox2x2(sw, sh, false, false, 160, 90, &small, 0, 90, DownscaleSource{src.data(), sw * 4u}));
 }
 
+// At the source's own size every pixel is its own four samples: the copy
+// keeps each one, swapped, flipped and only in the rows asked for, on a
+// source whose rows are padded.
+TEST_F(RenderCoreTest, DownscaleAtTheSameSizeKeepsEveryPixel) {
+  const int w = 7, h = 5, pitch = w * 4 + 12;
+  std::vector<std::uint8_t> src(static_cast<std::size_t>(pitch) * h, 0xEE);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &src[static_cast<std::size_t>(y) * pitch + x * 4];
+      p[0] = static_cast<std::uint8_t>(10 * y + x);
+      p[1] = static_cast<std::uint8_t>(100 + x);
+      p[2] = static_cast<std::uint8_t>(200 + y);
+      p[3] = 0;
+    }
+  }
+  struct Case {
+    bool swap, flip;
+    int first, end;
+  } cases[] = {{false, false, 0, h}, {true, false, 0, h}, {false, true, 0, h}, {true, true, 1, 3}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 255);
+    ASSERT_TRUE(DownscaleBox2x2(w, h, c.swap, c.flip, w, h, &out, c.first, c.end,
+                                DownscaleSource{src.data(), static_cast<std::uint32_t>(pitch)}));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* d = &out[(static_cast<std::size_t>(y) * w + x) * 4];
+        const bool written = y >= c.first && y < c.end;
+        const int sy = c.flip ? h - 1 - y : y;
+        const std::uint8_t* s = &src[static_cast<std::size_t>(sy) * pitch + x * 4];
+        const int want[4] = {written ? s[c.swap ? 2 : 0] : 255, written ? s[1] : 255,
+                             written ? s[c.swap ? 0 : 2] : 255, 255};
+        for (int ch = 0; ch < 4; ++ch) {
+          ASSERT_EQ(d[ch], want[ch]) << "swap " << c.swap << " flip " << c.flip << " at " << x << "," << y << " channel "
+                                     << ch;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RenderCoreTest, AsyncCaptureAndSnapshot) {
   const int red = Solid(0, 0, 255, 255, 16, 9);
   core->SetSystemUiVisible(true);

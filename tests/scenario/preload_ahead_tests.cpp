@@ -28,6 +28,8 @@ SimpleScript::Call PreloadStatement(const std::string& name, const std::vector<s
 class PreloadAheadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The distance is process-wide: a sample script run before may have set it.
+    Preload::SetAuto(0);
     ResetPreloadAheadMemo();
     SetServiceCallHookForTesting([this](const std::string& call) -> std::optional<std::string> {
       m_queued.push_back(call);

@@ -152,7 +152,7 @@ struct Wait {
     if (g_idle_hook) g_idle_hook();
     if (IsPumpReady()) {
       KeepAliveIfStalled(16, true);
-      if (WaitEventOrMessage(nullptr, 16) == WaitResult::kFailed) SleepMs(1);
+      if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
       NestedPump nested;
       PumpPendingMessages();
     } else {

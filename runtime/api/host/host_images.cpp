@@ -11,6 +11,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -55,7 +56,9 @@ bool FindImageFile(std::string_view name, std::string* resolved) {
 
 bool LoadResolvedImage(const std::string& resolved, HostImage* out) {
   *out = HostImage{};
-  if (!LoadBitmapBgra32(resolved, &out->pixels, &out->width, &out->height, &out->stride)) return false;
+  // Pictures named ahead (Preload.images, the look-ahead) come decoded from
+  // the preload store.
+  if (!LoadImageCachedBgra32(resolved, &out->pixels, &out->width, &out->height, &out->stride)) return false;
   return out->width > 0 && out->height > 0 && !out->pixels.empty();
 }
 

@@ -134,7 +134,7 @@ class Popup final {
       Compose(m_fade, true);
       if (g_idle_hook) g_idle_hook();
       KeepAliveIfStalled(16, true);
-      if (WaitEventOrMessage(nullptr, 16) == WaitResult::kFailed) SleepMs(1);
+      if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
       NestedPump nested;
       PumpPendingMessages();
     }
@@ -229,7 +229,7 @@ class Popup final {
       Compose(1.0 - static_cast<double>(NowMs() - start) / kFadeMs, false);
       if (g_idle_hook) g_idle_hook();
       KeepAliveIfStalled(16, true);
-      if (WaitEventOrMessage(nullptr, 16) == WaitResult::kFailed) SleepMs(1);
+      if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
     }
   }
 

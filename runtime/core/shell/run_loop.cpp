@@ -54,6 +54,10 @@ std::uint64_t g_last_tick_us = 0;
 std::atomic<std::uint32_t> g_keep_alive_draws{0};
 std::atomic<std::uint32_t> g_presented{0};
 std::atomic<std::uint64_t> g_last_present_ms{0};
+// NowUs() when the last frame (tick or keep-alive draw) began: keep-alive
+// frames are spaced from it, so a slow draw or present does not stretch the
+// time between them.
+std::atomic<std::uint64_t> g_last_frame_begin_us{0};
 std::atomic<bool> g_keep_alive_busy{false};
 std::function<void(double)> g_first_frame_listener;
 
@@ -79,6 +83,7 @@ FrameGapRecord g_gaps;
 constexpr std::uint64_t kLongFrameGapUs = 50000;  ///< the longest gap a player should not notice
 
 void NoteFrameBegin(std::uint64_t now_us) {
+  g_last_frame_begin_us.store(now_us == 0 ? 1 : now_us);
   if (g_presented.load() == 0) return;  // start-up has a figure of its own
   const std::uint64_t idle_us = std::exchange(g_gaps.idle_us, 0);
   if (g_gaps.last_start_us != 0 && now_us > g_gaps.last_start_us) {
@@ -98,6 +103,14 @@ void NoteFrameBegin(std::uint64_t now_us) {
   }
   g_gaps.last_start_us = now_us;
   g_gaps.draw_us = g_gaps.present_us = 0;
+}
+
+// Whole milliseconds since the last frame began (none yet: the longest).
+std::uint64_t MsSinceFrameBegin() {
+  const std::uint64_t last = g_last_frame_begin_us.load();
+  const std::uint64_t now = NowUs();
+  if (last == 0) return UINT64_MAX;
+  return now > last ? (now - last) / 1000 : 0;
 }
 
 // Draws the frame and presents it, noting both times for the next gap.
@@ -389,6 +402,25 @@ void FrameTick(double frame_seconds) {
 
 double GetEngineClockSeconds() { return g_engine_clock; }
 
+std::uint32_t KeepAliveSpacingMs(std::uint32_t min_ms, int wake_margin_ms) {
+  if (min_ms == 0 || min_ms > 17) return min_ms;
+  const std::uint32_t slack = static_cast<std::uint32_t>(std::max(0, wake_margin_ms));
+  return min_ms > slack ? min_ms - slack : 0;
+}
+
+std::uint32_t KeepAliveWaitMs(std::uint32_t min_ms, std::uint32_t longest_ms) {
+  // Under the frame clock the waits keep their real-time length: how many
+  // frames a step's real-time wait lets pass stays as it was.
+  const std::uint64_t last = g_last_frame_begin_us.load();
+  if (IsFrameClock() || last == 0) return longest_ms;
+  const std::uint64_t due = last + static_cast<std::uint64_t>(KeepAliveSpacingMs(min_ms, GetFrameWakeMargin())) * 1000;
+  const std::uint64_t now = NowUs();
+  // A frame already due was refused for another reason (hidden window, a
+  // nested pump): the loop waits its own time rather than spin.
+  if (now >= due) return longest_ms;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>((due - now + 999) / 1000, longest_ms));
+}
+
 KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRequest& request) {
   if (state.ticking) return KeepAliveDecision::kTicking;
   if (state.quit_pending) return KeepAliveDecision::kQuitPending;
@@ -398,12 +430,8 @@ KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRe
   if (!state.window_visible) return KeepAliveDecision::kHidden;
   if (state.window_minimised) return KeepAliveDecision::kMinimised;
   if (state.busy) return KeepAliveDecision::kBusy;
-  std::uint32_t min_ms = request.min_ms;
-  if (min_ms > 0 && min_ms <= 17) {
-    std::uint32_t slack = static_cast<std::uint32_t>(std::max(0, request.wake_margin_ms));
-    min_ms = min_ms > slack ? min_ms - slack : 0;
-  }
-  if (min_ms > 0 && state.ms_since_present < min_ms) return KeepAliveDecision::kTooSoon;
+  const std::uint32_t min_ms = KeepAliveSpacingMs(request.min_ms, request.wake_margin_ms);
+  if (min_ms > 0 && state.ms_since_frame < min_ms) return KeepAliveDecision::kTooSoon;
   if (request.skip_in_nested_pump && !state.turn_available) return KeepAliveDecision::kTurnTaken;
   return KeepAliveDecision::kDraw;
 }
@@ -425,12 +453,10 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
     state.window_exists = false;
   }
   state.busy = g_keep_alive_busy.load();
-  std::uint64_t last = g_last_present_ms.load();
-  std::uint64_t now = NowMs();
-  state.ms_since_present = last == 0 ? UINT64_MAX : (now > last ? now - last : 0);
+  state.ms_since_frame = MsSinceFrameBegin();
   KeepAliveRequest request{min_ms, skip_in_nested_pump, GetFrameWakeMargin()};
   // The frame clock moves only with frames, so under it no frame is too soon.
-  if (IsFrameClock()) state.ms_since_present = UINT64_MAX;
+  if (IsFrameClock()) state.ms_since_frame = UINT64_MAX;
   // The once-per-section turn is claimed only when everything else allows a
   // frame, so a refused call does not use it up.
   state.turn_available = true;

@@ -138,7 +138,7 @@ struct KeepAliveState {
   bool busy = false;             ///< another keep-alive is drawing
   int nested_pump_depth = 0;
   bool turn_available = true;    ///< ClaimKeepAliveTurn would answer true
-  std::uint64_t ms_since_present = 0;
+  std::uint64_t ms_since_frame = 0;   ///< since the last frame (tick or keep-alive draw) began
 };
 struct KeepAliveRequest {
   std::uint32_t min_ms = 0;
@@ -151,11 +151,21 @@ enum class KeepAliveDecision : std::uint8_t {
 };
 /// The pure decision of KeepAliveIfStalled.
 KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRequest& request);
+/// The least time between the starts of two keep-alive frames asked for
+/// with `min_ms`: the wake margin comes off minima up to 17 ms (a frame's
+/// worth), so that a wait that ends on time is not a frame late.
+std::uint32_t KeepAliveSpacingMs(std::uint32_t min_ms, int wake_margin_ms);
+/// How long a loop that asks for keep-alive frames `min_ms` apart may wait
+/// for input before the next one is due, at most `longest_ms`: a loop that
+/// waited its whole step after each frame would show every other frame a
+/// step late. Under the frame clock, and when the due time has passed,
+/// `longest_ms`.
+std::uint32_t KeepAliveWaitMs(std::uint32_t min_ms, std::uint32_t longest_ms);
 
 /// Draws and presents one frame when the run loop is not ticking and the
 /// other conditions hold; no minimum interval, draws inside nested pumps.
 void KeepAliveIfStalled();
-/// Same with a minimum time since the last present (0: at once).
+/// Same with a minimum time since the last frame began (0: at once).
 void KeepAliveIfStalled(std::uint32_t min_ms);
 /// With `skip_in_nested_pump`: nothing while a nested pump runs, and at most
 /// once per blocking section (the form of long waits).

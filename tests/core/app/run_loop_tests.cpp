@@ -126,7 +126,7 @@ TEST(KeepAlive, DecisionTable) {
   };
   auto S = [](auto edit) {
     KeepAliveState s;
-    s.ms_since_present = 1000;
+    s.ms_since_frame = 1000;
     edit(s);
     return s;
   };
@@ -146,11 +146,11 @@ TEST(KeepAlive, DecisionTable) {
       {"section turn used", S([](auto& s) { s.turn_available = false; }), {0, true, 0}, D::kTurnTaken},
       {"section turn ignored by plain form", S([](auto& s) { s.turn_available = false; }), {0, false, 0},
        D::kDraw},
-      {"too soon", S([](auto& s) { s.ms_since_present = 10; }), {16, false, 0}, D::kTooSoon},
-      {"long enough", S([](auto& s) { s.ms_since_present = 16; }), {16, false, 0}, D::kDraw},
-      {"slack subtracted up to 17 ms", S([](auto& s) { s.ms_since_present = 13; }), {16, false, 4}, D::kDraw},
-      {"no slack above 17 ms", S([](auto& s) { s.ms_since_present = 29; }), {33, false, 4}, D::kTooSoon},
-      {"zero minimum right after a present", S([](auto& s) { s.ms_since_present = 0; }), {0, false, 0},
+      {"too soon", S([](auto& s) { s.ms_since_frame = 10; }), {16, false, 0}, D::kTooSoon},
+      {"long enough", S([](auto& s) { s.ms_since_frame = 16; }), {16, false, 0}, D::kDraw},
+      {"slack subtracted up to 17 ms", S([](auto& s) { s.ms_since_frame = 13; }), {16, false, 4}, D::kDraw},
+      {"no slack above 17 ms", S([](auto& s) { s.ms_since_frame = 29; }), {33, false, 4}, D::kTooSoon},
+      {"zero minimum right after a frame began", S([](auto& s) { s.ms_since_frame = 0; }), {0, false, 0},
        D::kDraw},
   };
   for (const Case& c : cases) EXPECT_EQ(DecideKeepAlive(c.state, c.request), c.expected) << c.name;
@@ -245,6 +245,48 @@ TEST_F(KeepAliveDraw, FrameClockStepsOncePerFrame) {
   FrameTick(0.016);
   EXPECT_EQ(seen, (std::vector<std::uint64_t>{start, start + 16, start + 32, start + 48}));
   EXPECT_EQ(NowMs(), start + 64);
+  StartFrameClock(0);
+}
+
+// A wait loop's frames are spaced from where the last one began: a slow
+// draw and present do not add to the time before the next, and a loop that
+// waits for input only until the next frame is due shows every frame on time.
+TEST_F(KeepAliveDraw, FramesAreSpacedFromTheLastFrameStartNotItsPresent) {
+  ManualClock clock;
+  SetFrameWakeMargin(1);
+  FrameDrawHooks hooks;
+  hooks.draw_frame = [&clock] {
+    clock.AdvanceMs(4);  // a present that waits for the device
+    return true;
+  };
+  hooks.present = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  const std::uint32_t draws = GetKeepAliveDrawCount();
+  KeepAliveIfStalled(0);
+  EXPECT_EQ(KeepAliveWaitMs(16, 16), 11u) << "15 ms from the frame's start, 4 of them spent drawing";
+  EXPECT_EQ(KeepAliveWaitMs(16, 8), 8u) << "never longer than the loop's own step";
+  clock.AdvanceMs(10);
+  KeepAliveIfStalled(16);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1) << "14 ms after the start: too soon";
+  EXPECT_EQ(KeepAliveWaitMs(16, 16), 1u);
+  clock.AdvanceMs(1);
+  KeepAliveIfStalled(16);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2) << "15 ms after the start, whatever the present took";
+
+  // A due frame that was refused (a minimised window) leaves the loop its
+  // whole step, so that it does not spin.
+  m_minimised = true;
+  clock.AdvanceMs(20);
+  KeepAliveIfStalled(16);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2);
+  EXPECT_EQ(KeepAliveWaitMs(16, 16), 16u);
+  m_minimised = false;
+
+  // Under the frame clock time stands still between frames: the loop's
+  // real-time step stays as it was.
+  StartFrameClock(16);
+  KeepAliveIfStalled(0);
+  EXPECT_EQ(KeepAliveWaitMs(16, 16), 16u);
   StartFrameClock(0);
 }
 
