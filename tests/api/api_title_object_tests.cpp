@@ -525,7 +525,7 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
 
 // A slow motion asks for a frame only once the picture has moved a quarter
 // pixel or its opacity has reached another 1/255 step since the last one,
-// and then no sooner than 125 ms after it unless the change is a pixel or
+// and then no sooner than 250 ms after it unless the change is a pixel or
 // four steps.
 TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   double now = 0;
@@ -542,19 +542,20 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   std::vector<SystemUiSprite> list;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(40)) << "0.13 px at twice the scale";
-  EXPECT_FALSE(TitleImageMotionDue(100)) << "0.31 px, sooner than 125 ms";
-  EXPECT_TRUE(TitleImageMotionDue(130)) << "0.41 px";
+  EXPECT_FALSE(TitleImageMotionDue(100)) << "0.31 px, sooner than 250 ms";
+  EXPECT_FALSE(TitleImageMotionDue(240)) << "0.75 px, sooner than 250 ms";
+  EXPECT_TRUE(TitleImageMotionDue(260)) << "0.82 px";
   // The run loop's wake time: the first moment the change can show.
   const double due = TitleImageMotionNextDueMs(40, 1000);
-  EXPECT_GE(due, 125);
-  EXPECT_LE(due, 130);
+  EXPECT_GE(due, 250);
+  EXPECT_LE(due, 254);
   EXPECT_TRUE(TitleImageMotionDue(due));
   EXPECT_EQ(TitleImageMotionNextDueMs(40, 50), std::numeric_limits<double>::infinity()) << "beyond the horizon";
-  now = 130;
+  now = 260;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
-  EXPECT_FALSE(TitleImageMotionDue(150));
+  EXPECT_FALSE(TitleImageMotionDue(280));
   GetTitleState().images[0].swingX = 160;
-  EXPECT_TRUE(TitleImageMotionDue(170)) << "over a pixel goes at once";
+  EXPECT_TRUE(TitleImageMotionDue(300)) << "over a pixel goes at once";
 
   // A pulse from 0 to 100 % over 1000 ms: 255 steps in 500 ms.
   TitleImage& pulse = GetTitleState().images[0];

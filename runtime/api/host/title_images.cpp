@@ -29,7 +29,7 @@ constexpr double kDueStepPx = 0.25;
 constexpr double kTakenAlongPx = 0.125;
 constexpr double kQuickPx = 1.0;
 constexpr int kQuickSteps = 4;
-constexpr double kSlowIntervalMs = 125;
+constexpr double kSlowIntervalMs = 250;
 
 // Whether `s` differs from where the last composed frame put the picture by
 // `px` or `steps` opacity steps (always when it was never placed).
