@@ -1312,7 +1312,7 @@ GpuResult VulkanDevice::ExecuteCommandLists(GpuCommandList* const* lists, std::u
 // Swap chains
 
 // A frame buffer that is an ordinary image: drawn into, kept between frames
-// and read by copies, starting black in GpuState::kPresent.
+// and read by copies, starting zero-filled in GpuState::kPresent.
 GpuResult CreateFrameBufferImage(VulkanDevice* dev, std::uint32_t width, std::uint32_t height, GpuFormat format,
                                  GpuTexturePtr* out) {
   GpuTextureDesc d;
