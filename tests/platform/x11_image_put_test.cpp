@@ -33,7 +33,7 @@ std::vector<std::uint8_t> PutPattern(int seed) {
   return px;
 }
 
-bool Inside(const std::vector<GpuRect>& rects, int x, int y) {
+bool InsidePutRects(const std::vector<GpuRect>& rects, int x, int y) {
   for (const GpuRect& r : rects) {
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
   }
@@ -74,7 +74,7 @@ class X11ImagePutTest : public ::testing::TestWithParam<bool> {
       for (int x = 0; x < w; ++x) {
         const std::size_t at = (static_cast<std::size_t>(y) * w + x) * 4;
         const std::uint8_t green[3] = {0, 0xFF, 0};
-        const std::uint8_t* want = Inside(rects, x, y) ? picture.data() + at : outside ? outside->data() + at : green;
+        const std::uint8_t* want = InsidePutRects(rects, x, y) ? picture.data() + at : outside ? outside->data() + at : green;
         if (shown[at] != want[0] || shown[at + 1] != want[1] || shown[at + 2] != want[2]) {
           if (++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
         }
@@ -103,7 +103,7 @@ TEST_P(X11ImagePutTest, PutsExactlyTheNamedRectangles) {
   for (int y = 0; y < kPutHeight; ++y) {
     for (int x = 0; x < kPutWidth; ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * kPutWidth + x) * 4;
-      const bool old = Inside(rects, x, y);
+      const bool old = InsidePutRects(rects, x, y);
       for (int k = 0; k < 4; ++k) expected[at + k] = old ? first[at + k] : (k == 1 ? 0xFF : 0);
     }
   }
