@@ -17,8 +17,9 @@ pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus opusfile)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
-# The X11 connection's own requests (the compositor's manager selection).
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# The X11 connection's own requests (the compositor's manager selection, the
+# software device's pictures put into the window through shared memory).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
 # MeCab (libmecab-dev) has no pkg-config file: its C header and library.
 find_path(MECAB_INCLUDE_DIR mecab.h REQUIRED)
 find_library(MECAB_LIBRARY mecab REQUIRED)

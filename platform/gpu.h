@@ -238,6 +238,14 @@ class GpuSwapChain {
   /// Shows the current buffer (a buffer not drawn since it was acquired is
   /// cleared to black first, so it loses its pixels). The wait follows the present mode.
   virtual GpuResult Present(std::uint32_t sync_interval) = 0;
+  /// The parts of the current buffer that differ from the picture the last
+  /// Present showed, for the next Present only; none named means the whole
+  /// buffer. A chain that copies its pixels to the window sends only these;
+  /// the others show the whole buffer anyway.
+  virtual void SetPresentRegions(const GpuRect* rects, std::uint32_t count) {
+    (void)rects;
+    (void)count;
+  }
   /// New size; waits for the GPU. Buffers are replaced.
   virtual GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) = 0;
   /// Picks the present mode for vertical sync on or off (ChoosePresentMode);

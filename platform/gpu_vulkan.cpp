@@ -17,9 +17,11 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
+#include "platform/x11_image_put.h"
 
 namespace torvex {
 
@@ -222,7 +224,7 @@ class VulkanTexture final : public GpuTexture {
   std::uint32_t width = 0, height = 0;
   GpuFormat format = GpuFormat::kUnknown;
   bool swapchain_image = false;
-  // Swap-chain image: drawn since it was acquired (its contents count).
+  // A window's buffer: drawn since it was acquired (its contents count).
   bool content_defined = false;
   // Swap-chain image: written once since the chain was made. The presentation
   // engine only reads a presented image, so its pixels are still there when
@@ -1018,7 +1020,10 @@ class VulkanCommandList final : public GpuCommandList {
     // A swap-chain buffer never written holds nothing worth keeping; one
     // written before keeps its pixels through presents and acquires.
     if (t->swapchain_image && before == GpuState::kPresent && !t->holds_pixels) from = VK_IMAGE_LAYOUT_UNDEFINED;
-    if (t->swapchain_image && after == GpuState::kPresent) t->content_defined = t->holds_pixels = true;
+    if (after == GpuState::kPresent) {
+      t->content_defined = true;
+      if (t->swapchain_image) t->holds_pixels = true;
+    }
     if (t->undefined_layout.exchange(false)) from = VK_IMAGE_LAYOUT_UNDEFINED;
     Barrier(m_cb, t, from, t->LayoutOf(after));
   }
@@ -1306,6 +1311,19 @@ GpuResult VulkanDevice::ExecuteCommandLists(GpuCommandList* const* lists, std::u
 // ---------------------------------------------------------------------------
 // Swap chains
 
+// A frame buffer that is an ordinary image: drawn into, kept between frames
+// and read by copies, starting zero-filled in GpuState::kPresent.
+GpuResult CreateFrameBufferImage(VulkanDevice* dev, std::uint32_t width, std::uint32_t height, GpuFormat format,
+                                 GpuTexturePtr* out) {
+  GpuTextureDesc d;
+  d.width = width;
+  d.height = height;
+  d.format = format;
+  d.render_target = true;
+  d.initial_state = GpuState::kPresent;
+  return dev->CreateTexture(d, out);
+}
+
 class OffscreenSwapChain final : public GpuSwapChain {
  public:
   OffscreenSwapChain(VulkanDevice* dev, GpuFormat format, std::uint32_t count) : m_dev(dev), m_format(format) {
@@ -1314,14 +1332,8 @@ class OffscreenSwapChain final : public GpuSwapChain {
   GpuResult Build(std::uint32_t width, std::uint32_t height) {
     std::vector<GpuTexturePtr> buffers;
     for (std::uint32_t i = 0; i < m_count; ++i) {
-      GpuTextureDesc d;
-      d.width = width;
-      d.height = height;
-      d.format = m_format;
-      d.render_target = true;
-      d.initial_state = GpuState::kPresent;
       GpuTexturePtr t;
-      const GpuResult r = m_dev->CreateTexture(d, &t);
+      const GpuResult r = CreateFrameBufferImage(m_dev, width, height, m_format, &t);
       if (GpuFailed(r)) return r;
       buffers.push_back(std::move(t));
     }
@@ -1390,6 +1402,8 @@ class WindowSwapChain final : public GpuSwapChain {
   ~WindowSwapChain() override {
     m_dev->WaitIdle();
     DestroyChain(m_swapchain);
+    DropHostImages();
+    m_put.reset();
     for (auto& s : m_acquire) vkDestroySemaphore(m_dev->device, s.semaphore, nullptr);
     if (m_surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(m_dev->instance->instance, m_surface, nullptr);
   }
@@ -1414,6 +1428,11 @@ class WindowSwapChain final : public GpuSwapChain {
       r = vkCreateWaylandSurfaceKHR(inst, &ci, nullptr, &m_surface);
     }
     if (r != VK_SUCCESS) return r == VK_ERROR_INITIALIZATION_FAILED ? kGpuInvalidArg : m_dev->Note(r);
+    // A CPU device's presentation engine would send the whole picture to the
+    // X server on every present; this chain sends only what changed.
+    if (window.type == NativeWindowInfo::Type::kXcb && m_dev->adapter.software) {
+      m_put = X11ImagePut::Create(window.display, static_cast<std::uint32_t>(window.window));
+    }
     m_acquire.reserve(16);  // pending waits point into it
     VkBool32 supported = VK_FALSE;
     vkGetPhysicalDeviceSurfaceSupportKHR(m_dev->physical, m_dev->queue_family, m_surface, &supported);
@@ -1433,6 +1452,7 @@ class WindowSwapChain final : public GpuSwapChain {
         }
       }
     }
+    if (m_put) m_vk_format = VK_FORMAT_B8G8R8A8_UNORM;  // the X server's byte order
     if (m_vk_format == VK_FORMAT_UNDEFINED) return kGpuFail;
     m_format = m_vk_format == VK_FORMAT_R8G8B8A8_UNORM ? GpuFormat::kR8G8B8A8Unorm : GpuFormat::kB8G8R8A8Unorm;
     n = 0;
@@ -1449,7 +1469,9 @@ class WindowSwapChain final : public GpuSwapChain {
   }
 
   bool IsOffscreen() const override { return false; }
-  std::uint32_t BufferCount() const override { return static_cast<std::uint32_t>(m_buffers.size()); }
+  std::uint32_t BufferCount() const override {
+    return static_cast<std::uint32_t>(m_put ? m_images.size() : m_buffers.size());
+  }
   GpuFormat Format() const override { return m_format; }
   std::uint32_t Width() const override { return m_width; }
   std::uint32_t Height() const override { return m_height; }
@@ -1459,13 +1481,22 @@ class WindowSwapChain final : public GpuSwapChain {
     return m_index;
   }
   GpuTexture* GetBuffer(std::uint32_t index) override {
+    if (m_put) return index < m_images.size() ? m_images[index].get() : nullptr;
     if (index >= m_buffers.size()) return nullptr;
     return m_buffers[index].get();
+  }
+
+  void SetPresentRegions(const GpuRect* rects, std::uint32_t count) override {
+    m_regions.assign(rects, rects + (rects ? count : 0));
+    m_regions_named = !m_regions.empty();
   }
 
   GpuResult Present(std::uint32_t sync_interval) override {
     (void)sync_interval;  // the present mode decides (SetVsync)
     if (GpuFailed(m_dev->removed.load())) return m_dev->removed.load();
+    if (m_put) return PutIntoWindow();
+    m_regions.clear();
+    m_regions_named = false;
     if (!m_acquired && !Acquire()) return m_out_of_date ? kGpuOutOfDate : kGpuFail;
     if (m_index >= m_buffers.size()) return kGpuFail;
     if (!m_buffers[m_index]->content_defined) {
@@ -1517,7 +1548,7 @@ class WindowSwapChain final : public GpuSwapChain {
       Barrier(cb, t, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
       BeginRenderingInto(cb, t, true);
       vkCmdEndRendering(cb);
-      Barrier(cb, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+      Barrier(cb, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, t->LayoutOf(GpuState::kPresent));
     });
     if (!GpuFailed(r)) t->content_defined = t->holds_pixels = true;
     return r;
@@ -1541,6 +1572,7 @@ class WindowSwapChain final : public GpuSwapChain {
     }
     width = std::clamp(width, std::max(1u, caps.minImageExtent.width), std::max(1u, caps.maxImageExtent.width));
     height = std::clamp(height, std::max(1u, caps.minImageExtent.height), std::max(1u, caps.maxImageExtent.height));
+    if (m_put) return BuildHostImages(width, height);
     std::uint32_t count = std::max(m_requested_count, caps.minImageCount);
     if (caps.maxImageCount > 0) count = std::min(count, caps.maxImageCount);
     VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
@@ -1601,7 +1633,103 @@ class WindowSwapChain final : public GpuSwapChain {
     return kGpuOk;
   }
 
+  // The window's pixels through the X connection: one ordinary image, as
+  // the present waits until the copy out of it is done (the presentation
+  // engine of a CPU device waits for the frame as well), and the next frame
+  // draws only what changed since into it.
+  GpuResult BuildHostImages(std::uint32_t width, std::uint32_t height) {
+    DropHostImages();
+    GpuTexturePtr image;
+    const GpuResult r = CreateFrameBufferImage(m_dev, width, height, m_format, &image);
+    if (GpuFailed(r)) return r;
+    m_images.push_back(std::move(image));
+    void* mapped = nullptr;
+    const VkResult vr = m_dev->CreateHostBuffer(static_cast<VkDeviceSize>(width) * height * 4,
+                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT, &m_readback, &m_readback_memory,
+                                                &mapped);
+    if (vr != VK_SUCCESS) {
+      DropHostImages();
+      return m_dev->Note(vr);
+    }
+    m_readback_pixels = static_cast<std::uint8_t*>(mapped);
+    m_width = width;
+    m_height = height;
+    m_index = 0;
+    m_acquired = false;
+    m_out_of_date = false;
+    m_window_stale = true;  // new buffers: the window shows none of their pixels yet
+    return kGpuOk;
+  }
+
+  void DropHostImages() {
+    m_images.clear();
+    if (m_readback != VK_NULL_HANDLE) vkDestroyBuffer(m_dev->device, m_readback, nullptr);
+    if (m_readback_memory != VK_NULL_HANDLE) vkFreeMemory(m_dev->device, m_readback_memory, nullptr);
+    m_readback = VK_NULL_HANDLE;
+    m_readback_memory = VK_NULL_HANDLE;
+    m_readback_pixels = nullptr;
+  }
+
+  // Copies the changed rectangles (all of the buffer when none were named,
+  // or the window may show other pixels) out of the buffer and puts them
+  // into the window.
+  GpuResult PutIntoWindow() {
+    std::vector<GpuRect> rects;
+    rects.swap(m_regions);
+    const bool named = std::exchange(m_regions_named, false);
+    if (m_images.empty()) return kGpuFail;
+    if (!m_acquired) Acquire();
+    m_acquired = false;
+    auto* t = static_cast<VulkanTexture*>(m_images[0].get());
+    if (!t->content_defined) {
+      const GpuResult cleared = ClearToBlack(t);
+      if (GpuFailed(cleared)) return cleared;
+      m_window_stale = true;
+    }
+    const std::int32_t w = static_cast<std::int32_t>(m_width), h = static_cast<std::int32_t>(m_height);
+    for (GpuRect& r : rects) {
+      r = GpuRect{std::clamp(r.left, 0, w), std::clamp(r.top, 0, h), std::clamp(r.right, 0, w),
+                  std::clamp(r.bottom, 0, h)};
+    }
+    std::erase_if(rects, [](const GpuRect& r) { return r.right <= r.left || r.bottom <= r.top; });
+    if (m_window_stale || !named) rects.assign(1, GpuRect{0, 0, w, h});
+    if (rects.empty()) return kGpuOk;  // nothing differs from what the window shows
+    const GpuResult copied = m_dev->RunImmediate([&](VkCommandBuffer cb) {
+      std::vector<VkBufferImageCopy> copies;
+      for (const GpuRect& r : rects) {
+        VkBufferImageCopy copy{};
+        copy.bufferOffset = (static_cast<VkDeviceSize>(r.top) * m_width + static_cast<VkDeviceSize>(r.left)) * 4;
+        copy.bufferRowLength = m_width;
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageOffset = {r.left, r.top, 0};
+        copy.imageExtent = {static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top),
+                            1};
+        copies.push_back(copy);
+      }
+      vkCmdCopyImageToBuffer(cb, t->image, t->LayoutOf(GpuState::kPresent), m_readback,
+                             static_cast<std::uint32_t>(copies.size()), copies.data());
+      VkMemoryBarrier to_host{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+      to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+      to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+      vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0, nullptr,
+                           0, nullptr);
+    });
+    if (GpuFailed(copied)) return copied;
+    if (!m_put->Put(m_readback_pixels, m_width, m_height, m_width * 4, rects)) {
+      m_window_stale = true;
+      return kGpuFail;
+    }
+    m_window_stale = false;
+    return kGpuOk;
+  }
+
   bool Acquire() {
+    if (m_put) {
+      m_index = 0;
+      m_acquired = true;
+      if (!m_images.empty()) static_cast<VulkanTexture*>(m_images[0].get())->content_defined = false;
+      return !m_images.empty();
+    }
     if (m_swapchain == VK_NULL_HANDLE) return false;
     AcquireSlot& slot = m_acquire[m_next_acquire];
     m_next_acquire = (m_next_acquire + 1) % m_acquire.size();
@@ -1642,6 +1770,16 @@ class WindowSwapChain final : public GpuSwapChain {
   std::vector<VkSemaphore> m_done;
   std::vector<AcquireSlot> m_acquire;
   std::size_t m_next_acquire = 0;
+  // Puts the pixels into an X window itself (a CPU device on xcb); null for
+  // a presentation engine's swap chain.
+  std::unique_ptr<X11ImagePut> m_put;
+  std::vector<GpuTexturePtr> m_images;
+  VkBuffer m_readback = VK_NULL_HANDLE;
+  VkDeviceMemory m_readback_memory = VK_NULL_HANDLE;
+  std::uint8_t* m_readback_pixels = nullptr;
+  std::vector<GpuRect> m_regions;  // named for the next present
+  bool m_regions_named = false;
+  bool m_window_stale = true;      // the window may show other pixels than the buffer's
 };
 
 GpuResult VulkanDevice::CreateSwapChain(const NativeWindowInfo& window, const GpuSwapChainDesc& desc,

@@ -27,11 +27,12 @@ endif()
 # position-independent code for the libraries that draw on the GPU.
 # Engine-side code includes only platform/gpu.h.
 if(NOT TARGET torvex_plugin_gpu)
-  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp)
+  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp
+                                       ${CMAKE_SOURCE_DIR}/platform/x11_image_put.cpp)
   target_include_directories(torvex_plugin_gpu PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_gpu PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                                      POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(torvex_plugin_gpu PUBLIC torvex_plugin_platform PRIVATE Vulkan::Vulkan)
+  target_link_libraries(torvex_plugin_gpu PUBLIC torvex_plugin_platform PRIVATE Vulkan::Vulkan PkgConfig::XCB)
 endif()
 
 # The HLSL compiler (shaderc) with its SPIR-V cache (keyed by SHA-256, hence

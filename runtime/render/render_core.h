@@ -231,6 +231,12 @@ class RenderCore final : public ImageTextureSink {
   static constexpr std::uint64_t kStillRefreshMs = 1000;
   /// The last DrawFrame drew only the parts that changed (tests, statistics).
   bool LastFramePartial() const { return m_frame_partial; }
+  /// The window lost its pixels (an expose): the next frame is drawn and
+  /// shown whole. Any thread.
+  void NoteWindowExposed() {
+    m_window_exposed.store(true);
+    NoteFrameChange();
+  }
   /// Test seam: off, every frame is drawn whole.
   void SetPartialFramesForTest(bool on);
   bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
@@ -569,6 +575,10 @@ class RenderCore final : public ImageTextureSink {
   bool m_frame_skipped = false;
   bool m_frame_partial = false;
   bool m_partial_frames = true;
+  std::atomic<bool> m_window_exposed{false};
+  /// Where the drawn frames differ from the picture the window shows, handed
+  /// to the swap chain with the next present (full: all of it).
+  FrameDamage m_unshown;
   // The last drawn list, with its textures held so that no new texture can
   // take one's address, and the textures rewritten in place since
   // (texture mutex).

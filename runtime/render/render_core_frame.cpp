@@ -210,6 +210,7 @@ void RenderCore::DrawList(std::vector<ScalerSprite>& list) {
     // comes once a second).
     const bool may_skip = m_skip_unchanged && m_shown_valid && NowMs() - m_shown_ms < kStillRefreshMs;
     m_scaler->DrawSprites(list.data(), static_cast<int>(list.size()), &damage, may_skip);
+    if (m_scaler->LastCall().submitted) m_unshown.Add(m_scaler->LastCall().changed);
     if (m_scaler->LastCall().unchanged) {
       m_frame_skipped = true;
       m_shown_serial = m_drawn_serial;
@@ -310,6 +311,7 @@ bool RenderCore::OverlayWrittenDamage(const std::vector<ScalerSprite>& list, std
 
 void RenderCore::NoteBuffersReplaced() {
   NoteFrameChange();
+  m_unshown = FrameDamage{};
   m_drawn_list_valid = false;
   if (m_scaler) m_scaler->ForgetFrames();
 }
@@ -409,6 +411,11 @@ void RenderCore::DrawFrame() {
   EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   ReleaseFinishedUploads();
+  if (m_window_exposed.exchange(false)) {
+    // The window shows nothing of the frame any more.
+    m_shown_valid = false;
+    m_unshown = FrameDamage{};
+  }
   if (FrameIsCurrentLocked(NowMs())) {
     m_frame_skipped = true;
     return;
@@ -644,6 +651,12 @@ void RenderCore::Present() {
     // A window's buffer shown without a frame drawn into it is cleared to
     // black: the frame the scaler last drew there is gone.
     if (!drawn && !chain->IsOffscreen() && m_scaler) m_scaler->ForgetFrames();
+    // Only what changed needs to reach the window (none named: all of it).
+    if (drawn && !m_unshown.full) {
+      chain->SetPresentRegions(m_unshown.rects.data(), static_cast<std::uint32_t>(m_unshown.rects.size()));
+    } else {
+      chain->SetPresentRegions(nullptr, 0);
+    }
     hr = present(flags);
     if (hr == kDxgiInvalidCall && flags != 0) {
       m_tearing_refused = 1;
@@ -682,6 +695,7 @@ void RenderCore::Present() {
     }
     if (!GpuFailed(hr)) {
       m_last_present_ok = true;
+      m_unshown = FrameDamage{false, {}};
       if (drawn) {
         m_shown_valid = true;
         m_shown_serial = m_drawn_serial;

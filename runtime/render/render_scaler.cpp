@@ -1000,6 +1000,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     m_look = look;
     m_look_valid = true;
     m_last_call.partial = partial;
+    m_last_call.changed = known ? *damage : FrameDamage{};
   };
 
   // The clear is skipped when the first quad writes every pixel itself.

@@ -155,6 +155,8 @@ class RenderCoreScaler final {
     std::uint32_t fit_width = 0, fit_height = 0;  ///< area the fitted quads were placed in
     bool unchanged = false;  ///< nothing differed from the shown frame: nothing drawn
     bool partial = false;    ///< only the changed parts were drawn
+    /// Where the drawn frame differs from the one the call before drew (full when not known).
+    FrameDamage changed;
   };
   CallInfo LastCall() const { return m_last_call; }
 

@@ -175,29 +175,40 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
   return sent;
 }
 
-std::uint64_t WindowPixelHash(const std::string& display, const std::string& window) {
+bool ReadWindowPixels(const std::string& display, const std::string& window, int* width, int* height,
+                      std::vector<std::uint8_t>* pixels) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
-    return 0;
+    return false;
   }
   const xcb_window_t id = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
-  std::uint64_t hash = 0;
+  bool read = false;
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
   if (geometry != nullptr) {
     xcb_get_image_reply_t* image = xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, geometry->width, geometry->height, ~0u), nullptr);
     if (image != nullptr) {
-      // FNV-1a over the bytes.
-      hash = 1469598103934665603ull;
       const std::uint8_t* data = xcb_get_image_data(image);
-      const int length = xcb_get_image_data_length(image);
-      for (int i = 0; i < length; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+      pixels->assign(data, data + xcb_get_image_data_length(image));
+      *width = geometry->width;
+      *height = geometry->height;
+      read = true;
       std::free(image);
     }
     std::free(geometry);
   }
   xcb_disconnect(c);
+  return read;
+}
+
+std::uint64_t WindowPixelHash(const std::string& display, const std::string& window) {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  if (!ReadWindowPixels(display, window, &width, &height, &pixels)) return 0;
+  // FNV-1a over the bytes.
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const std::uint8_t b : pixels) hash = (hash ^ b) * 1099511628211ull;
   return hash;
 }
 

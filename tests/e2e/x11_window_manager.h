@@ -38,6 +38,12 @@ bool SendDeleteWindow(const std::string& display, const std::string& window);
 /// 0 when they cannot be read. Two equal hashes mean an unchanged picture.
 std::uint64_t WindowPixelHash(const std::string& display, const std::string& window);
 
+/// The pixels of `window` (decimal X id) as the server holds them: rows of
+/// 32-bit pixels (B, G, R, X on a little-endian server of depth 24), edge to
+/// edge; false when they cannot be read.
+bool ReadWindowPixels(const std::string& display, const std::string& window, int* width, int* height,
+                      std::vector<std::uint8_t>* pixels);
+
 /// The size of `window` (decimal X id) as the server holds it; false when
 /// there is no such window.
 bool ReadWindowSize(const std::string& display, const std::string& window, int* width, int* height);

@@ -2,21 +2,39 @@
 // presented, paced to the target rate without vertical sync, and the shown
 // frame can be read back.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "e2e/x11_window_manager.h"
 #include "render_test_support.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
 namespace {
+
+// A ground over the whole w x h frame and a size x size box at (x, y) on it.
+void ShowGroundAndBox(RenderCore& core, int ground, int box, int w, int h, int x, int y, int size) {
+  SystemUiSprite list[2];
+  list[0].textureId = ground;
+  list[0].width = w;
+  list[0].height = h;
+  list[1].textureId = box;
+  list[1].x = x;
+  list[1].y = y;
+  list[1].width = list[1].height = size;
+  core.SetSystemUiSprites(list, 2);
+}
 
 class RenderCoreWindowTest : public ::testing::Test {
  protected:
@@ -33,13 +51,18 @@ class RenderCoreWindowTest : public ::testing::Test {
     info.client_width = 320;
     info.client_height = 180;
     info.visible = true;
-    window = CreatePlatformWindow(info, WindowCallbacks{}, &error);
+    WindowCallbacks callbacks;
+    callbacks.paint_needed = [this] {
+      if (exposed) exposed();
+    };
+    window = CreatePlatformWindow(info, std::move(callbacks), &error);
     if (!window) GTEST_SKIP() << "no window: " << error;
     window->Show();
     for (int i = 0; i < 20; ++i) PumpPendingMessages();
   }
   void TearDown() override { window.reset(); }
   std::unique_ptr<PlatformWindow> window;
+  std::function<void()> exposed;  ///< the window's expose
 };
 
 TEST_F(RenderCoreWindowTest, PresentsPacedFramesAndReadsThemBack) {
@@ -209,15 +232,7 @@ TEST_F(RenderCoreWindowTest, ABufferShownWithoutAFrameIsDrawnWholeAfterwards) {
   const int box = core.CreateSystemUiTextureFromBgra32(white.data(), 8, 8, 32);
   ASSERT_GE(std::min(ground, box), 1);
   auto frame = [&](int box_x) {
-    SystemUiSprite list[2];
-    list[0].textureId = ground;
-    list[0].width = w;
-    list[0].height = h;
-    list[1].textureId = box;
-    list[1].x = box_x;
-    list[1].y = 4;
-    list[1].width = list[1].height = 8;
-    core.SetSystemUiSprites(list, 2);
+    ShowGroundAndBox(core, ground, box, w, h, box_x, 4, 8);
     core.DrawFrame();
   };
   const std::uint32_t buffers = core.GetDevice()->SwapChain()->BufferCount();
@@ -280,6 +295,88 @@ TEST_F(RenderCoreWindowTest, FullScreenWithAMenuBarFitsPicturesIntoTheMonitor) {
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.Finalize();
   window->SetFullScreen(false);
+}
+
+// What the X server holds of the window, not what the frame buffer holds:
+// a frame sends the window the parts that changed, and after an expose
+// (the server keeps no pixels of an uncovered window) all of it again.
+TEST_F(RenderCoreWindowTest, TheWindowGetsEveryChangedPartAndAllOfItAfterAnExpose) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  exposed = [&core] { core.NoteWindowExposed(); };
+  core.SetSkipUnchangedFrames(true);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetVsyncEnabled(false);
+  int w = 0, h = 0;
+  window->GetClientSize(&w, &h);
+  ASSERT_GE(w, 240);
+  ASSERT_GE(h, 140);
+  auto solid = [&](std::uint8_t b, std::uint8_t g, std::uint8_t r, int size) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      px[i] = b;
+      px[i + 1] = g;
+      px[i + 2] = r;
+      px[i + 3] = 255;
+    }
+    return core.CreateSystemUiTextureFromBgra32(px.data(), size, size, size * 4);
+  };
+  const int ground = solid(255, 0, 0, 16), box = solid(0, 0, 255, 16);
+  ASSERT_GE(std::min(ground, box), 1);
+  auto show = [&](int box_x, int box_y) {
+    ShowGroundAndBox(core, ground, box, w, h, box_x, box_y, 16);
+    PumpPendingMessages();
+    core.DrawFrame();
+    core.Present();
+    ASSERT_TRUE(core.LastPresentSucceeded());
+  };
+  const char* display = std::getenv("DISPLAY");
+  const std::string id = std::to_string(window->NativeInfo().window);
+  // The server's pixel at (x, y) as (b, g, r); all -1 when it cannot be read.
+  using Bgr = std::array<int, 3>;
+  auto window_pixel = [&](int x, int y) {
+    int sw = 0, sh = 0;
+    std::vector<std::uint8_t> px;
+    if (!e2e::ReadWindowPixels(display, id, &sw, &sh, &px) || x >= sw || y >= sh) return Bgr{-1, -1, -1};
+    const std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * sw + x) * 4;
+    return Bgr{p[0], p[1], p[2]};
+  };
+  const Bgr red{0, 0, 255}, blue{255, 0, 0};
+  show(40, 40);
+  EXPECT_EQ(window_pixel(48, 48), red);
+  EXPECT_EQ(window_pixel(w - 4, h - 4), blue);
+  // Moves of the box, each drawn in parts: its old place turns to ground,
+  // its new place to box, in the window.
+  for (const auto& [x, y] : {std::pair{200, 100}, std::pair{201, 100}, std::pair{40, 120}}) {
+    SCOPED_TRACE("box at " + std::to_string(x) + "," + std::to_string(y));
+    show(x, y);
+    EXPECT_EQ(window_pixel(x + 15, y + 8), red);
+    EXPECT_EQ(window_pixel(x - 1, y + 8), blue);
+    EXPECT_EQ(window_pixel(48, 48), blue);
+  }
+  // The server loses the window's pixels: painted over, then exposed.
+  xcb_connection_t* c = xcb_connect(display, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_window_t xid = static_cast<xcb_window_t>(window->NativeInfo().window);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const std::uint32_t black = 0;
+  xcb_create_gc(c, gc, xid, XCB_GC_FOREGROUND, &black);
+  const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
+  xcb_poly_fill_rectangle(c, xid, gc, 1, &all);
+  xcb_clear_area(c, 1, xid, 0, 0, 0, 0);
+  xcb_free_gc(c, gc);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+  ASSERT_NE(window_pixel(48, 128), red);
+  for (int i = 0; i < 20; ++i) PumpPendingMessages();
+  show(40, 120);  // nothing changed in the picture
+  EXPECT_EQ(window_pixel(48, 128), red) << "the exposed window shows the picture again";
+  EXPECT_EQ(window_pixel(w - 4, 4), blue);
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  exposed = nullptr;
+  core.SetVsyncEnabled(true);
+  core.Finalize();
 }
 
 }  // namespace

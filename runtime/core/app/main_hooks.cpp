@@ -238,6 +238,7 @@ bool InitRenderCore(std::string* error) {
     }
   };
   window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
+  window_hooks.exposed = [] { GetRenderCore().NoteWindowExposed(); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.confirm_close = [] {
     // A close while the program already ends asks nothing.

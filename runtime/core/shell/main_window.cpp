@@ -207,6 +207,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     if (m_hooks.mouse_wheel) m_hooks.mouse_wheel(x, y, delta);
   };
   callbacks.timer = [this](int id) { OnTimer(id); };
+  callbacks.paint_needed = [this] {
+    if (m_hooks.exposed) m_hooks.exposed();
+  };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return m_hooks.key_down ? m_hooks.key_down(key, modifiers) : false;
     ToggleScreenModeForPlayer();

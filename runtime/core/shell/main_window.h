@@ -130,6 +130,7 @@ struct MainWindowHooks {
   std::function<void(bool enabled, int count)> set_multi_core;
   std::function<void(int filter, float strength)> set_scaling_filter;
   std::function<void()> resize_swap_chain;             ///< the deferred resize
+  std::function<void()> exposed;                       ///< the drawing area lost its pixels (expose)
   std::function<void()> follow_image_window;           ///< FollowImageWindowHook
   std::function<void()> show_about;                    ///< ShowAboutBox
   std::function<void(const std::string& event)> publish_event;
