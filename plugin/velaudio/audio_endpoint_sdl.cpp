@@ -106,7 +106,9 @@ class SdlClient final : public AudioClient {
     want.freq = static_cast<int>(format.samples_per_sec);
     want.format = is_float ? AUDIO_F32SYS : AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = format.samples_per_sec > 24000 ? 512 : 256;
+    // About 21 ms a period: each wake of the device thread is costly, and the
+    // latency a longer period adds does not matter to music and voices.
+    want.samples = format.samples_per_sec > 24000 ? 1024 : 512;
     want.callback = &SdlClient::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -122,15 +124,15 @@ class SdlClient final : public AudioClient {
       }
     }
     if (!Open()) return kFail;
-    if (m_clocked) {
-      const auto period = std::chrono::microseconds(1000000LL * have.samples / have.freq);
-      m_clock_period_bytes = static_cast<std::size_t>(have.samples) * format.block_align;
-      m_clock = std::thread([this, period] { ClockLoop(period); });
-    }
     m_frame_bytes = format.block_align;
-    // Four SDL periods: room for a render thread that wakes late.
-    m_buffer_frames = std::max<std::uint32_t>(4u * have.samples, 1024u);
+    m_rate = static_cast<std::uint32_t>(have.freq);
+    // Three SDL periods. The render thread is woken with one period left, so
+    // it writes two periods a wake and has a period's time before the device
+    // runs dry.
+    m_period_frames = std::max<std::uint32_t>(have.samples, 256u);
+    m_buffer_frames = 3u * m_period_frames;
     m_buffer.assign(static_cast<std::size_t>(m_buffer_frames) * m_frame_bytes, 0);
+    if (m_clocked) m_clock = std::thread([this] { ClockLoop(); });
     return kOk;
   }
 
@@ -152,8 +154,14 @@ class SdlClient final : public AudioClient {
   HResult Start() override {
     if (!Open()) return kNotInitialized;
     if (m_clocked) {
-      std::lock_guard lock(m_mutex);
-      m_clock_running = true;
+      {
+        std::lock_guard lock(m_mutex);
+        if (m_clock_running) return kOk;
+        m_clock_running = true;
+        m_clock_start = std::chrono::steady_clock::now();
+        m_clock_played = 0;
+      }
+      m_clock_wake.notify_all();
     } else {
       SDL_PauseAudioDevice(m_device, 0);
     }
@@ -164,6 +172,7 @@ class SdlClient final : public AudioClient {
     if (!Open()) return kNotInitialized;
     if (m_clocked) {
       std::lock_guard lock(m_mutex);
+      AdvanceClockLocked();
       m_clock_running = false;
     } else {
       SDL_PauseAudioDevice(m_device, 1);
@@ -176,6 +185,7 @@ class SdlClient final : public AudioClient {
     if (!Open()) return kNotInitialized;
     if (Stopped()) return kDeviceInvalidated;
     std::lock_guard lock(m_mutex);
+    AdvanceClockLocked();
     *frames = m_held_frames;
     return kOk;
   }
@@ -187,6 +197,7 @@ class SdlClient final : public AudioClient {
     if (Stopped()) return kDeviceInvalidated;
     {
       std::lock_guard lock(m_mutex);
+      AdvanceClockLocked();
       if (frames > m_buffer_frames - m_held_frames) return kBufferTooLarge;
     }
     m_staging.resize(static_cast<std::size_t>(frames) * m_frame_bytes);
@@ -197,6 +208,7 @@ class SdlClient final : public AudioClient {
   HResult ReleaseBuffer(std::uint32_t frames) override {
     if (!Open()) return kNotInitialized;
     std::lock_guard lock(m_mutex);
+    AdvanceClockLocked();
     const std::size_t bytes = static_cast<std::size_t>(frames) * m_frame_bytes;
     if (frames > m_buffer_frames - m_held_frames || bytes > m_staging.size()) return kFail;
     const std::size_t capacity = m_buffer.size();
@@ -215,21 +227,51 @@ class SdlClient final : public AudioClient {
   bool Open() const { return m_device != 0 || m_clocked; }
   bool Stopped() const { return !m_clocked && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
 
-  // Consumes one device period per period while started, as the dummy driver does.
-  void ClockLoop(std::chrono::microseconds period) {
-    std::vector<Uint8> sink(m_clock_period_bytes);
-    auto next = std::chrono::steady_clock::now();
-    for (;;) {
-      bool running;
-      {
-        std::unique_lock lock(m_mutex);
-        next += period;
-        if (m_clock_wake.wait_until(lock, next, [this] { return m_clock_quit; })) return;
-        running = m_clock_running;
+  // The clocked stream plays in time, as the dummy driver does: what has been
+  // played by now is worked out from the clock whenever someone looks, so the
+  // clock thread only wakes when the render thread is due to be woken (and
+  // sleeps while the stream is stopped) rather than once per device period.
+  void AdvanceClockLocked() {
+    if (!m_clocked || !m_clock_running) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - m_clock_start);
+    const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * m_rate / 1000000u;
+    if (due <= m_clock_played) return;
+    const std::uint64_t frames = due - m_clock_played;
+    m_clock_played = due;
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, m_held_frames));
+    m_read = (m_read + static_cast<std::size_t>(take) * m_frame_bytes) % m_buffer.size();
+    m_held_frames -= take;
+  }
+
+  void ClockLoop() {
+    const std::uint32_t low = m_period_frames;
+    // Woken this close to the mark, the render thread is woken now: an extra
+    // wake a few milliseconds later would cost more than the early fill.
+    const std::uint32_t slack = m_period_frames / 8;
+    auto frames_to_time = [this](std::uint32_t frames) {
+      return std::chrono::microseconds(1000000LL * frames / m_rate + 1);
+    };
+    std::unique_lock lock(m_mutex);
+    while (!m_clock_quit) {
+      if (!m_clock_running) {
+        m_clock_wake.wait(lock);
+        continue;
       }
-      const auto now = std::chrono::steady_clock::now();
-      if (next + 4 * period < now) next = now;  // no burst after a stall
-      if (running) Fill(sink.data(), sink.size());
+      AdvanceClockLocked();
+      std::uint32_t wait_frames;
+      if (m_held_frames <= low + slack) {
+        AutoResetEvent* event = m_event;
+        lock.unlock();
+        if (event != nullptr) event->Set();
+        lock.lock();
+        // The render thread fills the buffer up; it is due again once that
+        // has played down to the mark (and again then should it not come).
+        wait_frames = m_buffer_frames - low;
+      } else {
+        wait_frames = m_held_frames - low;
+      }
+      m_clock_wake.wait_for(lock, frames_to_time(wait_frames));
     }
   }
 
@@ -252,9 +294,9 @@ class SdlClient final : public AudioClient {
       }
       m_held_frames -= static_cast<std::uint32_t>(take / m_frame_bytes);
       std::memset(stream + take, 0, len - take);
-      // The render thread is woken once half the buffer is free, not every
-      // period: it then writes two periods at a time, with two still held.
-      if (m_held_frames <= m_buffer_frames / 2) event = m_event;
+      // The render thread is woken once one period is left, not every
+      // period: it then writes two periods at a time.
+      if (m_held_frames <= m_period_frames) event = m_event;
     }
     if (event != nullptr) event->Set();
   }
@@ -263,7 +305,9 @@ class SdlClient final : public AudioClient {
   bool m_clocked = false;
   bool m_clock_running = false;
   bool m_clock_quit = false;
-  std::size_t m_clock_period_bytes = 0;
+  std::chrono::steady_clock::time_point m_clock_start;
+  std::uint64_t m_clock_played = 0;  // frames the clock has played since Start
+  std::uint32_t m_rate = 48000;
   std::condition_variable m_clock_wake;
   std::thread m_clock;
   std::mutex m_mutex;
@@ -273,6 +317,7 @@ class SdlClient final : public AudioClient {
   std::size_t m_read = 0;
   std::uint32_t m_held_frames = 0;
   std::uint32_t m_buffer_frames = 0;
+  std::uint32_t m_period_frames = 0;
   std::uint32_t m_frame_bytes = 4;
 };
 
