@@ -27,11 +27,36 @@ void AutoResetEvent::Set() {
   m_cv.notify_one();
 }
 
+void AutoResetEvent::SetAt(std::chrono::steady_clock::time_point at) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_timed = true;
+    m_set_at = at;
+  }
+  m_cv.notify_one();  // a waiting Wait looks at the new time
+}
+
+void AutoResetEvent::CancelSetAt() {
+  std::lock_guard lock(m_mutex);
+  m_timed = false;
+}
+
 bool AutoResetEvent::Wait(int timeout_ms) {
   std::unique_lock lock(m_mutex);
-  if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return m_signalled; })) return false;
-  m_signalled = false;
-  return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_timed && now >= m_set_at) {
+      m_timed = false;
+      m_signalled = true;
+    }
+    if (m_signalled) {
+      m_signalled = false;
+      return true;
+    }
+    if (now >= end) return false;
+    m_cv.wait_until(lock, m_timed ? std::min(end, m_set_at) : end);
+  }
 }
 
 namespace {
@@ -59,14 +84,6 @@ class SdlClient final : public AudioClient {
  public:
   SdlClient() = default;
   ~SdlClient() override {
-    if (m_clock.joinable()) {
-      {
-        std::lock_guard lock(m_mutex);
-        m_clock_quit = true;
-      }
-      m_clock_wake.notify_all();
-      m_clock.join();
-    }
     if (m_device != 0) {
       std::lock_guard lock(g_sdl_mutex);
       SDL_CloseAudioDevice(m_device);
@@ -132,7 +149,6 @@ class SdlClient final : public AudioClient {
     m_period_frames = std::max<std::uint32_t>(have.samples, 256u);
     m_buffer_frames = 3u * m_period_frames;
     m_buffer.assign(static_cast<std::size_t>(m_buffer_frames) * m_frame_bytes, 0);
-    if (m_clocked) m_clock = std::thread([this] { ClockLoop(); });
     return kOk;
   }
 
@@ -154,14 +170,14 @@ class SdlClient final : public AudioClient {
   HResult Start() override {
     if (!Open()) return kNotInitialized;
     if (m_clocked) {
-      {
-        std::lock_guard lock(m_mutex);
-        if (m_clock_running) return kOk;
-        m_clock_running = true;
-        m_clock_start = std::chrono::steady_clock::now();
-        m_clock_played = 0;
-      }
-      m_clock_wake.notify_all();
+      std::lock_guard lock(m_mutex);
+      if (m_clock_running) return kOk;
+      m_clock_running = true;
+      m_clock_start = std::chrono::steady_clock::now();
+      m_clock_played = 0;
+      // A device that starts short of data asks for it at once.
+      if (m_event != nullptr && m_held_frames <= m_period_frames) m_event->Set();
+      ArmClockLocked();
     } else {
       SDL_PauseAudioDevice(m_device, 0);
     }
@@ -174,6 +190,7 @@ class SdlClient final : public AudioClient {
       std::lock_guard lock(m_mutex);
       AdvanceClockLocked();
       m_clock_running = false;
+      if (m_event != nullptr) m_event->CancelSetAt();
     } else {
       SDL_PauseAudioDevice(m_device, 1);
     }
@@ -186,6 +203,7 @@ class SdlClient final : public AudioClient {
     if (Stopped()) return kDeviceInvalidated;
     std::lock_guard lock(m_mutex);
     AdvanceClockLocked();
+    ArmClockLocked();
     *frames = m_held_frames;
     return kOk;
   }
@@ -220,6 +238,7 @@ class SdlClient final : public AudioClient {
       write = (write + piece) % capacity;
     }
     m_held_frames += frames;
+    ArmClockLocked();
     return kOk;
   }
 
@@ -228,9 +247,10 @@ class SdlClient final : public AudioClient {
   bool Stopped() const { return !m_clocked && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
 
   // The clocked stream plays in time, as the dummy driver does: what has been
-  // played by now is worked out from the clock whenever someone looks, so the
-  // clock thread only wakes when the render thread is due to be woken (and
-  // sleeps while the stream is stopped) rather than once per device period.
+  // played by now is worked out from the clock whenever someone looks, and
+  // the render thread's event is set for the time the stream is down to one
+  // period, so no thread wakes once per device period (nor at all while the
+  // stream is stopped).
   void AdvanceClockLocked() {
     if (!m_clocked || !m_clock_running) return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -244,35 +264,15 @@ class SdlClient final : public AudioClient {
     m_held_frames -= take;
   }
 
-  void ClockLoop() {
-    const std::uint32_t low = m_period_frames;
-    // Woken this close to the mark, the render thread is woken now: an extra
-    // wake a few milliseconds later would cost more than the early fill.
+  void ArmClockLocked() {
+    if (!m_clocked || !m_clock_running || m_event == nullptr) return;
+    // Looked at this close to the mark (the render thread about to write),
+    // the stream asks again a period on should no data come, as a device
+    // does on each period; the write moves that time on.
     const std::uint32_t slack = m_period_frames / 8;
-    auto frames_to_time = [this](std::uint32_t frames) {
-      return std::chrono::microseconds(1000000LL * frames / m_rate + 1);
-    };
-    std::unique_lock lock(m_mutex);
-    while (!m_clock_quit) {
-      if (!m_clock_running) {
-        m_clock_wake.wait(lock);
-        continue;
-      }
-      AdvanceClockLocked();
-      std::uint32_t wait_frames;
-      if (m_held_frames <= low + slack) {
-        AutoResetEvent* event = m_event;
-        lock.unlock();
-        if (event != nullptr) event->Set();
-        lock.lock();
-        // The render thread fills the buffer up; it is due again once that
-        // has played down to the mark (and again then should it not come).
-        wait_frames = m_buffer_frames - low;
-      } else {
-        wait_frames = m_held_frames - low;
-      }
-      m_clock_wake.wait_for(lock, frames_to_time(wait_frames));
-    }
+    const std::uint32_t until =
+        m_held_frames > m_period_frames + slack ? m_held_frames - m_period_frames : m_period_frames;
+    m_event->SetAt(std::chrono::steady_clock::now() + std::chrono::microseconds(1000000LL * until / m_rate + 1));
   }
 
   static void Callback(void* userdata, Uint8* stream, int len) {
@@ -304,12 +304,9 @@ class SdlClient final : public AudioClient {
   SDL_AudioDeviceID m_device = 0;
   bool m_clocked = false;
   bool m_clock_running = false;
-  bool m_clock_quit = false;
   std::chrono::steady_clock::time_point m_clock_start;
   std::uint64_t m_clock_played = 0;  // frames the clock has played since Start
   std::uint32_t m_rate = 48000;
-  std::condition_variable m_clock_wake;
-  std::thread m_clock;
   std::mutex m_mutex;
   AutoResetEvent* m_event = nullptr;
   std::vector<std::uint8_t> m_buffer;
