@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,10 @@ struct WaveFormat {
 class AutoResetEvent final {
  public:
   void Set();
+  /// Sets the event once `at` has come (a later call moves the time), so a
+  /// device that plays on a clock needs no thread of its own to wake Wait.
+  void SetAt(std::chrono::steady_clock::time_point at);
+  void CancelSetAt();
   /// True when signalled within the time (the signal is taken), false on time-out.
   bool Wait(int timeout_ms);
 
@@ -61,6 +66,8 @@ class AutoResetEvent final {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_signalled = false;
+  bool m_timed = false;
+  std::chrono::steady_clock::time_point m_set_at;
 };
 
 enum class ShareMode { kShared, kExclusive };

@@ -27,11 +27,36 @@ void AutoResetEvent::Set() {
   m_cv.notify_one();
 }
 
+void AutoResetEvent::SetAt(std::chrono::steady_clock::time_point at) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_timed = true;
+    m_set_at = at;
+  }
+  m_cv.notify_one();  // a waiting Wait looks at the new time
+}
+
+void AutoResetEvent::CancelSetAt() {
+  std::lock_guard lock(m_mutex);
+  m_timed = false;
+}
+
 bool AutoResetEvent::Wait(int timeout_ms) {
   std::unique_lock lock(m_mutex);
-  if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return m_signalled; })) return false;
-  m_signalled = false;
-  return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_timed && now >= m_set_at) {
+      m_timed = false;
+      m_signalled = true;
+    }
+    if (m_signalled) {
+      m_signalled = false;
+      return true;
+    }
+    if (now >= end) return false;
+    m_cv.wait_until(lock, m_timed ? std::min(end, m_set_at) : end);
+  }
 }
 
 namespace {
@@ -59,14 +84,6 @@ class SdlClient final : public AudioClient {
  public:
   SdlClient() = default;
   ~SdlClient() override {
-    if (m_clock.joinable()) {
-      {
-        std::lock_guard lock(m_mutex);
-        m_clock_quit = true;
-      }
-      m_clock_wake.notify_all();
-      m_clock.join();
-    }
     if (m_device != 0) {
       std::lock_guard lock(g_sdl_mutex);
       SDL_CloseAudioDevice(m_device);
@@ -106,7 +123,9 @@ class SdlClient final : public AudioClient {
     want.freq = static_cast<int>(format.samples_per_sec);
     want.format = is_float ? AUDIO_F32SYS : AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = format.samples_per_sec > 24000 ? 512 : 256;
+    // About 21 ms a period: each wake of the device thread is costly, and the
+    // latency a longer period adds does not matter to music and voices.
+    want.samples = format.samples_per_sec > 24000 ? 1024 : 512;
     want.callback = &SdlClient::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -122,14 +141,13 @@ class SdlClient final : public AudioClient {
       }
     }
     if (!Open()) return kFail;
-    if (m_clocked) {
-      const auto period = std::chrono::microseconds(1000000LL * have.samples / have.freq);
-      m_clock_period_bytes = static_cast<std::size_t>(have.samples) * format.block_align;
-      m_clock = std::thread([this, period] { ClockLoop(period); });
-    }
     m_frame_bytes = format.block_align;
-    // Four SDL periods: room for a render thread that wakes late.
-    m_buffer_frames = std::max<std::uint32_t>(4u * have.samples, 1024u);
+    m_rate = static_cast<std::uint32_t>(have.freq);
+    // Three SDL periods. The render thread is woken with one period left, so
+    // it writes two periods a wake and has a period's time before the device
+    // runs dry.
+    m_period_frames = std::max<std::uint32_t>(have.samples, 256u);
+    m_buffer_frames = 3u * m_period_frames;
     m_buffer.assign(static_cast<std::size_t>(m_buffer_frames) * m_frame_bytes, 0);
     return kOk;
   }
@@ -153,7 +171,13 @@ class SdlClient final : public AudioClient {
     if (!Open()) return kNotInitialized;
     if (m_clocked) {
       std::lock_guard lock(m_mutex);
+      if (m_clock_running) return kOk;
       m_clock_running = true;
+      m_clock_start = std::chrono::steady_clock::now();
+      m_clock_played = 0;
+      // A device that starts short of data asks for it at once.
+      if (m_event != nullptr && m_held_frames <= m_period_frames) m_event->Set();
+      ArmClockLocked();
     } else {
       SDL_PauseAudioDevice(m_device, 0);
     }
@@ -164,7 +188,9 @@ class SdlClient final : public AudioClient {
     if (!Open()) return kNotInitialized;
     if (m_clocked) {
       std::lock_guard lock(m_mutex);
+      AdvanceClockLocked();
       m_clock_running = false;
+      if (m_event != nullptr) m_event->CancelSetAt();
     } else {
       SDL_PauseAudioDevice(m_device, 1);
     }
@@ -176,6 +202,8 @@ class SdlClient final : public AudioClient {
     if (!Open()) return kNotInitialized;
     if (Stopped()) return kDeviceInvalidated;
     std::lock_guard lock(m_mutex);
+    AdvanceClockLocked();
+    ArmClockLocked();
     *frames = m_held_frames;
     return kOk;
   }
@@ -187,6 +215,7 @@ class SdlClient final : public AudioClient {
     if (Stopped()) return kDeviceInvalidated;
     {
       std::lock_guard lock(m_mutex);
+      AdvanceClockLocked();
       if (frames > m_buffer_frames - m_held_frames) return kBufferTooLarge;
     }
     m_staging.resize(static_cast<std::size_t>(frames) * m_frame_bytes);
@@ -197,6 +226,7 @@ class SdlClient final : public AudioClient {
   HResult ReleaseBuffer(std::uint32_t frames) override {
     if (!Open()) return kNotInitialized;
     std::lock_guard lock(m_mutex);
+    AdvanceClockLocked();
     const std::size_t bytes = static_cast<std::size_t>(frames) * m_frame_bytes;
     if (frames > m_buffer_frames - m_held_frames || bytes > m_staging.size()) return kFail;
     const std::size_t capacity = m_buffer.size();
@@ -208,6 +238,7 @@ class SdlClient final : public AudioClient {
       write = (write + piece) % capacity;
     }
     m_held_frames += frames;
+    ArmClockLocked();
     return kOk;
   }
 
@@ -215,22 +246,33 @@ class SdlClient final : public AudioClient {
   bool Open() const { return m_device != 0 || m_clocked; }
   bool Stopped() const { return !m_clocked && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
 
-  // Consumes one device period per period while started, as the dummy driver does.
-  void ClockLoop(std::chrono::microseconds period) {
-    std::vector<Uint8> sink(m_clock_period_bytes);
-    auto next = std::chrono::steady_clock::now();
-    for (;;) {
-      bool running;
-      {
-        std::unique_lock lock(m_mutex);
-        next += period;
-        if (m_clock_wake.wait_until(lock, next, [this] { return m_clock_quit; })) return;
-        running = m_clock_running;
-      }
-      const auto now = std::chrono::steady_clock::now();
-      if (next + 4 * period < now) next = now;  // no burst after a stall
-      if (running) Fill(sink.data(), sink.size());
-    }
+  // The clocked stream plays in time, as the dummy driver does: what has been
+  // played by now is worked out from the clock whenever someone looks, and
+  // the render thread's event is set for the time the stream is down to one
+  // period, so no thread wakes once per device period (nor at all while the
+  // stream is stopped).
+  void AdvanceClockLocked() {
+    if (!m_clocked || !m_clock_running) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - m_clock_start);
+    const std::uint64_t due = static_cast<std::uint64_t>(elapsed.count()) * m_rate / 1000000u;
+    if (due <= m_clock_played) return;
+    const std::uint64_t frames = due - m_clock_played;
+    m_clock_played = due;
+    const std::uint32_t take = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, m_held_frames));
+    m_read = (m_read + static_cast<std::size_t>(take) * m_frame_bytes) % m_buffer.size();
+    m_held_frames -= take;
+  }
+
+  void ArmClockLocked() {
+    if (!m_clocked || !m_clock_running || m_event == nullptr) return;
+    // Looked at this close to the mark (the render thread about to write),
+    // the stream asks again a period on should no data come, as a device
+    // does on each period; the write moves that time on.
+    const std::uint32_t slack = m_period_frames / 8;
+    const std::uint32_t until =
+        m_held_frames > m_period_frames + slack ? m_held_frames - m_period_frames : m_period_frames;
+    m_event->SetAt(std::chrono::steady_clock::now() + std::chrono::microseconds(1000000LL * until / m_rate + 1));
   }
 
   static void Callback(void* userdata, Uint8* stream, int len) {
@@ -252,9 +294,9 @@ class SdlClient final : public AudioClient {
       }
       m_held_frames -= static_cast<std::uint32_t>(take / m_frame_bytes);
       std::memset(stream + take, 0, len - take);
-      // The render thread is woken once half the buffer is free, not every
-      // period: it then writes two periods at a time, with two still held.
-      if (m_held_frames <= m_buffer_frames / 2) event = m_event;
+      // The render thread is woken once one period is left, not every
+      // period: it then writes two periods at a time.
+      if (m_held_frames <= m_period_frames) event = m_event;
     }
     if (event != nullptr) event->Set();
   }
@@ -262,10 +304,9 @@ class SdlClient final : public AudioClient {
   SDL_AudioDeviceID m_device = 0;
   bool m_clocked = false;
   bool m_clock_running = false;
-  bool m_clock_quit = false;
-  std::size_t m_clock_period_bytes = 0;
-  std::condition_variable m_clock_wake;
-  std::thread m_clock;
+  std::chrono::steady_clock::time_point m_clock_start;
+  std::uint64_t m_clock_played = 0;  // frames the clock has played since Start
+  std::uint32_t m_rate = 48000;
   std::mutex m_mutex;
   AutoResetEvent* m_event = nullptr;
   std::vector<std::uint8_t> m_buffer;
@@ -273,6 +314,7 @@ class SdlClient final : public AudioClient {
   std::size_t m_read = 0;
   std::uint32_t m_held_frames = 0;
   std::uint32_t m_buffer_frames = 0;
+  std::uint32_t m_period_frames = 0;
   std::uint32_t m_frame_bytes = 4;
 };
 

@@ -1,5 +1,6 @@
 // PcmOutput through SDL2's disk driver: a generated sine reaches the file
-// that the driver writes.
+// that the driver writes. And the stream the dummy driver cannot open, which
+// plays on a clock of its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/velaudio/audio_endpoint.h"
 #include "plugin/velaudio/pcm_output.h"
 
 namespace velaudio {
@@ -41,7 +43,7 @@ TEST(DiskOutput, SineAppearsInTheOutputFile) {
     while (out.played_bytes() < static_cast<std::int64_t>(sine.size() * 4) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(out.played_bytes(), static_cast<std::int64_t>(sine.size() * 4));
-    // The device buffer (under 50 ms) drains on its own.
+    // The device buffer (three periods, 64 ms) drains on its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     out.Stop();
   }
@@ -141,6 +143,62 @@ TEST(DiskOutput, WaveOutQueuePlaysEveryHeaderInOrder) {
     if (v != 0) heard.push_back(v);  // silence may sit between buffers
   }
   EXPECT_EQ(heard, samples);
+}
+
+// The dummy driver opens one device; the second stream is played by the clock.
+TEST(DummyOutput, ClockedStreamPlaysInTimeOnlyWhileStartedAndWakesWithOnePeriodLeft) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<AudioClient> first, clocked;
+  WaveFormat mix;
+  ASSERT_EQ(SdlAudioSystem().ActivateDefaultClient(&first), kOk);
+  ASSERT_EQ(first->GetMixFormat(&mix), kOk);
+  ASSERT_EQ(first->Initialize(ShareMode::kShared, mix), kOk);
+  ASSERT_EQ(SdlAudioSystem().ActivateDefaultClient(&clocked), kOk);
+  ASSERT_EQ(clocked->Initialize(ShareMode::kShared, mix), kOk);
+  AutoResetEvent event;
+  std::uint32_t frames = 0, padding = 0;
+  ASSERT_EQ(clocked->SetEventHandle(&event), kOk);
+  ASSERT_EQ(clocked->GetBufferSize(&frames), kOk);
+  ASSERT_EQ(frames % 3, 0u);
+  const std::uint32_t period = frames / 3;
+  const auto frames_in = [&](std::chrono::steady_clock::duration d) {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count() *
+                                      mix.samples_per_sec / 1000000);
+  };
+  auto fill_up = [&] {
+    std::uint8_t* data = nullptr;
+    ASSERT_EQ(clocked->GetCurrentPadding(&padding), kOk);
+    ASSERT_EQ(clocked->GetBuffer(frames - padding, &data), kOk);
+    ASSERT_EQ(clocked->ReleaseBuffer(frames - padding), kOk);
+  };
+  fill_up();
+  // Not started: nothing plays and nobody is woken.
+  EXPECT_FALSE(event.Wait(100));
+  ASSERT_EQ(clocked->GetCurrentPadding(&padding), kOk);
+  EXPECT_EQ(padding, frames);
+
+  ASSERT_EQ(clocked->Start(), kOk);
+  for (int wake = 0; wake < 3; ++wake) {
+    const auto filled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(event.Wait(2000)) << wake;
+    // Woken with about one period left, not before two had played.
+    EXPECT_GE(frames_in(std::chrono::steady_clock::now() - filled), 2 * period - period / 8) << wake;
+    ASSERT_EQ(clocked->GetCurrentPadding(&padding), kOk);
+    EXPECT_LE(padding, period + period / 8) << wake;
+    fill_up();
+  }
+  // What is held drains with the time, between wakes too.
+  const auto filled = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(clocked->GetCurrentPadding(&padding), kOk);
+  EXPECT_LE(padding, frames - std::min(frames, frames_in(std::chrono::steady_clock::now() - filled)));
+
+  ASSERT_EQ(clocked->Stop(), kOk);
+  std::uint32_t stopped_at = 0;
+  ASSERT_EQ(clocked->GetCurrentPadding(&stopped_at), kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_EQ(clocked->GetCurrentPadding(&padding), kOk);
+  EXPECT_EQ(padding, stopped_at);
 }
 
 }  // namespace
