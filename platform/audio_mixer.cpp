@@ -178,10 +178,7 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  // About 43 ms a period: the device thread runs all the time, silent or not,
-  // so its period sets the idle cost; a sound effect starts at most one
-  // period (and on average half of one) later than it would with none.
-  want.samples = 2048;
+  want.samples = 1024;
   want.callback = &SdlCallback;
   want.userdata = impl.get();
   SDL_AudioSpec have{};
