@@ -413,6 +413,10 @@ class VulkanDevice final : public GpuDevice {
   bool has_swapchain_ext = false;
   bool anisotropy = false;
   PFN_vkCmdPushDescriptorSetKHR push_descriptor = nullptr;
+  // Host memory imported as device memory (a CPU device's frames copied
+  // straight into memory the X server reads); null without the extension.
+  PFN_vkGetMemoryHostPointerPropertiesEXT host_pointer_properties = nullptr;
+  VkDeviceSize host_import_alignment = 0;
   std::uint32_t validation_base = 0;
 
   std::mutex queue_mutex;
@@ -478,6 +482,51 @@ class VulkanDevice final : public GpuDevice {
     r = vkAllocateMemory(device, &ai, nullptr, memory);
     if (r == VK_SUCCESS) r = vkBindBufferMemory(device, *buffer, *memory, 0);
     if (r == VK_SUCCESS) r = vkMapMemory(device, *memory, 0, VK_WHOLE_SIZE, 0, mapped);
+    if (r != VK_SUCCESS) {
+      vkDestroyBuffer(device, *buffer, nullptr);
+      if (*memory != VK_NULL_HANDLE) vkFreeMemory(device, *memory, nullptr);
+      *buffer = VK_NULL_HANDLE;
+      *memory = VK_NULL_HANDLE;
+    }
+    return r;
+  }
+
+  // A transfer-destination buffer over `size` bytes of host memory at
+  // `pointer` (aligned as the device asks), which stays the caller's and
+  // must outlive the buffer.
+  VkResult ImportHostBuffer(void* pointer, VkDeviceSize size, VkBuffer* buffer, VkDeviceMemory* memory) {
+    *buffer = VK_NULL_HANDLE;
+    *memory = VK_NULL_HANDLE;
+    const VkDeviceSize align = host_import_alignment;
+    if (host_pointer_properties == nullptr || align == 0 || size == 0 || size % align != 0 ||
+        reinterpret_cast<std::uintptr_t>(pointer) % align != 0) {
+      return VK_ERROR_FEATURE_NOT_PRESENT;
+    }
+    VkMemoryHostPointerPropertiesEXT host{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
+    VkResult r = host_pointer_properties(device, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, pointer, &host);
+    if (r != VK_SUCCESS) return r;
+    VkExternalMemoryBufferCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
+    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.pNext = &external;
+    bi.size = size;
+    bi.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    bi.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    r = vkCreateBuffer(device, &bi, nullptr, buffer);
+    if (r != VK_SUCCESS) return r;
+    VkMemoryRequirements req{};
+    vkGetBufferMemoryRequirements(device, *buffer, &req);
+    const int type = MemoryType(req.memoryTypeBits & host.memoryTypeBits,
+                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    VkImportMemoryHostPointerInfoEXT import{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
+    import.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    import.pHostPointer = pointer;
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.pNext = &import;
+    ai.allocationSize = size;
+    ai.memoryTypeIndex = static_cast<std::uint32_t>(type);
+    r = type < 0 || req.size > size ? VK_ERROR_FEATURE_NOT_PRESENT : vkAllocateMemory(device, &ai, nullptr, memory);
+    if (r == VK_SUCCESS) r = vkBindBufferMemory(device, *buffer, *memory, 0);
     if (r != VK_SUCCESS) {
       vkDestroyBuffer(device, *buffer, nullptr);
       if (*memory != VK_NULL_HANDLE) vkFreeMemory(device, *memory, nullptr);
@@ -1643,15 +1692,26 @@ class WindowSwapChain final : public GpuSwapChain {
     const GpuResult r = CreateFrameBufferImage(m_dev, width, height, m_format, &image);
     if (GpuFailed(r)) return r;
     m_images.push_back(std::move(image));
-    void* mapped = nullptr;
-    const VkResult vr = m_dev->CreateHostBuffer(static_cast<VkDeviceSize>(width) * height * 4,
-                                                VK_BUFFER_USAGE_TRANSFER_DST_BIT, &m_readback, &m_readback_memory,
-                                                &mapped);
-    if (vr != VK_SUCCESS) {
-      DropHostImages();
-      return m_dev->Note(vr);
+    // The copy out of the frame goes straight into the memory the X server
+    // reads where the device can write there; otherwise into a buffer of its
+    // own, from which the put copies.
+    const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * height * 4;
+    const VkDeviceSize align = std::max<VkDeviceSize>(m_dev->host_import_alignment, 1);
+    const VkDeviceSize rounded = (bytes + align - 1) / align * align;
+    if (std::uint8_t* shared = m_dev->host_pointer_properties ? m_put->SharedPixels(rounded) : nullptr;
+        shared != nullptr && m_dev->ImportHostBuffer(shared, rounded, &m_readback, &m_readback_memory) == VK_SUCCESS) {
+      m_readback_pixels = shared;
+      m_readback_shared = true;
+    } else {
+      void* mapped = nullptr;
+      const VkResult vr =
+          m_dev->CreateHostBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, &m_readback, &m_readback_memory, &mapped);
+      if (vr != VK_SUCCESS) {
+        DropHostImages();
+        return m_dev->Note(vr);
+      }
+      m_readback_pixels = static_cast<std::uint8_t*>(mapped);
     }
-    m_readback_pixels = static_cast<std::uint8_t*>(mapped);
     m_width = width;
     m_height = height;
     m_index = 0;
@@ -1668,6 +1728,7 @@ class WindowSwapChain final : public GpuSwapChain {
     m_readback = VK_NULL_HANDLE;
     m_readback_memory = VK_NULL_HANDLE;
     m_readback_pixels = nullptr;
+    m_readback_shared = false;
   }
 
   // Copies the changed rectangles (all of the buffer when none were named,
@@ -1694,6 +1755,9 @@ class WindowSwapChain final : public GpuSwapChain {
     std::erase_if(rects, [](const GpuRect& r) { return r.right <= r.left || r.bottom <= r.top; });
     if (m_window_stale || !named) rects.assign(1, GpuRect{0, 0, w, h});
     if (rects.empty()) return kGpuOk;  // nothing differs from what the window shows
+    // The server must be done with the last frame's pixels before this
+    // copy overwrites them.
+    if (m_readback_shared && m_put->SharedPixels(0) != m_readback_pixels) return kGpuFail;
     const GpuResult copied = m_dev->RunImmediate([&](VkCommandBuffer cb) {
       std::vector<VkBufferImageCopy> copies;
       for (const GpuRect& r : rects) {
@@ -1715,7 +1779,9 @@ class WindowSwapChain final : public GpuSwapChain {
                            0, nullptr);
     });
     if (GpuFailed(copied)) return copied;
-    if (!m_put->Put(m_readback_pixels, m_width, m_height, m_width * 4, rects)) {
+    const bool put = m_readback_shared ? m_put->PutShared(m_width, m_height, rects)
+                                       : m_put->Put(m_readback_pixels, m_width, m_height, m_width * 4, rects);
+    if (!put) {
       m_window_stale = true;
       return kGpuFail;
     }
@@ -1777,6 +1843,7 @@ class WindowSwapChain final : public GpuSwapChain {
   VkBuffer m_readback = VK_NULL_HANDLE;
   VkDeviceMemory m_readback_memory = VK_NULL_HANDLE;
   std::uint8_t* m_readback_pixels = nullptr;
+  bool m_readback_shared = false;  // the readback memory is the X server's shared segment
   std::vector<GpuRect> m_regions;  // named for the next present
   bool m_regions_named = false;
   bool m_window_stale = true;      // the window may show other pixels than the buffer's
@@ -1867,6 +1934,16 @@ class VulkanFactory final : public GpuFactory {
     std::vector<const char*> enabled{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
     dev->has_swapchain_ext = HasExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     if (dev->has_swapchain_ext) enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    const bool host_import = dev->adapter.software && HasExtension(exts, VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+    if (host_import) {
+      enabled.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+      VkPhysicalDeviceExternalMemoryHostPropertiesEXT host{
+          VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_HOST_PROPERTIES_EXT};
+      VkPhysicalDeviceProperties2 props2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+      props2.pNext = &host;
+      vkGetPhysicalDeviceProperties2(pd, &props2);
+      dev->host_import_alignment = host.minImportedHostPointerAlignment;
+    }
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo qi{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -1896,6 +1973,10 @@ class VulkanFactory final : public GpuFactory {
     dev->push_descriptor = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
         vkGetDeviceProcAddr(dev->device, "vkCmdPushDescriptorSetKHR"));
     if (!dev->push_descriptor) return kGpuFail;
+    if (host_import) {
+      dev->host_pointer_properties = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+          vkGetDeviceProcAddr(dev->device, "vkGetMemoryHostPointerPropertiesEXT"));
+    }
     VkSemaphoreTypeCreateInfo ti{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
     ti.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};

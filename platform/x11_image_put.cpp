@@ -67,10 +67,7 @@ class XcbImagePut final : public X11ImagePut {
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     if (m_shm_offered && bytes > m_segment_bytes) AttachSegment(bytes);
     if (m_segment != nullptr) {
-      // The server reads the segment when it carries out the request: the
-      // last frame's puts must be done before their pixels are overwritten.
-      if (m_pending.sequence != 0) std::free(xcb_get_input_focus_reply(m_c, m_pending, nullptr));
-      m_pending = {};
+      WaitForLastPut();
       for (const GpuRect& r : rects) {
         const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 4;
         for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -78,15 +75,8 @@ class XcbImagePut final : public X11ImagePut {
           std::memcpy(m_segment + at, pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.left) * 4,
                       row);
         }
-        const xcb_void_cookie_t put = xcb_shm_put_image_checked(
-            m_c, m_window, m_gc, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-            static_cast<std::uint16_t>(r.left), static_cast<std::uint16_t>(r.top),
-            static_cast<std::uint16_t>(r.right - r.left), static_cast<std::uint16_t>(r.bottom - r.top),
-            static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top), m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-            0, m_seg, 0);
-        xcb_discard_reply(m_c, put.sequence);
       }
-      m_pending = xcb_get_input_focus(m_c);
+      SendSharedPuts(width, height, rects);
     } else {
       // Requests have a size limit: a rectangle goes in bands of rows.
       const std::size_t max_bytes = static_cast<std::size_t>(xcb_get_maximum_request_length(m_c)) * 4 - 64;
@@ -114,7 +104,45 @@ class XcbImagePut final : public X11ImagePut {
     return xcb_flush(m_c) > 0;
   }
 
+  std::uint8_t* SharedPixels(std::size_t bytes) override {
+    if (xcb_connection_has_error(m_c) != 0) return nullptr;
+    if (m_shm_offered && bytes > m_segment_bytes) AttachSegment(bytes);
+    if (m_segment == nullptr) return nullptr;
+    WaitForLastPut();
+    return m_segment;
+  }
+
+  bool PutShared(std::uint32_t width, std::uint32_t height, const std::vector<GpuRect>& rects) override {
+    if (xcb_connection_has_error(m_c) != 0 || m_segment == nullptr ||
+        static_cast<std::size_t>(width) * height * 4 > m_segment_bytes) {
+      return false;
+    }
+    WaitForLastPut();
+    SendSharedPuts(width, height, rects);
+    return xcb_flush(m_c) > 0;
+  }
+
  private:
+  // The server reads the segment when it carries out the request: the last
+  // frame's puts must be done before their pixels are overwritten.
+  void WaitForLastPut() {
+    if (m_pending.sequence != 0) std::free(xcb_get_input_focus_reply(m_c, m_pending, nullptr));
+    m_pending = {};
+  }
+
+  void SendSharedPuts(std::uint32_t width, std::uint32_t height, const std::vector<GpuRect>& rects) {
+    for (const GpuRect& r : rects) {
+      const xcb_void_cookie_t put = xcb_shm_put_image_checked(
+          m_c, m_window, m_gc, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+          static_cast<std::uint16_t>(r.left), static_cast<std::uint16_t>(r.top),
+          static_cast<std::uint16_t>(r.right - r.left), static_cast<std::uint16_t>(r.bottom - r.top),
+          static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top), m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+          m_seg, 0);
+      xcb_discard_reply(m_c, put.sequence);
+    }
+    m_pending = xcb_get_input_focus(m_c);
+  }
+
   void AttachSegment(std::size_t bytes) {
     DropSegment();
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);

@@ -4,6 +4,7 @@
 // offers it, else inside the requests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +29,13 @@ class X11ImagePut {
                    const std::vector<GpuRect>& rects) = 0;
   /// The pixels go through a shared-memory segment.
   virtual bool SharedMemory() const = 0;
+  /// The shared-memory segment, at least `bytes` long (0: as it is), once
+  /// the server is done with the pixels of the last put, for the caller to
+  /// write a picture into (rows edge to edge) and put with PutShared; null
+  /// without shared memory. A larger size replaces the segment.
+  virtual std::uint8_t* SharedPixels(std::size_t bytes) = 0;
+  /// Puts `rects` of the width x height picture written into SharedPixels.
+  virtual bool PutShared(std::uint32_t width, std::uint32_t height, const std::vector<GpuRect>& rects) = 0;
 };
 
 }  // namespace torvex

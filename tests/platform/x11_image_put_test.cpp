@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ bool InsidePutRects(const std::vector<GpuRect>& rects, int x, int y) {
 
 class X11ImagePutTest : public ::testing::TestWithParam<bool> {
  protected:
+  // The server resets when its last client goes, and refuses connections
+  // while it does: one connection stays for the whole suite.
+  static void SetUpTestSuite() {
+    if (const char* display = std::getenv("DISPLAY")) s_keeper = xcb_connect(display, nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (s_keeper != nullptr) xcb_disconnect(s_keeper);
+    s_keeper = nullptr;
+  }
+  static inline xcb_connection_t* s_keeper = nullptr;
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr) GTEST_SKIP() << "no X display";
@@ -95,7 +106,9 @@ TEST_P(X11ImagePutTest, PutsExactlyTheNamedRectangles) {
   const std::vector<GpuRect> rects{{10, 5, 60, 30}, {150, 0, 200, 120}, {0, 100, 200, 120}, {3, 70, 4, 71}};
   ASSERT_TRUE(put->Put(first.data(), kPutWidth, kPutHeight, kPutWidth * 4, rects));
   ExpectWindow(first, rects, nullptr);
-  if (GetParam()) EXPECT_TRUE(put->SharedMemory()) << "a local server takes the segment";
+  if (GetParam()) {
+    EXPECT_TRUE(put->SharedMemory()) << "a local server takes the segment";
+  }
   // The next frame's change alone: the rest keeps the first frame.
   const std::vector<GpuRect> moved{{20, 10, 80, 40}};
   ASSERT_TRUE(put->Put(second.data(), kPutWidth, kPutHeight, kPutWidth * 4, moved));
@@ -108,6 +121,26 @@ TEST_P(X11ImagePutTest, PutsExactlyTheNamedRectangles) {
     }
   }
   ExpectWindow(second, moved, &expected);
+
+  // A picture written straight into the segment goes without a copy.
+  std::uint8_t* shared = put->SharedPixels(first.size());
+  if (!GetParam()) {
+    EXPECT_EQ(shared, nullptr) << "no segment: the pixels go inside the requests";
+    return;
+  }
+  ASSERT_NE(shared, nullptr);
+  std::vector<std::uint8_t> shown = expected;
+  for (int y = 0; y < kPutHeight; ++y) {
+    for (int x = 0; x < kPutWidth; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * kPutWidth + x) * 4;
+      if (InsidePutRects(moved, x, y)) std::memcpy(&shown[at], &second[at], 4);
+    }
+  }
+  const std::vector<std::uint8_t> third = PutPattern(180);
+  std::memcpy(shared, third.data(), third.size());
+  const std::vector<GpuRect> direct{{100, 50, 140, 90}};
+  ASSERT_TRUE(put->PutShared(kPutWidth, kPutHeight, direct));
+  ExpectWindow(third, direct, &shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryOrRequests, X11ImagePutTest, ::testing::Bool(),
