@@ -43,11 +43,13 @@ struct PluginAheadLoad {
   std::mutex mutex;
   std::condition_variable wake;
   bool wanted = false;
+  bool cancelled = false;  // at exit: a load not yet begun is skipped
 
-  void Finish() {
+  void Finish(bool cancel = false) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       wanted = true;
+      cancelled = cancel;
     }
     wake.notify_one();
     if (worker.joinable()) worker.join();
@@ -57,7 +59,7 @@ struct PluginAheadLoad {
 struct PluginAheadLoads {
   std::list<PluginAheadLoad> loads;  // a worker writes into its element
   ~PluginAheadLoads() {
-    for (PluginAheadLoad& load : loads) load.Finish();
+    for (PluginAheadLoad& load : loads) load.Finish(true);
   }
 };
 
@@ -464,6 +466,7 @@ void LoadPluginAhead(std::string_view given, int delay_ms) {
       {
         std::unique_lock<std::mutex> lock(load.mutex);
         load.wake.wait_for(lock, std::chrono::milliseconds(delay_ms), [&load] { return load.wanted; });
+        if (load.cancelled) return;
       }
       load.handle = LoadLibraryAhead(path);
     });
@@ -478,7 +481,7 @@ void SetPluginExeFolderForTest(std::string folder) { LoaderStateOf().exe_folder_
 
 void ResetPluginRegistryForTest() {
   for (PluginAheadLoad& load : PluginAheadLoadsOf().loads) {
-    load.Finish();
+    load.Finish(true);
     FreeModule(load.handle);
   }
   PluginAheadLoadsOf().loads.clear();

@@ -154,6 +154,13 @@ TEST_F(PluginLoaderTest, LoadedAheadOnceTheAllowListIsDecidedAndRegisteredAtFirs
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
   ResetPluginRegistryForTest();
   EXPECT_EQ(GetLoadedModule("kastest.dll"), nullptr) << "the worker's reference was dropped";
+
+  // Ended while the worker still waits (the program's exit): nothing loads.
+  SetPluginAllowList({"kastest"});
+  unsetenv("TORVEX_TEST_PLUGIN_RAN");
+  LoadPluginAhead("kastest", 600000);
+  ResetPluginRegistryForTest();
+  EXPECT_EQ(std::getenv("TORVEX_TEST_PLUGIN_RAN"), nullptr);
 }
 
 TEST_F(PluginLoaderTest, OnlyTheFirstAllowListCountsAndAnInvalidOneAllowsNothing) {
