@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -154,6 +155,26 @@ std::mutex g_loaded_answers_mutex;
 std::vector<LoadedAnswer> g_loaded_answers;
 constexpr std::size_t kMaxLoadedAnswers = 16;
 
+// File names (lower case) that LoadLibraryAhead is loading. Such an object is
+// already in the loader's list while its dependencies load, and a dlopen of it
+// would wait for the whole load.
+std::mutex g_ahead_mutex;
+std::vector<std::string> g_loading_ahead;
+
+bool IsAnyLoadingAhead() {
+  std::lock_guard<std::mutex> lock(g_ahead_mutex);
+  return !g_loading_ahead.empty();
+}
+
+bool IsLoadingAhead(std::string_view path) {
+  const std::string file_name = LowerAsciiCopy(path.substr(FileNameStart(path)));
+  std::lock_guard<std::mutex> lock(g_ahead_mutex);
+  for (const std::string& entry : g_loading_ahead) {
+    if (entry == file_name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string MapLibraryFileName(std::string_view name) {
@@ -206,9 +227,14 @@ ModuleHandle GetLoadedModule(std::string_view name) {
   }
   const LoadCounts counts = ReadLoadCounts();
   if (counts.known) {
+    // While a library loads ahead, the counts move with each object it brings
+    // in; a module found before stays loaded, and finding it again would wait
+    // on the loader's lock for that whole load.
+    const bool loading_ahead = IsAnyLoadingAhead();
     std::lock_guard<std::mutex> lock(g_loaded_answers_mutex);
     for (const LoadedAnswer& answer : g_loaded_answers) {
-      if (answer.name != name || !(answer.counts == counts)) continue;
+      if (answer.name != name) continue;
+      if (!(answer.counts == counts) && !(loading_ahead && answer.handle != nullptr)) continue;
       if (answer.handle == nullptr) SetError("module not loaded: " + std::string(name));
       return answer.handle;
     }
@@ -229,6 +255,11 @@ ModuleHandle GetLoadedModule(std::string_view name) {
     SetError("module not loaded: " + std::string(name));
     return remember(nullptr);
   }
+  if (IsLoadingAhead(state.found)) {
+    // Not remembered: the loader's counts no longer move when that load ends.
+    SetError("module not loaded yet: " + std::string(name));
+    return nullptr;
+  }
   dlerror();
   void* handle = ::dlopen(state.found.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (handle == nullptr) {
@@ -239,6 +270,20 @@ ModuleHandle GetLoadedModule(std::string_view name) {
   // stays mapped by the reference its loader holds.
   ::dlclose(handle);
   return remember(handle);
+}
+
+ModuleHandle LoadLibraryAhead(std::string_view path) {
+  const std::string file_name = LowerAsciiCopy(path.substr(FileNameStart(path)));
+  {
+    std::lock_guard<std::mutex> lock(g_ahead_mutex);
+    g_loading_ahead.push_back(file_name);
+  }
+  ModuleHandle handle = LoadLibraryUtf8(path);
+  std::lock_guard<std::mutex> lock(g_ahead_mutex);
+  if (auto it = std::find(g_loading_ahead.begin(), g_loading_ahead.end(), file_name); it != g_loading_ahead.end()) {
+    g_loading_ahead.erase(it);
+  }
+  return handle;
 }
 
 void* GetProcAddressSafe(ModuleHandle module, const char* name) {

@@ -14,7 +14,14 @@ using ModuleHandle = void*;
 /// Name or path -> handle, or null. Sets the text of LastModuleError().
 ModuleHandle LoadLibraryUtf8(std::string_view name_or_path);
 /// A module of that name already loaded in the process, or null; never loads.
+/// A library still being loaded by LoadLibraryAhead counts as not loaded.
 ModuleHandle GetLoadedModule(std::string_view name);
+/// LoadLibraryUtf8 for a thread that loads a library before its first use
+/// (its system libraries, relocations and initialisers off the frame). Until
+/// the load ends, GetLoadedModule answers null for that file name instead of
+/// waiting on the loader's lock; a LoadLibraryUtf8 of the same file on another
+/// thread waits for it and takes its own reference.
+ModuleHandle LoadLibraryAhead(std::string_view path);
 /// Export address, or null when the module or the name is null or missing.
 void* GetProcAddressSafe(ModuleHandle module, const char* name);
 void FreeModule(ModuleHandle module);

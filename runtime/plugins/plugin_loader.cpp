@@ -1,9 +1,13 @@
 #include "runtime/plugins/plugin_loader.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <list>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -26,6 +30,56 @@ struct LoaderState {
 LoaderState& LoaderStateOf() {
   static LoaderState s_state;
   return s_state;
+}
+
+// A plug-in loaded ahead by a worker: the worker's reference is dropped once
+// the loader has registered (or refused) the module with its own. The worker
+// waits first, so that the load does not share the CPU and the loader's lock
+// with the busy frames around the request, unless the plug-in is wanted now.
+struct PluginAheadLoad {
+  std::string name;  // normalised
+  std::thread worker;
+  ModuleHandle handle = nullptr;  // written by the worker, read after the join
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool wanted = false;
+  bool cancelled = false;  // at exit: a load not yet begun is skipped
+
+  void Finish(bool cancel = false) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      wanted = true;
+      cancelled = cancel;
+    }
+    wake.notify_one();
+    if (worker.joinable()) worker.join();
+  }
+};
+
+struct PluginAheadLoads {
+  std::list<PluginAheadLoad> loads;  // a worker writes into its element
+  ~PluginAheadLoads() {
+    for (PluginAheadLoad& load : loads) load.Finish(true);
+  }
+};
+
+PluginAheadLoads& PluginAheadLoadsOf() {
+  static PluginAheadLoads s_loads;
+  return s_loads;
+}
+
+// The worker's reference to a plug-in loaded ahead, after waiting for its
+// load to end; null when none was started. The record is forgotten.
+ModuleHandle TakePluginLoadedAhead(const std::string& name) {
+  std::list<PluginAheadLoad>& loads = PluginAheadLoadsOf().loads;
+  for (auto it = loads.begin(); it != loads.end(); ++it) {
+    if (it->name != name) continue;
+    it->Finish();
+    ModuleHandle handle = it->handle;
+    loads.erase(it);
+    return handle;
+  }
+  return nullptr;
 }
 
 bool Contains(const std::vector<std::string>& list, std::string_view name) {
@@ -322,7 +376,14 @@ ModuleHandle EnsurePluginLoaded(std::string_view given) {
   if (!IsPluginAllowed(name)) return nullptr;
   PluginRegistry& registry = PluginRegistry::Instance();
   if (auto it = registry.modules.find(name); it != registry.modules.end() && it->second != nullptr) return it->second;
-  if (ModuleHandle mapped = GetLoadedModule(name)) {
+  // A module our own worker mapped is checked and registered as on a first
+  // load, not taken as one some other code loaded.
+  const ModuleHandle ahead = TakePluginLoadedAhead(name);
+  struct AheadReference {
+    ModuleHandle handle;
+    ~AheadReference() { FreeModule(handle); }
+  } const ahead_reference{ahead};
+  if (ModuleHandle mapped = ahead != nullptr ? nullptr : GetLoadedModule(name)) {
     const std::string reason = QueryPluginInfo(mapped, name);
     if (reason.empty()) return mapped;
     if (!Contains(LoaderStateOf().refused_mapped, name)) {
@@ -387,9 +448,43 @@ ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current_given, std::s
   return module;
 }
 
+void LoadPluginAhead(std::string_view given, int delay_ms) {
+  if (given.empty() || !LoaderStateOf().allow_list_set) return;
+  const std::string name = NormalizePluginName(given);
+  if (!IsValidPluginFileName(name) || !IsPluginAllowed(name)) return;
+  if (PluginRegistry::Instance().modules.contains(name)) return;
+  std::list<PluginAheadLoad>& loads = PluginAheadLoadsOf().loads;
+  for (const PluginAheadLoad& load : loads) {
+    if (load.name == name) return;
+  }
+  std::string path;
+  if (!FindPluginFile(name, &path) || !IsFileInsideExeFolder(path) || GetLoadedModule(name) != nullptr) return;
+  PluginAheadLoad& load = loads.emplace_back();
+  load.name = name;
+  try {
+    load.worker = std::thread([&load, path, delay_ms] {
+      {
+        std::unique_lock<std::mutex> lock(load.mutex);
+        load.wake.wait_for(lock, std::chrono::milliseconds(delay_ms), [&load] { return load.wanted; });
+        if (load.cancelled) return;
+      }
+      load.handle = LoadLibraryAhead(path);
+    });
+  } catch (const std::system_error&) {
+    loads.pop_back();  // no thread: loaded at first use
+    return;
+  }
+  DiagLog::Write("[プラグイン] " + name + " を先に読み込み始めた\n");
+}
+
 void SetPluginExeFolderForTest(std::string folder) { LoaderStateOf().exe_folder_for_test = std::move(folder); }
 
 void ResetPluginRegistryForTest() {
+  for (PluginAheadLoad& load : PluginAheadLoadsOf().loads) {
+    load.Finish(true);
+    FreeModule(load.handle);
+  }
+  PluginAheadLoadsOf().loads.clear();
   PluginRegistry& registry = PluginRegistry::Instance();
   for (auto it = registry.loadedNames.rbegin(); it != registry.loadedNames.rend(); ++it) {
     FreeModule(registry.modules[*it]);

@@ -67,6 +67,12 @@ bool IsFileInsideExeFolder(const std::string& path);
 bool LoadPlugin(std::string_view name);
 /// The module of the plug-in, loaded on first use; null when unavailable.
 ModuleHandle EnsurePluginLoaded(std::string_view name);
+/// Loads an allowed plug-in on a worker thread after `delay_ms` (at once when
+/// it is wanted sooner), once the allow list is decided, so that its first
+/// use does not wait for the system libraries it brings in; EnsurePluginLoaded
+/// then checks and registers it as usual. No-op when already loaded, loading,
+/// not allowed or not found.
+void LoadPluginAhead(std::string_view name, int delay_ms);
 /// As EnsurePluginLoaded, falling back to the older separate library.
 ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current, std::string_view legacy);
 

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/scenario/service_calls.h"
+#include "runtime/scenario/transitions/transition_pictures.h"
 
 namespace torvex {
 namespace {
@@ -28,6 +29,15 @@ AutoPreloadState& Memo() {
 std::string ImageOfStatement(const SimpleScript::Call& call) {
   const std::string name = AsciiToLower(call.object.empty() ? call.method : call.object + "." + call.method);
   std::size_t at = 0;
+  if (name == "scene_trans" || name == "scene_trans_in") {
+    // The scene a transition changes to.
+    for (const ScriptArg& arg : call.args) {
+      if (AsciiToLower(arg.text.substr(0, 3)) == "bg=" && arg.text.find_first_of("%$") == std::string::npos) {
+        return arg.text.substr(3);
+      }
+    }
+    return std::string();
+  }
   if (name == "chara_show" || name == "chara_change" || name == "bg") {
     at = 1;
   } else if (name == "evcg_show" || name == "evcg_change" || name == "eventcg") {
@@ -40,6 +50,16 @@ std::string ImageOfStatement(const SimpleScript::Call& call) {
   // A variable or expression is resolved only when the statement runs.
   if (image.find_first_of("%$") != std::string::npos) return std::string();
   return image;
+}
+
+// A transition's animated built-in pictures, drawn on a worker.
+void DrawTransitionOfStatementAhead(const SimpleScript::Call& call) {
+  if (!call.object.empty()) return;
+  const std::string name = AsciiToLower(call.method);
+  if (name != "scene_trans" && name != "scene_trans_in") return;
+  std::vector<std::string> texts;
+  for (const ScriptArg& arg : call.args) texts.push_back(arg.text);
+  DrawSceneTransPicturesAhead(name == "scene_trans_in" ? 1 : 0, texts);
 }
 
 }  // namespace
@@ -64,7 +84,9 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
   memo.end = end;
   std::vector<std::string> names;
   for (std::uint64_t i = start; i < end; ++i) {
-    std::string image = ImageOfStatement(calls[static_cast<std::size_t>(i)]);
+    const SimpleScript::Call& call = calls[static_cast<std::size_t>(i)];
+    DrawTransitionOfStatementAhead(call);
+    std::string image = ImageOfStatement(call);
     if (!image.empty()) names.push_back(std::move(image));
   }
   if (!names.empty()) SERVICE(Preload::Images, names);

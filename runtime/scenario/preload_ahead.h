@@ -1,6 +1,7 @@
 // Look-ahead preloading: before each statement the scenario run hands the
 // images that the next few statements will show to the image preload
-// worker, so that they show without a stall. Main thread only; the distance
+// worker, and has the animated pictures of their built-in transitions drawn
+// on a worker, so that they show without a stall. Main thread only; the distance
 // (Preload.setAuto) is read atomically.
 #pragma once
 

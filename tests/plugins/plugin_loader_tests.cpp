@@ -135,6 +135,34 @@ TEST_F(PluginLoaderTest, LoadOnFirstUseIsSilentForMissingAndRefusedNames) {
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
 }
 
+TEST_F(PluginLoaderTest, LoadedAheadOnceTheAllowListIsDecidedAndRegisteredAtFirstUse) {
+  PutPlugin("DLL", "kastest.dll");
+  DebugCapture log;
+  LoadPluginAhead("kastest", 0);
+  EXPECT_FALSE(log.Contains("先に読み込み")) << "nothing loads before the allow list is decided";
+  SetPluginAllowList({"kastest", "absent"});
+  LoadPluginAhead("absent", 0);
+  LoadPluginAhead("other", 0);
+  EXPECT_FALSE(log.Contains("先に読み込み")) << "a missing or refused plug-in is not loaded ahead";
+  // A long wait: the first use wakes the worker rather than waiting it out.
+  LoadPluginAhead("KasTest", 600000);
+  LoadPluginAhead("kastest.dll", 600000);
+  EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を先に読み込み始めた"));
+  ModuleHandle module = EnsurePluginLoaded("kastest");
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を使う直前に読み込み"));
+  EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
+  ResetPluginRegistryForTest();
+  EXPECT_EQ(GetLoadedModule("kastest.dll"), nullptr) << "the worker's reference was dropped";
+
+  // Ended while the worker still waits (the program's exit): nothing loads.
+  SetPluginAllowList({"kastest"});
+  unsetenv("TORVEX_TEST_PLUGIN_RAN");
+  LoadPluginAhead("kastest", 600000);
+  ResetPluginRegistryForTest();
+  EXPECT_EQ(std::getenv("TORVEX_TEST_PLUGIN_RAN"), nullptr);
+}
+
 TEST_F(PluginLoaderTest, OnlyTheFirstAllowListCountsAndAnInvalidOneAllowsNothing) {
   PutPlugin(".", "kastest.dll");
   SetPluginAllowList({"../x"});

@@ -91,6 +91,10 @@ TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
       {PreloadStatement("chara_show", {"1", "girl_$mood"}), nullptr},
       {PreloadStatement("chara_show", {"1", ""}), nullptr},
       {PreloadStatement("message", {"room", "girl_a"}), nullptr},
+      {PreloadStatement("scene_trans", {"fade", "300", "bg=image/room"}), "image/room"},
+      {PreloadStatement("scene_trans_in", {"fade", "BG=hill"}), "hill"},
+      {PreloadStatement("scene_trans", {"fade", "bg=%place%"}), nullptr},
+      {PreloadStatement("scene_trans", {"fade"}), nullptr},
   };
   for (const auto& c : cases) {
     ResetPreloadAheadMemo();

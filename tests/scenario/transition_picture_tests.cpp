@@ -220,6 +220,28 @@ TEST(TransitionPictures, CachePreparesFramesSideBySide) {
   cache.Clear();
 }
 
+// Frames drawn ahead on a worker are the ones drawn on the spot, asking for
+// another picture meanwhile does not wait for them, and a built-in
+// transition's animated pattern is drawn ahead under its colour and seed.
+TEST(TransitionPictures, CacheTakesFramesDrawnAhead) {
+  BuiltinImageCache& cache = BuiltinImageCache::Instance();
+  cache.Clear();
+  cache.PrepareAhead("lines", 0xFFFFFF, 9, 6);
+  cache.PrepareAhead("lines", 0x000000, 9, 6);  // one at a time: ignored
+  ASSERT_NE(cache.Get("fill", 0x000000, 1, 0), nullptr);
+  for (std::int32_t f = 0; f < 6; ++f) {
+    ASSERT_TRUE(cache.Contains("lines", 0xFFFFFF, 9, f)) << f;
+    EXPECT_EQ(cache.Get("lines", 0xFFFFFF, 9, f)->pixels, GenerateLinesFrame(0xFFFFFF, 9, f).pixels) << f;
+  }
+  EXPECT_FALSE(cache.Contains("lines", 0x000000, 9, 0));
+  EXPECT_EQ(cache.Size(), 7u);
+  cache.Clear();
+  DrawSceneTransPicturesAhead(0, {"lines", "seed=5"});
+  for (std::int32_t f = 0; f < 6; ++f) EXPECT_TRUE(cache.Contains("lines", 0xFFFFFF, 5, f)) << f;
+  EXPECT_EQ(cache.Size(), 6u);
+  cache.Clear();
+}
+
 // Generated rule pictures become textures of the image sink.
 class CountingRuleSink final : public ImageTextureSink {
  public:

@@ -227,6 +227,9 @@ std::int64_t Movie::Preload(const std::string& path) {
   return result;
 }
 
+// A second after the request: past the frames that show the title.
+void LoadMovieLibraryAhead() { LoadPluginAhead("txmovie.dll", 1000); }
+
 bool PauseMovie() {
   Configure();
   return MovieDllBinding::Instance().Pause();

@@ -12,6 +12,7 @@
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/text/font_settings.h"
 
@@ -51,6 +52,15 @@ std::vector<std::string> CaptionLines(const std::string& text) {
   }
   if (lines.size() > 8) lines.resize(8);
   return lines;
+}
+
+std::int32_t PartFrameInterval(const SceneTransDefinition& definition, std::size_t part) {
+  return part < definition.frames.size() ? definition.frames[part].interval_ms : 0;
+}
+
+// A built-in picture that animates through kAnimatedFrames drawn frames.
+bool IsAnimatedBuiltin(const std::string& kind, std::int32_t interval) {
+  return kind != "fill" && kind != "caption" && interval > 0;
 }
 
 }  // namespace
@@ -132,8 +142,13 @@ BuiltinImageCache& BuiltinImageCache::Instance() {
   return cache;
 }
 
+BuiltinImageCache::~BuiltinImageCache() {
+  if (m_ahead != nullptr && m_ahead->worker.joinable()) m_ahead->worker.join();
+}
+
 const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t colour, std::int32_t seed,
                                           std::int32_t frame) {
+  TakeAhead(false, kind, colour, seed);
   const std::uint64_t stamp = m_counter++;
   for (Entry& e : m_entries) {
     if (e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame) {
@@ -156,42 +171,101 @@ const BgraPicture* BuiltinImageCache::Insert(Entry entry) {
   return &m_entries.back().picture;
 }
 
-void BuiltinImageCache::Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed,
-                                std::int32_t frames) {
-  std::vector<Entry> missing;
-  for (std::int32_t f = 0; f < frames && missing.size() < kCacheSize; ++f) {
-    if (!Contains(kind, colour, seed, f)) missing.push_back(Entry{kind, colour, seed, f, {}, 0});
-  }
-  if (missing.size() < 2) return;  // nothing to draw side by side
-  std::vector<char> drawn(missing.size(), 0);
+namespace {
+
+// Draws each entry's picture, one thread each beside the calling one.
+template <typename EntryList>
+void DrawBuiltinEntriesSideBySide(EntryList& entries, std::vector<char>& drawn) {
+  drawn.assign(entries.size(), 0);
   auto draw = [&](std::size_t i) {
-    Entry& e = missing[i];
+    auto& e = entries[i];
     drawn[i] = GenerateBuiltinImage(e.kind, e.colour, e.seed, e.frame, e.picture) ? 1 : 0;
   };
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < missing.size(); ++i) {
+  for (std::size_t i = 1; i < entries.size(); ++i) {
     try {
       threads.emplace_back(draw, i);
     } catch (const std::system_error&) {
       draw(i);  // no thread: drawn here
     }
   }
-  draw(0);
+  if (!entries.empty()) draw(0);
   for (std::thread& t : threads) t.join();
-  for (std::size_t i = 0; i < missing.size(); ++i) {
+}
+
+}  // namespace
+
+std::vector<BuiltinImageCache::Entry> BuiltinImageCache::MissingFrames(const std::string& kind, std::int32_t colour,
+                                                                      std::int32_t seed, std::int32_t frames) {
+  std::vector<Entry> missing;
+  for (std::int32_t f = 0; f < frames && missing.size() < kCacheSize; ++f) {
+    if (!Contains(kind, colour, seed, f)) missing.push_back(Entry{kind, colour, seed, f, {}, 0});
+  }
+  return missing;
+}
+
+void BuiltinImageCache::InsertDrawn(std::vector<Entry>& entries, const std::vector<char>& drawn) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     ++m_counter;
-    if (drawn[i]) Insert(std::move(missing[i]));
+    const Entry& e = entries[i];
+    const bool present = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& m) {
+      return m.kind == e.kind && m.colour == e.colour && m.seed == e.seed && m.frame == e.frame;
+    });
+    if (drawn[i] && !present) Insert(std::move(entries[i]));
   }
 }
 
+void BuiltinImageCache::Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                std::int32_t frames) {
+  std::vector<Entry> missing = MissingFrames(kind, colour, seed, frames);
+  if (missing.size() < 2) return;  // nothing to draw side by side
+  std::vector<char> drawn;
+  DrawBuiltinEntriesSideBySide(missing, drawn);
+  InsertDrawn(missing, drawn);
+}
+
+void BuiltinImageCache::PrepareAhead(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                     std::int32_t frames) {
+  TakeAhead(false);
+  if (m_ahead != nullptr) return;
+  std::vector<Entry> missing = MissingFrames(kind, colour, seed, frames);
+  if (missing.empty()) return;
+  auto ahead = std::make_unique<Ahead>();
+  ahead->entries = std::move(missing);
+  Ahead* job = ahead.get();
+  try {
+    ahead->worker = std::thread([job] {
+      DrawBuiltinEntriesSideBySide(job->entries, job->drawn);
+      job->done.store(true);
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread: drawn when first used
+  }
+  m_ahead = std::move(ahead);
+}
+
+void BuiltinImageCache::TakeAhead(bool wait, const std::string& kind, std::int32_t colour, std::int32_t seed) {
+  if (m_ahead == nullptr) return;
+  const Entry& first = m_ahead->entries.front();
+  const bool same = first.kind == kind && first.colour == colour && first.seed == seed;
+  if (!wait && !same && !m_ahead->done.load()) return;
+  m_ahead->worker.join();
+  const std::unique_ptr<Ahead> ahead = std::move(m_ahead);
+  InsertDrawn(ahead->entries, ahead->drawn);
+}
+
 bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, std::int32_t seed,
-                                 std::int32_t frame) const {
+                                 std::int32_t frame) {
+  TakeAhead(false, kind, colour, seed);
   return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
     return e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame;
   });
 }
 
-void BuiltinImageCache::Clear() { m_entries.clear(); }
+void BuiltinImageCache::Clear() {
+  TakeAhead(true);
+  m_entries.clear();
+}
 
 void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
   out = BgraPicture::Blank();
@@ -277,13 +351,14 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         RenderCaptionImage(params, caption);
         made = FxManualImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
       } else {
-        const std::int32_t interval = i < definition.frames.size() ? definition.frames[i].interval_ms : 0;
+        const std::int32_t interval = PartFrameInterval(definition, i);
+        const bool animated = IsAnimatedBuiltin(kind, interval);
         // An animated picture's frames are drawn side by side first.
-        if (kind != "fill" && interval > 0) BuiltinImageCache::Instance().Prepare(kind, colour, params.seed, kAnimatedFrames);
+        if (animated) BuiltinImageCache::Instance().Prepare(kind, colour, params.seed, kAnimatedFrames);
         const BgraPicture* pic = BuiltinImageCache::Instance().Get(kind, colour, params.seed, 0);
         made = pic != nullptr && IsWhole(*pic) &&
                FxManualImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
-        if (made && kind != "fill" && interval > 0) {
+        if (made && animated) {
           for (std::int32_t f = 1; f < kAnimatedFrames; ++f) {
             const BgraPicture* frame = BuiltinImageCache::Instance().Get(kind, colour, params.seed, f);
             if (frame != nullptr && IsWhole(*frame)) FxManualAddFrame(name, frame->pixels.data(), frame->width, frame->height);
@@ -323,6 +398,27 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
   if (upload_batch) core.EndTextureUploadBatch();
   FxEndBatch();
   return ok;
+}
+
+void DrawSceneTransPicturesAhead(std::int32_t mode, const std::vector<std::string>& arguments) {
+  SceneTransParams params;
+  SceneTransDefinition definition;
+  std::string error;
+  // Only the built-in patterns: a definition file is read when it plays.
+  if (mode == 2 || !ParseSceneTransArgsWithPresets(mode, arguments, SceneTransDefault::Instance(), params, error) ||
+      !BuildBuiltinTransition(params, mode == 1, definition, error)) {
+    return;
+  }
+  const EyecatchDefinition& ec = definition.eyecatch;
+  for (std::size_t i = 0; i < ec.parts.size(); ++i) {
+    std::string kind;
+    std::int32_t colour = 0;
+    const std::string& picture = ec.parts[i].picture;
+    if (picture.empty() || picture[0] != '@' || !ParseBuiltinPicture(picture, kind, colour)) continue;
+    if (IsAnimatedBuiltin(kind, PartFrameInterval(definition, i))) {
+      BuiltinImageCache::Instance().PrepareAhead(kind, colour, params.seed, kAnimatedFrames);
+    }
+  }
 }
 
 void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<std::string>& rule_names) {

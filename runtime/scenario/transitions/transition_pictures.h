@@ -2,8 +2,11 @@
 // every built-in rule a registered rule picture.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/effects/transition_pictures_service.h"
@@ -11,16 +14,22 @@
 
 namespace torvex {
 
-/// The last drawn built-in pictures (at most 8), by kind, colour, seed and frame.
+/// The last drawn built-in pictures (at most 8), by kind, colour, seed and
+/// frame. Main thread only; the pictures drawn ahead are drawn on a worker.
 class BuiltinImageCache {
  public:
   static BuiltinImageCache& Instance();
+  ~BuiltinImageCache();
   /// The picture, drawn on a miss; null for an unknown kind.
   const BgraPicture* Get(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
-  bool Contains(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame) const;
+  bool Contains(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   /// Draws the missing pictures of frames 0 .. `frames` - 1 side by side
   /// (one thread each), so that the Gets that follow find them.
   void Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frames);
+  /// As Prepare, on a worker: the calls that follow take the pictures once
+  /// drawn, and wait for them only when they ask for that kind, colour and
+  /// seed before the worker is done. One drawing ahead at a time.
+  void PrepareAhead(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frames);
   void Clear();
   std::size_t Size() const { return m_entries.size(); }
 
@@ -31,9 +40,22 @@ class BuiltinImageCache {
     BgraPicture picture;
     std::uint64_t stamp = 0;
   };
+  struct Ahead {
+    std::vector<Entry> entries;
+    std::vector<char> drawn;
+    std::thread worker;
+    std::atomic<bool> done{false};
+  };
   const BgraPicture* Insert(Entry entry);
+  std::vector<Entry> MissingFrames(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                   std::int32_t frames);
+  void InsertDrawn(std::vector<Entry>& entries, const std::vector<char>& drawn);
+  /// Takes the pictures drawn ahead when the worker is done, or waits for it
+  /// when `wait` or when it draws this kind, colour and seed.
+  void TakeAhead(bool wait, const std::string& kind = {}, std::int32_t colour = 0, std::int32_t seed = 0);
   std::vector<Entry> m_entries;
   std::uint64_t m_counter = 0;
+  std::unique_ptr<Ahead> m_ahead;
 };
 
 bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame,
@@ -50,6 +72,10 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
                                const std::string& prefix, std::vector<std::string>& fx_names,
                                std::vector<std::string>& rule_names, std::string& error,
                                const std::string& missing_text = "画面遷移の絵が見つかりません: ");
+/// Starts drawing, on a worker, the animated built-in pictures that a
+/// scene_trans (mode 0) or scene_trans_in (mode 1) statement with these
+/// arguments would make, so that its start finds them drawn.
+void DrawSceneTransPicturesAhead(std::int32_t mode, const std::vector<std::string>& arguments);
 /// Removes the FX items and rule pictures that a preparation made.
 void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<std::string>& rule_names);
 
