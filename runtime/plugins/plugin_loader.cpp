@@ -1,6 +1,7 @@
 #include "runtime/plugins/plugin_loader.h"
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,7 @@ struct PluginAheadLoad {
   std::condition_variable wake;
   bool wanted = false;
   bool cancelled = false;  // at exit: a load not yet begun is skipped
+  std::atomic<bool> done{false};  // the worker has ended
 
   void Finish(bool cancel = false) {
     {
@@ -466,15 +468,27 @@ void LoadPluginAhead(std::string_view given, int delay_ms) {
       {
         std::unique_lock<std::mutex> lock(load.mutex);
         load.wake.wait_for(lock, std::chrono::milliseconds(delay_ms), [&load] { return load.wanted; });
-        if (load.cancelled) return;
+        if (load.cancelled) {
+          load.done = true;
+          return;
+        }
       }
       load.handle = LoadLibraryAhead(path);
+      load.done = true;
     });
   } catch (const std::system_error&) {
     loads.pop_back();  // no thread: loaded at first use
     return;
   }
   DiagLog::Write("[プラグイン] " + name + " を先に読み込み始めた\n");
+}
+
+bool PluginLoadingAhead(std::string_view given) {
+  const std::string name = NormalizePluginName(given);
+  for (const PluginAheadLoad& load : PluginAheadLoadsOf().loads) {
+    if (load.name == name) return !load.done.load();
+  }
+  return false;
 }
 
 void SetPluginExeFolderForTest(std::string folder) { LoaderStateOf().exe_folder_for_test = std::move(folder); }

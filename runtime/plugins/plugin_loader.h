@@ -73,6 +73,8 @@ ModuleHandle EnsurePluginLoaded(std::string_view name);
 /// then checks and registers it as usual. No-op when already loaded, loading,
 /// not allowed or not found.
 void LoadPluginAhead(std::string_view name, int delay_ms);
+/// A load LoadPluginAhead began for `name` has not ended yet.
+bool PluginLoadingAhead(std::string_view name);
 /// As EnsurePluginLoaded, falling back to the older separate library.
 ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current, std::string_view legacy);
 

@@ -148,7 +148,9 @@ TEST_F(PluginLoaderTest, LoadedAheadOnceTheAllowListIsDecidedAndRegisteredAtFirs
   LoadPluginAhead("KasTest", 600000);
   LoadPluginAhead("kastest.dll", 600000);
   EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を先に読み込み始めた"));
+  EXPECT_TRUE(PluginLoadingAhead("KASTEST.dll")) << "its worker still waits";
   ModuleHandle module = EnsurePluginLoaded("kastest");
+  EXPECT_FALSE(PluginLoadingAhead("kastest"));
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を使う直前に読み込み"));
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});

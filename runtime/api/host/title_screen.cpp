@@ -15,7 +15,6 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/input/cursor_target.h"
-#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
@@ -269,8 +268,6 @@ bool ShowTitle() {
     GetComposedFrameTarget().StartCoverFade();
   }
   const auto built = std::chrono::steady_clock::now();
-  // While the player looks at the title: a movie often follows its buttons.
-  LoadMovieLibraryAhead();
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
   DiagLog::Write("[Title] Show() 内訳: テクスチャ" +

@@ -179,6 +179,7 @@ bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool a
   GetRenderCore().ClearOverlayTiming();
   GetRenderCore().ReleaseOverlay();
   DiagLog::Write("[Movie] DisableOverlayTiming + ClearOverlayTexture done, calling PlayMovie...");
+  LoadMovieLibraryAhead();
   bool ok = PlayPrepared(target, entry, x, y, async, true);
   std::string unused;
   if (!ok && !StorageResolver::Instance().ResolvePath(requested, &unused)) {
@@ -227,8 +228,24 @@ std::int64_t Movie::Preload(const std::string& path) {
   return result;
 }
 
-// A second after the request: past the frames that show the title.
-void LoadMovieLibraryAhead() { LoadPluginAhead("txmovie.dll", 1000); }
+// The first movie loads the library (and the media libraries behind it) on a
+// worker while frames go on; a program that never plays one never holds
+// them.
+void LoadMovieLibraryAhead() {
+  LoadPluginAhead("txmovie.dll", 0);
+  if (!PluginLoadingAhead("txmovie.dll")) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  while (PluginLoadingAhead("txmovie.dll") && !IsQuitRequested()) {
+    KeepAliveIfStalled(16);
+    {
+      NestedPump pump;
+      PumpPendingMessages();
+    }
+    SleepMs(2);
+  }
+  SetMainLoopTicking(ticking);
+}
 
 bool PauseMovie() {
   Configure();

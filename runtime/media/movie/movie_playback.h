@@ -21,8 +21,9 @@ bool Play(const std::string& path, int x, int y, int reserved, bool async);
 std::int64_t Preload(const std::string& path);
 }  // namespace Movie
 
-/// Starts loading the movie library on a worker, so that the first movie's
-/// start does not wait for it (and the decoders' libraries it brings in).
+/// Loads the movie library on a worker and draws frames until it is loaded,
+/// so that the first movie's start does not hold the screen still while it
+/// (and the decoders' libraries it brings in) loads; nothing once loaded.
 void LoadMovieLibraryAhead();
 bool PauseMovie();
 bool ResumeMovie();
