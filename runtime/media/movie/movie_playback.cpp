@@ -233,7 +233,9 @@ std::int64_t Movie::Preload(const std::string& path) {
 // them.
 void LoadMovieLibraryAhead() {
   LoadPluginAhead("txmovie.dll", 0);
-  if (!PluginLoadingAhead("txmovie.dll")) return;
+  // Under the frame clock each frame moves time: frames drawn while the load
+  // runs would make the picture after it depend on how long the load took.
+  if (IsFrameClock() || !PluginLoadingAhead("txmovie.dll")) return;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
   while (PluginLoadingAhead("txmovie.dll") && !IsQuitRequested()) {
