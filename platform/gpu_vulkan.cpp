@@ -460,9 +460,30 @@ class VulkanDevice final : public GpuDevice {
   }
 
   // A host-visible buffer; `mapped` receives its pointer.
+  // A host-visible, mapped buffer. With `import`, over that host memory
+  // instead (aligned as the device asks; it stays the caller's and must
+  // outlive the buffer), mapped where it lies.
   VkResult CreateHostBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer* buffer, VkDeviceMemory* memory,
-                            void** mapped) {
+                            void** mapped, void* import = nullptr) {
+    *buffer = VK_NULL_HANDLE;
+    *memory = VK_NULL_HANDLE;
+    std::uint32_t import_types = ~0u;
+    if (import != nullptr) {
+      const VkDeviceSize align = host_import_alignment;
+      if (host_pointer_properties == nullptr || align == 0 || size == 0 || size % align != 0 ||
+          reinterpret_cast<std::uintptr_t>(import) % align != 0) {
+        return VK_ERROR_FEATURE_NOT_PRESENT;
+      }
+      VkMemoryHostPointerPropertiesEXT host{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
+      const VkResult r =
+          host_pointer_properties(device, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, import, &host);
+      if (r != VK_SUCCESS) return r;
+      import_types = host.memoryTypeBits;
+    }
+    VkExternalMemoryBufferCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
+    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
     VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.pNext = import != nullptr ? &external : nullptr;
     bi.size = size;
     bi.usage = usage;
     bi.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
@@ -470,63 +491,30 @@ class VulkanDevice final : public GpuDevice {
     if (r != VK_SUCCESS) return r;
     VkMemoryRequirements req{};
     vkGetBufferMemoryRequirements(device, *buffer, &req);
-    const int type = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    if (type < 0) {
-      vkDestroyBuffer(device, *buffer, nullptr);
-      *buffer = VK_NULL_HANDLE;
-      return VK_ERROR_OUT_OF_DEVICE_MEMORY;
-    }
-    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    ai.allocationSize = req.size;
-    ai.memoryTypeIndex = static_cast<std::uint32_t>(type);
-    r = vkAllocateMemory(device, &ai, nullptr, memory);
-    if (r == VK_SUCCESS) r = vkBindBufferMemory(device, *buffer, *memory, 0);
-    if (r == VK_SUCCESS) r = vkMapMemory(device, *memory, 0, VK_WHOLE_SIZE, 0, mapped);
-    if (r != VK_SUCCESS) {
-      vkDestroyBuffer(device, *buffer, nullptr);
-      if (*memory != VK_NULL_HANDLE) vkFreeMemory(device, *memory, nullptr);
-      *buffer = VK_NULL_HANDLE;
-      *memory = VK_NULL_HANDLE;
-    }
-    return r;
-  }
-
-  // A transfer-destination buffer over `size` bytes of host memory at
-  // `pointer` (aligned as the device asks), which stays the caller's and
-  // must outlive the buffer.
-  VkResult ImportHostBuffer(void* pointer, VkDeviceSize size, VkBuffer* buffer, VkDeviceMemory* memory) {
-    *buffer = VK_NULL_HANDLE;
-    *memory = VK_NULL_HANDLE;
-    const VkDeviceSize align = host_import_alignment;
-    if (host_pointer_properties == nullptr || align == 0 || size == 0 || size % align != 0 ||
-        reinterpret_cast<std::uintptr_t>(pointer) % align != 0) {
-      return VK_ERROR_FEATURE_NOT_PRESENT;
-    }
-    VkMemoryHostPointerPropertiesEXT host{VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT};
-    VkResult r = host_pointer_properties(device, VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT, pointer, &host);
-    if (r != VK_SUCCESS) return r;
-    VkExternalMemoryBufferCreateInfo external{VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO};
-    external.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
-    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    bi.pNext = &external;
-    bi.size = size;
-    bi.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    bi.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    r = vkCreateBuffer(device, &bi, nullptr, buffer);
-    if (r != VK_SUCCESS) return r;
-    VkMemoryRequirements req{};
-    vkGetBufferMemoryRequirements(device, *buffer, &req);
-    const int type = MemoryType(req.memoryTypeBits & host.memoryTypeBits,
+    const int type = MemoryType(req.memoryTypeBits & import_types,
                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    VkImportMemoryHostPointerInfoEXT import{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
-    import.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
-    import.pHostPointer = pointer;
+    VkImportMemoryHostPointerInfoEXT imported{VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT};
+    imported.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+    imported.pHostPointer = import;
     VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    ai.pNext = &import;
-    ai.allocationSize = size;
+    ai.pNext = import != nullptr ? &imported : nullptr;
+    ai.allocationSize = import != nullptr ? size : req.size;
     ai.memoryTypeIndex = static_cast<std::uint32_t>(type);
-    r = type < 0 || req.size > size ? VK_ERROR_FEATURE_NOT_PRESENT : vkAllocateMemory(device, &ai, nullptr, memory);
+    if (type < 0) {
+      r = VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    } else if (import != nullptr && req.size > size) {
+      r = VK_ERROR_FEATURE_NOT_PRESENT;
+    } else {
+      r = vkAllocateMemory(device, &ai, nullptr, memory);
+    }
     if (r == VK_SUCCESS) r = vkBindBufferMemory(device, *buffer, *memory, 0);
+    if (r == VK_SUCCESS) {
+      if (import != nullptr) {
+        *mapped = import;
+      } else {
+        r = vkMapMemory(device, *memory, 0, VK_WHOLE_SIZE, 0, mapped);
+      }
+    }
     if (r != VK_SUCCESS) {
       vkDestroyBuffer(device, *buffer, nullptr);
       if (*memory != VK_NULL_HANDLE) vkFreeMemory(device, *memory, nullptr);
@@ -1698,12 +1686,13 @@ class WindowSwapChain final : public GpuSwapChain {
     const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * height * 4;
     const VkDeviceSize align = std::max<VkDeviceSize>(m_dev->host_import_alignment, 1);
     const VkDeviceSize rounded = (bytes + align - 1) / align * align;
+    void* mapped = nullptr;
     if (std::uint8_t* shared = m_dev->host_pointer_properties ? m_put->SharedPixels(rounded) : nullptr;
-        shared != nullptr && m_dev->ImportHostBuffer(shared, rounded, &m_readback, &m_readback_memory) == VK_SUCCESS) {
+        shared != nullptr && m_dev->CreateHostBuffer(rounded, VK_BUFFER_USAGE_TRANSFER_DST_BIT, &m_readback,
+                                                     &m_readback_memory, &mapped, shared) == VK_SUCCESS) {
       m_readback_pixels = shared;
       m_readback_shared = true;
     } else {
-      void* mapped = nullptr;
       const VkResult vr =
           m_dev->CreateHostBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, &m_readback, &m_readback_memory, &mapped);
       if (vr != VK_SUCCESS) {

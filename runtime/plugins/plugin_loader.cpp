@@ -1,7 +1,7 @@
 #include "runtime/plugins/plugin_loader.h"
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
