@@ -525,8 +525,8 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
 
 // A slow motion asks for a frame only once the picture has moved a quarter
 // pixel or its opacity has reached another 1/255 step since the last one,
-// and then no sooner than 250 ms after it unless the change is a pixel or
-// four steps.
+// and then not before the next tick of a 500 ms clock all pictures share,
+// unless the change is half a pixel or four steps.
 TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   double now = 0;
   SetHostClockForTest([&] { return now; });
@@ -536,26 +536,37 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   image.width = image.height = 10;
   image.motionOn = true;
   image.swingX = 16;
-  image.swingMs = 64000;  // at most 16 x 2 pi / 64 = 1.57 design pixels a second
+  image.swingMs = 256000;  // at most 16 x 2 pi / 256 = 0.39 design pixels a second
   GetTitleState().images.push_back(image);
   EXPECT_TRUE(TitleImageMotionDue(now)) << "never composed";
   std::vector<SystemUiSprite> list;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
-  EXPECT_FALSE(TitleImageMotionDue(40)) << "0.13 px at twice the scale";
-  EXPECT_FALSE(TitleImageMotionDue(100)) << "0.31 px, sooner than 250 ms";
-  EXPECT_FALSE(TitleImageMotionDue(240)) << "0.75 px, sooner than 250 ms";
-  EXPECT_TRUE(TitleImageMotionDue(260)) << "0.82 px";
+  EXPECT_FALSE(TitleImageMotionDue(300)) << "0.24 px at twice the scale";
+  EXPECT_FALSE(TitleImageMotionDue(450)) << "0.35 px, before the tick";
+  EXPECT_TRUE(TitleImageMotionDue(500)) << "0.39 px at the tick";
   // The run loop's wake time: the first moment the change can show.
   const double due = TitleImageMotionNextDueMs(40, 1000);
-  EXPECT_GE(due, 250);
-  EXPECT_LE(due, 254);
+  EXPECT_GE(due, 500);
+  EXPECT_LE(due, 504);
   EXPECT_TRUE(TitleImageMotionDue(due));
   EXPECT_EQ(TitleImageMotionNextDueMs(40, 50), std::numeric_limits<double>::infinity()) << "beyond the horizon";
-  now = 260;
+
+  // Placed at 600 ms, the change waits for the tick at 1000 ms, not for
+  // 1100 ms: pictures placed at other times share that frame.
+  now = 600;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
-  EXPECT_FALSE(TitleImageMotionDue(280));
+  EXPECT_FALSE(TitleImageMotionDue(990)) << "0.31 px, before the tick";
+  EXPECT_TRUE(TitleImageMotionDue(1000)) << "0.31 px at the tick";
   GetTitleState().images[0].swingX = 160;
-  EXPECT_TRUE(TitleImageMotionDue(300)) << "over a pixel goes at once";
+  EXPECT_TRUE(TitleImageMotionDue(700)) << "half a pixel or more goes at once";
+  // The ticks count from the title's showing: shown at 1100 ms, at 1600 ms.
+  GetTitleState().images[0].swingX = 16;
+  GetTitleState().showStartMs = 1100;
+  now = 1200;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
+  EXPECT_FALSE(TitleImageMotionDue(1590)) << "0.31 px, before the tick";
+  EXPECT_TRUE(TitleImageMotionDue(1600)) << "0.31 px at the tick";
+  GetTitleState().showStartMs = 0;
 
   // A pulse from 0 to 100 % over 1000 ms: 255 steps in 500 ms.
   TitleImage& pulse = GetTitleState().images[0];

@@ -22,14 +22,19 @@ TitleImage* FindImage(const std::string& id) {
 
 // A picture asks for a frame once it has moved a quarter pixel; a frame
 // composed anyway takes along those that have moved half of that, which
-// spares them a frame of their own soon after. A change under a pixel and
-// four opacity steps waits until kSlowIntervalMs have passed since the
-// picture was last placed: slow motion needs few frames.
+// spares them a frame of their own soon after. A change under half a pixel
+// and four opacity steps waits for the next tick of a clock shared by all
+// pictures, every kSlowIntervalMs: slow motion needs few frames, and the
+// pictures that move slowly at once share them.
 constexpr double kDueStepPx = 0.25;
 constexpr double kTakenAlongPx = 0.125;
-constexpr double kQuickPx = 1.0;
+constexpr double kQuickPx = 0.5;
 constexpr int kQuickSteps = 4;
-constexpr double kSlowIntervalMs = 250;
+constexpr double kSlowIntervalMs = 500;
+
+// The shared clock's ticks count from the title's showing, so a title shown
+// again draws its slow motion at the same moments after it appears.
+double SlowTick(double ms) { return std::floor((ms - GetTitleState().showStartMs) / kSlowIntervalMs); }
 
 // Whether `s` differs from where the last composed frame put the picture by
 // `px` or `steps` opacity steps (always when it was never placed).
@@ -151,7 +156,7 @@ bool TitleImageMotionDue(double now_ms) {
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
     if (!MovedBy(image, s, kDueStepPx, 1)) continue;
-    if (MovedBy(image, s, kQuickPx, kQuickSteps) || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
+    if (MovedBy(image, s, kQuickPx, kQuickSteps) || SlowTick(now_ms) > SlowTick(image.shownAtMs)) return true;
   }
   return false;
 }
