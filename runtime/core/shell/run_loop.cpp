@@ -247,8 +247,14 @@ std::uint64_t RunLoop::NextWakeMs(std::uint64_t now_ms) {
   return due;
 }
 
-void RunLoop::NoteFrameStart(std::uint64_t now_us) {
-  if (g_last_frame_start_us != 0 && now_us >= g_last_frame_start_us) {
+void RunLoop::NoteFrameStart(std::uint64_t now_us, std::uint64_t idle_us) {
+  // Frames drawn inside a script's wait since the last start mean the loop
+  // did not tick in between: that span is no frame's time either.
+  static std::uint32_t keep_alive_draws = 0;
+  const std::uint32_t draws = g_keep_alive_draws.load();
+  const bool nested = draws != keep_alive_draws;
+  keep_alive_draws = draws;
+  if (idle_us == 0 && !nested && g_last_frame_start_us != 0 && now_us >= g_last_frame_start_us) {
     double measured = static_cast<double>(now_us - g_last_frame_start_us) / 1000.0;
     g_smoothed_ms = g_smoothed_ms == 0.0 ? measured : g_smoothed_ms + (measured - g_smoothed_ms) / 8.0;
     g_smoothed_ms_int.store(static_cast<int>(g_smoothed_ms + 0.5));
@@ -283,12 +289,15 @@ int RunLoop::Run() {
   int quiet_waits = 0;
   bool woke_for_due = false;    // the last wait ended at a due time with no message
   bool waited_quietly = false;  // the last wait ended with no message
+  // The last idle wait: a still picture's wait says nothing of how long the
+  // machine takes for a frame, which the waits inside scripts pace by.
+  std::uint64_t idle_us = 0;
   for (;;) {
     std::uint64_t frame_start = NowUs();
     // The frame clock stands still between frames, so its frames are paced
     // by real time.
     const std::uint64_t real_start = RealNowUs();
-    NoteFrameStart(frame_start);
+    NoteFrameStart(frame_start, std::exchange(idle_us, 0));
     const std::uint64_t input_before = InputAndCallCount();
     PumpPendingMessages();
     if (IsQuitPending()) break;
@@ -316,7 +325,8 @@ int RunLoop::Run() {
       const std::uint64_t before_wait = InputAndCallCount();
       const std::uint64_t wait_start = NowUs();
       WaitForMessageUntilUs(frame_start + std::max<std::uint64_t>(interval_us, idle_ms * 1000ull));
-      NoteIdleWaitUs(NowUs() - wait_start);
+      idle_us = NowUs() - wait_start;
+      NoteIdleWaitUs(idle_us);
       waited_quietly = InputAndCallCount() == before_wait;
       woke_for_due = waited_quietly && due_ms != UINT64_MAX && NowMs() >= due_ms;
       if (g_idle_listener) g_idle_listener(false);

@@ -59,7 +59,10 @@ class RunLoop final {
   /// The earliest due time of all wake sources (UINT64_MAX: none).
   static std::uint64_t NextWakeMs(std::uint64_t now_ms);
   /// Feeds the smoothed interval with a frame start (injected clock, µs).
-  static void NoteFrameStart(std::uint64_t now_us);
+  /// `idle_us` is how long the loop waited on a still picture since the
+  /// last start: such an interval is no frame's time and is not counted,
+  /// nor one in which frames were drawn inside a script's wait.
+  static void NoteFrameStart(std::uint64_t now_us, std::uint64_t idle_us = 0);
   /// Forgets the measured intervals (tests).
   static void ResetMeasurements();
 };

@@ -113,6 +113,13 @@ TEST(RunLoopPacing, SmoothedIntervalFollowsAStallAndRecovers) {
     previous = GetSmoothedFrameIntervalMs();
   }
   EXPECT_EQ(GetSmoothedFrameIntervalMs(), 17);
+  // A wait on a still picture is no slow frame: frames after a quarter
+  // second's wait keep the measure.
+  for (int i = 0; i < 10; ++i) {
+    clock.AdvanceMs(17 + 250);
+    RunLoop::NoteFrameStart(NowUs(), 250000);
+  }
+  EXPECT_EQ(GetSmoothedFrameIntervalMs(), 17);
   RunLoop::ResetMeasurements();
 }
 
