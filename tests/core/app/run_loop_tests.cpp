@@ -215,6 +215,28 @@ TEST_F(KeepAliveDraw, DrawsInOrderAndCounts) {
   SetMainLoopTicking(false);
 }
 
+// A loop tick inside which a script ran for two seconds, drawing frames of
+// its own, is no slow frame: the loop's measured interval stays.
+TEST_F(KeepAliveDraw, FramesInsideAScriptLeaveTheLoopsIntervalAsItWas) {
+  ManualClock clock;
+  RunLoop::ResetMeasurements();
+  for (int i = 0; i < 30; ++i) {
+    RunLoop::NoteFrameStart(NowUs());
+    clock.AdvanceMs(17);
+  }
+  ASSERT_EQ(GetSmoothedFrameIntervalMs(), 17);
+  for (int i = 0; i < 100; ++i) {
+    KeepAliveIfStalled(0);
+    clock.AdvanceMs(20);
+  }
+  RunLoop::NoteFrameStart(NowUs());
+  EXPECT_EQ(GetSmoothedFrameIntervalMs(), 17);
+  clock.AdvanceMs(500);  // a slow frame of the loop's own still counts
+  RunLoop::NoteFrameStart(NowUs());
+  EXPECT_GT(GetSmoothedFrameIntervalMs(), 60);
+  RunLoop::ResetMeasurements();
+}
+
 TEST_F(KeepAliveDraw, LongWaitFormDrawsOncePerBlockingSectionAndNotInNestedPumps) {
   std::uint32_t draws = GetKeepAliveDrawCount();
   {
