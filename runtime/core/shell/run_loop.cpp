@@ -31,6 +31,7 @@ std::function<void(bool)> g_idle_listener;
 
 // Smoothed interval: exponential average with weight 1/8 (main thread).
 std::uint64_t g_last_frame_start_us = 0;
+std::uint32_t g_keep_alive_draws_at_start = 0;  // the keep-alive draw count at that start
 double g_smoothed_ms = 0.0;
 std::atomic<int> g_smoothed_ms_int{0};
 
@@ -250,10 +251,9 @@ std::uint64_t RunLoop::NextWakeMs(std::uint64_t now_ms) {
 void RunLoop::NoteFrameStart(std::uint64_t now_us, std::uint64_t idle_us) {
   // Frames drawn inside a script's wait since the last start mean the loop
   // did not tick in between: that span is no frame's time either.
-  static std::uint32_t keep_alive_draws = 0;
   const std::uint32_t draws = g_keep_alive_draws.load();
-  const bool nested = draws != keep_alive_draws;
-  keep_alive_draws = draws;
+  const bool nested = draws != g_keep_alive_draws_at_start;
+  g_keep_alive_draws_at_start = draws;
   if (idle_us == 0 && !nested && g_last_frame_start_us != 0 && now_us >= g_last_frame_start_us) {
     double measured = static_cast<double>(now_us - g_last_frame_start_us) / 1000.0;
     g_smoothed_ms = g_smoothed_ms == 0.0 ? measured : g_smoothed_ms + (measured - g_smoothed_ms) / 8.0;

@@ -150,15 +150,21 @@ const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t 
                                           std::int32_t frame) {
   TakeAhead(false, kind, colour, seed);
   const std::uint64_t stamp = m_counter++;
-  for (Entry& e : m_entries) {
-    if (e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame) {
-      e.stamp = stamp + 1;
-      return &e.picture;
-    }
+  if (Entry* e = Find(kind, colour, seed, frame)) {
+    e->stamp = stamp + 1;
+    return &e->picture;
   }
   Entry entry{kind, colour, seed, frame, {}, 0};
   if (!GenerateBuiltinImage(kind, colour, seed, frame, entry.picture)) return nullptr;
   return Insert(std::move(entry));
+}
+
+BuiltinImageCache::Entry* BuiltinImageCache::Find(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                                  std::int32_t frame) {
+  for (Entry& e : m_entries) {
+    if (e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame) return &e;
+  }
+  return nullptr;
 }
 
 const BgraPicture* BuiltinImageCache::Insert(Entry entry) {
@@ -208,10 +214,7 @@ void BuiltinImageCache::InsertDrawn(std::vector<Entry>& entries, const std::vect
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ++m_counter;
     const Entry& e = entries[i];
-    const bool present = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& m) {
-      return m.kind == e.kind && m.colour == e.colour && m.seed == e.seed && m.frame == e.frame;
-    });
-    if (drawn[i] && !present) Insert(std::move(entries[i]));
+    if (drawn[i] && Find(e.kind, e.colour, e.seed, e.frame) == nullptr) Insert(std::move(entries[i]));
   }
 }
 
@@ -257,9 +260,7 @@ void BuiltinImageCache::TakeAhead(bool wait, const std::string& kind, std::int32
 bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, std::int32_t seed,
                                  std::int32_t frame) {
   TakeAhead(false, kind, colour, seed);
-  return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-    return e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame;
-  });
+  return Find(kind, colour, seed, frame) != nullptr;
 }
 
 void BuiltinImageCache::Clear() {

@@ -47,6 +47,8 @@ class BuiltinImageCache {
     std::atomic<bool> done{false};
   };
   const BgraPicture* Insert(Entry entry);
+  /// The cached entry, without taking the pictures drawn ahead; null if none.
+  Entry* Find(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   std::vector<Entry> MissingFrames(const std::string& kind, std::int32_t colour, std::int32_t seed,
                                    std::int32_t frames);
   void InsertDrawn(std::vector<Entry>& entries, const std::vector<char>& drawn);
