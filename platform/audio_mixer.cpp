@@ -178,7 +178,9 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  // About 43 ms a period: the device thread wakes once a period, also
+  // while nothing plays, and a sound effect starts within a period.
+  want.samples = 2048;
   want.callback = &SdlCallback;
   want.userdata = impl.get();
   SDL_AudioSpec have{};

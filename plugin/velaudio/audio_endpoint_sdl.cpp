@@ -123,9 +123,10 @@ class SdlClient final : public AudioClient {
     want.freq = static_cast<int>(format.samples_per_sec);
     want.format = is_float ? AUDIO_F32SYS : AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(format.channels);
-    // About 21 ms a period: each wake of the device thread is costly, and the
-    // latency a longer period adds does not matter to music and voices.
-    want.samples = format.samples_per_sec > 24000 ? 1024 : 512;
+    // About 43 ms a period: each wake of the device and render threads is
+    // costly, and the latency a longer period adds does not matter to music
+    // and voices.
+    want.samples = format.samples_per_sec > 24000 ? 2048 : 1024;
     want.callback = &SdlClient::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};

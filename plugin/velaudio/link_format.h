@@ -5,6 +5,7 @@
 // serialises all calls.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -20,7 +21,14 @@ namespace velaudio {
 /// channel 0 where the input has fewer channels.
 template <typename T>
 void AppendMappedFrames(const T* in, int in_channels, std::size_t frames, int out_channels, std::vector<T>* out) {
-  out->reserve(out->size() + frames * static_cast<std::size_t>(out_channels));
+  if (in_channels == out_channels) {
+    out->insert(out->end(), in, in + frames * static_cast<std::size_t>(in_channels));
+    return;
+  }
+  // Grown as insert grows it: a reserve of the exact size on each call would
+  // copy the whole output again for every piece appended.
+  const std::size_t need = out->size() + frames * static_cast<std::size_t>(out_channels);
+  if (need > out->capacity()) out->reserve(std::max(need, 2 * out->capacity()));
   for (std::size_t f = 0; f < frames; ++f) {
     const T* frame = in + f * static_cast<std::size_t>(in_channels);
     if (out_channels == 1 && in_channels > 1) {

@@ -43,7 +43,7 @@ TEST(DiskOutput, SineAppearsInTheOutputFile) {
     while (out.played_bytes() < static_cast<std::int64_t>(sine.size() * 4) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(out.played_bytes(), static_cast<std::int64_t>(sine.size() * 4));
-    // The device buffer (three periods, 64 ms) drains on its own.
+    // The device buffer (three periods, 128 ms) drains on its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     out.Stop();
   }
