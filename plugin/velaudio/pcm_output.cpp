@@ -583,7 +583,9 @@ int PcmOutput::WriteWaveOut(const std::int16_t* samples, int count) {
   if (!m_wave_out) return 0;
   for (std::size_t i = 0; i < m_wave_headers.size() && left > 0; ++i) {
     WaveHeader* h = m_wave_headers[i].get();
-    if (h->flags.load() & kHeaderInQueue) continue;
+    // The device marks a header done before its completion call: written
+    // again in between, the call would count the new bytes and lose the old.
+    if ((h->flags.load() & kHeaderInQueue) || m_header_bytes[i] != 0) continue;
     const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(m_wave_buffers[i].size()), left);
     std::memcpy(m_wave_buffers[i].data(), src + written, static_cast<std::size_t>(n));
     h->buffer_length = static_cast<std::uint32_t>(n);

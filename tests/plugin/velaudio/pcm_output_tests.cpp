@@ -377,5 +377,31 @@ TEST(PcmOutputWaveOut, FallbackClampsHeadersAndRefusesWhenAllAreBusy) {
   EXPECT_EQ(out.played_bytes(), 1024);
 }
 
+// A device marks a header done before it calls back: the header is written
+// again only once that completion has been counted, so no played byte is lost.
+TEST(PcmOutputWaveOut, AHeaderIsReusedOnlyOnceItsCompletionIsCounted) {
+  FakeAudioSystem sys;
+  sys.state.activate_fails = true;
+  PcmOutput out(&sys);
+  ASSERT_TRUE(out.Init(44100, 2, 1, 512));  // two headers of 1024 bytes
+  std::atomic<int> played{0};
+  out.SetCompletionCallback([&](int frames) { played += frames; });
+  const auto samples = Ramp16(2048);
+  ASSERT_EQ(out.Write(samples.data(), 1024), 1024);
+  WaveHeader* first = sys.state.wave_written.front();
+  first->flags = (first->flags & ~kHeaderInQueue) | kHeaderDone;
+  EXPECT_EQ(out.Write(samples.data() + 1024, 512), 0);
+  sys.CompleteWaveHeader(first);
+  EXPECT_EQ(out.played_bytes(), 1024);
+  ASSERT_EQ(out.Write(samples.data() + 1024, 512), 512);
+  ASSERT_EQ(sys.state.wave_written.size(), 3u);
+  for (WaveHeader* h : {sys.state.wave_written[1], sys.state.wave_written[2]}) {
+    h->flags = (h->flags & ~kHeaderInQueue) | kHeaderDone;
+    sys.CompleteWaveHeader(h);
+  }
+  EXPECT_EQ(out.played_bytes(), 3072);
+  EXPECT_EQ(played.load(), 768);
+}
+
 }  // namespace
 }  // namespace velaudio::test
