@@ -593,6 +593,7 @@ int PcmOutput::WriteWaveOut(const std::int16_t* samples, int count) {
     m_header_bytes[i] = static_cast<std::int32_t>(n);
     const int r = m_wave_out->Write(h);
     if (r != 0) {
+      m_header_bytes[i] = 0;  // not queued: no completion will come for it
       m_log->Log(LogLine("[PcmOutput::Write] waveOutWrite failed res=", r));
       m_queued_bytes += written;
       return static_cast<int>(written / 2);

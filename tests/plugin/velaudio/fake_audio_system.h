@@ -38,6 +38,7 @@ struct FakeDeviceState {
   int registered = 0;
   // waveOut
   bool wave_out_fails = false;
+  bool wave_write_fails = false;
   std::vector<WaveHeader*> wave_written;
 };
 
@@ -135,6 +136,7 @@ class FakeWaveOut final : public WaveOutDevice {
     return 0;
   }
   int Write(WaveHeader* h) override {
+    if (m_s->wave_write_fails) return 11;  // MMSYSERR_INVALPARAM
     h->flags |= kHeaderInQueue;
     std::lock_guard lock(m_s->mutex);
     m_s->wave_written.push_back(h);

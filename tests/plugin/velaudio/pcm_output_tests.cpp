@@ -378,7 +378,8 @@ TEST(PcmOutputWaveOut, FallbackClampsHeadersAndRefusesWhenAllAreBusy) {
 }
 
 // A device marks a header done before it calls back: the header is written
-// again only once that completion has been counted, so no played byte is lost.
+// again only once that completion has been counted, so no played byte is lost;
+// a header whose write failed is free again at once.
 TEST(PcmOutputWaveOut, AHeaderIsReusedOnlyOnceItsCompletionIsCounted) {
   FakeAudioSystem sys;
   sys.state.activate_fails = true;
@@ -401,6 +402,11 @@ TEST(PcmOutputWaveOut, AHeaderIsReusedOnlyOnceItsCompletionIsCounted) {
   }
   EXPECT_EQ(out.played_bytes(), 3072);
   EXPECT_EQ(played.load(), 768);
+  // A write the device refuses leaves its header free for the next one.
+  sys.state.wave_write_fails = true;
+  EXPECT_EQ(out.Write(samples.data(), 512), 0);
+  sys.state.wave_write_fails = false;
+  EXPECT_EQ(out.Write(samples.data(), 1024), 1024);
 }
 
 }  // namespace
