@@ -586,6 +586,47 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   SetHostClockForTest(nullptr);
 }
 
+// Half a pixel or four steps go at once only when, at the pace since the
+// picture was placed, the change at the next tick would reach three quarters
+// of a pixel or six steps: the title's cloud, a little over half a pixel a
+// tick at its fastest, and its glow share the ticks' frames instead of each
+// taking one just before them.
+TEST_F(TitleUpkeepTest, AChangeThatStaysSmallUntilTheTickWaitsForIt) {
+  double now = 0;
+  SetHostClockForTest([&] { return now; });
+  struct Case {
+    float swing_x;
+    int pulse_ms;
+    double at_ms;
+    bool due;
+    const char* what;
+  };
+  const Case cases[] = {
+      {16, 0, 490, false, "0.51 px now, on pace for 0.52 px at the tick"},
+      {24, 0, 340, true, "0.53 px now, on pace for 0.79 px"},
+      {0, 80000, 420, false, "4 steps now, on pace for 4.8"},
+      {0, 60000, 300, true, "4 steps now, on pace for 6.7"},
+  };
+  for (const Case& c : cases) {
+    TitleImage image;
+    image.id = "cloud";
+    image.texture = 1;
+    image.width = image.height = 10;
+    image.motionOn = true;
+    image.swingX = c.swing_x;
+    image.swingMs = c.swing_x > 0 ? 96000 : 0;  // 16 px: at most 1.05 px a second
+    image.alphaLow = 0.0f;
+    image.pulseMs = c.pulse_ms;
+    GetTitleState().images = {image};
+    now = 0;
+    std::vector<SystemUiSprite> list;
+    AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
+    EXPECT_EQ(TitleImageMotionDue(c.at_ms), c.due) << c.what;
+    EXPECT_TRUE(TitleImageMotionDue(500)) << c.what << ", at the tick";
+  }
+  SetHostClockForTest(nullptr);
+}
+
 // A frame composed because one picture's change can show leaves the others
 // exactly where the last frame put them, unless they have moved an eighth of
 // a pixel (they would ask for a frame of their own soon).

@@ -25,11 +25,16 @@ TitleImage* FindImage(const std::string& id) {
 // spares them a frame of their own soon after. A change under half a pixel
 // and four opacity steps waits for the next tick of a clock shared by all
 // pictures, every kSlowIntervalMs: slow motion needs few frames, and the
-// pictures that move slowly at once share them.
+// pictures that move slowly at once share them. So does a change of half a
+// pixel or four steps that will still be under kTickPx and kTickSteps at
+// the next tick: a picture moving just over half a pixel a tick would
+// otherwise take a frame of its own a little before each tick.
 constexpr double kDueStepPx = 0.25;
 constexpr double kTakenAlongPx = 0.125;
 constexpr double kQuickPx = 0.5;
 constexpr int kQuickSteps = 4;
+constexpr double kTickPx = 0.75;
+constexpr int kTickSteps = 6;
 constexpr double kSlowIntervalMs = 500;
 
 // The shared clock's ticks count from the title's showing, so a title shown
@@ -38,7 +43,7 @@ double SlowTick(double ms) { return std::floor((ms - GetTitleState().showStartMs
 
 // Whether `s` differs from where the last composed frame put the picture by
 // `px` or `steps` opacity steps (always when it was never placed).
-bool MovedBy(const TitleImage& image, const SystemUiSprite& s, double px, int steps) {
+bool MovedBy(const TitleImage& image, const SystemUiSprite& s, double px, double steps) {
   const auto shift = [](std::int32_t a, float fa, std::int32_t b, float fb) {
     return std::abs((a + static_cast<double>(fa)) - (b + static_cast<double>(fb)));
   };
@@ -156,7 +161,15 @@ bool TitleImageMotionDue(double now_ms) {
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
     if (!MovedBy(image, s, kDueStepPx, 1)) continue;
-    if (MovedBy(image, s, kQuickPx, kQuickSteps) || SlowTick(now_ms) > SlowTick(image.shownAtMs)) return true;
+    if (SlowTick(now_ms) > SlowTick(image.shownAtMs)) return true;
+    if (!MovedBy(image, s, kQuickPx, kQuickSteps)) continue;
+    // The change goes on at the pace it has had since the picture was placed
+    // (looking at the motion at the tick itself would miss one that comes
+    // back by then).
+    const double tick_ms = GetTitleState().showStartMs + (SlowTick(now_ms) + 1) * kSlowIntervalMs;
+    if (now_ms <= image.shownAtMs) return true;
+    const double pace = (now_ms - image.shownAtMs) / (tick_ms - image.shownAtMs);
+    if (MovedBy(image, s, kTickPx * pace, kTickSteps * pace)) return true;
   }
   return false;
 }
