@@ -49,6 +49,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformnativeinterface.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -98,6 +99,10 @@ QWidget* WidgetOf(WindowHandle handle) {
 }
 
 // The client area: paints one colour until a renderer owns the surface.
+// Under X the server fills it: the window's background pixel is that
+// colour, so nothing is painted into the toolkit's window-sized backing
+// store (3.5 MB at 1280x720 that would stay resident for a fill a frame
+// covers at once); an expose still shows the colour until the next frame.
 class ClientWidget final : public QWidget {
  public:
   explicit ClientWidget(QWidget* parent) : QWidget(parent) {
@@ -106,11 +111,25 @@ class ClientWidget final : public QWidget {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
   }
-  void SetFill(std::uint32_t rgb) { m_fill = QColor::fromRgb(rgb); }
+  // After the native window exists: from then on the X server fills it.
+  void FillByServer() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return;
+    m_connection = x11->connection();
+    setAttribute(Qt::WA_PaintOnScreen);
+    ApplyServerFill();
+  }
+  void SetFill(std::uint32_t rgb) {
+    m_fill = QColor::fromRgb(rgb);
+    if (m_connection != nullptr) ApplyServerFill();
+  }
+  bool FilledByServer() const { return m_connection != nullptr; }
   std::function<void(int, int)> resized;
 
  protected:
+  QPaintEngine* paintEngine() const override { return m_connection != nullptr ? nullptr : QWidget::paintEngine(); }
   void paintEvent(QPaintEvent*) override {
+    if (m_connection != nullptr) return;
     QPainter painter(this);
     painter.fillRect(rect(), m_fill);
   }
@@ -122,7 +141,17 @@ class ClientWidget final : public QWidget {
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
+  // A TrueColor visual takes the colour as its pixel value.
+  void ApplyServerFill() {
+    const auto window = static_cast<xcb_window_t>(winId());
+    const std::uint32_t pixel = m_fill.rgb() & 0xFFFFFFu;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(m_connection, 0, window, 0, 0, 0, 0);
+    xcb_flush(m_connection);
+  }
+
   QColor m_fill = Qt::black;
+  xcb_connection_t* m_connection = nullptr;
 };
 
 // The menu bar's look is the application's; only its keyboard mode (a menu
@@ -242,6 +271,7 @@ class QtWindow final : public PlatformWindow {
     m_widget->winId();  // creates the platform window so input can be held
     m_client->setAttribute(Qt::WA_NativeWindow);
     m_client->winId();  // the drawing surface: a child window of its own
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) m_client->FillByServer();
     m_bar->winId();
     m_bar->raise();
     if (QWindow* window = m_widget->windowHandle()) {
@@ -549,7 +579,7 @@ class QtWindow final : public PlatformWindow {
   void RequestPaint() override { m_client->update(); }
   void FillClient(std::uint32_t rgb) override {
     m_client->SetFill(rgb);
-    if (m_client->isVisible()) m_client->repaint();
+    if (m_client->isVisible() && !m_client->FilledByServer()) m_client->repaint();
   }
 
   // Under Wayland the drawing area's surface is shown only once the window's
