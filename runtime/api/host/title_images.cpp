@@ -166,8 +166,8 @@ bool TitleImageMotionDue(double now_ms) {
     // The change goes on at the pace it has had since the picture was placed
     // (looking at the motion at the tick itself would miss one that comes
     // back by then).
-    const double tick_ms = GetTitleState().showStartMs + (SlowTick(now_ms) + 1) * kSlowIntervalMs;
     if (now_ms <= image.shownAtMs) return true;
+    const double tick_ms = GetTitleState().showStartMs + (SlowTick(now_ms) + 1) * kSlowIntervalMs;
     const double pace = (now_ms - image.shownAtMs) / (tick_ms - image.shownAtMs);
     if (MovedBy(image, s, kTickPx * pace, kTickSteps * pace)) return true;
   }
