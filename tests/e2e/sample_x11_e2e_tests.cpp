@@ -160,7 +160,6 @@ class XInputDriver {
       kill(pid, SIGKILL);
       m_exit_answered.reset();
     }
-    ResendDeleteWhenUnread();
     if (m_watch && FindWindow(pid)) m_watch(m_window);
     char buffer[256];
     ssize_t n = 0;
@@ -181,10 +180,6 @@ class XInputDriver {
     }
   }
 
-  /// Delete messages sent without a window manager, repeats included.
-  int delete_messages() const { return m_delete_messages; }
-  /// The program's output file, where it says that a close reached it.
-  void set_output(const std::string& path) { m_output = path; }
   const std::string& window() const { return m_window; }
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
@@ -268,8 +263,6 @@ class XInputDriver {
     // message it would send is sent here.
     if (words[0] == "close" && words.size() == 1) {
       if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
-      m_delete_sent = std::chrono::steady_clock::now();
-      ++m_delete_messages;
       return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
@@ -339,32 +332,9 @@ class XInputDriver {
   std::vector<std::string> m_failures, m_carried_requests;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
-  std::optional<std::chrono::steady_clock::time_point> m_delete_sent;
-  int m_delete_messages = 0;
-  std::string m_output;
   std::string m_work_title;
   std::function<bool(const std::string& id)> m_work;
   std::function<void(const std::string& id)> m_watch;
-
-  // Without a window manager the toolkit now and then never reads a delete
-  // message sent from outside (about one run in ten under load; the same
-  // close by openbox always arrives). A player would press the button
-  // again: while the program has not said that a close reached it, the
-  // message goes again every three seconds, at most five times.
-  void ResendDeleteWhenUnread() {
-    if (!m_delete_sent || m_delete_messages >= 5) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - *m_delete_sent < std::chrono::seconds(3)) return;
-    std::string said;
-    if (!m_output.empty() && ReadWholeFileText(m_output, &said) &&
-        said.find("[MainWindow] 閉じる操作を受けました") != std::string::npos) {
-      m_delete_sent.reset();
-      return;
-    }
-    m_delete_sent = now;
-    ++m_delete_messages;
-    e2e::SendDeleteWindow(m_x.display(), m_window);
-  }
 };
 
 // A fresh copy of the sample with the program beside it, under the work
@@ -392,7 +362,6 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   run.seconds = seconds;
   run.fds = driver.ProgramFds();
   run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
-  driver.set_output(run.output);
   return run;
 }
 
@@ -422,7 +391,6 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   const int code = e2e::RunProgram(run);
   if (carried != nullptr) *carried = driver.requests();
-  if (driver.delete_messages() > 1) ::testing::Test::RecordProperty("delete_messages", driver.delete_messages());
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
 }

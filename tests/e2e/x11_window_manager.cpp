@@ -166,10 +166,15 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
   message.type = atom("WM_PROTOCOLS");
   message.data.data32[0] = atom("WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
-  const bool sent = message.window != 0 && message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
+  bool sent = message.window != 0 && message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
   if (sent) {
-    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
+    // Checked, and the answer waited for before hanging up: a busy server
+    // that reads the request only after the connection has closed drops it.
+    const xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                                            reinterpret_cast<const char*>(&message));
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    sent = error == nullptr;
+    std::free(error);
   }
   xcb_disconnect(c);
   return sent;
