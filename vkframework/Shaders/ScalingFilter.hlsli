@@ -79,19 +79,25 @@ float4 TX_LanczosTaps(Texture2D tex, int2 centre, int2 step, float w[6], int2 si
 }
 
 // The 6x6 taps around `centre` (-2..3 on each axis), weighed by `wx` across
-// and `wy` down.
+// and `wy` down. The clamped columns are worked out once and the rows are
+// unrolled: a software rasteriser runs a loop with a mask per lane.
 float4 TX_LanczosGrid(Texture2D tex, int2 centre, float wx[6], float wy[6], int2 size)
 {
+    int xs[6];
+    [unroll]
+    for (int c = 0; c < 6; ++c)
+        xs[c] = clamp(centre.x + c - 2, 0, size.x - 1);
     float4 acc = float4(0.0, 0.0, 0.0, 0.0);
     float wsum = 0.0;
-    [loop]
+    [unroll]
     for (int j = -2; j <= 3; ++j)
     {
+        int y = clamp(centre.y + j, 0, size.y - 1);
         [unroll]
         for (int i = -2; i <= 3; ++i)
         {
             float wgt = wx[i + 2] * wy[j + 2];
-            float4 t = TX_TexelAt(tex, centre + int2(i, j), size);
+            float4 t = tex.Load(int3(xs[i + 2], y, 0));
             acc += float4(t.rgb * t.a, t.a) * wgt;
             wsum += wgt;
         }
