@@ -265,6 +265,7 @@ struct TXMovieHandle {
 namespace {
 std::atomic<int> g_player_width{8};
 std::atomic<int> g_player_height{4};
+std::atomic<int> g_player_fill{0x40};  // every byte of the current frame
 std::atomic<int> g_players_created{0};
 std::atomic<int> g_players_destroyed{0};
 std::atomic<int> g_set_volume_calls{0};
@@ -323,7 +324,7 @@ FAKE_EXPORT std::int32_t TXMovie_GetFrameSize(TXMovieHandle*, int* width, int* h
 FAKE_EXPORT std::int32_t TXMovie_CopyFrameBgra32(TXMovieHandle*, std::uint8_t* dst, int dst_stride, int* width,
                                                  int* height, int* stride) {
   const int w = g_player_width, h = g_player_height;
-  for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, 0x40, w * 4);
+  for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, g_player_fill.load(), w * 4);
   *width = w;
   *height = h;
   *stride = dst_stride;
@@ -343,3 +344,5 @@ FAKE_EXPORT int FakePlayer_SetVolumeCalls(void) { return g_set_volume_calls.load
 FAKE_EXPORT int FakePlayer_Volume(void) { return g_player_volume.load(); }
 FAKE_EXPORT int FakePlayer_Paused(void) { return g_player_paused.load(); }
 FAKE_EXPORT const char* FakePlayer_Path(void) { return g_player_path.c_str(); }
+// The next frame the player hands over (the same one until this changes).
+FAKE_EXPORT void FakePlayer_SetFill(int fill) { g_player_fill = fill; }

@@ -497,13 +497,19 @@ TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
   const std::string temp = host.tempFile;
   EXPECT_EQ(GetFileName(temp).rfind("tbm", 0), 0u);
   EXPECT_TRUE(CopyBgMovieFrame());
-  EXPECT_FALSE(CopyBgMovieFrame());  // in place
+  // The player hands over its current frame whenever asked: the same frame
+  // is not put again, so the texture is not rewritten and nothing redraws.
+  EXPECT_FALSE(CopyBgMovieFrame());
+  EXPECT_EQ(m_target.updates, 0);
+  Pair<SetFn>("FakePlayer_SetFill")(0x41);
+  EXPECT_FALSE(CopyBgMovieFrame());  // a new frame, in place
   EXPECT_EQ(m_target.updates, 1);
   EXPECT_EQ(m_target.lastSlot, BgMovieHost::kUploadSlot);
   const int texture = host.textureId;
   StopBgMovie();
   EXPECT_EQ(host.player, nullptr);
   EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_TRUE(host.shown.pixels.empty());
   EXPECT_FALSE(FileExists(temp));
   EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
 }
@@ -528,6 +534,9 @@ TEST_F(LayerMovieTest, MovieLayersPlayThroughTheirSurfacesEveryFrame) {
   EXPECT_EQ(first.mask, 3);
   EXPECT_EQ(first.w, 300.0f);
   EXPECT_EQ(m_target.lastSlot, -1);
+  TickLayerMovies();  // the same frame again: not put
+  EXPECT_EQ(m_target.updates, 0);
+  Pair<SetFn>("FakePlayer_SetFill")(0x41);
   EXPECT_FALSE(TickLayerMovies());  // the next frame is written in place
   EXPECT_EQ(m_target.updates, 1);
   EXPECT_NE(m_target.lastSlot, BgMovieHost::kUploadSlot);

@@ -106,6 +106,7 @@ void StopBgMovie() {
   }
   if (host.textureId != 0) GetMovieTextureTarget().Release(host.textureId);
   host.textureId = host.textureWidth = host.textureHeight = 0;
+  host.shown = ShownMovieFrame{};
   host.range = PackedMovieRange{};
   RemoveLayerMovieTempFile(&host.tempFile);
 }
@@ -126,8 +127,8 @@ bool CopyBgMovieFrame() {
                                     &w, &h, &stride)
           : host.table.copyFrame(host.player, host.pixels.data(), width * 4, &w, &h, &stride);
   if (copied != 0 || w != width || h != height || stride <= 0) return false;
-  return PutMovieFrame(BgMovieHost::kUploadSlot, host.pixels.data(), w, h, stride, &host.textureId,
-                       &host.textureWidth, &host.textureHeight);
+  return PutChangedMovieFrame(BgMovieHost::kUploadSlot, &host.pixels, &host.shown, w, h, stride, &host.textureId,
+                              &host.textureWidth, &host.textureHeight);
 }
 
 MovieSurfaces& MovieSurfaces::Instance() {
@@ -148,6 +149,7 @@ void MovieSurfaces::ReleaseTexture(int i) {
   MovieSurface& s = Surface(i);
   if (s.textureId != 0) GetMovieTextureTarget().Release(s.textureId);
   s.textureId = s.textureWidth = s.textureHeight = 0;
+  s.shown = ShownMovieFrame{};
   s.framePresent = false;
 }
 
@@ -248,8 +250,8 @@ bool MovieSurfaces::CopyFrame(int i, int upload_slot) {
     return false;
   }
   s.framePresent = true;
-  return PutMovieFrame(upload_slot, s.pixels.data(), w, h, stride, &s.textureId, &s.textureWidth,
-                       &s.textureHeight);
+  return PutChangedMovieFrame(upload_slot, &s.pixels, &s.shown, w, h, stride, &s.textureId, &s.textureWidth,
+                              &s.textureHeight);
 }
 
 void MovieSurfaces::SetPaused(bool paused) {

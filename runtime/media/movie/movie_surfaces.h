@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/media/movie/packed_movie.h"
+#include "runtime/media/movie/transparent_movie.h"
 
 struct TXMovieHandle;
 
@@ -45,6 +46,7 @@ struct BgMovieHost {
   int textureWidth = 0;
   int textureHeight = 0;
   std::vector<std::uint8_t> pixels;
+  ShownMovieFrame shown;
 };
 /// Binds the background movie's table once; false (retried next time)
 /// when the library is missing or lacks a required entry.
@@ -54,8 +56,8 @@ bool BindBgMovieDll(BgMovieHost& host);
 bool StartBgMovie(const std::string& name, bool loop);
 /// Stops and destroys the player, releases its texture, removes its file.
 void StopBgMovie();
-/// Copies the newest frame into the background movie's texture; true when
-/// the texture id changed.
+/// Copies the newest frame into the background movie's texture (a frame
+/// already shown is not put again); true when the texture id changed.
 bool CopyBgMovieFrame();
 
 /// A mask layer's movie entry.
@@ -77,6 +79,7 @@ struct MovieSurface {
   int lastVolume = -1;
   int lastFrameIndex = -1;
   std::vector<std::uint8_t> pixels;
+  ShownMovieFrame shown;
   std::string tempFile;
 };
 

@@ -1,6 +1,8 @@
 #include "runtime/media/movie/transparent_movie.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "platform/module.h"
 #include "platform/text.h"
@@ -57,6 +59,25 @@ bool PutMovieFrame(int upload_slot, const std::uint8_t* pixels, int width, int h
   *texture_width = *texture_id != 0 ? width : 0;
   *texture_height = *texture_id != 0 ? height : 0;
   return *texture_id != 0;
+}
+
+bool PutChangedMovieFrame(int upload_slot, std::vector<std::uint8_t>* copy, ShownMovieFrame* shown, int width,
+                          int height, int stride, int* texture_id, int* texture_width, int* texture_height) {
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (*texture_id != 0 && *texture_width == width && *texture_height == height && shown->stride == stride &&
+      copy->size() >= bytes && shown->pixels.size() >= bytes &&
+      std::memcmp(copy->data(), shown->pixels.data(), bytes) == 0) {
+    return false;
+  }
+  const bool made = PutMovieFrame(upload_slot, copy->data(), width, height, stride, texture_id, texture_width,
+                                  texture_height);
+  if (*texture_id != 0) {
+    std::swap(*copy, shown->pixels);
+    shown->stride = stride;
+  } else {
+    shown->stride = 0;
+  }
+  return made;
 }
 
 TransparentMovie& TransparentMovie::Instance() {

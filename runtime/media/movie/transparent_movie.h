@@ -31,6 +31,18 @@ MovieTextureTarget& GetMovieTextureTarget();
 /// fails). True only when a new texture was made.
 bool PutMovieFrame(int upload_slot, const std::uint8_t* pixels, int width, int height, int stride, int* texture_id,
                    int* texture_width, int* texture_height);
+/// The frame a texture last took from a player that hands over its current
+/// frame whenever asked, new or not.
+struct ShownMovieFrame {
+  std::vector<std::uint8_t> pixels;
+  int stride = 0;  ///< 0: none shown
+};
+/// PutMovieFrame for such a player: `copy` holds the frame just copied
+/// (`height` rows of `stride` bytes). A copy equal to the frame shown leaves
+/// the texture as it is, so the frames showing it need not draw it again;
+/// any other is put and becomes the frame shown (the two buffers swap).
+bool PutChangedMovieFrame(int upload_slot, std::vector<std::uint8_t>* copy, ShownMovieFrame* shown, int width,
+                          int height, int stride, int* texture_id, int* texture_width, int* texture_height);
 /// Null restores the render core.
 void SetMovieTextureTargetForTest(MovieTextureTarget* target);
 
