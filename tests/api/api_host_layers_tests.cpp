@@ -116,6 +116,13 @@ TEST_F(BackgroundLayers, TheBackgroundMovieShowsOnItsLayerUntilItStops) {
   EXPECT_TRUE(l.shown);
   EXPECT_EQ(l.texture, 501);
   EXPECT_TRUE(l.textureBorrowed);
+  TickBgMovieLayer();  // the same frame again: the texture stays as it is
+  EXPECT_EQ(target.updates, 0);
+  using SetFillFn = void (*)(int);
+  const auto set_fill =
+      reinterpret_cast<SetFillFn>(GetProcAddressSafe(EnsurePluginLoaded("txmovie.dll"), "FakePlayer_SetFill"));
+  ASSERT_NE(set_fill, nullptr);
+  set_fill(0x41);
   EXPECT_FALSE(TickBgMovieLayer());  // the next frame is written in place
   EXPECT_EQ(target.updates, 1);
 
