@@ -8,7 +8,10 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 dir=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: a server that resets when its last client leaves refuses a
+# client that connects meanwhile, and the command's own connections come
+# and go while it starts.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 tries=0
 until grep -q '^[0-9][0-9]*$' "$dir/display" 2>/dev/null; do
