@@ -158,23 +158,37 @@ void TempoPitchStretcher::RunResampler(std::vector<float>* output) {
   const int c = m_channels;
   const std::int64_t frames = static_cast<std::int64_t>(m_stretched.size()) / c;
   const std::int64_t avail = m_stretched_base + frames;
-  if (frames > 0) {
-    while (static_cast<std::int64_t>(std::floor(m_read_position)) + 2 < avail) {
+  if (frames > 0 && static_cast<std::int64_t>(std::floor(m_read_position)) + 2 < avail) {
+    // Written in place: room for one frame per step while the frame after
+    // next is held, and more if rounding takes one step further.
+    const std::size_t at = output->size();
+    const double room = std::max(static_cast<double>(avail - 2) - m_read_position, 0.0);
+    output->resize(at + (static_cast<std::size_t>(room / pitch_factor) + 2) * c);
+    std::size_t w = at;
+    const float* held = m_stretched.data();
+    for (;;) {
       const std::int64_t n = static_cast<std::int64_t>(std::floor(m_read_position));
+      if (n + 2 >= avail) break;
       const double t = single_precision_phase ? static_cast<double>(static_cast<float>(m_read_position - static_cast<double>(n)))
                                               : m_read_position - static_cast<double>(n);
-      auto at = [&](std::int64_t frame, int ch) {
-        const std::int64_t idx = std::clamp<std::int64_t>(frame - m_stretched_base, 0, frames - 1);
-        return static_cast<double>(m_stretched[static_cast<std::size_t>(idx * c + ch)]);
-      };
+      // The four frames around the position; only the one before the first
+      // held frame is missing (at the start), and the first stands in for it.
+      const std::int64_t first = n - 1 - m_stretched_base;
+      const float* f0 = held + std::max<std::int64_t>(first, 0) * c;
+      const float* f1 = held + std::max<std::int64_t>(first + 1, 0) * c;
+      const float* f2 = held + std::max<std::int64_t>(first + 2, 0) * c;
+      const float* f3 = held + std::max<std::int64_t>(first + 3, 0) * c;
+      if (w + c > output->size()) output->resize(output->size() + 16 * c);
+      float* out = output->data() + w;
       for (int ch = 0; ch < c; ++ch) {
-        const double p0 = at(n - 1, ch), p1 = at(n, ch), p2 = at(n + 1, ch), p3 = at(n + 2, ch);
-        output->push_back(static_cast<float>(
-            p1 + 0.5 * t *
-                     ((p2 - p0) + t * ((2 * p0 - 5 * p1 + 4 * p2 - p3) + t * (3 * (p1 - p2) + p3 - p0)))));
+        const double p0 = f0[ch], p1 = f1[ch], p2 = f2[ch], p3 = f3[ch];
+        out[ch] = static_cast<float>(
+            p1 + 0.5 * t * ((p2 - p0) + t * ((2 * p0 - 5 * p1 + 4 * p2 - p3) + t * (3 * (p1 - p2) + p3 - p0))));
       }
+      w += c;
       m_read_position += pitch_factor;
     }
+    output->resize(w);
   }
   const std::int64_t drop_to = std::min(avail, static_cast<std::int64_t>(std::floor(m_read_position)) - 1);
   if (drop_to > m_stretched_base) {

@@ -137,6 +137,27 @@ TEST(TempoPitchProcessor, OctaveUpKeepsLengthAndDoublesFrequency) {
   EXPECT_NEAR(PeakFrequency(left, kRate), 880.0, 8.8);
 }
 
+// The resampler keeps its position and the frames around it between calls:
+// its output does not depend on how the input was cut into blocks.
+TEST(TempoPitchProcessor, ResampledOutputIsTheSameForAnyBlockSize) {
+  constexpr int kRate = 44100;
+  for (const int channels : {1, 2}) {
+    std::vector<float> input(static_cast<std::size_t>(kRate / 4) * channels);
+    for (std::size_t i = 0; i < input.size(); ++i)
+      input[i] = static_cast<float>(std::sin(0.37 * static_cast<double>(i)) * 0.6 + 0.01 * static_cast<double>(i % 7));
+    std::vector<std::vector<float>> outs;
+    for (const int block : {1, 5, 333, 4096}) {
+      TempoPitchProcessor p;
+      p.Init(kRate, channels);
+      p.SetTempoPitch(std::pow(2.0, 7.0 / 12.0), 7.0);  // a fifth up at the same length: the resampler alone
+      outs.push_back(Feed(&p, input, channels, kRate, block));
+    }
+    // A fifth up reads 1.4983 input frames per output frame.
+    EXPECT_NEAR(static_cast<double>(outs[0].size()) / channels, (kRate / 4 + kRate / 4) / 1.4983, 4.0);
+    for (std::size_t k = 1; k < outs.size(); ++k) EXPECT_EQ(outs[k], outs[0]) << channels << " channels, case " << k;
+  }
+}
+
 TEST(TempoPitchProcessor, DoubleTempoHalvesTheFramesAtTheSamePitch) {
   constexpr int kRate = 44100;
   const std::vector<float> input = Sine(kRate, 1, kRate * 2, 440.0);
