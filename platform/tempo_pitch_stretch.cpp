@@ -166,8 +166,16 @@ void TempoPitchStretcher::RunResampler(std::vector<float>* output) {
     output->resize(at + (static_cast<std::size_t>(room / pitch_factor) + 2) * c);
     std::size_t w = at;
     const float* held = m_stretched.data();
+    // The curve through four frames at fraction t past the second.
+    const auto curve = [](double p0, double p1, double p2, double p3, double t) {
+      return static_cast<float>(
+          p1 + 0.5 * t * ((p2 - p0) + t * ((2 * p0 - 5 * p1 + 4 * p2 - p3) + t * (3 * (p1 - p2) + p3 - p0))));
+    };
     for (;;) {
-      const std::int64_t n = static_cast<std::int64_t>(std::floor(m_read_position));
+      // The position never falls below the first frame kept, so it is not
+      // negative: truncation is its floor.
+      const std::int64_t n = m_read_position >= 0.0 ? static_cast<std::int64_t>(m_read_position)
+                                                    : static_cast<std::int64_t>(std::floor(m_read_position));
       if (n + 2 >= avail) break;
       const double t = single_precision_phase ? static_cast<double>(static_cast<float>(m_read_position - static_cast<double>(n)))
                                               : m_read_position - static_cast<double>(n);
@@ -180,10 +188,14 @@ void TempoPitchStretcher::RunResampler(std::vector<float>* output) {
       const float* f3 = held + std::max<std::int64_t>(first + 3, 0) * c;
       if (w + c > output->size()) output->resize(output->size() + 16 * c);
       float* out = output->data() + w;
-      for (int ch = 0; ch < c; ++ch) {
-        const double p0 = f0[ch], p1 = f1[ch], p2 = f2[ch], p3 = f3[ch];
-        out[ch] = static_cast<float>(
-            p1 + 0.5 * t * ((p2 - p0) + t * ((2 * p0 - 5 * p1 + 4 * p2 - p3) + t * (3 * (p1 - p2) + p3 - p0))));
+      if (c == 2) {
+        // Both channels in one go: two independent chains of arithmetic.
+        const float left = curve(f0[0], f1[0], f2[0], f3[0], t);
+        const float right = curve(f0[1], f1[1], f2[1], f3[1], t);
+        out[0] = left;
+        out[1] = right;
+      } else {
+        for (int ch = 0; ch < c; ++ch) out[ch] = curve(f0[ch], f1[ch], f2[ch], f3[ch], t);
       }
       w += c;
       m_read_position += pitch_factor;

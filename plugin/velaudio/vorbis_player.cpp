@@ -490,7 +490,13 @@ void VorbisPlayer::ChannelGains(std::size_t n, int rate, float* left, float* rig
 void VorbisPlayer::ApplyGain(float* samples, std::size_t n, int rate) {
   float left, right;
   ChannelGains(n, rate, &left, &right);
-  for (std::size_t i = 0; i < n; ++i) samples[i] = std::clamp(samples[i] * (i % 2 == 0 ? left : right), -1.0f, 1.0f);
+  // Even samples take the left gain and odd ones the right, in pairs.
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    samples[i] = std::clamp(samples[i] * left, -1.0f, 1.0f);
+    samples[i + 1] = std::clamp(samples[i + 1] * right, -1.0f, 1.0f);
+  }
+  if (i < n) samples[i] = std::clamp(samples[i] * left, -1.0f, 1.0f);
 }
 
 void VorbisPlayer::ApplyGain16(std::vector<std::int16_t>* samples, int rate) {
