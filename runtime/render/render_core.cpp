@@ -405,23 +405,34 @@ bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, in
   return true;
 }
 
+bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return false;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(strideBytes) * y;
+    for (int x = 0; x < width; ++x) {
+      if (std::memcmp(row + x * 4, pixels, 4) != 0) return false;
+    }
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Texture table
 
 int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
-                             std::uint8_t opaque) {
+                             std::uint8_t opaque, std::uint8_t one_colour) {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseRetiredLocked();
   if (!m_ui.coverActive || m_held.empty()) {
     for (std::size_t i = 0; i < m_textures.size(); ++i) {
       if (!m_textures[i].resource) {
-        m_textures[i] = TextureEntry{std::move(resource), width, height, skip, 0, opaque};
+        m_textures[i] = TextureEntry{std::move(resource), width, height, skip, 0, opaque, one_colour};
         return static_cast<int>(i + 1);
       }
     }
   }
-  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip, 0, opaque});
+  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip, 0, opaque, one_colour});
   return static_cast<int>(m_textures.size());
 }
 
@@ -513,7 +524,9 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
     return 0;
   }
   const bool opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes);
-  return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0, opaque ? 1 : 0);
+  const bool one_colour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes);
+  return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0, opaque ? 1 : 0,
+                      one_colour ? 1 : 0);
 }
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
@@ -844,6 +857,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   GpuCommandList* list = slot.list.get();
   if (GpuFailed(list->Reset())) return 2;
   e.opaque = 0;  // unknown contents should the copy below fail
+  e.oneColour = 0;
   if (std::find(m_rewritten.begin(), m_rewritten.end(), e.resource.get()) == m_rewritten.end()) {
     m_rewritten.push_back(e.resource.get());
   }
@@ -856,6 +870,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   ++slot.fenceValue;
   if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
   e.opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes) ? 1 : 0;
+  e.oneColour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes) ? 1 : 0;
   NoteFrameChange();
   return 0;
 }

@@ -339,6 +339,7 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t skipColorVision = 0;
     std::uint8_t external = 0;  ///< registered: its owner draws into it
     std::uint8_t opaque = 0;    ///< every texel's alpha is 255 (as last uploaded)
+    std::uint8_t oneColour = 0; ///< every texel is the same (as last uploaded)
   };
   struct Retired {
     GpuTexturePtr resource;
@@ -412,6 +413,7 @@ class RenderCore final : public ImageTextureSink {
     /// all of it, or only `writtenRegion` (texels).
     std::uint8_t writtenAll = 0, writtenPart = 0;
     GpuRect writtenRegion;
+    std::uint8_t oneColour = 0;  ///< every texel is the same (pixels handed whole)
   };
   struct TransitionLayer {
     int textureId = 0, ruleTextureId = 0;
@@ -486,7 +488,7 @@ class RenderCore final : public ImageTextureSink {
   void DestroyDeviceObjects();
   void ApplySettingsToScaler();
   int StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
-                   std::uint8_t opaque = 0);
+                   std::uint8_t opaque = 0, std::uint8_t one_colour = 0);
   void ReleaseRetiredLocked();
   void ReleaseAllTexturesLocked();
   void ResetSystemUiLocked();
@@ -642,6 +644,9 @@ bool ParseSimulatedLossSeconds(std::string_view text, double* seconds);
 /// Every pixel of the BGRA image has alpha 255 (such a texture drawn at full
 /// opacity covers what is under it). False for an empty image.
 bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
+/// Every pixel holds the same four bytes (false for no pixels or a stride
+/// shorter than a row).
+bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.
 bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -41,10 +41,11 @@ ScalerSprite CommandQuad(const SystemUiSprite& s) {
 // The quad of one system-UI sprite: texture, rectangle, blend, colour
 // adjustment and scale, clip, rotation, sampler and mask.
 ScalerSprite SpriteQuad(const SystemUiSprite& s, GpuTexture* texture, bool skip_color_vision, bool opaque,
-                        GpuTexture* mask) {
+                        bool one_colour, GpuTexture* mask) {
   ScalerSprite q;
   q.texture = texture;
   q.opaqueTexture = opaque ? 1 : 0;
+  q.oneColourTexture = one_colour ? 1 : 0;
   q.x = s.x;
   q.y = s.y;
   q.width = s.width;
@@ -327,6 +328,7 @@ bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
   const float opacity = (t < 0.0f ? 0.0f : t) * m_overlay.opacityFactor;
   if (opacity <= 0.0f || !m_overlay.texture) return false;
   q->texture = m_overlay.texture.get();
+  q->oneColourTexture = m_overlay.oneColour;
   q->opacity = opacity;
   q->alphaBlend = m_overlay.spriteOption;
   q->sampler = 1;
@@ -525,7 +527,8 @@ void RenderCore::DrawFrame() {
       const TextureEntry* e = live(s.textureId);
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
       const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
-      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, m ? m->resource.get() : nullptr);
+      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, e->oneColour,
+                                  m ? m->resource.get() : nullptr);
       q.opacity = ui.coverAlpha * s.opacity;
       std::vector<ScalerSprite>& into = cover_on_top ? top : main;
       if (into.empty()) q.clearFirst = 1;
@@ -543,7 +546,8 @@ void RenderCore::DrawFrame() {
       const TextureEntry* e = live(s.textureId);
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
       const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
-      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, m ? m->resource.get() : nullptr);
+      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, e->oneColour,
+                                  m ? m->resource.get() : nullptr);
       q.offsetX = s.offsetX;
       q.offsetY = s.offsetY;
       q.opacity = (s.ignoreUiFade && !fading_out) ? s.opacity : s.opacity * ui.alpha;

@@ -168,6 +168,7 @@ bool RenderCore::EnsureOverlayTexture(int width, int height) {
     return true;
   }
   o.texture.reset();
+  o.oneColour = 0;
   GpuTextureDesc d;
   d.width = static_cast<std::uint32_t>(width);
   d.height = static_cast<std::uint32_t>(height);
@@ -199,6 +200,7 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   OverlayState& o = m_overlay;
   ++m_overlay_serial;
   o.writtenAll = 1;
+  o.oneColour = 0;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;
     o.footprint = GpuFootprint{};
@@ -247,6 +249,12 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   }
   ctx.fenceValue = o.fenceCounter;
   o.hasContent = 1;
+  // A curtain of one colour is that colour under every filter: drawn as
+  // such, it costs a copy instead of filtering the screen.
+  if (!callback) {
+    const auto* src = static_cast<const PixelsUser*>(user);
+    o.oneColour = AllPixelsOneColourBgra32(src->pixels, width, height, src->stride) ? 1 : 0;
+  }
   return true;
 }
 
@@ -273,6 +281,7 @@ bool RenderCore::SetOverlayRegionBgra32(const std::uint8_t* pixels, int width, i
     return false;
   }
   if (!EnsureUpload(gpu, &ctx.bgra, fp.total)) return false;
+  o.oneColour = 0;
   // The buffer keeps the whole picture's layout; only the region's rows and
   // columns are filled and copied.
   const std::size_t left = static_cast<std::size_t>(region.left) * 4;
@@ -359,6 +368,7 @@ bool RenderCore::UpdateOverlayTextureFromYuv420WithCallback(int width, int heigh
   if (!gpu || width <= 0 || height <= 0 || !callback || o.yuvDisabled || m_device_hung.load()) return false;
   ++m_overlay_serial;
   o.writtenAll = 1;
+  o.oneColour = 0;
   const int cw = (width + 1) / 2, ch = (height + 1) / 2;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;

@@ -899,10 +899,12 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     // Drawn texel for pixel (no scaling, whole-pixel position, no second
     // texture): every filter, anisotropic included, gives the texel itself, so point sampling
     // draws the same picture for much less work.
-    // A 1x1 texture (colour curtains) is one colour under every filter.
+    // A texture of one colour (a 1x1 one, the 2x2 curtains) is that colour
+    // under every filter.
     if (!rotated && !r.has_second && (r.sampler_index == 0 || r.sampler_index == 2) &&
-        ((tw == 1 && th == 1) || (w == static_cast<int>(tw) && h == static_cast<int>(th) &&
-                                  s.offsetX == std::floor(s.offsetX) && s.offsetY == std::floor(s.offsetY)))) {
+        ((tw == 1 && th == 1) || s.oneColourTexture != 0 ||
+         (w == static_cast<int>(tw) && h == static_cast<int>(th) && s.offsetX == std::floor(s.offsetX) &&
+          s.offsetY == std::floor(s.offsetY)))) {
       r.sampler_index = 1;
     }
     r.filter_kind = (r.sampler_index == 1 || r.sampler_index == 3)

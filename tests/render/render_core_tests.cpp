@@ -287,6 +287,58 @@ TEST(AllPixelsOpaqueTest, EveryAlphaByteCountsAndPaddingDoesNot) {
   EXPECT_FALSE(AllPixelsOpaqueBgra32(padded.data(), 4, 2, 12));  // stride shorter than a row
 }
 
+TEST(AllPixelsOneColourTest, EveryByteOfEveryPixelCountsAndPaddingDoesNot) {
+  std::vector<std::uint8_t> px = SolidBgra(3, 2, 1, 2, 3, 255);
+  EXPECT_TRUE(AllPixelsOneColourBgra32(px.data(), 3, 2, 12));
+  for (int byte = 0; byte < 4; ++byte) {
+    std::vector<std::uint8_t> one_off = px;
+    one_off[5 * 4 + byte] ^= 1;  // the last pixel
+    EXPECT_FALSE(AllPixelsOneColourBgra32(one_off.data(), 3, 2, 12)) << "byte " << byte;
+  }
+  std::vector<std::uint8_t> padded = px;
+  padded[2 * 4] = 99;  // the third pixel of each row is padding
+  padded[5 * 4] = 99;
+  EXPECT_TRUE(AllPixelsOneColourBgra32(padded.data(), 2, 2, 12));
+  EXPECT_FALSE(AllPixelsOneColourBgra32(padded.data(), 0, 2, 12));
+  EXPECT_FALSE(AllPixelsOneColourBgra32(nullptr, 2, 2, 12));
+  EXPECT_FALSE(AllPixelsOneColourBgra32(padded.data(), 4, 2, 12));  // stride shorter than a row
+}
+
+// A picture of one colour is marked as such on its quad (drawn for a copy's
+// cost); a write that may give it another colour takes the mark away.
+TEST_F(RenderCoreTest, QuadsOfOneColourPicturesAreMarkedUntilTheirTexelsChange) {
+  const auto flat = SolidBgra(2, 2, 0, 0, 0, 255);  // the fade's black curtain
+  auto checker = flat;
+  checker[4] = checker[5] = checker[6] = 255;
+  auto marks = [&] {
+    core->DrawFrame();
+    std::vector<int> seen;
+    for (const ScalerSprite& q : core->LastFrameListForTest()) {
+      if (q.texture) seen.push_back(q.oneColourTexture);
+    }
+    return seen;
+  };
+  core->SetOverlayWithSystemUi(true);
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(flat.data(), 2, 2, 8));
+  EXPECT_EQ(marks(), std::vector<int>{1});
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(checker.data(), 2, 2, 8));
+  EXPECT_EQ(marks(), std::vector<int>{0});
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(flat.data(), 2, 2, 8));
+  ASSERT_TRUE(core->SetOverlayRegionBgra32(checker.data(), 2, 2, 8, GpuRect{1, 0, 2, 1}, core->OverlayContentSerial()));
+  EXPECT_EQ(marks(), std::vector<int>{0});
+  core->ReleaseOverlay();
+
+  const int id = Solid(10, 20, 30, 255, 16, 9);
+  const SystemUiSprite sprite = Sprite(id, 0, 0, 160, 90);
+  core->SetSystemUiVisible(true);
+  core->SetSystemUiSprites(&sprite, 1);
+  EXPECT_EQ(marks(), std::vector<int>{1});
+  auto changed = SolidBgra(16, 9, 10, 20, 30, 255);
+  changed[(8 * 16 + 15) * 4 + 1] = 21;  // one byte of the last pixel
+  ASSERT_TRUE(core->UpdateTexturePixels(id, changed.data(), 16, 9, 64));
+  EXPECT_EQ(marks(), std::vector<int>{0});
+}
+
 TEST_F(RenderCoreTest, RewrittenTextureWithTransparentTexelsShowsWhatIsUnder) {
   const int bg = Solid(0, 0, 255, 255, 16, 9);  // red
   const int box = Solid(255, 0, 0, 255, 4, 4);  // opaque blue

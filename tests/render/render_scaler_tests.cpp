@@ -325,6 +325,48 @@ TEST_F(ScalerTest, KernelFiltersKeepFlatColourAndLinearKindMatchesLinearShader) 
   }
 }
 
+// A texture marked as one colour is drawn as its texel under every filter:
+// the same frame as the filters give, at any opacity and blend.
+TEST_F(ScalerTest, OneColourTextureDrawsAsTheFiltersDo) {
+  auto flat = Solid(2, 2, {40, 120, 200, 255});
+  auto ground = Solid(1, 1, {250, 10, 90, 255});
+  for (int kind = 0; kind <= 3; ++kind) {
+    ScalingFilterSettings f;
+    f.kind = kind;
+    scaler->SetScalingFilter(f);
+    for (float opacity : {1.0f, 0.4f}) {
+      for (int alpha_blend : {0, 1}) {
+        ScalerSprite under = Quad(ground.get(), 0, 0, 256, 8);
+        under.clearFirst = 1;
+        ScalerSprite s = Quad(flat.get(), 3, 1, 150, 6);
+        s.opacity = opacity;
+        s.alphaBlend = static_cast<std::uint8_t>(alpha_blend);
+        const auto filtered = Draw({under, s});
+        s.oneColourTexture = 1;
+        const auto copied = Draw({under, s});
+        // The frame buffer's alpha is never shown (a copy at part opacity
+        // leaves it to the blend factor): the colours are compared.
+        for (std::size_t i = 0; i < filtered.size(); ++i) {
+          const Rgba got{copied[i].r, copied[i].g, copied[i].b, 255};
+          const Rgba want{filtered[i].r, filtered[i].g, filtered[i].b, 255};
+          ASSERT_TRUE(Near(got, want, 1))
+              << "kind " << kind << " opacity " << opacity << " blend " << alpha_blend << " at " << i;
+        }
+      }
+    }
+  }
+  // The mark is what decides: a two-colour texture so marked shows only its
+  // two texels, where filtering would blend them.
+  std::vector<Rgba> two{kBlack, kWhite};
+  auto pair = MakeTexture(2, 1, two);
+  ScalerSprite s = Quad(pair.get(), 0, 0, 256, 8);
+  s.oneColourTexture = 1;
+  const auto px = Draw({s});
+  for (std::uint32_t x = 0; x < Width(); ++x) {
+    ASSERT_TRUE(Near(px[x], kBlack, 0) || Near(px[x], kWhite, 0)) << x;
+  }
+}
+
 TEST_F(ScalerTest, RotatedQuadUsesBorderSamplerAndAlphaBlend) {
   auto tex = Solid(8, 8, kWhite);
   ScalingFilterSettings f;
