@@ -407,10 +407,14 @@ bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, in
 
 bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
   if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return false;
+  std::uint32_t first;
+  std::memcpy(&first, pixels, 4);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = pixels + static_cast<std::size_t>(strideBytes) * y;
     for (int x = 0; x < width; ++x) {
-      if (std::memcmp(row + x * 4, pixels, 4) != 0) return false;
+      std::uint32_t texel;
+      std::memcpy(&texel, row + static_cast<std::size_t>(x) * 4, 4);
+      if (texel != first) return false;
     }
   }
   return true;
