@@ -188,7 +188,11 @@ bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, i
   EnsureInitialized();
   if (!pixels || strideBytes < 1) return false;
   PixelsUser user{pixels, strideBytes};
-  return UpdateOverlayTextureFromBgra32WithCallback(width, height, nullptr, &user);
+  if (!UpdateOverlayTextureFromBgra32WithCallback(width, height, nullptr, &user)) return false;
+  // A curtain of one colour is that colour under every filter: drawn as
+  // such, it costs a copy instead of filtering the screen.
+  m_overlay.oneColour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes) ? 1 : 0;
+  return true;
 }
 
 bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int height, OverlayBgraSource callback,
@@ -249,12 +253,6 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   }
   ctx.fenceValue = o.fenceCounter;
   o.hasContent = 1;
-  // A curtain of one colour is that colour under every filter: drawn as
-  // such, it costs a copy instead of filtering the screen.
-  if (!callback) {
-    const auto* src = static_cast<const PixelsUser*>(user);
-    o.oneColour = AllPixelsOneColourBgra32(src->pixels, width, height, src->stride) ? 1 : 0;
-  }
   return true;
 }
 
