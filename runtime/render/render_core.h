@@ -337,9 +337,9 @@ class RenderCore final : public ImageTextureSink {
     std::uint32_t width = 0;
     std::int32_t height = 0;
     std::uint8_t skipColorVision = 0;
-    std::uint8_t external = 0;  ///< registered: its owner draws into it
-    std::uint8_t opaque = 0;    ///< every texel's alpha is 255 (as last uploaded)
-    std::uint8_t oneColour = 0; ///< every texel is the same (as last uploaded)
+    std::uint8_t external = 0;   ///< registered: its owner draws into it
+    std::uint8_t opaque = 0;     ///< every texel's alpha is 255 (as last uploaded)
+    std::uint8_t oneColour = 0;  ///< every texel is the same (as last uploaded)
   };
   struct Retired {
     GpuTexturePtr resource;

@@ -168,7 +168,6 @@ bool RenderCore::EnsureOverlayTexture(int width, int height) {
     return true;
   }
   o.texture.reset();
-  o.oneColour = 0;
   GpuTextureDesc d;
   d.width = static_cast<std::uint32_t>(width);
   d.height = static_cast<std::uint32_t>(height);

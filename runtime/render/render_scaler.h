@@ -48,7 +48,7 @@ struct ScalerSprite {
   std::int32_t blend = 0;         ///< 2 additive, 3 multiply, 4 screen, 5 subtract, 6 replace
   std::uint8_t colorAdjust = 0;
   std::uint8_t skipColorVision = 0;
-  std::uint8_t opaqueTexture = 0;  ///< every texel of `texture` has full alpha
+  std::uint8_t opaqueTexture = 0;     ///< every texel of `texture` has full alpha
   std::uint8_t oneColourTexture = 0;  ///< every texel of `texture` is the same
   std::uint8_t fullScreen = 0;
   std::int32_t sampler = -1;      ///< 0 nearest, 2 anisotropic, else linear
