@@ -65,6 +65,7 @@ void OpusDecoder::Close() {
   m_memory.shrink_to_fit();
   m_cursor = VorbisDecoder::MemoryCursor{};
   m_end_reached = false;
+  m_loop_cache.Reset();
 }
 
 bool OpusDecoder::Load(const std::u16string& path) {
@@ -110,6 +111,8 @@ bool OpusDecoder::LoadFromMemory(const void* data, std::size_t size) {
 }
 
 void OpusDecoder::ReadLoopTags() {
+  LeaveLoopCache();
+  m_loop_cache.Reset();
   m_loop_start = -1;
   m_loop_end = -1;
   m_loop_enabled = false;
@@ -129,6 +132,8 @@ void OpusDecoder::ReadLoopTags() {
 
 bool OpusDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
   const bool was_enabled = m_loop_enabled.load();
+  LeaveLoopCache();
+  m_loop_cache.Reset();
   if (start < 0) {
     ReadLoopTags();
     m_loop_enabled = was_enabled && LoopValid();
@@ -142,11 +147,31 @@ bool OpusDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
   return true;
 }
 
-bool OpusDecoder::WrapToLoopStart() {
-  if (op_pcm_seek(Of(m_stream), m_loop_start) != 0) return false;
+bool OpusDecoder::WrapToLoopStart(bool stream_end) {
+  if (m_loop_cache.FinishPass(stream_end)) {
+    m_loop_cache.StartServing();
+  } else {
+    if (op_pcm_seek(Of(m_stream), m_loop_start) != 0) {
+      m_loop_cache.AbortPass();
+      return false;
+    }
+    // A chained stream's links may differ in channels: decoded every time.
+    if (op_link_count(Of(m_stream)) == 1)
+      m_loop_cache.BeginPass(m_loop_start, m_loop_end, Channels());
+    else
+      m_loop_cache.AbortPass();
+  }
   m_end_reached = false;
   ++m_wrap_count;
   return true;
+}
+
+void OpusDecoder::LeaveLoopCache() {
+  if (!m_loop_cache.Serving()) return;
+  const std::int64_t at = m_loop_start + m_loop_cache.Position();
+  m_loop_cache.StopServing();
+  if (op_pcm_seek(Of(m_stream), at) != 0)
+    OpusLog().Log(LogLine("[OpusDecoder] seek back from the cached loop failed at frame ", at));
 }
 
 bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples) {
@@ -156,6 +181,16 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
   if (channels <= 0) return false;
   std::vector<opus_int16> scratch(static_cast<std::size_t>(channels) * kMaxFrameSize, 0);
   while (out->size() < min_samples) {
+    if (m_loop_cache.Serving()) {
+      if (m_loop_enabled.load()) {
+        const std::size_t c = static_cast<std::size_t>(channels);
+        std::int64_t wraps = 0;
+        m_loop_cache.Take(out, (min_samples - out->size() + c - 1) / c, &wraps);
+        m_wrap_count += wraps;
+        continue;
+      }
+      LeaveLoopCache();
+    }
     int read_size = static_cast<int>(scratch.size());
     if (m_loop_enabled.load()) {
       const std::int64_t pos = op_pcm_tell(Of(m_stream));
@@ -163,7 +198,7 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
         if (pos < m_loop_end) {
           const std::int64_t r = std::min<std::int64_t>(m_loop_end - pos, INT_MAX);
           if (r * channels < read_size) read_size = static_cast<int>(r * channels);
-        } else if (WrapToLoopStart()) {
+        } else if (WrapToLoopStart(false)) {
           continue;
         } else {
           m_loop_enabled = false;
@@ -179,16 +214,20 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
                                                       static_cast<std::size_t>(read_size));
       if (link_channels == channels) {
         out->insert(out->end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count));
+        m_loop_cache.Record(scratch.data(), count);
       } else {
         // A later link of a chained stream with another channel count.
+        m_loop_cache.AbortPass();
         AppendMappedFrames(scratch.data(), link_channels, count / static_cast<std::size_t>(link_channels), channels,
                            out);
       }
     } else if (n == 0) {
-      if (m_loop_enabled.load() && op_pcm_tell(Of(m_stream)) > m_loop_start && WrapToLoopStart()) continue;
+      if (m_loop_enabled.load() && op_pcm_tell(Of(m_stream)) > m_loop_start && WrapToLoopStart(true)) continue;
+      m_loop_cache.AbortPass();
       m_end_reached = true;
       break;
     } else if (n == OP_HOLE) {
+      m_loop_cache.AbortPass();
       continue;
     } else {
       OpusLog().Log(LogLine("[OpusDecoder::Decode] op_read error=", n));
@@ -202,6 +241,8 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
 bool OpusDecoder::SeekMs(std::int64_t ms) {
   if (m_stream == nullptr) return false;
   if (op_pcm_seek(Of(m_stream), ms * 48) != 0) return false;
+  m_loop_cache.StopServing();
+  m_loop_cache.AbortPass();
   m_end_reached = false;
   return true;
 }
@@ -236,7 +277,8 @@ std::string OpusDecoder::Dump() const {
   std::int64_t pos = 0;
   if (m_stream != nullptr) {
     if (const OpusHead* head = op_head(Of(m_stream), -1)) input_rate = static_cast<int>(head->input_sample_rate);
-    pos = std::max<std::int64_t>(0, op_pcm_tell(Of(m_stream)));
+    pos = m_loop_cache.Serving() ? m_loop_start + m_loop_cache.Position()
+                                 : std::max<std::int64_t>(0, op_pcm_tell(Of(m_stream)));
   }
   return "OpusDecoder { path=" + torvex::WideToUtf8(m_path) + ", rate=48000, inputRate=" +
          std::to_string(input_rate) + ", ch=" + std::to_string(Channels()) + ", pos=" + std::to_string(pos / 48) +

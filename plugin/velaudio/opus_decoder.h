@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/velaudio/loop_pcm_cache.h"
 #include "plugin/velaudio/vorbis_decoder.h"
 
 namespace velaudio {
@@ -45,10 +46,16 @@ class OpusDecoder final {
   bool LoopValid() const { return m_loop_start >= 0 && m_loop_start < m_loop_end; }
   std::int64_t wrap_count() const { return m_wrap_count.load(); }
   const std::u16string& path() const { return m_path; }
+  /// The loop's frames are copied from a decoded pass, not decoded again.
+  bool ServingCachedLoop() const { return m_loop_cache.Serving(); }
 
  private:
   void Close();
-  bool WrapToLoopStart();
+  /// At the loop's end (`stream_end`: the stream ended first): on from the
+  /// cached loop, or back to the start by a seek.
+  bool WrapToLoopStart(bool stream_end);
+  /// From the cached loop back to the stream, at the frame served next.
+  void LeaveLoopCache();
 
   std::int64_t m_loop_start = -1;
   std::int64_t m_loop_end = -1;
@@ -59,6 +66,7 @@ class OpusDecoder final {
   bool m_end_reached = false;
   std::vector<std::uint8_t> m_memory;
   VorbisDecoder::MemoryCursor m_cursor;
+  LoopPcmCache<std::int16_t> m_loop_cache;
 };
 
 }  // namespace velaudio

@@ -150,6 +150,7 @@ void VorbisDecoder::Close() {
   m_memory.shrink_to_fit();
   m_cursor = MemoryCursor{};
   m_link_rate.Reset();
+  m_loop_cache.Reset();
 }
 
 void VorbisDecoder::OpenedStream() {
@@ -204,6 +205,8 @@ bool VorbisDecoder::LoadFromMemory(const void* data, std::size_t size) {
 }
 
 void VorbisDecoder::ReadLoopTags() {
+  LeaveLoopCache();
+  m_loop_cache.Reset();
   m_loop_start = -1;
   m_loop_end = -1;
   m_loop_enabled = false;
@@ -222,6 +225,8 @@ void VorbisDecoder::ReadLoopTags() {
 
 bool VorbisDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
   const bool was_enabled = m_loop_enabled.load();
+  LeaveLoopCache();
+  m_loop_cache.Reset();
   if (start < 0) {
     ReadLoopTags();
     m_loop_enabled = was_enabled && LoopValid();
@@ -241,9 +246,15 @@ std::int64_t VorbisDecoder::FramesBeforeWrap() {
   const std::int64_t pos = ov_pcm_tell(&m_stream->file);
   if (pos < 0) return -1;
   if (pos < m_loop_end) return std::min<std::int64_t>(m_loop_end - pos, INT_MAX);
+  if (m_loop_cache.FinishPass(false)) {
+    m_loop_cache.StartServing();
+    m_end_reached = false;
+    return 0;
+  }
   if (ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
     m_link_rate.Reset();
     m_end_reached = false;
+    BeginLoopPass();
     return 0;
   }
   m_loop_enabled = false;
@@ -251,14 +262,42 @@ std::int64_t VorbisDecoder::FramesBeforeWrap() {
 }
 
 bool VorbisDecoder::WrapAtEnd() {
-  if (m_loop_enabled.load() && ov_pcm_tell(&m_stream->file) > m_loop_start &&
-      ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
-    m_link_rate.Reset();
-    m_end_reached = false;
-    return true;
+  if (m_loop_enabled.load() && ov_pcm_tell(&m_stream->file) > m_loop_start) {
+    if (m_loop_cache.FinishPass(true)) {
+      m_loop_cache.StartServing();
+      m_end_reached = false;
+      return true;
+    }
+    if (ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+      m_link_rate.Reset();
+      m_end_reached = false;
+      BeginLoopPass();
+      return true;
+    }
   }
+  m_loop_cache.AbortPass();
   m_end_reached = true;
   return false;
+}
+
+void VorbisDecoder::BeginLoopPass() {
+  // A chained stream's later links are converted to the first one's format
+  // with state carried across reads: such a stream is decoded every time.
+  if (ov_streams(&m_stream->file) == 1 && m_stream->info != nullptr)
+    m_loop_cache.BeginPass(m_loop_start, m_loop_end, m_stream->info->channels);
+  else
+    m_loop_cache.AbortPass();
+}
+
+void VorbisDecoder::LeaveLoopCache() {
+  if (!m_loop_cache.Serving()) return;
+  const std::int64_t at = m_loop_start + m_loop_cache.Position();
+  m_loop_cache.StopServing();
+  if (ov_pcm_seek(&m_stream->file, at) == 0) {
+    m_link_rate.Reset();
+  } else {
+    m_log->Log(LogLine("[VorbisDecoder] seek back from the cached loop failed at frame ", at));
+  }
 }
 
 bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
@@ -270,6 +309,13 @@ bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
   std::int64_t have = 0;
   std::vector<float> interleaved;
   while (wanted - have > 0) {
+    if (m_loop_cache.Serving()) {
+      if (m_loop_enabled.load()) {
+        have += static_cast<std::int64_t>(m_loop_cache.Take(out, static_cast<std::size_t>(wanted - have), nullptr));
+        continue;
+      }
+      LeaveLoopCache();
+    }
     const std::int64_t left = FramesBeforeWrap();
     if (left == 0) continue;
     std::int64_t request = std::min<std::int64_t>(wanted - have, 4096);
@@ -283,10 +329,13 @@ bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
       interleaved.resize(static_cast<std::size_t>(n) * lc);
       for (long f = 0; f < n; ++f)
         for (int c = 0; c < lc; ++c) interleaved[static_cast<std::size_t>(f) * lc + c] = pcm[c][f];
+      const std::size_t before = out->size();
       have += AppendLinkFrames(interleaved.data(), n, link, out);
+      m_loop_cache.Record(out->data() + before, out->size() - before);
     } else if (n == 0) {
       if (!WrapAtEnd()) break;
     } else if (n == OV_HOLE) {
+      m_loop_cache.AbortPass();
       continue;
     } else {
       m_log->Log(LogLine("[VorbisDecoder::DecodeFloat] ov_read_float error ret=", n));
@@ -322,6 +371,9 @@ bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
   out->clear();
   if (!m_stream->open) return false;
   const int channels = (m_stream->info != nullptr && m_stream->info->channels >= 1) ? m_stream->info->channels : 1;
+  // This path keeps no copy of the loop: it decodes from the stream.
+  LeaveLoopCache();
+  m_loop_cache.AbortPass();
   char buffer[4096];
   while (static_cast<std::int64_t>(out->size()) < min_samples) {
     int bytes = sizeof buffer;
@@ -370,12 +422,16 @@ bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
 bool VorbisDecoder::SeekMs(std::int64_t ms) {
   if (!m_stream->open) return false;
   if (ov_time_seek(&m_stream->file, static_cast<double>(ms) / 1000.0) != 0) return false;
+  m_loop_cache.StopServing();
+  m_loop_cache.AbortPass();
   m_link_rate.Reset();
   m_end_reached = false;
   return true;
 }
 
 std::int64_t VorbisDecoder::TellMs() const {
+  if (m_loop_cache.Serving() && SampleRate() > 0)
+    return (m_loop_start + m_loop_cache.Position()) * 1000 / SampleRate();
   return static_cast<std::int64_t>(ov_time_tell(&m_stream->file) * 1000.0);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/velaudio/link_format.h"
+#include "plugin/velaudio/loop_pcm_cache.h"
 
 namespace velaudio {
 
@@ -67,6 +68,8 @@ class VorbisDecoder {
   bool LoopValid() const { return m_loop_start >= 0 && m_loop_start < m_loop_end; }
   bool IsOpen() const;
   const std::u16string& path() const { return m_path; }
+  /// The loop's frames are copied from a decoded pass, not decoded again.
+  bool ServingCachedLoop() const { return m_loop_cache.Serving(); }
 
   struct MemoryCursor {
     const std::uint8_t* data = nullptr;
@@ -83,6 +86,10 @@ class VorbisDecoder {
   void OpenedStream();
   std::int64_t FramesBeforeWrap();
   bool WrapAtEnd();
+  /// Back at the loop's start: the pass is kept when the stream has one link.
+  void BeginLoopPass();
+  /// From the cached loop back to the stream, at the frame served next.
+  void LeaveLoopCache();
   /// Appends `frames` interleaved frames of link `link` in the first link's
   /// format; answers the number of frames appended.
   std::int64_t AppendLinkFrames(const float* frames_in, long frames, int link, std::vector<float>* out);
@@ -96,6 +103,7 @@ class VorbisDecoder {
   std::vector<std::uint8_t> m_memory;
   MemoryCursor m_cursor;
   LinkRateConverter m_link_rate;
+  LoopPcmCache<float> m_loop_cache;
 };
 
 /// Moves a memory cursor (whence 0 set, 1 current, 2 end); -1 and no move

@@ -86,6 +86,37 @@ TEST_F(OpusTest, DecodeWrapsAtTheLoopEndInOneCall) {
   EXPECT_FALSE(d.IsEndReached());
 }
 
+// After the first wrap the loop is decoded once more, then copied: the later
+// passes repeat that pass, each wrap is counted, and with the loop switched
+// off the stream goes on from the frame served next to its end.
+TEST_F(OpusTest, ShortLoopIsCopiedAfterOneDecodedPass) {
+  OpusDecoder d;
+  ASSERT_TRUE(d.Load(Path("ten.opus")));
+  const std::size_t ch = static_cast<std::size_t>(d.Channels());
+  const std::size_t loop = 96000 * ch;
+  d.set_loop_enabled(true);
+  ASSERT_TRUE(d.SeekMs(2500));  // 24000 frames before the loop end
+  std::vector<std::int16_t> all, chunk;
+  while (all.size() < 24000 * ch + 3 * loop + 1000 * ch) {
+    ASSERT_TRUE(d.Decode(&chunk, 4099 * ch));
+    all.insert(all.end(), chunk.begin(), chunk.end());
+  }
+  EXPECT_TRUE(d.ServingCachedLoop());
+  EXPECT_EQ(d.wrap_count(), 4);
+  const auto pass = all.begin() + static_cast<std::ptrdiff_t>(24000 * ch);
+  for (std::size_t p = 1; p < 3; ++p)
+    EXPECT_TRUE(std::equal(pass, pass + static_cast<std::ptrdiff_t>(loop), pass + static_cast<std::ptrdiff_t>(p * loop)))
+        << p;
+
+  const std::size_t into = (all.size() / ch - 24000) % 96000;
+  d.set_loop_enabled(false);
+  std::size_t rest = 0;
+  while (d.Decode(&chunk, 4096 * ch)) rest += chunk.size();
+  EXPECT_EQ(rest, (480000 - 48000 - into) * ch);
+  EXPECT_TRUE(d.IsEndReached());
+  EXPECT_FALSE(d.ServingCachedLoop());
+}
+
 TEST_F(OpusTest, ClosedDecoderAndBadInput) {
   OpusDecoder d;
   EXPECT_EQ(d.Dump(), "OpusDecoder { path=, rate=48000, inputRate=0, ch=0, pos=0, total=0, eos=false }");

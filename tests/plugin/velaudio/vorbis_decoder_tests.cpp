@@ -41,6 +41,19 @@ class VorbisDecoderTest : public ::testing::Test {
     return all;
   }
 
+  /// Every sample of stereo.ogg, decoded straight through.
+  static std::vector<float> StereoSamples() {
+    VorbisDecoder ref;
+    EXPECT_TRUE(ref.Load(Wide(File("stereo.ogg"))));
+    return DecodeAll(&ref);
+  }
+  /// stereo.ogg with the loop [1000, 1500) switched on.
+  static void LoadStereoLooped(VorbisDecoder* d) {
+    ASSERT_TRUE(d->Load(Wide(File("stereo.ogg"))));
+    ASSERT_TRUE(d->SetLoopPoints(1000, 1500));
+    d->set_loop_enabled(true);
+  }
+
   static TempDir* s_dir;
 };
 
@@ -131,15 +144,10 @@ TEST_F(VorbisDecoderTest, ScriptLoopPointsReplaceTheTags) {
 }
 
 TEST_F(VorbisDecoderTest, FloatDecodeWrapsAtTheLoopEndInOneCall) {
-  VorbisDecoder ref;
-  ASSERT_TRUE(ref.Load(Wide(File("stereo.ogg"))));
-  const std::vector<float> all = DecodeAll(&ref);
+  const std::vector<float> all = StereoSamples();
   ASSERT_EQ(all.size(), 100000u);
-
   VorbisDecoder d;
-  ASSERT_TRUE(d.Load(Wide(File("stereo.ogg"))));
-  ASSERT_TRUE(d.SetLoopPoints(1000, 1500));
-  d.set_loop_enabled(true);
+  ASSERT_NO_FATAL_FAILURE(LoadStereoLooped(&d));
   std::vector<float> out;
   ASSERT_TRUE(d.DecodeFloat(&out, 1400 * 2));
   ASSERT_EQ(out.size(), 2800u);
@@ -148,6 +156,80 @@ TEST_F(VorbisDecoderTest, FloatDecodeWrapsAtTheLoopEndInOneCall) {
   for (std::size_t i = 0; i < 200; ++i) ASSERT_NEAR(out[i], all[1400 * 2 + i], 1e-5) << i;
   for (std::size_t i = 200; i < 1200; ++i) ASSERT_NEAR(out[i], all[1000 * 2 + (i - 200)], 1e-5) << i;
   EXPECT_FALSE(d.IsEndReached());
+}
+
+// After the first wrap the loop is decoded once more and then copied: every
+// later pass gives that pass's samples, a position inside it, and the rest of
+// the stream when the loop is switched off.
+TEST_F(VorbisDecoderTest, ShortLoopIsCopiedAfterOneDecodedPass) {
+  const std::vector<float> all = StereoSamples();
+  VorbisDecoder d;
+  ASSERT_NO_FATAL_FAILURE(LoadStereoLooped(&d));
+  std::vector<float> out;
+  ASSERT_TRUE(d.DecodeFloat(&out, 2 * 1500));
+  ASSERT_TRUE(d.DecodeFloat(&out, 2 * 500));  // the pass after the first wrap, decoded
+  const std::vector<float> decoded_pass = out;
+  EXPECT_FALSE(d.ServingCachedLoop());
+  for (std::size_t i = 0; i < decoded_pass.size(); ++i) ASSERT_NEAR(decoded_pass[i], all[2000 + i], 1e-5) << i;
+
+  ASSERT_TRUE(d.DecodeFloat(&out, 2 * 250));
+  EXPECT_TRUE(d.ServingCachedLoop());
+  EXPECT_EQ(d.TellMs(), 1250 * 1000 / 44100);
+  std::vector<float> served(out);
+  for (int i = 0; i < 4; ++i) {  // 1000 + 250 frames in odd slices, across two wraps
+    ASSERT_TRUE(d.DecodeFloat(&out, 2 * 313));
+    served.insert(served.end(), out.begin(), out.end());
+  }
+  ASSERT_EQ(served.size(), 2u * 1502);
+  for (std::size_t i = 0; i < served.size(); ++i) ASSERT_EQ(served[i], decoded_pass[i % 1000]) << i;
+
+  // 1502 frames served: 2 frames into the loop. Switched off, the stream
+  // goes on from there to its end.
+  d.set_loop_enabled(false);
+  const std::vector<float> rest = DecodeAll(&d);
+  EXPECT_FALSE(d.ServingCachedLoop());
+  ASSERT_EQ(rest.size(), 2u * (50000 - 1002));
+  for (std::size_t i = 0; i < rest.size(); ++i) ASSERT_NEAR(rest[i], all[2004 + i], 1e-5) << i;
+  EXPECT_TRUE(d.IsEndReached());
+
+  // A seek leaves the copy for the stream.
+  ASSERT_NO_FATAL_FAILURE(LoadStereoLooped(&d));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(d.DecodeFloat(&out, 2 * 1000));
+  EXPECT_TRUE(d.ServingCachedLoop());
+  ASSERT_TRUE(d.SeekMs(10));  // frame 441
+  EXPECT_FALSE(d.ServingCachedLoop());
+  ASSERT_TRUE(d.DecodeFloat(&out, 2 * 100));
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], all[2 * 441 + i], 1e-5) << i;
+}
+
+// The copy's limits: a loop over the size limit, a pass that runs long, and
+// a stream that ends before the loop's end.
+TEST(LoopPcmCacheTest, KeepsOnlyWholePassesThatFit) {
+  LoopPcmCache<float> big;
+  big.BeginPass(0, 300000, 2);  // 2.4 MB of float
+  const float s[4] = {1, 2, 3, 4};
+  big.Record(s, 4);
+  EXPECT_FALSE(big.FinishPass(false));
+
+  LoopPcmCache<std::int16_t> c;
+  const std::int16_t v[6] = {1, 2, 3, 4, 5, 6};
+  c.BeginPass(10, 12, 2);
+  c.Record(v, 6);  // three frames for a two-frame loop
+  EXPECT_FALSE(c.FinishPass(false));
+
+  c.BeginPass(10, 20, 2);
+  c.Record(v, 6);
+  EXPECT_FALSE(c.FinishPass(false));  // 3 of 10 frames: not a whole pass
+  c.BeginPass(10, 20, 2);
+  c.Record(v, 6);
+  EXPECT_TRUE(c.FinishPass(true));  // the stream ended after 3 frames
+  c.StartServing();
+  std::vector<std::int16_t> out;
+  std::int64_t wraps = 0;
+  EXPECT_EQ(c.Take(&out, 4, &wraps), 4u);
+  EXPECT_EQ(out, (std::vector<std::int16_t>{1, 2, 3, 4, 5, 6, 1, 2}));
+  EXPECT_EQ(wraps, 1);
+  EXPECT_EQ(c.Position(), 1);
 }
 
 TEST_F(VorbisDecoderTest, S16DecodeMatchesOggdec) {
@@ -196,6 +278,16 @@ TEST_F(VorbisDecoderTest, ChainedMonoLinkFillsBothChannels) {
   const std::vector<float> all = DecodeAll(&d);
   ASSERT_EQ(all.size(), 2u * 70000);
   for (std::size_t f = 50000; f < 70000; ++f) ASSERT_EQ(all[f * 2], all[f * 2 + 1]) << f;
+
+  // A chained stream's loop is decoded at every pass, never copied.
+  ASSERT_TRUE(d.SetLoopPoints(1000, 1500));
+  d.set_loop_enabled(true);
+  ASSERT_TRUE(d.SeekMs(0));
+  std::vector<float> out;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(d.DecodeFloat(&out, 2 * 700));
+    EXPECT_FALSE(d.ServingCachedLoop()) << i;
+  }
 }
 
 TEST_F(VorbisDecoderTest, ChainedLinkWithAnotherRateAndChannelCountComesInTheFirstLinksFormat) {
