@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -303,7 +304,11 @@ TEST_F(RenderCoreWindowTest, FullScreenWithAMenuBarFitsPicturesIntoTheMonitor) {
 TEST_F(RenderCoreWindowTest, TheWindowGetsEveryChangedPartAndAllOfItAfterAnExpose) {
   RenderCore core;
   ASSERT_TRUE(core.Initialize(window.get()));
-  exposed = [&core] { core.NoteWindowExposed(); };
+  int exposes = 0;
+  exposed = [&core, &exposes] {
+    core.NoteWindowExposed();
+    ++exposes;
+  };
   core.SetSkipUnchangedFrames(true);
   core.SetSystemUiFadeInMs(0);
   core.SetSystemUiVisible(true);
@@ -356,6 +361,7 @@ TEST_F(RenderCoreWindowTest, TheWindowGetsEveryChangedPartAndAllOfItAfterAnExpos
     EXPECT_EQ(window_pixel(48, 48), blue);
   }
   // The server loses the window's pixels: painted over, then exposed.
+  const int exposes_before = exposes;
   xcb_connection_t* c = xcb_connect(display, nullptr);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
   const xcb_window_t xid = static_cast<xcb_window_t>(window->NativeInfo().window);
@@ -369,7 +375,14 @@ TEST_F(RenderCoreWindowTest, TheWindowGetsEveryChangedPartAndAllOfItAfterAnExpos
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);
   ASSERT_NE(window_pixel(48, 128), red);
-  for (int i = 0; i < 20; ++i) PumpPendingMessages();
+  // The expose comes through the window's event thread, some time after the
+  // server sent it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (exposes == exposes_before && std::chrono::steady_clock::now() < deadline) {
+    PumpPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GT(exposes, exposes_before) << "the window was not told of the expose";
   show(40, 120);  // nothing changed in the picture
   EXPECT_EQ(window_pixel(48, 128), red) << "the exposed window shows the picture again";
   EXPECT_EQ(window_pixel(w - 4, 4), blue);
