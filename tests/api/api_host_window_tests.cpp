@@ -13,6 +13,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/scenario_host_services.h"
@@ -620,6 +621,34 @@ TEST_F(WindowSettingsTest, ScaleSettingsComeBackAndReadBackInTheScriptsNumbering
   EXPECT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("true", false)}));
   Drain();
   EXPECT_EQ(probe("Window.isVirtualFullscreen() ? 1 : 2"), 1);
+}
+
+// The filter the player chose (in the settings tool or by a script) draws at
+// the next start, not the render core's own default; a name no setting
+// offers draws Linear, as the scripts are told.
+TEST_F(WindowSettingsTest, StoredScalingFilterDrawsAtTheNextStart) {
+  OpenWindow();
+  EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg("1"), Arg("2.5")}));
+  RestartWithStoredDisplay();
+  RenderCore& core = GetRenderCore();
+  core.SetScalingFilter(ScalingFilterSettings{});  // as a new process starts: Lanczos
+  ApplyConfiguredScalingFilter();
+  EXPECT_EQ(core.GetScalingFilter().kind, 1);
+  EXPECT_FLOAT_EQ(core.GetScalingFilter().cubicStrength, 2.5f);
+
+  const struct {
+    const char16_t* name;
+    int render_kind;
+  } names[] = {{u"Linear", 3}, {u"lanczos", 0}, {u"SHARPLINEAR", 2}, {u"Bicubic", 3}, {u"", 3}};
+  for (const auto& n : names) {
+    DisplayConfig display = GetConfigState().GetDisplayConfig();
+    display.scaling_filter = n.name;
+    GetConfigState().SetDisplayConfig(display);
+    core.SetScalingFilter(ScalingFilterSettings{});
+    ApplyConfiguredScalingFilter();
+    EXPECT_EQ(core.GetScalingFilter().kind, n.render_kind) << WideToUtf8(n.name);
+    EXPECT_FLOAT_EQ(core.GetScalingFilter().cubicStrength, 2.5f) << WideToUtf8(n.name);
+  }
 }
 
 // The content aspect shapes the window from its width; during start-up

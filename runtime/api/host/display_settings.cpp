@@ -144,6 +144,19 @@ bool SetScalingFilterSetting(int type, double cubic_strength) {
   return true;
 }
 
+void ApplyConfiguredScalingFilter() {
+  const DisplayConfig display = GetConfigState().GetDisplayConfig();
+  const int type = ScalingFilterTypeOfName(display.scaling_filter);
+  RenderCore& core = GetRenderCore();
+  ScalingFilterSettings filter = core.GetScalingFilter();
+  // A name the settings do not offer draws as the default, Linear, which is
+  // also what the scripts are told.
+  filter.kind = ScalingFilterToRenderKind(type < 0 ? 0 : type);
+  if (display.cubic_strength >= 0.0f && display.cubic_strength <= 5.0f) filter.cubicStrength = display.cubic_strength;
+  core.SetScalingFilter(filter);
+  DiagLog::Writef("[画面] 設定の拡大のなめらかさ=%d（描画側の値=%d）\n", type < 0 ? 0 : type, core.GetScalingFilter().kind);
+}
+
 void ApplySavedScaleSettings() {
   std::int32_t scale_mode = 0, content_aspect = 0;
   if (!LoadScaleSettings(&scale_mode, &content_aspect)) return;

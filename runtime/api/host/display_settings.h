@@ -40,6 +40,10 @@ int ScalingFilterTypeOfName(const std::u16string& name);
 /// its filter for any other type. False, changing nothing, for a strength
 /// that is not a number in 0..5; otherwise true.
 bool SetScalingFilterSetting(int type, double cubic_strength);
+/// At start-up, once the render core runs: the scaling filter and cubic
+/// strength of the configuration (the player's stored choice, else Linear)
+/// reach the render core; a name it does not know draws Linear.
+void ApplyConfiguredScalingFilter();
 /// At start-up, once the render core runs: the scale mode and the content
 /// aspect stored in the system save reach the render core.
 void ApplySavedScaleSettings();

@@ -780,6 +780,7 @@ void InstallSubsystemHooks() {
   };
   hooks.finish_render_core = [](std::string* error) {
     if (GetRenderCore().FinishInitialize()) {
+      ApplyConfiguredScalingFilter();
       ApplySavedScaleSettings();
       // The new window takes the shape of the content aspect it shows.
       ApplyContentAspectToWindow(-1, -1);
