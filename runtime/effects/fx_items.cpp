@@ -146,18 +146,37 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
   return true;
 }
 
-bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
-                             std::int32_t height, std::int32_t design_width, std::int32_t design_height) {
-  if (name.empty() || bgra == nullptr || width < 1 || width > 4096 || height < 1 || height > 4096 ||
-      static_cast<std::int64_t>(width) * height > 8388608) {
-    return false;
-  }
+namespace {
+
+bool ManualPictureSizeFits(std::int32_t width, std::int32_t height) {
+  return width >= 1 && width <= 4096 && height >= 1 && height <= 4096 &&
+         static_cast<std::int64_t>(width) * height <= 8388608;
+}
+
+// The texture of `pixels` (texture_width x texture_height) installed as a
+// manual picture shown width x height.
+bool InstallManualPixels(const std::string& name, const std::uint8_t* pixels, std::int32_t texture_width,
+                         std::int32_t texture_height, std::int32_t width, std::int32_t height,
+                         std::int32_t design_width, std::int32_t design_height) {
+  if (name.empty() || pixels == nullptr || !ManualPictureSizeFits(width, height)) return false;
   EnsureFxTextureFactory();
   const FxTextureFactory& f = GetFxTextureFactory();
-  const std::int32_t id = f.from_pixels ? f.from_pixels(bgra, width, height) : 0;
+  const std::int32_t id = f.from_pixels ? f.from_pixels(pixels, texture_width, texture_height) : 0;
   if (id == 0) return false;
   InstallManualItem(name, id, width, height, design_width, design_height);
   return true;
+}
+
+}  // namespace
+
+bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
+                             std::int32_t height, std::int32_t design_width, std::int32_t design_height) {
+  return InstallManualPixels(name, bgra, width, height, width, height, design_width, design_height);
+}
+
+bool FxManualImageOfColour(const std::string& name, const std::uint8_t bgra[4], std::int32_t width,
+                           std::int32_t height, std::int32_t design_width, std::int32_t design_height) {
+  return InstallManualPixels(name, bgra, 1, 1, width, height, design_width, design_height);
 }
 
 void FxManualSetParams(const std::string& name, float alpha, float x, float y, float scale) {

@@ -96,6 +96,11 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
                    std::int32_t design_height);
 bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
                              std::int32_t height, std::int32_t design_width, std::int32_t design_height);
+/// A manual picture of one colour (BGRA, the picture's bytes in order),
+/// width x height design pixels: one texel stretched over it, which every
+/// filter draws as that colour. Same limits and answer as above.
+bool FxManualImageOfColour(const std::string& name, const std::uint8_t bgra[4], std::int32_t width,
+                           std::int32_t height, std::int32_t design_width, std::int32_t design_height);
 /// These change only a manual picture (the first item of the name).
 /// Opacity (0..1), offset in design pixels and zoom (0.0001 where not above 0).
 void FxManualSetParams(const std::string& name, float alpha, float x, float y, float scale);

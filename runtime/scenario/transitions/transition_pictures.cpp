@@ -347,7 +347,12 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         ok = false;
         break;
       }
-      if (kind == "caption") {
+      if (kind == "fill") {
+        // One colour over the whole picture: its single texel, stretched.
+        std::uint8_t texel[4];
+        PutColour(texel, colour, 255);
+        made = FxManualImageOfColour(name, texel, kWidth, kHeight, ec.width, ec.height);
+      } else if (kind == "caption") {
         BgraPicture caption;
         RenderCaptionImage(params, caption);
         made = FxManualImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);

@@ -375,6 +375,32 @@ TEST_F(FxImageTest, ManualPicturesLiveInTheirOwnDesignSpace) {
   EXPECT_EQ(Manual("m", 1280, 720, 0, 7).ruleInvert, 1);
 }
 
+// A picture of one colour is one texel stretched over its size: its sprite
+// has the whole size, its texture a single pixel.
+TEST_F(FxImageTest, OneColourPictureIsOneTexelShownAtItsSize) {
+  FxTextureFactory& f = GetFxTextureFactory();
+  std::vector<std::vector<std::uint8_t>> made;
+  f.from_pixels = [&](const std::uint8_t* bgra, std::int32_t w, std::int32_t h) {
+    made.emplace_back(bgra, bgra + static_cast<std::size_t>(w) * h * 4);
+    made.back().push_back(static_cast<std::uint8_t>(w));
+    return static_cast<std::int32_t>(made.size() + 40);
+  };
+  const std::uint8_t colour[4] = {0x30, 0x1A, 0x10, 0xFF};
+  ASSERT_TRUE(FxManualImageOfColour("c", colour, 1280, 720, 1280, 720));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0], (std::vector<std::uint8_t>{0x30, 0x1A, 0x10, 0xFF, 1}));
+  FxManualSetParams("c", 1, 0, 0, 1.25f);
+  const SystemUiSprite s = Manual("c");
+  EXPECT_EQ(s.textureId, 41);
+  EXPECT_EQ(s.x, -160);
+  EXPECT_EQ(s.y, -90);
+  EXPECT_EQ(s.width, 1600);
+  EXPECT_EQ(s.height, 900);
+  EXPECT_FALSE(FxManualImageOfColour("c2", colour, 4097, 1, 0, 0));
+  EXPECT_FALSE(FxManualImageOfColour("", colour, 1, 1, 0, 0));
+  EXPECT_EQ(made.size(), 1u);
+}
+
 TEST_F(FxImageTest, ManualFramesCycleAndAreBounded) {
   std::vector<std::uint8_t> px(64u * 32u * 4u, 0xFF);
   ASSERT_TRUE(FxManualImageFromPixels("m", px.data(), 64, 32, 1280, 720));
