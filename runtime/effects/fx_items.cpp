@@ -174,6 +174,38 @@ bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, 
   return InstallManualPixels(name, bgra, width, height, width, height, design_width, design_height);
 }
 
+bool FxManualImageWithFrames(const std::string& name, const std::vector<BgraPixelsView>& frames,
+                             std::int32_t design_width, std::int32_t design_height) {
+  if (name.empty() || frames.empty()) return false;
+  const BgraPixelsView& first = frames.front();
+  if (first.pixels == nullptr || !ManualPictureSizeFits(first.width, first.height)) return false;
+  std::vector<BgraPixelsView> made;
+  for (const BgraPixelsView& f : frames) {
+    if (made.size() > kMaxExtraFrames) break;
+    if (f.pixels != nullptr && f.width == first.width && f.height == first.height) made.push_back(f);
+  }
+  EnsureFxTextureFactory();
+  const FxTextureFactory& factory = GetFxTextureFactory();
+  std::vector<std::int32_t> ids(made.size(), 0);
+  if (factory.from_pixels_many) {
+    factory.from_pixels_many(made.data(), made.size(), ids.data());
+  } else if (factory.from_pixels) {
+    for (std::size_t i = 0; i < made.size(); ++i) ids[i] = factory.from_pixels(made[i].pixels, made[i].width, made[i].height);
+  }
+  if (ids[0] == 0) {
+    for (std::int32_t id : ids) {
+      if (id != 0) Release(id);
+    }
+    return false;
+  }
+  InstallManualItem(name, ids[0], first.width, first.height, design_width, design_height);
+  FxItem* item = FindManual(name);
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i] != 0) item->extraFrames.push_back(ids[i]);
+  }
+  return true;
+}
+
 bool FxManualImageOfColour(const std::string& name, const std::uint8_t bgra[4], std::int32_t width,
                            std::int32_t height, std::int32_t design_width, std::int32_t design_height) {
   return InstallManualPixels(name, bgra, 1, 1, width, height, design_width, design_height);
@@ -424,6 +456,16 @@ void EnsureFxTextureFactory() {
   f.from_pixels = [](const std::uint8_t* bgra, std::int32_t w, std::int32_t h) {
     RenderCore& core = GetRenderCore();
     return core.IsInitialized() ? core.CreateSystemUiTextureFromBgra32(bgra, w, h, w * 4) : 0;
+  };
+  f.from_pixels_many = [](const BgraPixelsView* pictures, std::size_t count, std::int32_t* ids) {
+    RenderCore& core = GetRenderCore();
+    if (!core.IsInitialized()) {
+      std::fill(ids, ids + count, 0);
+      return;
+    }
+    std::vector<BgraPixelsView> rows(pictures, pictures + count);
+    for (BgraPixelsView& p : rows) p.strideBytes = p.width * 4;
+    core.CreateSystemUiTexturesFromBgra32(rows.data(), static_cast<int>(count), ids);
   };
   f.from_file = [](const std::string& path, const char* tag, std::int32_t* w, std::int32_t* h) {
     int id = 0, iw = 0, ih = 0;

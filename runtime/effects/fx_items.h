@@ -76,6 +76,9 @@ struct FxTextureFactory {
       from_file;
   std::function<void(std::int32_t id)> release;
   std::function<bool(const std::string& path)> exists;
+  /// Several at once (ids[i] 0 where one cannot be made); without it each
+  /// goes through from_pixels.
+  std::function<void(const BgraPixelsView* pictures, std::size_t count, std::int32_t* ids)> from_pixels_many;
 };
 void SetFxTextureFactory(FxTextureFactory factory);
 FxTextureFactory& GetFxTextureFactory();
@@ -96,6 +99,12 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
                    std::int32_t design_height);
 bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
                              std::int32_t height, std::int32_t design_width, std::int32_t design_height);
+/// A manual picture that cycles through frames: the first picture, then the
+/// others as FxManualAddFrame adds them (the same size as the first), their
+/// textures made together. False, and nothing changes, when the first
+/// cannot be made; a frame that cannot be made is left out.
+bool FxManualImageWithFrames(const std::string& name, const std::vector<BgraPixelsView>& frames,
+                             std::int32_t design_width, std::int32_t design_height);
 /// A manual picture of one colour (BGRA, the picture's bytes in order),
 /// width x height design pixels: one texel stretched over it, which every
 /// filter draws as that colour. Same limits and answer as above.

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/side_by_side.h"
 #include "runtime/render/render_pipeline.h"
 
 namespace torvex {
@@ -641,6 +642,71 @@ bool WaitQueueIdle(GpuDevice* device, GpuResult* outHr, const char* operationNam
   return true;
 }
 
+namespace {
+
+// A texture and its staging buffer, made on the calling thread; the pixels
+// go into the buffer on any thread, and the copy is recorded afterwards.
+struct TextureUploadParts {
+  GpuTexturePtr texture;
+  GpuBufferPtr upload;
+  std::uint8_t* staging = nullptr;
+  GpuFootprint fp;
+  int width = 0, height = 0;
+};
+
+bool MakeTextureUploadBgra32(GpuDevice* device, int width, int height, TextureUploadParts* parts,
+                             GpuResult* outHr) {
+  GpuTextureDesc desc;
+  desc.width = static_cast<std::uint32_t>(width);
+  desc.height = static_cast<std::uint32_t>(height);
+  desc.format = GpuFormat::kB8G8R8A8Unorm;
+  desc.initial_state = GpuState::kCopyDest;
+  GpuResult hr = device->CreateTexture(desc, &parts->texture);
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    DebugPrintf("[RenderCore] RecordTextureUploadBgra32: CreateCommittedResource(DEFAULT) failed hr=0x%08lX\n",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+    return false;
+  }
+  parts->fp = GetCopyableFootprint(desc.width, desc.height, desc.format);
+  if (parts->fp.total == 0 || parts->fp.row_pitch == 0) {
+    DebugOut("[RenderCore] CreateTextureFromBgra32: GetCopyableFootprints returned empty\n");
+    return false;
+  }
+  hr = device->CreateBuffer(GpuBufferKind::kUpload, parts->fp.total, &parts->upload);
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    DebugPrintf("[RenderCore] CreateTextureFromBgra32: CreateCommittedResource(UPLOAD) failed hr=0x%08lX\n",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+    return false;
+  }
+  parts->staging = parts->upload->Data();
+  if (!parts->staging) {
+    if (outHr) *outHr = kGpuFail;
+    DebugOut("[RenderCore] CreateTextureFromBgra32: upload Map failed\n");
+    return false;
+  }
+  parts->width = width;
+  parts->height = height;
+  return true;
+}
+
+void FillTextureUploadBgra32(const TextureUploadParts& parts, const std::uint8_t* pixels, int strideBytes) {
+  // Always 4 x width bytes a row, whatever the stride.
+  const std::size_t row = static_cast<std::size_t>(parts.width) * 4;
+  for (int y = 0; y < parts.height; ++y) {
+    std::memcpy(parts.staging + parts.fp.offset + static_cast<std::size_t>(parts.fp.row_pitch) * y,
+                pixels + static_cast<std::size_t>(strideBytes) * y, row);
+  }
+}
+
+void RecordFilledTextureUpload(GpuCommandList* list, const TextureUploadParts& parts) {
+  list->CopyBufferToTexture(parts.texture.get(), parts.upload.get(), parts.fp.offset, parts.fp.row_pitch);
+  list->Transition(parts.texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+}
+
+}  // namespace
+
 bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const std::uint8_t* pixels, int width,
                                int height, int strideBytes, GpuTexturePtr* outTexture, GpuBufferPtr* outUpload,
                                GpuResult* outHr) {
@@ -648,49 +714,60 @@ bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const st
   outUpload->reset();
   if (outHr) *outHr = kGpuOk;
   if (!device || !list || !pixels || width <= 0 || height <= 0 || strideBytes <= 0) return false;
-  GpuTextureDesc desc;
-  desc.width = static_cast<std::uint32_t>(width);
-  desc.height = static_cast<std::uint32_t>(height);
-  desc.format = GpuFormat::kB8G8R8A8Unorm;
-  desc.initial_state = GpuState::kCopyDest;
-  GpuTexturePtr texture;
-  GpuResult hr = device->CreateTexture(desc, &texture);
-  if (GpuFailed(hr)) {
-    if (outHr) *outHr = hr;
-    DebugPrintf("[RenderCore] RecordTextureUploadBgra32: CreateCommittedResource(DEFAULT) failed hr=0x%08lX\n",
-                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
-    return false;
-  }
-  const GpuFootprint fp = GetCopyableFootprint(desc.width, desc.height, desc.format);
-  if (fp.total == 0 || fp.row_pitch == 0) {
-    DebugOut("[RenderCore] CreateTextureFromBgra32: GetCopyableFootprints returned empty\n");
-    return false;
-  }
-  GpuBufferPtr upload;
-  hr = device->CreateBuffer(GpuBufferKind::kUpload, fp.total, &upload);
-  if (GpuFailed(hr)) {
-    if (outHr) *outHr = hr;
-    DebugPrintf("[RenderCore] CreateTextureFromBgra32: CreateCommittedResource(UPLOAD) failed hr=0x%08lX\n",
-                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
-    return false;
-  }
-  std::uint8_t* dst = upload->Data();
-  if (!dst) {
-    if (outHr) *outHr = kGpuFail;
-    DebugOut("[RenderCore] CreateTextureFromBgra32: upload Map failed\n");
-    return false;
-  }
-  // Always 4 x width bytes a row, whatever the stride.
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(dst + fp.offset + static_cast<std::size_t>(fp.row_pitch) * y,
-                pixels + static_cast<std::size_t>(strideBytes) * y, row);
-  }
-  list->CopyBufferToTexture(texture.get(), upload.get(), fp.offset, fp.row_pitch);
-  list->Transition(texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
-  *outTexture = std::move(texture);
-  *outUpload = std::move(upload);
+  TextureUploadParts parts;
+  if (!MakeTextureUploadBgra32(device, width, height, &parts, outHr)) return false;
+  FillTextureUploadBgra32(parts, pixels, strideBytes);
+  RecordFilledTextureUpload(list, parts);
+  *outTexture = std::move(parts.texture);
+  *outUpload = std::move(parts.upload);
   return true;
+}
+
+void RenderCore::CreateSystemUiTexturesFromBgra32(const BgraPixelsView* pictures, int count, int* ids) {
+  EnsureInitialized();
+  if (count <= 0) return;
+  std::fill(ids, ids + count, 0);
+  GpuDevice* gpu = GetD3D12Device();
+  const bool batch =
+      m_device && gpu && m_batch_owner.load() == std::this_thread::get_id() && m_batch.open && OpenUploadBatchList();
+  // Most of a picture's upload time is the first touch of its fresh staging
+  // memory, which the threads share out among themselves.
+  struct Part {
+    TextureUploadParts upload;
+    bool made = false, opaque = false, oneColour = false;
+  };
+  std::vector<Part> parts(static_cast<std::size_t>(count));
+  if (batch) {
+    ReleaseRetiredResources();
+    for (int i = 0; i < count; ++i) {
+      const BgraPixelsView& p = pictures[i];
+      if (!p.pixels || p.width <= 0 || p.height <= 0 || p.strideBytes <= 0) continue;
+      parts[static_cast<std::size_t>(i)].made = MakeTextureUploadBgra32(gpu, p.width, p.height,
+                                                                         &parts[static_cast<std::size_t>(i)].upload,
+                                                                         nullptr);
+    }
+    RunSideBySide(parts.size(), [&](std::size_t i) {
+      Part& part = parts[i];
+      if (!part.made) return;
+      const BgraPixelsView& p = pictures[i];
+      FillTextureUploadBgra32(part.upload, p.pixels, p.strideBytes);
+      part.opaque = AllPixelsOpaqueBgra32(p.pixels, p.width, p.height, p.strideBytes);
+      part.oneColour = AllPixelsOneColourBgra32(p.pixels, p.width, p.height, p.strideBytes);
+    });
+  }
+  for (int i = 0; i < count; ++i) {
+    Part& part = parts[static_cast<std::size_t>(i)];
+    const BgraPixelsView& p = pictures[i];
+    if (!part.made) {
+      // Alone, with the single upload's own reports.
+      ids[i] = CreateSystemUiTextureFromBgra32(p.pixels, p.width, p.height, p.strideBytes);
+      continue;
+    }
+    RecordFilledTextureUpload(m_batch.list.get(), part.upload);
+    m_batch.buffers.push_back(std::move(part.upload.upload));
+    ids[i] = StoreTexture(std::move(part.upload.texture), static_cast<std::uint32_t>(p.width), p.height, 0,
+                          part.opaque ? 1 : 0, part.oneColour ? 1 : 0);
+  }
 }
 
 bool QueueTextureUploadBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -31,6 +31,12 @@ namespace torvex {
 /// wrapping).
 std::uint32_t RenderTransitionTickMs();
 
+/// Rows of BGRA pixels to make a texture of.
+struct BgraPixelsView {
+  const std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, strideBytes = 0;
+};
+
 class RenderCorePipeline;
 struct PipelineShaderSet;
 
@@ -164,6 +170,10 @@ class RenderCore final : public ImageTextureSink {
 
   // ---- texture table
   int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) override;
+  /// Textures of several pictures, each as CreateSystemUiTextureFromBgra32
+  /// makes one (ids[i] 0 where it cannot); inside this thread's upload
+  /// batch their pixels go into the device's memory side by side.
+  void CreateSystemUiTexturesFromBgra32(const BgraPixelsView* pictures, int count, int* ids);
   int RegisterTexture(GpuTexturePtr resource, int width, int height);
   void ReleaseTexture(int id) override;
   GpuTexture* GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight);

@@ -242,6 +242,62 @@ TEST_F(RenderCoreTest, ThirtyTexturesOfOneBatchGoInOneSubmission) {
   }
 }
 
+// Pictures made together, in a batch or not, are the ones made one by one:
+// their pixels and their opaque and one-colour marks. One that cannot be
+// made gets no id and leaves the others alone; the batch still submits once.
+TEST_F(RenderCoreTest, PicturesMadeTogetherDrawAsMadeOneByOne) {
+  const auto red = SolidBgra(16, 30, 0, 0, 200, 255);
+  auto two = SolidBgra(16, 30, 0, 160, 0, 255);  // green, its right half blue
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 8; x < 16; ++x) {
+      std::uint8_t* p = &two[static_cast<std::size_t>(y * 16 + x) * 4];
+      p[0] = 180;
+      p[1] = 0;
+    }
+  }
+  const auto faint = SolidBgra(16, 30, 90, 90, 90, 128);
+  const BgraPixelsView pictures[] = {
+      {red.data(), 16, 30, 64}, {two.data(), 16, 30, 64}, {nullptr, 16, 30, 64}, {faint.data(), 16, 30, 64}};
+  GpuDevice* gpu = core->GetD3D12Device();
+  for (const bool batch : {true, false}) {
+    SCOPED_TRACE(batch ? "in a batch" : "alone");
+    const std::uint64_t before = gpu->SubmissionCount();
+    int ids[4] = {-1, -1, -1, -1};
+    if (batch) core->BeginTextureUploadBatch();
+    core->CreateSystemUiTexturesFromBgra32(pictures, 4, ids);
+    if (batch) {
+      EXPECT_EQ(gpu->SubmissionCount(), before);
+      core->EndTextureUploadBatch();
+      EXPECT_EQ(gpu->SubmissionCount(), before + 1);
+    }
+    EXPECT_EQ(ids[2], 0);
+    for (int i : {0, 1, 3}) ASSERT_GE(ids[i], 1) << i;
+    core->SetSystemUiFadeInMs(0);
+    core->SetSystemUiVisible(true);
+    const SystemUiSprite list[] = {Sprite(ids[0], 0, 0, 16, 30), Sprite(ids[1], 20, 0, 16, 30),
+                                   Sprite(ids[3], 40, 0, 16, 30)};
+    core->SetSystemUiSprites(list, 3);
+    const auto frame = DrawAndCapture();
+    EXPECT_TRUE(Near(At(frame, 160, 8, 15), Px{0, 0, 200}));
+    EXPECT_TRUE(Near(At(frame, 160, 23, 15), Px{0, 160, 0}));
+    EXPECT_TRUE(Near(At(frame, 160, 32, 15), Px{180, 0, 0}));
+    EXPECT_TRUE(Near(At(frame, 160, 48, 15), Px{45, 45, 45}));
+    const struct {
+      int id;
+      std::uint8_t opaque, one;
+    } marks[] = {{ids[0], 1, 1}, {ids[1], 1, 0}, {ids[3], 0, 1}};
+    const std::vector<ScalerSprite> drawn = core->LastFrameListForTest();
+    for (const auto& m : marks) {
+      GpuTexture* t = core->GetTextureResource(m.id, nullptr, nullptr);
+      const auto q = std::find_if(drawn.begin(), drawn.end(), [&](const ScalerSprite& d) { return d.texture == t; });
+      ASSERT_NE(q, drawn.end()) << m.id;
+      EXPECT_EQ(q->opaqueTexture, m.opaque) << m.id;
+      EXPECT_EQ(q->oneColourTexture, m.one) << m.id;
+    }
+    for (int i : {0, 1, 3}) core->ReleaseTexture(ids[i]);
+  }
+}
+
 TEST_F(RenderCoreTest, UpdateSlotsCheckSizeAndSlotNumber) {
   const int id = Solid(0, 0, 0, 255, 4, 4);
   const auto px = SolidBgra(4, 4, 10, 20, 30, 255);

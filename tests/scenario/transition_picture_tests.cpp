@@ -220,6 +220,26 @@ TEST(TransitionPictures, CachePreparesFramesSideBySide) {
   cache.Clear();
 }
 
+// All the frames asked for at once are there together, also in a full
+// cache: the older pictures leave to make room, never one of these.
+TEST(TransitionPictures, CacheGivesFramesThatAreThereTogether) {
+  BuiltinImageCache& cache = BuiltinImageCache::Instance();
+  cache.Clear();
+  ASSERT_NE(cache.Get("lines", 0xFFFFFF, 3, 4), nullptr);
+  for (int c = 0; c < 7; ++c) cache.Get("fill", c, 1, 0);
+  const std::vector<const BgraPicture*> frames = cache.Frames("lines", 0xFFFFFF, 3, 6);
+  ASSERT_EQ(frames.size(), 6u);
+  EXPECT_EQ(cache.Size(), 8u);
+  for (std::int32_t f = 0; f < 6; ++f) {
+    ASSERT_NE(frames[static_cast<std::size_t>(f)], nullptr) << f;
+    EXPECT_EQ(frames[static_cast<std::size_t>(f)]->pixels, GenerateLinesFrame(0xFFFFFF, 3, f).pixels) << f;
+  }
+  EXPECT_TRUE(cache.Contains("fill", 6, 1, 0));
+  EXPECT_FALSE(cache.Contains("fill", 0, 1, 0));
+  EXPECT_EQ(cache.Frames("nope", 0, 1, 2), (std::vector<const BgraPicture*>{nullptr, nullptr}));
+  cache.Clear();
+}
+
 // Frames drawn ahead on a worker are the ones drawn on the spot, asking for
 // another picture meanwhile does not wait for them, and a built-in
 // transition's animated pattern is drawn ahead under its colour and seed.

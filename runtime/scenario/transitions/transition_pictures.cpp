@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "runtime/core/side_by_side.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
@@ -159,6 +160,25 @@ const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t 
   return Insert(std::move(entry));
 }
 
+std::vector<const BgraPicture*> BuiltinImageCache::Frames(const std::string& kind, std::int32_t colour,
+                                                          std::int32_t seed, std::int32_t count) {
+  TakeAhead(false, kind, colour, seed);
+  std::vector<const BgraPicture*> frames;
+  // Each is the newest when it is found or drawn, so the cache, larger than
+  // the count, lets an older picture go first.
+  for (std::int32_t f = 0; f < count && frames.size() < kCacheSize; ++f) {
+    if (Entry* e = Find(kind, colour, seed, f)) {
+      e->stamp = ++m_counter;
+      frames.push_back(&e->picture);
+      continue;
+    }
+    Entry entry{kind, colour, seed, f, {}, 0};
+    ++m_counter;
+    frames.push_back(GenerateBuiltinImage(kind, colour, seed, f, entry.picture) ? Insert(std::move(entry)) : nullptr);
+  }
+  return frames;
+}
+
 BuiltinImageCache::Entry* BuiltinImageCache::Find(const std::string& kind, std::int32_t colour, std::int32_t seed,
                                                   std::int32_t frame) {
   for (Entry& e : m_entries) {
@@ -183,20 +203,10 @@ namespace {
 template <typename EntryList>
 void DrawBuiltinEntriesSideBySide(EntryList& entries, std::vector<char>& drawn) {
   drawn.assign(entries.size(), 0);
-  auto draw = [&](std::size_t i) {
+  RunSideBySide(entries.size(), [&](std::size_t i) {
     auto& e = entries[i];
     drawn[i] = GenerateBuiltinImage(e.kind, e.colour, e.seed, e.frame, e.picture) ? 1 : 0;
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    try {
-      threads.emplace_back(draw, i);
-    } catch (const std::system_error&) {
-      draw(i);  // no thread: drawn here
-    }
-  }
-  if (!entries.empty()) draw(0);
-  for (std::thread& t : threads) t.join();
+  });
 }
 
 }  // namespace
@@ -361,16 +371,17 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         const bool animated = IsAnimatedBuiltin(kind, interval);
         // An animated picture's frames are drawn side by side first.
         if (animated) BuiltinImageCache::Instance().Prepare(kind, colour, params.seed, kAnimatedFrames);
-        const BgraPicture* pic = BuiltinImageCache::Instance().Get(kind, colour, params.seed, 0);
-        made = pic != nullptr && IsWhole(*pic) &&
-               FxManualImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
-        if (made && animated) {
-          for (std::int32_t f = 1; f < kAnimatedFrames; ++f) {
-            const BgraPicture* frame = BuiltinImageCache::Instance().Get(kind, colour, params.seed, f);
-            if (frame != nullptr && IsWhole(*frame)) FxManualAddFrame(name, frame->pixels.data(), frame->width, frame->height);
+        std::vector<BgraPixelsView> frames;
+        for (const BgraPicture* pic :
+             BuiltinImageCache::Instance().Frames(kind, colour, params.seed, animated ? kAnimatedFrames : 1)) {
+          if (pic == nullptr || !IsWhole(*pic)) {
+            if (frames.empty()) break;  // no first picture, no part
+            continue;
           }
-          FxManualSetFrameInterval(name, interval);
+          frames.push_back({pic->pixels.data(), pic->width, pic->height, pic->width * 4});
         }
+        made = !frames.empty() && FxManualImageWithFrames(name, frames, ec.width, ec.height);
+        if (made && animated) FxManualSetFrameInterval(name, interval);
       }
       if (!made) {
         error = "画面遷移の絵を作れませんでした: " + part.picture;

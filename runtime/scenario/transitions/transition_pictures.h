@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,11 @@ class BuiltinImageCache {
   /// The picture, drawn on a miss; null for an unknown kind.
   const BgraPicture* Get(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   bool Contains(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
+  /// Frames 0 .. `count` - 1 as Get gives each (null where one cannot be
+  /// drawn), all valid together: none of them leaves the cache before the
+  /// next call that adds pictures. At most the cache's size.
+  std::vector<const BgraPicture*> Frames(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                         std::int32_t count);
   /// Draws the missing pictures of frames 0 .. `frames` - 1 side by side
   /// (one thread each), so that the Gets that follow find them.
   void Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frames);
@@ -55,7 +61,7 @@ class BuiltinImageCache {
   /// Takes the pictures drawn ahead when the worker is done, or waits for it
   /// when `wait` or when it draws this kind, colour and seed.
   void TakeAhead(bool wait, const std::string& kind = {}, std::int32_t colour = 0, std::int32_t seed = 0);
-  std::vector<Entry> m_entries;
+  std::list<Entry> m_entries;  ///< a picture stays where it is until it leaves
   std::uint64_t m_counter = 0;
   std::unique_ptr<Ahead> m_ahead;
 };

@@ -431,6 +431,39 @@ TEST_F(FxImageTest, ManualFramesCycleAndAreBounded) {
   EXPECT_EQ(m_released.size(), released + 16);
 }
 
+// Frames made together cycle as added ones do, a frame of another size is
+// left out, and past fifteen extra frames the rest are too. Without its
+// first picture nothing is installed and what was made is released.
+TEST_F(FxImageTest, ManualFramesMadeTogether) {
+  std::vector<std::uint8_t> px(64u * 32u * 4u, 0xFF), other(32u * 64u * 4u, 0x10);
+  const BgraPixelsView frame{px.data(), 64, 32, 256};
+  const std::vector<BgraPixelsView> frames = {frame, frame, {other.data(), 32, 64, 128}, frame};
+  ASSERT_TRUE(FxManualImageWithFrames("m", frames, 1280, 720));
+  FxManualSetParams("m", 1, 0, 0, 1);
+  const FxItem& item = *FxItemFind("m");
+  ASSERT_EQ(item.extraFrames.size(), 2u);
+  FxManualSetFrameInterval("m", 100);
+  const std::int32_t shown[] = {item.texture_id, item.extraFrames[0], item.extraFrames[1], item.texture_id};
+  for (std::int32_t expected : shown) {
+    EXPECT_EQ(Manual("m").textureId, expected);
+    m_clock.AdvanceMs(100);
+  }
+  ASSERT_TRUE(FxManualImageWithFrames("m", std::vector<BgraPixelsView>(20, frame), 1280, 720));
+  EXPECT_EQ(FxItemFind("m")->extraFrames.size(), 15u);
+
+  int calls = 0;
+  GetFxTextureFactory().from_pixels_many = [&](const BgraPixelsView*, std::size_t count, std::int32_t* ids) {
+    ++calls;
+    for (std::size_t i = 0; i < count; ++i) ids[i] = i == 0 ? 0 : static_cast<std::int32_t>(500 + i);
+  };
+  m_released.clear();
+  EXPECT_FALSE(FxManualImageWithFrames("n", frames, 1280, 720));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(FxItemFind("n"), nullptr);
+  EXPECT_EQ(m_released, (std::vector<std::int32_t>{501, 502}));
+  GetFxTextureFactory().from_pixels_many = nullptr;
+}
+
 TEST_F(FxImageTest, ManualPictureFilesMustExist) {
   ASSERT_TRUE(FxManualImage("m", "pic", 640, 360));
   const FxItem* item = FxItemFind("m");
