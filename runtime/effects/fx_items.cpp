@@ -177,12 +177,16 @@ bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, 
 bool FxManualImageWithFrames(const std::string& name, const std::vector<BgraPixelsView>& frames,
                              std::int32_t design_width, std::int32_t design_height) {
   if (name.empty() || frames.empty()) return false;
+  const auto usable = [&](const BgraPixelsView& f) {
+    return f.pixels != nullptr && f.width == frames.front().width && f.height == frames.front().height &&
+           f.strideBytes == f.width * 4;
+  };
   const BgraPixelsView& first = frames.front();
-  if (first.pixels == nullptr || !ManualPictureSizeFits(first.width, first.height)) return false;
+  if (!usable(first) || !ManualPictureSizeFits(first.width, first.height)) return false;
   std::vector<BgraPixelsView> made;
   for (const BgraPixelsView& f : frames) {
     if (made.size() > kMaxExtraFrames) break;
-    if (f.pixels != nullptr && f.width == first.width && f.height == first.height) made.push_back(f);
+    if (usable(f)) made.push_back(f);
   }
   EnsureFxTextureFactory();
   const FxTextureFactory& factory = GetFxTextureFactory();
@@ -190,7 +194,9 @@ bool FxManualImageWithFrames(const std::string& name, const std::vector<BgraPixe
   if (factory.from_pixels_many) {
     factory.from_pixels_many(made.data(), made.size(), ids.data());
   } else if (factory.from_pixels) {
-    for (std::size_t i = 0; i < made.size(); ++i) ids[i] = factory.from_pixels(made[i].pixels, made[i].width, made[i].height);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      ids[i] = factory.from_pixels(made[i].pixels, made[i].width, made[i].height);
+    }
   }
   if (ids[0] == 0) {
     for (std::int32_t id : ids) {
@@ -463,9 +469,7 @@ void EnsureFxTextureFactory() {
       std::fill(ids, ids + count, 0);
       return;
     }
-    std::vector<BgraPixelsView> rows(pictures, pictures + count);
-    for (BgraPixelsView& p : rows) p.strideBytes = p.width * 4;
-    core.CreateSystemUiTexturesFromBgra32(rows.data(), static_cast<int>(count), ids);
+    core.CreateSystemUiTexturesFromBgra32(pictures, static_cast<int>(count), ids);
   };
   f.from_file = [](const std::string& path, const char* tag, std::int32_t* w, std::int32_t* h) {
     int id = 0, iw = 0, ih = 0;

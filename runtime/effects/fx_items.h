@@ -100,8 +100,8 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
 bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
                              std::int32_t height, std::int32_t design_width, std::int32_t design_height);
 /// A manual picture that cycles through frames: the first picture, then the
-/// others as FxManualAddFrame adds them (the same size as the first), their
-/// textures made together. False, and nothing changes, when the first
+/// others as FxManualAddFrame adds them (the same size as the first, rows
+/// 4 x width bytes apart), their textures made together. False, and nothing changes, when the first
 /// cannot be made; a frame that cannot be made is left out.
 bool FxManualImageWithFrames(const std::string& name, const std::vector<BgraPixelsView>& frames,
                              std::int32_t design_width, std::int32_t design_height);
