@@ -99,6 +99,25 @@ void InstallManualItem(const std::string& name, std::int32_t texture, std::int32
   item.manualHeight = height;
 }
 
+bool ManualPictureSizeFits(std::int32_t width, std::int32_t height) {
+  return width >= 1 && width <= 4096 && height >= 1 && height <= 4096 &&
+         static_cast<std::int64_t>(width) * height <= 8388608;
+}
+
+// The texture of `pixels` (texture_width x texture_height) installed as a
+// manual picture shown width x height.
+bool InstallManualPixels(const std::string& name, const std::uint8_t* pixels, std::int32_t texture_width,
+                         std::int32_t texture_height, std::int32_t width, std::int32_t height,
+                         std::int32_t design_width, std::int32_t design_height) {
+  if (name.empty() || pixels == nullptr || !ManualPictureSizeFits(width, height)) return false;
+  EnsureFxTextureFactory();
+  const FxTextureFactory& f = GetFxTextureFactory();
+  const std::int32_t id = f.from_pixels ? f.from_pixels(pixels, texture_width, texture_height) : 0;
+  if (id == 0) return false;
+  InstallManualItem(name, id, width, height, design_width, design_height);
+  return true;
+}
+
 FxItem* FindManual(const std::string& name) {
   FxItem* item = FxItemFind(name);
   return item != nullptr && item->manual ? item : nullptr;
@@ -145,29 +164,6 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
            std::to_string(h) + " " + path + "\n");
   return true;
 }
-
-namespace {
-
-bool ManualPictureSizeFits(std::int32_t width, std::int32_t height) {
-  return width >= 1 && width <= 4096 && height >= 1 && height <= 4096 &&
-         static_cast<std::int64_t>(width) * height <= 8388608;
-}
-
-// The texture of `pixels` (texture_width x texture_height) installed as a
-// manual picture shown width x height.
-bool InstallManualPixels(const std::string& name, const std::uint8_t* pixels, std::int32_t texture_width,
-                         std::int32_t texture_height, std::int32_t width, std::int32_t height,
-                         std::int32_t design_width, std::int32_t design_height) {
-  if (name.empty() || pixels == nullptr || !ManualPictureSizeFits(width, height)) return false;
-  EnsureFxTextureFactory();
-  const FxTextureFactory& f = GetFxTextureFactory();
-  const std::int32_t id = f.from_pixels ? f.from_pixels(pixels, texture_width, texture_height) : 0;
-  if (id == 0) return false;
-  InstallManualItem(name, id, width, height, design_width, design_height);
-  return true;
-}
-
-}  // namespace
 
 bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
                              std::int32_t height, std::int32_t design_width, std::int32_t design_height) {

@@ -355,6 +355,10 @@ GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) 
   // and on a loaded machine that start can come a frame or two apart between
   // runs, and with it where the 60 flakes fall.
   if (name == "replay-stardust") tolerance.fraction = std::max(tolerance.fraction, 0.015);
+  // Back at the title after the second ending, runs show the drifting cloud
+  // in one of two places a small fraction of a pixel apart; drawn linearly,
+  // its edge pixels then differ by up to 3 steps (measured: 13 to 46 pixels).
+  if (name == "title-again") tolerance.channel = std::max(tolerance.channel, 3);
   return tolerance;
 }
 

@@ -150,14 +150,7 @@ BuiltinImageCache::~BuiltinImageCache() {
 const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t colour, std::int32_t seed,
                                           std::int32_t frame) {
   TakeAhead(false, kind, colour, seed);
-  const std::uint64_t stamp = m_counter++;
-  if (Entry* e = Find(kind, colour, seed, frame)) {
-    e->stamp = stamp + 1;
-    return &e->picture;
-  }
-  Entry entry{kind, colour, seed, frame, {}, 0};
-  if (!GenerateBuiltinImage(kind, colour, seed, frame, entry.picture)) return nullptr;
-  return Insert(std::move(entry));
+  return Lookup(kind, colour, seed, frame);
 }
 
 std::vector<const BgraPicture*> BuiltinImageCache::Frames(const std::string& kind, std::int32_t colour,
@@ -167,16 +160,21 @@ std::vector<const BgraPicture*> BuiltinImageCache::Frames(const std::string& kin
   // Each is the newest when it is found or drawn, so the cache, larger than
   // the count, lets an older picture go first.
   for (std::int32_t f = 0; f < count && frames.size() < kCacheSize; ++f) {
-    if (Entry* e = Find(kind, colour, seed, f)) {
-      e->stamp = ++m_counter;
-      frames.push_back(&e->picture);
-      continue;
-    }
-    Entry entry{kind, colour, seed, f, {}, 0};
-    ++m_counter;
-    frames.push_back(GenerateBuiltinImage(kind, colour, seed, f, entry.picture) ? Insert(std::move(entry)) : nullptr);
+    frames.push_back(Lookup(kind, colour, seed, f));
   }
   return frames;
+}
+
+const BgraPicture* BuiltinImageCache::Lookup(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                             std::int32_t frame) {
+  ++m_counter;
+  if (Entry* e = Find(kind, colour, seed, frame)) {
+    e->stamp = m_counter;
+    return &e->picture;
+  }
+  Entry entry{kind, colour, seed, frame, {}, 0};
+  if (!GenerateBuiltinImage(kind, colour, seed, frame, entry.picture)) return nullptr;
+  return Insert(std::move(entry));
 }
 
 BuiltinImageCache::Entry* BuiltinImageCache::Find(const std::string& kind, std::int32_t colour, std::int32_t seed,

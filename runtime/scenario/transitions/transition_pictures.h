@@ -53,6 +53,9 @@ class BuiltinImageCache {
     std::atomic<bool> done{false};
   };
   const BgraPicture* Insert(Entry entry);
+  /// The cached picture, now the newest, or drawn and added; without taking
+  /// the pictures drawn ahead. Null for an unknown kind.
+  const BgraPicture* Lookup(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   /// The cached entry, without taking the pictures drawn ahead; null if none.
   Entry* Find(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   std::vector<Entry> MissingFrames(const std::string& kind, std::int32_t colour, std::int32_t seed,
