@@ -60,6 +60,10 @@ std::atomic<std::uint64_t> g_last_present_ms{0};
 // time between them.
 std::atomic<std::uint64_t> g_last_frame_begin_us{0};
 std::atomic<bool> g_keep_alive_busy{false};
+// Set when a keep-alive frame that was due was refused since the last frame
+// began (a hidden window, a nested pump, the main loop ticking): the wait
+// loops then keep their own step instead of asking again at once.
+std::atomic<bool> g_due_frame_refused{false};
 std::function<void(double)> g_first_frame_listener;
 
 // Gaps between the starts of consecutive frames (run-loop ticks and
@@ -85,6 +89,7 @@ constexpr std::uint64_t kLongFrameGapUs = 50000;  ///< the longest gap a player 
 
 void NoteFrameBegin(std::uint64_t now_us) {
   g_last_frame_begin_us.store(now_us == 0 ? 1 : now_us);
+  g_due_frame_refused.store(false);
   if (g_presented.load() == 0) return;  // start-up has a figure of its own
   const std::uint64_t idle_us = std::exchange(g_gaps.idle_us, 0);
   if (g_gaps.last_start_us != 0 && now_us > g_gaps.last_start_us) {
@@ -425,9 +430,12 @@ std::uint32_t KeepAliveWaitMs(std::uint32_t min_ms, std::uint32_t longest_ms) {
   if (IsFrameClock() || last == 0) return longest_ms;
   const std::uint64_t due = last + static_cast<std::uint64_t>(KeepAliveSpacingMs(min_ms, GetFrameWakeMargin())) * 1000;
   const std::uint64_t now = NowUs();
-  // A frame already due was refused for another reason (hidden window, a
-  // nested pump): the loop waits its own time rather than spin.
-  if (now >= due) return longest_ms;
+  // A frame already due and refused for another reason (hidden window, a
+  // nested pump) leaves the loop its own step rather than a spin. One due
+  // and not asked for yet (the frame before took its whole spacing to
+  // draw and present) is drawn at once: a step's wait on top of a slow
+  // frame would double the time between the two.
+  if (now >= due) return g_due_frame_refused.load() ? longest_ms : 0;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>((due - now + 999) / 1000, longest_ms));
 }
 
@@ -453,7 +461,10 @@ void KeepAliveIfStalled(std::uint32_t min_ms) { KeepAliveIfStalled(min_ms, false
 void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   KeepAliveState state;
   state.ticking = IsMainLoopTicking();
-  if (state.ticking) return;
+  if (state.ticking) {
+    g_due_frame_refused.store(true);
+    return;
+  }
   state.quit_pending = IsQuitPending();
   state.nested_pump_depth = GetNestedPumpDepth();
   state.title_hold_off = g_probes.title_hold_off ? g_probes.title_hold_off() : false;
@@ -470,9 +481,13 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   // The once-per-section turn is claimed only when everything else allows a
   // frame, so a refused call does not use it up.
   state.turn_available = true;
-  if (DecideKeepAlive(state, request) != KeepAliveDecision::kDraw) return;
-  if (skip_in_nested_pump && !ClaimKeepAliveTurn()) return;
-  if (g_keep_alive_busy.exchange(true)) return;
+  const KeepAliveDecision decision = DecideKeepAlive(state, request);
+  if (decision == KeepAliveDecision::kTooSoon) return;
+  if (decision != KeepAliveDecision::kDraw || (skip_in_nested_pump && !ClaimKeepAliveTurn()) ||
+      g_keep_alive_busy.exchange(true)) {
+    g_due_frame_refused.store(true);
+    return;
+  }
   NoteFrameBegin(NowUs());
   std::uint64_t start = NowMs();
   FrameTime time;

@@ -161,8 +161,9 @@ std::uint32_t KeepAliveSpacingMs(std::uint32_t min_ms, int wake_margin_ms);
 /// How long a loop that asks for keep-alive frames `min_ms` apart may wait
 /// for input before the next one is due, at most `longest_ms`: a loop that
 /// waited its whole step after each frame would show every other frame a
-/// step late. Under the frame clock, and when the due time has passed,
-/// `longest_ms`.
+/// step late. When the due time has passed, 0 (the frame is drawn at once)
+/// unless a due frame was refused since the last one began; then, and under
+/// the frame clock, `longest_ms`.
 std::uint32_t KeepAliveWaitMs(std::uint32_t min_ms, std::uint32_t longest_ms);
 
 /// Draws and presents one frame when the run loop is not ticking and the

@@ -302,12 +302,26 @@ TEST_F(KeepAliveDraw, FramesAreSpacedFromTheLastFrameStartNotItsPresent) {
   KeepAliveIfStalled(16);
   EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2) << "15 ms after the start, whatever the present took";
 
+  // A frame that took its whole spacing to draw and present: the next is due
+  // as the loop comes to wait, and it waits for nothing.
+  hooks.draw_frame = [&clock] {
+    clock.AdvanceMs(18);
+    return true;
+  };
+  SetFrameDrawHooks(hooks);
+  clock.AdvanceMs(15);
+  KeepAliveIfStalled(16);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 3);
+  EXPECT_EQ(KeepAliveWaitMs(16, 16), 0u) << "18 ms since the slow frame began";
+  KeepAliveIfStalled(16);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 4);
+
   // A due frame that was refused (a minimised window) leaves the loop its
   // whole step, so that it does not spin.
   m_minimised = true;
   clock.AdvanceMs(20);
   KeepAliveIfStalled(16);
-  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 4);
   EXPECT_EQ(KeepAliveWaitMs(16, 16), 16u);
   m_minimised = false;
 
