@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#include "runtime/core/side_by_side.h"
 
 namespace torvex {
 namespace {
@@ -32,48 +35,13 @@ double PolygonDistance(const std::vector<std::pair<float, float>>& pts, double p
   return std::sqrt(best) * (inside ? -1.0 : 1.0);
 }
 
-}  // namespace
+constexpr std::size_t kMaxBands = 8;
 
-bool RasterizeMaskShape(const MaskSlot& slot, MaskShapeBitmap* out) {
-  const bool polygon = slot.shape == MaskShape::Polygon;
-  if (polygon && slot.points.size() < 3) return false;
-  ShapeExtent e;
-  if (polygon) {
-    double max_x = slot.points[0].first, max_y = slot.points[0].second;
-    e.minX = max_x;
-    e.minY = max_y;
-    for (const auto& [x, y] : slot.points) {
-      e.minX = std::min(e.minX, static_cast<double>(x));
-      e.minY = std::min(e.minY, static_cast<double>(y));
-      max_x = std::max(max_x, static_cast<double>(x));
-      max_y = std::max(max_y, static_cast<double>(y));
-    }
-    e.w = std::max(max_x - e.minX, 1.0);
-    e.h = std::max(max_y - e.minY, 1.0);
-  } else {
-    e.w = slot.geometry.w;
-    e.h = slot.geometry.h;
-  }
-  // Non-finite sizes never reach the integer conversions below.
-  if (!(e.w >= 1)) e.w = 1;
-  if (!(e.h >= 1)) e.h = 1;
-  const double cap = polygon ? 512.0 : 1024.0;
-  const double m = std::max(e.w, e.h);
-  const double s = 2.0 * m > cap ? cap / m : 2.0;
-  const int iw = std::max(8, static_cast<int>(std::ceil(e.w * s)));
-  const int ih = std::max(8, static_cast<int>(std::ceil(e.h * s)));
-  out->border = 2;
-  out->width = iw + 4;
-  out->height = ih + 4;
-  out->pixels.assign(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height) * 4, 255);
-
-  const double pw = e.w / iw, ph = e.h / ih;
+// Shades rows [first, end) of the mask's alpha.
+void ShadeRows(const MaskSlot& slot, const ShapeExtent& e, int first, int end, double pw, double ph, double r,
+               double soft, double pixel, MaskShapeBitmap* out) {
   const double hw = e.w / 2, hh = e.h / 2;
-  const double radius = std::isfinite(slot.radius) ? slot.radius : 0.0;
-  const double soft = std::isfinite(slot.soft) ? slot.soft : 0.0;
-  const double r = std::min({hw, hh, radius});
-  const double pixel = std::max(pw, ph);
-  for (int i = 0; i < out->height; ++i) {
+  for (int i = first; i < end; ++i) {
     const double ly = (i - 2 + 0.5) * ph;
     const double y = ly - hh;
     for (int k = 0; k < out->width; ++k) {
@@ -113,6 +81,58 @@ bool RasterizeMaskShape(const MaskSlot& slot, MaskShapeBitmap* out) {
           static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
     }
   }
+}
+
+}  // namespace
+
+bool RasterizeMaskShape(const MaskSlot& slot, MaskShapeBitmap* out) {
+  const bool polygon = slot.shape == MaskShape::Polygon;
+  if (polygon && slot.points.size() < 3) return false;
+  ShapeExtent e;
+  if (polygon) {
+    double max_x = slot.points[0].first, max_y = slot.points[0].second;
+    e.minX = max_x;
+    e.minY = max_y;
+    for (const auto& [x, y] : slot.points) {
+      e.minX = std::min(e.minX, static_cast<double>(x));
+      e.minY = std::min(e.minY, static_cast<double>(y));
+      max_x = std::max(max_x, static_cast<double>(x));
+      max_y = std::max(max_y, static_cast<double>(y));
+    }
+    e.w = std::max(max_x - e.minX, 1.0);
+    e.h = std::max(max_y - e.minY, 1.0);
+  } else {
+    e.w = slot.geometry.w;
+    e.h = slot.geometry.h;
+  }
+  // Non-finite sizes never reach the integer conversions below.
+  if (!(e.w >= 1)) e.w = 1;
+  if (!(e.h >= 1)) e.h = 1;
+  const double cap = polygon ? 512.0 : 1024.0;
+  const double m = std::max(e.w, e.h);
+  const double s = 2.0 * m > cap ? cap / m : 2.0;
+  const int iw = std::max(8, static_cast<int>(std::ceil(e.w * s)));
+  const int ih = std::max(8, static_cast<int>(std::ceil(e.h * s)));
+  out->border = 2;
+  out->width = iw + 4;
+  out->height = ih + 4;
+  out->pixels.assign(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->height) * 4, 255);
+
+  const double pw = e.w / iw, ph = e.h / ih;
+  const double radius = std::isfinite(slot.radius) ? slot.radius : 0.0;
+  const double soft = std::isfinite(slot.soft) ? slot.soft : 0.0;
+  const double r = std::min({e.w / 2, e.h / 2, radius});
+  const double pixel = std::max(pw, ph);
+  // Rows are independent: a large mask (a 400x400 circle is 804x804 texels)
+  // is shaded in bands side by side.
+  const int rows = out->height;
+  const std::size_t bands =
+      rows >= 256 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBands) : 1;
+  RunSideBySide(bands, [&](std::size_t band) {
+    const int first = static_cast<int>(static_cast<std::size_t>(rows) * band / bands);
+    const int end = static_cast<int>(static_cast<std::size_t>(rows) * (band + 1) / bands);
+    ShadeRows(slot, e, first, end, pw, ph, r, soft, pixel, out);
+  });
   return true;
 }
 

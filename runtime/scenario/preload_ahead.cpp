@@ -25,7 +25,8 @@ AutoPreloadState& Memo() {
 }
 
 // The image a statement will show, or empty: the second argument of the
-// character and background commands, the first of the event CG commands.
+// character, background and mask picture commands, the first of the event
+// CG commands.
 std::string ImageOfStatement(const SimpleScript::Call& call) {
   const std::string name = AsciiToLower(call.object.empty() ? call.method : call.object + "." + call.method);
   std::size_t at = 0;
@@ -38,7 +39,7 @@ std::string ImageOfStatement(const SimpleScript::Call& call) {
     }
     return std::string();
   }
-  if (name == "chara_show" || name == "chara_change" || name == "bg") {
+  if (name == "chara_show" || name == "chara_change" || name == "bg" || name == "mask_image" || name == "mask_add") {
     at = 1;
   } else if (name == "evcg_show" || name == "evcg_change" || name == "eventcg") {
     at = 0;

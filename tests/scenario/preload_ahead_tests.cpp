@@ -95,6 +95,9 @@ TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
       {PreloadStatement("scene_trans_in", {"fade", "BG=hill"}), "hill"},
       {PreloadStatement("scene_trans", {"fade", "bg=%place%"}), nullptr},
       {PreloadStatement("scene_trans", {"fade"}), nullptr},
+      {PreloadStatement("mask_image", {"1", "image/rule_moon", "channel=alpha"}), "image/rule_moon"},
+      {PreloadStatement("mask_add", {"1", "image/hill", "x=280", "y=40"}), "image/hill"},
+      {PreloadStatement("mask_shape", {"1", "circle", "w=400"}), nullptr},
   };
   for (const auto& c : cases) {
     ResetPreloadAheadMemo();
