@@ -1,6 +1,8 @@
 // Work split over threads that live only for one call.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
@@ -8,22 +10,28 @@
 
 namespace torvex {
 
-/// Runs `work(i)` for every i below `count`: part 0 on the calling thread,
-/// each other part on a thread of its own beside it, and returns when all
-/// are done. A part whose thread cannot be started runs on the calling
-/// thread.
+/// Runs `work(i)` for every i below `count` on up to one thread per core,
+/// the calling thread included, each taking the next i in turn, and returns
+/// when all are done. Fewer threads start when one cannot; the calling
+/// thread then does the rest.
 template <typename Work>
-void RunSideBySide(std::size_t count, Work&& work) {
+void RunSideBySide(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  auto loop = [&work, &next, count] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min(cores, std::max<std::size_t>(count, 1)) - 1;
   std::vector<std::thread> threads;
-  threads.reserve(count > 1 ? count - 1 : 0);
-  for (std::size_t i = 1; i < count; ++i) {
+  threads.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
     try {
-      threads.emplace_back([&work, i] { work(i); });
+      threads.emplace_back(loop);
     } catch (const std::system_error&) {
-      work(i);
+      break;
     }
   }
-  if (count > 0) work(0);
+  loop();
   for (std::thread& t : threads) t.join();
 }
 

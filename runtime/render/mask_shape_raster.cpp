@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "runtime/core/side_by_side.h"
 
@@ -35,7 +34,7 @@ double PolygonDistance(const std::vector<std::pair<float, float>>& pts, double p
   return std::sqrt(best) * (inside ? -1.0 : 1.0);
 }
 
-constexpr std::size_t kMaxBands = 8;
+constexpr std::size_t kMaxBands = 8;  ///< a large mask's bands, shared out over the cores
 
 // Shades rows [first, end) of the mask's alpha.
 void ShadeRows(const MaskSlot& slot, const ShapeExtent& e, int first, int end, double pw, double ph, double r,
@@ -126,8 +125,7 @@ bool RasterizeMaskShape(const MaskSlot& slot, MaskShapeBitmap* out) {
   // Rows are independent: a large mask (a 400x400 circle is 804x804 texels)
   // is shaded in bands side by side.
   const int rows = out->height;
-  const std::size_t bands =
-      rows >= 256 ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBands) : 1;
+  const std::size_t bands = rows >= 256 ? kMaxBands : 1;
   RunSideBySide(bands, [&](std::size_t band) {
     const int first = static_cast<int>(static_cast<std::size_t>(rows) * band / bands);
     const int end = static_cast<int>(static_cast<std::size_t>(rows) * (band + 1) / bands);

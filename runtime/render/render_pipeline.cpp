@@ -1,13 +1,11 @@
 #include "runtime/render/render_pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/core/side_by_side.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_scaler.h"
 #include "runtime/render/shader_sources.h"
@@ -118,29 +116,6 @@ bool ReportShader(const PipelineShaderSet& set, ShaderJob job) {
   return true;
 }
 
-// Runs work(i) for every i < count on up to one thread per core (this one
-// included); returns when all are done.
-template <typename Work>
-void RunOnWorkers(std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  auto loop = [&work, &next, count] {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
-  };
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min(cores, std::max<std::size_t>(count, 1)) - 1;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      threads.emplace_back(loop);
-    } catch (const std::system_error&) {
-      break;  // fewer threads; this one still does the rest
-    }
-  }
-  loop();
-  for (std::thread& t : threads) t.join();
-}
-
 }  // namespace
 
 RenderCorePipeline::RenderCorePipeline() = default;
@@ -149,7 +124,7 @@ RenderCorePipeline::~RenderCorePipeline() { Shutdown(); }
 PipelineShaderSet RenderCorePipeline::CompileShaders() {
   PipelineShaderSet set;
   set.items.resize(kJobCount);
-  RunOnWorkers(kJobCount, [&set](std::size_t job) {
+  RunSideBySide(kJobCount, [&set](std::size_t job) {
     const ShaderSpec& spec = kShaders[job];
     PipelineShaderSet::Item& item = set.items[job];
     item.result = ShaderSourceLibrary::Instance().Compile(spec.file, spec.entry, spec.target, 0, &item.code);
@@ -225,7 +200,7 @@ void RenderCorePipeline::Prebuild() {
   ForEachSlot(*this, [&eager](LazyState& s) {
     if (s.eager && Usable(s) && !s.state) eager.push_back(&s);
   });
-  RunOnWorkers(eager.size(), [this, &eager](std::size_t i) { Build(*eager[i]); });
+  RunSideBySide(eager.size(), [this, &eager](std::size_t i) { Build(*eager[i]); });
 }
 
 void RenderCorePipeline::DefineSpecialisedStates() {
