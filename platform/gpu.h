@@ -325,6 +325,17 @@ class GpuFactory {
   virtual bool DebugLayerEnabled() const = 0;
 };
 
+/// The software rasteriser's thread count for a machine of `cores` cores:
+/// all of them up to kSoftwareRasterThreadsMost (0 cores: 0, the driver's own
+/// choice). A frame of 1280x720 gains nothing from more, while every thread
+/// wakes and sleeps at each frame the device draws.
+inline constexpr std::uint32_t kSoftwareRasterThreadsMost = 6;
+std::uint32_t SoftwareRasterThreadCount(std::uint32_t cores);
+/// Gives the software rasteriser (lavapipe) that thread count through its
+/// variable LP_NUM_THREADS, unless the user has set it; other devices ignore
+/// it. Call once, early, before other threads start.
+void LimitSoftwareRasterThreads();
+
 /// Creates the Vulkan instance; `debug_layer` loads the validation layer when present.
 GpuResult CreateGpuFactory(bool debug_layer, std::unique_ptr<GpuFactory>* out, std::string* error = nullptr);
 

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/debug_output.h"
@@ -51,6 +53,14 @@ GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immedi
   if (mailbox_available) return GpuPresentMode::kMailbox;
   if (immediate_available) return GpuPresentMode::kImmediate;
   return GpuPresentMode::kFifo;
+}
+
+std::uint32_t SoftwareRasterThreadCount(std::uint32_t cores) { return std::min(cores, kSoftwareRasterThreadsMost); }
+
+void LimitSoftwareRasterThreads() {
+  if (std::getenv("LP_NUM_THREADS") != nullptr) return;
+  const std::uint32_t count = SoftwareRasterThreadCount(std::thread::hardware_concurrency());
+  if (count > 0) ::setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
 }
 
 bool PipelineCacheHeaderMatches(const std::vector<std::uint8_t>& data, std::uint32_t vendor_id,

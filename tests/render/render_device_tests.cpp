@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/debug_output.h"
 #include "render/render_test_support.h"
@@ -88,6 +89,28 @@ TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {
   for (const Case& c : cases) {
     EXPECT_EQ(ChoosePresentMode(c.vsync, c.mailbox, c.immediate), c.want)
         << c.vsync << c.mailbox << c.immediate;
+  }
+}
+
+// The software rasteriser gets the machine's cores up to six, and a count
+// the user set stays.
+TEST(RenderDeviceTest, SoftwareRasterThreadsAreTheCoresUpToSix) {
+  const std::uint32_t cases[][2] = {{0, 0}, {1, 1}, {2, 2}, {6, 6}, {7, 6}, {15, 6}, {128, 6}};
+  for (const auto& c : cases) EXPECT_EQ(SoftwareRasterThreadCount(c[0]), c[1]) << c[0];
+  const char* before = std::getenv("LP_NUM_THREADS");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("LP_NUM_THREADS", "3", 1);
+  LimitSoftwareRasterThreads();
+  EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "3");
+  unsetenv("LP_NUM_THREADS");
+  LimitSoftwareRasterThreads();
+  const char* set = std::getenv("LP_NUM_THREADS");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(std::stoul(set), SoftwareRasterThreadCount(std::thread::hardware_concurrency()));
+  if (before != nullptr) {
+    setenv("LP_NUM_THREADS", saved.c_str(), 1);
+  } else {
+    unsetenv("LP_NUM_THREADS");
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/app/main_hooks.h"
+#include "platform/gpu.h"
 #include "platform/heap.h"
 
 int main(int argc, char** argv) {
   torvex::TuneHeapForLargeBlocks();
+  torvex::LimitSoftwareRasterThreads();
   try {
     torvex::InstallSubsystemHooks();
     return torvex::RunTorvex(argc, argv);
