@@ -531,23 +531,39 @@ std::string RectKey(double x, double y, double w, double h) {
   return key;
 }
 
-std::int32_t GetCrop(const std::string& name, const ScreenBand& rect) {
-  if (name.empty() || !(rect.width > 0) || !(rect.height > 0)) return 0;
+// A full-screen picture's pixels, decoded once for all the crops a build
+// makes of it (the first crop that misses the cache decodes it).
+struct CropSource {
+  explicit CropSource(const std::string& picture) : name(picture) {}
+  const HostImage* Pixels() {
+    if (!tried) {
+      tried = true;
+      std::string path;
+      ok = ResolveUiImagePath(name, &path) && LoadResolvedImage(path, &image) && image.stride >= 4 * image.width;
+    }
+    return ok ? &image : nullptr;
+  }
+  const std::string& name;
+  bool tried = false;
+  bool ok = false;
+  HostImage image;
+};
+
+std::int32_t GetCrop(CropSource* source, const ScreenBand& rect) {
+  if (source->name.empty() || !(rect.width > 0) || !(rect.height > 0)) return 0;
   CropCache& cache = Crops();
   if (cache.generation != DeviceGeneration()) {
     cache.generation = DeviceGeneration();
     cache.crops.clear();  // the old ids died with the device
   }
-  const std::string key = name + RectKey(rect.x, rect.y, rect.width, rect.height);
+  const std::string key = source->name + RectKey(rect.x, rect.y, rect.width, rect.height);
   if (auto it = cache.crops.find(key); it != cache.crops.end()) return it->second;
   std::int32_t id = 0;
-  std::string path;
-  HostImage image;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (ResolveUiImagePath(name, &path) && LoadResolvedImage(path, &image) && image.stride >= 4 * image.width &&
-      ScreenCropPixels(image.width, image.height, rect, &x0, &y0, &x1, &y1)) {
-    const std::uint8_t* first = image.pixels.data() + static_cast<std::size_t>(y0) * image.stride + 4u * x0;
-    id = GetRenderCore().CreateSystemUiTextureFromBgra32(first, x1 - x0, y1 - y0, image.stride);
+  const HostImage* image = source->Pixels();
+  if (image != nullptr && ScreenCropPixels(image->width, image->height, rect, &x0, &y0, &x1, &y1)) {
+    const std::uint8_t* first = image->pixels.data() + static_cast<std::size_t>(y0) * image->stride + 4u * x0;
+    id = GetRenderCore().CreateSystemUiTextureFromBgra32(first, x1 - x0, y1 - y0, image->stride);
     if (id < 0) id = 0;
   }
   cache.crops[key] = id;
@@ -567,7 +583,8 @@ void BuildBands(ScreenDef* s) {
   if (key == s->bandKey) return;
   s->bandKey = key;
   s->bandCount = MakeScreenBands(v.viewX, v.viewY, v.viewWidth, v.viewHeight, s->bands);
-  for (int i = 0; i < s->bandCount; ++i) s->bandTextures[i] = GetCrop(s->backgroundPath, s->bands[i]);
+  CropSource background(s->backgroundPath);
+  for (int i = 0; i < s->bandCount; ++i) s->bandTextures[i] = GetCrop(&background, s->bands[i]);
 }
 
 void ReleaseScreenTexture(std::int32_t* id) {
