@@ -599,10 +599,6 @@ int RunTorvex(int argc, char** argv) {
     window->platform()->SetTitle(title.substr(0, marker) + suffix);
   });
   LogStartupStep("RunLoop");
-  // Start-up has a figure of its own (to the title's first frame): the gaps
-  // between frames count from the loop's first frame, so a start-up script's
-  // work between the window's first frames is not counted twice.
-  ResetFrameGapFigures();
   exit_code = RunLoop::Run();
   DiagLog::Writef("[Shutdown] RunLoop 終了 exit=%d presented=%u", exit_code, GetPresentedFrameCount());
   StartShutdownWatchdog(kShutdownWatchdogMs);

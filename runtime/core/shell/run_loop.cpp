@@ -276,6 +276,11 @@ void RunLoop::ResetMeasurements() {
 
 int RunLoop::Run() {
   SetMainLoopTicking(true);
+  // The gaps logged at the end are the loop's own, counted from its first
+  // frame: start-up has a figure of its own (to the title's first frame), so
+  // a start-up script's work between the window's first frames is not
+  // counted twice.
+  ResetFrameGapFigures();
   struct LogGapsAtEnd {
     ~LogGapsAtEnd() {
       const FrameGapFigures f = GetFrameGapFigures();
