@@ -25,10 +25,12 @@ that another engine class of its family overrides, and a fallback taken
 only while a hook is empty when engine code sets that hook. --notes tells
 what was left out and why.
 
-It prints the README section as Markdown. With --check README it exits 1
-and shows the difference when the README's section is not what the sources
-say; with --write README it replaces that section. Python 3 standard
-library only; it reads the sources as text and never runs anything.
+It prints the list as Markdown. The list lives in docs/stand-ins.md and the
+README carries one line that counts it, each between its own markers. With
+--check FILE... it exits 1 and shows the difference when a file's sections
+are not what the sources say; with --write FILE... it replaces them. Each
+file must hold at least one of the two. Python 3 standard library only; it
+reads the sources as text and never runs anything.
 """
 
 import argparse
@@ -39,8 +41,11 @@ import sys
 import textwrap
 from collections import OrderedDict
 
-BEGIN_MARKER = "<!-- stand-ins: written by .ci/list_stand_ins.py --write README.md; do not edit by hand -->"
+BEGIN_MARKER = "<!-- stand-ins: written by .ci/list_stand_ins.py --write docs/stand-ins.md; do not edit by hand -->"
 END_MARKER = "<!-- stand-ins: end -->"
+COUNT_BEGIN_MARKER = "<!-- stand-ins count: written by .ci/list_stand_ins.py --write README.md; do not edit by hand -->"
+COUNT_END_MARKER = "<!-- stand-ins count: end -->"
+LIST_DOCUMENT = "docs/stand-ins.md"
 WIDTH = 118
 SOURCE_DIRS = ("runtime",)
 
@@ -669,12 +674,12 @@ def render(src):
     logged, logged_files = log_once_bodies(src, replacements, notes)
     others = other_bodies(src, replacements, logged_files, notes)
 
-    out = [BEGIN_MARKER, "### What still answers through stand-ins", ""]
+    out = [BEGIN_MARKER]
     out.append(textwrap.fill(
         "A stand-in answers in its owner's folder with a neutral result (nothing shown, nothing playing, 0, false or "
         "empty text) until the owner's subsystem is built; all but the last group log their first call. This list "
-        "is written from the sources by `.ci/list_stand_ins.py --write README.md`; the `stand_in_list` test fails "
-        "when it differs from them.", width=WIDTH, break_long_words=False, break_on_hyphens=False))
+        "is written from the sources by `.ci/list_stand_ins.py --write %s`; the `stand_in_list` test fails "
+        "when it differs from them." % LIST_DOCUMENT, width=WIDTH, break_long_words=False, break_on_hyphens=False))
     out.append("")
 
     n_methods = sum(len(m) for group in objects.values() for _o, _w, m in group)
@@ -715,18 +720,48 @@ def render(src):
     for folder, names in others.items():
         out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
     out.append(END_MARKER)
-    return "\n".join(out) + "\n", notes
+    counts = {"methods": n_methods, "values": n_values, "commands": len(commands) + len(calls),
+              "bodies": n_logged + n_other}
+    return "\n".join(out) + "\n", counts, notes
+
+
+def count_line(counts, link):
+    """The README's one line: how much still answers through stand-ins, and where the list is."""
+    line = bullet("Stand-ins still answer %s, %s, %s and %s: [%s](%s)." % (
+        plural(counts["methods"], "script-object method", "script-object methods"),
+        plural(counts["values"], "value read in expressions", "values read in expressions"),
+        plural(counts["commands"], "scenario command", "scenario commands"),
+        plural(counts["bodies"], "engine body", "engine bodies"), LIST_DOCUMENT, link))
+    return "%s\n%s\n%s\n" % (COUNT_BEGIN_MARKER, line, COUNT_END_MARKER)
+
+
+def marked_section(text, begin_marker, end_marker):
+    """(begin, end) of the text between the markers, markers and the line break after them included."""
+    begin = text.find(begin_marker)
+    end = text.find(end_marker)
+    if begin < 0 or end < 0 or end < begin:
+        return None, None
+    end += len(end_marker)
+    if text[end:end + 1] == "\n":
+        end += 1
+    return begin, end
 
 
 def readme_section(readme_text):
-    begin = readme_text.find(BEGIN_MARKER)
-    end = readme_text.find(END_MARKER)
-    if begin < 0 or end < 0 or end < begin:
-        return None, None
-    end += len(END_MARKER)
-    if readme_text[end:end + 1] == "\n":
-        end += 1
-    return begin, end
+    return marked_section(readme_text, BEGIN_MARKER, END_MARKER)
+
+
+def expected_sections(text, path, root, section, counts):
+    """[(begin, end, wanted text)] of the marked sections `text` holds, last first."""
+    found = []
+    begin, end = marked_section(text, BEGIN_MARKER, END_MARKER)
+    if begin is not None:
+        found.append((begin, end, section))
+    begin, end = marked_section(text, COUNT_BEGIN_MARKER, COUNT_END_MARKER)
+    if begin is not None:
+        link = os.path.relpath(os.path.join(root, LIST_DOCUMENT), os.path.dirname(os.path.abspath(path)))
+        found.append((begin, end, count_line(counts, link.replace(os.sep, "/"))))
+    return sorted(found, reverse=True)
 
 
 def main(argv):
@@ -734,15 +769,16 @@ def main(argv):
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
                         help="project root (default: the folder above this script)")
     group = parser.add_mutually_exclusive_group()
-    group.add_argument("--check", metavar="README", help="exit 1 when README's section differs from the sources")
-    group.add_argument("--write", metavar="README", help="replace README's section with the list")
+    group.add_argument("--check", metavar="FILE", nargs="+",
+                       help="exit 1 when a file's list or count line differs from the sources")
+    group.add_argument("--write", metavar="FILE", nargs="+", help="replace the files' list and count line")
     parser.add_argument("--notes", action="store_true",
                         help="also print what was left out (stand-in rows nothing reaches) to stderr")
     args = parser.parse_args(argv)
 
     try:
         src = Sources(os.path.abspath(args.root))
-        section, notes = render(src)
+        section, counts, notes = render(src)
     except ParseError as e:
         print("list_stand_ins: cannot read the stand-ins: %s" % e, file=sys.stderr)
         return 2
@@ -750,32 +786,37 @@ def main(argv):
         for note in notes:
             print("note: " + note, file=sys.stderr)
 
-    target = args.check or args.write
-    if not target:
+    targets = args.check or args.write
+    if not targets:
         sys.stdout.write(section)
         return 0
-    with open(target, encoding="utf-8") as f:
-        readme = f.read()
-    begin, end = readme_section(readme)
-    if begin is None:
-        print("list_stand_ins: %s has no section between\n  %s\n  %s" % (target, BEGIN_MARKER, END_MARKER),
-              file=sys.stderr)
-        return 1
-    current = readme[begin:end]
-    if args.check:
-        if current == section:
-            return 0
-        sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), section.splitlines(True),
-                                                   target + " (now)", "from the sources"))
-        print("list_stand_ins: %s's stand-in list is out of date; run .ci/list_stand_ins.py --write %s"
-              % (target, target), file=sys.stderr)
-        return 1
-    if current != section:
+    status = 0
+    for target in targets:
+        with open(target, encoding="utf-8") as f:
+            text = f.read()
+        sections = expected_sections(text, target, os.path.abspath(args.root), section, counts)
+        if not sections:
+            print("list_stand_ins: %s has no section between\n  %s\n  %s\nnor between\n  %s\n  %s"
+                  % (target, BEGIN_MARKER, END_MARKER, COUNT_BEGIN_MARKER, COUNT_END_MARKER), file=sys.stderr)
+            status = 1
+            continue
+        updated = text
+        for begin, end, wanted in sections:
+            updated = updated[:begin] + wanted + updated[end:]
+        if updated == text:
+            continue
+        if args.check:
+            sys.stdout.writelines(difflib.unified_diff(text.splitlines(True), updated.splitlines(True),
+                                                       target + " (now)", "from the sources"))
+            print("list_stand_ins: %s's stand-in list is out of date; run .ci/list_stand_ins.py --write %s"
+                  % (target, " ".join(targets)), file=sys.stderr)
+            status = 1
+            continue
         tmp = target + ".tmp"
         with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-            f.write(readme[:begin] + section + readme[end:])
+            f.write(updated)
         os.replace(tmp, target)
-    return 0
+    return status
 
 
 if __name__ == "__main__":

@@ -266,7 +266,8 @@ class ListStandIns(unittest.TestCase):
 
     def render(self, files=BASE):
         write_tree(self.root, files)
-        return list_stand_ins.render(list_stand_ins.Sources(self.root))
+        section, _counts, notes = list_stand_ins.render(list_stand_ins.Sources(self.root))
+        return section, notes
 
     def run_script(self, *args):
         return subprocess.run([sys.executable, SCRIPT, "--root", self.root] + list(args), capture_output=True,
@@ -364,6 +365,40 @@ class ListStandIns(unittest.TestCase):
         missing = self.run_script("--check", readme)
         self.assertEqual(missing.returncode, 1)
         self.assertIn("has no section", missing.stderr)
+
+    def test_readme_count_line_follows_the_list(self):
+        write_tree(self.root, BASE)
+        docs = os.path.join(self.root, "docs")
+        os.makedirs(docs, exist_ok=True)
+        listing = os.path.join(docs, "stand-ins.md")
+        readme = os.path.join(self.root, "README.md")
+        with open(listing, "w", encoding="utf-8") as f:
+            f.write("# List\n\n" + list_stand_ins.BEGIN_MARKER + "\nold\n" + list_stand_ins.END_MARKER + "\n")
+        with open(readme, "w", encoding="utf-8") as f:
+            f.write("- done\n" + list_stand_ins.COUNT_BEGIN_MARKER + "\n- old count\n"
+                    + list_stand_ins.COUNT_END_MARKER + "\n- later\n")
+
+        stale = self.run_script("--check", listing, readme)
+        self.assertEqual(stale.returncode, 1)
+        self.assertIn("-- old count", stale.stdout)
+        self.assertEqual(self.run_script("--write", listing, readme).returncode, 0)
+        self.assertEqual(self.run_script("--check", listing, readme).returncode, 0)
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("- Stand-ins still answer 4 script-object methods, 3 values read in expressions, 2 scenario "
+                      "commands and", text)
+        self.assertIn("[docs/stand-ins.md](docs/stand-ins.md).", text)
+        self.assertTrue(text.startswith("- done\n") and text.endswith("\n- later\n"))
+
+        # One method fewer in a table changes the count, and the check says so.
+        files = dict(BASE)
+        files["runtime/input/input_api_stand_ins.cpp"] = BASE["runtime/input/input_api_stand_ins.cpp"].replace(
+            '{"getMouseX", " -> 0"},', "")
+        write_tree(self.root, files)
+        self.assertEqual(self.run_script("--check", readme).returncode, 1)
+        self.assertEqual(self.run_script("--write", readme).returncode, 0)
+        with open(readme, encoding="utf-8") as f:
+            self.assertIn("answer 3 script-object methods", f.read())
 
     def test_unreadable_tree_exits_2(self):
         result = self.run_script()
