@@ -1,0 +1,565 @@
+#!/usr/bin/env python3
+"""Lists the script objects and the scenario commands, read from the engine sources.
+
+  * docs/script-objects.md: every object the system script can call, with
+    the names of its methods. The objects are the rows of the dispatcher's
+    object chain (ApiChainEntry tables) and of any table whose rows pair an
+    object name with a method table, and the 2D family the dispatcher hands
+    to its registry. An object's methods are the rows of the method tables
+    its handler reaches, following the functions it calls (a branch on
+    another object's name is not followed), the names its functions compare
+    the method with, and the rows of its stand-in table.
+  * docs/scenario-commands.md: every scenario command name with its family.
+    A command table is any table whose rows pair a name (or an object and a
+    method) with a handler taking a CommandContext; its family is the name
+    of the function that returns it (DisplayCommands: Display), else of the
+    table (kFrameCommands: Frame). A list of bare names read by an
+    Is...Command test is a family too (kGame2DCommands: Game2D).
+
+Tables are found by their shape anywhere under runtime/, not by the files
+that hold them. With --check it exits 1 and shows the difference when a
+document is not what the sources say; with --write it writes them. Python 3
+standard library only; it reads the sources as text and never runs anything.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import sys
+from collections import OrderedDict
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import list_stand_ins  # noqa: E402
+from list_stand_ins import ParseError, STRING_RE, braced, bullet, code_list, para, plural  # noqa: E402
+
+OBJECTS_DOCUMENT = "docs/script-objects.md"
+COMMANDS_DOCUMENT = "docs/scenario-commands.md"
+GENERATED_NOTE = "<!-- written by .ci/list_script_api.py --write; do not edit by hand -->"
+FOLLOW_DEPTH = 5
+# A short name defined in more places than this is a general helper, not followed.
+MAX_DEFINITIONS = 3
+
+_TABLE_RE = re.compile(r"\b(\w+)[ \t]*(?:\[[ \t]*\w*[ \t]*\])?[ \t]*=[ \t]*\{")
+_DECLARATION_RE = re.compile(r"[ \t]*(?:(?:static|constexpr|const|inline|extern)[ \t]+)*([\w:<>, \*]*[\w>\*])[ \t]+$")
+_API_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*ApiCall\s*&\s*\w*\s*\)\s*\{")
+_BUILTIN_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*const\s+[\w:]+\s*&\s*\w*\s*,\s*BuiltinValue\s*\*\s*\w*\s*\)\s*\{")
+_COMMAND_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*CommandContext\s*&\s*\w*\s*\)\s*\{")
+_LAMBDA_RE = re.compile(r"^\[[^\]]*\]\s*\(")
+# Where a function may be defined: a name, its parameters and an opening brace (a superset).
+_MAYBE_DEFINITION_RE = re.compile(r"(\w+)\s*\([^;{}]*\)[\s\w]*\{")
+
+
+def top_level_rows(body):
+    """The rows of a table initializer: the text of each brace pair at its top level."""
+    out = []
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c == '"':
+            m = STRING_RE.match(body, i)
+            i = m.end() if m else i + 1
+            continue
+        if c == "{":
+            inner = braced(body, i)
+            out.append(inner)
+            i += len(inner) + 2
+            continue
+        i += 1
+    return out
+
+
+def fields(row):
+    """The top-level comma-separated fields of a row."""
+    out, depth, start, i = [], 0, 0, 0
+    while i < len(row):
+        c = row[i]
+        if c == '"':
+            m = STRING_RE.match(row, i)
+            i = m.end() if m else i + 1
+            continue
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            out.append(row[start:i].strip())
+            start = i + 1
+        i += 1
+    last = row[start:].strip()
+    if last:
+        out.append(last)
+    return out
+
+
+_LITERALS_RE = re.compile(r'"(?:[^"\\]|\\.)*"(?:\s*"(?:[^"\\]|\\.)*")*')
+
+
+def literal(field):
+    """The text of a string literal (adjacent literals joined), else None."""
+    if not _LITERALS_RE.fullmatch(field):
+        return None
+    return "".join(STRING_RE.findall(field))
+
+
+def function_ref(field):
+    """The function a field names (`&Fn`, `Fn`, `ns::Fn`), 'lambda' for a lambda, else None."""
+    if _LAMBDA_RE.match(field):
+        return "lambda"
+    m = re.fullmatch(r"&?\s*((?:\w+::)*[A-Za-z_]\w*)", field)
+    return m.group(1) if m else None
+
+
+class Table:
+    def __init__(self, rel, element, name, rows, start, end):
+        self.rel, self.element, self.name, self.rows, self.start, self.end = rel, element, name, rows, start, end
+
+
+class Index:
+    """The tables and handler names of the engine sources."""
+
+    def __init__(self, src):
+        self.src = src
+        self.tables = OrderedDict()  # name -> [Table]
+        self.api_handlers, self.builtin_handlers, self.command_handlers = set(), set(), set()
+        self._definitions = {}
+        self._defined_in = {}  # short name -> files that may define it
+        for rel in src.raw:
+            text = src.text(rel)
+            for name in set(_MAYBE_DEFINITION_RE.findall(text)):
+                self._defined_in.setdefault(name, []).append(rel)
+            for m in _TABLE_RE.finditer(text):
+                declaration = _DECLARATION_RE.fullmatch(text, text.rfind("\n", 0, m.start()) + 1, m.start())
+                if not declaration:
+                    continue
+                try:
+                    body = braced(text, m.end() - 1)
+                except ParseError:
+                    continue
+                inner = body.strip()
+                if (inner.startswith("{") and inner.endswith("}") and len(braced(inner, 0)) == len(inner) - 2
+                        and top_level_rows(inner[1:-1])):
+                    body = inner[1:-1]  # std::array's {{ ... }}, not a C array of one row
+                rows = [fields(r) for r in top_level_rows(body)]
+                if not rows and not STRING_RE.search(body):
+                    continue
+                if not rows:
+                    rows = [[f] for f in fields(body)]
+                table = Table(rel, declaration.group(1), m.group(1), rows, m.end(), m.end() + len(body))
+                self.tables.setdefault(table.name, []).append(table)
+            self.api_handlers.update(_API_HANDLER_RE.findall(text))
+            self.builtin_handlers.update(_BUILTIN_HANDLER_RE.findall(text))
+            self.command_handlers.update(_COMMAND_HANDLER_RE.findall(text))
+
+    def table(self, name, rel):
+        """The table `name` as seen from `rel`: the file's own, else the only one of that name."""
+        found = self.tables.get(name.split("::")[-1], [])
+        own = [t for t in found if t.rel == rel]
+        if own:
+            return own[0]
+        return found[0] if len(found) == 1 else None
+
+    def definitions(self, name, rel):
+        """[(file, (name, params, body, start, end))] of the function `name` (qualified names match their tail)."""
+        short = name.split("::")[-1]
+        if short not in self._definitions:
+            found = []
+            for other in self._defined_in.get(short, []):
+                for f in self.src.functions(other):
+                    if f[0].split("::")[-1] == short:
+                        found.append((other, f))
+            self._definitions[short] = found
+        found = self._definitions[short]
+        if "::" in name:
+            qualified = [d for d in found if d[1][0].endswith(name)]
+            found = qualified or found
+        own = [d for d in found if d[0] == rel]
+        return own or found
+
+    def method_names(self, table):
+        """The method names of a method table, or None when the table is not one."""
+        if not table.rows or any(not row or literal(row[0]) is None for row in table.rows):
+            return None
+        if "StandIn" in table.element:
+            return None  # listed from the stand-in tables, apart
+        if "Method" in table.element:
+            return [literal(row[0]) for row in table.rows]
+        handlers = self.api_handlers | self.builtin_handlers
+        for row in table.rows:
+            if len(row) != 2:
+                return None
+            fn = function_ref(row[1])
+            if fn is None or (fn != "lambda" and fn.split("::")[-1] not in handlers):
+                return None
+        return [literal(row[0]) for row in table.rows]
+
+
+# ---- script objects ----------------------------------------------------------
+
+_OBJECT_TEST_RE = re.compile(r'\b\w*object\w*\s*(==|!=)\s*"([^"]+)"')
+_METHOD_TEST_RE = re.compile(r'\bmethod\s*==\s*"([^"]+)"')
+_CALL_RE = re.compile(r"(?<![\w:])((?:\w+::)*[A-Z]\w*)\s*\(")
+_REF_RE = re.compile(r"&\s*((?:\w+::)*[A-Z]\w*)\b(?!\s*\()")
+_GUARD_RE = re.compile(r"if\s*\(\s*!\s*(\w+)\s*\(\s*[\w.]*object\w*\s*\)\s*\)\s*return\s+false")
+
+
+def object_chain(index):
+    """[(object, handler)] of the dispatcher's chain tables."""
+    out = []
+    for tables in index.tables.values():
+        for table in tables:
+            if "ApiChainEntry" not in table.element:
+                continue
+            for row in table.rows:
+                if len(row) != 2 or literal(row[0]) is None or function_ref(row[1]) in (None, "lambda"):
+                    raise ParseError("%s: unreadable chain row {%s}" % (table.rel, ", ".join(row)))
+                out.append((literal(row[0]), function_ref(row[1])))
+    if not out:
+        raise ParseError("no object chain (an ApiChainEntry table) under runtime/")
+    return out
+
+
+def module_objects(index):
+    """[(object, table)] of rows that pair an object name with a method table of their file."""
+    out = []
+    for tables in index.tables.values():
+        for table in tables:
+            if "ApiChainEntry" in table.element:
+                continue
+            for row in table.rows:
+                if len(row) < 2 or literal(row[0]) is None or not re.fullmatch(r"[A-Z][\w.]*", literal(row[0])):
+                    continue
+                for f in row[1:]:
+                    ref = function_ref(f)
+                    if ref in (None, "lambda"):
+                        continue
+                    methods_table = index.table(ref, table.rel)
+                    if methods_table is not None and methods_table.rel == table.rel and methods_table is not table \
+                            and index.method_names(methods_table) is not None:
+                        out.append((literal(row[0]), methods_table))
+    return out
+
+
+def refuses(index, rel, body, obj, known):
+    """True when the function body answers only other objects than `obj`."""
+    for m in re.finditer(r'if\s*\(\s*\w*object\w*\s*!=\s*"([^"]+)"\s*\)\s*return\s+false', body):
+        if m.group(1) != obj:
+            return True
+    for m in _GUARD_RE.finditer(body):
+        for _other, (_n, _p, pbody, _s, _e) in index.definitions(m.group(1), rel)[:1]:
+            names = re.findall(r'==\s*"([^"]+)"', pbody)
+            if names and obj not in names and all(n in known for n in names):
+                return True
+    return False
+
+
+def line_at(text, index):
+    start = text.rfind("\n", 0, index) + 1
+    end = text.find("\n", index)
+    return text[start:end if end >= 0 else len(text)]
+
+
+def other_object_branch(line, obj, known):
+    """True when the text tests the object's name for another known object."""
+    for op, name in _OBJECT_TEST_RE.findall(line):
+        if op == "==" and name in known and name != obj:
+            return True
+    return False
+
+
+def branch_conditions(body):
+    """[(block start, block end, condition)] of the body's `if (...) {` blocks."""
+    out = []
+    for m in re.finditer(r"\bif\s*\(", body):
+        depth, i = 1, m.end()
+        while i < len(body) and depth:
+            depth += {"(": 1, ")": -1}.get(body[i], 0)
+            i += 1
+        rest = re.match(r"\s*\{", body[i:])
+        if rest:
+            opening = i + rest.end() - 1
+            try:
+                out.append((opening, opening + len(braced(body, opening)) + 1, body[m.end():i - 1]))
+            except ParseError:
+                continue
+    return out
+
+
+def on_other_branch(body, blocks, at, obj, known):
+    """True when the text at `at` runs only for another known object: its
+    line, or a block it is in, tests the object's name for that one."""
+    if other_object_branch(line_at(body, at), obj, known):
+        return True
+    return any(start <= at < end and other_object_branch(cond, obj, known) for start, end, cond in blocks)
+
+
+def hook_targets(index, rel, body):
+    """Functions a hook called in `body` may hold: `g_x(...)` where a setter
+    of the same file stores its parameter in g_x, and a call of that setter
+    elsewhere passes `&Fn`."""
+    out = []
+    for hook in sorted(set(re.findall(r"\b(g_\w+)\s*\(", body))):
+        for name, params, sbody, _s, _e in index.src.functions(rel):
+            m = re.search(r"\b%s\s*=\s*(\w+)\s*;" % re.escape(hook), sbody)
+            if not m or not re.search(r"\b%s\b" % re.escape(m.group(1)), params):
+                continue
+            short = name.split("::")[-1]
+            for other, text in index.src.grep(short + "("):
+                for call in re.finditer(r"(?<![\w:])%s\s*\(([^;]*)\)\s*;" % re.escape(short), text):
+                    out.extend((other, ref) for ref in _REF_RE.findall(call.group(1)))
+    return out
+
+
+def reached_methods(index, rel, handler, obj, known):
+    """The method names the handler's reach gives the object."""
+    names = []
+    seen = set()
+    queue = [(rel, handler, 0)]
+    while queue:
+        from_rel, name, depth = queue.pop(0)
+        definitions = index.definitions(name, from_rel)
+        if len(definitions) > MAX_DEFINITIONS:
+            continue
+        for drel, (fname, _params, body, _start, _end) in definitions:
+            key = (drel, fname)
+            if key in seen:
+                continue
+            seen.add(key)
+            if refuses(index, drel, body, obj, known):
+                continue
+            blocks = branch_conditions(body)
+            for m in re.finditer(r"\b([A-Za-z_]\w*(?:::\w+)*)\b", body):
+                table = index.table(m.group(1), drel)
+                if table is None or on_other_branch(body, blocks, m.start(), obj, known):
+                    continue
+                methods = index.method_names(table)
+                if methods:
+                    names.extend(methods)
+            for m in _METHOD_TEST_RE.finditer(body):
+                if not on_other_branch(body, blocks, m.start(), obj, known):
+                    names.append(m.group(1))
+            if depth >= FOLLOW_DEPTH:
+                continue
+            calls = [(drel, c.group(1), c.start()) for c in _CALL_RE.finditer(body)]
+            calls += [(drel, c.group(1), c.start()) for c in _REF_RE.finditer(body)]
+            for crel, callee, at in calls:
+                if not on_other_branch(body, blocks, at, obj, known):
+                    queue.append((crel, callee, depth + 1))
+            for hrel, callee in hook_targets(index, drel, body):
+                queue.append((hrel, callee, depth + 1))
+    out = []
+    for n in names:
+        if n not in out:
+            out.append(n)
+    return out
+
+
+def registry_family(index):
+    """[(object, [methods])] of the 2D family: the names an Is...FamilyObject
+    test holds, with the methods registered for them from paired tables of
+    object names and spaced method names."""
+    objects = []
+    for tables in index.tables.values():
+        for table in tables:
+            if "string_view" not in table.element or not all(len(r) == 1 for r in table.rows):
+                continue
+            for name, _params, body, _s, _e in index.src.functions(table.rel):
+                if re.fullmatch(r"Is\w*FamilyObject", name.split("::")[-1]) and re.search(
+                        r"\b%s\b" % table.name, body):
+                    objects.extend(literal(r[0]) for r in table.rows)
+    registered = {}
+    for tables in index.tables.values():
+        for table in tables:
+            if not table.name.endswith("ObjectNames"):
+                continue
+            methods = index.table(table.name[:-len("ObjectNames")] + "MethodText", table.rel)
+            if methods is None:
+                continue
+            texts = [literal(r[0]) or "" for r in methods.rows]
+            if len(texts) != len(table.rows):
+                raise ParseError("%s: %s and its method texts differ in length" % (table.rel, table.name))
+            for row, text in zip(table.rows, texts):
+                registered[literal(row[0])] = text.split()
+    return [(obj, registered.get(obj, [])) for obj in objects]
+
+
+def script_objects(src, index):
+    chain = object_chain(index)
+    known = {obj for obj, _h in chain}
+    modules = module_objects(index)
+    known.update(obj for obj, _t in modules)
+    family = registry_family(index)
+    known.update(obj for obj, _m in family)
+    stand_ins = {}
+    for _folder, group in list_stand_ins.script_objects(src, []).items():
+        for obj, _owner, methods in group:
+            stand_ins[obj] = methods
+    chain_file = index.tables and next(t.rel for ts in index.tables.values() for t in ts
+                                       if "ApiChainEntry" in t.element)
+    rows = OrderedDict()  # object -> (handler, methods)
+    for obj, handler in chain:
+        if not index.definitions(handler, chain_file):
+            raise ParseError("%s: the handler %s of %s is defined nowhere" % (chain_file, handler, obj))
+        if obj not in rows:
+            rows[obj] = (handler, reached_methods(index, chain_file, handler, obj, known))
+    for obj, table in modules:
+        handler, methods = rows.get(obj, (None, []))
+        rows[obj] = (handler, methods + [m for m in index.method_names(table) if m not in methods])
+    for obj, methods in family:
+        if obj not in rows:
+            rows[obj] = ("(2D family)", methods)
+    return rows, stand_ins
+
+
+def render_objects(rows, stand_ins):
+    out = ["# Script objects", "", GENERATED_NOTE]
+    n_methods = sum(len(m) for _h, m in rows.values())
+    out.append(para(
+        "Every object the system script can call, with the names of its methods, as the dispatcher's tables hold "
+        "them: %s and %s. This list is written from the sources by `.ci/list_script_api.py --write`; the "
+        "`script_api_lists` test fails when it differs from them. Methods that still answer through stand-ins "
+        "follow \"stand-ins\" ([stand-ins.md](stand-ins.md)); an object that shares another's handler and methods "
+        "says which." % (plural(len(rows), "object", "objects"), plural(n_methods, "method", "methods"))))
+    out.append("")
+    first_of = {}
+    for obj, (handler, methods) in rows.items():
+        extra = [m for m in stand_ins.get(obj, []) if m not in methods]
+        key = (handler, tuple(methods), tuple(extra))
+        if key in first_of and methods:
+            out.append(bullet("`%s`: as `%s`" % (obj, first_of[key])))
+            continue
+        first_of.setdefault(key, obj)
+        text = "`%s` (%d)" % (obj, len(methods))
+        if methods:
+            text += ": " + code_list(methods)
+        if extra:
+            text += "; stand-ins (%d): %s" % (len(extra), code_list(extra))
+        if not methods and not extra:
+            text += ": no methods registered"
+        out.append(bullet(text))
+    return "\n".join(out) + "\n"
+
+
+# ---- scenario commands -----------------------------------------------------
+
+def family_name(index, table):
+    for name, _params, body, _s, _e in index.src.functions(table.rel):
+        if re.fullmatch(r"\s*return\s+(?:std::span<[^>]*>\s*\(\s*)?%s\s*\)?\s*;\s*" % re.escape(table.name), body):
+            short = name.split("::")[-1]
+            return re.sub(r"(?:Object)?Commands$", "", short) or short
+    return re.sub(r"^k", "", re.sub(r"(?:Object)?Commands$", "", table.name))
+
+
+def scenario_commands(src, index):
+    """(OrderedDict family -> [names], OrderedDict family -> [Object.method])."""
+    commands, calls = OrderedDict(), OrderedDict()
+    for tables in index.tables.values():
+        for table in tables:
+            rows = table.rows
+            if rows and all(len(r) == 2 and literal(r[0]) is not None
+                            and (function_ref(r[1]) or "").split("::")[-1] in index.command_handlers for r in rows):
+                commands.setdefault(family_name(index, table), []).extend(literal(r[0]) for r in rows)
+            elif rows and all(len(r) == 3 and literal(r[0]) is not None and literal(r[1]) is not None
+                              and (function_ref(r[2]) or "").split("::")[-1] in index.command_handlers
+                              for r in rows):
+                calls.setdefault(family_name(index, table), []).extend(
+                    "%s.%s" % (literal(r[0]), literal(r[1])) for r in rows)
+            elif (rows and re.fullmatch(r"k\w+Commands", table.name) and "string_view" in table.element
+                  and all(len(r) == 1 and literal(r[0]) is not None for r in rows)):
+                users = [f for f in src.functions(table.rel)
+                         if re.fullmatch(r"Is\w*Command", f[0].split("::")[-1]) and table.name in f[2]]
+                if users:
+                    commands.setdefault(family_name(index, table), []).extend(literal(r[0]) for r in rows)
+    if not commands:
+        raise ParseError("no scenario command tables under runtime/")
+    for group in (commands, calls):
+        for family in group:
+            group[family] = sorted(set(group[family]))
+    return (OrderedDict(sorted(commands.items(), key=lambda kv: kv[0].lower())),
+            OrderedDict(sorted(calls.items(), key=lambda kv: kv[0].lower())))
+
+
+def render_commands(commands, calls):
+    out = ["# Scenario commands", "", GENERATED_NOTE]
+    n = len({c for names in commands.values() for c in names})
+    out.append(para(
+        "Every command name a scenario line can start with, by family, as the scenario's command tables hold them: "
+        "%s in %s, and %s. This list is written from the sources by `.ci/list_script_api.py --write`; the "
+        "`script_api_lists` test fails when it differs from them." % (
+            plural(n, "name", "names"), plural(len(commands), "family", "families"),
+            plural(sum(len(v) for v in calls.values()), "object call", "object calls"))))
+    out.append("")
+    for family, names in commands.items():
+        out.append(bullet("%s (%d): %s" % (family, len(names), code_list(names) if names else "none")))
+    if calls:
+        out.append("")
+        out.append("Object calls (`Object.method` on a scenario line):")
+        for family, names in calls.items():
+            out.append(bullet("%s (%d): %s" % (family, len(names), code_list(names))))
+    owners = OrderedDict()
+    for family, names in commands.items():
+        for name in names:
+            owners.setdefault(name, []).append(family)
+    shared = [(name, fams) for name, fams in sorted(owners.items()) if len(fams) > 1]
+    if shared:
+        out.append("")
+        out.append(para("Names in more than one family (the first family of the dispatcher's order answers):"))
+        for name, fams in shared:
+            out.append(bullet("`%s`: %s" % (name, ", ".join(fams))))
+    return "\n".join(out) + "\n"
+
+
+# ---- main ------------------------------------------------------------------
+
+def render(src):
+    """{document path: text}."""
+    index = Index(src)
+    rows, stand_ins = script_objects(src, index)
+    commands, calls = scenario_commands(src, index)
+    return OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins)),
+                        (COMMANDS_DOCUMENT, render_commands(commands, calls))])
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                        help="project root (default: the folder above this script)")
+    group = parser.add_mutually_exclusive_group()
+    group.add_argument("--check", action="store_true", help="exit 1 when a document differs from the sources")
+    group.add_argument("--write", action="store_true", help="write the documents")
+    args = parser.parse_args(argv)
+    root = os.path.abspath(args.root)
+    try:
+        documents = render(list_stand_ins.Sources(root))
+    except ParseError as e:
+        print("list_script_api: cannot read the tables: %s" % e, file=sys.stderr)
+        return 2
+    if not (args.check or args.write):
+        for text in documents.values():
+            sys.stdout.write(text)
+        return 0
+    status = 0
+    for rel, text in documents.items():
+        path = os.path.join(root, rel)
+        current = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                current = f.read()
+        if current == text:
+            continue
+        if args.check:
+            sys.stdout.writelines(difflib.unified_diff((current or "").splitlines(True), text.splitlines(True),
+                                                       rel + " (now)", "from the sources"))
+            print("list_script_api: %s is out of date; run .ci/list_script_api.py --write" % rel, file=sys.stderr)
+            status = 1
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        tmp = path + ".tmp"
+        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        os.replace(tmp, path)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Tests of .ci/list_script_api.py on small source trees written here."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "list_script_api.py")
+sys.path.insert(0, os.path.dirname(SCRIPT))
+import list_script_api  # noqa: E402
+import list_stand_ins  # noqa: E402
+
+# The dispatcher's chain with handlers of each kind the engine has (a method
+# table, a loop over one, a binder branching on the object's name and a hook
+# set at start-up, an if-chain on the method), a module's object and command
+# rows, the 2D family and its registered genres, and scenario command tables.
+BASE = {
+    "runtime/api/dispatch/api_frame.cpp": """
+        constexpr ApiChainEntry kChain[] = {
+            {"Input", &InputApiObject},
+            {"Background", &BackgroundApiObject},
+            {"Bg", &BackgroundApiObject},
+            {"Mask", &LayerApiObject},
+            {"Cutin", &LayerApiObject},
+            {"VersionDialog", &VersionDialogApiObject},
+        };
+    """,
+    "runtime/api/dispatch/api_stand_in_answer.cpp": """
+        constexpr OwnerTable kOwners[] = { &InputApiStandIns };
+    """,
+    "runtime/input/input_api_stand_ins.cpp": """
+        constexpr ApiStandInMethod kInputMethods[] = {{"getTilt", " -> 0"}, {"update", " -> ok"}};
+        constexpr ApiStandInObject kObjects[] = {{"Input", "Input", kInputMethods}};
+        std::span<const ApiStandInObject> InputApiStandIns() { return kObjects; }
+    """,
+    "runtime/api/dispatch/api_input.cpp": """
+        namespace {
+        bool Update(ApiCall& c) { return c.Ok("update"); }
+        bool HitTest(ApiCall& c) { return c.Ok("hit"); }
+        constexpr ApiMethod kInputMethods[] = {
+            {"update", &Update},
+            {"hitTest", &HitTest},
+        };
+        // {"commented", &Update} is no row.
+        constexpr ApiMethod kOrphanMethods[] = {{"neverReached", &Update}};
+        }  // namespace
+        bool InputApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kInputMethods, c); }
+    """,
+    "runtime/api/dispatch/api_background.cpp": """
+        bool Show(ApiCall& c) { return c.Ok("show"); }
+        constexpr ApiMethod kBackgroundMethods[] = {{"show", &Show}, {"hide", &Show}};
+        bool BackgroundApiObject(ApiCall& c) {
+          for (const ApiMethod& row : kBackgroundMethods) {
+            if (row.name == c.call.method) return row.fn(c);
+          }
+          return c.UnknownMethod();
+        }
+        bool LayerApiObject(ApiCall& c) { return AnswerThroughBinder(c, &CallLayerScriptObject); }
+        bool VersionDialogApiObject(ApiCall& c) { return RunVersionDialogCommand(c.call.method); }
+    """,
+    "runtime/effects/layers.cpp": """
+        namespace {
+        void MaskImage(const BuiltinArgs& a, BuiltinValue* r) {}
+        constexpr BuiltinMethod kMaskMethods[] = {
+            {"image", &MaskImage},
+            {"clear", [](const BuiltinArgs&, BuiltinValue* r) { *r = BuiltinValue::Number(0); }},
+        };
+        LayerScriptCall g_extension_call = nullptr;
+        }  // namespace
+        bool CallLayerScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                                   BuiltinValue* result) {
+          if (object == "Mask") return RunBuiltinMethods(kMaskMethods, method, args, result);
+          if (g_extension_call != nullptr) return g_extension_call(object, method, args, result);
+          return false;
+        }
+        void SetLayerScriptExtension(LayerScriptCall call) { g_extension_call = call; }
+    """,
+    "runtime/effects/cutin.cpp": """
+        namespace {
+        void CutinShow(const BuiltinArgs& a, BuiltinValue* r) {}
+        constexpr BuiltinMethod kCutinMethods[] = {{"show", &CutinShow}};
+        }  // namespace
+        bool CutinObjects::Call(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                                BuiltinValue* result) {
+          if (object == "Cutin") {
+            if (method == "get") return CutinGet(args, result);
+            return RunBuiltinMethods(kCutinMethods, method, args, result);
+          }
+          return false;
+        }
+    """,
+    "runtime/core/app/main_hooks.cpp": """
+        void InstallHooks() { SetLayerScriptExtension(&CutinObjects::Call); }
+    """,
+    "runtime/dialogs/version.cpp": """
+        bool RunVersionDialogCommand(const std::string& method) {
+          if (method == "reset") {
+            Reset();
+          } else if (method == "show") {
+            Show();
+          }
+          return true;
+        }
+    """,
+    # A module elsewhere: its object and command rows, found by their shape.
+    "runtime/scene3d/scene3d_module.cpp": """
+        namespace {
+        bool Begin(ApiCall& c) { return c.Ok("begin"); }
+        bool BeginCommand(CommandContext& ctx) { return ctx.Reply(true, "ok"); }
+        constexpr ApiMethod kScene3DRows[] = {{"begin", &Begin}};
+        constexpr ModuleObject kObjects[] = {{"Scene3D", kScene3DRows, kNoQueries}};
+        constexpr ScenarioCommandEntry kScene3DCommands[] = {{"scene3d_begin", &BeginCommand}};
+        }  // namespace
+    """,
+    "runtime/game2d/game2d.cpp": """
+        constexpr std::array<std::string_view, 2> kGame2DCommands = {"g2d_run", "g2d_end"};
+        bool IsGame2DCommand(const std::string& name) { return InTable(kGame2DCommands, name); }
+        bool IsGame2DFamilyObject(std::string_view object) {
+          static constexpr std::string_view kFamily[] = {"Game2D", "Idle"};
+          return InTable(kFamily, object);
+        }
+    """,
+    "runtime/plugins/genre_method_names.cpp": """
+        constexpr std::array<const char*, 1> kGenreObjectNames = {"Idle"};
+        constexpr std::array<const char*, 1> kGenreMethodText = {
+            "begin tap "
+            "end",
+        };
+    """,
+    "runtime/scenario/commands_display.cpp": """
+        bool Bg(CommandContext& ctx) { return true; }
+        bool Shake(CommandContext& ctx) { return true; }
+        constexpr std::array<ScenarioCommandEntry, 2> kDisplayCommands = {{
+            {"bg", &Bg},
+            {"shake", &Shake},
+        }};
+        std::span<const ScenarioCommandEntry> DisplayCommands() { return kDisplayCommands; }
+    """,
+    "runtime/scenario/commands_window.cpp": """
+        bool WindowShake(CommandContext& ctx) { return true; }
+        constexpr std::array<ScenarioCommandEntry, 1> kWindowCommands = {{{"shake", &WindowShake}}};
+        std::span<const ScenarioCommandEntry> WindowCommands() { return kWindowCommands; }
+        constexpr std::array<ObjectCommandEntry, 1> kMovieObjectCommands = {{{"Movie", "play", &WindowShake}}};
+        std::span<const ObjectCommandEntry> MovieObjectCommands() { return kMovieObjectCommands; }
+        // Words that take the rest of the line: no command family.
+        constexpr std::array<std::string_view, 1> kTextArgumentCommands = {"showtext"};
+        bool TakesText(std::string_view w) { return InTable(kTextArgumentCommands, w); }
+    """,
+}
+
+
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
+
+
+class ListScriptApi(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def render(self, files=BASE):
+        write_tree(self.root, files)
+        return list_script_api.render(list_stand_ins.Sources(self.root))
+
+    def run_script(self, *args):
+        return subprocess.run([sys.executable, SCRIPT, "--root", self.root] + list(args), capture_output=True,
+                              text=True, timeout=120)
+
+    def test_lists_every_object_and_command(self):
+        documents = self.render()
+        # Compared with line breaks as spaces: the lists wrap at a fixed width.
+        objects = " ".join(documents[list_script_api.OBJECTS_DOCUMENT].split())
+        for expected in [
+            "- `Input` (2): `update`, `hitTest`; stand-ins (1): `getTilt`",  # a stand-in shadowed by a row is not
+            "- `Background` (2): `show`, `hide`",
+            "- `Bg`: as `Background`",
+            "- `Mask` (2): `image`, `clear`",  # the binder's branch for Mask only, a lambda row among them
+            "- `Cutin` (2): `show`, `get`",  # through the hook start-up sets
+            "- `VersionDialog` (2): `reset`, `show`",
+            "- `Scene3D` (1): `begin`",  # a module's row, in no fixed file
+            "- `Game2D` (0): no methods registered",
+            "- `Idle` (3): `begin`, `tap`, `end`",
+            "9 objects and 16 methods",
+        ]:
+            self.assertIn(expected, objects)
+        self.assertNotIn("neverReached", objects)
+        self.assertNotIn("commented", objects)
+
+        commands = " ".join(documents[list_script_api.COMMANDS_DOCUMENT].split())
+        for expected in [
+            "- Display (2): `bg`, `shake`",
+            "- Game2D (2): `g2d_end`, `g2d_run`",
+            "- Scene3D (1): `scene3d_begin`",
+            "- Window (1): `shake`",
+            "- Movie (1): `Movie.play`",
+            "- `shake`: Display, Window",
+            "5 names in 4 families, and 1 object call",
+        ]:
+            self.assertIn(expected, commands)
+        self.assertNotIn("showtext", commands)
+
+    def test_check_fails_when_a_table_gains_a_row(self):
+        write_tree(self.root, BASE)
+        self.assertEqual(self.run_script("--write").returncode, 0)
+        self.assertEqual(self.run_script("--check").returncode, 0)
+        changes = [
+            ("runtime/api/dispatch/api_input.cpp", '{"hitTest", &HitTest},', '{"hitTest", &HitTest}, {"tap", &Update},',
+             "`tap`"),
+            ("runtime/scene3d/scene3d_module.cpp", '{{"begin", &Begin}}', '{{"begin", &Begin}, {"end", &Begin}}',
+             "`end`"),
+            ("runtime/scenario/commands_display.cpp", '{"shake", &Shake},', '{"shake", &Shake}, {"fade", &Bg},',
+             "`fade`"),
+            ("runtime/scene3d/scene3d_module.cpp", '{{"scene3d_begin", &BeginCommand}}',
+             '{{"scene3d_begin", &BeginCommand}, {"scene3d_end", &BeginCommand}}', "`scene3d_end`"),
+        ]
+        for rel, old, new, shown in changes:
+            with self.subTest(rel=rel, new=new):
+                files = dict(BASE)
+                self.assertIn(old, files[rel])
+                files[rel] = files[rel].replace(old, new)
+                write_tree(self.root, files)
+                stale = self.run_script("--check")
+                self.assertEqual(stale.returncode, 1)
+                self.assertIn(shown, stale.stdout)
+                self.assertIn("out of date", stale.stderr)
+                write_tree(self.root, BASE)
+        self.assertEqual(self.run_script("--check").returncode, 0)
+
+    def test_sources_it_cannot_read_are_an_error(self):
+        broken = [
+            # no object chain at all
+            ("runtime/api/dispatch/api_frame.cpp", "// the chain moved away\n"),
+            # a chain row whose handler is defined nowhere
+            ("runtime/api/dispatch/api_frame.cpp", 'constexpr ApiChainEntry kChain[] = {{"Gone", &GoneApiObject}};'),
+        ]
+        for rel, text in broken:
+            with self.subTest(text=text):
+                files = dict(BASE)
+                files[rel] = text
+                write_tree(self.root, files)
+                result = self.run_script("--check")
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("cannot read the tables", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
