@@ -23,7 +23,6 @@ standard library only; it reads the sources as text and never runs anything.
 """
 
 import argparse
-import difflib
 import os
 import re
 import sys
@@ -545,19 +544,9 @@ def main(argv):
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
                 current = f.read()
-        if current == text:
-            continue
-        if args.check:
-            sys.stdout.writelines(difflib.unified_diff((current or "").splitlines(True), text.splitlines(True),
-                                                       rel + " (now)", "from the sources"))
-            print("list_script_api: %s is out of date; run .ci/list_script_api.py --write" % rel, file=sys.stderr)
+        complaint = "list_script_api: %s is out of date; run .ci/list_script_api.py --write" % rel
+        if not list_stand_ins.check_or_write(path, current, text, args.check, complaint):
             status = 1
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        tmp = path + ".tmp"
-        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
-        os.replace(tmp, path)
     return status
 
 

@@ -764,6 +764,27 @@ def expected_sections(text, path, root, section, counts):
     return sorted(found, reverse=True)
 
 
+def check_or_write(path, current, wanted, check, complaint):
+    """One generated file: with `check`, False (the difference and `complaint`
+    shown) when `current` is not `wanted`; else `wanted` written over it
+    atomically. True when the file is as wanted."""
+    if current == wanted:
+        return True
+    if check:
+        sys.stdout.writelines(difflib.unified_diff((current or "").splitlines(True), wanted.splitlines(True),
+                                                   path + " (now)", "from the sources"))
+        print(complaint, file=sys.stderr)
+        return False
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(wanted)
+    os.replace(tmp, path)
+    return True
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
@@ -803,19 +824,10 @@ def main(argv):
         updated = text
         for begin, end, wanted in sections:
             updated = updated[:begin] + wanted + updated[end:]
-        if updated == text:
-            continue
-        if args.check:
-            sys.stdout.writelines(difflib.unified_diff(text.splitlines(True), updated.splitlines(True),
-                                                       target + " (now)", "from the sources"))
-            print("list_stand_ins: %s's stand-in list is out of date; run .ci/list_stand_ins.py --write %s"
-                  % (target, " ".join(targets)), file=sys.stderr)
+        complaint = ("list_stand_ins: %s's stand-in list is out of date; run .ci/list_stand_ins.py --write %s"
+                     % (target, " ".join(targets)))
+        if not check_or_write(target, text, updated, args.check, complaint):
             status = 1
-            continue
-        tmp = target + ".tmp"
-        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-            f.write(updated)
-        os.replace(tmp, target)
     return status
 
 

@@ -2,15 +2,14 @@
 """Tests of .ci/check_doc_links.py on small document trees written here."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "check_doc_links.py")
 sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_doc_links  # noqa: E402
+from tree_case import TreeCase, write_tree  # noqa: E402
 
 TREE = {
     "README.md": """
@@ -37,27 +36,15 @@ TREE = {
 }
 
 
-def write_tree(root, files):
-    for rel, text in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(textwrap.dedent(text))
 
 
-class DocLinks(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
+class DocLinks(TreeCase):
+    SCRIPT = SCRIPT
 
     def test_links_that_resolve_pass(self):
         write_tree(self.root, TREE)
         self.assertEqual(check_doc_links.broken_links(self.root), [])
-        result = subprocess.run([sys.executable, SCRIPT, "--root", self.root], capture_output=True, text=True,
-                                timeout=60)
+        result = self.run_script()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_each_kind_of_broken_link_is_reported(self):
@@ -77,8 +64,7 @@ class DocLinks(unittest.TestCase):
                 write_tree(self.root, files)
                 problems = check_doc_links.broken_links(self.root)
                 self.assertTrue(any(expected in p for p in problems), problems)
-        result = subprocess.run([sys.executable, SCRIPT, "--root", self.root], capture_output=True, text=True,
-                                timeout=60)
+        result = self.run_script()
         self.assertEqual(result.returncode, 1)
         self.assertIn("broken link", result.stderr)
 

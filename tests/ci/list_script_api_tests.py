@@ -2,16 +2,15 @@
 """Tests of .ci/list_script_api.py on small source trees written here."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "list_script_api.py")
 sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import list_script_api  # noqa: E402
 import list_stand_ins  # noqa: E402
+from tree_case import TreeCase, write_tree  # noqa: E402
 
 # The dispatcher's chain with handlers of each kind the engine has (a method
 # table, a loop over one, a binder branching on the object's name and a hook
@@ -152,29 +151,15 @@ BASE = {
 }
 
 
-def write_tree(root, files):
-    for rel, text in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(textwrap.dedent(text))
 
 
-class ListScriptApi(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
+class ListScriptApi(TreeCase):
+    SCRIPT = SCRIPT
 
     def render(self, files=BASE):
         write_tree(self.root, files)
         return list_script_api.render(list_stand_ins.Sources(self.root))
 
-    def run_script(self, *args):
-        return subprocess.run([sys.executable, SCRIPT, "--root", self.root] + list(args), capture_output=True,
-                              text=True, timeout=120)
 
     def test_lists_every_object_and_command(self):
         documents = self.render()

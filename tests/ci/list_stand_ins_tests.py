@@ -2,15 +2,14 @@
 """Tests of .ci/list_stand_ins.py on small source trees written here."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "list_stand_ins.py")
 sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import list_stand_ins  # noqa: E402
+from tree_case import TreeCase, write_tree  # noqa: E402
 
 # The least tree the script needs: the dispatcher chain and owner list, one
 # owner table, the engine queries and the pending scenario commands.
@@ -248,30 +247,16 @@ BASE = {
 }
 
 
-def write_tree(root, files):
-    for rel, text in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(textwrap.dedent(text))
 
 
-class ListStandIns(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
+class ListStandIns(TreeCase):
+    SCRIPT = SCRIPT
 
     def render(self, files=BASE):
         write_tree(self.root, files)
         section, _counts, notes = list_stand_ins.render(list_stand_ins.Sources(self.root))
         return section, notes
 
-    def run_script(self, *args):
-        return subprocess.run([sys.executable, SCRIPT, "--root", self.root] + list(args), capture_output=True,
-                              text=True, timeout=60)
 
     def test_lists_what_each_kind_of_stand_in_answers(self):
         section, notes = self.render()
