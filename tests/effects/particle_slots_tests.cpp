@@ -159,6 +159,22 @@ TEST_F(ParticleSlots, BadFilesFailAndLeaveTheSlotAsItWas) {
   EXPECT_FALSE(ParticleLoad("  "));
 }
 
+TEST_F(ParticleSlots, ADefinitionOfMillionsOfValuesIsRefused) {
+  // Just under the reader's text limit, one small number after another:
+  // refused by the reader's value limit before it builds them all.
+  std::string text = "{\"a\":[0";
+  text.reserve(16u * 1024u * 1024u);
+  while (text.size() < 16u * 1024u * 1024u - 8u) text += ",0";
+  text += "]}";
+  WriteFile("particle/many.json", text);
+  DebugCapture capture;
+  EXPECT_FALSE(ParticleLoad("many"));
+  EXPECT_TRUE(capture.Contains("[Particle] many: particle json is not valid JSON: more than 1048576 values in one "
+                               "document at offset "))
+      << capture.Text();
+  EXPECT_FALSE(GetParticleSlot(0).isLoaded);
+}
+
 TEST_F(ParticleSlots, HeldSlotsNeitherMoveNorAppear) {
   StartWeatherParticles(0, 10);
   TickParticles(16);
