@@ -161,7 +161,7 @@ TScriptValue VoiceLevel(const QueryCall&) { return Number(GetVoiceLevel()); }
 TScriptValue VoicePosition(const QueryCall&) { return Number(GetVoicePositionMs()); }
 TScriptValue BgmPosition(const QueryCall&) { return Number(GetBgmPositionMs()); }
 TScriptValue BgmDuration(const QueryCall&) { return Number(GetBgmDurationMs()); }
-TScriptValue CameraClamp(const QueryCall&) { return Truth(IsCameraClampedToBackground()); }
+TScriptValue CameraClampedToBackground(const QueryCall&) { return Truth(IsCameraClampedToBackground()); }
 
 TScriptValue ParticleSelected(const QueryCall&) { return Number(GetCurrentParticleSlot()); }
 TScriptValue ParticleActive(const QueryCall&) { return Truth(IsAnyParticleActive()); }
@@ -261,7 +261,7 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "define", SceneTransChange, kAtLeast, 2},
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
-    {"Camera", "getClampToBackground", CameraClamp},
+    {"Camera", "getClampToBackground", CameraClampedToBackground},
     {"Movie", "isPlaying", MoviePlaying},
     {"Movie", "getPositionMs", MoviePosition},
     {"Movie", "getDurationMs", MovieDuration},
