@@ -72,12 +72,15 @@ add_custom_target(torvex_fuzzers)
 set(TORVEX_FUZZ_SECONDS 25 CACHE STRING "How long each fuzz target runs under ctest -L fuzz")
 
 # torvex_add_fuzz_target(<base> LABEL <label> TARGET <fuzz target source>
-#                        CORPUS <dir> LIBS <targets...> [DEFINITIONS <defs...>])
+#                        CORPUS <dir> LIBS <targets...> [DEFINITIONS <defs...>]
+#                        [OPTIONS <libFuzzer flags...>])
 # Replays the corpus through the target in every build (<base>_fuzz_corpus_tests)
 # and, with -DTORVEX_BUILD_FUZZ=ON and clang, builds the libFuzzer executable
 # <base>_fuzzer into build/fuzz plus its bounded run <base>_fuzz (label "fuzz").
+# OPTIONS go to that run after the defaults, e.g. a tighter time or memory
+# limit per input (-timeout=, -rss_limit_mb=, -malloc_limit_mb=).
 function(torvex_add_fuzz_target base)
-  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS;OPTIONS" ${ARGN})
   torvex_add_test(${base}_fuzz_corpus_tests LABEL ${F_LABEL}
     SOURCES ${CMAKE_SOURCE_DIR}/tests/image/fuzz/corpus_replay_tests.cpp ${F_TARGET}
     LIBS ${F_LIBS})
@@ -97,7 +100,7 @@ function(torvex_add_fuzz_target base)
   set_target_properties(${_fuzzer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(torvex_fuzzers ${_fuzzer})
   add_test(NAME ${base}_fuzz COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz_run.sh $<TARGET_FILE:${_fuzzer}>
-    ${TORVEX_FUZZ_SECONDS} ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz/artifacts)
+    ${TORVEX_FUZZ_SECONDS} ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz/artifacts ${F_OPTIONS})
   math(EXPR _timeout "${TORVEX_FUZZ_SECONDS} * 3 + 60")
   set_tests_properties(${base}_fuzz PROPERTIES LABELS fuzz TIMEOUT ${_timeout})
 endfunction()

@@ -148,6 +148,7 @@ bool LoadParticleTexture(ParticleSlot& slot, const std::string& name) {
 void BeginPlaying(ParticleSlot& slot) {
   slot.active = true;
   slot.held = false;
+  slot.budgetNoted = false;
   slot.canvas.fullRedraw = true;
   RenderParticleSlot(ParticleSys().selected);
   Recompose();
@@ -258,18 +259,6 @@ bool ParticlePlay(int amount) {
   if (!slot.isLoaded) return false;
   ParticleSettings settings = slot.loaded;
   ParticleEmitter& e = slot.emitter;
-  e.windX = settings.windX;
-  e.windY = settings.windY;
-  e.speed = settings.speed;
-  e.minSize = settings.minSize;
-  e.maxSize = settings.maxSize;
-  e.colorOverride = settings.hasColor;
-  if (settings.hasColor) {
-    e.r = std::clamp(settings.r, 0, 255);
-    e.g = std::clamp(settings.g, 0, 255);
-    e.b = std::clamp(settings.b, 0, 255);
-    e.a = std::clamp(settings.a, 0, 255);
-  }
   if (s.pending.set) {
     if (settings.hasAttract) {
       settings.attractX = s.pending.x;
@@ -282,7 +271,7 @@ bool ParticlePlay(int amount) {
     }
     s.pending.set = false;
   }
-  e.settings = settings;
+  ApplyParticleSettings(e, settings);
   slot.layer = settings.layer >= 0 ? settings.layer : slot.scriptLayer;
   slot.blend = settings.blend > 0 ? settings.blend : 0;
   if (settings.texture.empty() || !LoadParticleTexture(slot, settings.texture)) ClearSprite(slot);
@@ -459,10 +448,23 @@ void ResumeHeldParticles() {
 }
 
 bool RenderParticleSlot(int index) {
+  ParticlePaintBudget budget;
+  return RenderParticleSlotWithin(index, &budget);
+}
+
+bool RenderParticleSlotWithin(int index, ParticlePaintBudget* budget) {
   ParticleSlot& slot = GetParticleSlot(index);
   ParticleEmitter& e = slot.emitter;
   PrepareParticleCanvas(slot.canvas, slot.blend, e.r, e.g, e.b);
-  PaintParticles(slot.canvas, e, &slot.sprite);
+  const int skipped_before = budget->skipped;
+  PaintParticles(slot.canvas, e, &slot.sprite, budget);
+  if (budget->skipped > skipped_before && !slot.budgetNoted) {
+    // Once per play: the frames go on with fewer particles drawn.
+    slot.budgetNoted = true;
+    DiagLog::Writef("[粒] 描き込みが 1 回の上限 %lld 画素を超えた（番号=%d 定義=%s 描かない粒=%d/%zu）\n",
+                    static_cast<long long>(kParticleFramePixelBudget), ClampSlot(index), e.settings.name.c_str(),
+                    budget->skipped - skipped_before, e.particles.size());
+  }
   ComposedFrameTarget& target = GetComposedFrameTarget();
   const ParticleCanvas& c = slot.canvas;
   const int stride = c.width * 4;
@@ -505,10 +507,11 @@ void TickParticles(float ms) {
     if (RendersThisFrame()) {
       const auto begin = std::chrono::steady_clock::now();
       int total = 0;
+      ParticlePaintBudget budget;  // shared by every slot of this frame
       for (int i = 0; i < kParticleSlotCount; ++i) {
         ParticleSlot& slot = s.slots[static_cast<std::size_t>(i)];
         if (!slot.active || slot.held) continue;
-        changed = RenderParticleSlot(i) || changed;
+        changed = RenderParticleSlotWithin(i, &budget) || changed;
         total += static_cast<int>(slot.emitter.particles.size());
       }
       const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();

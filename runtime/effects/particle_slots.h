@@ -29,6 +29,7 @@ struct ParticleSlot {
   ParticleSprite sprite;
   int layer = 5;        ///< 0 behind all .. 5 front
   int scriptLayer = 5;  ///< Particle.setLayer; used when a definition names none
+  bool budgetNoted = false;  ///< this play has logged a frame over the painting budget
 };
 
 /// Slot 0..7 (slot 0 for any other index).
@@ -101,6 +102,9 @@ void ResumeHeldParticles();
 void TickParticles(float ms);
 /// Draws the slot into its canvas and uploads it; true when its texture id changed.
 bool RenderParticleSlot(int slot);
+/// As RenderParticleSlot, painting within what is left of `budget`; the
+/// first frame of a play that leaves particles undrawn logs one line.
+bool RenderParticleSlotWithin(int slot, ParticlePaintBudget* budget);
 /// After a device loss: texture ids are void; the next render creates new ones.
 void ForgetParticleTextures();
 

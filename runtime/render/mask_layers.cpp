@@ -20,11 +20,6 @@ constexpr float kMaskMoveMaxMs = 60000.0f;
 
 float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 
-bool FiniteGeometry(const MaskGeometry& g) {
-  return std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.w) && std::isfinite(g.h) &&
-         std::isfinite(g.rot) && std::isfinite(g.opacity);
-}
-
 float MaskEaseValue(int ease, float t) {
   switch (ease) {
     case kMaskEaseIn:
@@ -41,6 +36,11 @@ float MaskEaseValue(int ease, float t) {
 float Lerp(float from, float to, float e) { return from + (to - from) * e; }
 
 }  // namespace
+
+bool IsFiniteMaskGeometry(const MaskGeometry& g) {
+  return std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.w) && std::isfinite(g.h) &&
+         std::isfinite(g.rot) && std::isfinite(g.opacity);
+}
 
 MaskLayers& GetMaskLayers() {
   static MaskLayers masks;
@@ -86,7 +86,7 @@ void MaskLayers::NotifyChanged() {
 
 void MaskLayers::SetImage(int n, const std::string& path, int channel, bool invert, const MaskGeometry& geometry,
                           MaskLevel level) {
-  if (n < 1 || n > kMaskCount || path.empty() || !FiniteGeometry(geometry)) return;
+  if (n < 1 || n > kMaskCount || path.empty() || !IsFiniteMaskGeometry(geometry)) return;
   MaskSlot& s = slots[static_cast<std::size_t>(n - 1)];
   s.kind = MaskKind::Image;
   s.source = path;
@@ -102,7 +102,7 @@ void MaskLayers::SetImage(int n, const std::string& path, int channel, bool inve
 
 void MaskLayers::SetShape(int n, MaskShape shape, const MaskGeometry& geometry, float radius, float soft,
                           bool invert, MaskLevel level) {
-  if (n < 1 || n > kMaskCount || !FiniteGeometry(geometry)) return;
+  if (n < 1 || n > kMaskCount || !IsFiniteMaskGeometry(geometry)) return;
   MaskSlot& s = slots[static_cast<std::size_t>(n - 1)];
   s.kind = MaskKind::Shape;
   s.source.clear();
@@ -151,7 +151,7 @@ void MaskLayers::SetPolygon(int n, const std::vector<std::pair<float, float>>& p
 
 void MaskLayers::SetVideo(int n, const std::string& source, bool invert, bool loop, const MaskGeometry& geometry,
                           MaskLevel level) {
-  if (n < 1 || n > kMaskCount || source.empty() || !IsRelativePathList(source) || !FiniteGeometry(geometry)) {
+  if (n < 1 || n > kMaskCount || source.empty() || !IsRelativePathList(source) || !IsFiniteMaskGeometry(geometry)) {
     return;
   }
   MaskSlot& s = slots[static_cast<std::size_t>(n - 1)];
@@ -258,7 +258,7 @@ int MaskLayers::GetBinding(MaskBindKind kind, int index) const {
 }
 
 void MaskLayers::Move(int n, const MaskGeometry& target, float durationMs, int ease) {
-  if (!IsActive(n) || !FiniteGeometry(target)) return;
+  if (!IsActive(n) || !IsFiniteMaskGeometry(target)) return;
   MaskSlot& s = slots[static_cast<std::size_t>(n - 1)];
   if (!(durationMs > 0)) {
     s.geometry = target;

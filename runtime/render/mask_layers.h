@@ -36,6 +36,8 @@ struct MaskGeometry {
   float rot = 0;  ///< degrees about the centre
   float opacity = 1;
 };
+/// True when every field is finite; the store refuses any other geometry.
+bool IsFiniteMaskGeometry(const MaskGeometry& geometry);
 
 struct MaskItem {
   std::string name;  ///< an image, or a character stand for Stand

@@ -30,6 +30,9 @@ class JsonCursor final {
   bool Value(JsonValue* out, int depth) {
     SkipSpace();
     if (m_pos >= m_text.size()) return Fail("unexpected end of text");
+    if (++m_values > JsonParser::kMaxValues) {
+      return Fail("more than " + std::to_string(JsonParser::kMaxValues) + " values in one document");
+    }
     const char c = m_text[m_pos];
     if (c == '{' || c == '[') {
       if (depth >= JsonParser::kMaxDepth) return Fail("nesting deeper than " + std::to_string(JsonParser::kMaxDepth));
@@ -251,6 +254,7 @@ class JsonCursor final {
 
   std::string_view m_text;
   std::size_t m_pos = 0;
+  std::size_t m_values = 0;
 };
 
 const JsonValue& JsonValue::Null() {

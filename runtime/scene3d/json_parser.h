@@ -1,8 +1,10 @@
 // The strict JSON reader of the 3D scenes and of the data files other
 // subsystems read with it (particle definitions): one whole document, a
 // UTF-8 byte-order mark and whitespace skipped, trailing text refused.
-// Game data is untrusted: nesting deeper than kMaxDepth and texts longer
-// than kMaxTextBytes are refused with a message.
+// Game data is untrusted: nesting deeper than kMaxDepth, texts longer than
+// kMaxTextBytes and documents of more than kMaxValues values are refused
+// with a message. A value costs about 100 bytes, so the text limit alone
+// would let one file of small numbers build close to a gigabyte.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,8 @@ class JsonParser final {
  public:
   static constexpr int kMaxDepth = 64;
   static constexpr std::size_t kMaxTextBytes = 16u * 1024u * 1024u;
+  /// Values (containers, members' values and elements included) one document may build.
+  static constexpr std::size_t kMaxValues = 1u << 20;
 
   /// Parses `text` into `out`; false with a message ("... at offset N") in
   /// `error`, `out` then left as it was.

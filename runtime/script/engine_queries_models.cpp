@@ -4,6 +4,8 @@
 // answers its neutral value.
 
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/stand_motion.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/effects/screen_effects.h"
@@ -108,6 +110,9 @@ TScriptValue MotionHitAreaName(const QueryCall& c) { return MakeString(MotionGet
 TScriptValue VoiceVolume(const QueryCall& c) { return Number(GetCharaVoiceVolume(c.Text(0))); }
 TScriptValue VoiceMuted(const QueryCall& c) { return Truth(IsCharaVoiceMuted(c.Text(0))); }
 TScriptValue LipSyncAuto(const QueryCall&) { return Truth(GetLipSyncAutoEnabled()); }
+TScriptValue LipSyncActive(const QueryCall& c) { return Truth(IsLipSyncActive(c.Raw(0))); }
+TScriptValue StandOffsetY(const QueryCall&) { return Number(GetHostScreen().standOffsetY); }
+TScriptValue FitOffset(const QueryCall& c) { return Number(GetFitOffset(c.Raw(0))); }
 
 using query_values::kAtLeast;
 
@@ -159,17 +164,17 @@ const QueryEntry kModelQueries[] = {
     {"Chara", "getSpeakerFocus", SpeakerFocus},
     {"Chara", "getSpeakerFocusPercent", SpeakerFocus},
     {"Chara", "getSpeakerFocusFade", SpeakerFocus},
-    {"Chara", "getStandOffsetY", StandInZero},
-    {"Chara", "getFitOffset", StandInZero, kAtLeast, 1},
+    {"Chara", "getStandOffsetY", StandOffsetY},
+    {"Chara", "getFitOffset", FitOffset, kAtLeast, 1},
     {"Character", "isAnimating", CharaAnimating, kAtLeast, 1},
     {"Character", "getSpeakerFocus", SpeakerFocus},
     {"Character", "getSpeakerFocusPercent", SpeakerFocus},
     {"Character", "getSpeakerFocusFade", SpeakerFocus},
-    {"Character", "getStandOffsetY", StandInZero},
-    {"Character", "getFitOffset", StandInZero, kAtLeast, 1},
+    {"Character", "getStandOffsetY", StandOffsetY},
+    {"Character", "getFitOffset", FitOffset, kAtLeast, 1},
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
-    {"LipSync", "isActive", StandInZero, kAtLeast, 1},
+    {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
     {"LipSync", "getAutoEnabled", LipSyncAuto},
     {"EventCG", "isAnimating", EventCgAnimating},
 };

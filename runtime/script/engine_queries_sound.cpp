@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/api/host/screen_object_host.h"
+#include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/particle_slots.h"
@@ -11,6 +12,7 @@
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
@@ -155,8 +157,16 @@ TScriptValue SceneTransGetPreset(const QueryCall& c) {
 TScriptValue SceneTransRemovePreset(const QueryCall& c) { return Truth(RemoveSceneTransPreset(c.Raw(0))); }
 TScriptValue SceneTransUndefine(const QueryCall& c) { return Truth(RemoveSceneTransDefinition(c.Raw(0))); }
 
+TScriptValue VoiceLevel(const QueryCall&) { return Number(GetVoiceLevel()); }
+TScriptValue VoicePosition(const QueryCall&) { return Number(GetVoicePositionMs()); }
+TScriptValue BgmPosition(const QueryCall&) { return Number(GetBgmPositionMs()); }
+TScriptValue BgmDuration(const QueryCall&) { return Number(GetBgmDurationMs()); }
+TScriptValue CameraClampedToBackground(const QueryCall&) { return Truth(IsCameraClampedToBackground()); }
+
 TScriptValue ParticleSelected(const QueryCall&) { return Number(GetCurrentParticleSlot()); }
 TScriptValue ParticleActive(const QueryCall&) { return Truth(IsAnyParticleActive()); }
+TScriptValue ParticleLoaded(const QueryCall&) { return Text(GetParticleLoadedName()); }
+TScriptValue ParticleLayer(const QueryCall&) { return Text(GetParticleLayerName()); }
 TScriptValue ParticleSlotActive(const QueryCall& c) {
   std::string spec = "0";
   if (c.Count() > 0) spec = c.args[0].tag == ValueTag::Number ? std::to_string(c.Int(0)) : c.Raw(0);
@@ -200,23 +210,23 @@ using query_values::kAtLeast;
 
 const QueryEntry kSoundQueries[] = {
     {"Transition", "isSnapshotHeld", SnapshotHeld},
-    {"Sound", "getVoiceLevel", StandInZero},
+    {"Sound", "getVoiceLevel", VoiceLevel},
     {"Sound", "isVoicePlaying", VoicePlaying},
     {"Sound", "voice.isPlaying", VoicePlaying},
     {"Sound", "getSysSeVolume", SysSeVolume},
     {"Sound", "getSysVoiceVolume", SysVoiceVolume},
-    {"Sound", "getVoicePositionMs", StandInZero},
-    {"Sound", "voice.getPositionMs", StandInZero},
+    {"Sound", "getVoicePositionMs", VoicePosition},
+    {"Sound", "voice.getPositionMs", VoicePosition},
     {"Sound", "getVoiceTotalMs", VoiceTotal},
     {"Sound", "voice.getTotalMs", VoiceTotal},
-    {"Sound", "getBgmPositionMs", StandInZero},
-    {"Sound", "bgm.getPositionMs", StandInZero},
+    {"Sound", "getBgmPositionMs", BgmPosition},
+    {"Sound", "bgm.getPositionMs", BgmPosition},
     {"Sound", "isBgmKeepSame", BgmKeepSame},
     {"Sound", "bgm.isKeepSame", BgmKeepSame},
     {"Sound", "isSeLoopKeepSame", SeLoopKeepSame},
     {"Sound", "se.isLoopKeepSame", SeLoopKeepSame},
-    {"Sound", "getBgmDurationMs", StandInZero},
-    {"Sound", "bgm.getDurationMs", StandInZero},
+    {"Sound", "getBgmDurationMs", BgmDuration},
+    {"Sound", "bgm.getDurationMs", BgmDuration},
     {"Sound", "isBgmHeard", Heard, kAtLeast, 1},
     {"Sound", "bgm.isHeard", Heard, kAtLeast, 1},
     {"Sound", "isVoiceHeard", Heard, kAtLeast, 1},
@@ -251,7 +261,7 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "define", SceneTransChange, kAtLeast, 2},
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
-    {"Camera", "getClampToBackground", StandInZero},
+    {"Camera", "getClampToBackground", CameraClampedToBackground},
     {"Movie", "isPlaying", MoviePlaying},
     {"Movie", "getPositionMs", MoviePosition},
     {"Movie", "getDurationMs", MovieDuration},
@@ -267,9 +277,9 @@ const QueryEntry kSoundQueries[] = {
     {"Screen", "isVisible", ScreenVisible},
     {"Screen", "getScrollX", ScreenScrollX},
     {"Screen", "getScrollY", ScreenScrollY},
-    {"Particle", "getLoaded", StandInEmptyText},
+    {"Particle", "getLoaded", ParticleLoaded},
     {"Particle", "isActive", ParticleActive},
-    {"Particle", "getLayer", StandInEmptyText},
+    {"Particle", "getLayer", ParticleLayer},
     {"Particle", "isSlotActive", ParticleSlotActive},
     {"Particle", "getSelected", ParticleSelected},
     {"RenderTarget", "getTexture", RenderTargetTexture},

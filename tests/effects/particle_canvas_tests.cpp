@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "runtime/effects/particles/particle_canvas.h"
@@ -73,6 +75,91 @@ TEST(ParticleCanvas, BuiltinShapes) {
     EXPECT_EQ(b.x0, 10);
     EXPECT_EQ(b.Width(), 4);
     EXPECT_EQ(b.Height(), 4);
+  }
+}
+
+TEST(ParticleCanvas, ShapesAtTheEdgesPaintTheirVisiblePartOnly) {
+  // A shape cut by an edge paints exactly the pixels the same shape paints,
+  // shifted, in the middle of the canvas.
+  struct Case {
+    int shape;
+    float x, y, size, rotation;
+  } cases[] = {
+      {0, -7, 5, 12, 0},       {0, 1275, 718, 9, 0},   {0, 640, -30, 40, 0},
+      {2, 3, 2, 10, 0.7f},     {2, 1279, 360, 25, 2.1f}, {2, -20, 719, 30, 4.0f},
+      {7, -5, -3, 9, 0},       {7, 1276, 716, 9, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "shape " << k.shape << " at " << k.x << "," << k.y);
+    ParticleState edge = At(k.x, k.y, k.size), middle = At(640, 360, k.size);  // whole-pixel centres
+    edge.rotation = middle.rotation = k.rotation;
+    ParticleCanvas at_edge = ClearCanvas(), in_middle = ClearCanvas();
+    DrawBuiltinParticle(at_edge, edge, k.shape, 1.0f, 255, 255, 255, 255);
+    DrawBuiltinParticle(in_middle, middle, k.shape, 1.0f, 255, 255, 255, 255);
+    const int dx = 640 - static_cast<int>(k.x), dy = 360 - static_cast<int>(k.y);
+    int painted = 0;
+    for (int y = 0; y < at_edge.height; ++y) {
+      for (int x = 0; x < at_edge.width; ++x) {
+        const int mx = x + dx, my = y + dy;
+        const bool inside = mx >= 0 && my >= 0 && mx < in_middle.width && my < in_middle.height;
+        const int expected = inside ? Pixel(in_middle, mx, my)[3] : 0;
+        ASSERT_EQ(Pixel(at_edge, x, y)[3], expected) << x << "," << y;
+        painted += expected > 0;
+      }
+    }
+    EXPECT_GT(painted, 0);
+  }
+}
+
+TEST(ParticleCanvas, OneFramesPaintingStopsAtItsBudget) {
+  // A snow disc of the largest radius covers the whole canvas: it costs the
+  // whole budget, so nothing after it is drawn in that frame.
+  ParticleEmitter e;
+  e.a = 255;
+  const ParticleState huge = At(640, 360, 2048), small = At(100, 100, 3);
+  e.particles = {huge, small};
+  ParticleCanvas c = ClearCanvas();
+  ParticlePaintBudget budget;
+  PaintParticles(c, e, nullptr, &budget);
+  EXPECT_EQ(budget.left, 0);
+  EXPECT_EQ(budget.skipped, 1);
+  // A huge one that no longer fits is passed over; smaller ones still draw.
+  e.particles = {small, huge, huge, small};
+  c = ClearCanvas();
+  budget = ParticlePaintBudget{};
+  PaintParticles(c, e, nullptr, &budget);
+  EXPECT_EQ(budget.skipped, 2);
+  EXPECT_EQ(budget.left, kParticleFramePixelBudget - 2 * 7 * 7);
+  EXPECT_EQ(Pixel(c, 100, 100)[3], 255);
+  EXPECT_EQ(Pixel(c, 640, 360)[3], 0);
+  // The budget is the frame's: a second slot painting with what is left of
+  // it draws no huge particle either.
+  e.particles = {huge};
+  PaintParticles(c, e, nullptr, &budget);
+  EXPECT_EQ(budget.skipped, 3);
+  // Sprites count the pixels of their clipped rectangle.
+  ParticleSprite sprite;
+  sprite.width = sprite.height = 4, sprite.stride = 16;
+  sprite.pixels.assign(64u, 255);
+  sprite.ready = true;
+  e.particles = {At(0, 0, 5), huge};
+  c = ClearCanvas();
+  budget = ParticlePaintBudget{};
+  PaintParticles(c, e, &sprite, &budget);
+  EXPECT_EQ(budget.left, kParticleFramePixelBudget - 5 * 5);
+  EXPECT_EQ(budget.skipped, 1);
+}
+
+TEST(ParticleCanvas, PositionsFarOffTheCanvasDrawNothing) {
+  ParticleSprite sprite;
+  sprite.width = sprite.height = 2, sprite.stride = 8;
+  sprite.pixels.assign(16u, 255);
+  sprite.ready = true;
+  for (const float x : {3.0e9f, -3.0e9f, std::nanf(""), std::numeric_limits<float>::infinity()}) {
+    ParticleCanvas c = ClearCanvas();
+    for (const int shape : {0, 1, 2, 7}) DrawBuiltinParticle(c, At(x, 10, 4), shape, 1.0f, 255, 255, 255, 255);
+    DrawTexturedParticle(c, sprite, At(10, x, 4), 1.0f, true, 255, 255, 255, 255);
+    EXPECT_TRUE(c.dirty.empty()) << x;
   }
 }
 

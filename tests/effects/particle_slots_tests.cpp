@@ -3,6 +3,7 @@
 // fade-out, holding under the title and the texture upload of a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -158,6 +159,22 @@ TEST_F(ParticleSlots, BadFilesFailAndLeaveTheSlotAsItWas) {
   EXPECT_FALSE(ParticleLoad("  "));
 }
 
+TEST_F(ParticleSlots, ADefinitionOfMillionsOfValuesIsRefused) {
+  // Just under the reader's text limit, one small number after another:
+  // refused by the reader's value limit before it builds them all.
+  std::string text = "{\"a\":[0";
+  text.reserve(16u * 1024u * 1024u);
+  while (text.size() < 16u * 1024u * 1024u - 8u) text += ",0";
+  text += "]}";
+  WriteFile("particle/many.json", text);
+  DebugCapture capture;
+  EXPECT_FALSE(ParticleLoad("many"));
+  EXPECT_TRUE(capture.Contains("[Particle] many: particle json is not valid JSON: more than 1048576 values in one "
+                               "document at offset "))
+      << capture.Text();
+  EXPECT_FALSE(GetParticleSlot(0).isLoaded);
+}
+
 TEST_F(ParticleSlots, HeldSlotsNeitherMoveNorAppear) {
   StartWeatherParticles(0, 10);
   TickParticles(16);
@@ -174,6 +191,30 @@ TEST_F(ParticleSlots, HeldSlotsNeitherMoveNorAppear) {
   ResumeHeldParticles();
   TickParticles(16);
   EXPECT_NE(slot.emitter.particles[0].y, before[0].y);
+}
+
+TEST_F(ParticleSlots, HugeParticlesKeepFramesWithinTheBudget) {
+  // Every value is within its clamps, yet each petal would cover the whole
+  // canvas many times over: frames go on, drawing what the budget allows,
+  // and say so once per play.
+  WriteFile("particle/heavy.json",
+            R"({"preset":"sakura","count":500,"size":[256,256],"scaleOverLife":[20,20],"alphaOverLife":[1,1]})");
+  DebugCapture capture;
+  ASSERT_TRUE(ParticlePlayAsset("heavy", -1));
+  for (int i = 0; i < 3; ++i) TickParticles(16);
+  const ParticleSlot& slot = GetParticleSlot(0);
+  EXPECT_EQ(slot.emitter.particles.size(), 500u);
+  const std::string text = capture.Text();
+  const std::string line = "[粒] 描き込みが 1 回の上限 921600 画素を超えた（番号=0 定義=heavy 描かない粒=";
+  const std::size_t first = text.find(line);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+  // Something is drawn all the same.
+  EXPECT_TRUE(std::any_of(slot.canvas.pixels.begin(), slot.canvas.pixels.end(), [](std::uint8_t b) { return b != 0; }));
+  // A new play reports again.
+  capture.Clear();
+  ASSERT_TRUE(ParticlePlay(-1));
+  EXPECT_TRUE(capture.Contains(line));
 }
 
 TEST_F(ParticleSlots, FramesRewriteOneTexture) {

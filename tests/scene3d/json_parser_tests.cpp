@@ -64,5 +64,28 @@ TEST(JsonParser, LimitsNestingAndSize) {
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+TEST(JsonParser, LimitsTheValuesOneDocumentBuilds) {
+  // The root array counts as one value, each element as one more.
+  auto zeros = [](std::size_t count) {
+    std::string text = "[0";
+    for (std::size_t i = 1; i < count; ++i) text += ",0";
+    return text + "]";
+  };
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(JsonParser::Parse(zeros(JsonParser::kMaxValues - 1), &v, &error)) << error;
+  EXPECT_EQ(v.Size(), JsonParser::kMaxValues - 1);
+  const std::string over = zeros(JsonParser::kMaxValues);
+  EXPECT_FALSE(JsonParser::Parse(over, &v, &error));
+  EXPECT_EQ(error, "more than 1048576 values in one document at offset " + std::to_string(over.size() - 2));
+  EXPECT_EQ(v.Size(), JsonParser::kMaxValues - 1);  // left as it was
+  // Members' values and nested containers count the same.
+  std::string members = "{";
+  for (std::size_t i = 0; i < JsonParser::kMaxValues / 2; ++i) members += "\"k\":[[]],";
+  members += "\"last\":1}";
+  EXPECT_FALSE(JsonParser::Parse(members, &v, &error));
+  EXPECT_NE(error.find("more than 1048576 values"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace torvex::testing

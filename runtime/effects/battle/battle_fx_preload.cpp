@@ -21,16 +21,13 @@ constexpr std::uint32_t kPreloadSeed = 1;
 // left again on every way out.
 class PreloadScope {
  public:
-  PreloadScope() {
-    SetFxPreloadMode(true);
-    RaiseBattleFxRunDepth();
-  }
-  ~PreloadScope() {
-    LowerBattleFxRunDepth();
-    SetFxPreloadMode(false);
-  }
+  PreloadScope() { SetFxPreloadMode(true); }
+  ~PreloadScope() { SetFxPreloadMode(false); }
   PreloadScope(const PreloadScope&) = delete;
   PreloadScope& operator=(const PreloadScope&) = delete;
+
+ private:
+  BattleFxDepthScope m_depth;
 };
 
 // Hands the effect lines of one expanded preset to the host and preloads

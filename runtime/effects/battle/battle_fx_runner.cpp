@@ -100,8 +100,8 @@ void BattleFxQuake(int axis, int decay, int ms, int power) {
 }
 
 int BattleFxRunDepth() { return g_run_depth; }
-void RaiseBattleFxRunDepth() { ++g_run_depth; }
-void LowerBattleFxRunDepth() { --g_run_depth; }
+BattleFxDepthScope::BattleFxDepthScope() { ++g_run_depth; }
+BattleFxDepthScope::~BattleFxDepthScope() { --g_run_depth; }
 
 std::vector<std::string> TokenizeFxLine(std::string_view line) {
   std::vector<std::string> words;
@@ -155,7 +155,7 @@ bool RunBattleFx(std::string_view name, const std::vector<std::string>& args, Ba
   // The preset may be replaced while lines run (a delegated line can load
   // macros), so the run keeps its own copy of the lines.
   const std::vector<BattleFxRunLine> lines = ExpandBattleFxPreset(*preset, args, seed);
-  ++g_run_depth;
+  const BattleFxDepthScope depth;
   int count = 0;
   std::int64_t slowest_ms = 0;
   std::string slowest_text;
@@ -197,7 +197,6 @@ bool RunBattleFx(std::string_view name, const std::vector<std::string>& args, Ba
       }
     }
   }
-  --g_run_depth;
   message = "battle_fx ok: " + key + " (" + std::to_string(count) + " lines, slowest " + std::to_string(slowest_ms) +
             " ms: " + slowest_text + ") " + fragments;
   return true;

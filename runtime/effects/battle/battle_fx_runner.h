@@ -37,8 +37,16 @@ void StopBattleFx();
 void BattleFxQuake(int axis, int decay, int ms, int power);
 /// Above 0 while a run or a preload is in progress.
 int BattleFxRunDepth();
-void RaiseBattleFxRunDepth();
-void LowerBattleFxRunDepth();
+/// Raises BattleFxRunDepth for its lifetime: a run or a preload holds one,
+/// so the depth drops again however it ends (an exception out of a
+/// delegated line included).
+class BattleFxDepthScope final {
+ public:
+  BattleFxDepthScope();
+  ~BattleFxDepthScope();
+  BattleFxDepthScope(const BattleFxDepthScope&) = delete;
+  BattleFxDepthScope& operator=(const BattleFxDepthScope&) = delete;
+};
 
 /// The effect services the runner calls; tests replace them.
 struct BattleFxServices {

@@ -4,12 +4,15 @@
 
 #include "runtime/effects/battle/battle_fx_runner.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/script/scenario_digest.h"  // CutUtf8
 
 namespace torvex::battle {
 
 void ShowDamageNumber(const std::string& id, float x, float y, const std::string& text, float size,
                       std::uint32_t fill_colour, int ms, std::uint32_t edge_colour) {
-  const std::string shown = text.substr(0, kMaxDamageNumberBytes);
+  // Cut at the last whole character: a cut inside one would leave text that
+  // draws nothing.
+  const std::string shown(CutUtf8(text, kMaxDamageNumberBytes));
   if (shown.empty()) return;
   size = !(size >= 8.0f) ? 8.0f : std::min(size, 400.0f);
   ms = std::clamp(ms, 200, 5000);

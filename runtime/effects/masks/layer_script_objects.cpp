@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "runtime/effects/effect_commands.h"
 #include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/masks/mask_commands.h"
@@ -28,6 +30,13 @@ bool ArgBool(const BuiltinArgs& args, std::size_t i) { return BuiltinArgInt(args
 
 void AnswerOneZero(BuiltinValue* result, bool value) { *result = BuiltinValue::Number(value ? 1 : 0); }
 
+// A number that is not finite would be refused by the mask store without a
+// word: the method answers 0 and logs the refusal its scenario command gives.
+void RefuseMaskNumbers(const char* command, BuiltinValue* result) {
+  DebugOut(MaskNumbersRefusal(command) + "\n");
+  AnswerOneZero(result, false);
+}
+
 MaskLevel ArgLevel(const BuiltinArgs& args, std::size_t i) { return ParseMaskLevel(BuiltinArgText(args, i)); }
 
 // Geometry x, y, w, h from arguments first..first+3 over the full screen.
@@ -47,6 +56,7 @@ void ScriptMaskImage(const BuiltinArgs& a, BuiltinValue* r) {
   // A name the saved mask state would refuse is refused here.
   if (!image.empty() && !IsRelativePathList(image)) return AnswerOneZero(r, false);
   const MaskGeometry g = a.size() >= 6 ? ArgRect(a, 2) : MaskGeometry{};
+  if (!IsFiniteMaskGeometry(g)) return RefuseMaskNumbers("mask_image", r);
   const int channel = a.size() > 6 && a[6].isText && a[6].text == "alpha" ? 1 : 0;
   GetMaskLayers().SetImage(BuiltinArgInt(a, 0, 0), image, channel, ArgBool(a, 7), g, ArgLevel(a, 8));
 }
@@ -54,8 +64,12 @@ void ScriptMaskImage(const BuiltinArgs& a, BuiltinValue* r) {
 void ScriptMaskShapeMethod(const BuiltinArgs& a, BuiltinValue* r) {
   MaskShape shape = MaskShape::Rect;
   if (a.size() < 2 || !ParseMaskShape(BuiltinArgText(a, 1), &shape)) return AnswerOneZero(r, false);
-  GetMaskLayers().SetShape(BuiltinArgInt(a, 0, 0), shape, ArgRect(a, 2), ArgFloat(a, 6, 0), ArgFloat(a, 7, 0),
-                           ArgBool(a, 8), ArgLevel(a, 9));
+  const MaskGeometry g = ArgRect(a, 2);
+  const float radius = ArgFloat(a, 6, 0), soft = ArgFloat(a, 7, 0);
+  if (!IsFiniteMaskGeometry(g) || !std::isfinite(radius) || !std::isfinite(soft)) {
+    return RefuseMaskNumbers("mask_shape", r);
+  }
+  GetMaskLayers().SetShape(BuiltinArgInt(a, 0, 0), shape, g, radius, soft, ArgBool(a, 8), ArgLevel(a, 9));
 }
 
 void ScriptMaskPolygon(const BuiltinArgs& a, BuiltinValue* r) {
@@ -63,8 +77,13 @@ void ScriptMaskPolygon(const BuiltinArgs& a, BuiltinValue* r) {
   ParsePointList(BuiltinArgText(a, 1), &numbers);
   if (numbers.size() < 6) return AnswerOneZero(r, false);
   std::vector<std::pair<float, float>> points;
+  const float soft = ArgFloat(a, 2, 0);
+  if (!std::all_of(numbers.begin(), numbers.end(), [](float v) { return std::isfinite(v); }) ||
+      !std::isfinite(soft)) {
+    return RefuseMaskNumbers("mask_polygon", r);
+  }
   for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
-  GetMaskLayers().SetPolygon(BuiltinArgInt(a, 0, 0), points, ArgFloat(a, 2, 0), ArgBool(a, 3), ArgLevel(a, 4));
+  GetMaskLayers().SetPolygon(BuiltinArgInt(a, 0, 0), points, soft, ArgBool(a, 3), ArgLevel(a, 4));
 }
 
 void ScriptMaskAdd(const BuiltinArgs& a, BuiltinValue* r) {

@@ -33,7 +33,7 @@ struct MaskCall {
     return ok;
   }
   // Non-finite geometry never reaches the store.
-  bool RefuseNumbers() const { return Reply(false, name + ": 数として使えない値があります"); }
+  bool RefuseNumbers() const { return Reply(false, MaskNumbersRefusal(name)); }
   // Names are game paths: a name the saved mask state would refuse is refused here.
   bool RefuseName(const std::string& picture) const { return Reply(false, name + ": 使えない名前です: " + picture); }
   float Float(std::string_view key, double fallback) const { return static_cast<float>(args.GetFloat(key, fallback)); }
@@ -48,17 +48,12 @@ struct MaskCall {
   }
 };
 
-bool Finite(const MaskGeometry& g) {
-  return std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.w) && std::isfinite(g.h) &&
-         std::isfinite(g.rot) && std::isfinite(g.opacity);
-}
-
 bool MaskImage(const MaskCall& c) {
   const std::string image = c.Arg1();
   if (image.empty()) return c.Reply(false, "mask_image <番号> <画像> が要ります");
   if (!IsRelativePathList(image)) return c.RefuseName(image);
   const MaskGeometry g = c.Geometry(MaskGeometry{});
-  if (!Finite(g)) return c.RefuseNumbers();
+  if (!IsFiniteMaskGeometry(g)) return c.RefuseNumbers();
   const int channel = c.args.GetLower("channel", "") == "alpha" ? 1 : 0;
   GetMaskLayers().SetImage(c.n, image, channel, c.args.GetBool("invert", false), g, c.Level());
   return c.Reply(true, "mask_image: " + image);
@@ -72,7 +67,7 @@ bool MaskShapeCommand(const MaskCall& c) {
   }
   const MaskGeometry g = c.Geometry(MaskGeometry{});
   const float soft = c.Float("soft", 0), radius = c.Float("r", 0);
-  if (!Finite(g) || !std::isfinite(soft) || !std::isfinite(radius)) return c.RefuseNumbers();
+  if (!IsFiniteMaskGeometry(g) || !std::isfinite(soft) || !std::isfinite(radius)) return c.RefuseNumbers();
   GetMaskLayers().SetShape(c.n, shape, g, radius, soft, c.args.GetBool("invert", false), c.Level());
   return c.Reply(true, "mask_shape: " + word);
 }
@@ -109,7 +104,7 @@ bool MaskVideo(const MaskCall& c) {
   const std::string movie = c.Arg1();
   if (movie.empty()) return c.Reply(false, "mask_video <番号> <動画> が要ります");
   const MaskGeometry g = c.Geometry(MaskGeometry{});
-  if (!Finite(g)) return c.RefuseNumbers();
+  if (!IsFiniteMaskGeometry(g)) return c.RefuseNumbers();
   MaskLayers& masks = GetMaskLayers();
   masks.SetVideo(c.n, movie, c.args.GetBool("invert", false), c.args.GetBool("loop", false), g, c.Level());
   return c.Reply(masks.IsActive(c.n), "mask_video: " + movie);
@@ -167,7 +162,7 @@ bool MaskMove(const MaskCall& c) {
   const MaskSlot* slot = masks.GetSlot(c.n);
   const MaskGeometry target = c.Geometry(slot->moving ? slot->moveTo : slot->geometry);
   const float time = c.Float("time", 0);
-  if (!Finite(target) || std::isnan(time)) return c.RefuseNumbers();
+  if (!IsFiniteMaskGeometry(target) || std::isnan(time)) return c.RefuseNumbers();
   masks.Move(c.n, target, time, c.args.GetInt("ease", kMaskEaseLinear));
   return c.Reply(true, "mask_move");
 }
@@ -211,6 +206,10 @@ bool MaskClear(const MaskCall& c) {
 }
 
 }  // namespace
+
+std::string MaskNumbersRefusal(std::string_view command) {
+  return std::string(command) + ": 数として使えない値があります";
+}
 
 bool IsMaskCommand(std::string_view name) {
   for (std::string_view n : kMaskCommandNames) {

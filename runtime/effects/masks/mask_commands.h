@@ -32,5 +32,8 @@ bool ParseMaskBindKind(std::string_view word, MaskBindKind* kind);
 /// Appends numbers separated by blanks and commas up to the first text that
 /// is not a number, then drops an odd last one.
 void ParsePointList(std::string_view text, std::vector<float>* numbers);
+/// The refusal of a mask command given a number that is not finite:
+/// the command's name followed by ": 数として使えない値があります".
+std::string MaskNumbersRefusal(std::string_view command);
 
 }  // namespace torvex

@@ -39,6 +39,83 @@ float LifeT(const ParticleState& p) {
   return std::clamp(1.0f - p.lifeLeft / p.lifeTotal, 0.0f, 1.0f);
 }
 
+// Positions farther out than this are off every canvas; they are tested as
+// reals before they become integers (NaN fails the test too).
+constexpr float kFarOffCanvas = 1.0e7f;
+bool NearCanvas(float x, float y) { return std::fabs(x) < kFarOffCanvas && std::fabs(y) < kFarOffCanvas; }
+
+// Pixels of the half-open rectangle that lie inside the canvas.
+std::int64_t AreaInCanvas(const ParticleCanvas& c, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, c.width);
+  y1 = std::min(y1, c.height);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  return static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
+}
+
+// Centre and radius of a built-in shape; false when it reaches no pixel.
+struct BuiltinPlace {
+  int cx = 0, cy = 0, h = 1;
+};
+bool PlaceBuiltin(const ParticleCanvas& c, const ParticleState& p, float scale, float global_scale,
+                  BuiltinPlace* out) {
+  const float fx = global_scale * p.x, fy = global_scale * p.y;
+  if (!NearCanvas(fx, fy)) return false;
+  const float radius = scale * p.size * global_scale + 0.5f;
+  out->cx = static_cast<int>(fx);
+  out->cy = static_cast<int>(fy);
+  out->h = !(radius >= 1.0f) ? 1 : radius >= 2048.0f ? 2048 : static_cast<int>(radius);
+  const int reach = 5 * out->h + 8;
+  return !(out->cx + reach < 0 || out->cy + reach < 0 || out->cx - reach >= c.width || out->cy - reach >= c.height);
+}
+
+int PetalReach(int h) { return static_cast<int>(1.6f * static_cast<float>(h) + 1.5f); }
+
+// Pixels a built-in shape visits.
+std::int64_t BuiltinCost(const ParticleCanvas& c, const ParticleState& p, int shape, float scale) {
+  BuiltinPlace at;
+  if (!PlaceBuiltin(c, p, scale, 1.0f, &at)) return 0;
+  if (shape == 0) return AreaInCanvas(c, at.cx - at.h, at.cy - at.h, at.cx + at.h + 1, at.cy + at.h + 1);
+  if (shape == 1) return 4 * static_cast<std::int64_t>(5 * at.h + 4);
+  if (shape == 2) {
+    const int n = PetalReach(at.h);
+    return AreaInCanvas(c, at.cx - n, at.cy - n, at.cx + n + 1, at.cy + n + 1);
+  }
+  return AreaInCanvas(c, at.cx, at.cy, at.cx + at.h, at.cy + at.h);
+}
+
+// Where a sprite particle lands: its scale, centre, rotation and the
+// rectangle of canvas pixels it covers; false when that is empty.
+struct SpritePlace {
+  float k = 1, mx = 0, my = 0, cs = 1, sn = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+bool PlaceSprite(const ParticleCanvas& c, const ParticleSprite& sprite, const ParticleState& p, float scale,
+                 bool rotate, float global_scale, SpritePlace* out) {
+  const float sw = static_cast<float>(sprite.width), sh = static_cast<float>(sprite.height);
+  out->k = std::max(1.0f, 2.0f * scale * p.size) * global_scale / std::max(sw, sh);
+  float w = sw * out->k, h = sh * out->k;
+  out->mx = global_scale * p.x;
+  out->my = global_scale * p.y;
+  out->cs = rotate ? std::cos(p.rotation) : 1.0f;
+  out->sn = rotate ? std::sin(p.rotation) : 0.0f;
+  if (rotate) w = h = std::sqrt(w * w + h * h);
+  if (!NearCanvas(out->mx, out->my) || !(w < kFarOffCanvas) || !std::isfinite(out->cs + out->sn)) return false;
+  out->x0 = std::max(0, static_cast<int>(std::floor(out->mx - w / 2)));
+  out->x1 = std::min(c.width, static_cast<int>(std::ceil(out->mx + w / 2)));
+  out->y0 = std::max(0, static_cast<int>(std::floor(out->my - h / 2)));
+  out->y1 = std::min(c.height, static_cast<int>(std::ceil(out->my + h / 2)));
+  return out->x0 < out->x1 && out->y0 < out->y1;
+}
+
+std::int64_t SpriteCost(const ParticleCanvas& c, const ParticleSprite& sprite, const ParticleState& p, float scale,
+                        bool rotate) {
+  SpritePlace at;
+  if (!PlaceSprite(c, sprite, p, scale, rotate, 1.0f, &at)) return 0;
+  return static_cast<std::int64_t>(at.x1 - at.x0) * (at.y1 - at.y0);
+}
+
 }  // namespace
 
 void EnsureParticleCanvas(ParticleCanvas& c) {
@@ -71,7 +148,10 @@ void PrepareParticleCanvas(ParticleCanvas& c, int blend, int r, int g, int b) {
   c.fullRedraw = false;
 }
 
-void PaintParticles(ParticleCanvas& c, const ParticleEmitter& e, const ParticleSprite* sprite) {
+void PaintParticles(ParticleCanvas& c, const ParticleEmitter& e, const ParticleSprite* sprite,
+                    ParticlePaintBudget* budget) {
+  ParticlePaintBudget whole;
+  if (budget == nullptr) budget = &whole;
   const int base = static_cast<int>(static_cast<float>(e.a) * e.fadeFactor + 0.5f);
   if (base <= 0) return;
   const ParticleSettings& s = e.settings;
@@ -83,6 +163,12 @@ void PaintParticles(ParticleCanvas& c, const ParticleEmitter& e, const ParticleS
     const int opacity = static_cast<int>(static_cast<float>(base) * p.alpha * curve);
     if (opacity <= 0) continue;
     const float scale = s.scaleCurve.count > 0 ? EvalOverLifeCurve(s.scaleCurve, t) : 1.0f;
+    const std::int64_t cost = textured ? SpriteCost(c, *sprite, p, scale, rotate) : BuiltinCost(c, p, e.preset, scale);
+    if (cost > budget->left) {
+      ++budget->skipped;
+      continue;
+    }
+    budget->left -= cost;
     if (textured) {
       DrawTexturedParticle(c, *sprite, p, scale, rotate, e.r, e.g, e.b, opacity);
     } else {
@@ -145,17 +231,22 @@ void BlendCanvasPixel(ParticleCanvas& c, int x, int y, int r, int g, int b, int 
 
 void DrawBuiltinParticle(ParticleCanvas& c, const ParticleState& p, int shape, float scale, int r, int g, int b,
                          int alpha, float global_scale) {
-  if (alpha <= 0) return;
-  const int cx = static_cast<int>(global_scale * p.x), cy = static_cast<int>(global_scale * p.y);
-  const int h = std::clamp(static_cast<int>(scale * p.size * global_scale + 0.5f), 1, 2048);
-  const int reach = 5 * h + 8;
-  if (cx + reach < 0 || cy + reach < 0 || cx - reach >= c.width || cy - reach >= c.height) return;
+  BuiltinPlace at;
+  if (alpha <= 0 || !PlaceBuiltin(c, p, scale, global_scale, &at)) return;
+  const int cx = at.cx, cy = at.cy, h = at.h;
   const int a = std::min(alpha, 255);
   int dcx = cx, dcy = cy, dhw = h, dhh = h;
   if (shape == 0) {
-    for (int i = -h; i <= h; ++i) {
-      for (int j = -h; j <= h; ++j) {
-        if (i * i + j * j <= h * h) BlendCanvasPixel(c, cx + j, cy + i, r, g, b, a);
+    // Row i of the disc spans |j| <= floor(sqrt(h^2 - i^2)); rows and spans
+    // are cut to the canvas.
+    const int r2 = h * h;
+    for (int i = std::max(-h, -cy); i <= std::min(h, c.height - 1 - cy); ++i) {
+      const int rest = r2 - i * i;
+      int span = static_cast<int>(std::sqrt(static_cast<double>(rest)));
+      while (span * span > rest) --span;
+      while ((span + 1) * (span + 1) <= rest) ++span;
+      for (int j = std::max(-span, -cx); j <= std::min(span, c.width - 1 - cx); ++j) {
+        BlendCanvasPixel(c, cx + j, cy + i, r, g, b, a);
       }
     }
   } else if (shape == 1) {
@@ -179,12 +270,11 @@ void DrawBuiltinParticle(ParticleCanvas& c, const ParticleState& p, int shape, f
     dhh = 2 + static_cast<int>(ef * std::fabs(dy) / 2.0f);
   } else if (shape == 2) {
     const float big = 1.6f * static_cast<float>(h), small = 1.1f * static_cast<float>(h);
-    const int n = static_cast<int>(big + 1.5f);
+    const int n = PetalReach(h);
     const float cs = std::cos(p.rotation), sn = std::sin(p.rotation);
-    for (int oy = -n; oy <= n; ++oy) {
-      for (int ox = -n; ox <= n; ++ox) {
+    for (int oy = std::max(-n, -cy); oy <= std::min(n, c.height - 1 - cy); ++oy) {
+      for (int ox = std::max(-n, -cx); ox <= std::min(n, c.width - 1 - cx); ++ox) {
         const int x = cx + ox, y = cy + oy;
-        if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
         const float l = (static_cast<float>(oy) * cs - static_cast<float>(ox) * sn) / big;
         const float m = (static_cast<float>(oy) * sn + static_cast<float>(ox) * cs) / small;
         const float nn = l * l + m * m;
@@ -208,18 +298,12 @@ void DrawBuiltinParticle(ParticleCanvas& c, const ParticleState& p, int shape, f
 void DrawTexturedParticle(ParticleCanvas& c, const ParticleSprite& sprite, const ParticleState& p, float scale,
                           bool rotate, int r, int g, int b, int alpha, float global_scale) {
   if (sprite.pixels.empty() || sprite.width <= 0 || sprite.height <= 0 || alpha <= 0) return;
+  SpritePlace at;
+  if (!PlaceSprite(c, sprite, p, scale, rotate, global_scale, &at)) return;
   const int a = std::min(alpha, 255);
   const float sw = static_cast<float>(sprite.width), sh = static_cast<float>(sprite.height);
-  const float k = std::max(1.0f, 2.0f * scale * p.size) * global_scale / std::max(sw, sh);
-  float w = sw * k, h = sh * k;
-  const float mx = global_scale * p.x, my = global_scale * p.y;
-  const float cs = rotate ? std::cos(p.rotation) : 1.0f, sn = rotate ? std::sin(p.rotation) : 0.0f;
-  if (rotate) w = h = std::sqrt(w * w + h * h);
-  const int x0 = std::max(0, static_cast<int>(std::floor(mx - w / 2)));
-  const int x1 = std::min(c.width, static_cast<int>(std::ceil(mx + w / 2)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(my - h / 2)));
-  const int y1 = std::min(c.height, static_cast<int>(std::ceil(my + h / 2)));
-  if (x0 >= x1 || y0 >= y1) return;
+  const float k = at.k, mx = at.mx, my = at.my, cs = at.cs, sn = at.sn;
+  const int x0 = at.x0, x1 = at.x1, y0 = at.y0, y1 = at.y1;
   for (int j = y0; j < y1; ++j) {
     for (int i = x0; i < x1; ++i) {
       const float fx = static_cast<float>(i) + 0.5f - mx, fy = static_cast<float>(j) + 0.5f - my;

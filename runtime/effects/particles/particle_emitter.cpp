@@ -132,6 +132,22 @@ void PrewarmParticle(ParticleEmitter& e, ParticleState& p) {
   p.lifeLeft = std::max(p.lifeLeft - ms, 1.0f);
 }
 
+void ApplyParticleSettings(ParticleEmitter& e, const ParticleSettings& settings) {
+  e.windX = settings.windX;
+  e.windY = settings.windY;
+  e.speed = settings.speed;
+  e.minSize = settings.minSize;
+  e.maxSize = settings.maxSize;
+  e.colorOverride = settings.hasColor;
+  if (settings.hasColor) {
+    e.r = std::clamp(settings.r, 0, 255);
+    e.g = std::clamp(settings.g, 0, 255);
+    e.b = std::clamp(settings.b, 0, 255);
+    e.a = std::clamp(settings.a, 0, 255);
+  }
+  e.settings = settings;
+}
+
 void StartParticleEmitter(ParticleEmitter& e, int preset, int count, std::uint32_t seed) {
   e.running = true;
   e.preset = preset;

@@ -49,6 +49,10 @@ void SpawnParticle(ParticleEmitter& e, ParticleState& p);
 /// Moves a freshly spawned particle forward by a random part of its life.
 void PrewarmParticle(ParticleEmitter& e, ParticleState& p);
 
+/// Takes a definition's wind, speed, sizes and colour (when it gives one;
+/// colour override follows) into the emitter and makes it the definition
+/// in force.
+void ApplyParticleSettings(ParticleEmitter& e, const ParticleSettings& settings);
 /// Starts a run: colour by preset unless overridden, seed | 1, 1..500
 /// particles (below 1: 50), spawned and spread over the screen or their lives.
 void StartParticleEmitter(ParticleEmitter& e, int preset, int count, std::uint32_t seed);

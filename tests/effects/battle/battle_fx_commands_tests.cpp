@@ -266,6 +266,24 @@ TEST_F(BattleFxEffectsTest, DamageNumberCutsClampsAndTimes) {
   EXPECT_TRUE(shapes.empty());
 }
 
+TEST_F(BattleFxEffectsTest, DamageNumberCutsAtAWholeCharacter) {
+  // "a" and seven kana are 22 bytes; the eighth would end at byte 25.
+  std::string message;
+  ASSERT_TRUE(Command("fx_number", {"u3", "640", "450", "aあいうえおかきく", "ms=5000"}, &message));
+  EXPECT_EQ(message, "fx_number ok");
+  auto texts = Ops("FxText");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->text, "aあいうえおかき");
+  EXPECT_EQ(texts[1]->text, "aあいうえおかき");
+  // Exactly 24 bytes stay whole; one character longer than the limit is dropped.
+  shapes.clear();
+  ShowDamageNumber("d", 0, 0, "abcあいうえおかき", 56, 0, 900, 0);
+  EXPECT_EQ(Ops("FxText")[0]->text, "abcあいうえおかき");
+  shapes.clear();
+  ShowDamageNumber("d", 0, 0, "\xF0\x9F\x92\xA5", 56, 0, 900, 0);  // a four-byte character alone
+  EXPECT_EQ(Ops("FxText")[0]->text, "\xF0\x9F\x92\xA5");
+}
+
 // ---- commands ----
 
 TEST_F(BattleFxEffectsTest, CommandAnswers) {

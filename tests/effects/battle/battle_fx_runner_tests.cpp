@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class RecordingHost final : public BattleFxHost {
       error = message;
       return false;
     }
+    if (text.starts_with("throw")) throw std::runtime_error("a delegated line threw");
     if (text.starts_with("bad")) {
       error = "no such command";
       return false;
@@ -113,6 +115,15 @@ TEST_F(BattleFxRunnerTest, PlaysThePresetAndSummarises) {
   EXPECT_EQ(message, "battle_fx: unknown name: nope");
   EXPECT_FALSE(RunBattleFx("hit", {}, nullptr, message));
   EXPECT_EQ(message, "battle_fx: no scenario running");
+}
+
+TEST_F(BattleFxRunnerTest, ADelegatedLineThatThrowsLeavesNoDepthBehind) {
+  Define("[battlefx name=boom]\nthrow now\n[end_battlefx]\n[battlefx name=hit]\nwait 10\n[end_battlefx]\n");
+  std::string message;
+  EXPECT_THROW(RunBattleFx("boom", {}, &host, message), std::runtime_error);
+  EXPECT_EQ(BattleFxRunDepth(), 0);
+  EXPECT_TRUE(RunBattleFx("hit", {}, &host, message));
+  EXPECT_EQ(message, "battle_fx ok: hit (1 lines, slowest 0 ms: ) ");
 }
 
 TEST_F(BattleFxRunnerTest, BuiltInLinesReadTheirNumbers) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "platform/debug_output.h"
 #include "runtime/effects/effect_commands.h"
 #include "runtime/effects/filter_cutin_objects.h"
 #include "runtime/effects/layers/fx_movie_layers.h"
@@ -64,6 +67,32 @@ TEST_F(LayerScriptObjectTest, ObjectNamesMatchExactly) {
   EXPECT_FALSE(IsLayerScriptObject("Filter"));
   Call("Filter", "set", {N(1)});
   EXPECT_FALSE(handled);
+}
+
+TEST_F(LayerScriptObjectTest, MaskNumbersThatAreNotFiniteAnswerZero) {
+  // The store would refuse these without a word; the method says 0 and logs
+  // the line its scenario command answers with.
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* method;
+    BuiltinArgs args;
+    const char* line;
+  } cases[] = {
+      {"shape", {N(1), T("circle"), N(nan), N(0), N(100), N(100)}, "mask_shape: 数として使えない値があります\n"},
+      {"shape", {N(1), T("rect"), N(0), N(0), N(inf), N(100)}, "mask_shape: 数として使えない値があります\n"},
+      {"shape", {N(1), T("round"), N(0), N(0), N(100), N(100), N(nan)}, "mask_shape: 数として使えない値があります\n"},
+      {"image", {N(1), T("a.png"), N(0), N(nan), N(100), N(100)}, "mask_image: 数として使えない値があります\n"},
+      {"polygon", {N(1), T("0,0 100,0 50,80"), N(nan)}, "mask_polygon: 数として使えない値があります\n"},
+  };
+  for (const Case& c : cases) {
+    DebugCapture capture;
+    EXPECT_EQ(Number("Mask", c.method, c.args), 0) << c.method;
+    EXPECT_EQ(capture.Text(), c.line) << c.method;
+    EXPECT_FALSE(GetMaskLayers().IsActive(1)) << c.method;
+  }
+  EXPECT_EQ(Number("Mask", "shape", {N(1), T("circle"), N(0), N(0), N(100), N(100)}), 1);
+  EXPECT_TRUE(GetMaskLayers().IsActive(1));
 }
 
 TEST_F(LayerScriptObjectTest, MaskMethods) {

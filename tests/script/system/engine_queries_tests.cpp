@@ -1,8 +1,13 @@
 // Engine queries inside full-language expressions: direct answers, argument
 // guards and the host-call fall-back, and the query families' rules.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,10 +15,13 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/script_host_helpers.h"
+#include "runtime/api/host/stand_motion.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/particle_slots.h"
 #include "platform/key_state.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/input_manager.h"
@@ -62,6 +70,47 @@ TEST_F(EngineQueryTest, AnswersAreNumbersAndTextsOfTheEngineState) {
   EXPECT_EQ(Eval("Text.get(\"no.such.key\")"), "no.such.key");
   // A text argument given as a number reads as empty text.
   EXPECT_EQ(Eval("Storages.isExistentStorage(5)"), "0");
+}
+
+TEST_F(EngineQueryTest, RowsWhoseOwnerIsBuiltAnswerFromIt) {
+  // A stand-in answers only while its owner is not built; the objects below
+  // still wait for theirs. Every other row must read its owner.
+  const std::set<std::string_view> owners_not_built = {"Scene3D"};
+  const QueryFn stand_ins[] = {StandInZero, StandInOne, StandInMinusOne, StandInEmptyText};
+  const std::span<const QueryEntry> families[] = {ModelQueries(),  SoundQueries(), Scene3DQueries(),
+                                                  SystemQueries(), InputQueries(), SteamQueries()};
+  int walked = 0;
+  for (const std::span<const QueryEntry> family : families) {
+    for (const QueryEntry& row : family) {
+      if (owners_not_built.count(row.object) != 0) continue;
+      ++walked;
+      EXPECT_EQ(std::count(std::begin(stand_ins), std::end(stand_ins), row.fn), 0)
+          << row.object << "." << row.method << " answers through a stand-in";
+    }
+  }
+  EXPECT_GT(walked, 200);
+
+  // The rows that answered through stand-ins before read their owners now.
+  ResetParticlesForTest();
+  EXPECT_EQ(Eval("Particle.getLoaded()"), "");
+  EXPECT_EQ(Eval("Particle.getLayer()"), "front");
+  ASSERT_TRUE(SetParticleLayer("bg"));
+  GetParticleSlot(0).isLoaded = true;
+  GetParticleSlot(0).loadedName = "stardust";
+  EXPECT_EQ(Eval("Particle.getLoaded()"), "stardust");
+  EXPECT_EQ(Eval("Particle.getLayer()"), "aboveBackground");
+  ResetParticlesForTest();
+  GetParticleSlot(0) = ParticleSlot{};
+  SetCameraClampToBackground(true);
+  EXPECT_EQ(Eval("Camera.getClampToBackground()"), "1");
+  SetCameraClampToBackground(false);
+  SetCharacterStandOffsetY(40);
+  EXPECT_EQ(Eval("Chara.getStandOffsetY()"), "40");
+  SetCharacterStandOffsetY(0);
+  SetFitOffset("hero", 12);
+  EXPECT_EQ(Eval("Character.getFitOffset(\"hero\")"), "12");
+  SetFitOffset("hero", 0);
+  EXPECT_EQ(Eval("LipSync.isActive(\"hero\")"), "0");
 }
 
 TEST_F(EngineQueryTest, FontFamilyListAndTheCurrentFamilysPlaceInIt) {
