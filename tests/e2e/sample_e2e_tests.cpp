@@ -254,7 +254,9 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   };
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
-  EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
+  // The sample asks only for the libraries it ships: no refused or failed load.
+  EXPECT_EQ((text + terminal).find("velanime"), std::string::npos);
+  EXPECT_EQ((text + terminal).find("LoadPlugin: plugin not allowed"), std::string::npos);
   // The lantern of chapter 2 is drawn by the motion library's renderer on
   // our device (the checkpoint lantern).
   EXPECT_NE((text + terminal).find("[Motion] GPU renderer enabled"), std::string::npos);
