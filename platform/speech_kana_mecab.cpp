@@ -210,7 +210,7 @@ constexpr std::array<const char*, 32> kDayReadings = {
     "サンジュウニチ",
     "サンジュウイチニチ"};
 
-struct Word {
+struct MecabWord {
   std::string_view surface;
   std::string_view reading;
   bool space_before = false;
@@ -229,7 +229,7 @@ bool JapaneseKanaReading(std::string_view utf8, std::string* kana) {
   std::lock_guard<std::mutex> lock(tagger.mutex);
   const mecab_node_t* node = mecab_sparse_tonode2(tagger.mecab, text.data(), text.size());
   if (!node) return false;
-  std::vector<Word> words;
+  std::vector<MecabWord> words;
   for (; node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     const std::string_view feature = node->feature ? std::string_view(node->feature) : std::string_view();
@@ -241,12 +241,12 @@ bool JapaneseKanaReading(std::string_view utf8, std::string* kana) {
   std::string out;
   bool after_month = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const Word& word = words[i];
+    const MecabWord& word = words[i];
     if (word.space_before) out.push_back(' ');
     // A counter after a number takes its counter reading with the number:
     // 4月 is シガツ, 1日 after a month ツイタチ, 3日 ミッカ.
     const int value = DigitValue(word.surface);
-    const Word* next = i + 1 < words.size() && !words[i + 1].space_before ? &words[i + 1] : nullptr;
+    const MecabWord* next = i + 1 < words.size() && !words[i + 1].space_before ? &words[i + 1] : nullptr;
     if (value >= 1 && next != nullptr) {
       if (next->surface == "月" && value <= 12) {
         out.append(kMonthReadings[static_cast<std::size_t>(value)]);
