@@ -1,7 +1,9 @@
 // The kana reading of Japanese text, for the Japanese speech voice: kanji
 // and kana words become the katakana of how they are pronounced (the particle
-// は as ワ), marks and words without a reading stay as written. Safe to call
-// from any thread.
+// は as ワ), a number with the counter 月 or 日 its counter reading (4月1日 as
+// シガツツイタチ), a kanji the analyser does not know the kanji dictionary's
+// reading, or nothing when it has none; marks and other words without a
+// reading stay as written. Safe to call from any thread.
 #pragma once
 
 #include <string>

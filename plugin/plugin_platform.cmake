@@ -7,6 +7,7 @@ if(NOT TARGET torvex_plugin_platform)
     ${CMAKE_SOURCE_DIR}/platform/text.cpp
     ${CMAKE_SOURCE_DIR}/platform/files.cpp
     ${CMAKE_SOURCE_DIR}/platform/tempo_pitch_stretch.cpp
+    ${CMAKE_SOURCE_DIR}/platform/pcm_link_format.cpp
     ${CMAKE_SOURCE_DIR}/platform/audio_output_sdl.cpp)
   target_include_directories(torvex_plugin_platform PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_platform PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON

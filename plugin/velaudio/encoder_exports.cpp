@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "plugin/include/velaudio.h"
@@ -40,6 +41,9 @@ struct OpusEncoder {
   std::int64_t granule_pos = 0;
   int packet_no = 0;
   bool eos_signaled = false;
+  // Samples of silence encoded by Flush after Finish to push the codec's
+  // look-ahead out.
+  int flushed_samples = 0;
 };
 
 VorbisEncoder* V(VorbisEncoderHandle* h) { return reinterpret_cast<VorbisEncoder*>(h); }
@@ -373,7 +377,23 @@ VELAUDIO_EXPORT int OpusEncoder_EncodeFrame(OpusEncoderHandle* h, const float* i
 }
 
 VELAUDIO_EXPORT int OpusEncoder_PollPacket(OpusEncoderHandle*, unsigned char**, int*, int64_t*) { return 0; }
-VELAUDIO_EXPORT int OpusEncoder_Flush(OpusEncoderHandle*, unsigned char**, int*, int64_t*) { return 0; }
+// After Finish: the codec still holds its look-ahead (the pre-skip) of the
+// last samples given; silent frames push them out, one packet a call, until
+// the whole look-ahead has left. 0 before Finish and once nothing is left.
+VELAUDIO_EXPORT int OpusEncoder_Flush(OpusEncoderHandle* h, unsigned char** packet, int* packet_size,
+                                      int64_t* granule_pos) {
+  if (!h || !packet || !packet_size) return 0;
+  velaudio::OpusEncoder* e = O(h);
+  if (!e->eos_signaled || e->flushed_samples >= e->pre_skip) return 0;
+  try {
+    const std::vector<float> silence(static_cast<std::size_t>(e->frame_samples) * e->channels, 0.0f);
+    if (OpusEncoder_EncodeFrame(h, silence.data(), e->frame_samples, packet, packet_size, granule_pos) != 1) return 0;
+    e->flushed_samples += e->frame_samples;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
 
 VELAUDIO_EXPORT int OpusEncoder_Finish(OpusEncoderHandle* h) {
   if (!h) return 0;

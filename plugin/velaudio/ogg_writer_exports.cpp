@@ -5,6 +5,7 @@
 // differences.
 #include <fcntl.h>
 #include <ogg/ogg.h>
+#include <opus/opus.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,6 +220,26 @@ int64_t OpusHeadPreSkip(const unsigned char* head, int size) {
   return head[10] | head[11] << 8;
 }
 
+// The granule position of each Opus packet from the packets themselves: the
+// running total of their durations at 48 kHz. Packets the writer will refuse
+// count as empty.
+std::vector<int64_t> OpusPacketGranules(const unsigned char* const* packets, const int* sizes, int count) {
+  std::vector<int64_t> granules;
+  if (count <= 0) return granules;
+  granules.resize(static_cast<std::size_t>(count));
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const int size = sizes != nullptr ? sizes[i] : 0;
+    const unsigned char* data = packets != nullptr ? packets[i] : nullptr;
+    if (data != nullptr && size > 0) {
+      const int samples = opus_packet_get_nb_samples(data, size, 48000);
+      if (samples > 0) total += samples;
+    }
+    granules[i] = total;
+  }
+  return granules;
+}
+
 }  // namespace
 }  // namespace velaudio
 
@@ -252,8 +273,17 @@ VELAUDIO_EXPORT int Opus_WriteOggFileFromPacketsW(const char16_t* out_path, cons
                                          {tags_packet, tags_size, "Failed to write OpusTags"}};
     // The final granule counts the samples the caller wrote; an Ogg Opus
     // granule position also counts the decoder's pre-skip, so add it here or
-    // a player would end the stream that many samples early.
+    // a player would end the stream that many samples early. The other
+    // packets' positions count every sample decoded, the pre-skip's among
+    // them, as the encoder gives them.
     if (final_granule_pos >= 0) final_granule_pos += velaudio::OpusHeadPreSkip(head_packet, head_size);
+    // Without positions every page would say none and no player could
+    // place it: count the packets' own durations.
+    std::vector<int64_t> counted;
+    if (packet_granule_pos == nullptr) {
+      counted = velaudio::OpusPacketGranules(packets, packet_sizes, packet_count);
+      if (!counted.empty()) packet_granule_pos = counted.data();
+    }
     return velaudio::WritePackets({false}, out_path, headers, 2, packets, packet_sizes, packet_count,
                                   packet_granule_pos, final_granule_pos, error_buf, error_buf_size);
   } catch (...) {

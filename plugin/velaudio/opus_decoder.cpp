@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "plugin/velaudio/debug_logger.h"
-#include "plugin/velaudio/link_format.h"
+#include "platform/pcm_link_format.h"
 
 namespace velaudio {
 namespace {
@@ -218,7 +218,7 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
       } else {
         // A later link of a chained stream with another channel count.
         m_loop_cache.AbortPass();
-        AppendMappedFrames(scratch.data(), link_channels, count / static_cast<std::size_t>(link_channels), channels,
+        torvex::AppendMappedFrames(scratch.data(), link_channels, count / static_cast<std::size_t>(link_channels), channels,
                            out);
       }
     } else if (n == 0) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "plugin/velaudio/debug_logger.h"
+#include "plugin/velaudio/tempo_pitch.h"
 #include "platform/text.h"
 
 namespace velaudio {
@@ -18,7 +19,7 @@ constexpr std::uint32_t kUnderrunFadeFrames = 32;
 
 std::atomic<std::uint64_t> g_total_underruns{0};
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepOutputMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 WaveFormat PlainFormat(std::uint16_t tag, int rate, int channels, int bits) {
   WaveFormat f;
@@ -35,11 +36,6 @@ WaveFormat Pcm16Format(int rate, int channels) { return PlainFormat(kFormatPcm, 
 
 bool IsFloatMix(const WaveFormat& mix) {
   return mix.tag == kFormatFloat || (mix.tag == kFormatExtensible && mix.extra_size >= 22 && mix.float_subformat);
-}
-
-float ClampPan(float pan) {
-  if (std::isnan(pan)) return 0.0f;
-  return std::clamp(pan, -1.0f, 1.0f);
 }
 
 std::int16_t FloatToS16Truncated(float v) {
@@ -330,7 +326,7 @@ void PcmOutput::ShutdownWaveOut() {
         bool ok = false;
         for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
           ok = m_wave_out->UnprepareHeader(m_wave_headers[i].get()) == 0;
-          if (!ok) SleepMs(5);
+          if (!ok) SleepOutputMs(5);
         }
         if (!ok) m_log->Log(LogLine("[PcmOutput::ShutdownWaveOut] waveOutUnprepareHeader timeout idx=", i));
       }
@@ -801,7 +797,7 @@ void PcmOutput::RenderThreadMain() {
       if (!m_running.load()) break;
       if (m_device_changed.exchange(false)) {
         m_log->Log("[PcmOutput::RenderThreadMain] deviceChangedFlag detected, attempting reinit\n");
-        SleepMs(50);
+        SleepOutputMs(50);
         bool ok = false;
         for (int n = 1; n <= 3 && !ok; ++n) {
           try {
@@ -810,7 +806,7 @@ void PcmOutput::RenderThreadMain() {
             ok = false;
           }
           if (!ok) {
-            SleepMs(100 + 50 * (n - 1));
+            SleepOutputMs(100 + 50 * (n - 1));
             if (!m_running.load()) break;
           }
         }
@@ -826,7 +822,7 @@ void PcmOutput::RenderThreadMain() {
         } catch (...) {
           ok = false;
         }
-        if (!ok) SleepMs(sleep_ms);
+        if (!ok) SleepOutputMs(sleep_ms);
         return ok;
       };
       std::uint32_t padding = 0;
@@ -909,7 +905,7 @@ void PcmOutput::RenderThreadMain() {
         if (IsDeviceLost(hr) || hr == kPointer) {
           if (!reinit(10) && !m_running.load()) break;
         } else {
-          SleepMs(2);
+          SleepOutputMs(2);
         }
         continue;
       }
@@ -925,7 +921,7 @@ void PcmOutput::RenderThreadMain() {
           lost = true;
           break;
         }
-        SleepMs(2);
+        SleepOutputMs(2);
       }
       if (lost) {
         m_log->Log("[PcmOutput::RenderThreadMain] ReleaseBuffer RPC-like failure hr=0x" +
@@ -936,7 +932,7 @@ void PcmOutput::RenderThreadMain() {
       if (Failed(release)) {
         m_log->Log(LogLine("[PcmOutput::RenderThreadMain] ReleaseBuffer failed after ", 3,
                            " attempts. framesAvailable=", available, " bytesToWrite=", to_write));
-        SleepMs(5);
+        SleepOutputMs(5);
         continue;
       }
       if (read > 0) {
@@ -975,7 +971,7 @@ bool PcmOutput::ReinitializeWASAPI() {
       bool ended = false;
       for (int waited = 0; waited < 2000 && !ended; waited += 10) {
         ended = m_thread_exited.load();
-        if (!ended) SleepMs(10);
+        if (!ended) SleepOutputMs(10);
       }
       if (!ended) m_log->Log("[PcmOutput::ReinitializeWASAPI] renderThread join timed out\n");
       m_render_thread.join();

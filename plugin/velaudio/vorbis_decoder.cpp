@@ -355,11 +355,11 @@ std::int64_t VorbisDecoder::AppendLinkFrames(const float* frames_in, long frames
   const long lr = (li != nullptr && li->rate > 0) ? li->rate : rate;
   if (lr == rate) {
     m_link_rate.Reset();
-    AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, out);
+    torvex::AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, out);
     return frames;
   }
   std::vector<float> mapped, converted;
-  AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, &mapped);
+  torvex::AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, &mapped);
   m_link_rate.Convert(mapped.data(), static_cast<std::size_t>(frames), channels, static_cast<int>(lr),
                       static_cast<int>(rate), &converted);
   out->insert(out->end(), converted.begin(), converted.end());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/velaudio/link_format.h"
+#include "platform/pcm_link_format.h"
 #include "plugin/velaudio/loop_pcm_cache.h"
 
 namespace velaudio {
@@ -102,7 +102,7 @@ class VorbisDecoder {
   bool m_end_reached = false;
   std::vector<std::uint8_t> m_memory;
   MemoryCursor m_cursor;
-  LinkRateConverter m_link_rate;
+  torvex::LinkRateConverter m_link_rate;
   LoopPcmCache<float> m_loop_cache;
 };
 

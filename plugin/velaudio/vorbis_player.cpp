@@ -17,6 +17,9 @@ constexpr std::size_t kWriteSlice = 8192;
 // holds more than this, so even a device that stopped reporting its
 // progress leaves no gap.
 constexpr std::chrono::milliseconds kWakeFallback{100};
+// How often the decode thread looks whether the output has played out the
+// end of the stream.
+constexpr int kDrainPollMs = 5;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -320,11 +323,21 @@ void VorbisPlayer::ThreadLoop() {
         continue;
       }
       if (IsEndReached()) {
-        const bool drained = !m_pcm.IsOpen() || m_pcm.GetQueuedBufferCount() == 0;
+        // Drained: nothing left to hand over and no sample left at the output.
+        bool drained;
+        {
+          std::lock_guard lock(m_decoder_mutex);
+          drained = m_pending.empty() && (!m_pcm.IsOpen() || m_pcm.GetQueuedFrames() <= 0);
+        }
         const std::int64_t total = TotalSamples();
         const bool played_out =
             drained && (total <= 0 || m_played_frames.load() + static_cast<std::int64_t>(SampleRate()) * 200 / 1000 >= total);
         if (m_auto_stop || played_out || !m_loop.load()) {
+          // The player plays until its last queued sample has been heard.
+          if (!drained) {
+            SleepMs(kDrainPollMs);
+            continue;
+          }
           m_state = static_cast<int>(VorbisPlayerState::kStopped);
           m_running = false;
           return;

@@ -132,6 +132,11 @@ void LayOutRuns(TextCanvas* dc, const std::vector<TextRun>& runs, const TextRect
   const Passes passes{dc, &style};
   GlyphRunBuffer buffer(passes);
   bool stopped = false;
+  // Ruby wider than its base may reach past the base, but never over the
+  // ruby before it on the line nor left of the area: the line whose ruby
+  // was drawn last and where that ruby ends.
+  std::size_t ruby_line = SIZE_MAX;
+  int ruby_right = area.left;
 
   // Starts the next line; false when its top lies at or below the bottom.
   auto new_line = [&] {
@@ -205,8 +210,13 @@ void LayOutRuns(TextCanvas* dc, const std::vector<TextRun>& runs, const TextRect
       const TextFontSpec ruby_font = RubyFontOf(base);
       const int ruby_top = top + RubyTopOffset(dc, run, base, ruby_font);
       const int ruby_width = dc->MeasureText(run.ruby);
-      dc->DrawText(x + (base_width - ruby_width) / 2, ruby_top, run.ruby,
-                   ColorRefToArgb(RubyColourOf(run, style, colour)));
+      if (ruby_line != line) {
+        ruby_line = line;
+        ruby_right = area.left;
+      }
+      const int ruby_x = std::max(x + (base_width - ruby_width) / 2, ruby_right);
+      ruby_right = ruby_x + ruby_width;
+      dc->DrawText(ruby_x, ruby_top, run.ruby, ColorRefToArgb(RubyColourOf(run, style, colour)));
       dc->SetFont(run_font);
       passes.Draw(x, top, run.text, colour, nullptr);
       x = x0 + base_width;

@@ -254,7 +254,9 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   };
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
-  EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
+  // The sample asks only for the libraries it ships: no refused or failed load.
+  EXPECT_EQ((text + terminal).find("velanime"), std::string::npos);
+  EXPECT_EQ((text + terminal).find("LoadPlugin: plugin not allowed"), std::string::npos);
   // The lantern of chapter 2 is drawn by the motion library's renderer on
   // our device (the checkpoint lantern).
   EXPECT_NE((text + terminal).find("[Motion] GPU renderer enabled"), std::string::npos);
@@ -587,6 +589,50 @@ TEST_P(SampleGameMovieTest, StillCardMatchesItsGoldenAndEscapeSkipsTheMovie) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameMovieTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
+
+// ---- an Ogg Theora movie
+
+// The sample's title card as a still Ogg Theora movie (made here by
+// ffmpeg's libtheora encoder, in 4:2:0 and in 4:4:4, every frame a key
+// frame) played by the opening's movie command: the frame the movie library
+// hands over is the card, against its golden.
+TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "theora";
+  // The card passes a lossy video coder: the movie tolerance of the FX movie.
+  const GoldenTolerance movie{4, 0.002};
+  for (const std::string format : {"yuv420p", "yuv444p"}) {
+    SCOPED_TRACE(format);
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("theora-" + format);
+    const fs::path game = e2e::LayOutSampleGame(work);
+    fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+    fs::create_directories(game / "movie");
+    std::string out;
+    ASSERT_EQ(e2e::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "10", "-t", "4",
+                            "-i", (game / "image/title_bg.png").string(), "-i",
+                            (game / "image/title_logo.png").string(), "-filter_complex",
+                            "[0:v][1:v]overlay=400:160,scale=1280:720,setsar=1", "-pix_fmt", format, "-c:v", "libtheora", "-q:v", "8", "-g", "1",
+                            (game / "movie/card.ogv").string()},
+                           {}, &out),
+              0)
+        << out;
+    // The steps' checkpoint is named after the clip's format.
+    const fs::path steps = work / "steps.txt";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText((data / "steps.txt").string(), &text));
+    const std::string named = "checkpoint theora-" + format.substr(3, 3);
+    text.replace(text.find("checkpoint theora"), std::string("checkpoint theora").size(), named);
+    ASSERT_TRUE(WriteWholeFile(steps.string(), text));
+    ASSERT_EQ(PlayGame(work, game, steps.string()), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ReadWholeFileText((game / "torvex_diag.log").string(), &log);
+    EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
+    // Not black: the card shows the title picture.
+    const ImageBgra shot = e2e::LoadCapture(work / "captures", "theora-" + format.substr(3, 3));
+    EXPECT_GT(ShareUnlike(shot, 0, 0, 1280, 720, 0x000000), 0.5);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps.string(), work / "captures", "theora", "theora/", movie), 1);
+    e2e::ExpectAlteredCopiesFail(steps.string(), work / "captures", work / "altered", "theora/", movie);
+  }
+}
 
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program

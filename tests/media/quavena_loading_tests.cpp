@@ -1,6 +1,7 @@
 // Sound loading and the two caches of the audio engine.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -166,6 +167,42 @@ TEST(QuavenaSoundCache, OggDecodesLikeOggdecAndKeepsCase) {
   QuavenaAudio::DecodeOggVorbis(bytes.data(), bytes.size(), &pcm, &channels, &rate);
   EXPECT_LT(pcm.size() * 2, reference.size()) << "a cut stream yields at most what it holds";
   EXPECT_FALSE(QuavenaAudio::DecodeOggVorbis(bytes.data(), 0, &pcm, &channels, &rate));
+}
+
+// A chained file whose second link is mono at another rate: the whole file
+// in the first link's layout and rate, the second link on both channels.
+TEST(QuavenaSoundCache, ChainedOggKeepsLaterLinksInTheFirstLinksFormat) {
+  testing::ScratchDir dir;
+  WavSpec first;
+  first.channels = 2;
+  first.rate = 48000;
+  first.frames = 72000;  // 1.5 s
+  WavSpec second;
+  second.channels = 1;
+  second.rate = 22050;
+  second.frames = 44100;  // 2 s
+  dir.Put("a.wav", testing::AsText(MakeWav(first)));
+  dir.Put("b.wav", testing::AsText(MakeWav(second)));
+  ASSERT_TRUE(RunCommand("oggenc -Q -o '" + dir.Sub("a.ogg") + "' '" + dir.Sub("a.wav") + "'"));
+  ASSERT_TRUE(RunCommand("oggenc -Q -o '" + dir.Sub("b.ogg") + "' '" + dir.Sub("b.wav") + "'"));
+  std::vector<std::uint8_t> bytes, tail;
+  ASSERT_TRUE(ReadWholeFile(dir.Sub("a.ogg"), &bytes));
+  ASSERT_TRUE(ReadWholeFile(dir.Sub("b.ogg"), &tail));
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  std::vector<std::int16_t> pcm;
+  int channels = 0, rate = 0;
+  ASSERT_TRUE(QuavenaAudio::DecodeOggVorbis(bytes.data(), bytes.size(), &pcm, &channels, &rate));
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(rate, 48000);
+  const std::size_t frames = pcm.size() / 2;
+  EXPECT_NEAR(static_cast<double>(frames), 72000.0 + 96000.0, 16.0) << "3.5 s";
+  // The second link, widened: left and right alike, and not silent.
+  int loud = 0;
+  for (std::size_t f = 80000; f < frames; ++f) {
+    ASSERT_EQ(pcm[2 * f], pcm[2 * f + 1]) << f;
+    if (std::abs(pcm[2 * f]) > 100) ++loud;
+  }
+  EXPECT_GT(loud, 40000);
 }
 
 TEST(QuavenaSoundCache, OpusWithoutAudioLibraryIsNull) {

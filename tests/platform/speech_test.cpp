@@ -1,6 +1,8 @@
 // Read-aloud through espeak-ng: Japanese from its kana reading, and the
 // samples of a long line handed on while it is still being synthesised.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -44,12 +46,50 @@ TEST(SpeechKana, JapaneseBecomesItsPronouncedKana) {
       {"名前はまだ無い。", "ナマエワマダナイ。"},
       {"ABC と 123", "ABC ト 123"},
       {"", ""},
+      // Kanji the analyser does not know take the kanji dictionary's
+      // reading, or are left out when it has none; a number's counter takes
+      // its counter reading.
+      {"鱻と𠀋は4月1日です。", "セントジョウワシガツツイタチデス。"},
+      {"１２月２４日と3日", "ジュウニガツニジュウヨッカトミッカ"},
+      {"𪛖だ", "ダ"},
   };
   for (const Case& c : cases) {
     std::string kana = "unchanged";
     ASSERT_TRUE(JapaneseKanaReading(c.text, &kana)) << "MeCab or its UTF-8 dictionary is missing";
     EXPECT_EQ(kana, c.kana) << c.text;
   }
+}
+
+// What espeak-ng's Japanese voice makes of a text, as phoneme mnemonics.
+std::string EspeakPhonemes(const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execlp("espeak-ng", "espeak-ng", "-q", "-x", "-v", "ja", text.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+TEST(SpeechKana, NoKanjiReachesTheVoiceToBeNamed) {
+  std::string kana;
+  ASSERT_TRUE(JapaneseKanaReading("鱻と𠀋と𪛖は4月1日。", &kana));
+  const std::string phonemes = EspeakPhonemes(kana);
+  if (phonemes.empty()) GTEST_SKIP() << "espeak-ng is not usable here";
+  // A character read as written is named in English ("Chinese letter").
+  EXPECT_EQ(phonemes.find("(en)"), std::string::npos) << phonemes;
+  EXPECT_EQ(phonemes.find("l'et"), std::string::npos) << phonemes;
 }
 
 TEST(SpeechEspeak, JapaneseIsSpokenFromItsKanaReading) {

@@ -652,7 +652,7 @@ ImageBgra ShiftedRight(const ImageBgra& image) {
 }
 
 // Text outside the BMP, ruby on a line below another and under the name,
-// and a tall face, each drawn and compared with its golden frame. The
+// ruby wider than its base, and a tall face, each drawn and compared with its golden frame. The
 // goldens are strict: the same frame one pixel to the side fails.
 TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens) {
   FaceScope scope;
@@ -667,6 +667,12 @@ TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens
   const Case cases[] = {
       {"surrogate_pairs", "", "𝐀𝐁𝐂𝐃 𠮷野家 a𝑥b 𝟏𝟐𝟑", ""},
       {"ruby_lines", "アキ", "<ruby=かん>漢</ruby><ruby=じ>字</ruby>の行\nつぎの<ruby=ぎょう>行</ruby>にも\n三行目",
+       ""},
+      // Ruby wider than its base: side by side without overlapping, the
+      // first inside the text area.
+      {"ruby_wide", "",
+       "<ruby=あいうえおか>亜</ruby><ruby=かきくけこさ>伊</ruby><ruby=さしすせそ>宇</ruby>と<ruby=なまえよみ>名</ruby>"
+       "<ruby=にるよみ>似</ruby>",
        ""},
       {"tall_face", "", "顔の横の文", "face/tall"},
   };

@@ -2,6 +2,7 @@
 // lines that carry ruby getting the room their ruby needs above them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,36 @@ TEST_F(RubyLineTest, ALineWithRubyGetsTheRubysHeightAboveIt) {
   const TextPen drawn = Draw(u"あい\n<ruby=かん>漢</ruby>字", {0, 0, 400, 1000});
   EXPECT_EQ(measured.y, drawn.y);
   EXPECT_EQ(measured.x, drawn.x);
+}
+
+// Ruby wider than its base: centred where there is room, else moved right
+// past the ruby before it, and never left of the area; the bases stay where
+// they are. Each kana of the ruby font is 10 pixels, each base 20.
+TEST_F(RubyLineTest, WideRubyNeverOverlapsTheRubyBeforeItNorLeavesTheArea) {
+  struct Case {
+    const char16_t* text;
+    std::vector<double> rubyX;  // of each ruby in order
+    std::vector<double> baseX;
+  };
+  const Case cases[] = {
+      // 60, 60 and 50 pixels over 20-pixel bases at 65, 85 and 105.
+      {u"<ruby=ああああああ>亜</ruby><ruby=いいいいいい>伊</ruby><ruby=ううううう>宇</ruby>", {65, 125, 185},
+       {65, 85, 105}},
+      // Room enough after the first: the second is centred again.
+      {u"<ruby=なにぬね>名</ruby>ののの<ruby=にに>似</ruby>", {65, 145}, {65, 145}},
+      // On the next line the first ruby starts inside the area again.
+      {u"<ruby=ああああ>亜</ruby>\n<ruby=いいいい>伊</ruby>", {65, 65}, {65, 65}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    Draw(c.text, {65, 0, 600, 1000});
+    std::vector<double> ruby, bases;
+    for (const auto& g : canvas.glyphs) {
+      (g.size == 10 ? ruby : bases).push_back(g.x);
+    }
+    EXPECT_EQ(ruby, c.rubyX);
+    for (double b : c.baseX) EXPECT_NE(std::find(bases.begin(), bases.end(), b), bases.end()) << b;
+  }
 }
 
 TEST_F(RubyLineTest, ATypedPrefixHasTheRoomBeforeItsRubyShows) {

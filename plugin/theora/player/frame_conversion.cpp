@@ -124,7 +124,8 @@ TheoraPlayer::PublishResult TheoraPlayer::PublishFrame(const th_ycbcr_buffer& p,
                 f.planeV.data() + static_cast<std::size_t>(r) * f.strideV);
   }
   DibSurface& surface = surfaces_[b];
-  if (!result.windowUnusable && surface.bits() != nullptr && surface.stride > 0) {
+  surfaceCurrent_[b] = !result.windowUnusable && surface.bits() != nullptr && surface.stride > 0;
+  if (surfaceCurrent_[b]) {
     ConvertYCbCrToBgra(pic[0], pic[1], pic[2], surface.bits(), surface.stride, w, h, colorSpace(), sx, sy);
   }
   frontIndex_.store(b, std::memory_order_release);
@@ -188,6 +189,7 @@ bool TheoraPlayer::RenderFrame(const th_ycbcr_buffer& p) {
     CropPicture(p, layout, pic);
     ConvertYCbCrToBgra(pic[0], pic[1], pic[2], s.bits(), s.stride, pic[0].width, pic[0].height, colorSpace(),
                        layout.chromaShiftX, layout.chromaShiftY);
+    surfaceCurrent_[f] = true;
   }
   if (useDx12_ && !dx12Disabled_ && dx12Ctx_ && dx12Pres_) {
     bool failed = false;

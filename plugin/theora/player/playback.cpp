@@ -135,6 +135,7 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
       Log(kLogWarn, "Start: DIB surface creation failed");
     }
     surfaces_[1].Create(pw, ph, 32);
+    surfaceCurrent_[0] = surfaceCurrent_[1] = false;
   }
   useDx12_ = false;
   {

@@ -296,7 +296,9 @@ bool TheoraPlayer::CopyFrameBgra32(std::uint8_t* dst, int pitch, int* outWidth, 
   int width = 0;
   int height = 0;
   const DibSurface& surface = surfaces_[index];
-  if (surface.HasBitmap() && surface.bitsPerPixel == 32) {
+  // The surface is read only while it holds the current frame; else the
+  // frame's own planes are converted.
+  if (surfaceCurrent_[index] && surface.HasBitmap() && surface.bitsPerPixel == 32) {
     width = surface.requestedWidth != 0 ? surface.requestedWidth : surface.width;
     height = surface.requestedHeight != 0 ? surface.requestedHeight : surface.height;
     if (width > 0 && height > 0 && surface.stride > 0 && static_cast<std::int64_t>(pitch) >= std::int64_t{width} * 4) {
@@ -363,10 +365,22 @@ std::unique_ptr<DibSurface> TheoraPlayer::GetFrameBitmap() {
   const int index = EnterFront();
   std::unique_ptr<DibSurface> copy;
   const DibSurface& surface = surfaces_[index];
-  if (surface.HasBitmap() && surface.width > 0 && surface.height > 0) {
+  const YuvFrame& f = frames_[index];
+  if (surfaceCurrent_[index] && surface.HasBitmap() && surface.width > 0 && surface.height > 0) {
     copy = std::make_unique<DibSurface>();
     if (copy->Create(surface.width, surface.height, surface.bitsPerPixel)) {
       std::copy_n(surface.bits(), static_cast<std::size_t>(surface.stride) * surface.height, copy->bits());
+    } else {
+      copy.reset();
+    }
+  } else if (f.width > 0 && f.height > 0 && !f.planeY.empty()) {
+    copy = std::make_unique<DibSurface>();
+    if (copy->Create(f.width, f.height, 32)) {
+      const int chromaRows = (f.height + (1 << f.chromaShiftY) - 1) >> f.chromaShiftY;
+      ConvertYCbCrToBgra({f.planeY.data(), f.strideY, f.width, f.height},
+                         {f.planeU.data(), f.strideU, f.strideU, chromaRows},
+                         {f.planeV.data(), f.strideV, f.strideV, chromaRows}, copy->bits(), copy->stride, f.width,
+                         f.height, colorSpace(), f.chromaShiftX, f.chromaShiftY);
     } else {
       copy.reset();
     }

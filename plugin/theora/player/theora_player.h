@@ -287,6 +287,9 @@ class TheoraPlayer final {
   ogg_stream_state theoraStream_{};
   FrameScheduler scheduler_;
   DibSurface surfaces_[2];
+  // Whether each pair's surface holds its frame's picture: a frame published
+  // with no usable window fills only the YUV frame.
+  bool surfaceCurrent_[2] = {false, false};
   std::atomic<int> frontIndex_{0};
   std::atomic<int> readers_[2] = {0, 0};
   std::u16string path_;

@@ -3,11 +3,13 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "platform/files.h"
 #include "platform/module.h"
+#include "platform/pcm_link_format.h"
 #include "runtime/storage/pack_archive.h"
 
 namespace torvex::QuavenaAudio {
@@ -155,10 +157,17 @@ bool DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size, std::vector<st
   const ogg_int64_t total = ov_pcm_total(&vf, -1);
   if (total > 0 && static_cast<std::uint64_t>(total) * ch * 2 <= 256ULL * 1024 * 1024)
     pcm->reserve(static_cast<std::size_t>(total) * ch);
-  const int frame_bytes = ch * 2;
-  const int read_size = 16384 / frame_bytes * frame_bytes;
-  std::vector<char> block(static_cast<std::size_t>(std::max(read_size, frame_bytes)));
+  // vorbisfile hands out whole frames of the link it reads.
+  const int read_size = 16384;
+  std::vector<char> block(static_cast<std::size_t>(read_size));
   int last_link = -1;
+  int link_ch = ch;
+  long link_hz = hz;
+  // A later link in another layout or at another rate is brought to the
+  // first link's: channels mapped, rate converted.
+  LinkRateConverter converter;
+  std::vector<std::int16_t> mapped;
+  std::vector<float> floats, converted;
   int holes = 0;
   bool failed = false;
   while (true) {
@@ -172,18 +181,38 @@ bool DecodeOggVorbis(const std::uint8_t* bytes, std::size_t size, std::vector<st
     if (n < 0) break;
     if (link != last_link) {
       const vorbis_info* li = ov_info(&vf, link);
-      if (last_link != -1 && (li == nullptr || li->channels != ch || li->rate != hz)) break;
+      if (li == nullptr || li->channels < 1 || li->channels > 255 || li->rate < 1 || li->rate > 1000000) break;
+      link_ch = li->channels;
+      link_hz = li->rate;
+      converter.Reset();
       last_link = link;
     }
     holes = 0;
-    const std::size_t whole = static_cast<std::size_t>(n) / frame_bytes * frame_bytes;
-    if ((pcm->size() * 2 + whole) > 536870912U) {
+    const std::size_t frames = static_cast<std::size_t>(n) / (static_cast<std::size_t>(link_ch) * 2);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(block.data());
+    const std::int16_t* append = samples;
+    std::size_t count = frames * static_cast<std::size_t>(link_ch);
+    if (link_ch != ch || link_hz != hz) {
+      mapped.clear();
+      AppendMappedFrames(samples, link_ch, frames, ch, &mapped);
+      if (link_hz != hz) {
+        floats.resize(mapped.size());
+        for (std::size_t i = 0; i < mapped.size(); ++i) floats[i] = static_cast<float>(mapped[i]) / 32768.0f;
+        converter.Convert(floats.data(), frames, ch, static_cast<int>(link_hz), static_cast<int>(hz), &converted);
+        mapped.resize(converted.size());
+        for (std::size_t i = 0; i < converted.size(); ++i) {
+          const float v = std::round(converted[i] * 32768.0f);
+          mapped[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        }
+      }
+      append = mapped.data();
+      count = mapped.size();
+    }
+    if ((pcm->size() + count) * 2 > 536870912U) {
       failed = true;
       break;
     }
-    const std::size_t at = pcm->size();
-    pcm->resize(at + whole / 2);
-    std::memcpy(pcm->data() + at, block.data(), whole);
+    pcm->insert(pcm->end(), append, append + count);
   }
   ov_clear(&vf);
   if (failed || pcm->empty()) {

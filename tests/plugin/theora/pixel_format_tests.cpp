@@ -29,26 +29,6 @@ constexpr int kWidth = 75;
 constexpr int kHeight = 45;
 constexpr int kFrames = 10;
 
-/// ffmpeg's frames in the stream's own pixel format, cropped as ffmpeg crops
-/// (unaligned crops kept, so the picture offset is honoured exactly).
-bool DecodeWithFfmpeg(const std::string& movie, const char* pixFmt, const std::string& out,
-                      std::vector<std::uint8_t>* raw) {
-  if (RunTool({"ffmpeg", "-v", "error", "-y", "-flags", "unaligned", "-i", movie, "-f", "rawvideo", "-pix_fmt", pixFmt,
-               out}) != 0)
-    return false;
-  *raw = ReadBytes(out);
-  return true;
-}
-
-/// BT.601 limited range, as the player converts by default.
-void ReferenceBgra(int y, int u, int v, std::uint8_t* px) {
-  auto clamp = [](int x) { return static_cast<std::uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x); };
-  px[0] = clamp((298 * y + 516 * u - 70688) >> 8);
-  px[1] = clamp((298 * y - 100 * u - 208 * v + 34784) >> 8);
-  px[2] = clamp((298 * y + 409 * v - 56992) >> 8);
-  px[3] = 255;
-}
-
 /// A visible window that keeps the picture of the last blit.
 class RecordingWindow final : public TargetWindow {
  public:
@@ -97,7 +77,6 @@ TEST_P(PixelFormats, EveryFrameMatchesFfmpeg) {
 
   const int cw420 = (kWidth + 1) / 2, ch420 = (kHeight + 1) / 2;
   std::vector<std::uint8_t> y(kWidth * kHeight), u(cw420 * ch420), v(cw420 * ch420), bgra(kWidth * 4 * kHeight);
-  std::vector<std::uint8_t> expectBgra(bgra.size());
   int frame = 0;
   ogg_packet packet;
   while (p.demuxer().ReadVideoPacket(p.theoraStream(), &packet)) {
@@ -138,12 +117,7 @@ TEST_P(PixelFormats, EveryFrameMatchesFfmpeg) {
     }
 
     // BGRA: every pixel converted with its own chroma sample of ffmpeg's frame.
-    for (int r = 0; r < kHeight; ++r) {
-      for (int c = 0; c < kWidth; ++c) {
-        const int ci = (r >> fmt.shiftY) * cw + (c >> fmt.shiftX);
-        ReferenceBgra(ry[r * kWidth + c], ru[ci], rv[ci], &expectBgra[(r * kWidth + c) * 4]);
-      }
-    }
+    const std::vector<std::uint8_t> expectBgra = PlanarFrameToBgra(ry, kWidth, kHeight, fmt.shiftX, fmt.shiftY);
     ASSERT_TRUE(p.CopyFrameBgra32(bgra.data(), kWidth * 4, &w, &h, &stride));
     ASSERT_EQ(bgra, expectBgra);
 

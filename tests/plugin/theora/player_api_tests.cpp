@@ -147,6 +147,66 @@ TEST_F(TheoraApi, ShortMovieRunsToTheEndAndStoppedSeekReportsTheTarget) {
   EXPECT_EQ(events.stopped.load(), 1);
 }
 
+// As the movie library starts a movie: no window. The copies then come from
+// the decoded frame, not from a surface nothing has drawn into.
+TEST_F(TheoraApi, CopiesWithNoWindowHoldTheLastFrame) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  auto create = Sym<void* (*)()>("Theora_Create");
+  auto destroy = Sym<void (*)(void*)>("Theora_Destroy");
+  auto load = Sym<int32_t (*)(void*, const char16_t*)>("Theora_LoadFile");
+  auto start = Sym<int32_t (*)(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>("Theora_Start");
+  auto isPlaying = Sym<int32_t (*)(void*)>("Theora_IsPlaying");
+  auto frameIndex = Sym<int64_t (*)(void*)>("Theora_GetFrameIndex");
+  auto copy = Sym<int32_t (*)(void*, uint8_t*, int32_t, int32_t*, int32_t*, int32_t*)>(
+      "Theora_CopyCurrentFrameBgra32");
+  auto frameBitmap = Sym<TheoraFrameBitmap* (*)(void*, void*)>("Theora_GetCurrentFrameBitmap");
+  constexpr int kW = 75, kH = 45, kFrames = 10;
+  struct Clip {
+    const char* file;
+    const char* pixFmt;
+    int shiftX, shiftY;
+  };
+  for (const Clip& clip : {Clip{"yuv420.ogv", "yuv420p", 1, 1}, Clip{"yuv444.ogv", "yuv444p", 0, 0}}) {
+    SCOPED_TRACE(clip.file);
+    const std::string movie = std::string(VELTHEORA_MEDIA_DIR) + "/" + clip.file;
+    TempDir dir;
+    std::vector<std::uint8_t> ref;
+    ASSERT_TRUE(DecodeWithFfmpeg(movie, clip.pixFmt, dir.File("ref.yuv"), &ref));
+    const std::size_t frameBytes = ref.size() / kFrames;
+    const std::vector<std::uint8_t> expect =
+        PlanarFrameToBgra(ref.data() + (kFrames - 1) * frameBytes, kW, kH, clip.shiftX, clip.shiftY);
+
+    void* player = create();
+    const std::u16string wpath = torvex::Utf8ToWide(movie);
+    ASSERT_EQ(load(player, wpath.c_str()), 1);
+    ASSERT_EQ(start(player, nullptr, 0, 0, 0, 0, 0, 0), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (isPlaying(player) == 1 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(isPlaying(player), 0);
+    ASSERT_EQ(frameIndex(player), kFrames);
+    std::vector<std::uint8_t> bgra(expect.size(), 0x11);
+    int32_t w = 0, h = 0, stride = 0;
+    ASSERT_EQ(copy(player, bgra.data(), kW * 4, &w, &h, &stride), 1);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_EQ(bgra, expect);
+    TheoraFrameBitmap* bitmap = frameBitmap(player, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->width, kW);
+    ASSERT_EQ(bitmap->height, kH);
+    std::vector<std::uint8_t> rows;
+    for (int r = 0; r < kH; ++r) {
+      const auto* row = static_cast<const std::uint8_t*>(bitmap->bits) + static_cast<std::size_t>(r) * bitmap->stride;
+      rows.insert(rows.end(), row, row + kW * 4);
+    }
+    EXPECT_EQ(rows, expect);
+    std::free(bitmap);
+    destroy(player);
+  }
+}
+
 TEST_F(TheoraApi, MaskExportsStoreTheirRecords) {
   auto create = Sym<void* (*)()>("Theora_Create");
   auto destroy = Sym<void (*)(void*)>("Theora_Destroy");

@@ -111,4 +111,42 @@ inline bool DecodeAllFrames(const std::string& path, std::uint64_t start, std::u
   return true;
 }
 
+/// ffmpeg's frames in the stream's own pixel format, cropped as ffmpeg crops
+/// (unaligned crops kept, so the picture offset is honoured exactly).
+inline bool DecodeWithFfmpeg(const std::string& movie, const char* pixFmt, const std::string& out,
+                             std::vector<std::uint8_t>* raw) {
+  if (RunTool({"ffmpeg", "-v", "error", "-y", "-flags", "unaligned", "-i", movie, "-f", "rawvideo", "-pix_fmt", pixFmt,
+               out}) != 0)
+    return false;
+  *raw = ReadBytes(out);
+  return true;
+}
+
+/// BT.601 limited range, as the player converts by default.
+inline void ReferenceBgra(int y, int u, int v, std::uint8_t* px) {
+  auto clamp = [](int x) { return static_cast<std::uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x); };
+  px[0] = clamp((298 * y + 516 * u - 70688) >> 8);
+  px[1] = clamp((298 * y - 100 * u - 208 * v + 34784) >> 8);
+  px[2] = clamp((298 * y + 409 * v - 56992) >> 8);
+  px[3] = 255;
+}
+
+/// One planar frame (Y, then Cb, then Cr with the given chroma shifts) as
+/// BGRA through ReferenceBgra.
+inline std::vector<std::uint8_t> PlanarFrameToBgra(const std::uint8_t* frame, int width, int height, int shiftX,
+                                                   int shiftY) {
+  const int cw = (width + (1 << shiftX) - 1) >> shiftX;
+  const int ch = (height + (1 << shiftY) - 1) >> shiftY;
+  const std::uint8_t* u = frame + static_cast<std::size_t>(width) * height;
+  const std::uint8_t* v = u + static_cast<std::size_t>(cw) * ch;
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const int ci = (r >> shiftY) * cw + (c >> shiftX);
+      ReferenceBgra(frame[r * width + c], u[ci], v[ci], &bgra[(static_cast<std::size_t>(r) * width + c) * 4]);
+    }
+  }
+  return bgra;
+}
+
 }  // namespace veltheora::test

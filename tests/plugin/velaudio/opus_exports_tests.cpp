@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cmath>
@@ -421,6 +422,137 @@ TEST_F(OpusExportsTest, OwnOpusFileDecodesToEverySampleWritten) {
   ASSERT_EQ(RunTool({"soxi", "-s", wav}, count), 0);
   EXPECT_EQ(ReadText(count), std::to_string(kWritten) + "\n");
 
+  for (unsigned char* p : packets) OpusEncoder_FreeBuffer(p);
+  OpusEncoder_FreeBuffer(head);
+  OpusEncoder_FreeBuffer(tags);
+  OpusEncoder_Destroy(e);
+}
+
+// The granule position of every page of an Ogg file after its two header
+// pages, with the number of packets that end on or before it.
+struct OpusPageGranule {
+  int64_t granule;
+  int packets_ended;
+};
+std::vector<OpusPageGranule> AudioPageGranules(const std::vector<unsigned char>& file) {
+  std::vector<OpusPageGranule> pages;
+  int ended = 0, page_no = 0;
+  for (std::size_t at = 0; at + 27 <= file.size(); ++page_no) {
+    EXPECT_EQ(std::string(file.begin() + at, file.begin() + at + 4), "OggS");
+    int64_t granule = 0;
+    for (int b = 7; b >= 0; --b) granule = granule << 8 | file[at + 6 + b];
+    const int segments = file[at + 26];
+    std::size_t body = 0;
+    for (int i = 0; i < segments; ++i) {
+      body += file[at + 27 + i];
+      if (page_no >= 2 && file[at + 27 + i] < 255) ++ended;
+    }
+    if (page_no >= 2) pages.push_back({granule, ended});
+    at += 27 + segments + body;
+  }
+  return pages;
+}
+
+TEST_F(OpusExportsTest, PagesPlaceEverySampleAndFlushPushesOutTheLookAhead) {
+  BIND(OpusEncoder_Create);
+  BIND(OpusEncoder_Destroy);
+  BIND(OpusEncoder_GetHeaders);
+  BIND(OpusEncoder_EncodeFrame);
+  BIND(OpusEncoder_Finish);
+  BIND(OpusEncoder_Flush);
+  BIND(OpusEncoder_FreeBuffer);
+  BIND(Opus_WriteOggFileFromPacketsW);
+  BIND(Opus_DecodeMemoryToPcm16);
+  BIND(Opus_FreePcm16);
+  // 49900 frames of a stereo sine, padded with silence to whole 20 ms frames.
+  constexpr int kWritten = 49900;
+  OpusEncoderHandle* e = OpusEncoder_Create(2, 48000, 96000, 2049, 20);
+  ASSERT_NE(e, nullptr);
+  unsigned char *head = nullptr, *tags = nullptr;
+  int head_size = 0, tags_size = 0;
+  ASSERT_EQ(OpusEncoder_GetHeaders(e, &head, &head_size, &tags, &tags_size), 1);
+  const int pre_skip = head[10] | head[11] << 8;
+  ASSERT_GT(pre_skip, 0);
+  const int whole = (kWritten + 959) / 960 * 960;
+  std::vector<float> input(2 * static_cast<std::size_t>(whole), 0.0f);
+  for (int i = 0; i < kWritten; ++i)
+    input[2 * i] = input[2 * i + 1] = 0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * i / 48000.0));
+  std::vector<unsigned char*> packets;
+  std::vector<int> sizes;
+  std::vector<int64_t> granules;
+  auto keep = [&](unsigned char* packet, int size, int64_t granule) {
+    packets.push_back(packet);
+    sizes.push_back(size);
+    granules.push_back(granule);
+  };
+  for (int at = 0; at < whole; at += 960) {
+    unsigned char* packet = nullptr;
+    int size = 0;
+    int64_t granule = 0;
+    ASSERT_EQ(OpusEncoder_EncodeFrame(e, input.data() + 2 * static_cast<std::size_t>(at), 960, &packet, &size, &granule),
+              1);
+    keep(packet, size, granule);
+  }
+  unsigned char* packet = nullptr;
+  int size = 0;
+  int64_t granule = 0;
+  EXPECT_EQ(OpusEncoder_Flush(e, &packet, &size, &granule), 0) << "nothing to flush before the end";
+  ASSERT_EQ(OpusEncoder_Finish(e), 1);
+  while (OpusEncoder_Flush(e, &packet, &size, &granule) == 1) keep(packet, size, granule);
+  const int count = static_cast<int>(packets.size());
+  ASSERT_GE(count, whole / 960 + 1) << "the look-ahead is flushed";
+  EXPECT_EQ(granules.back(), 960 * count);
+  std::vector<const unsigned char*> ptrs(packets.begin(), packets.end());
+
+  struct Case {
+    const char* name;
+    const int64_t* granules;
+    int64_t final_granule;
+    int64_t decoded;
+  };
+  for (const Case& c : {Case{"granules.opus", granules.data(), kWritten, kWritten},
+                        Case{"no_granules.opus", nullptr, -1, 960 * count - pre_skip}}) {
+    SCOPED_TRACE(c.name);
+    const std::string out = s_dir->File(c.name);
+    char error[64] = "";
+    ASSERT_EQ(Opus_WriteOggFileFromPacketsW(torvex::Utf8ToWide(out).c_str(), head, head_size, tags, tags_size,
+                                            ptrs.data(), sizes.data(), count, c.granules, c.final_granule, error,
+                                            sizeof error),
+              1)
+        << error;
+    const auto bytes = ReadBytes(out);
+    const std::vector<OpusPageGranule> pages = AudioPageGranules(bytes);
+    ASSERT_GE(pages.size(), 2u);
+    // A page's granule counts every sample decoded up to its last packet,
+    // the pre-skip's among them; the last one the samples to be played
+    // after the pre-skip.
+    for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
+      EXPECT_EQ(pages[i].granule, 960 * pages[i].packets_ended) << "page " << i;
+    }
+    EXPECT_EQ(pages.back().packets_ended, count);
+    EXPECT_EQ(pages.back().granule, pre_skip + c.decoded);
+    // opusfile, through the export: every sample, the sine's end included.
+    int16_t* pcm = nullptr;
+    int frames = 0, channels = 0, rate = 0;
+    ASSERT_EQ(Opus_DecodeMemoryToPcm16(bytes.data(), bytes.size(), &pcm, &frames, &channels, &rate), 1);
+    EXPECT_EQ(frames, c.decoded);
+    double energy = 0.0;
+    for (int i = kWritten - 300; i < kWritten; ++i) energy += std::abs(pcm[2 * i]);
+    EXPECT_GT(energy / 300, 3000.0);
+    // A seek lands on the sample it names: what follows it is what a
+    // decode from the start gives there (a seek 312 samples off differs by
+    // about 11000).
+    OpusDecoder seeker;
+    ASSERT_TRUE(seeker.LoadFromMemory(bytes.data(), bytes.size()));
+    ASSERT_TRUE(seeker.SeekMs(500));
+    std::vector<int16_t> after;
+    ASSERT_TRUE(seeker.Decode(&after, 2 * 960));
+    ASSERT_GE(after.size(), 2u * 960);
+    int far = 0;
+    for (int i = 0; i < 960; ++i) far = std::max(far, std::abs(after[2 * i] - pcm[2 * (24000 + i)]));
+    EXPECT_LT(far, 3000);
+    Opus_FreePcm16(pcm);
+  }
   for (unsigned char* p : packets) OpusEncoder_FreeBuffer(p);
   OpusEncoder_FreeBuffer(head);
   OpusEncoder_FreeBuffer(tags);

@@ -84,6 +84,22 @@ TEST_F(VorbisPlayerTest, PlaysToTheEndAndCountsPlayedFrames) {
   EXPECT_LE(SoundingFrames(Heard(&sys)), 96000u);
 }
 
+TEST_F(VorbisPlayerTest, PlayingLastsUntilTheLastQueuedSampleIsHeard) {
+  // The test plays each device buffer itself, so nothing is heard between
+  // the moment the player says it stopped and the count below.
+  FakeAudioSystem sys;
+  VorbisPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("two.ogg")));
+  ASSERT_TRUE(p.Play());
+  for (int pumps = 0; p.IsPlaying() && pumps < 5000; ++pumps) {
+    ASSERT_TRUE(sys.Pump(480));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(p.IsPlaying());
+  EXPECT_GE(SoundingFrames(Heard(&sys)), 96000u - 480u);
+  EXPECT_EQ(p.state(), VorbisPlayerState::kStopped);
+}
+
 TEST_F(VorbisPlayerTest, ChainedLinkAtAnotherRatePlaysForItsOwnDuration) {
   // One second of mono at 24 kHz, then one second of stereo at 48 kHz: two
   // seconds of sound on the 48 kHz device (read in the first link's format,

@@ -1,6 +1,6 @@
-#include "plugin/velaudio/link_format.h"
+#include "platform/pcm_link_format.h"
 
-namespace velaudio {
+namespace torvex {
 
 void LinkRateConverter::Convert(const float* in, std::size_t frames, int channels, int in_rate, int out_rate,
                                 std::vector<float>* out) {
@@ -16,4 +16,4 @@ void LinkRateConverter::Convert(const float* in, std::size_t frames, int channel
   m_resampler.Process(in, frames, out);
 }
 
-}  // namespace velaudio
+}  // namespace torvex

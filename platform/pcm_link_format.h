@@ -1,8 +1,8 @@
 // Chained Ogg streams may change channel count and rate from one link to
-// the next. The decoders answer one output format, the first link's, and
-// bring every later link to it here: channels mapped, rate converted by the
-// tempo/pitch processor's cubic resampler. No lock: the owning decoder
-// serialises all calls.
+// the next. Their decoders (the audio library's and the runtime engine's)
+// answer one output format, the first link's, and bring every later link to
+// it here: channels mapped, rate converted by the shared stretcher's cubic
+// resampler. No lock: the owning decoder serialises all calls.
 #pragma once
 
 #include <algorithm>
@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "plugin/velaudio/tempo_pitch.h"
+#include "platform/tempo_pitch_stretch.h"
 
-namespace velaudio {
+namespace torvex {
 
 /// Appends `frames` interleaved frames of `in_channels` channels to `out` as
 /// `out_channels` channels: a mono output takes the mean of the input's
@@ -56,10 +56,10 @@ class LinkRateConverter final {
   void Reset() { m_in_rate = 0; }
 
  private:
-  TempoPitchProcessor m_resampler;
+  TempoPitchStretcher m_resampler;
   int m_in_rate = 0;
   int m_out_rate = 0;
   int m_channels = 0;
 };
 
-}  // namespace velaudio
+}  // namespace torvex
