@@ -165,7 +165,9 @@ bool SeekMovieCmd(ApiCall& c) {
 
 bool SetMovieRateCmd(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("SetMovieRate requires 1 argument");
-  return SetMovieRate(c.Real(0, 1.0)) ? c.Ok("SetMovieRate ok") : c.Fail("SetMovieRate failed");
+  double rate = 1.0;
+  if (!c.ReadFinite(0, 1.0, &rate)) return false;
+  return SetMovieRate(rate) ? c.Ok("SetMovieRate ok") : c.Fail("SetMovieRate failed");
 }
 
 bool SetVersion(ApiCall& c) {

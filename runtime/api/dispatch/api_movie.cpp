@@ -36,7 +36,9 @@ bool MovieSeek(ApiCall& c) {
 
 bool MovieSetRate(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Movie.setRate requires 1 argument");
-  return MovieOkFailed(c, "setRate", SetMovieRate(c.Real(0, 1.0)));
+  double rate = 1.0;
+  if (!c.ReadFinite(0, 1.0, &rate)) return false;
+  return MovieOkFailed(c, "setRate", SetMovieRate(rate));
 }
 
 bool MovieSetup(ApiCall& c) {

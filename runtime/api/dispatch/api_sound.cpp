@@ -213,7 +213,8 @@ bool SetBgmTempoMethod(ApiCall& c) {
         "Sound.setBgmTempo requires 1 argument (percent: 100 = normal speed, or a ratio with a decimal point such as "
         "1.0)");
   }
-  const double value = c.Real(0, 100);
+  double value = 100;
+  if (!c.ReadFinite(0, 100, &value)) return false;
   const bool ratio = c.Text(0).find('.') != std::string::npos;
   return SoundOkOrFailed(c, "Sound.setBgmTempo", SetBgmTempo(static_cast<float>(ratio ? value : value / 100.0)));
 }
