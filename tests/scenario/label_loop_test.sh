@@ -1,0 +1,86 @@
+#!/bin/sh
+# A scenario whose label jumps to itself (no command ever waits) is stopped
+# by SIGTERM and by closing its window: the program ends with code 0 within
+# 2 s, and its output and diagnostic log stay under 1 MB. The window is
+# closed through openbox with Alt+F4 typed on the X server (xdotool).
+# Usage: label_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
+set -u
+exe=$1
+work=$(mktemp -d)
+trap '[ -n "${wm:-}" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  tail -c 2000 "$work/out" 2>/dev/null
+  exit 1
+}
+game="$work/game"
+mkdir -p "$game/script/system" "$game/script/scenario" "$work/run"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
+export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export TORVEX_RUNMODE=1 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
+cp "$exe" "$game/torvex"
+printf '// config\n' >"$game/script/system/Config.txt"
+printf 'Scenario.play("scenario/loop.txt")\n' >"$game/script/startup.txt"
+printf '*loop\njump *loop\n' >"$game/script/scenario/loop.txt"
+# Closing the window quits without the exit question.
+printf '[Display]\nExitDialog=false\n' >"$game/config.ini"
+
+# Starts the loop (QT_QPA_PLATFORM given), waits until it spins for 1 s.
+start_loop() {
+  rm -f "$game/torvex_diag.log"
+  QT_QPA_PLATFORM=$1 "$game/torvex" >"$work/out" 2>&1 &
+  pid=$!
+  i=0
+  until grep -q 'コマンド\[1\] jump' "$work/out" 2>/dev/null; do
+    i=$((i + 1))
+    kill -0 $pid 2>/dev/null || fail "the program ended before the loop ($1)"
+    [ $i -gt 600 ] && { kill -KILL $pid; fail "the loop did not start ($1)"; }
+    sleep 0.05
+  done
+  sleep 1
+  kill -0 $pid 2>/dev/null || fail "the program ended inside the loop ($1)"
+}
+
+# Waits at most 2 s for the program to end with code 0; then the log sizes.
+expect_quick_end() {
+  i=0
+  while kill -0 $pid 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 40 ] && { kill -KILL $pid; fail "$1: the program did not end within 2 s"; }
+    sleep 0.05
+  done
+  wait $pid
+  code=$?
+  [ "$code" = 0 ] || fail "$1: exit code $code"
+  for f in "$work/out" "$game/torvex_diag.log"; do
+    [ -f "$f" ] || continue
+    size=$(stat -c %s "$f")
+    [ "$size" -lt 1048576 ] || fail "$1: $(basename "$f") holds $size bytes"
+  done
+  grep -q 'コマンド\[1\] jump .*回目' "$work/out" || fail "$1: the repeated command line is not counted"
+}
+
+start_loop offscreen
+kill -TERM $pid
+expect_quick_end "SIGTERM"
+
+if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
+  openbox >"$work/openbox.out" 2>&1 &
+  wm=$!
+  i=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && fail "openbox did not start"
+    sleep 0.05
+  done
+  start_loop xcb
+  wid=$(xdotool search --sync --onlyvisible --pid $pid 2>/dev/null | head -1)
+  [ -n "$wid" ] || fail "no window of the program"
+  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  expect_quick_end "window close"
+else
+  echo "no X display, openbox or xdotool: the window close is not tried"
+fi
+echo "OK"
