@@ -5,22 +5,12 @@
 # motion library's GPU renderer released before the old device went.
 # Usage: device_loss_program_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
-exe=$1
-here=$(cd "$(dirname "$0")" && pwd)
-sample="$here/../../examples/sample"
-work=$(mktemp -d)
-trap '[ "${pid:-0}" -gt 0 ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*"
-  tail -30 "$work/out" 2>/dev/null
-  exit 1
-}
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 0; }
-game="$work/game"
-mkdir -p "$game" "$work/run"
-chmod 700 "$work/run"
+sample="$(cd "$(dirname "$0")" && pwd)/../../examples/sample"
+. "$(dirname "$0")/../tools/temp_game_home.sh"
 cp -r "$sample/." "$game/"
-cp "$exe" "$game/torvex"
+export TORVEX_TEST_NO_ACTIVATE=1 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
 # The run-time libraries go into the game's DLL folder, as a shipped game
 # has them; the motion library's GPU renderer is what must let go in time.
 mkdir -p "$game/DLL"
@@ -28,10 +18,6 @@ for lib in libvelmotion.so libvelaudio.so libtxmovie.so libveltheora.so; do
   [ -f "$(dirname "$exe")/$lib" ] && cp "$(dirname "$exe")/$lib" "$game/DLL/"
 done
 [ -f "$game/DLL/libvelmotion.so" ] || fail "no libvelmotion.so beside the program"
-export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export TORVEX_RUNMODE=1 TORVEX_TEST_NO_ACTIVATE=1 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
 
 # Waits up to 60 s for a text in the output.
 wait_text() {

@@ -5,22 +5,10 @@
 # closed through openbox with Alt+F4 typed on the X server (xdotool).
 # Usage: label_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
-exe=$1
-work=$(mktemp -d)
-trap '[ -n "${wm:-}" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*"
-  tail -c 2000 "$work/out" 2>/dev/null
-  exit 1
-}
-game="$work/game"
-mkdir -p "$game/script/system" "$game/script/scenario" "$work/run"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export TORVEX_RUNMODE=1 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+. "$(dirname "$0")/../tools/temp_game_home.sh"
+mkdir -p "$game/script/scenario"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
-cp "$exe" "$game/torvex"
 printf '// config\n' >"$game/script/system/Config.txt"
 printf 'Scenario.play("scenario/loop.txt")\n' >"$game/script/startup.txt"
 printf '*loop\njump *loop\n' >"$game/script/scenario/loop.txt"
@@ -53,6 +41,7 @@ expect_quick_end() {
   done
   wait $pid
   code=$?
+  pid=0
   [ "$code" = 0 ] || fail "$1: exit code $code"
   for f in "$work/out" "$game/torvex_diag.log"; do
     [ -f "$f" ] || continue
@@ -67,14 +56,7 @@ kill -TERM $pid
 expect_quick_end "SIGTERM"
 
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
-  openbox >"$work/openbox.out" 2>&1 &
-  wm=$!
-  i=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && fail "openbox did not start"
-    sleep 0.05
-  done
+  start_openbox
   start_loop xcb
   wid=$(xdotool search --sync --onlyvisible --pid $pid 2>/dev/null | head -1)
   [ -n "$wid" ] || fail "no window of the program"

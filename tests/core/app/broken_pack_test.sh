@@ -5,23 +5,11 @@
 # only logged; under X it waits until the player presses Return.
 # Usage: broken_pack_test.sh <torvex> <torvex_test_pack_cli>
 set -u
-exe=$1
+. "$(dirname "$0")/../../tools/temp_game_home.sh"
 packer=$2
-work=$(mktemp -d)
-trap '[ -n "${wm:-}" ] && kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*"
-  tail -20 "$work/out" 2>/dev/null
-  exit 1
-}
-game="$work/game"
-mkdir -p "$game" "$work/src" "$work/run"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-export XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export TORVEX_RUNMODE=1 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+mkdir -p "$work/src"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
-cp "$exe" "$game/torvex"
 printf '// config\n' >"$work/src/Config.txt"
 printf '// @torvex\nSystem.log("started");\n' >"$work/src/startup.txt"
 "$packer" "$work/intact.taf" "script/system/Config.txt=$work/src/Config.txt" \
@@ -38,6 +26,7 @@ wait_for() {
   done
   wait "$1"
   code=$?
+  pid=0
 }
 
 cp "$work/intact.taf" "$game/data0.taf"
@@ -55,14 +44,7 @@ wait_for $pid "intact pack"
 
 # The box under X waits for the player; openbox gives it the focus.
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
-  openbox >"$work/openbox.out" 2>&1 &
-  wm=$!
-  i=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && fail "openbox did not start"
-    sleep 0.05
-  done
+  start_openbox
 fi
 for damage in half short flipped; do
   cp "$work/intact.taf" "$game/data0.taf"
