@@ -232,16 +232,17 @@ void MeasureHexBlob(const TextPairs& pairs, std::uint64_t* size, std::uint64_t* 
   }
 }
 
-// Whether the sections of the file end early, as a file cut short by a
-// crash or a full disk does: a UTF-16 file (the form our writer leaves)
-// whose last line has no line end, read flags fewer than their Count, or a
-// blob whose Data lines hold fewer bytes than its Size. What is left of such
-// a file reads as a valid save with its tail missing.
+// Whether the sections of a file in the form our writer leaves (UTF-16)
+// end early, as a file cut short by a crash or a full disk does: its last
+// line has no line end, its read flags are fewer than their Count, or a blob's
+// Data lines hold fewer bytes than its Size. What is left of such a file
+// reads as a valid save with its tail missing. Hand-written files (UTF-8)
+// are read as they are.
 bool SystemTextEndsEarly(std::string_view path, const SectionedText& text, const SystemSaveData& record,
                          std::string* why) {
   std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(path, &bytes) && bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
-      (bytes.size() < 4 || bytes[bytes.size() - 2] != 0x0A || bytes[bytes.size() - 1] != 0x00)) {
+  if (!ReadWholeFile(path, &bytes) || bytes.size() <= 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
+  if (bytes.size() < 4 || bytes[bytes.size() - 2] != 0x0A || bytes[bytes.size() - 1] != 0x00) {
     *why = "最後の行に行の終わりがない";
     return true;
   }
