@@ -69,9 +69,9 @@ TEST_F(MessageWindowApiTest, NonFiniteOpacityAndFontSizeAreRefused) {
   EXPECT_EQ(GetMessageWindowState().fontSize, size_before);
 }
 
-// Every opacity, ratio and strength setter that takes a real refuses a value
-// that is no finite number with the argument text and keeps what it had
-// (NaN once passed std::clamp and hid the backlog's panels).
+// Every opacity, ratio, strength and volume setter refuses a value that is
+// no finite number with the argument text and keeps what it had (NaN once
+// passed std::clamp and hid the backlog's panels; "inf" became volume 100).
 TEST_F(MessageWindowApiTest, RealSettersRefuseNonFiniteValues) {
   GetBacklogLayout().backgroundOpacity = 0.5f;
   GetMenuBarLook().inplaceMin = 0.25f;
@@ -92,6 +92,11 @@ TEST_F(MessageWindowApiTest, RealSettersRefuseNonFiniteValues) {
       {"Motion", "setAlpha", {"1", "nan"}, 2},
       {"Motion", "setPartOpacity", {"1", "p", "inf"}, 3},
       {"Input", "setVibration", {"0", "nan", "0"}, 2},
+      {"Sound", "setMasterVolume", {"inf"}, 1},
+      {"Sound", "setBgmVolume", {"nan"}, 1},
+      {"Sound", "setDuckingVolume", {"-inf"}, 1},
+      {"VoiceCharacter", "setVolume", {"aki", "nan"}, 2},
+      {"Movie", "setVolume", {"NaN"}, 1},
   };
   for (const auto& r : rows) {
     std::vector<ScriptArg> args;

@@ -64,6 +64,13 @@ bool ApiCall::ReadFinite(std::size_t i, double def, double* out) {
   return false;
 }
 
+bool ApiCall::ReadFiniteInt(std::size_t i, int def, int* out) {
+  double value = def;
+  if (!ReadFinite(i, def, &value)) return false;
+  *out = Int(i, def);
+  return true;
+}
+
 bool ApiCall::UnknownMethod() { return Fail("Unknown " + call.object + " method: " + call.method); }
 
 std::vector<std::string> ApiCall::TextList(std::size_t i) const {

@@ -40,6 +40,9 @@ struct ApiCall {
   /// FiniteReal, or FailArgument when the value is not finite: the one
   /// reader of opacities, volumes and ratios given as reals.
   bool ReadFinite(std::size_t i, double def, double* out);
+  /// Int(i, def) into *out after the same refusal of a value that reads as
+  /// a non-finite number: the reader of volumes given as whole numbers.
+  bool ReadFiniteInt(std::size_t i, int def, int* out);
   bool Bool(std::size_t i, bool def) const { return Has(i) ? call.args[i].ToBool(def) : def; }
   std::string Text(std::size_t i, std::string_view def = {}) const {
     return Has(i) ? call.args[i].ToText() : std::string(def);

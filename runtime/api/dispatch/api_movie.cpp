@@ -26,7 +26,8 @@ bool MovieStop(ApiCall& c) { return MovieOkFailed(c, "stop", StopMovie()); }
 
 bool MovieSetVolume(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Movie.setVolume requires 1 argument");
-  return MovieOkFailed(c, "setVolume", SetMovieVolume(c.Int(0, 100)));
+  int volume = 100;
+  return c.ReadFiniteInt(0, 100, &volume) && MovieOkFailed(c, "setVolume", SetMovieVolume(volume));
 }
 
 bool MovieSeek(ApiCall& c) {
