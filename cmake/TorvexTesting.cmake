@@ -86,6 +86,8 @@ function(torvex_add_fuzz_target base)
     LIBS ${F_LIBS})
   target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE ${F_DEFINITIONS}
     TORVEX_FUZZ_CORPUS_DIR="${F_CORPUS}")
+  # For the check that the fuzz table of docs/testing.md names every target.
+  set_property(GLOBAL APPEND PROPERTY TORVEX_FUZZ_TARGETS "${base}_fuzzer=${F_CORPUS}")
   if(NOT (TORVEX_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
     return()
   endif()

@@ -324,6 +324,46 @@ void* g_test_gpu_device = nullptr;
 
 void SetMotionGpuDeviceForTest(void* device) { g_test_gpu_device = device; }
 
+namespace {
+
+// The textures the library's GPU renderer made: forgotten without being
+// released through the render core (it borrowed them); the screen is
+// recomposed without them.
+void ForgetMotionGpuTextures() {
+  MotionDrawTarget& t = GetMotionDrawTarget();
+  for (const auto& [id, resource] : t.gpuTextures) {
+    (void)resource;
+    UntrackTextureResource(id);
+    std::erase(t.ownedTextures, id);
+  }
+  t.gpuTextures.clear();
+  bool shown = ClearLayerDrawLists(t);
+  shown = shown || !t.shownMain.empty();
+  t.shownMain.clear();
+  if (shown) {
+    t.pendingMain.clear();
+    PluginPictureChanged();
+    RecomposeModelFrame();
+  }
+}
+
+// A device-release listener: runs while the old device still lives, so the
+// library drops its GPU renderer and textures on it and nothing of that
+// device is left to wait on once it is gone. The next refresh makes a
+// renderer on the new device.
+void ReleaseMotionGpuRendererBeforeDeviceGoes() {
+  MotionLibraryExports& e = MotionExports();
+  MotionGpuState& s = GetMotionGpuState();
+  if (!s.gpuEnabled) return;
+  if (e.SetGraphics != nullptr) e.SetGraphics(nullptr);
+  ForgetMotionGpuTextures();
+  s.gpuEnabled = false;
+  s.tried = false;
+  DiagLog::Write("[Motion] GPU renderer released before the device goes\n");
+}
+
+}  // namespace
+
 void RefreshMotionGpuRenderer() {
   MotionLibraryExports& e = MotionExports();
   MotionGpuState& s = GetMotionGpuState();
@@ -342,21 +382,7 @@ void RefreshMotionGpuRenderer() {
   if (s.gpuEnabled) {
     // The textures the renderer made lived on the old device: forget them
     // without releasing them through the render core.
-    MotionDrawTarget& t = GetMotionDrawTarget();
-    for (const auto& [id, resource] : t.gpuTextures) {
-      (void)resource;
-      UntrackTextureResource(id);
-      std::erase(t.ownedTextures, id);
-    }
-    t.gpuTextures.clear();
-    bool shown = ClearLayerDrawLists(t);
-    shown = shown || !t.shownMain.empty();
-    t.shownMain.clear();
-    if (shown) {
-      t.pendingMain.clear();
-      PluginPictureChanged();
-      RecomposeModelFrame();
-    }
+    ForgetMotionGpuTextures();
     DiagLog::Writef("[Motion] device recreated (generation %u -> %u): re-init GPU renderer\n", s.enabledGeneration,
                     generation);
   }
@@ -365,6 +391,10 @@ void RefreshMotionGpuRenderer() {
   const int answer = e.SetGraphics(&desc);
   s.enabledGeneration = generation;
   s.gpuEnabled = answer != 0;
+  if (s.gpuEnabled && !s.releaseListening) {
+    GetRenderCore().AddDeviceReleaseListener(&s, [] { ReleaseMotionGpuRendererBeforeDeviceGoes(); });
+    s.releaseListening = true;
+  }
   DiagLog::Writef("[Motion] GPU renderer %s (backend=%d)\n", s.gpuEnabled ? "enabled" : "unavailable -> software",
                   e.GetRenderBackend != nullptr ? e.GetRenderBackend() : -1);
 }
@@ -391,6 +421,7 @@ void ShutdownAnimeBridge() {
 
 void ShutdownMotionBridge() {
   MotionLibraryExports& e = MotionExports();
+  if (GetMotionGpuState().releaseListening) GetRenderCore().RemoveDeviceReleaseListener(&GetMotionGpuState());
   if (e.bound && e.Shutdown != nullptr) e.Shutdown();
   MotionInstanceLayers().clear();
   ReleaseModelDrawTarget(true);

@@ -134,6 +134,7 @@ struct MotionGpuState {
   bool tried = false;
   std::uint32_t enabledGeneration = 0;
   std::uint32_t triedGeneration = 0;
+  bool releaseListening = false;  ///< registered with the render core's device-release listeners
 };
 /// Created on first use; the software switch is read then. A distribution
 /// build ignores the switch and says so once.

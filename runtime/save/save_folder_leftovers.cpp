@@ -5,6 +5,9 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/save/backup/restore_before.h"
+#include "runtime/save/backup/restore_file_ops.h"
+#include "runtime/save/backup/restore_transaction.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 
@@ -17,10 +20,11 @@ bool EndsWithNoCase(std::string_view text, std::string_view tail) {
 
 // Names written by the save-file writers here: slot and series files,
 // quickresume.dat, quicksave.dat, suspend.dat, systemdata.dat and its .bak,
-// staged series saves and the backup's scratch file.
+// staged series saves and the backup's and the restore's scratch files.
 bool IsOwnTarget(std::string_view name) {
   return EndsWithNoCase(name, ".dat") || EndsWithNoCase(name, ".dat.bak") ||
-         EndsWithNoCase(name, std::string(".dat") + kStagedSlotSuffix) || AsciiToLower(name) == "backup_tmp.tsb";
+         EndsWithNoCase(name, std::string(".dat") + kStagedSlotSuffix) || AsciiToLower(name) == "backup_tmp.tsb" ||
+         AsciiToLower(name) == "restore_tmp.tsb";
 }
 
 // The file names of a run of slots that starts at `first` ("quicksave01.dat",
@@ -91,12 +95,20 @@ int TidySaveFolderLeftovers(const std::string& folder) {
   if (folder.empty() || !DirectoryExists(folder)) return 0;
   std::string base = folder;
   if (base.back() != '/') base += '/';
-  int count = TidyOne(base);
+  // A backup restore cut short is settled before any other file is looked at.
+  saveload::RestoreFileOpsReal restore_ops;
+  const int settled = SettleInterruptedRestore(restore_ops, base + "backup_work");
+  int count = settled == 1 || settled == -5 ? 1 : 0;
+  // Without a journal no staging folder is needed any more.
+  if (settled != -1 && DirectoryExists(base + "backup_work")) RemoveLeftoverRestoreStages(base + "backup_work");
+  count += TidyOne(base);
   const std::string work = base + "backup_work/";
   if (DirectoryExists(work)) {
     count += TidyOne(work);
-    const std::string scratch = work + "backup_tmp.tsb";
-    if (FileExists(scratch) && RemoveFile(scratch)) ++count;
+    for (const char* name : {"backup_tmp.tsb", "restore_tmp.tsb"}) {
+      const std::string scratch = work + name;
+      if (FileExists(scratch) && RemoveFile(scratch)) ++count;
+    }
   }
   return count;
 }

@@ -7,7 +7,9 @@
 
 namespace torvex {
 
-/// In `folder` (a save folder, ending with '/') and its "backup_work": removes
+/// In `folder` (a save folder, ending with '/') and its "backup_work": first
+/// settles a backup restore that a crash cut short (its journal) and removes
+/// the staging folders left without one, then removes
 /// the temporary files that interrupted writes of save, resume, suspend and
 /// backup files left; a staged series save whose push had begun (and that
 /// reads as a slot file) has the push finished, any other is removed. Files

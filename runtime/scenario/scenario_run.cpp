@@ -3,6 +3,8 @@
 // commands, and the end of the run.
 #include <utility>
 
+#include "platform/clock.h"
+#include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/scenario_host_services.h"
@@ -28,6 +30,8 @@
 #include "runtime/text/message_window.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 
@@ -162,6 +166,55 @@ class RunErrorText final {
   std::string& m_text;
   std::size_t m_lines = 0;
   std::size_t m_dropped = 0;
+};
+
+
+// A run of commands that never waits (a label that jumps to itself) still
+// lets the window system and a quit request in: after 2048 commands, or once
+// 4 ms have passed (the clock is read every 64 commands), the queued
+// messages are dispatched, the keep-alive may draw a frame and a raised quit
+// latch (window close, SIGTERM) becomes the script's quit request, which the
+// next pass of the loop takes.
+class ScenarioBusyCheck final {
+ public:
+  ScenarioBusyCheck() : m_lastMs(NowMs()) {}
+  void AfterCommand() {
+    ++m_commands;
+    if ((m_commands & 63) != 0) return;
+    const std::uint64_t now = NowMs();
+    if (m_commands < 2048 && now - m_lastMs < 4) return;
+    m_commands = 0;
+    m_lastMs = now;
+    EnterBlockingSection();
+    if (!IsQuitPending() && IsPumpReady()) PumpPendingMessages();
+    if (IsQuitPending()) RequestQuit();
+    LeaveBlockingSection();
+    if (!IsQuitRequested()) KeepAliveIfStalled(50);
+  }
+
+ private:
+  std::uint64_t m_commands = 0;
+  std::uint64_t m_lastMs = 0;
+};
+
+// The command line of the log for each call of the run. A call that runs
+// again and again (a loop without a wait) is written its first 4 times and
+// then at its 8th, 16th, 32nd ... run with the count, so the log stays small.
+class ScenarioCommandLog final {
+ public:
+  void Write(std::size_t index, std::size_t call_count, const std::string& line) {
+    if (m_counts.size() < call_count) m_counts.resize(call_count, 0);
+    if (index >= m_counts.size()) return;
+    const std::uint64_t n = ++m_counts[index];
+    if (n <= 4) {
+      DebugLog(line + "\n");
+    } else if ((n & (n - 1)) == 0) {
+      DebugLog(line + "（" + std::to_string(n) + " 回目・その間の同じ行は省きました）\n");
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> m_counts;
 };
 
 }  // namespace
@@ -303,6 +356,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   if (!resumed && !from_start_line && currentIndex == 0) AutoSnapshotAtLabel(scriptPath, std::string(), variables);
   RestoreTextAfterLoad(currentIndex, true);
 
+  ScenarioBusyCheck busy_check;
+  ScenarioCommandLog command_log;
   while (currentIndex < calls.size()) {
     if (ended) break;
     if (IsQuitRequested()) {
@@ -393,8 +448,9 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     const SimpleScript::Call call = calls[currentIndex];
     std::string result;
     jumpPending = false;
-    DebugLog("[シナリオ] コマンド[" + std::to_string(currentIndex) + "] " + CallName(call) + " (行 " +
-             std::to_string(call.line) + ")\n");
+    command_log.Write(currentIndex, calls.size(),
+                      "[シナリオ] コマンド[" + std::to_string(currentIndex) + "] " + CallName(call) + " (行 " +
+                          std::to_string(call.line) + ")");
     if (IsDebugMode()) {
       const std::size_t source = call.line;
       if (source < tabLedLineFlags.size() && tabLedLineFlags[source] != 0) {
@@ -451,6 +507,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     } else {
       ++currentIndex;
     }
+    busy_check.AfterCommand();
   }
 
   if (!ended && !sceneJumpPending && !crossFileJumpPending && !jumpPending && !IsQuitRequested() &&

@@ -19,7 +19,8 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-// Comments outside quotes become spaces; line feeds stay.
+// Comments outside quotes become spaces; line feeds stay. A quote ends at
+// the end of its line at the latest.
 std::string BlankComments(const std::string& text) {
   std::string out = text;
   char quote = 0;
@@ -27,11 +28,11 @@ std::string BlankComments(const std::string& text) {
   while (i < out.size()) {
     char c = out[i];
     if (quote != 0) {
-      if (c == '\\' && i + 1 < out.size()) {
+      if (c == '\\' && i + 1 < out.size() && out[i + 1] != '\n') {
         i += 2;
         continue;
       }
-      if (c == quote) quote = 0;
+      if (c == quote || c == '\n') quote = 0;
       ++i;
       continue;
     }
@@ -65,9 +66,12 @@ std::string BlankComments(const std::string& text) {
   return out;
 }
 
+constexpr const char* kUnterminatedString = "Unterminated string literal";
+
 struct Statement {
   std::string text;
   std::size_t line = 0;
+  bool unclosedQuote = false;  ///< a quote was still open at the end of its line
 };
 
 std::vector<Statement> SplitStatements(const std::string& text) {
@@ -77,29 +81,39 @@ std::vector<Statement> SplitStatements(const std::string& text) {
   std::size_t statement_line = 0;
   int parens = 0, brackets = 0, braces = 0;
   char quote = 0;
+  bool unclosed = false;
   auto append = [&](char c) {
     if (statement_line == 0 && !IsBlank(c)) statement_line = line;
     buffer.push_back(c);
   };
   auto finish = [&] {
     std::string trimmed = TrimBlanks(buffer);
-    if (!trimmed.empty()) out.push_back({std::move(trimmed), statement_line});
+    if (!trimmed.empty()) out.push_back({std::move(trimmed), statement_line, unclosed});
     buffer.clear();
     statement_line = 0;
+    unclosed = false;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (quote != 0) {
-      if (c == '\\' && i + 1 < text.size()) {
+      if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
         append(c);
         append(text[i + 1]);
-        if (text[i + 1] == '\n') ++line;
         ++i;
+        continue;
+      }
+      if (c == '\n') {
+        // A stray quote closes at the end of its line: the statement ends
+        // there with its error, and the next line is read on its own.
+        quote = 0;
+        unclosed = true;
+        finish();
+        parens = brackets = braces = 0;
+        ++line;
         continue;
       }
       if (c == quote) quote = 0;
       append(c);
-      if (c == '\n') ++line;
       continue;
     }
     if (c == '\n') {
@@ -295,7 +309,7 @@ bool ParseCommandForm(const std::string& s, Call* call, std::string* error) {
     word.push_back(c);
   }
   if (quote != 0) {
-    *error = "Unterminated string literal";
+    *error = kUnterminatedString;
     return false;
   }
   if (!word.empty()) words.push_back(std::move(word));
@@ -329,10 +343,10 @@ ParseResult Parse(const std::string& text) {
   ParseResult result;
   for (Statement& statement : SplitStatements(BlankComments(text))) {
     Call call;
-    std::string error;
+    std::string error = statement.unclosedQuote ? kUnterminatedString : "";
     std::size_t open = FindOpenParen(statement.text);
-    bool ok = open != std::string::npos ? ParseCallForm(statement.text, open, &call, &error)
-                                        : ParseCommandForm(statement.text, &call, &error);
+    bool ok = !statement.unclosedQuote && (open != std::string::npos ? ParseCallForm(statement.text, open, &call, &error)
+                                                                      : ParseCommandForm(statement.text, &call, &error));
     if (ok) {
       call.line = statement.line;
       result.calls.push_back(std::move(call));

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
@@ -14,6 +16,7 @@
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/storage/pack_archive.h"
 
 namespace torvex {
 namespace {
@@ -103,21 +106,37 @@ bool ReadSystemConfigText(std::string* text) {
   return ReadScriptForCurrentLanguage("system/Config", name, path, *text);
 }
 
+// The packs to blame when the Config script is missing or unreadable: those
+// that could not be opened, else the mounted ones when the script is not a
+// loose file. Empty when no pack is involved.
+std::string DescribePacksForConfig() {
+  PackArchive& packs = PackArchive::Instance();
+  std::string text;
+  for (const PackLoadFailure& failure : packs.GetPackLoadFailures()) {
+    text += (text.empty() ? "" : "、") + GetFileName(failure.path) + "（" + failure.message + "）";
+  }
+  if (!text.empty()) return "読めなかったパック: " + text;
+  const std::u16string loose = BuildScriptPath(PickSystemScriptName("system/Config"));
+  if (!packs.IsActive() || (!loose.empty() && FileExists(WideToUtf8(loose)))) return {};
+  for (const std::string& path : packs.GetMountedPackPaths()) text += (text.empty() ? "" : "、") + GetFileName(path);
+  return text.empty() ? text : "壊れているかもしれないパック: " + text;
+}
+
 bool RunSystemConfigScript(std::string* error) {
   g_config_ran = true;
-  if (!SystemScriptExists("system/Config")) {
-    if (error != nullptr) *error = "system/Config が見つかりません";
+  auto fail = [error](const std::string& what) {
+    if (error == nullptr) return false;
+    const std::string packs = DescribePacksForConfig();
+    *error = packs.empty() ? what : what + "（" + packs + "）";
     return false;
-  }
+  };
+  if (!SystemScriptExists("system/Config")) return fail("system/Config が見つかりません");
   // A Config that is there but cannot be read must not let the game start
   // without its configuration.
   std::string text;
   const bool readable = ReadSystemConfigText(&text);
   SecureZero(text.data(), text.size());
-  if (!readable) {
-    if (error != nullptr) *error = "system/Config を読めません";
-    return false;
-  }
+  if (!readable) return fail("system/Config を読めません");
   g_startup_config_running = true;
   const bool ok = RunScriptByName("system/Config", false, error);
   g_startup_config_running = false;

@@ -176,9 +176,14 @@ TEST_F(WindowSettingsTest, IconPathsAndSizeChecks) {
   EXPECT_EQ(m_result, "[Line 1] Window.setIcon failed");
   EXPECT_FALSE(Call("Window", "setIcon"));
 
-  EXPECT_FALSE(Call("Window", "setSize", {Arg("0"), Arg("600")}));
-  EXPECT_EQ(m_result, "[Line 1] Window.setSize failed");
-  EXPECT_FALSE(GetPendingWindowSettings().sizeSet);
+  // Sizes are numbers: "1e300" is far above the largest size, not 1.
+  for (const auto& [w, h] : std::vector<std::pair<const char*, const char*>>{
+           {"0", "600"}, {"1e300", "1e300"}, {"800", "nan"}, {"inf", "600"}, {"0.5", "600"}, {"16385", "600"},
+           {"800", "-600"}, {"abc", "600"}}) {
+    EXPECT_FALSE(Call("Window", "setSize", {Arg(w), Arg(h)})) << w << "x" << h;
+    EXPECT_EQ(m_result, "[Line 1] Window.setSize failed");
+    EXPECT_FALSE(GetPendingWindowSettings().sizeSet) << w << "x" << h;
+  }
   EXPECT_FALSE(Call("Window", "setSize", {Arg("800")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setSize requires 2 arguments");
 }

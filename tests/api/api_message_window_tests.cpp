@@ -9,6 +9,7 @@
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/font_settings.h"
@@ -66,6 +67,50 @@ TEST_F(MessageWindowApiTest, NonFiniteOpacityAndFontSizeAreRefused) {
         << bad;
   }
   EXPECT_EQ(GetMessageWindowState().fontSize, size_before);
+}
+
+// Every opacity, ratio, strength and volume setter refuses a value that is
+// no finite number with the argument text and keeps what it had (NaN once
+// passed std::clamp and hid the backlog's panels; "inf" became volume 100).
+TEST_F(MessageWindowApiTest, RealSettersRefuseNonFiniteValues) {
+  GetBacklogLayout().backgroundOpacity = 0.5f;
+  GetMenuBarLook().inplaceMin = 0.25f;
+  const struct {
+    const char* object;
+    const char* method;
+    std::vector<const char*> args;
+    int bad;  // the argument the message names, from 1
+  } rows[] = {
+      {"Backlog", "setBackgroundOpacity", {"nan"}, 1},
+      {"Backlog", "setBackgroundOpacity", {"inf"}, 1},
+      {"MenuBar", "setInplaceAlpha", {"NaN", "1"}, 1},
+      {"MenuBar", "setInplaceAlpha", {"0.2", "-inf"}, 2},
+      {"Movie", "setRate", {"nan"}, 1},
+      {"", "SetMovieRate", {"Infinity"}, 1},
+      {"Sound", "setBgmTempo", {"nan"}, 1},
+      {"Live2D", "setOpacity", {"m", "nan"}, 2},
+      {"Motion", "setAlpha", {"1", "nan"}, 2},
+      {"Motion", "setPartOpacity", {"1", "p", "inf"}, 3},
+      {"Input", "setVibration", {"0", "nan", "0"}, 2},
+      {"Sound", "setMasterVolume", {"inf"}, 1},
+      {"Sound", "setBgmVolume", {"nan"}, 1},
+      {"Sound", "setDuckingVolume", {"-inf"}, 1},
+      {"VoiceCharacter", "setVolume", {"aki", "nan"}, 2},
+      {"Movie", "setVolume", {"NaN"}, 1},
+  };
+  for (const auto& r : rows) {
+    std::vector<ScriptArg> args;
+    for (const char* a : r.args) args.push_back(Arg(a));
+    const std::string name = std::string(r.object) + (*r.object != 0 ? "." : "") + r.method;
+    EXPECT_FALSE(Call(r.object, r.method, args)) << name;
+    EXPECT_EQ(m_result, "[Line 1] " + name + ": argument " + std::to_string(r.bad) +
+                            " is not a usable number: " + r.args[r.bad - 1])
+        << name;
+  }
+  EXPECT_FLOAT_EQ(GetBacklogLayout().backgroundOpacity, 0.5f);
+  EXPECT_FLOAT_EQ(GetMenuBarLook().inplaceMin, 0.25f);
+  EXPECT_TRUE(Call("Backlog", "setBackgroundOpacity", {Arg("0.8")})) << m_result;
+  EXPECT_FLOAT_EQ(GetBacklogLayout().backgroundOpacity, 0.8f);
 }
 
 TEST_F(MessageWindowApiTest, WindowRowsAnswerTheirTextsAndCounts) {

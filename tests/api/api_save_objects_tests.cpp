@@ -309,6 +309,46 @@ TEST_F(SaveObjects, SaveSlotRows) {
   EXPECT_EQ(m_result, "[Line 1] 0");
 }
 
+// A slot that is not a whole number fails the call and touches no slot (it
+// once read as slot 0).
+TEST_F(SaveObjects, SlotThatIsNotAWholeNumberTouchesNothing) {
+  MidStory(5);
+  ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("0")}));
+  ASSERT_TRUE(Call("SaveSlot", "save", {Arg("0"), Arg("who"), Arg("Aki")}));
+  const auto slot_zero = [] {
+    std::string text;
+    EXPECT_TRUE(ReadWholeFileText(GetSaveSlotPath(0), &text));
+    return text;
+  };
+  const std::string before = slot_zero();
+  const struct {
+    const char* method;
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {"save", {"../../etc/x", "who", "EVIL"}, "SaveSlot.save: argument 1 is not a usable number: ../../etc/x"},
+      {"delete", {"oops"}, "SaveSlot.delete: argument 1 is not a usable number: oops"},
+      {"delete", {"0x"}, "SaveSlot.delete: argument 1 is not a usable number: 0x"},
+      {"delete", {"1e300"}, "SaveSlot.delete: argument 1 is not a usable number: 1e300"},
+      {"delete", {"99999999999"}, "SaveSlot.delete: argument 1 is not a usable number: 99999999999"},
+      {"deleteThumbnail", {"0.5"}, "SaveSlot.deleteThumbnail: argument 1 is not a usable number: 0.5"},
+      {"saveState", {"x"}, "SaveSlot.saveState: argument 1 is not a usable number: x"},
+      {"copySlot", {"3", "zero"}, "SaveSlot.copySlot: argument 2 is not a usable number: zero"},
+      {"swapSlot", {"a", "0"}, "SaveSlot.swapSlot: argument 1 is not a usable number: a"},
+  };
+  for (const auto& e : cases) {
+    std::vector<ScriptArg> args;
+    for (const char* a : e.args) args.push_back(Arg(a));
+    EXPECT_FALSE(Call("SaveSlot", e.method, args)) << e.method << " " << e.args[0];
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + e.error);
+    EXPECT_EQ(slot_zero(), before) << e.method << " " << e.args[0];
+  }
+  EXPECT_FALSE(SaveSlotExists(3));
+  // Blanks and a plus sign around a whole number still name the slot.
+  EXPECT_TRUE(Call("SaveSlot", "load", {Arg(" +0 "), Arg("who")}));
+  EXPECT_EQ(m_result, "[Line 1] Aki");
+}
+
 TEST_F(SaveObjects, SystemFadeRows) {
   // Without a veil up, fadeFromBlack does nothing.
   EXPECT_TRUE(Call("System", "fadeFromBlack", {Arg("500")}));

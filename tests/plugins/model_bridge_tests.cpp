@@ -173,6 +173,35 @@ TEST_F(MotionBridgeTest, DeviceRecreationForgetsGpuTexturesAndEmptiesShownLayers
   EXPECT_EQ(TakeLog("velmotion.dll"), "Motion_SetGraphics\n");
 }
 
+// A device loss releases the library's GPU renderer through the render
+// core's device-release listeners while the old device still lives (it was
+// once destroyed only after, waiting on a fence of the gone device); the
+// next pass makes a renderer on the new device. The core's shutdown
+// releases it the same way.
+TEST_F(MotionBridgeTest, DeviceReleaseDropsTheGpuRendererBeforeTheDeviceGoes) {
+  PutLibrary(TORVEX_MODEL_TEST_MOTION, "velmotion.dll");
+  int device = 0, resource = 0;
+  SetMotionGpuDeviceForTest(&device);
+  if (!GetRenderCore().InitializeOffscreen(64, 64)) GTEST_SKIP() << "no Vulkan device";
+  ASSERT_TRUE(EnsureMotionReady());
+  ASSERT_TRUE(GetMotionGpuState().gpuEnabled);
+  TakeLog("velmotion.dll");
+  MotionDrawTarget& t = GetMotionDrawTarget();
+  t.ownedTextures = {7};
+  t.gpuTextures[7] = &resource;
+  ASSERT_TRUE(GetRenderCore().RecoverDeviceLost(false));
+  EXPECT_EQ(TakeLog("velmotion.dll"), "Motion_SetGraphics\n") << "released during the recovery";
+  EXPECT_FALSE(GetMotionGpuState().gpuEnabled);
+  EXPECT_TRUE(t.gpuTextures.empty());
+  target.deviceGeneration = 3;
+  RefreshMotionGpuRenderer();
+  EXPECT_EQ(TakeLog("velmotion.dll"), "Motion_SetGraphics\n") << "a renderer on the new device";
+  EXPECT_TRUE(GetMotionGpuState().gpuEnabled);
+  GetRenderCore().Finalize();
+  EXPECT_EQ(TakeLog("velmotion.dll"), "Motion_SetGraphics\n") << "released before the core's device goes";
+  EXPECT_FALSE(GetMotionGpuState().gpuEnabled);
+}
+
 TEST_F(MotionBridgeTest, HostReaderServesOnlyPackEntries) {
   void* data = reinterpret_cast<void*>(1);
   std::size_t size = 9;

@@ -1,12 +1,13 @@
 #!/bin/bash
 # Kills the torvex program at random moments while it swaps two save slots,
-# swaps a save into an empty slot, pushes quick saves into a series of three
-# or copies its save folder into a new place (its Config script moves the
-# saves into the roaming folder), then starts it again. After
+# swaps a save into an empty slot, pushes quick saves into a series of three,
+# copies its save folder into a new place (its Config script moves the
+# saves into the roaming folder) or restores one of two save backups over
+# the other, then starts it again. After
 # every kill each save is whole and where it was before or where the
 # operation puts it; after the restart the program loads every save and no
 # temporary file of ours is left in the save folder.
-# Usage: program_kill_test.sh <torvex> <swap|swap-empty|series|migrate> [kills]
+# Usage: program_kill_test.sh <torvex> <swap|swap-empty|series|migrate|restore> [kills]
 set -u
 program=$1
 kind=$2
@@ -202,6 +203,97 @@ EOF2
     [ -z "$(leftovers "$new")" ] || fail "left after the restart: $(leftovers "$new")"
   done
   echo "$cut of $kills kills landed while the folder was being copied"
+  ;;
+restore)
+  ln "$program" "$game/torvex" 2>/dev/null || cp "$program" "$game/torvex"
+  mkdir -p "$game/script/system"
+  cp "$sample/script/system/Config.txt" "$game/script/system/"
+  # Backup A holds slots 0-4 and 6, backup B slots 0-5; every slot names its
+  # backup.
+  make_backup() { # name, slots...
+    local name=$1
+    shift
+    {
+      echo "// @torvex"
+      for slot in 0 1 2 3 4 5 6; do echo "SaveSlot.delete($slot);"; done
+      for slot in "$@"; do echo "SaveSlot.save($slot, \"who\", \"$name\");"; done
+      echo "SaveBackup.backup();"
+      echo "System.log(\"setup done\");"
+    } >"$game/script/startup.txt"
+    TORVEX_TEST_BACKUP_SAVE="$work/$name.tsb" run_to_end "$work/setup_steps"
+    [ -s "$work/$name.tsb" ] || fail "backup $name not written"
+  }
+  round=0
+  make_backup B 0 1 2 3 4 5
+  make_backup A 0 1 2 3 4 6
+  # The live slots hold A now. Each round restores the other backup over and
+  # over until the kill; the restart then shows the old set or the new one.
+  old_whole=0 new_whole=0 lost=0 mixed=0
+  live=A
+  for round in $(seq "$kills"); do
+    if [ "$live" = A ]; then pick=B; else pick=A; fi
+    printf '// @torvex\nSystem.log("loop start");\nwhile (1) { SaveBackup.restore(); }\n' >"$game/script/startup.txt"
+    TORVEX_TEST_BACKUP_PICK="$work/$pick.tsb" run_and_kill "$work/no_steps" "loop start" 40
+    save=$(dirname "$(find "$work" -name systemdata.dat | head -1)")
+    write_check 0 1 2 3 4 5 6
+    run_to_end "$work/check_steps"
+    held=""
+    for slot in 0 1 2 3 4 5 6; do
+      who=$(slot_line "$slot" | awk '{print $3}')
+      held="$held${who:--}"
+    done
+    case "$held" in
+    AAAAA-A) now=A ;;
+    BBBBBB-) now=B ;;
+    *A*B* | *B*A*)
+      mixed=$((mixed + 1)) now=
+      echo "round $round: slots 0-6 hold \"$held\": a mix of both backups"
+      ;;
+    *)
+      lost=$((lost + 1)) now=
+      echo "round $round: slots 0-6 hold \"$held\": slots lost"
+      ;;
+    esac
+    if [ "$now" = "$live" ]; then
+      old_whole=$((old_whole + 1))
+    elif [ -n "$now" ]; then
+      new_whole=$((new_whole + 1))
+    fi
+    live=${now:-$pick}
+    [ -z "$(leftovers "$save")" ] || fail "left after the restart: $(leftovers "$save")"
+    [ ! -e "$save/backup_work/restore_journal.txt" ] || fail "the restore journal is left after the restart"
+    [ -z "$(find "$save/backup_work" -maxdepth 1 -name 'restore_stage_*' 2>/dev/null)" ] ||
+      fail "a staging folder is left after the restart"
+  done
+  echo "| kills | old whole | new whole | lost | mixed |"
+  echo "|---|---|---|---|---|"
+  echo "| $kills | $old_whole | $new_whole | $lost | $mixed |"
+  [ $((lost + mixed)) -eq 0 ] || fail "$lost starts lost slots, $mixed saw a mix"
+  ;;
+backup-flags)
+  # A backup holds the system flags as they are when it is made, not as the
+  # system save last had them.
+  ln "$program" "$game/torvex" 2>/dev/null || cp "$program" "$game/torvex"
+  mkdir -p "$game/script/system"
+  cp "$sample/script/system/Config.txt" "$game/script/system/"
+  round=0
+  cat >"$game/script/startup.txt" <<'EOF'
+// @torvex
+System.setSystemFlag("probe", 7);
+SaveBackup.backup();
+System.setSystemFlag("probe", 1);
+System.log("setup done");
+EOF
+  TORVEX_TEST_BACKUP_SAVE="$work/flags.tsb" run_to_end "$work/setup_steps"
+  [ -s "$work/flags.tsb" ] || fail "no backup written"
+  printf '// @torvex\nSaveBackup.restore();\nSystem.log("setup done " + System.getVarInt("backup.result"));\n' \
+    >"$game/script/startup.txt"
+  TORVEX_TEST_BACKUP_PICK="$work/flags.tsb" run_to_end "$work/setup_steps"
+  grep -q "setup done 1" "$work/out" || fail "the restore did not succeed"
+  printf '// @torvex\nSystem.log("check done " + System.getSystemFlag("probe"));\n' >"$game/script/startup.txt"
+  run_to_end "$work/check_steps"
+  grep -q "check done 7" "$work/out" || fail "the restored flag is $(sed -n 's/.*check done //p' "$work/out"), not 7"
+  kills=0
   ;;
 *)
   echo "unknown kind $kind" >&2

@@ -83,6 +83,61 @@ TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak
   }
 }
 
+// A plain-text save cut short at its end (10 to 900 bytes gone) once read as
+// a valid save without its last sections, and the next write made that the
+// save. It is damaged: the copy is kept aside and the backups are tried.
+TEST_F(SystemSaveRecovery, TextSaveCutShortIsDamagedNotReadAsValid) {
+  std::vector<SavedVar> flags;
+  for (int i = 0; i < 80; ++i) flags.push_back({"sys.flag_" + std::to_string(i), i + 1});
+  for (const std::size_t cut : {std::size_t{10}, std::size_t{12}, std::size_t{100}, std::size_t{640},
+                                std::size_t{900}}) {
+    SCOPED_TRACE("cut " + std::to_string(cut));
+    SetSaveDataMode(kWriteModeText);
+    DisplayConfig display;
+    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SavePersistFlags(flags));
+    std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+    ASSERT_GT(bytes.size(), cut + 200);
+    ASSERT_EQ(bytes[0], 0xFF);
+    // A readable earlier copy to fall back on.
+    WriteBytes(SavePath() + ".bad-load-20000101-000000", bytes);
+    // A cut that lands exactly on a line end leaves a file that reads like a
+    // shorter save; the cuts here end inside a line.
+    std::size_t length = bytes.size() - cut;
+    while (bytes[length - 2] == 0x0A && bytes[length - 1] == 0x00) length -= 2;
+    bytes.resize(length);
+    WriteBytes(SavePath(), bytes);
+    InvalidateSystemSaveCache(true);
+    ClearLog();
+
+    bool dialog = true;
+    int monitor = 0;
+    ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
+    EXPECT_TRUE(Logged("ends early"));
+    bool kept = false;
+    for (const std::string& name : FilesStartingWith("systemdata.dat.bad-load-")) {
+      kept = kept || ReadBytes(GetSaveFolderPath() + name) == bytes;
+    }
+    EXPECT_TRUE(kept) << "the damaged file is kept aside";
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> loaded;
+    ASSERT_TRUE(LoadPersistFlags(&loaded));
+    EXPECT_EQ(loaded.size(), flags.size()) << "the earlier copy is restored";
+    for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+      std::filesystem::remove(GetSaveFolderPath() + name);
+    }
+    ResetSystemSaveStateForTests();
+  }
+  // A hand-written UTF-8 save without a line end after its last line reads.
+  std::filesystem::create_directories(GetSaveFolderPath());
+  const std::string text = "[PersistFlags]\nsys.a=1";
+  WriteBytes(SavePath(), std::vector<std::uint8_t>(text.begin(), text.end()));
+  SystemSaveData record;
+  record.Reset();
+  EXPECT_TRUE(LoadSystemDataFile(SavePath(), &record));
+  EXPECT_EQ(record.PersistFlags.size(), 1u);
+}
+
 TEST_F(SystemSaveRecovery, EmptyFileWithoutBakStillLoadsAsBefore) {
   std::filesystem::create_directories(GetSaveFolderPath());
   WriteBytes(SavePath(), {});

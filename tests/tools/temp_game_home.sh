@@ -1,10 +1,12 @@
 # Sourced by the program tests that start the torvex program ($1) in a game
 # folder of their own ($game, with script/system/) under an empty temporary
 # home ($work/home) and a private runtime folder; both go at exit. fail()
-# prints its words and the end of $work/out, then ends the test.
+# prints its words and the end of $work/out, then ends the test;
+# start_openbox starts openbox on $DISPLAY ($wm) and waits until it runs. A
+# program left in $pid and openbox are stopped at exit.
 exe="$1"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${wm:-}" ] && kill "$wm" 2>/dev/null; [ "${pid:-0}" -gt 0 ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 game="$work/game"
 mkdir -p "$game/script/system" "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -15,4 +17,14 @@ fail() {
   echo "FAIL: $*"
   tail -30 "$work/out" 2>/dev/null
   exit 1
+}
+start_openbox() {
+  openbox >"$work/openbox.out" 2>&1 &
+  wm=$!
+  tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && fail "openbox did not start"
+    sleep 0.05
+  done
 }

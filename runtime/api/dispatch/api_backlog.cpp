@@ -51,7 +51,9 @@ bool SetSceneJumpEnabled(ApiCall& c) {
 bool IsSceneJumpEnabled(ApiCall& c) { return c.Ok(OneZero(GetBacklogLayout().sceneJumpEnabled)); }
 
 bool SetBackgroundOpacity(ApiCall& c) {
-  GetBacklogLayout().backgroundOpacity = static_cast<float>(std::clamp(c.Real(0, 1.0), 0.0, 1.0));
+  double opacity = 1.0;
+  if (!c.ReadFinite(0, 1.0, &opacity)) return false;
+  GetBacklogLayout().backgroundOpacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
   return OkRow(c);
 }
 

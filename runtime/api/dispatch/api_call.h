@@ -29,6 +29,20 @@ struct ApiCall {
   /// Real(i, def) into *out; false, leaving *out alone, when it is NaN or
   /// infinite.
   bool FiniteReal(std::size_t i, double def, double* out) const;
+  /// The argument as a whole number into *out (def when absent or empty);
+  /// false, leaving *out alone, when its text is anything else than blanks,
+  /// a sign and decimal digits in the int range.
+  bool WholeInt(std::size_t i, int def, int* out) const;
+  /// Fails the call with the argument text: object + "." + method (the
+  /// method alone for a global command) + ": argument " + (i + 1) +
+  /// " is not a usable number: " + the text.
+  bool FailArgument(std::size_t i);
+  /// FiniteReal, or FailArgument when the value is not finite: the one
+  /// reader of opacities, volumes and ratios given as reals.
+  bool ReadFinite(std::size_t i, double def, double* out);
+  /// Int(i, def) into *out after the same refusal of a value that reads as
+  /// a non-finite number: the reader of volumes given as whole numbers.
+  bool ReadFiniteInt(std::size_t i, int def, int* out);
   bool Bool(std::size_t i, bool def) const { return Has(i) ? call.args[i].ToBool(def) : def; }
   std::string Text(std::size_t i, std::string_view def = {}) const {
     return Has(i) ? call.args[i].ToText() : std::string(def);

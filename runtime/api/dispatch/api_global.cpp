@@ -155,7 +155,9 @@ bool StopMovieCmd(ApiCall& c) { return StopMovie() ? c.Ok("StopMovie ok") : c.Fa
 
 bool SetMovieVolumeCmd(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("SetMovieVolume requires 1 argument");
-  return SetMovieVolume(c.Int(0, 100)) ? c.Ok("SetMovieVolume ok") : c.Fail("SetMovieVolume failed");
+  int volume = 100;
+  if (!c.ReadFiniteInt(0, 100, &volume)) return false;
+  return SetMovieVolume(volume) ? c.Ok("SetMovieVolume ok") : c.Fail("SetMovieVolume failed");
 }
 
 bool SeekMovieCmd(ApiCall& c) {
@@ -165,7 +167,9 @@ bool SeekMovieCmd(ApiCall& c) {
 
 bool SetMovieRateCmd(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("SetMovieRate requires 1 argument");
-  return SetMovieRate(c.Real(0, 1.0)) ? c.Ok("SetMovieRate ok") : c.Fail("SetMovieRate failed");
+  double rate = 1.0;
+  if (!c.ReadFinite(0, 1.0, &rate)) return false;
+  return SetMovieRate(rate) ? c.Ok("SetMovieRate ok") : c.Fail("SetMovieRate failed");
 }
 
 bool SetVersion(ApiCall& c) {

@@ -67,7 +67,9 @@ bool ControllerConnected(ApiCall& c) { return AnswerBool(c, Manager().IsControll
 bool ControllerBackend(ApiCall& c) { return Answer(c, Manager().GetControllerBackend(Player(c))); }
 
 bool SetVibration(ApiCall& c) {
-  Manager().SetVibration(Player(c), static_cast<float>(c.Real(1, 0)), static_cast<float>(c.Real(2, 0)));
+  double low = 0, high = 0;
+  if (!c.ReadFinite(1, 0, &low) || !c.ReadFinite(2, 0, &high)) return false;
+  Manager().SetVibration(Player(c), static_cast<float>(low), static_cast<float>(high));
   return AnswerDone(c);
 }
 bool StopVibration(ApiCall& c) {

@@ -50,7 +50,10 @@ bool Live2DSetPositionRow(ApiCall& c) {
   return Live2DAnswer(c, Live2DSetPosition(c.Text(0), Live2DRowReal(c, 1, 640), Live2DRowReal(c, 2, 360)));
 }
 bool Live2DSetScaleRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetScale(c.Text(0), Live2DRowReal(c, 1, 1))); }
-bool Live2DSetOpacityRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetOpacity(c.Text(0), Live2DRowReal(c, 1, 1))); }
+bool Live2DSetOpacityRow(ApiCall& c) {
+  double opacity = 1.0;
+  return c.ReadFinite(1, 1.0, &opacity) && Live2DAnswer(c, Live2DSetOpacity(c.Text(0), static_cast<float>(opacity)));
+}
 // Switches: any nonzero value is on, 0.5 included.
 bool Live2DSetVisibleRow(ApiCall& c) {
   return Live2DAnswer(c, Live2DSetVisible(c.Text(0), c.Real(1, 1) != 0.0));

@@ -117,9 +117,11 @@ bool SetDisplayMode(ApiCall& c) {
 }
 
 bool SetInplaceAlpha(ApiCall& c) {
+  double low = 0.3, high = 1.0;
+  if (!c.ReadFinite(0, 0.3, &low) || !c.ReadFinite(1, 1.0, &high)) return false;
   MenuBarLook& m = GetMenuBarLook();
-  m.inplaceMin = static_cast<float>(c.Real(0, 0.3));
-  m.inplaceMax = static_cast<float>(c.Real(1, 1.0));
+  m.inplaceMin = static_cast<float>(low);
+  m.inplaceMax = static_cast<float>(high);
   return c.Ok("MenuBar.setInplaceAlpha ok");
 }
 

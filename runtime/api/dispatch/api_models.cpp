@@ -86,7 +86,9 @@ bool SetScale(ApiCall& c) {
 }
 bool SetAlpha(ApiCall& c) {
   if (Requires(c, 1, "handle, alpha")) return false;
-  IsMotion(c) ? MotionSetAlpha(H(c), F(c, 1, 1)) : AnimeSetAlpha(H(c), F(c, 1, 1));
+  double alpha = 1.0;
+  if (!c.ReadFinite(1, 1.0, &alpha)) return false;
+  IsMotion(c) ? MotionSetAlpha(H(c), static_cast<float>(alpha)) : AnimeSetAlpha(H(c), static_cast<float>(alpha));
   return Ok(c);
 }
 bool ModelSetVisible(ApiCall& c) {
@@ -263,7 +265,9 @@ bool SetPart(ApiCall& c) {
 }
 bool SetPartOpacity(ApiCall& c) {
   if (Requires(c, 3, "handle, partId, alpha")) return false;
-  MotionSetPartOpacity(H(c), c.Text(1), F(c, 2, 1));
+  double opacity = 1.0;
+  if (!c.ReadFinite(2, 1.0, &opacity)) return false;
+  MotionSetPartOpacity(H(c), c.Text(1), static_cast<float>(opacity));
   return Ok(c);
 }
 bool Set3D(ApiCall& c) {

@@ -26,7 +26,8 @@ bool MovieStop(ApiCall& c) { return MovieOkFailed(c, "stop", StopMovie()); }
 
 bool MovieSetVolume(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Movie.setVolume requires 1 argument");
-  return MovieOkFailed(c, "setVolume", SetMovieVolume(c.Int(0, 100)));
+  int volume = 100;
+  return c.ReadFiniteInt(0, 100, &volume) && MovieOkFailed(c, "setVolume", SetMovieVolume(volume));
 }
 
 bool MovieSeek(ApiCall& c) {
@@ -36,7 +37,9 @@ bool MovieSeek(ApiCall& c) {
 
 bool MovieSetRate(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Movie.setRate requires 1 argument");
-  return MovieOkFailed(c, "setRate", SetMovieRate(c.Real(0, 1.0)));
+  double rate = 1.0;
+  if (!c.ReadFinite(0, 1.0, &rate)) return false;
+  return MovieOkFailed(c, "setRate", SetMovieRate(rate));
 }
 
 bool MovieSetup(ApiCall& c) {

@@ -142,41 +142,57 @@ bool OkFailed(ApiCall& c, const char* method, bool ok) {
 
 bool Truth(ApiCall& c, bool ok) { return c.Ok(OneZero(ok)); }
 
-int Slot(ApiCall& c) { return c.Int(0, 0); }
+// A slot argument (default def) that is a whole number; otherwise the call
+// fails with the argument text and nothing is touched.
+bool SlotArg(ApiCall& c, std::size_t i, int def, int* slot) { return c.WholeInt(i, def, slot) || c.FailArgument(i); }
+bool SlotArg(ApiCall& c, int* slot) { return SlotArg(c, 0, 0, slot); }
 
 bool SlotSave(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("SaveSlot.save requires 3 args (slot, key, value)");
-  const bool ok = SetSaveSlotValue(Slot(c), c.AsWritten(1), c.AsWritten(2));
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
+  const bool ok = SetSaveSlotValue(slot, c.AsWritten(1), c.AsWritten(2));
   OkFailed(c, "save", ok);
   return ok;
 }
 
 bool SlotLoad(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("SaveSlot.load requires 2 args (slot, key)");
-  return c.Ok(GetSaveSlotValue(Slot(c), c.AsWritten(1)));
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
+  return c.Ok(GetSaveSlotValue(slot, c.AsWritten(1)));
 }
 
-bool SlotExists(ApiCall& c) { return Truth(c, SaveSlotExists(Slot(c))); }
+bool SlotExists(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && Truth(c, SaveSlotExists(slot));
+}
 
 bool SlotCopy(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("SaveSlot.copySlot requires 2 arguments (from, to)");
-  return Truth(c, CopySlot(c.Int(0, -1), c.Int(1, -1)));
+  int first = -1, second = -1;
+  if (!SlotArg(c, 0, -1, &first) || !SlotArg(c, 1, -1, &second)) return false;
+  return Truth(c, CopySlot(first, second));
 }
 
 bool SlotSwap(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("SaveSlot.swapSlot requires 2 arguments (a, b)");
-  return Truth(c, SwapSlots(c.Int(0, -1), c.Int(1, -1)));
+  int first = -1, second = -1;
+  if (!SlotArg(c, 0, -1, &first) || !SlotArg(c, 1, -1, &second)) return false;
+  return Truth(c, SwapSlots(first, second));
 }
 
 bool SlotDelete(ApiCall& c) {
-  const int slot = Slot(c);
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
   ClearSaveSlotState(slot);
   DeleteSaveSlotThumbnail(slot);
   return OkFailed(c, "delete", DeleteSaveSlot(slot));
 }
 
 bool SlotSaveState(ApiCall& c) {
-  const int slot = Slot(c);
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
   const ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
   DebugOut("[SaveDiag] SaveSlot.saveState enter slot=" + std::to_string(slot) +
            " hasEngine=" + OneZero(scenario != nullptr) +
@@ -192,11 +208,16 @@ bool SlotSaveState(ApiCall& c) {
   return ok;
 }
 
-bool SlotHasState(ApiCall& c) { return Truth(c, SaveSlotHasScenario(Slot(c))); }
+bool SlotHasState(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && Truth(c, SaveSlotHasScenario(slot));
+}
 
 bool SlotLoadState(ApiCall& c) {
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
   SaveSlotState state;
-  if (!ReadSaveSlotState(Slot(c), &state)) {
+  if (!ReadSaveSlotState(slot, &state)) {
     c.Ok("0");
     return false;
   }
@@ -222,7 +243,10 @@ bool SlotLoadState(ApiCall& c) {
   return RunScenario(c, "SaveSlot.loadState", state.scriptPath);
 }
 
-bool SlotTimestamp(ApiCall& c) { return c.Ok(GetSlotTimestamp(Slot(c))); }
+bool SlotTimestamp(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && c.Ok(GetSlotTimestamp(slot));
+}
 
 bool SetMaxSlots(ApiCall& c) {
   SetMaxSaveSlots(c.Int(0, 20));
@@ -247,14 +271,25 @@ bool SeriesBase(ApiCall& c) { return c.Ok(std::to_string(GetSaveSeriesBase(c.Tex
 bool SeriesMax(ApiCall& c) { return c.Ok(std::to_string(GetSaveSeriesMax(c.Text(0)))); }
 
 bool SaveThumbnail(ApiCall& c) {
-  const bool ok = SaveSlotThumbnail(Slot(c), c.Int(1, kDefaultThumbWidth), c.Int(2, kDefaultThumbHeight));
+  int slot = 0;
+  if (!SlotArg(c, &slot)) return false;
+  const bool ok = SaveSlotThumbnail(slot, c.Int(1, kDefaultThumbWidth), c.Int(2, kDefaultThumbHeight));
   Truth(c, ok);
   return ok;
 }
 
-bool LoadThumbnail(ApiCall& c) { return c.Bare(std::to_string(LoadSaveSlotThumbnail(Slot(c)).id)); }
-bool HasThumbnail(ApiCall& c) { return Truth(c, SaveSlotHasThumbnail(Slot(c))); }
-bool DeleteThumbnail(ApiCall& c) { return Truth(c, DeleteSaveSlotThumbnail(Slot(c))); }
+bool LoadThumbnail(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && c.Bare(std::to_string(LoadSaveSlotThumbnail(slot).id));
+}
+bool HasThumbnail(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && Truth(c, SaveSlotHasThumbnail(slot));
+}
+bool DeleteThumbnail(ApiCall& c) {
+  int slot = 0;
+  return SlotArg(c, &slot) && Truth(c, DeleteSaveSlotThumbnail(slot));
+}
 
 bool SetFailText(ApiCall& c) {
   if (c.Count() == 0 || c.Count() > 2) return c.Fail("SaveSlot.setFailText requires text[, kind]");

@@ -25,7 +25,8 @@ bool SoundOkOrFailed(ApiCall& c, const std::string& name, bool ok) {
 // One exactly-one-volume row: `name` is both the requires and the answer text.
 bool VolumeRow(ApiCall& c, const std::string& name, int def, bool (*setter)(int)) {
   if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
-  return SoundOkOrFailed(c, name, setter(c.Int(0, def)));
+  int volume = def;
+  return c.ReadFiniteInt(0, def, &volume) && SoundOkOrFailed(c, name, setter(volume));
 }
 
 bool RequireOne(ApiCall& c, const std::string& name) {
@@ -175,12 +176,15 @@ bool SetDuckingFadeMethod(ApiCall& c) {
 
 bool SetMasterVolumeMethod(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Sound.setMasterVolume requires 1 argument (volume 0-100)");
-  return SoundOkOrFailed(c, "Sound.setMasterVolume", SetMasterVolume(c.Int(0, 100)));
+  int volume = 100;
+  return c.ReadFiniteInt(0, 100, &volume) && SoundOkOrFailed(c, "Sound.setMasterVolume", SetMasterVolume(volume));
 }
 
 bool SetVolumeMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Sound.setVolume requires 1 argument");
-  SetMasterVolume(c.Int(0, 100));
+  int volume = 100;
+  if (!c.ReadFiniteInt(0, 100, &volume)) return false;
+  SetMasterVolume(volume);
   return c.Ok("Sound.setVolume");
 }
 
@@ -213,7 +217,8 @@ bool SetBgmTempoMethod(ApiCall& c) {
         "Sound.setBgmTempo requires 1 argument (percent: 100 = normal speed, or a ratio with a decimal point such as "
         "1.0)");
   }
-  const double value = c.Real(0, 100);
+  double value = 100;
+  if (!c.ReadFinite(0, 100, &value)) return false;
   const bool ratio = c.Text(0).find('.') != std::string::npos;
   return SoundOkOrFailed(c, "Sound.setBgmTempo", SetBgmTempo(static_cast<float>(ratio ? value : value / 100.0)));
 }
@@ -236,7 +241,9 @@ bool GetSysVoiceVolumeMethod(ApiCall& c) { return c.Ok(std::to_string(GetPlayerV
 
 bool SetDuckingVolumeMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Sound.setDuckingVolume requires 1 argument");
-  SetDuckingVolume(c.Int(0, 30));
+  int volume = 30;
+  if (!c.ReadFiniteInt(0, 30, &volume)) return false;
+  SetDuckingVolume(volume);
   return c.Ok("Sound.setDuckingVolume ok");
 }
 
@@ -393,7 +400,9 @@ constexpr ApiMethod kSoundSeMethods[] = {
 
 bool CharacterSetVolume(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("VoiceCharacter.setVolume requires 2 args (charaId, vol)");
-  SetVoiceCharacterVolume(c.AsWritten(0), c.Int(1, 100));
+  int volume = 100;
+  if (!c.ReadFiniteInt(1, 100, &volume)) return false;
+  SetVoiceCharacterVolume(c.AsWritten(0), volume);
   return c.Ok("VoiceCharacter.setVolume ok");
 }
 

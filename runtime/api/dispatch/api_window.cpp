@@ -1,6 +1,7 @@
 // The Window object (the main window and how the design surface is shown
 // in it), its second name Display for two of its settings, and the
 // SystemMenu object (the game's entries of the window menu).
+#include <limits>
 #include <string>
 
 #include "platform/window.h"
@@ -170,8 +171,14 @@ bool SetIcon(ApiCall& c) {
 
 bool SetSize(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("Window.setSize requires 2 arguments");
-  const int width = c.Int(0, 0), height = c.Int(1, 0);
-  return Answer(c, "setSize", width >= 1 && height >= 1 && SetWindowSize(width, height));
+  // Read as numbers, so "1e300" is far too large rather than 1. Sides below
+  // 1 or beyond the int range go no further; the window settings refuse
+  // (and log) the rest above the largest client size.
+  double width = 0, height = 0;
+  constexpr double kIntMax = std::numeric_limits<int>::max();
+  const bool usable = c.FiniteReal(0, 0, &width) && c.FiniteReal(1, 0, &height) && width >= 1 && height >= 1 &&
+                      width <= kIntMax && height <= kIntMax;
+  return Answer(c, "setSize", usable && SetWindowSize(static_cast<int>(width), static_cast<int>(height)));
 }
 
 bool SetResizable(ApiCall& c) {

@@ -536,8 +536,14 @@ void ConnectFrameDrawing(MainWindow&) {
 // What the save backup asks of the script engine, the host and the window.
 void ConnectSaveBackupServices() {
   SaveBackupServices backup;
+  // A backup holds the state as it is when it is made: the configuration
+  // variables and the system, clear and flowchart flags reach the system
+  // save first (the flags would otherwise reach it only at exit).
   backup.flushConfigVars = [] {
-    if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) engine->FlushConfigVars();
+    if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
+      engine->FlushConfigVars();
+      engine->FlushPersistFlags();
+    }
   };
   backup.notify = [](const std::string& text) { ShowNotify(text); };
   backup.debugLog = [](const std::string& line) { DebugLog(line); };

@@ -308,7 +308,7 @@ void InstallRunModeTitleListener() {
   });
 }
 
-bool LoadInitialConfig(int* exit_code) {
+bool LoadInitialConfig(int* exit_code, std::string* failure) {
   EngineHooks& hooks = EngineApp::Instance().hooks();
   std::string error;
   LogStartupStep("LoadInitialConfig: パックの読み込み");
@@ -329,6 +329,7 @@ bool LoadInitialConfig(int* exit_code) {
     SetStartupScriptsRunning(false);
     DiagLog::Writef("[Startup] Config スクリプトを読めません: %s", error.c_str());
     if (exit_code != nullptr) *exit_code = kExitConfigMissing;
+    if (failure != nullptr) *failure = "Config スクリプトを読めないので起動できません: " + error;
     return false;
   }
   LogStartupStep("LoadInitialConfig: config.ini");
@@ -493,7 +494,11 @@ int RunTorvex(int argc, char** argv) {
   }
   if (quit_requested("EngineApp::Initialize")) return QuitExitCode();
   LogStartupStep("LoadInitialConfig");
-  if (!LoadInitialConfig(&exit_code)) {
+  // A Config script that cannot be read (a broken pack) is shown to the
+  // player, not only logged; a refused pack has shown its own box.
+  std::string config_failure;
+  if (!LoadInitialConfig(&exit_code, &config_failure)) {
+    if (!config_failure.empty()) return fail(config_failure, exit_code);
     app.Shutdown();
     ShutdownPump();
     return exit_code;

@@ -145,8 +145,10 @@ void LogStartupStep(const char* step);
 /// LoadInitialConfig: mounts the packs, reads the settings tool's defaults,
 /// loads the system save and its graphics settings, runs the system Config
 /// script and applies config.ini. False with exit code 1 when the packs
-/// refuse to start (strict build), 2 when the Config script cannot be read.
-bool LoadInitialConfig(int* exit_code);
+/// refuse to start (strict build), 2 when the Config script cannot be read;
+/// in the second case *failure (when given) holds the text of the start-up
+/// failure box.
+bool LoadInitialConfig(int* exit_code, std::string* failure = nullptr);
 /// ApplyStartupGraphicsSettings: the stored graphics settings (or those of
 /// the configuration) to the render core, with the "[描画の設定]" line.
 void ApplyStartupGraphicsSettings();

@@ -3,9 +3,13 @@
 // current file is copied aside and verified.
 #include "runtime/save/backup/restore_transaction.h"
 
+#include <charconv>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/save/backup/backup_state.h"
 
@@ -35,6 +39,174 @@ struct RestoreArea {
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
+// ---- the journal ----
+// Text lines: "torvex restore journal 1", "state apply" or "state rollback",
+// "stage <folder>", then per area "area <live>\t<staging>\t<kept>" followed
+// by its "old <name>\t<size>\t<digest>" and "new <name>" lines.
+
+struct JournalArea {
+  std::string live;
+  std::string staging;
+  std::string kept;
+  std::vector<KeptFile> old;
+  std::vector<std::string> fresh;
+};
+
+struct Journal {
+  bool rollback = false;
+  std::string stage;
+  std::vector<JournalArea> areas;
+};
+
+constexpr std::string_view kJournalHead = "torvex restore journal 1";
+
+bool JournalSafe(std::string_view text) {
+  return !text.empty() && text.find_first_of("\t\n\r") == std::string_view::npos;
+}
+
+bool EncodeJournal(const Journal& journal, std::vector<std::uint8_t>* out) {
+  std::string text = std::string(kJournalHead) + "\n";
+  text += journal.rollback ? "state rollback\n" : "state apply\n";
+  if (!JournalSafe(journal.stage)) return false;
+  text += "stage " + journal.stage + "\n";
+  for (const JournalArea& area : journal.areas) {
+    if (!JournalSafe(area.live) || !JournalSafe(area.staging) || !JournalSafe(area.kept)) return false;
+    text += "area " + area.live + "\t" + area.staging + "\t" + area.kept + "\n";
+    for (const KeptFile& file : area.old) {
+      if (!JournalSafe(file.name)) return false;
+      text += "old " + file.name + "\t" + std::to_string(file.size) + "\t" + std::to_string(file.digest) + "\n";
+    }
+    for (const std::string& name : area.fresh) {
+      if (!JournalSafe(name)) return false;
+      text += "new " + name + "\n";
+    }
+  }
+  text += "end\n";
+  out->assign(text.begin(), text.end());
+  return true;
+}
+
+bool ReadJournalNumber(std::string_view text, std::uint64_t* out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t tab = text.find('\t');
+    parts.push_back(text.substr(0, tab));
+    if (tab == std::string_view::npos) return parts;
+    text.remove_prefix(tab + 1);
+  }
+}
+
+// The whole journal, or false; a journal without its last line is refused.
+bool DecodeJournal(const std::vector<std::uint8_t>& bytes, Journal* out) {
+  const std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string_view> lines;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) return false;
+    lines.push_back(rest.substr(0, lf));
+    rest.remove_prefix(lf + 1);
+  }
+  if (lines.size() < 4 || lines[0] != kJournalHead || lines.back() != "end") return false;
+  Journal journal;
+  if (lines[1] == "state rollback") {
+    journal.rollback = true;
+  } else if (lines[1] != "state apply") {
+    return false;
+  }
+  if (!lines[2].starts_with("stage ")) return false;
+  journal.stage = std::string(lines[2].substr(6));
+  for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line.starts_with("area ")) {
+      const std::vector<std::string_view> parts = SplitTabs(line.substr(5));
+      if (parts.size() != 3) return false;
+      journal.areas.push_back(JournalArea{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), {}, {}});
+    } else if (line.starts_with("old ") && !journal.areas.empty()) {
+      const std::vector<std::string_view> parts = SplitTabs(line.substr(4));
+      KeptFile file;
+      if (parts.size() != 3 || !ReadJournalNumber(parts[1], &file.size) || !ReadJournalNumber(parts[2], &file.digest)) {
+        return false;
+      }
+      file.name = std::string(parts[0]);
+      journal.areas.back().old.push_back(std::move(file));
+    } else if (line.starts_with("new ") && !journal.areas.empty()) {
+      journal.areas.back().fresh.emplace_back(line.substr(4));
+    } else {
+      return false;
+    }
+  }
+  *out = std::move(journal);
+  return true;
+}
+
+bool SameFileContent(RestoreFileOps& ops, const std::string& path, std::uint64_t size, std::uint64_t digest) {
+  std::vector<std::uint8_t> bytes;
+  return ops.ReadFile(path, &bytes) && bytes.size() == size && BackupDigest(bytes) == digest;
+}
+
+// Every staged file into the live folder, every old file the backup does not
+// replace out of it.
+bool FinishFromJournal(RestoreFileOps& ops, const Journal& journal) {
+  bool ok = true;
+  for (const JournalArea& area : journal.areas) {
+    std::set<std::string> fresh;
+    for (const std::string& name : area.fresh) {
+      fresh.insert(AsciiToLower(name));
+      const std::string staged = Join(area.staging, name);
+      const std::string live = Join(area.live, name);
+      if (ops.Exists(staged)) {
+        // Still staged: what stands in the live folder under this name is
+        // the old file.
+        if (ops.Exists(live) && !ops.RemoveFile(live)) ok = false;
+        if (!ops.MoveFile(staged, live)) ok = false;
+      }
+      if (!ops.Exists(live)) ok = false;
+    }
+    for (const KeptFile& file : area.old) {
+      const std::string live = Join(area.live, file.name);
+      if (fresh.count(AsciiToLower(file.name)) == 0 && ops.Exists(live) && !ops.RemoveFile(live)) ok = false;
+    }
+  }
+  return ok;
+}
+
+// The old files back from their copies, the backup's files out.
+bool RollBackFromJournal(RestoreFileOps& ops, const Journal& journal) {
+  bool ok = true;
+  for (const JournalArea& area : journal.areas) {
+    std::set<std::string> old;
+    for (const KeptFile& file : area.old) old.insert(AsciiToLower(file.name));
+    for (const std::string& name : area.fresh) {
+      const std::string live = Join(area.live, name);
+      if (old.count(AsciiToLower(name)) == 0 && ops.Exists(live) && !ops.RemoveFile(live)) ok = false;
+    }
+    for (const KeptFile& file : area.old) {
+      const std::string live = Join(area.live, file.name);
+      if (SameFileContent(ops, live, file.size, file.digest)) continue;
+      if (ops.Exists(live)) ops.RemoveFile(live);
+      if (!ops.CopyFile(Join(area.kept, file.name), live) || !SameFileContent(ops, live, file.size, file.digest)) {
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
+void RemoveStagingFolders(RestoreFileOps& ops, const std::string& stage, const std::vector<std::string>& areas) {
+  if (stage.empty()) return;
+  for (const std::string& folder : areas) {
+    for (const std::string& name : ops.ListFiles(folder)) ops.RemoveFile(Join(folder, name));
+    ops.RemoveDirectory(folder);
+  }
+  ops.RemoveDirectory(stage);
+}
+
 class RestoreSession final {
  public:
   RestoreSession(RestoreFileOps& ops, const RestoreParams& params) : m_ops(ops), m_params(params) {}
@@ -51,6 +223,9 @@ class RestoreSession final {
   RestoreOutcome FailAndRollBack(const std::string& text);
   bool RollBack(std::string* message);
   void RemoveStaging();
+  /// Writes the journal of this run with the given state.
+  bool WriteJournal(bool rollback);
+  void RemoveJournal();
   RestoreOutcome Outcome() const { return RestoreOutcome{m_code, m_message, m_outcomeKept, m_files}; }
 
   RestoreFileOps& m_ops;
@@ -58,6 +233,7 @@ class RestoreSession final {
   std::vector<RestoreArea> m_areas;
   std::string m_stagingRoot;
   std::string m_keptFolder;
+  bool m_journalled = false;
   bool m_touched = false;
   bool m_stepFailed = false;
   std::int32_t m_code = -1;
@@ -119,6 +295,28 @@ void RestoreSession::RemoveStaging() {
   m_stagingRoot.clear();
 }
 
+bool RestoreSession::WriteJournal(bool rollback) {
+  Journal journal;
+  journal.rollback = rollback;
+  journal.stage = m_stagingRoot;
+  for (const RestoreArea& area : m_areas) {
+    JournalArea entry{area.live, area.staging, area.kept, area.keptFiles, {}};
+    for (const BackupEntry* backup : area.entries) entry.fresh.push_back(backup->name);
+    journal.areas.push_back(std::move(entry));
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!EncodeJournal(journal, &bytes) || !m_ops.WriteFile(Join(m_params.workFolder, kRestoreJournalName), bytes)) {
+    return false;
+  }
+  m_journalled = true;
+  return true;
+}
+
+void RestoreSession::RemoveJournal() {
+  if (!m_journalled) return;
+  if (m_ops.RemoveFile(Join(m_params.workFolder, kRestoreJournalName))) m_journalled = false;
+}
+
 bool RestoreSession::RollBack(std::string* message) {
   bool ok = true;
   auto failed = [&](const std::string& text) {
@@ -158,10 +356,13 @@ bool RestoreSession::RollBack(std::string* message) {
 RestoreOutcome RestoreSession::FailAndRollBack(const std::string& text) {
   m_message = text;
   if (!m_touched) {
+    RemoveJournal();
     RemoveStaging();
     m_code = -1;
     return Outcome();
   }
+  // From here a crash rolls back at the next start, whatever stands where.
+  WriteJournal(true);
   std::string rollback_message;
   bool ok = RollBack(&rollback_message);
   if (ok && m_params.afterSwap) {
@@ -171,10 +372,12 @@ RestoreOutcome RestoreSession::FailAndRollBack(const std::string& text) {
       rollback_message = "戻した形を保存しきれませんでした";
     }
   }
-  RemoveStaging();
   if (ok) {
+    RemoveJournal();
+    RemoveStaging();
     m_code = -5;
   } else {
+    // The journal and the copies stay: the next start tries again.
     m_code = -6;
     if (!rollback_message.empty()) m_message += "／戻すときの失敗: " + rollback_message;
   }
@@ -284,6 +487,11 @@ RestoreOutcome RestoreSession::Apply(const std::vector<BackupEntry>& entries) {
     }
   }
   m_outcomeKept = m_keptFolder;
+  // The journal says how to settle a run cut short from here on.
+  if (!WriteJournal(false)) {
+    RemoveStaging();
+    return Fail("復元の記録を書けませんでした");
+  }
   // 8. removal
   for (const RestoreArea& area : m_areas) {
     for (const KeptFile& file : area.keptFiles) {
@@ -312,7 +520,6 @@ RestoreOutcome RestoreSession::Apply(const std::vector<BackupEntry>& entries) {
     }
   }
   // 11. after-swap step
-  RemoveStaging();
   if (m_params.afterSwap) {
     std::string step_message;
     if (!m_params.afterSwap(&step_message)) {
@@ -323,6 +530,8 @@ RestoreOutcome RestoreSession::Apply(const std::vector<BackupEntry>& entries) {
     }
   }
   // 12. success
+  RemoveJournal();
+  RemoveStaging();
   m_code = 1;
   m_message.clear();
   return Outcome();
@@ -337,6 +546,35 @@ std::string MakeFreshPath(saveload::RestoreFileOps& ops, const std::string& base
     if (!ops.Exists(candidate)) return candidate;
   }
   return {};
+}
+
+std::int32_t SettleInterruptedRestore(saveload::RestoreFileOps& ops, const std::string& work_folder) {
+  const std::string path = Join(work_folder, kRestoreJournalName);
+  if (work_folder.empty() || !ops.Exists(path)) return 0;
+  std::vector<std::uint8_t> bytes;
+  Journal journal;
+  if (!ops.ReadFile(path, &bytes) || !DecodeJournal(bytes, &journal)) {
+    DebugOut("[SaveBackup] 途中で止まった復元の記録を読めません: " + path + "\n");
+    return -1;
+  }
+  const bool finished = !journal.rollback && FinishFromJournal(ops, journal);
+  // A move that cannot be finished is undone like a failed one.
+  if (!finished && !journal.rollback) {
+    journal.rollback = true;
+    std::vector<std::uint8_t> rollback;
+    if (EncodeJournal(journal, &rollback)) ops.WriteFile(path, rollback);
+  }
+  if (!finished && !RollBackFromJournal(ops, journal)) {
+    DebugOut("[SaveBackup] 途中で止まった復元を戻しきれませんでした（次の起動でもう一度試します）\n");
+    return -1;
+  }
+  std::vector<std::string> staging;
+  for (const JournalArea& area : journal.areas) staging.push_back(area.staging);
+  RemoveStagingFolders(ops, journal.stage, staging);
+  ops.RemoveFile(path);
+  DebugOut(finished ? "[SaveBackup] 途中で止まった復元を最後まで済ませました\n"
+                    : "[SaveBackup] 途中で止まった復元を元に戻しました\n");
+  return finished ? 1 : -5;
 }
 
 RestoreOutcome RunRestore(saveload::RestoreFileOps& ops, const RestoreParams& params,

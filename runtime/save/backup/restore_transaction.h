@@ -14,6 +14,10 @@
 
 namespace torvex {
 
+/// The journal of a restore that has begun to change the live folders, in
+/// its work folder; it is removed once the restore is whole or rolled back.
+inline constexpr const char* kRestoreJournalName = "restore_journal.txt";
+
 struct RestoreParams {
   std::string saveFolder;    ///< required; its volume is measured for space
   std::string systemFolder;  ///< may be empty: no system area
@@ -36,6 +40,15 @@ struct RestoreOutcome {
 
 RestoreOutcome RunRestore(saveload::RestoreFileOps& ops, const RestoreParams& params,
                           const std::vector<BackupEntry>& entries);
+
+/// Settles a restore cut short by a crash, from the journal in the work
+/// folder: while it was moving the backup in, the move is finished (every
+/// staged file reaches the live folder, every old file that the backup does
+/// not replace goes); while it was rolling back, the old files come back
+/// from their copies. Then the journal and the staging folder go. 1 finished,
+/// -5 rolled back, 0 no journal, -1 the journal could not be read or the
+/// folders could not be settled (the journal stays for the next try).
+std::int32_t SettleInterruptedRestore(saveload::RestoreFileOps& ops, const std::string& work_folder);
 
 /// `base`, else base_2 ... base_99, the first that does not exist; empty when
 /// all do.

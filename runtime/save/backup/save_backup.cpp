@@ -296,7 +296,14 @@ int SaveBackup::Restore() {
     return -3;
   }
   FlushStateForBackup();
-  RemoveLeftoverRestoreStages(GetBackupWorkFolder(save_folder));
+  saveload::RestoreFileOpsReal ops;
+  // A restore cut short before this one is settled first; its staging folder
+  // holds files that may not be in the live folders yet.
+  if (SettleInterruptedRestore(ops, work) == -1) {
+    SetLastMessage("前に途中で止まった復元を片付けられませんでした");
+    return -1;
+  }
+  RemoveLeftoverRestoreStages(work);
 
   RestoreParams params;
   params.saveFolder = save_folder;
@@ -306,7 +313,6 @@ int SaveBackup::Restore() {
   params.tag = FormatBackupTimestamp(false);
   params.include = [](std::string_view name) { return IsBackupFileName(name); };
   params.afterSwap = [](std::string*) { return true; };
-  saveload::RestoreFileOpsReal ops;
   const RestoreOutcome outcome = RunRestore(ops, params, entries);
   const int result = ReportRestoreOutcome(outcome, entries.size(), header.createdAt);
   KeepRestoreBeforeCopy(params.keptRoot, result == 1 ? GetBackupKeepBefore() : 0, outcome.keptFolder);

@@ -218,6 +218,57 @@ void ReadBlobSection(const SectionedText& text, std::u16string_view section, std
   }
 }
 
+// Hex digits the Data lines of a blob section hold, and its Size (0 when
+// it has none).
+void MeasureHexBlob(const TextPairs& pairs, std::uint64_t* size, std::uint64_t* digits) {
+  *size = 0;
+  *digits = 0;
+  for (const auto& [key, value] : pairs) {
+    if (SectionNameEquals(key, u"Size")) {
+      *size = LeadingUnsigned(value);
+    } else if (key.size() >= 5 && SectionNameEquals(key.substr(0, 4), u"Data")) {
+      *digits += value.size();
+    }
+  }
+}
+
+// Whether the sections of a file in the form our writer leaves (UTF-16)
+// end early, as a file cut short by a crash or a full disk does: its last
+// line has no line end, its read flags are fewer than their Count, or a blob's
+// Data lines hold fewer bytes than its Size. What is left of such a file
+// reads as a valid save with its tail missing. Hand-written files (UTF-8)
+// are read as they are.
+bool SystemTextEndsEarly(std::string_view path, const SectionedText& text, const SystemSaveData& record,
+                         std::string* why) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes) || bytes.size() <= 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
+  if (bytes.size() < 4 || bytes[bytes.size() - 2] != 0x0A || bytes[bytes.size() - 1] != 0x00) {
+    *why = "最後の行に行の終わりがない";
+    return true;
+  }
+  TextPairs pairs;
+  if (text.GetEntries(u"ReadFlags", &pairs)) {
+    for (const auto& [key, value] : pairs) {
+      if (!SectionNameEquals(key, u"Count")) continue;
+      const std::uint64_t count = LeadingUnsigned(value);
+      if (count > 0 && count <= kMaxReadFlagCount && record.ReadFlags.size() < count) {
+        *why = "既読の数が Count より少ない";
+        return true;
+      }
+    }
+  }
+  for (std::u16string_view section : {u"Backlog", u"Gallery", u"VarSnapGlobal"}) {
+    if (!text.GetEntries(section, &pairs)) continue;
+    std::uint64_t size = 0, digits = 0;
+    MeasureHexBlob(pairs, &size, &digits);
+    if (size <= kMaxHexBlobSize && digits / 2 < size) {
+      *why = WideToUtf8(section) + " の中身が Size より短い";
+      return true;
+    }
+  }
+  return false;
+}
+
 void ReadSecondPass(const SectionedText& text, SystemSaveData* r) {
   TextPairs pairs;
   if (r->StyleColor.empty() && text.GetEntries(u"FontSettings", &pairs)) {
@@ -478,6 +529,14 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
   const bool second_pass = text.LoadFile(path);
   if (!second_pass && size > 0) return false;  // the sections must not be lost silently
   if (second_pass) ReadSecondPass(text, &record);
+  std::string why;
+  if (second_pass && SystemTextEndsEarly(path, text, record, &why)) {
+    // Read as damaged, like a file that does not decode: the caller keeps
+    // the copy aside and tries the backups.
+    DebugPrintf("[SystemSave] systemdata text ends early (%s); treated as damaged path=\"%.*s\"\n", why.c_str(),
+                static_cast<int>(path.size()), path.data());
+    return false;
+  }
   *out = std::move(record);
   return true;
 }

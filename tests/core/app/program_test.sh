@@ -169,13 +169,16 @@ for delay in 0.05 0.2 0.5; do
   [ "$code" = 0 ] || fail "exit code $code after SIGTERM at $delay s"
 done
 
-# A system Config that exists but cannot be read ends start-up with code 2.
+# A system Config that exists but cannot be read ends start-up with code 2
+# through the start-up failure box (offscreen it is only logged; on a screen
+# it waits for the player, see broken_pack_test.sh).
 mv "$game/script/system/Config.txt" "$work/Config.txt"
 mkfifo "$game/script/system/Config.txt"
-"$game/torvex" >"$work/config.out" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$game/torvex" >"$work/config.out" 2>&1 &
 pid=$!
 wait_for $pid "unreadable Config"
 [ "$code" = 2 ] || fail "exit code $code with an unreadable Config"
+grep -q '\[Dialog\] Torvex: Config スクリプトを読めない' "$work/config.out" || fail "no failure box for the Config"
 rm -f "$game/script/system/Config.txt"
 mv "$work/Config.txt" "$game/script/system/Config.txt"
 

@@ -1,6 +1,7 @@
 // A child process that restores two backups in turn is killed at random
 // moments; the save folder must hold the data before or after the restore in
-// flight, or else that restore's copies must hold the data before it.
+// flight, or else that restore's copies must hold the data before it; once
+// the journal is settled, as the next start does, it holds one whole set.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -91,10 +92,19 @@ TEST_F(RestoreCrash, KilledWhileRestoringLosesNothing) {
     FolderFiles live = ReadFolder(save);
     const FolderFiles before = DataSet(completed);
     const FolderFiles after = DataSet(completed + 1);
-    if (live == before || live == after) continue;
-    ++mixed;
-    // Interrupted during the swap: the copies of that restore are complete.
-    EXPECT_EQ(ReadFolder(save + "/restore_before/" + Tag(completed + 1)), before) << "round " << round;
+    if (live != before && live != after) {
+      ++mixed;
+      // Interrupted during the swap: the copies of that restore are complete.
+      EXPECT_EQ(ReadFolder(save + "/restore_before/" + Tag(completed + 1)), before) << "round " << round;
+    }
+    // The next start settles the restore from its journal: one whole set.
+    saveload::RestoreFileOpsReal ops;
+    const std::int32_t settled = SettleInterruptedRestore(ops, save + "/backup_work");
+    EXPECT_NE(settled, -1) << "round " << round;
+    live = ReadFolder(save);
+    EXPECT_TRUE(live == before || live == after) << "round " << round << " settled " << settled;
+    EXPECT_FALSE(std::filesystem::exists(save + "/backup_work/" + kRestoreJournalName)) << "round " << round;
+    EXPECT_EQ(SettleInterruptedRestore(ops, save + "/backup_work"), 0) << "round " << round;
   }
   std::printf("rounds killed during a swap: %d\n", mixed);
 }

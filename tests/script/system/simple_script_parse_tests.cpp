@@ -57,5 +57,29 @@ TEST(SimpleScriptParse, ErrorsNameTheStatementAndParsingGoesOn) {
   EXPECT_TRUE(Parse("  // only a comment\n/* and */ ").calls.empty());
 }
 
+// A quote left open closes at the end of its line: each such line is one
+// error and the lines after it parse as written (two stray quotes once made
+// one argument of both lines and swallowed the third).
+TEST(SimpleScriptParse, StrayQuoteClosesAtTheEndOfItsLine) {
+  auto r = Parse("name \"案内役\nmessage \"閉じない引用\nbg black // \"\nf(\"x, 1)\nok(2)\n");
+  ASSERT_EQ(r.errors.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(r.errors[i].message, "Unterminated string literal") << i;
+  EXPECT_EQ(r.errors[0].line, 1u);
+  EXPECT_EQ(r.errors[1].line, 2u);
+  EXPECT_EQ(r.errors[2].message, "Unterminated string literal");
+  EXPECT_EQ(r.errors[2].line, 4u) << "a call form whose quote stays open is the same error";
+  ASSERT_EQ(r.calls.size(), 2u);
+  EXPECT_EQ(r.calls[0].method, "bg");
+  EXPECT_EQ(r.calls[0].line, 3u);
+  ASSERT_EQ(r.calls[0].args.size(), 1u) << "the comment after a stray quote's line is still a comment";
+  EXPECT_EQ(r.calls[1].method, "ok");
+  EXPECT_EQ(r.calls[1].line, 5u);
+  // A backslash before the line feed does not carry the quote on either.
+  auto cut = Parse("say \"C:\\\nok(3)\n");
+  ASSERT_EQ(cut.errors.size(), 1u);
+  ASSERT_EQ(cut.calls.size(), 1u);
+  EXPECT_EQ(cut.calls[0].line, 2u);
+}
+
 }  // namespace
 }  // namespace torvex
