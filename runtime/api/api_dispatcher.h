@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

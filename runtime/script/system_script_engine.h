@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/script/script_value.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

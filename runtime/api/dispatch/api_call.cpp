@@ -1,5 +1,5 @@
 // Result texts and method tables shared by the object files.
-#include "runtime/api/dispatch/api_call.h"
+#include "runtime/bind/api_call.h"
 
 #include <cmath>
 

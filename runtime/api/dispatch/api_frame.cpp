@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/api/api_dispatcher.h"
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/script/system_script_engine.h"

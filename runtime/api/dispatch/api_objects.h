@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/api/dispatch/api_call.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/api_call.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 
