@@ -19,7 +19,4 @@ using ApiObjectHandler =
 /// tools); an empty handler removes it.
 void RegisterApiObject(const std::string& object, ApiObjectHandler handler);
 
-/// "[Line n] " + text.
-std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text);
-
 }  // namespace torvex

@@ -4,6 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "runtime/bind/subsystem_module.h"
+#include "runtime/script/system_script_engine.h"
+
 namespace torvex {
 namespace {
 
@@ -75,7 +78,11 @@ constexpr std::array<std::string_view, 361> kBuiltinCommandNames = {
 }  // namespace
 
 bool IsInBuiltinCommandNames(std::string_view name) {
-  return std::find(kBuiltinCommandNames.begin(), kBuiltinCommandNames.end(), name) != kBuiltinCommandNames.end();
+  if (std::find(kBuiltinCommandNames.begin(), kBuiltinCommandNames.end(), name) != kBuiltinCommandNames.end()) {
+    return true;
+  }
+  const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  return engine != nullptr && engine->Modules() != nullptr && engine->Modules()->FindCommand(name) != nullptr;
 }
 
 }  // namespace torvex

@@ -15,6 +15,7 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
@@ -324,14 +325,15 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
   interpreter->quitRequested = [] { return IsQuitRequested(); };
   // Engine queries first; objects they don't answer go to the registered binders.
   InstallEngineQueries(*interpreter);
-  interpreter->engineObjectCall = [queries = interpreter->engineObjectCall](
+  interpreter->engineObjectCall = [queries = interpreter->engineObjectCall, modules = m_modules](
                                       ScriptInterpreter& in, const TScriptValue& receiver, const std::string& method,
                                       const ValueList& args, std::int64_t line, std::string& output,
                                       TScriptValue* result) {
     return queries(in, receiver, method, args, line, output, result) ||
+           (modules != nullptr && AnswerModuleQuery(*modules, receiver, method, args, result)) ||
            CallBuiltinObject(in, receiver, method, args, line, output, result);
   };
-  EnterPredefinedScriptNames(*interpreter);
+  EnterPredefinedScriptNames(*interpreter, m_modules);
   bool ok = true;
   try {
     interpreter->RunStatements(*program, result);
@@ -433,7 +435,7 @@ void WriteRunProfileReport(const ScriptRunProfile& profile) {
   ForceFlushDebugLog();
 }
 
-void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
+void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemModules* modules) {
   static const char* const kNames[] = {
       "System", "Window", "Confirm", "SaveBackup", "ConfigState", "Scripts", "Storages", "Text",
       "VersionDialog", "Menu", "Title", "Common", "Scenario", "Movie", "StaffRoll", "Eyecatch", "SceneTrans",
@@ -460,6 +462,13 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
     if (object == "Bg") object = "Background";
     if (object == "console") object = "Debug";
     interpreter.SetGlobal(name, MakeNamedObject(object));
+  }
+  if (modules == nullptr) return;
+  for (const SubsystemModule* module : modules->modules()) {
+    for (const ModuleObject& object : module->objects) {
+      const std::string name(object.name);
+      interpreter.SetGlobal(name, MakeNamedObject(name));
+    }
   }
 }
 

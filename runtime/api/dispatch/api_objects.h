@@ -10,6 +10,13 @@
 
 namespace torvex {
 
+class SystemScriptEngine;
+
+/// The engine behind a call the dispatcher built (its variable store is the
+/// engine running the call), for the handlers that need more than its
+/// variables.
+SystemScriptEngine& EngineOf(ApiCall& c);
+
 bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
 bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp
 bool TransitionApiObject(ApiCall& c);  // api_screen_effects.cpp

@@ -4,6 +4,7 @@
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -24,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
@@ -635,9 +637,33 @@ void InstallScene3DActionLoopHooks() {
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
+// The subsystems joined as modules, in the order their rows are read after
+// the built-in ones. A subsystem joins with one line here.
+constexpr std::array<const SubsystemModule*, 0> kSubsystemModules = {};
+
+// The script engines, the scenario player and the frame tick read the
+// modules' rows; start-up starts them and shutdown stops them.
+void JoinSubsystemModules() {
+  static const SubsystemModules modules(kSubsystemModules);
+  SetScriptBundleModules(&modules);
+  for (const SubsystemModule* module : modules.modules()) {
+    for (const ModuleFrameStep& step : module->frameSteps) {
+      FrameTickCallers::AddStep(step.stage, std::string(step.name), step.fn, step.inWaits);
+    }
+  }
+  EngineApp::Instance().RegisterService(
+      "SubsystemModules",
+      [](std::string*) {
+        modules.Start();
+        return true;
+      },
+      [] { modules.Stop(); }, false);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
+  JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
