@@ -37,7 +37,7 @@
 #include "runtime/plugins/model_draw.h"
 #include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/battle_shatter.h"

@@ -117,7 +117,7 @@
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
