@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/script/system_script_engine.h"
@@ -114,6 +116,30 @@ TEST_F(ProbeModuleTest, CommandRunsInAScenarioAndIsReserved) {
   m_engine->SetModules(nullptr);
   EXPECT_FALSE(IsBuiltinCommandName("probe_cmd"));
   EXPECT_FALSE(m_scenario->HandleCommand(parsed.calls[0], result));
+}
+
+// The reserved command names are the names of the command tables, of the 2D
+// game family and of the modules, and no others.
+TEST_F(ProbeModuleTest, ReservedCommandNamesAreTheTablesAndTheModules) {
+  using Family = std::span<const ScenarioCommandEntry> (*)();
+  const Family families[] = {&FlowCommands,  &VariableCommands, &MessageCommands, &ChoiceCommands,  &DisplayCommands,
+                             &WindowCommands, &ModeCommands,    &GalleryCommands, &EffectCommands,  &BattleFxCommands,
+                             &EmoteCommands, &SoundCommands,    &MotionCommands,  &MovieCommands,   &Live2DCommands,
+                             &ModelCommands, &SimCommands,      &HandoverCommands, &PendingCommands};
+  std::size_t names = 0;
+  for (Family family : families) {
+    for (const ScenarioCommandEntry& entry : family()) {
+      EXPECT_TRUE(IsInBuiltinCommandNames(entry.name)) << entry.name;
+      ++names;
+    }
+  }
+  EXPECT_GT(names, 300u);
+  for (const char* name : {"end", "exit", "g2d_run", "rpg_battle", "tac_get", "probe_cmd"}) {
+    EXPECT_TRUE(IsInBuiltinCommandNames(name)) << name;
+  }
+  for (const char* name : {"Bg", "probe", "g2d_", "sim_", "nosuchcommand", ""}) {
+    EXPECT_FALSE(IsInBuiltinCommandNames(name)) << name;
+  }
 }
 
 // The frame step under a virtual clock: the normal tick's time, then inside
