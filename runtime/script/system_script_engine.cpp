@@ -15,10 +15,12 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/dispatch/api_objects.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/game2d_log.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -436,19 +438,10 @@ void WriteRunProfileReport(const ScriptRunProfile& profile) {
 }
 
 void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemModules* modules) {
-  static const char* const kNames[] = {
-      "System", "Window", "Confirm", "SaveBackup", "ConfigState", "Scripts", "Storages", "Text",
-      "VersionDialog", "Menu", "Title", "Common", "Scenario", "Movie", "StaffRoll", "Eyecatch", "SceneTrans",
-      "Character", "Sound", "SystemMenu", "Input", "Timer", "Background", "Bg", "Debug", "MessageWindow",
-      "Display", "Pellick", "Preload", "InputUtility", "Effect", "Particle", "Scene3D", "Anime", "Motion",
-      "Live2D", "Chara", "Character", "FX", "Transition", "Draw", "Select", "Screen", "Input", "Backlog",
-      "AutoSkip", "VoiceCharacter", "LipSync", "SaveSlot", "TextInput", "Cursor", "QuickResume", "Suspend",
-      "MenuBar", "QuickSave", "EventCG", "Gallery", "Sprite", "SpriteSheet", "Camera", "BlendMode",
-      "TextureFilter", "Scissor", "Easing", "RenderTarget", "Steam", "Update", "Reading", "MessageFace",
-      "BgMovie", "Mask", "MovieLayer", "FxMovie", "Filter", "Cutin", "Emote", "BattleFx", "Tips", "Vertical",
-      "PlayerName", "Achievement", "Rating", "Game2D", "Table", "GameState", "Grid", "List", "Rpg", "Tactics",
-      "Puzzle", "Cards", "Defense", "Dungeon", "Rhythm", "Explore", "Idle", "Physics2D", "console", "Math",
-      "Array", "JSON", "RegExp"};
+  // The names the dispatcher's chain and the 2D game family do not give:
+  // the objects built-in binders answer and the language's own objects.
+  static constexpr std::string_view kOtherNames[] = {"Common", "Tips", "Achievement", "Rating", "console",
+                                                     "Math",   "Array", "JSON",       "RegExp"};
   PrepareGame2DHostForScripts();
   // The 2D family's lines go to the script debug log from here on.
   SetGame2DLogSink([](const char* line) { DebugLog(line); });
@@ -457,18 +450,19 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemM
     genre_objects_registered = true;
     RegisterGenreScriptObjects();
   }
-  for (const char* name : kNames) {
-    std::string object = name;
+  auto enter = [&interpreter](std::string_view name) {
+    if (name.find('.') != std::string_view::npos) return;  // "Sound.BGM" is reached through Sound
+    std::string object(name);
     if (object == "Bg") object = "Background";
     if (object == "console") object = "Debug";
-    interpreter.SetGlobal(name, MakeNamedObject(object));
-  }
+    interpreter.SetGlobal(std::string(name), MakeNamedObject(object));
+  };
+  for (const ApiChainEntry& entry : ApiObjectChain()) enter(entry.name);
+  for (std::string_view name : Game2DFamilyObjects()) enter(name);
+  for (std::string_view name : kOtherNames) enter(name);
   if (modules == nullptr) return;
   for (const SubsystemModule* module : modules->modules()) {
-    for (const ModuleObject& object : module->objects) {
-      const std::string name(object.name);
-      interpreter.SetGlobal(name, MakeNamedObject(name));
-    }
+    for (const ModuleObject& object : module->objects) enter(object.name);
   }
 }
 
