@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 
@@ -18,8 +18,5 @@ using ApiObjectHandler =
 /// Puts a handler in front of the chain for one object name (tests and
 /// tools); an empty handler removes it.
 void RegisterApiObject(const std::string& object, ApiObjectHandler handler);
-
-/// "[Line n] " + text.
-std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text);
 
 }  // namespace torvex

@@ -6,7 +6,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/dialogs/app_version_export.h"
-#include "runtime/scene3d/json_parser.h"
+#include "runtime/core/json_parser.h"
 
 namespace torvex {
 namespace {

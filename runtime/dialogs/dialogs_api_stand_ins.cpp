@@ -1,6 +1,6 @@
 // Stand-ins of the dialog script objects: Confirm and Pellick now answer
 // through their own API files.
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 
 namespace torvex {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 

@@ -18,7 +18,7 @@ namespace {
 
 
 
-int g_frame_steps[2] = {0, 0};
+int g_frame_step = 0;
 
 // One sampling step per drawn frame: the frame tick's, or the keep-alive
 // frame's while a wait holds the run loop (most of a scenario), so F11 and
@@ -111,15 +111,14 @@ void StartGamepadWatcher() {
 }
 
 bool StartInputService(std::string*) {
-  if (g_frame_steps[0] == 0) {
-    g_frame_steps[0] = FrameTickCallers::Add(FrameStage::kInput, "InputManager::Update", &InputFrameStep);
-    g_frame_steps[1] = FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "InputManager::Update", &InputFrameStep);
+  if (g_frame_step == 0) {
+    g_frame_step = FrameTickCallers::AddStep(FrameStage::kInput, "InputManager::Update", &InputFrameStep, true);
   }
   return true;
 }
 
 void StopInputService() {
-  for (int& id : g_frame_steps) FrameTickCallers::Remove(std::exchange(id, 0));
+  FrameTickCallers::Remove(std::exchange(g_frame_step, 0));
   StopGamepadWatcher();
   InputManager::Instance().StopAllVibration();
   InputManager::Instance().Shutdown();

@@ -1,5 +1,5 @@
 // Stand-ins of the script objects of the plug-in bridges until they are built.
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 
 namespace torvex {
 namespace {

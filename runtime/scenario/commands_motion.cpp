@@ -13,7 +13,7 @@
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/scenario/chara_motion.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"

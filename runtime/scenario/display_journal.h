@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/save/visual/recorded_commands.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

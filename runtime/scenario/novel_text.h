@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 
@@ -42,7 +42,8 @@ std::string ConvertDirective(std::string_view line);
 std::string QuoteListArguments(std::string_view text);
 /// Reserved control words and built-in command names (byte comparison).
 bool IsBuiltinCommandName(std::string_view name);
-/// The 361 built-in command names only.
+/// The names of the scenario command tables, of the 2D game family and of
+/// the engine's subsystem modules.
 bool IsInBuiltinCommandNames(std::string_view name);
 /// Label lines and the commands that end a choice block.
 bool IsFlowBoundaryCommand(const SimpleScript::Call& call);

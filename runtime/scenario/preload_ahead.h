@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_host.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/storage/path_forms.h"
@@ -175,6 +176,12 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   if (!ctx.name.empty() && ctx.name.front() == '*') return LabelLineCommand(ctx);
   const auto& table = CommandTable();
   if (auto it = table.find(ctx.name); it != table.end()) return it->second(ctx);
+  if (const SystemScriptEngine* system = SystemScriptEngine::Instance(); system && system->Modules()) {
+    if (const ModuleCommandRow* row = system->Modules()->FindCommand(ctx.name)) {
+      ModuleCommand command{call, ctx.name, result};
+      return row->fn(command);
+    }
+  }
   if (IsGame2DCommand(ctx.name)) return Game2DFamilyCommand(ctx);
   // Other "sim_" names check for sim data, then go on as unknown names.
   if (ctx.name.rfind("sim_", 0) == 0 && !SimPrefixCheck(ctx)) return false;

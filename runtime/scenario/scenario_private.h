@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

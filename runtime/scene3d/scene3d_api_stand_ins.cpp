@@ -1,5 +1,5 @@
 // Stand-in of the Scene3D script object until the 3D scene API is built.
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 
 namespace torvex {
 namespace {

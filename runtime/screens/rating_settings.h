@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 

@@ -3,7 +3,7 @@
 #include "runtime/screens/achievements.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/tips_glossary.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 

@@ -1,6 +1,6 @@
 #include "runtime/script/builtin_object_call.h"
 
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 

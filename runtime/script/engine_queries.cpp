@@ -40,17 +40,7 @@ namespace {
 void NoteStandIn(const QueryCall& call) { LogStandInOnce(call.object + "." + call.method); }
 
 bool GuardHolds(const QueryEntry& entry, std::size_t count) {
-  switch (entry.guard) {
-    case QueryGuard::Any:
-      return true;
-    case QueryGuard::AtLeast:
-      return count >= entry.low;
-    case QueryGuard::Exactly:
-      return count == entry.low;
-    case QueryGuard::Between:
-      return count >= entry.low && count <= entry.high;
-  }
-  return false;
+  return QueryGuardHolds(entry.guard, entry.low, entry.high, count);
 }
 
 // Entries by "object\x1fmethod", each list in table order.
@@ -121,6 +111,26 @@ bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& recei
     return true;
   }
   return false;
+}
+
+bool AnswerModuleQuery(const SubsystemModules& modules, const TScriptValue& receiver, const std::string& method,
+                       const ValueList& args, TScriptValue* result) {
+  const std::string object = receiver.text();
+  if (modules.FindObject(object) == nullptr) return false;
+  std::vector<ModuleQueryArg> converted;
+  converted.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    ModuleQueryArg arg;
+    arg.number = ArgNumber(args, i, 0.0);
+    arg.integer = ArgInt(args, i, 0);
+    arg.isString = args[i].tag == ValueTag::String;
+    if (arg.isString) arg.text = args[i].text();
+    converted.push_back(std::move(arg));
+  }
+  BuiltinValue answer;
+  if (!modules.AnswerQuery(ModuleQuery{object, method, converted}, &answer)) return false;
+  *result = answer.isText ? MakeString(std::move(answer.text)) : MakeNumber(answer.number);
+  return true;
 }
 
 void InstallEngineQueries(ScriptInterpreter& interpreter) { interpreter.engineObjectCall = AnswerEngineQuery; }

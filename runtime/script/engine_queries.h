@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_value.h"
 
@@ -49,8 +50,6 @@ struct QueryCall {
 /// (the search goes on, then to the host call).
 using QueryFn = TScriptValue (*)(const QueryCall& call);
 
-enum class QueryGuard : std::uint8_t { Any, AtLeast, Exactly, Between };
-
 /// The short answers and the guard the families' tables write most; each
 /// family's file takes them in with using-declarations.
 namespace query_values {
@@ -80,6 +79,10 @@ std::span<const QueryEntry> SteamQueries();
 /// The engine-object step: true with *result when a table entry answered.
 bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& receiver, const std::string& method,
                        const ValueList& args, std::int64_t line, std::string& output, TScriptValue* result);
+
+/// The modules' query rows: true with *result when a row answered.
+bool AnswerModuleQuery(const SubsystemModules& modules, const TScriptValue& receiver, const std::string& method,
+                       const ValueList& args, TScriptValue* result);
 
 /// Installs the step as the interpreter's engine-object call.
 void InstallEngineQueries(ScriptInterpreter& interpreter);

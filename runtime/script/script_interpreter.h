@@ -15,7 +15,7 @@
 
 #include "runtime/script/script_ast.h"
 #include "runtime/script/script_value.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

@@ -1,5 +1,5 @@
 // Conversions of a call argument's text, without the locale.
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 #include <cerrno>
 #include <charconv>

@@ -15,9 +15,12 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/game2d_log.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -324,14 +327,15 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
   interpreter->quitRequested = [] { return IsQuitRequested(); };
   // Engine queries first; objects they don't answer go to the registered binders.
   InstallEngineQueries(*interpreter);
-  interpreter->engineObjectCall = [queries = interpreter->engineObjectCall](
+  interpreter->engineObjectCall = [queries = interpreter->engineObjectCall, modules = m_modules](
                                       ScriptInterpreter& in, const TScriptValue& receiver, const std::string& method,
                                       const ValueList& args, std::int64_t line, std::string& output,
                                       TScriptValue* result) {
     return queries(in, receiver, method, args, line, output, result) ||
+           (modules != nullptr && AnswerModuleQuery(*modules, receiver, method, args, result)) ||
            CallBuiltinObject(in, receiver, method, args, line, output, result);
   };
-  EnterPredefinedScriptNames(*interpreter);
+  EnterPredefinedScriptNames(*interpreter, m_modules);
   bool ok = true;
   try {
     interpreter->RunStatements(*program, result);
@@ -433,20 +437,11 @@ void WriteRunProfileReport(const ScriptRunProfile& profile) {
   ForceFlushDebugLog();
 }
 
-void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
-  static const char* const kNames[] = {
-      "System", "Window", "Confirm", "SaveBackup", "ConfigState", "Scripts", "Storages", "Text",
-      "VersionDialog", "Menu", "Title", "Common", "Scenario", "Movie", "StaffRoll", "Eyecatch", "SceneTrans",
-      "Character", "Sound", "SystemMenu", "Input", "Timer", "Background", "Bg", "Debug", "MessageWindow",
-      "Display", "Pellick", "Preload", "InputUtility", "Effect", "Particle", "Scene3D", "Anime", "Motion",
-      "Live2D", "Chara", "Character", "FX", "Transition", "Draw", "Select", "Screen", "Input", "Backlog",
-      "AutoSkip", "VoiceCharacter", "LipSync", "SaveSlot", "TextInput", "Cursor", "QuickResume", "Suspend",
-      "MenuBar", "QuickSave", "EventCG", "Gallery", "Sprite", "SpriteSheet", "Camera", "BlendMode",
-      "TextureFilter", "Scissor", "Easing", "RenderTarget", "Steam", "Update", "Reading", "MessageFace",
-      "BgMovie", "Mask", "MovieLayer", "FxMovie", "Filter", "Cutin", "Emote", "BattleFx", "Tips", "Vertical",
-      "PlayerName", "Achievement", "Rating", "Game2D", "Table", "GameState", "Grid", "List", "Rpg", "Tactics",
-      "Puzzle", "Cards", "Defense", "Dungeon", "Rhythm", "Explore", "Idle", "Physics2D", "console", "Math",
-      "Array", "JSON", "RegExp"};
+void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemModules* modules) {
+  // The names the dispatcher's chain and the 2D game family do not give:
+  // the objects built-in binders answer and the language's own objects.
+  static constexpr std::string_view kOtherNames[] = {"Common", "Tips", "Achievement", "Rating", "console",
+                                                     "Math",   "Array", "JSON",       "RegExp"};
   PrepareGame2DHostForScripts();
   // The 2D family's lines go to the script debug log from here on.
   SetGame2DLogSink([](const char* line) { DebugLog(line); });
@@ -455,11 +450,19 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
     genre_objects_registered = true;
     RegisterGenreScriptObjects();
   }
-  for (const char* name : kNames) {
-    std::string object = name;
+  auto enter = [&interpreter](std::string_view name) {
+    if (name.find('.') != std::string_view::npos) return;  // "Sound.BGM" is reached through Sound
+    std::string object(name);
     if (object == "Bg") object = "Background";
     if (object == "console") object = "Debug";
-    interpreter.SetGlobal(name, MakeNamedObject(object));
+    interpreter.SetGlobal(std::string(name), MakeNamedObject(object));
+  };
+  for (const ApiChainEntry& entry : ApiObjectChain()) enter(entry.name);
+  for (std::string_view name : Game2DFamilyObjects()) enter(name);
+  for (std::string_view name : kOtherNames) enter(name);
+  if (modules == nullptr) return;
+  for (const SubsystemModule* module : modules->modules()) {
+    for (const ModuleObject& object : module->objects) enter(object.name);
   }
 }
 

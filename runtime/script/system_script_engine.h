@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/bind/script_variable_store.h"
+#include "runtime/bind/simple_script_call.h"
 #include "runtime/script/script_value.h"
-#include "runtime/script/simple_script_call.h"
 
 namespace torvex {
 
 class ScenarioScriptEngine;
+class SubsystemModules;
 class ScriptInterpreter;
 
 namespace ScriptRuntime {
@@ -39,7 +41,7 @@ struct ScriptRunProfile {
   std::int64_t startCounter = 0;
 };
 
-class SystemScriptEngine final {
+class SystemScriptEngine final : public ScriptVariableStore {
  public:
   /// Builds the engine, publishes it and installs its five action handlers.
   SystemScriptEngine();
@@ -53,11 +55,18 @@ class SystemScriptEngine final {
 
   /// Links the scenario engine and installs its scenario-file resolver.
   void SetScenarioEngine(ScenarioScriptEngine* engine);
+  /// The subsystem modules whose rows the dispatcher, the script languages
+  /// and the scenario player read after their own (the composition root's
+  /// list, which outlives the engine); null for none.
+  void SetModules(const SubsystemModules* modules) { m_modules = modules; }
+  const SubsystemModules* Modules() const { return m_modules; }
 
   /// 0 / "" for an unknown name; reading never inserts.
   int GetVarInt(const std::string& name) const;
   std::string GetVarString(const std::string& name) const;
   void SetVarInt(const std::string& name, int value);
+  /// A plain store into intVars (the calls' variable store).
+  void StoreInt(const std::string& name, int value) override { intVars[name] = value; }
   void SetVarString(const std::string& name, const std::string& value);
 
   /// Runs the text in the form its content selects; messages in `result`.
@@ -127,6 +136,7 @@ class SystemScriptEngine final {
   std::unordered_map<std::string, std::string> stringVars;
 
  private:
+  const SubsystemModules* m_modules = nullptr;
   void RunScreenFromGame(const std::string& id, const std::string& storage);
   void SuspendAction();
   void BookmarkAction();
@@ -165,7 +175,8 @@ void NoteScriptParse();
 void ClearParsedProgramsForTesting();
 
 /// The predefined object names of a full-language run.
-void EnterPredefinedScriptNames(ScriptInterpreter& interpreter);
+/// The built-in objects' names and the modules' objects (when given).
+void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemModules* modules = nullptr);
 /// The "[Script] TScript breakdown" report of a run.
 void WriteRunProfileReport(const ScriptRunProfile& profile);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/scenario/scenario_engine.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 

@@ -24,6 +24,7 @@ namespace {
 struct ScriptBundle {
   std::unique_ptr<ScenarioScriptEngine> scenario;
   std::unique_ptr<SystemScriptEngine> system;
+  const SubsystemModules* modules = nullptr;
 };
 
 ScriptBundle& Bundle() {
@@ -65,8 +66,15 @@ SystemScriptEngine& EnsureScriptBundle() {
     b.scenario = std::make_unique<ScenarioScriptEngine>();
     b.system = std::make_unique<SystemScriptEngine>();
     b.system->SetScenarioEngine(b.scenario.get());
+    b.system->SetModules(b.modules);
   }
   return *b.system;
+}
+
+void SetScriptBundleModules(const SubsystemModules* modules) {
+  ScriptBundle& b = Bundle();
+  b.modules = modules;
+  if (b.system) b.system->SetModules(modules);
 }
 
 void DestroyScriptBundle() {

@@ -9,6 +9,7 @@
 namespace torvex {
 
 struct EngineHooks;
+class SubsystemModules;
 class SystemScriptEngine;
 
 /// Creates the bundle once (scenario engine, then the system engine, then
@@ -16,6 +17,10 @@ class SystemScriptEngine;
 SystemScriptEngine& EnsureScriptBundle();
 /// Destroys the bundle: the system engine before the scenario engine.
 void DestroyScriptBundle();
+/// The subsystem modules the bundle's system engine reads (the composition
+/// root's list; null for none), handed to the engine when it is created and
+/// to one that exists.
+void SetScriptBundleModules(const SubsystemModules* modules);
 
 /// `Scripts.execStorage("<name>");` for a name without a quote, backslash
 /// escape or control byte; false (nothing built) otherwise.

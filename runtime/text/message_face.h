@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
 

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/key_state.h"
 #include "runtime/api/api_dispatcher.h"
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/dialogs/update/update_check.h"
 #include "runtime/game2d/game2d_script_binding.h"

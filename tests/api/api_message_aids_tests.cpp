@@ -4,7 +4,7 @@
 
 #include "api/api_test_util.h"
 #include "runtime/api/host/message_aid_hooks.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 #include "runtime/text/bg_movie.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"

@@ -21,7 +21,7 @@
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/gallery_services.h"

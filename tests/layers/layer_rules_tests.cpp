@@ -185,11 +185,12 @@ TEST(LayerRules, SourcesIncludeOnlyWhatTheTableAllows) {
   std::string error;
   const std::optional<LayerTable> table = ParseTable(ReadText(root / "docs/dependencies.md"), &error);
   ASSERT_TRUE(table.has_value()) << error;
-  // The layers below the subsystems are strict: no exception may reach them.
+  // The layers below the band (the bind records and the subsystems built as
+  // modules of it included) are strict: no exception may start there.
   for (const auto& [from, to] : table->exceptions) {
     const std::string folder = FolderOf(*table, from + "/x");
     ASSERT_FALSE(folder.empty()) << "exception from an unknown folder " << from;
-    EXPECT_GT(table->folder_layer.at(folder), 4) << "exception from a lower layer: " << from << " -> " << to;
+    EXPECT_GT(table->folder_layer.at(folder), 8) << "exception from a lower layer: " << from << " -> " << to;
   }
   const std::vector<std::string> found = Violations(root, *table);
   std::string listing;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/scene3d/json_parser.h"
+#include "runtime/core/json_parser.h"
 
 namespace torvex::testing {
 namespace {

@@ -21,7 +21,7 @@ bool ConfigSet(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("ConfigState.set requires key, value");
   const std::string key = c.Text(0);
   const std::int32_t value = c.Int(1, 0);
-  c.engine.intVars["config." + key] = value;
+  EngineOf(c).intVars["config." + key] = value;
   UserConfig::Instance().SetFromVar("config." + key, value);
   return c.Ok("ConfigState.set: " + key + "=" + std::to_string(value));
 }
@@ -30,9 +30,9 @@ bool Reset(ApiCall& c) {
   UserConfig& config = UserConfig::Instance();
   ResetUserSettings(&config);
   const int screen_mode = ScreenModeCode(GetConfigState().GetDisplayConfig().screen_mode);
-  config.ExportToVars([&c](const std::string& name, std::int32_t value) { c.engine.intVars[name] = value; },
+  config.ExportToVars([&c](const std::string& name, std::int32_t value) { EngineOf(c).intVars[name] = value; },
                       GetConfigState().GetWindowConfig().top_most, screen_mode);
-  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  ApiVariableStore& store = GetApiVariableStore(EngineOf(c));
   store.SetSeeding();
   store.ApplyAuthorConfigDefaults();
   return c.Ok("ConfigState.reset: all settings restored to defaults");

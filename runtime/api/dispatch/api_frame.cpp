@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "runtime/api/api_dispatcher.h"
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -133,7 +134,18 @@ bool Game2DFamily(const SimpleScript::Call& call, std::string& result) {
   return false;
 }
 
+// A module's object: its method row, else its stand-in, else the unknown
+// method text.
+bool RunModuleObject(const ModuleObject& object, ApiCall& c) {
+  for (const ApiMethod& row : object.methods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return object.standIn != nullptr ? AnswerStandIn(*object.standIn, c) : c.UnknownMethod();
+}
+
 }  // namespace
+
+SystemScriptEngine& EngineOf(ApiCall& c) { return static_cast<SystemScriptEngine&>(c.variables); }
 
 std::span<const ApiChainEntry> ApiObjectChain() { return kChain; }
 
@@ -143,10 +155,6 @@ void RegisterApiObject(const std::string& object, ApiObjectHandler handler) {
   } else {
     Overrides().erase(object);
   }
-}
-
-std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text) {
-  return "[Line " + std::to_string(call.line) + "] " + text;
 }
 
 bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const SimpleScript::Call& call,
@@ -184,6 +192,9 @@ bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const Simpl
   if (object.empty() || object == "Common") return GlobalCommandSet(c);
   for (const ApiChainEntry& entry : kChain) {
     if (entry.name == object) return entry.handler(c);
+  }
+  if (const SubsystemModules* modules = engine.Modules()) {
+    if (const ModuleObject* module_object = modules->FindObject(object)) return RunModuleObject(*module_object, c);
   }
   return c.Fail("Unknown object: " + object);
 }

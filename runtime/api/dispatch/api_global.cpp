@@ -96,12 +96,12 @@ bool WaitMovieEnd(ApiCall& c) {
 
 bool Include(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Include requires 1 argument");
-  return c.engine.ExecFile(c.Text(0), c.result);
+  return EngineOf(c).ExecFile(c.Text(0), c.result);
 }
 
 bool LoadScenario(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("LoadScenario requires 1 argument");
-  return handleLoadScenario(c.engine, c.call, "LoadScenario", c.Text(0), c.result);
+  return handleLoadScenario(EngineOf(c), c.call, "LoadScenario", c.Text(0), c.result);
 }
 
 bool ShowText(ApiCall& c) {

@@ -1,6 +1,6 @@
 // Stand-ins of the script objects (and System rows) whose bodies are the API
 // host's: every one of them now answers through its own API file.
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 
 namespace torvex {
 

@@ -49,7 +49,7 @@ bool MenuDebugState(ApiCall& c) {
 
 bool MenuClear(ApiCall& c) {
   Menu::Clear();
-  c.engine.menuHandlers.clear();
+  EngineOf(c).menuHandlers.clear();
   return c.Ok("Menu cleared");
 }
 
@@ -59,10 +59,10 @@ bool MenuRegister(ApiCall& c) {
   const std::string code = TrimWhitespace(c.Text(1));
   if (id.empty()) return c.Fail("Menu.register requires non-empty id");
   if (code.empty()) {
-    c.engine.menuHandlers.erase(id);
+    EngineOf(c).menuHandlers.erase(id);
     return c.Ok("Menu.register removed: " + id);
   }
-  c.engine.menuHandlers[id] = code;
+  EngineOf(c).menuHandlers[id] = code;
   return c.Ok("Menu.register: " + id);
 }
 
@@ -129,12 +129,12 @@ bool Handle(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Menu.handle requires 1 argument");
   const std::string id = TrimWhitespace(c.Text(0));
   if (id.empty()) return c.Fail("Menu.handle requires non-empty id");
-  const auto it = c.engine.menuHandlers.find(id);
-  if (it == c.engine.menuHandlers.end()) return c.Fail("Menu.handle unknown id: " + id);
+  const auto it = EngineOf(c).menuHandlers.find(id);
+  if (it == EngineOf(c).menuHandlers.end()) return c.Fail("Menu.handle unknown id: " + id);
   if (it->second.empty()) return c.Ok("Menu.handle: " + id + " (no-op)");
   const std::string code = it->second;  // the code may change the table
   std::string error;
-  const bool ok = c.engine.ExecuteString(code, error);
+  const bool ok = EngineOf(c).ExecuteString(code, error);
   while (!error.empty() && error.back() == '\n') error.pop_back();
   const std::string text = "Menu.handle: " + id + (error.empty() ? std::string() : " -> " + error);
   return ok ? c.Ok(text) : c.Fail(text);

@@ -135,7 +135,7 @@ bool MenuBarApply(ApiCall& c) {
 bool MenuBarRegister(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("MenuBar.register requires 2 args (actionId, handlerCode)");
   const std::string id = c.Text(0);
-  c.engine.menuBarHandlers[id] = c.Text(1);
+  EngineOf(c).menuBarHandlers[id] = c.Text(1);
   return c.Ok("MenuBar.register ok (" + id + ")");
 }
 

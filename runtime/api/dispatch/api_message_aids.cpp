@@ -10,7 +10,7 @@
 #include "runtime/effects/battle/battle_fx_object.h"
 #include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/masks/layer_script_objects.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/reading_settings.h"
 

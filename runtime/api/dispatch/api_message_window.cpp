@@ -298,16 +298,16 @@ bool SetMessageEditStyleRow(ApiCall& c) {
 bool EditMessageRow(ApiCall& c) {
   if (!CountIs(c, 3, "System.editMessage requires 3 arguments (onVar, nameVar, bodyVar)")) return false;
   const std::string on_var = c.Text(0), name_var = c.Text(1), body_var = c.Text(2);
-  const auto& ints = c.engine.intVars;
-  const auto& texts = c.engine.stringVars;
+  const auto& ints = EngineOf(c).intVars;
+  const auto& texts = EngineOf(c).stringVars;
   bool on = ints.contains(on_var) && ints.at(on_var) != 0;
   std::string name = texts.contains(name_var) ? texts.at(name_var) : std::string();
   std::string body = texts.contains(body_var) ? texts.at(body_var) : std::string();
   const bool confirmed = EditMessage(&on, &name, &body);
   if (confirmed) {
     c.StoreInt(on_var, on ? 1 : 0);
-    c.engine.stringVars[name_var] = name;
-    c.engine.stringVars[body_var] = body;
+    EngineOf(c).stringVars[name_var] = name;
+    EngineOf(c).stringVars[body_var] = body;
   }
   return c.Ok(OneZero(confirmed));
 }

@@ -18,7 +18,7 @@ bool ActionRegister(ApiCall& c) {
   if (c.Count() != 2) return c.Fail(owner + ".register requires 2 arguments (actionId, code)");
   const std::string id = Trim(c.Text(0));
   if (id.empty()) return c.Fail(owner + ".register requires non-empty actionId");
-  c.engine.messageWindowHandlers[id] = Trim(c.Text(1));
+  EngineOf(c).messageWindowHandlers[id] = Trim(c.Text(1));
   return c.Ok(owner + ".register: " + id);
 }
 
@@ -26,11 +26,11 @@ bool Invoke(ApiCall& c) {
   const std::string owner = Owner(c);
   if (c.Count() != 1) return c.Fail(owner + ".invoke requires 1 argument (actionId)");
   const std::string id = Trim(c.Text(0));
-  const auto it = c.engine.messageWindowHandlers.find(id);
-  if (it == c.engine.messageWindowHandlers.end()) return c.Fail(owner + ".invoke: unknown actionId: " + id);
+  const auto it = EngineOf(c).messageWindowHandlers.find(id);
+  if (it == EngineOf(c).messageWindowHandlers.end()) return c.Fail(owner + ".invoke: unknown actionId: " + id);
   const std::string code = it->second;  // the code may change the table
   std::string ignored;
-  c.engine.ExecuteString(code, ignored);
+  EngineOf(c).ExecuteString(code, ignored);
   return c.Ok(owner + ".invoke: " + id);
 }
 

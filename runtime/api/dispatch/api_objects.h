@@ -5,10 +5,17 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/api/dispatch/api_call.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/api_call.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex {
+
+class SystemScriptEngine;
+
+/// The engine behind a call the dispatcher built (its variable store is the
+/// engine running the call), for the handlers that need more than its
+/// variables.
+SystemScriptEngine& EngineOf(ApiCall& c);
 
 bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
 bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp

@@ -28,7 +28,7 @@ namespace torvex {
 namespace {
 
 ScenarioScriptEngine* Running(ApiCall& c) {
-  ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  ScenarioScriptEngine* scenario = EngineOf(c).scenarioEngine;
   return scenario != nullptr && !scenario->scriptPath.empty() ? scenario : nullptr;
 }
 
@@ -43,14 +43,14 @@ void HandOver(ApiCall& c, const std::string& label, const ResumeVariables& varia
   RunLoadFade();
   ClearPendingScenarioRequest();
   GetScenarioRunState().pendingVisualState = std::move(visual);
-  if (c.engine.scenarioEngine != nullptr) {
+  if (EngineOf(c).scenarioEngine != nullptr) {
     ScenarioVarMap vars(variables.begin(), variables.end());
-    c.engine.scenarioEngine->ReceiveVarSnapshot(label, vars, index, 0);
+    EngineOf(c).scenarioEngine->ReceiveVarSnapshot(label, vars, index, 0);
   }
 }
 
 bool RunScenario(ApiCall& c, const std::string& verb, const std::string& path) {
-  return handleLoadScenario(c.engine, c.call, verb, path, c.result);
+  return handleLoadScenario(EngineOf(c), c.call, verb, path, c.result);
 }
 
 // ---- QuickResume ----
@@ -70,7 +70,7 @@ bool ResumeClear(ApiCall& c) {
 }
 
 bool ResumeSave(ApiCall& c) {
-  const ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  const ScenarioScriptEngine* scenario = EngineOf(c).scenarioEngine;
   if (scenario == nullptr) return c.Fail("QuickResume.save: scenarioEngine_ is null");
   const bool ok = SaveQuickResumeState(scenario->scriptPath, scenario->currentLabel, VariablesOf(*scenario),
                                        static_cast<std::uint32_t>(scenario->currentIndex));
@@ -109,7 +109,7 @@ bool SuspendLoad(ApiCall& c) {
   if (!LoadSuspend(&state)) return c.Fail("Suspend.load: no data");
   if (!state.backlogBlob.empty()) Backlog::DeserializeFromBlob(state.backlogBlob);
   HandOver(c, state.label, state.variables, state.lineIndex, std::move(state.visualBlob));
-  if (c.engine.scenarioEngine != nullptr && ScenarioFileReadable(state.scriptPath)) {
+  if (EngineOf(c).scenarioEngine != nullptr && ScenarioFileReadable(state.scriptPath)) {
     Suspend::Delete();
   } else {
     DebugOut("[Suspend] load: シナリオが読めないので中断データを残します: " + state.scriptPath + "\n");
@@ -193,7 +193,7 @@ bool SlotDelete(ApiCall& c) {
 bool SlotSaveState(ApiCall& c) {
   int slot = 0;
   if (!SlotArg(c, &slot)) return false;
-  const ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  const ScenarioScriptEngine* scenario = EngineOf(c).scenarioEngine;
   DebugOut("[SaveDiag] SaveSlot.saveState enter slot=" + std::to_string(slot) +
            " hasEngine=" + OneZero(scenario != nullptr) +
            " path=" + (scenario != nullptr ? scenario->scriptPath : std::string("(null)")) + "\n");

@@ -17,13 +17,13 @@ namespace {
 
 bool ExecStorage(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Scripts.execStorage requires 1 argument");
-  return c.engine.ExecFile(c.Text(0), c.result);
+  return EngineOf(c).ExecFile(c.Text(0), c.result);
 }
 
 bool Preload(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Scripts.preload requires 1 argument");
   const std::string file = c.Text(0);
-  const bool ok = PreloadScript(c.engine, file);
+  const bool ok = PreloadScript(EngineOf(c), file);
   return c.Ok("Scripts.preload " + std::string(ok ? "ok: " : "skipped: ") + file);
 }
 
@@ -47,11 +47,11 @@ void ResetScreenStateForScenario() {
 bool LoadScenarioMethod(ApiCall& c) {
   if (c.Count() == 1) ResetScreenStateForScenario();
   ResetGenresForNewGame();
-  return SystemLoadScenario(c.engine, c.call, c.result);
+  return SystemLoadScenario(EngineOf(c), c.call, c.result);
 }
 
-bool LoadStartPosition(ApiCall& c) { return SystemLoadStartPosition(c.engine, c.call, c.result); }
-bool JumpScenario(ApiCall& c) { return SystemJumpScenario(c.engine, c.call, c.result); }
+bool LoadStartPosition(ApiCall& c) { return SystemLoadStartPosition(EngineOf(c), c.call, c.result); }
+bool JumpScenario(ApiCall& c) { return SystemJumpScenario(EngineOf(c), c.call, c.result); }
 
 constexpr ApiMethod kScenarioEntry[] = {
     {"loadScenario", &LoadScenarioMethod},

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "runtime/api/api_stand_in.h"
-#include "runtime/api/dispatch/api_call.h"
+#include "runtime/bind/api_stand_in.h"
+#include "runtime/bind/api_call.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/core/diag_log.h"
 

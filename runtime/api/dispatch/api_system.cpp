@@ -7,7 +7,7 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
-#include "runtime/api/api_stand_in.h"
+#include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/startup_dialog_setting.h"

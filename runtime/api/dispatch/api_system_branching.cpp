@@ -28,7 +28,7 @@ std::string BranchCode(const ApiCall& c, std::size_t i) {
 /// Runs the code; `head` + " ok"/" failed" (+ " -> " + the error text).
 bool RunBranch(ApiCall& c, const std::string& head, std::size_t i) {
   std::string error;
-  const bool ok = c.engine.ExecuteString(BranchCode(c, i), error);
+  const bool ok = EngineOf(c).ExecuteString(BranchCode(c, i), error);
   std::string text = head + (ok ? " ok" : " failed");
   if (!error.empty()) text += " -> " + error;
   return ok ? c.Ok(text) : c.Fail(text);
@@ -61,7 +61,7 @@ bool Switch(ApiCall& c) {
 bool SwitchVar(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("System.switchVar requires varName and at least 1 branch code");
   const std::string name = c.Text(0);
-  return RunSelected(c, "System.switchVar(" + name + ")", c.engine.GetVarInt(name), 1);
+  return RunSelected(c, "System.switchVar(" + name + ")", EngineOf(c).GetVarInt(name), 1);
 }
 
 bool SwitchEnv(ApiCall& c) {
@@ -109,9 +109,9 @@ bool IfVar(ApiCall& c, Compare op) {
   const std::string name = c.Text(0);
   bool holds = false;
   if (op == Compare::kStrEq || op == Compare::kStrNe) {
-    holds = (c.engine.GetVarString(name) == c.Text(1)) == (op == Compare::kStrEq);
+    holds = (EngineOf(c).GetVarString(name) == c.Text(1)) == (op == Compare::kStrEq);
   } else {
-    const std::int64_t left = c.engine.GetVarInt(name);
+    const std::int64_t left = EngineOf(c).GetVarInt(name);
     const std::int64_t right = c.Int(1, 0);
     switch (op) {
       case Compare::kEq: holds = left == right; break;
@@ -150,7 +150,7 @@ bool Timeline(ApiCall& c) {
     if (delays[i] >= 1) ApiWaitMs(static_cast<int>(std::min<std::int64_t>(delays[i], INT_MAX)));
     if (steps[i].code.empty()) continue;
     std::string error;
-    if (!c.engine.ExecuteString(steps[i].code, error)) {
+    if (!EngineOf(c).ExecuteString(steps[i].code, error)) {
       return c.Fail("System.timeline step failed" + (error.empty() ? std::string() : " -> " + error));
     }
   }

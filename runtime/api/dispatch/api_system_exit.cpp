@@ -120,9 +120,9 @@ bool Exit(ApiCall& c) {
   const std::string kind = c.Text(0, "menuExit");
   const int fade_ms = std::max(0, c.Int(1, 0));
   const int hold_ms = std::clamp(c.Int(2, 0), 0, kMaxExitHoldMs);
-  const auto running = c.engine.intVars.find("config.running");
-  const bool settings_open = running != c.engine.intVars.end() && running->second != 0;
-  ScenarioScriptEngine* scenario = RunningScenario(c.engine);
+  const auto running = EngineOf(c).intVars.find("config.running");
+  const bool settings_open = running != EngineOf(c).intVars.end() && running->second != 0;
+  ScenarioScriptEngine* scenario = RunningScenario(EngineOf(c));
   int answer = 1;
   if (UserConfig::Instance().GetDialogFlag("exit")) {
     answer = scenario != nullptr && !settings_open ? AskExitSuspend() : (AskConfirm(kind) ? 1 : 0);
@@ -188,7 +188,7 @@ bool ReturnToTitle(ApiCall& c) {
   MovieLayers::ResetForScenarioLoad();
   StopPlayerModes();
   MarkTitleClosedExternally();
-  c.engine.SetVarInt("ui.screenClosedExternally", 1);
+  EngineOf(c).SetVarInt("ui.screenClosedExternally", 1);
   TitleHide();  // nothing when the title is not shown
   if (fade_ms >= 1) {
     SetBgmVolumeFade(0, fade_ms);
@@ -202,7 +202,7 @@ bool ReturnToTitle(ApiCall& c) {
     if (fade_ms >= 1) FadeToBlack(0, 86400000, 0);
   }
   const ApiExitServices& services = GetApiExitServices();
-  ScenarioScriptEngine* scenario = RunningScenario(c.engine);
+  ScenarioScriptEngine* scenario = RunningScenario(EngineOf(c));
   const bool clear_on_end =
       services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : QuickResume::GetClearOnEnd();
   if (replay_end) {
@@ -222,7 +222,7 @@ bool ReturnToTitle(ApiCall& c) {
     MarkQuickResumeSaved();
   }
   VarSnapGlobal();
-  if (c.engine.scenarioEngine != nullptr) c.engine.scenarioEngine->scriptPath.clear();
+  if (EngineOf(c).scenarioEngine != nullptr) EngineOf(c).scenarioEngine->scriptPath.clear();
   state.pendingReloadScript.clear();
   state.loadFadeDone = false;
   ClearDeferredActions();
@@ -233,10 +233,10 @@ bool ReturnToTitle(ApiCall& c) {
   SpeechStop();
   ClearTitleActionBusy();
   ClearQuitRequest();
-  c.engine.SetVarInt("title.keepBgm", 0);
-  c.engine.SetVarInt("title.needFadeFromBlack", 1);
+  EngineOf(c).SetVarInt("title.keepBgm", 0);
+  EngineOf(c).SetVarInt("title.needFadeFromBlack", 1);
   std::string title_result;
-  c.engine.ExecFile("system/title_enhanced", title_result);
+  EngineOf(c).ExecFile("system/title_enhanced", title_result);
   RequestQuit();
   return true;
 }

@@ -34,7 +34,7 @@ bool SetVarInt(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setVarInt requires name, value");
   const std::string name = c.Text(0);
   std::int32_t value = c.Int(1, 0);
-  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  ApiVariableStore& store = GetApiVariableStore(EngineOf(c));
   const bool config_name = IsConfigVarName(name);
   if (config_name && store.IsSeeding()) {
     std::int32_t replaced = 0;
@@ -45,12 +45,12 @@ bool SetVarInt(ApiCall& c) {
     }
   }
   bool present = false;
-  const std::int32_t before = ReadInt(c.engine, name, &present);
+  const std::int32_t before = ReadInt(EngineOf(c), name, &present);
   const bool seeding_starts = config_name && value != 0 &&
                               (name == "config.initialized" || name.find("Seeded") != std::string::npos) &&
                               before == 0;
   const bool changed = config_name && (!present || before != value);
-  c.engine.intVars[name] = value;
+  EngineOf(c).intVars[name] = value;
   if (seeding_starts && !store.IsSeeding()) store.SetSeeding();
   UserConfig::Instance().SetFromVar(name, value);
   if (changed) store.MarkConfigDirty();
@@ -60,33 +60,33 @@ bool SetVarInt(ApiCall& c) {
 bool GetVarInt(ApiCall& c) {
   if (c.Has(0) && c.Text(0) == "confirm.result") {
     bool found = false;
-    const std::int32_t value = ReadInt(c.engine, "confirm.result", &found);
+    const std::int32_t value = ReadInt(EngineOf(c), "confirm.result", &found);
     DebugPrintf("[SaveDiag] getVarInt(confirm.result) found=%d value=%d\n", found ? 1 : 0, found ? value : -1);
   }
   if (c.Count() != 1) return c.Fail("System.getVarInt requires name");
   const std::string name = c.Text(0);
-  return c.Ok(NameValue("getVarInt", name, ReadVarIntWithConfig(c.engine, name)));
+  return c.Ok(NameValue("getVarInt", name, ReadVarIntWithConfig(EngineOf(c), name)));
 }
 
 bool TakeVarInt(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.takeVarInt requires name");
   const std::string name = c.Text(0);
-  const std::int32_t value = ReadInt(c.engine, name);
-  if (!name.empty() && !name.starts_with("config.") && value != 0) c.engine.SetVarInt(name, 0);
+  const std::int32_t value = ReadInt(EngineOf(c), name);
+  if (!name.empty() && !name.starts_with("config.") && value != 0) EngineOf(c).SetVarInt(name, 0);
   return c.Ok(NameValue("takeVarInt", name, value));
 }
 
 bool GetDefaultInt(ApiCall& c) {
   if (!c.Has(0)) return c.Fail("System.getDefaultInt requires name");
   std::int32_t value = c.Int(1, 0);
-  GetApiVariableStore(c.engine).FindAuthorConfigDefault(c.Text(0), &value);
+  GetApiVariableStore(EngineOf(c)).FindAuthorConfigDefault(c.Text(0), &value);
   return c.Bare(std::to_string(value));
 }
 
 bool GetSavedVarInt(ApiCall& c) {
   if (!c.Has(0)) return c.Fail("System.getSavedVarInt requires name");
   std::int32_t value = c.Int(1, 0);
-  GetApiVariableStore(c.engine).LoadSavedConfigVar(c.Text(0), &value);
+  GetApiVariableStore(EngineOf(c)).LoadSavedConfigVar(c.Text(0), &value);
   return c.Bare(std::to_string(value));
 }
 
@@ -94,27 +94,27 @@ bool SetVarStr(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setVarStr requires name, value");
   const std::string name = c.Text(0);
   const std::string value = c.Text(1);
-  c.engine.stringVars[name] = value;
+  EngineOf(c).stringVars[name] = value;
   return c.Ok("System.setVarStr: " + name + "='" + value + "'");
 }
 
 bool GetVarStr(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.getVarStr requires name");
   const std::string name = c.Text(0);
-  return c.Ok("System.getVarStr: " + name + "='" + c.engine.GetVarString(name) + "'");
+  return c.Ok("System.getVarStr: " + name + "='" + EngineOf(c).GetVarString(name) + "'");
 }
 
 bool ConcatVarStr(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.concatVarStr requires name, value");
   const std::string name = c.Text(0);
-  std::string& value = c.engine.stringVars[name];
+  std::string& value = EngineOf(c).stringVars[name];
   value += c.Text(1);
   return c.Ok("System.concatVarStr: " + name + "='" + value + "'");
 }
 
 bool ClearVars(ApiCall& c) {
-  c.engine.intVars.clear();
-  c.engine.stringVars.clear();
+  EngineOf(c).intVars.clear();
+  EngineOf(c).stringVars.clear();
   return c.Ok("System.clearVars ok");
 }
 
@@ -123,7 +123,7 @@ enum class ArithOp { kAdd, kSub, kMul, kDiv, kMod };
 bool Arithmetic(ApiCall& c, const char* method, ArithOp op, int default_operand) {
   if (c.Count() != 2) return c.Fail(std::string("System.") + method + " requires name, value");
   const std::string name = c.Text(0);
-  const std::int64_t left = ReadInt(c.engine, name);
+  const std::int64_t left = ReadInt(EngineOf(c), name);
   const std::int64_t right = c.Int(1, default_operand);
   if ((op == ArithOp::kDiv || op == ArithOp::kMod) && right == 0) {
     return c.Fail(std::string("System.") + method + ": division by zero");
@@ -137,7 +137,7 @@ bool Arithmetic(ApiCall& c, const char* method, ArithOp op, int default_operand)
     case ArithOp::kMod: result = left % right; break;
   }
   const std::int32_t stored = Wrap32(result);
-  c.engine.intVars[name] = stored;
+  EngineOf(c).intVars[name] = stored;
   return c.Ok(NameValue(method, name, stored));
 }
 
@@ -151,7 +151,7 @@ bool RandomInt(ApiCall& c) {
   if (c.Count() != 3) return c.Fail("System.randomInt requires name, min, max");
   const std::string name = c.Text(0);
   const std::int32_t value = GetEngineRandom().NextInt(c.Int(1, 0), c.Int(2, 100));
-  c.engine.intVars[name] = value;
+  EngineOf(c).intVars[name] = value;
   return c.Ok(NameValue("randomInt", name, value));
 }
 
@@ -179,7 +179,7 @@ std::int32_t LocalTimeValue(const std::string& unit) {
 bool GetLocalTime(ApiCall& c) {
   const std::int32_t value = LocalTimeValue(c.Text(0, "minutes"));
   const std::string target = c.Text(1);
-  if (!target.empty() && !target.starts_with("config.")) c.engine.intVars[target] = value;
+  if (!target.empty() && !target.starts_with("config.")) EngineOf(c).intVars[target] = value;
   return c.Bare(std::to_string(value));
 }
 
@@ -188,7 +188,7 @@ bool ScenarioVar(ApiCall& c, bool answer_presence) {
   if (!c.Has(0)) return c.Fail("System." + method + " requires name");
   const std::string name = c.Text(0);
   std::int32_t value = 0;
-  const bool found = GetApiVariableStore(c.engine).GetScenarioVar(name, &value);
+  const bool found = GetApiVariableStore(EngineOf(c)).GetScenarioVar(name, &value);
   if (answer_presence) return c.Ok("System." + method + ": " + name + "=" + OneZero(found));
   if (!found) value = c.Int(1, 0);
   return c.Ok(NameValue(method, name, value));
@@ -205,7 +205,7 @@ bool FlagRow(ApiCall& c, FlagOp op) {
   const std::string name = c.Text(0);
   if (name.empty()) return c.Fail("System." + method + ": name is empty");
   const std::int32_t value = c.Int(1, 0);
-  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  ApiVariableStore& store = GetApiVariableStore(EngineOf(c));
   switch (op) {
     case FlagOp::kSetSys: store.SetSysFlag(name, value); break;
     case FlagOp::kSetClear: store.SetClearFlag(name, value != 0); break;
@@ -224,7 +224,7 @@ bool AddSystemFlag(ApiCall& c) { return FlagRow(c, FlagOp::kAddSys); }
 bool AddFlowchartFlag(ApiCall& c) { return FlagRow(c, FlagOp::kAddFlow); }
 
 bool ClearAllClearFlags(ApiCall& c) {
-  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  ApiVariableStore& store = GetApiVariableStore(EngineOf(c));
   store.ClearClearFlags();
   store.MarkFlagsDirty();
   return c.Ok("System.clearAllClearFlags ok");

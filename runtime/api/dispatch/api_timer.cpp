@@ -49,7 +49,7 @@ bool IfElapsedGreater(ApiCall& c) {
   const ScriptArg& arg = c.call.args[code_index];
   const std::string code = arg.quoted ? arg.text : arg.raw;
   std::string error;
-  const bool ok = c.engine.ExecuteString(code, error);
+  const bool ok = EngineOf(c).ExecuteString(code, error);
   std::string text = std::string("Timer.ifElapsedGreater ") + (ok ? "ok" : "failed");
   if (!error.empty()) text += " -> " + error;
   return ok ? c.Ok(text) : c.Fail(text);

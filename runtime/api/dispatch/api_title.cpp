@@ -238,7 +238,7 @@ bool Register(ApiCall& c) {
   const std::string id = Trimmed(c.Text(0));
   if (id.empty()) return c.Fail("Title.register requires non-empty actionId");
   const std::string code = Trimmed(c.Text(1));
-  c.engine.titleHandlers[id] = code;
+  EngineOf(c).titleHandlers[id] = code;
   GetTitleHandlerScopes().Bind(id, code.empty());
   return c.Ok("Title.register: " + id);
 }
@@ -292,7 +292,7 @@ bool TitleClear(ApiCall& c) {
   ClearTitle();
   GetRenderCore().SetSystemUiVisible(false);
   GetRenderCore().ClearSystemUiSprites();
-  c.engine.titleHandlers.clear();
+  EngineOf(c).titleHandlers.clear();
   GetTitleHandlerScopes().Clear();
   return c.Ok("Title cleared");
 }

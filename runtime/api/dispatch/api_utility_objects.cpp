@@ -118,7 +118,7 @@ bool UtilitySetOverlay(ApiCall& c) {
   const std::string old_folder = GetOverlayDir();
   SetOverlayFolder(c.Text(0));
   const std::string new_folder = GetOverlayDir();
-  ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  ScenarioScriptEngine* scenario = EngineOf(c).scenarioEngine;
   if (new_folder != old_folder && scenario != nullptr && scenario->running && !scenario->scriptPath.empty()) {
     scenario->OnLanguageChanged(old_folder, new_folder);
   }

@@ -276,7 +276,7 @@ bool SystemMenuRegister(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("SystemMenu.register requires 2 arguments (actionId, code)");
   const std::string id = TrimWhitespace(c.Text(0));
   if (id.empty()) return c.Fail("SystemMenu.register requires non-empty actionId");
-  c.engine.systemMenuHandlers[id] = TrimWhitespace(c.Text(1));
+  EngineOf(c).systemMenuHandlers[id] = TrimWhitespace(c.Text(1));
   return c.Ok("SystemMenu.register: " + id);
 }
 

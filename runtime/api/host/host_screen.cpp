@@ -37,7 +37,7 @@
 #include "runtime/plugins/model_draw.h"
 #include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
@@ -795,18 +795,14 @@ void InstallHostFrameCallers() {
   installed = true;
   InstallRulePinProbe();
   SetQuakeSink(StartScreenQuake);
-  FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
-  // The music's render job is polled in waits too, or streamed music would run dry.
-  FrameTickCallers::Add(FrameStage::kUpkeep, "PollBgmStream", [](const FrameTime&) { PollQuavenaBgmStream(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "PollBgmStream",
-                        [](const FrameTime&) { PollQuavenaBgmStream(); });
   // While a scenario waits only keep-alive frames come: the BGM's fades and
   // its ducking under a voice move with them too.
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickLayerAnimators",
-                        [](const FrameTime&) { TickLayerAnimators(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickLayerAnimators",
-                        [](const FrameTime&) { TickLayerAnimators(); });
+  FrameTickCallers::AddStep(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); }, true);
+  // The music's render job is polled in waits too, or streamed music would run dry.
+  FrameTickCallers::AddStep(FrameStage::kUpkeep, "PollBgmStream", [](const FrameTime&) { PollQuavenaBgmStream(); },
+                            true);
+  FrameTickCallers::AddStep(FrameStage::kLayerAnimators, "TickLayerAnimators",
+                            [](const FrameTime&) { TickLayerAnimators(); }, true);
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "MessagePreview", [](const FrameTime&) { TickMessagePreview(); });
 }
 

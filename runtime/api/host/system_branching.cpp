@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "runtime/api/host/api_text_helpers.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 #include "runtime/script/system_script_wait.h"
 
 namespace torvex {

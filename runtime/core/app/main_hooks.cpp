@@ -4,6 +4,7 @@
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -24,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
@@ -115,7 +117,7 @@
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
@@ -304,8 +306,7 @@ void ConnectMessageWindow() {
     TickMessageWindow();
     RenderMessageWindowImage(true);
   };
-  FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
+  FrameTickCallers::AddStep(FrameStage::kAnimators, "TickMessageWindow", tick, true);
 }
 
 // Encodes and writes a test run's captured frames on a thread of its own,
@@ -434,17 +435,16 @@ void StartTestSteps() {
     }
   });
   auto frame = [runner](const FrameTime&) { runner->OnFrame(); };
-  FrameTickCallers::Add(FrameStage::kInput, "TestSteps", frame);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TestSteps", frame);
+  FrameTickCallers::AddStep(FrameStage::kInput, "TestSteps", frame, true);
 }
 
 // The start-up time to the first presented frame that shows the title, once;
 // then the heap pages that start-up freed go back to the system.
 void LogFirstTitleFrame() {
-  static int ids[2] = {0, 0};
+  static int id = 0;
   static std::uint32_t title_frame = 0;
   auto check = [](const FrameTime&) {
-    if (ids[0] == 0) return;
+    if (id == 0) return;
     if (title_frame == 0) {
       if (GetTitleState().showing) title_frame = GetPresentedFrameCount() + 1;
       return;
@@ -454,10 +454,9 @@ void LogFirstTitleFrame() {
     const double seconds = ProcessUptimeSeconds() - static_cast<double>(now > shown ? now - shown : 0) / 1000.0;
     DiagLog::Write("[Startup] タイトルの最初の画面まで " + FormatFixed(seconds, 3) + " 秒（プロセス開始から）");
     ReleaseFreeHeapPages();  // start-up's temporary buffers are gone
-    for (int& id : ids) FrameTickCallers::Remove(std::exchange(id, 0));
+    FrameTickCallers::Remove(std::exchange(id, 0));
   };
-  ids[0] = FrameTickCallers::Add(FrameStage::kInput, "FirstTitleFrame", check);
-  ids[1] = FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FirstTitleFrame", check);
+  id = FrameTickCallers::AddStep(FrameStage::kInput, "FirstTitleFrame", check, true);
 }
 
 void ConnectFrameDrawing(MainWindow&) {
@@ -478,8 +477,7 @@ void ConnectFrameDrawing(MainWindow&) {
   // by the first frame tick after the frames that may draw them.
   SetPresentedFrameSource([] { return GetPresentedFrameCount(); });
   auto releases = [](const FrameTime&) { FlushTextureReleases(); };
-  FrameTickCallers::Add(FrameStage::kInput, "TextureReleases", releases);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TextureReleases", releases);
+  FrameTickCallers::AddStep(FrameStage::kInput, "TextureReleases", releases, true);
   ConnectMessageWindow();
   InstallHostFrameCallers();
   SetParticleHooks({[] { RebuildSystemUiSprites(); }, [] { return GetPresentedFrameCount(); }});
@@ -498,8 +496,7 @@ void ConnectFrameDrawing(MainWindow&) {
       RebuildSystemUiSprites();
     }
   };
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
+  FrameTickCallers::AddStep(FrameStage::kLayerAnimators, "CutInUpkeep", cutins, true);
   // Finished filter fades free their slots; a changed filter state goes to
   // the render core's copy and the layer list is composed again.
   auto filters = [](const FrameTime&) {
@@ -514,13 +511,11 @@ void ConnectFrameDrawing(MainWindow&) {
     }
     RebuildSystemUiSprites();
   };
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "FilterUpkeep", filters);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FilterUpkeep", filters);
+  FrameTickCallers::AddStep(FrameStage::kLayerAnimators, "FilterUpkeep", filters, true);
   // The voice's mouth value reaches the selected motion model before the
   // motion library advances its models.
   auto lip_sync = [](const FrameTime&) { UpdateVoiceLipSync(); };
-  FrameTickCallers::Add(FrameStage::kLibraries, "UpdateVoiceLipSync", lip_sync);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "UpdateVoiceLipSync", lip_sync);
+  FrameTickCallers::AddStep(FrameStage::kLibraries, "UpdateVoiceLipSync", lip_sync, true);
   // The animation libraries advance and draw; a scenario wait keeps them
   // moving with its own clock.
   FrameTickCallers::Add(FrameStage::kLibraries, "StepModelLibraries",
@@ -641,9 +636,33 @@ void InstallScene3DActionLoopHooks() {
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
+// The subsystems joined as modules, in the order their rows are read after
+// the built-in ones. A subsystem joins with one line here.
+constexpr std::array<const SubsystemModule*, 0> kSubsystemModules = {};
+
+// The script engines, the scenario player and the frame tick read the
+// modules' rows; start-up starts them and shutdown stops them.
+void JoinSubsystemModules() {
+  static const SubsystemModules modules(kSubsystemModules);
+  SetScriptBundleModules(&modules);
+  for (const SubsystemModule* module : modules.modules()) {
+    for (const ModuleFrameStep& step : module->frameSteps) {
+      FrameTickCallers::AddStep(step.stage, std::string(step.name), step.fn, step.inWaits);
+    }
+  }
+  EngineApp::Instance().RegisterService(
+      "SubsystemModules",
+      [](std::string*) {
+        modules.Start();
+        return true;
+      },
+      [] { modules.Stop(); }, false);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
+  JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);

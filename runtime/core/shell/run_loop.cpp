@@ -362,12 +362,55 @@ int GetSmoothedFrameIntervalMs() { return g_smoothed_ms_int.load(); }
 void SetFrameWakeMargin(int ms) { g_wake_margin.store(std::clamp(ms, 0, 12)); }
 int GetFrameWakeMargin() { return g_wake_margin.load(); }
 
-int FrameTickCallers::Add(FrameStage stage, std::string name, Fn fn) {
-  int id = g_next_caller_id++;
+namespace {
+
+void AddCallerWithId(FrameStage stage, int id, std::string name, FrameTickCallers::Fn fn) {
   CallerList& list = g_callers[static_cast<int>(stage)];
   auto grown = list ? std::make_shared<std::vector<Caller>>(*list) : std::make_shared<std::vector<Caller>>();
   grown->push_back(Caller{id, std::move(name), std::move(fn)});
   list = std::move(grown);
+}
+
+// When a step last ran, and whether that was inside a wait.
+struct FrameStepClock {
+  std::uint64_t last_us = 0;
+  bool ran_in_wait = false;
+};
+
+double StepSecondsSince(FrameStepClock& clock, std::uint64_t now_us) {
+  const double seconds = now_us > clock.last_us ? static_cast<double>(now_us - clock.last_us) / 1e6 : 0.0;
+  clock.last_us = now_us;
+  return std::clamp(seconds, 0.0, 0.1);
+}
+
+}  // namespace
+
+int FrameTickCallers::Add(FrameStage stage, std::string name, Fn fn) {
+  const int id = g_next_caller_id++;
+  AddCallerWithId(stage, id, std::move(name), std::move(fn));
+  return id;
+}
+
+int FrameTickCallers::AddStep(FrameStage stage, std::string name, Fn fn, bool in_waits) {
+  auto clock = std::make_shared<FrameStepClock>();
+  clock->last_us = NowUs();
+  auto step = std::make_shared<const Fn>(std::move(fn));
+  const int id = g_next_caller_id++;
+  AddCallerWithId(stage, id, name, [clock, step](const FrameTime& time) {
+    FrameTime own = time;
+    const double since = StepSecondsSince(*clock, NowUs());
+    if (clock->ran_in_wait) own.seconds = since;
+    clock->ran_in_wait = false;
+    if (*step) (*step)(own);
+  });
+  if (in_waits && stage != FrameStage::kKeepAliveUpkeep) {
+    AddCallerWithId(FrameStage::kKeepAliveUpkeep, id, std::move(name), [clock, step](const FrameTime& time) {
+      FrameTime own = time;
+      own.seconds = StepSecondsSince(*clock, NowUs());
+      clock->ran_in_wait = true;
+      if (*step) (*step)(own);
+    });
+  }
   return id;
 }
 

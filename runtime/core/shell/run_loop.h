@@ -105,6 +105,12 @@ class FrameTickCallers final {
   using Fn = std::function<void(const FrameTime&)>;
   /// Answers an id for Remove.
   static int Add(FrameStage stage, std::string name, Fn fn);
+  /// A step that is handed the time since its own last run: in the normal
+  /// tick the frame's time until the step has run inside a wait, then the
+  /// time since that run; with `in_waits` it also runs in the frames drawn
+  /// inside waits (kKeepAliveUpkeep), with the time since its last run
+  /// (both clamped like a frame's time). One id for Remove.
+  static int AddStep(FrameStage stage, std::string name, Fn fn, bool in_waits);
   static void Remove(int id);
   static void RunStage(FrameStage stage, const FrameTime& time);
   /// "stage:name" of every caller in run order.

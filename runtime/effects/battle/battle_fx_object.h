@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 namespace torvex::battle {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "runtime/scene3d/json_parser.h"
+#include "runtime/core/json_parser.h"
 
 namespace torvex {
 namespace {

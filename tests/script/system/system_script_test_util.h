@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/scenario/scenario_engine.h"
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/simple_script_call.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex::testing {

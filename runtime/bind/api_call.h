@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/script/simple_script_call.h"
+#include "runtime/bind/script_variable_store.h"
+#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 
-class SystemScriptEngine;
 struct ApiStandInObject;
 
-/// One call with its engine and result text.
+/// One call with the variables it stores into and its result text.
 struct ApiCall {
-  SystemScriptEngine& engine;
+  ScriptVariableStore& variables;
   const SimpleScript::Call& call;
   std::string& result;
 
@@ -65,8 +65,8 @@ struct ApiCall {
   bool Fail(std::string_view text);
   /// "Unknown " + object + " method: " + method; answers false.
   bool UnknownMethod();
-  /// Stores into the engine's int variable (a plain store).
-  void StoreInt(const std::string& name, int value);
+  /// Stores into the int variable (a plain store).
+  void StoreInt(const std::string& name, int value) { variables.StoreInt(name, value); }
 };
 
 using ApiMethodFn = bool (*)(ApiCall& c);

@@ -41,4 +41,7 @@ struct Call {
 
 }  // namespace SimpleScript
 
+/// "[Line n] " + text.
+std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text);
+
 }  // namespace torvex

@@ -1,4 +1,4 @@
-#include "runtime/scene3d/lip_interval.h"
+#include "runtime/media/lip_interval.h"
 
 #include <algorithm>
 

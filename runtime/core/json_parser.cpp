@@ -1,4 +1,4 @@
-#include "runtime/scene3d/json_parser.h"
+#include "runtime/core/json_parser.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/script/builtin_value.h"
+#include "runtime/bind/builtin_value.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,14 +1,16 @@
 // Result texts and method tables shared by the object files.
-#include "runtime/api/dispatch/api_call.h"
+#include "runtime/bind/api_call.h"
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
 
-#include "runtime/api/api_dispatcher.h"
-#include "runtime/script/system_script_engine.h"
-
 namespace torvex {
+
+std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text) {
+  return "[Line " + std::to_string(call.line) + "] " + text;
+}
 
 bool ApiCall::Ok(std::string_view text) {
   result = WithLinePrefix(call, std::string(text));
@@ -93,8 +95,6 @@ std::vector<std::string> ApiCall::TextList(std::size_t i) const {
     start = comma + 1;
   }
 }
-
-void ApiCall::StoreInt(const std::string& name, int value) { engine.intVars[name] = value; }
 
 bool RunMethodTable(std::span<const ApiMethod> table, ApiCall& c) {
   for (const ApiMethod& row : table) {
