@@ -363,9 +363,13 @@ bool SettingsModel::LoadFromFile(const std::string& path) {
     std::vector<torvex::SavedVar> vars;
     return ApplyAuthorDefaults(text, &Edit, &vars) > 0;
   }
+  // A settings text is small; a larger file is refused, never read whole.
+  constexpr std::uint64_t kSettingsTextLimit = 1024 * 1024;
   std::vector<std::uint8_t> bytes;
+  std::uint64_t size = 0;
   std::string text;
-  if (!torvex::ReadWholeFile(path, &bytes) ||
+  if (!saveid::ReadFilePrefix(Utf8ToWide(torvex::MakeLongPath(path)), kSettingsTextLimit, &bytes, &size) ||
+      size > kSettingsTextLimit ||
       !torvex::TextFileBytesToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                    &text)) {
     return false;
