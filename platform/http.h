@@ -28,6 +28,7 @@ struct HttpGetRequest final {
   std::uint64_t max_body_bytes = 0;
   long connect_timeout_ms = 10000;
   long receive_timeout_ms = 30000;  ///< no byte for this long ends the transfer
+  long total_timeout_ms = 0;        ///< the whole transfer ends by then (0: no limit)
 };
 
 enum class HttpGetStatus {

@@ -28,7 +28,11 @@
 #include "platform/image_codec.h"
 #include "platform/text.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save_data.h"
+#include "tests/tools/settings/shown_page.h"
+#include "tools/settings/kelvane/page_game_vars.h"
+#include "tools/settings/kelvane/settings_model.h"
 
 extern char** environ;
 
@@ -248,6 +252,38 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
     ++frames;
   }
   EXPECT_GE(frames, 10);
+}
+
+// The sample started and quit once: its first start wrote its in-game
+// settings and marked them written, so the tool's in-game pages open
+// enabled, showing what the game wrote.
+TEST(KelvaneOnTheSample, OneStartAndQuitEnablesTheInGameSettingsPages) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server";
+  const fs::path game = FreshSample("kelvane_ingame");
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "quit_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\nquit\n"));
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+
+  SetProgramFolderForTests(game.string());
+  torvex_tools::settings::SettingsModel model;
+  model.LoadAll();
+  SetProgramFolderForTests("");
+  SetSaveRedirect(false, "");
+  EXPECT_TRUE(torvex_tools::settings::IsGameConfigInitialized(model));
+  // The sound page and the text page, opened on what the tool loaded.
+  torvex_tools::settings::page_testing::DisplayPagesApp();
+  const torvex_tools::settings::page_testing::ShownPage sound(245, &model);
+  for (int control : {2440, 2441, 2442, 2443, 2444, 2445, 2446, 2457}) {
+    EXPECT_TRUE(sound.page->Control(control)->isEnabled()) << control;
+  }
+  EXPECT_EQ(sound.Description().find("※ いまは変えられません。"), std::string::npos);
+  const torvex_tools::settings::page_testing::ShownPage text(246, &model);
+  for (int control : {2469, 2472, 2488, 2490}) EXPECT_TRUE(text.page->Control(control)->isEnabled()) << control;
 }
 
 // The sample after a whole play (the steps of the sample's own test), made

@@ -196,8 +196,34 @@ std::string SetAsideName(const std::string& path) {
   return std::string();
 }
 
+constexpr std::string_view kSystemDataName = "systemdata.dat";
+constexpr std::string_view kSetAsideMark = ".ostrel-old";
+
+// Copies one file of a copy, setting aside the file it replaces: a second
+// link keeps the original in place until the copy replaces it in one step;
+// where links are refused, the original is renamed.
+bool CopyOneForMove(const std::string& from, const std::string& to, const std::string& name, CopyLog* log,
+                    std::string* message) {
+  if (ExistsNoFollow(to)) {
+    const std::string aside = SetAsideName(to);
+    if (aside.empty() || (link(to.c_str(), aside.c_str()) != 0 && std::rename(to.c_str(), aside.c_str()) != 0)) {
+      *message = "ファイルのコピーに失敗しました: " + name;
+      return false;
+    }
+    log->setAside.emplace_back(to, aside);
+    torvex::InvalidatePathCache();
+  }
+  if (!torvex::CopyFileUtf8(from, to)) {
+    *message = "ファイルのコピーに失敗しました: " + name;
+    return false;
+  }
+  log->copiedFiles.push_back(to);
+  log->copiedFrom.push_back(from);
+  return true;
+}
+
 bool CopyTree(const std::string& source, const std::string& target, CopyLog* log, std::string* message,
-              const std::vector<std::string>* keep_names) {
+              const std::vector<std::string>* keep_names, bool top_level) {
   if (!CreateFolderTreeLogged(target, &log->createdFolders)) {
     *message = "フォルダの作成に失敗しました: " + target;
     return false;
@@ -207,42 +233,85 @@ bool CopyTree(const std::string& source, const std::string& target, CopyLog* log
     *message = "ファイルのコピーに失敗しました: " + torvex::GetFileName(StripTrailingSeparators(source));
     return false;
   }
+  const Entry* system_data = nullptr;
   for (const Entry& entry : entries) {
     if (entry.kind == EntryKind::kFolder) {
-      if (!CopyTree(source + entry.name + "/", target + entry.name + "/", log, message, nullptr)) return false;
+      if (!CopyTree(source + entry.name + "/", target + entry.name + "/", log, message, nullptr, false)) return false;
       continue;
     }
     // Links are left where they are; anything but a plain file is no save data.
     if (entry.kind != EntryKind::kFile) continue;
     if (IsKept(keep_names, entry.name)) continue;
-    const std::string to = target + entry.name;
-    std::string aside;
-    if (ExistsNoFollow(to)) {
-      aside = SetAsideName(to);
-      if (aside.empty() || std::rename(to.c_str(), aside.c_str()) != 0) {
-        *message = "ファイルのコピーに失敗しました: " + entry.name;
-        return false;
-      }
-      log->setAside.emplace_back(to, aside);
-      torvex::InvalidatePathCache();
+    if (top_level && torvex::EqualsNoCase(entry.name, kSystemDataName)) {
+      system_data = &entry;
+      continue;
     }
-    if (!torvex::CopyFileUtf8(source + entry.name, to)) {
-      *message = "ファイルのコピーに失敗しました: " + entry.name;
-      return false;
-    }
-    log->copiedFiles.push_back(to);
+    if (!CopyOneForMove(source + entry.name, target + entry.name, entry.name, log, message)) return false;
   }
-  return true;
+  if (system_data == nullptr) return true;
+  // Whatever the game finds beside it must be whole before it is there.
+  if (!VerifyCopiedFiles(*log)) {
+    *message = "コピーしたファイルが元と違います。";
+    return false;
+  }
+  return CopyOneForMove(source + system_data->name, target + system_data->name, system_data->name, log, message);
 }
 
-bool DeleteContents(const std::string& folder, const std::vector<std::string>* keep_names, bool keep_links) {
+// Byte-for-byte comparison of two regular files.
+bool SameFileBytesForMove(const std::string& a, const std::string& b) {
+  std::FILE* first = std::fopen(a.c_str(), "rb");
+  std::FILE* second = first != nullptr ? std::fopen(b.c_str(), "rb") : nullptr;
+  bool same = first != nullptr && second != nullptr;
+  std::vector<char> one(65536);
+  std::vector<char> two(65536);
+  while (same) {
+    const std::size_t got = std::fread(one.data(), 1, one.size(), first);
+    same = std::fread(two.data(), 1, two.size(), second) == got && std::equal(one.begin(), one.begin() + got, two.begin());
+    if (got < one.size()) {
+      same = same && std::feof(first) != 0 && std::feof(second) != 0;
+      break;
+    }
+  }
+  if (first != nullptr) std::fclose(first);
+  if (second != nullptr) std::fclose(second);
+  return same;
+}
+
+void RemoveLeftoversIn(const std::string& folder, bool set_aside, int* count) {
+  std::vector<Entry> entries;
+  if (!ListEntries(folder, &entries)) return;
+  for (const Entry& entry : entries) {
+    if (entry.kind == EntryKind::kFolder) {
+      RemoveLeftoversIn(folder + entry.name + "/", set_aside, count);
+      continue;
+    }
+    if (entry.kind != EntryKind::kFile) continue;
+    const bool temp = !torvex::AtomicWriteTempTarget(entry.name).empty();
+    const bool aside = set_aside && entry.name.find(kSetAsideMark) != std::string::npos;
+    if ((temp || aside) && unlink((folder + entry.name).c_str()) == 0) ++*count;
+  }
+}
+
+bool DeleteContents(const std::string& folder, const std::vector<std::string>* keep_names, bool keep_links,
+                    bool system_data_first) {
   std::vector<Entry> entries;
   if (!ListEntries(folder, &entries)) return !ExistsNoFollow(folder);
   bool ok = true;
+  // The file that makes a folder a save folder to the game goes first.
+  if (system_data_first && !IsKept(keep_names, kSystemDataName) &&
+      IsRegularFileNoFollow(folder + std::string(kSystemDataName))) {
+    for (const Entry& entry : entries) {
+      if (entry.kind == EntryKind::kFile && torvex::EqualsNoCase(entry.name, kSystemDataName) &&
+          unlink((folder + entry.name).c_str()) != 0) {
+        ok = false;
+      }
+    }
+    if (!ListEntries(folder, &entries)) return false;
+  }
   for (const Entry& entry : entries) {
     const std::string path = folder + entry.name;
     if (entry.kind == EntryKind::kFolder) {
-      if (!DeleteContents(path + "/", nullptr, keep_links)) ok = false;
+      if (!DeleteContents(path + "/", nullptr, keep_links, false)) ok = false;
       if (rmdir(path.c_str()) != 0 && !(keep_links && errno == ENOTEMPTY)) ok = false;
       continue;
     }
@@ -366,11 +435,30 @@ bool LooksLikeSaveFolder(std::string_view folder) {
 bool CopyFolderTree(std::string_view source, std::string_view target, CopyLog* log, std::string* message,
                     const std::vector<std::string>* keep_names) {
   message->clear();
-  return CopyTree(ToFolderForm(source), ToFolderForm(target), log, message, keep_names);
+  return CopyTree(ToFolderForm(source), ToFolderForm(target), log, message, keep_names, true);
+}
+
+bool VerifyCopiedFiles(const CopyLog& log) {
+  for (std::size_t i = 0; i < log.copiedFiles.size() && i < log.copiedFrom.size(); ++i) {
+    if (!SameFileBytesForMove(log.copiedFrom[i], log.copiedFiles[i])) return false;
+  }
+  return log.copiedFiles.size() == log.copiedFrom.size();
+}
+
+int RemoveMoveLeftovers(std::string_view folder, bool set_aside) {
+  int count = 0;
+  if (!folder.empty()) RemoveLeftoversIn(ToFolderForm(folder), set_aside, &count);
+  torvex::InvalidatePathCache();
+  return count;
 }
 
 void RollBackCopy(const CopyLog& log) {
-  for (const std::string& file : log.copiedFiles) unlink(file.c_str());
+  // A replaced file comes back over its copy in one step, never missing.
+  std::vector<std::string> restored;
+  for (const auto& [original, aside] : log.setAside) restored.push_back(original);
+  for (const std::string& file : log.copiedFiles) {
+    if (std::find(restored.begin(), restored.end(), file) == restored.end()) unlink(file.c_str());
+  }
   for (auto it = log.setAside.rbegin(); it != log.setAside.rend(); ++it) {
     std::rename(it->second.c_str(), it->first.c_str());
   }
@@ -380,8 +468,9 @@ void RollBackCopy(const CopyLog& log) {
   torvex::InvalidatePathCache();
 }
 
-bool DeleteFolderContents(std::string_view folder, const std::vector<std::string>* keep_names, bool keep_links) {
-  return DeleteContents(ToFolderForm(folder), keep_names, keep_links);
+bool DeleteFolderContents(std::string_view folder, const std::vector<std::string>* keep_names, bool keep_links,
+                          bool system_data_first) {
+  return DeleteContents(ToFolderForm(folder), keep_names, keep_links, system_data_first);
 }
 
 bool ListOverwrittenFiles(std::string_view source, std::string_view target, std::vector<std::string>* out,
@@ -396,7 +485,7 @@ bool ListOverwrittenFiles(std::string_view source, std::string_view target, std:
 }
 
 bool MoveFolderWithRollback(std::string_view source_in, std::string_view target_in, std::string* message,
-                            bool overwrite_approved, const std::vector<std::string>* keep_names) {
+                            bool overwrite_approved, const std::vector<std::string>* keep_names, MoveSteps* steps) {
   message->clear();
   if (source_in.empty() || target_in.empty()) {
     *message = "移動元または移動先が空です。";
@@ -445,16 +534,25 @@ bool MoveFolderWithRollback(std::string_view source_in, std::string_view target_
       return false;
     }
   }
+  if (steps != nullptr && steps->beforeCopy && !steps->beforeCopy(message)) return false;
   CopyLog log;
-  if (!CopyFolderTree(source, target, &log, message, keep_names)) {
+  if (!CopyFolderTree(source, target, &log, message, keep_names) || !VerifyCopiedFiles(log)) {
+    if (message->empty()) *message = "コピーしたファイルが元と違います。";
+    RollBackCopy(log);
+    return false;
+  }
+  if (steps != nullptr && steps->commit && !steps->commit()) {
+    steps->commitFailed = true;
     RollBackCopy(log);
     return false;
   }
   for (const auto& [original, aside] : log.setAside) unlink(aside.c_str());
+  std::vector<std::string> keep = keep_names != nullptr ? *keep_names : std::vector<std::string>();
+  if (steps != nullptr) keep.insert(keep.end(), steps->keepInSource.begin(), steps->keepInSource.end());
   // Links stay in the source: their content was not copied.
-  if (!DeleteFolderContents(source, keep_names, true)) {
+  if (!DeleteContents(source, &keep, true, true)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!DeleteFolderContents(source, keep_names, true)) {
+    if (!DeleteContents(source, &keep, true, true)) {
       *message = "コピーは完了しましたが、移動元フォルダの削除に失敗しました: " + source +
                  "\n移動先にデータは正常にコピーされています。" + "\n移動元フォルダを手動で削除してください。";
       return true;

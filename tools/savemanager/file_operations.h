@@ -6,6 +6,7 @@
 // Japanese message for the user. Single-threaded: the dialog thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,9 +17,12 @@ namespace torvex_tools::savemanager {
 /// What a copy did to the target, in order, so that it can be undone.
 struct CopyLog {
   std::vector<std::string> copiedFiles;     ///< full target paths, in copy order
+  std::vector<std::string> copiedFrom;      ///< the source of each copied file
   std::vector<std::string> createdFolders;  ///< parents before children
   /// Target files that a copied file replaced: (original path, the name it
-  /// was set aside under in the same folder).
+  /// was set aside under in the same folder). The set-aside name is a second
+  /// link where the file system allows one, so the original stays in place
+  /// until the copy replaces it in one step.
   std::vector<std::pair<std::string, std::string>> setAside;
 };
 
@@ -62,7 +66,9 @@ bool LooksLikeSaveFolder(std::string_view folder);
 /// Copies the tree of `source` into `target`. Links are neither followed nor
 /// copied. A file that replaces one in the target first sets the old one
 /// aside (see CopyLog). `keep_names` names top-level files that are skipped.
-/// A folder that cannot be listed fails the copy.
+/// A folder that cannot be listed fails the copy. The top-level
+/// systemdata.dat comes last, once everything else is in place and
+/// verified, since it is what makes a folder a save folder to the game.
 bool CopyFolderTree(std::string_view source, std::string_view target, CopyLog* log, std::string* message,
                     const std::vector<std::string>* keep_names = nullptr);
 /// Undoes a copy: copied files go, set-aside files come back, created
@@ -71,10 +77,11 @@ void RollBackCopy(const CopyLog& log);
 
 /// Removes everything inside `folder` (the folder stays); links are removed,
 /// never entered. Top-level files named in `keep_names` stay; with
-/// `keep_links` links and other non-regular files stay too. False when
-/// anything that was to go remains.
+/// `keep_links` links and other non-regular files stay too; with
+/// `system_data_first` the top-level systemdata.dat goes before the rest.
+/// False when anything that was to go remains.
 bool DeleteFolderContents(std::string_view folder, const std::vector<std::string>* keep_names = nullptr,
-                          bool keep_links = false);
+                          bool keep_links = false, bool system_data_first = false);
 
 /// Relative paths of the files of `source` whose counterpart exists in
 /// `target` (links skipped), at most `limit` (0 = no limit). False when an
@@ -82,11 +89,36 @@ bool DeleteFolderContents(std::string_view folder, const std::vector<std::string
 bool ListOverwrittenFiles(std::string_view source, std::string_view target, std::vector<std::string>* out,
                           std::size_t limit, const std::vector<std::string>* keep_names = nullptr);
 
+/// True when no file of the tree a copy wrote differs from its source, byte
+/// for byte.
+bool VerifyCopiedFiles(const CopyLog& log);
+
+/// What a move does beyond the copy: `beforeCopy` runs once the checks
+/// passed (false refuses the move with `message` as it left it);
+/// `commit` runs once the copy is complete and verified and tells the game
+/// where the data is now (false rolls the copy back, sets `commitFailed`
+/// and fails the move); `keepInSource` names top-level files that the
+/// emptying of the source leaves.
+struct MoveSteps {
+  std::function<bool(std::string* message)> beforeCopy;
+  std::function<bool()> commit;
+  std::vector<std::string> keepInSource;
+  bool commitFailed = false;
+};
+
 /// Moves the save data of `source` to `target`: false (nothing changed, the
 /// message says why), true with an empty message (moved), true with a
 /// message (copied, the source could not be emptied). Links in the source
-/// are not moved and stay there with the source folder.
+/// are not moved and stay there with the source folder. The source is
+/// emptied only after the copy was verified and committed, its
+/// systemdata.dat first.
 bool MoveFolderWithRollback(std::string_view source, std::string_view target, std::string* message,
-                            bool overwrite_approved, const std::vector<std::string>* keep_names = nullptr);
+                            bool overwrite_approved, const std::vector<std::string>* keep_names = nullptr,
+                            MoveSteps* steps = nullptr);
+
+/// Removes, in the tree of `folder`, the temporary files that interrupted
+/// atomic writes left (".NAME.tmp-*"), and with `set_aside` the files a copy
+/// set aside (NAME.ostrel-old*). The count removed.
+int RemoveMoveLeftovers(std::string_view folder, bool set_aside);
 
 }  // namespace torvex_tools::savemanager

@@ -12,6 +12,7 @@
 #include "tools/savemanager/file_operations.h"
 #include "tools/savemanager/manager_helpers.h"
 #include "tools/savemanager/save_folder_actions.h"
+#include "tools/savemanager/save_move.h"
 #include "tools/settings/tool_asker.h"
 
 namespace torvex_tools::savemanager {
@@ -92,10 +93,16 @@ MainDialog::MainDialog(ManagerState* state, QWidget* parent) : QDialog(parent), 
 
   m_state->gameFolder = GetExeFolderOrDot();
   LoadGameSettings(m_state);
+  // A move that a kill cut short is finished (or undone) before anything is
+  // shown, so the folders below are the ones the game uses.
+  std::string finished_move;
+  FinishInterruptedMove(m_state->defaultFolder, &finished_move);
   FindCurrentSaveFolder(m_state);
   ApplyCurrentFolder(m_state);
   ShowState();
-  if (m_state->settingsRead) {
+  if (!finished_move.empty()) {
+    SetStatus(finished_move);
+  } else if (m_state->settingsRead) {
     SetStatus("初期設定を読み込みました。");
   } else if (!ConfigErrorText().empty()) {
     SetStatus("ゲームの設定（パックの中の Config）を読めないので、移動・削除はできません。" + ConfigErrorText());

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
@@ -13,11 +14,12 @@
 #include "runtime/save/location/save_location.h"
 #include "runtime/storage/pack_naming.h"
 #include "tools/savemanager/file_operations.h"
+#include "tools/settings/saveid_probe.h"
 
 namespace torvex_tools::savemanager {
 namespace {
 
-constexpr std::int64_t kMaxIniBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxIniBytes = 1024 * 1024;
 constexpr const char kLegacyFileName[] = "save_redirect.dat";
 
 bool IsFileNotFolder(const std::string& path) {
@@ -47,11 +49,14 @@ bool WriteRedirectStub(std::string_view stub_file, std::string_view target) {
 
 bool ReadIniValue(std::string_view file, std::string_view section, std::string_view key, std::string* value) {
   value->clear();
-  const std::string path(file);
-  const std::int64_t size = torvex::GetFileSizeOf(path);
-  if (size < 1 || size > kMaxIniBytes) return false;
+  const std::string path = torvex::MakeLongPath(file);
+  // Never more than the limit is read, however large the file.
   std::vector<std::uint8_t> bytes;
-  if (!torvex::ReadWholeFile(path, &bytes) || bytes.empty()) return false;
+  std::uint64_t size = 0;
+  if (!saveid::ReadFilePrefix(torvex::Utf8ToWide(path), kMaxIniBytes, &bytes, &size) || size < 1 ||
+      size > kMaxIniBytes) {
+    return false;
+  }
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string current_section;
@@ -86,9 +91,11 @@ bool ReadRedirectStub(std::string_view stub_file, bool require_target, std::stri
   if (stub_file.empty()) return false;
   const std::string path = torvex::ToForwardSlashes(stub_file);
   if (!IsFileNotFolder(path)) return false;
-  std::vector<std::uint8_t> bytes;
-  if (torvex::ReadWholeFile(path, &bytes) && bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' &&
-      bytes[2] == 'A' && bytes[3] == 'T') {
+  // Only the mark is read: the runtime's settings container starts "SDAT".
+  std::vector<std::uint8_t> mark;
+  std::uint64_t size = 0;
+  if (saveid::ReadFilePrefix(torvex::Utf8ToWide(torvex::MakeLongPath(path)), 4, &mark, &size) && mark.size() == 4 &&
+      std::memcmp(mark.data(), "SDAT", 4) == 0) {
     return false;
   }
   std::string value;

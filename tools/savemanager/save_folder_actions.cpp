@@ -13,6 +13,7 @@
 #include "tools/savemanager/old_layouts.h"
 #include "tools/savemanager/redirect_stub.h"
 #include "tools/savemanager/save_location_scan.h"
+#include "tools/savemanager/save_move.h"
 #include "tools/savemanager/saveid_check.h"
 #include "tools/settings/tool_asker.h"
 
@@ -37,6 +38,13 @@ AskAnswer AskByScanForActions(void* owner, const char* caption, const std::strin
 
 const std::vector<std::string>* KeepListOrNull(const std::vector<std::string>& keep_names) {
   return keep_names.empty() ? nullptr : &keep_names;
+}
+
+// The default folder's systemdata.dat is a redirect stub.
+bool DefaultFolderHoldsStub(const ManagerState& state) {
+  const std::string stub = ToFolderForm(state.defaultFolder) + "systemdata.dat";
+  std::string named;
+  return torvex::FileExists(stub) && ReadRedirectStub(stub, false, &named);
 }
 
 // Removes the stub a move to a folder of the player's choice left in the
@@ -141,30 +149,32 @@ void OnMoveSaveFolder(ManagerState* state, MainDialog* dialog) {
 
   dialog->SetStatus("セーブデータを移動中...");
   dialog->SetBusy();
+  // The redirect changes once the copy is complete and verified, before the
+  // source is emptied, so the game always finds one whole set.
+  SaveMovePlan plan;
+  plan.source = current;
+  plan.target = target;
+  plan.defaultFolder = ToFolderForm(state->defaultFolder);
+  plan.redirect = choice.kind == 4 ? RedirectStep::kWriteStub
+                  : DefaultFolderHoldsStub(*state) ? RedirectStep::kRemoveStub
+                                                   : RedirectStep::kNone;
+  plan.overwriteApproved = overwrite_approved;
+  plan.keepNames = keep_names;
   std::string message;
-  if (!MoveFolderWithRollback(current, target, &message, overwrite_approved, KeepListOrNull(keep_names))) {
+  const SaveMoveResult result = MoveSaveData(plan, &message);
+  if (result == SaveMoveResult::kRedirectFailed) {
+    dialog->EndAction(false);
+    dialog->SetStatus("リダイレクトスタブの書き込みに失敗しました。");
+    Tell(owner, "警告",
+         "リダイレクトスタブの作成に失敗したので、セーブデータは移動しませんでした。\n元の場所のデータはそのままです。",
+         AskIcon::kWarning);
+    return;
+  }
+  if (result == SaveMoveResult::kRefused) {
     ReportFailedMoveForActions(dialog, message);
     return;
   }
-
-  // Tell the runtime first, so that the warning about a source that could
-  // not be emptied only says the redirect is in place once it is.
-  bool stub_written = true;
-  if (choice.kind == 4) {
-    stub_written = WriteRedirectStub(ToFolderForm(state->defaultFolder) + "systemdata.dat", target);
-  } else {
-    RemoveDefaultFolderStub(*state);
-  }
-  if (!stub_written) {
-    dialog->EndAction(false);
-    dialog->SetStatus("リダイレクトスタブの書き込みに失敗しました。");
-    std::string text =
-        "セーブデータは移動しましたが、リダイレクトスタブの作成に失敗しました。\nエンジンがセーブデータを見つけられない可能性があります。";
-    if (!message.empty()) text += "\n\n移動元フォルダの削除にも失敗しました。\n\n" + message;
-    Tell(owner, "警告", text, AskIcon::kWarning);
-    return;
-  }
-  if (!message.empty()) {
+  if (result == SaveMoveResult::kMovedSourceLeft) {
     Tell(owner, "警告",
          "セーブデータは移動先にコピーされましたが、移動元フォルダの削除に失敗しました。\n\n" + message +
              "\n\nリダイレクトは更新済みのため、ゲームは移動先のデータを使用します。\n移動元フォルダを手動で削除してください。",
@@ -208,13 +218,20 @@ void OnRestoreDefaultLocation(ManagerState* state, MainDialog* dialog) {
       return;
     }
   }
+  SaveMovePlan plan;
+  plan.source = state->currentFolder;
+  plan.target = state->defaultFolder;
+  plan.defaultFolder = state->defaultFolder;
+  plan.redirect = DefaultFolderHoldsStub(*state) ? RedirectStep::kRemoveStub : RedirectStep::kNone;
+  plan.overwriteApproved = true;
+  plan.keepNames = keep_names;
   std::string message;
-  if (!MoveFolderWithRollback(state->currentFolder, state->defaultFolder, &message, true,
-                              KeepListOrNull(keep_names))) {
-    ReportFailedMoveForActions(dialog, message);
+  const SaveMoveResult result = MoveSaveData(plan, &message);
+  if (result == SaveMoveResult::kRefused || result == SaveMoveResult::kRedirectFailed) {
+    ReportFailedMoveForActions(dialog, message.empty() ? std::string("リダイレクトスタブを消せませんでした。") : message);
     return;
   }
-  if (!message.empty()) {
+  if (result == SaveMoveResult::kMovedSourceLeft) {
     Tell(owner, "警告",
          "セーブデータは初期位置にコピーされましたが、移動元フォルダの削除に失敗しました。\n\n" + message +
              "\n\n移動元フォルダを手動で削除してください。",

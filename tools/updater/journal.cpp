@@ -1,6 +1,7 @@
 // Install journal and roll-back.
 #include "tools/updater/journal.h"
 
+#include <set>
 #include <vector>
 
 #include "platform/files.h"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::string_view kJournalMagic = "TUPJ1";
 constexpr std::uint64_t kJournalReadLimit = 0x4000000;
+// The third line of a journal whose every move into the backup folder is
+// followed by a "B" record. Readers that do not know it skip it, as they
+// skip the "B" records themselves.
+constexpr std::string_view kBackupMarksLine = "M|backup-marks";
 
 }  // namespace
 
@@ -27,7 +32,14 @@ bool UpdateJournal::WriteText() {
 }
 
 bool UpdateJournal::Begin(std::string_view version) {
-  m_text = std::string(kJournalMagic) + "\nV|" + std::string(version) + "\n";
+  m_text = std::string(kJournalMagic) + "\nV|" + std::string(version) + "\n" + std::string(kBackupMarksLine) + "\n";
+  return WriteText();
+}
+
+bool UpdateJournal::MarkBackup(std::u16string_view path) {
+  m_text += "B|";
+  m_text += WideToUtf8(path);
+  m_text += "|1\n";
   return WriteText();
 }
 
@@ -57,6 +69,18 @@ int UpdateJournal::Rollback() {
     return 1;
   }
 
+  // Which old files this run moved into the backup folder. Without the
+  // marks (a journal of an older updater) a backup found counts as moved.
+  bool marks_kept = false;
+  std::set<std::u16string> moved_to_backup;
+  for (const std::string& piece : pieces) {
+    if (piece == kBackupMarksLine) marks_kept = true;
+    const std::size_t last_bar = piece.rfind('|');
+    if (piece.size() >= 5 && piece[0] == 'B' && piece[1] == '|' && last_bar > 2) {
+      moved_to_backup.insert(NormalizeManifestPath(Utf8ToWide(piece.substr(2, last_bar - 2))));
+    }
+  }
+
   const std::string backup_folder = BackupFolder(m_root);
   int failures = 0;
   for (std::size_t i = pieces.size() - 1; i >= 1; --i) {
@@ -78,6 +102,9 @@ int UpdateJournal::Rollback() {
     const std::string backup = backup_folder + ManifestPathOnDisk(normalized);
     if (piece[0] == 'R' && old_file) {
       if (!FileExists(backup)) continue;  // the old file was never moved away
+      // A backup that no mark claims while the target is still there is
+      // not this run's: the old file never left its place.
+      if (marks_kept && moved_to_backup.count(normalized) == 0 && FileExists(target)) continue;
       // One rename puts the old file back over the new one.
       if (!ReplaceFileUtf8(backup, target)) {
         WriteUpdateLog("戻せません: " + path_text);

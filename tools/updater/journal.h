@@ -1,6 +1,7 @@
 // The install journal "_update/journal.txt": every replacement and deletion
 // is recorded and flushed to disk before it happens, so an interrupted
-// install can put every old file back.
+// install can put every old file back. A journal starts with its magic, the
+// version line and the line that says its backups are marked.
 #pragma once
 
 #include <string>
@@ -20,6 +21,10 @@ class UpdateJournal final {
   /// flushed, before the caller touches the file. The record stays in memory
   /// even when the write fails.
   bool Add(char kind, std::u16string_view path, bool old_file_existed);
+  /// Records, flushed, that the old file of `path` is now in the backup
+  /// folder, moved there by this run. Roll-back puts a backup over a file
+  /// still in place only when this record says it is the run's own.
+  bool MarkBackup(std::u16string_view path);
   bool Exists() const;
   /// Undoes the journal from its last record back; answers the number of
   /// entries that could not be undone (1 when the journal is unreadable or

@@ -34,12 +34,14 @@ void SimulateInstall(const std::string& root, UpdateJournal& journal) {
     if (exists) {
       EnsureParentFolder(BackupFolder(root) + name);
       ReplaceFileUtf8(target, BackupFolder(root) + name);
+      journal.MarkBackup(path);
     }
     MoveFileUtf8(StageFolder(root) + name, target);
   }
   journal.Add('D', u"GameData\\b.bin", true);
   EnsureParentFolder(BackupFolder(root) + "GameData/b.bin");
   ReplaceFileUtf8(root + "GameData/b.bin", BackupFolder(root) + "GameData/b.bin");
+  journal.MarkBackup(u"GameData\\b.bin");
 }
 
 bool Holds(const std::string& path, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -52,23 +53,31 @@ void WaitForProcessEnd(int pid, int timeout_ms) {
   }
 }
 
-// Test switch TORVEX_UPDATE_TEST_CRASH (only with TORVEX_TEST_NO_ACTIVATE):
+// Test switch TORVEX_UPDATE_TEST_CRASH, read once: only with
+// TORVEX_TEST_NO_ACTIVATE, and refused (with one log line) in a
+// distribution build. Empty when off.
+const std::string& TestCrashSwitch() {
+  static const std::string value = [] {
+    const char* text = std::getenv("TORVEX_UPDATE_TEST_CRASH");
+    if (!IsTestNoActivate() || text == nullptr || text[0] == '\0') return std::string();
+    if (RefuseUpdateTestSwitch("TORVEX_UPDATE_TEST_CRASH")) return std::string();
+    return std::string(text);
+  }();
+  return value;
+}
+
 // "kill-N" kills the process just before the N-th file operation of the
 // install phase, as a power cut would.
 void TestCrashPoint() {
   static const int kill_at = [] {
-    const char* value = std::getenv("TORVEX_UPDATE_TEST_CRASH");
-    if (!IsTestNoActivate() || value == nullptr || std::strncmp(value, "kill-", 5) != 0) return 0;
-    return std::atoi(value + 5);
+    const std::string& value = TestCrashSwitch();
+    return value.starts_with("kill-") ? std::atoi(value.c_str() + 5) : 0;
   }();
   static int count = 0;
   if (kill_at > 0 && ++count == kill_at) ::raise(SIGKILL);
 }
 
-bool TestStopAfterFirst() {
-  const char* value = std::getenv("TORVEX_UPDATE_TEST_CRASH");
-  return IsTestNoActivate() && value != nullptr && std::strcmp(value, "after-first") == 0;
-}
+bool TestStopAfterFirst() { return TestCrashSwitch() == "after-first"; }
 
 enum class GameState { kGone, kRunning };
 
@@ -154,7 +163,9 @@ bool UpdateApplier::DownloadOne(const UpdateHttp& http, const std::string& serve
     return true;
   };
   const std::string url = server + "files/" + EncodeUrlPath(entry.path);
-  const bool transferred = http.Get(url, entry.size, sink, &m_cancel, error);
+  const std::uint64_t floor_rate = std::max<std::uint64_t>(downloadFloorBytesPerSecond, 1);
+  const std::uint64_t transfer_ms = entry.size / floor_rate * 1000 + entry.size % floor_rate * 1000 / floor_rate;
+  const bool transferred = http.Get(url, entry.size, sink, &m_cancel, error, downloadGraceMs + transfer_ms);
   // The staged file must be on disk before the install moves it into place.
   if (::fsync(fd) != 0) write_ok = false;
   ::close(fd);
@@ -191,6 +202,8 @@ bool UpdateApplier::InstallOne(UpdateJournal& journal, const UpdateFileEntry& en
       WriteUpdateLog("元のファイルを移せません（使われている？）: " + path_text + " err=" + std::to_string(errno));
       return false;
     }
+    TestCrashPoint();
+    if (!journal.MarkBackup(entry.path)) return false;
   } else if (!EnsureParentFolder(target)) {
     return false;
   }
@@ -211,7 +224,9 @@ bool UpdateApplier::DeleteOne(UpdateJournal& journal, std::u16string_view path) 
   TestCrashPoint();
   if (!journal.Add('D', path, true) || !EnsureParentFolder(backup)) return false;
   TestCrashPoint();
-  return ReplaceFileUtf8(target, backup);
+  if (!ReplaceFileUtf8(target, backup)) return false;
+  TestCrashPoint();
+  return journal.MarkBackup(path);
 }
 
 void UpdateApplier::Run() {
@@ -336,6 +351,16 @@ bool UpdateApplier::RunInstallPhase(const UpdateManifest& manifest,
     return false;
   }
   UpdateJournal journal(root);
+  // Old files left in the backup folder by an earlier run whose journal is
+  // gone belong to no journal; a roll-back of this run must never meet them.
+  if (!journal.Exists()) {
+    DeleteTreeInUpdateFolder(root, BackupFolder(root));
+    if (FileExists(BackupFolder(root))) {
+      WriteUpdateLog("前の控えのフォルダを空にできません");
+      Fail("記録を書けません。");
+      return false;
+    }
+  }
   TestCrashPoint();
   if (!journal.Begin(manifest.version)) {
     Fail("記録を書けません。");

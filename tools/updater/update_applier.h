@@ -46,6 +46,10 @@ class UpdateApplier final {
   int pidWaitMs = 60000;
   int waitPasses = 60;
   int passSleepMs = 1000;
+  /// Each download must end within this allowance plus its manifest size at
+  /// this floor rate; a server that trickles slower fails the attempt.
+  std::uint64_t downloadGraceMs = 60000;
+  std::uint64_t downloadFloorBytesPerSecond = 16384;
 
   /// The whole apply run on the worker thread: wait for the game, undo an
   /// interrupted update, check the server, test the work folders, then

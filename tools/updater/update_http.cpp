@@ -1,6 +1,9 @@
 // The updater's HTTPS client.
 #include "tools/updater/update_http.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/http.h"
 #include "platform/text.h"
 
@@ -30,7 +33,7 @@ std::string EncodeUrlPath(std::u16string_view path) {
 }
 
 bool UpdateHttp::Get(std::string_view url, std::uint64_t max_bytes, const Sink& sink,
-                     const std::atomic<bool>* cancel, std::string* error) const {
+                     const std::atomic<bool>* cancel, std::string* error, std::uint64_t time_limit_ms) const {
   error->clear();
   UrlParts parts;
   if (!SplitUrl(url, &parts) || parts.host.size() > 255 || parts.path.size() > 2047) {
@@ -47,6 +50,7 @@ bool UpdateHttp::Get(std::string_view url, std::uint64_t max_bytes, const Sink& 
   request.user_agent = std::string(kUpdateUserAgent);
   request.allow_http = plain_http;
   request.max_body_bytes = max_bytes;
+  request.total_timeout_ms = static_cast<long>(std::min<std::uint64_t>(time_limit_ms, LONG_MAX));
   const HttpGetResult result = HttpGet(request, sink, cancel);
   switch (result.status) {
     case HttpGetStatus::kOk: return true;

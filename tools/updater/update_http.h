@@ -20,9 +20,10 @@ class UpdateHttp final {
   bool allowLoopbackHttp = false;
 
   /// `error` is cleared first; on failure it holds the player's message (or
-  /// one the sink left there).
+  /// one the sink left there). With `time_limit_ms` the whole transfer must
+  /// end within it; a body still arriving then fails as one that broke off.
   bool Get(std::string_view url, std::uint64_t max_bytes, const Sink& sink, const std::atomic<bool>* cancel,
-           std::string* error) const;
+           std::string* error, std::uint64_t time_limit_ms = 0) const;
   /// The whole body as text; on failure `body` may hold a partial download.
   bool GetText(std::string_view url, std::uint64_t max_bytes, std::string* body, const std::atomic<bool>* cancel,
                std::string* error) const;

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/text.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/work_key.h"
 #include "tools/updater/manifest.h"
 #include "tools/updater/signature.h"
 #include "tools/updater/update_log.h"
@@ -149,9 +151,18 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   return started;
 }
 
+bool RefuseUpdateTestSwitch(std::string_view name) {
+  if (!IsDistributionBuild()) return false;
+  const std::string what = "環境変数 " + std::string(name);
+  AppendStampedUpdateLogLine(GetUpdateLogPath(), "配布物のため " + what + " を無視します");
+  NoteIgnoredDeveloperSwitch(what);
+  return true;
+}
+
 void TrustUpdateTestCaInTestRuns(bool test_run) {
   const char* ca = std::getenv("TORVEX_UPDATE_TEST_CA");
-  if (test_run && ca != nullptr && ca[0] != '\0') SetHttpTestCaFile(ca);
+  if (!test_run || ca == nullptr || ca[0] == '\0') return;
+  if (!RefuseUpdateTestSwitch("TORVEX_UPDATE_TEST_CA")) SetHttpTestCaFile(ca);
 }
 
 bool TestNoActivateFromValue(const char* value) {

@@ -51,8 +51,13 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
                   const std::string& working_folder);
 
 /// Test seam: in a test run (`test_run`), TORVEX_UPDATE_TEST_CA names the
-/// throw-away CA file that HTTPS trusts in place of the system's store.
+/// throw-away CA file that HTTPS trusts in place of the system's store. A
+/// distribution build refuses it (see RefuseUpdateTestSwitch).
 void TrustUpdateTestCaInTestRuns(bool test_run);
+/// In a distribution build: one line "配布物のため 環境変数 <name> を無視します"
+/// in the update log (and the debug output's note) and true; the caller
+/// asks once per switch. Elsewhere false.
+bool RefuseUpdateTestSwitch(std::string_view name);
 
 /// TORVEX_TEST_NO_ACTIVATE starting with 1 (at most 7 characters): windows
 /// and message boxes stay away from the focus. Read once per process.

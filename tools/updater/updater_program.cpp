@@ -69,6 +69,9 @@ int RunUpdater(const std::vector<std::string>& args, const ApplyWindowFactory& m
     return kExitFailed;
   }
   SetUpdateLogPath(UpdateLogFilePath(options.root));
+  // Test seam: the tests' throw-away CA, honoured only in test runs of a
+  // build that is no distribution.
+  TrustUpdateTestCaInTestRuns(IsTestNoActivate());
   int result = kExitFailed;
   {
     SingleInstanceLock lock;

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -41,6 +44,47 @@ inline void PutSystemData(const std::filesystem::path& folder, const std::u16str
   record.presenceMask = torvex::HasSaveDataId;
   record.SaveDataID = id;
   ASSERT_TRUE(torvex::WriteSystemDataFile((folder / "systemdata.dat").string(), record, 0));
+}
+
+/// A sparse file of `bytes` (nothing written, so it costs no disk).
+inline void PutSparseFile(const std::filesystem::path& path, std::uintmax_t bytes) {
+  WriteText(path, "");
+  std::filesystem::resize_file(path, bytes);
+}
+
+/// What `work` did in a child process: its answer and how far the child's
+/// peak resident memory grew while it ran (KiB).
+struct ChildRun {
+  bool finished = false;  ///< the child ran to its end
+  bool answer = false;
+  long peak_growth_kib = 0;
+};
+inline ChildRun RunInChildMeasuringMemory(const std::function<bool()>& work) {
+  int fds[2];
+  ChildRun run;
+  if (pipe(fds) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const bool answer = work();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long report[2] = {answer ? 1L : 0L, after.ru_maxrss - before.ru_maxrss};
+    [[maybe_unused]] const ssize_t wrote = write(fds[1], report, sizeof report);
+    _exit(0);
+  }
+  close(fds[1]);
+  long report[2] = {0, 0};
+  const bool got = pid > 0 && read(fds[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  run.finished = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.answer = report[0] != 0;
+  run.peak_growth_kib = report[1];
+  return run;
 }
 
 class ManagerTest : public ::testing::Test {

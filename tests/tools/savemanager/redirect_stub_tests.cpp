@@ -13,7 +13,9 @@
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/location/save_redirect.h"
+#include "tools/savemanager/manager_state.h"
 #include "tools/savemanager/manager_test_fixture.h"
+#include "tools/savemanager/saveid_check.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
@@ -90,6 +92,27 @@ TEST_F(RedirectStubTest, ReaderAcceptsAndRefuses) {
   EXPECT_FALSE(ReadRedirectStub(m_root.string(), false, &folder));
   EXPECT_EQ(folder, "");
   EXPECT_EQ(TrimIniText(" \tx y \t\r"), "x y");
+}
+
+// A huge systemdata.dat (sparse) in the default folder: the stub probe reads
+// its 4-byte mark, the INI reader refuses it by size, and the report mode
+// as a whole never holds it in memory.
+TEST_F(RedirectStubTest, AHugeFileIsNeverReadWhole) {
+  ManagerState state;
+  PrepareManagerState(&state);
+  const std::string huge = state.defaultFolder + "systemdata.dat";
+  PutSparseFile(huge, std::uintmax_t{768} << 20);
+  const std::string report = (m_root / "report.txt").string();
+  const ChildRun run = RunInChildMeasuringMemory([&] {
+    std::string folder;
+    std::string value;
+    return !ReadRedirectStub(huge, false, &folder) && !ReadIniValue(huge, "saveredirect", "path", &value) &&
+           WriteSaveIdReportFile(report) == 0;
+  });
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(run.answer);
+  EXPECT_LT(run.peak_growth_kib, 64 * 1024);
+  EXPECT_TRUE(fs::exists(report));
 }
 
 TEST_F(RedirectStubTest, LegacyFileIsReadWithItsHeaderAndDeleted) {

@@ -163,24 +163,51 @@ TEST_F(SaveFolderActionsTest, OverwriteQuestionListsTenAndNoLeavesBothFolders) {
   EXPECT_EQ(Status(&dialog), "初期設定を読み込みました。");
 }
 
-TEST_F(SaveFolderActionsTest, FailedStubWriteKeepsTheOldFolderShownAndSaysSo) {
+// The stub is written once the copy is verified and before the source is
+// emptied: when it cannot be written the copy is undone and the game keeps
+// reading the old folder, whole.
+TEST_F(SaveFolderActionsTest, FailedStubWriteUndoesTheCopyAndSaysSo) {
   WriteConfig("");
   WriteText(m_default / "save001.dat", "one");
   ManagerState state;
   MainDialog dialog(&state);
-  FailingWriteMark() = m_default.string();
+  FailingWriteMark() = (m_default / "systemdata.dat").string();
   torvex::SetFileFaultHook(&FailWritesMarked);
   ScriptedAsker asker({AskAnswer::kYes, AskAnswer::kYes});
   Click(&dialog, 1201, 4, (m_root / "elsewhere").string());
   torvex::SetFileFaultHook(nullptr);
   EXPECT_EQ(Status(&dialog), "リダイレクトスタブの書き込みに失敗しました。");
   EXPECT_EQ(Current(&dialog), m_default.string());
-  ASSERT_EQ(asker.asked.size(), 3u);  // no success warning before the failure
+  ASSERT_EQ(asker.asked.size(), 3u);
   EXPECT_EQ(asker.asked[2].caption, "警告");
-  EXPECT_EQ(asker.asked[2].text.rfind("セーブデータは移動しましたが、リダイレクトスタブの作成に失敗しました。", 0), 0u);
-  EXPECT_EQ(ReadText(m_root / "elsewhere/B/G/save/save001.dat"), "one");
+  EXPECT_EQ(asker.asked[2].text.rfind("リダイレクトスタブの作成に失敗したので、セーブデータは移動しませんでした。", 0), 0u);
+  EXPECT_EQ(ReadText(m_default / "save001.dat"), "one");
+  EXPECT_FALSE(fs::exists(m_root / "elsewhere/B/G/save/save001.dat"));
   EXPECT_FALSE(fs::exists(m_default / "systemdata.dat"));
+  EXPECT_FALSE(fs::exists(m_default / "ostrel_move.txt"));
   EXPECT_TRUE(Control<QPushButton>(&dialog, 2)->isEnabled());
+}
+
+// The manager's start finishes a move that a kill cut short after the stub
+// was written: the rest of the source and the temporary files go.
+TEST_F(SaveFolderActionsTest, StartFinishesAMoveCutShort) {
+  WriteConfig("");
+  const fs::path custom = m_root / "elsewhere/B/G/save/";
+  WriteText(custom / "systemdata.dat", "SDAT");
+  WriteText(custom / "save001.dat", "one");
+  WriteText(custom / ".save002.dat.tmp-abc12345", "half");
+  WriteText(m_default / "save001.dat", "one");
+  ASSERT_TRUE(WriteRedirectStub((m_default / "systemdata.dat").string(), custom.string()));
+  WriteText(m_default / "ostrel_move.txt",
+            "OSTREL-MOVE 1\nFrom=" + m_default.string() + "\nTo=" + custom.string() + "\nRedirect=write\n");
+  ManagerState state;
+  MainDialog dialog(&state);
+  EXPECT_EQ(Status(&dialog), "前回中断されたセーブデータの移動を終えました: " + custom.string());
+  EXPECT_EQ(Current(&dialog), custom.string());
+  EXPECT_FALSE(fs::exists(m_default / "save001.dat"));
+  EXPECT_FALSE(fs::exists(m_default / "ostrel_move.txt"));
+  EXPECT_FALSE(fs::exists(custom / ".save002.dat.tmp-abc12345"));
+  EXPECT_EQ(RuntimeRedirect(), custom.string());
 }
 
 // Another ID's systemdata.dat left in the default folder: a move to a

@@ -175,6 +175,24 @@ TEST_F(MainDialogTest, CaptionsFromTheGuiFile) {
   EXPECT_EQ(m_boxes.back().first, "エンジン設定");
 }
 
+// A damaged container: the opening says plainly that it could not be read,
+// never that it can be read and saved in its form, and leaves it in place.
+TEST_F(MainDialogTest, ADamagedSystemDataIsReportedAndLeftInPlace) {
+  const std::string damaged = std::string("SDAT\x01\x02", 6) + std::string(40, '\x11');
+  WriteText(m_game / "save/systemdata.dat", damaged);
+  SettingsModel model;
+  MainDialog dialog(&model);
+  dialog.Initialise();
+  bool told = false;
+  for (const auto& [caption, text] : m_boxes) {
+    told = told || text.starts_with("systemdata.dat を読めませんでした");
+    EXPECT_EQ(text.find("この形式のまま"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(ReadText(m_game / "save/systemdata.dat"), damaged);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_game / "save"), {}), 1);
+}
+
 TEST_F(MainDialogTest, EscapeAsksAndEnterSaves) {
   SettingsModel model;
   MainDialog dialog(&model);

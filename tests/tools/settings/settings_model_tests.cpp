@@ -21,7 +21,10 @@
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::settings;
+using torvex_tools::savemanager::testing::ChildRun;
 using torvex_tools::savemanager::testing::ManagerTest;
+using torvex_tools::savemanager::testing::PutSparseFile;
+using torvex_tools::savemanager::testing::RunInChildMeasuringMemory;
 using torvex_tools::savemanager::testing::ReadText;
 using torvex_tools::savemanager::testing::WriteText;
 
@@ -121,6 +124,48 @@ TEST_F(SettingsModelTest, FollowsARedirectAndDetectsTheContainer) {
   EXPECT_EQ(again.Edit, model.Edit);
   // The stub in the default folder was left alone.
   EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), "[SaveRedirect]\r\nPath=" + target.string() + "/\r\n");
+}
+
+// Opening the tool over a systemdata.dat it cannot read leaves the file as
+// it is and says so; a save keeps it as a backup before writing a new one.
+TEST_F(SettingsModelTest, AnUnreadableSystemDataStaysUntilASaveKeepsItAsBackup) {
+  const std::string damaged = std::string("SDAT\x01\x01", 6) + std::string(64, '\x7f');
+  WriteText(SaveDir() / "systemdata.dat", damaged);
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_EQ(model.StorageFormat, 3);
+  EXPECT_EQ(model.SystemDataProblem.find("systemdata.dat を読めませんでした"), 0u) << model.SystemDataProblem;
+  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), damaged);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(SaveDir())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"systemdata.dat"});
+
+  model.Edit.FPS = 45;
+  ASSERT_TRUE(model.Save());
+  EXPECT_NE(model.StorageFormat, 3);
+  EXPECT_TRUE(model.SystemDataProblem.empty());
+  const std::vector<std::string> backups = ListSystemDataBackups(model);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadText(backups[0]), damaged);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_NE(again.StorageFormat, 3);
+  EXPECT_EQ(again.Edit.FPS, 45);
+}
+
+// A huge systemdata.dat (sparse, so it costs no disk) is refused by its size
+// with a clear line, and never read into memory.
+TEST_F(SettingsModelTest, AHugeSystemDataIsRefusedWithoutBeingRead) {
+  PutSparseFile(SaveDir() / "systemdata.dat", std::uintmax_t{768} << 20);
+  const ChildRun run = RunInChildMeasuringMemory([] {
+    SettingsModel model;
+    model.LoadAll();
+    return model.StorageFormat == 3 && model.SystemDataProblem.find("大きすぎる") != std::string::npos;
+  });
+  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(run.answer);
+  EXPECT_LT(run.peak_growth_kib, 64 * 1024);
+  EXPECT_EQ(fs::file_size(SaveDir() / "systemdata.dat"), std::uintmax_t{768} << 20);
 }
 
 TEST_F(SettingsModelTest, AContainerKeepsItsFormWhenTheConfigNamesNone) {

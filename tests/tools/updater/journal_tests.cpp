@@ -28,12 +28,13 @@ class UpdateJournalTest : public testing::GameFolderTest {
 TEST_F(UpdateJournalTest, WritesRecordsBeforeTheOperation) {
   UpdateJournal journal(m_dir.string());
   ASSERT_TRUE(journal.Begin("1.2.0"));
-  EXPECT_EQ(Read("_update/journal.txt"), "TUPJ1\nV|1.2.0\n");
+  EXPECT_EQ(Read("_update/journal.txt"), "TUPJ1\nV|1.2.0\nM|backup-marks\n");
   ASSERT_TRUE(journal.Add('R', u"GameData\\data0.taf", true));
+  ASSERT_TRUE(journal.MarkBackup(u"GameData\\data0.taf"));
   ASSERT_TRUE(journal.Add('R', u"GameData\\new.bin", false));
   ASSERT_TRUE(journal.Add('D', u"old\\readme.txt", true));
-  EXPECT_EQ(Read("_update/journal.txt"),
-            "TUPJ1\nV|1.2.0\nR|GameData\\data0.taf|1\nR|GameData\\new.bin|0\nD|old\\readme.txt|1\n");
+  EXPECT_EQ(Read("_update/journal.txt"), "TUPJ1\nV|1.2.0\nM|backup-marks\nR|GameData\\data0.taf|1\n"
+                                         "B|GameData\\data0.taf|1\nR|GameData\\new.bin|0\nD|old\\readme.txt|1\n");
   EXPECT_TRUE(journal.Exists());
 }
 
@@ -46,8 +47,20 @@ TEST_F(UpdateJournalTest, EveryCrashPointRollsBackToTheOldTree) {
     std::vector<std::pair<std::string, std::string>> crash_files;  // written after the old tree
     std::vector<std::string> removed;                               // removed after the old tree
   };
+  // Journals of older updaters have no backup marks: a backup found is
+  // taken as the run's own. With marks, only a marked backup may replace a
+  // file that is still in place.
   const std::string head = "TUPJ1\nV|2.0\n";
+  const std::string marked = head + "M|backup-marks\n";
   const std::vector<Row> rows = {
+      {"marked: R recorded, a stale backup of an earlier run", marked + "R|a.txt|1\n",
+       {{"_update/backup/a.txt", "stale a"}}, {}},
+      {"marked: old file moved, mark not yet written", marked + "R|a.txt|1\n", {{"_update/backup/a.txt", "old a"}},
+       {"a.txt"}},
+      {"marked: new file in place", marked + "R|a.txt|1\nB|a.txt|1\nR|c.txt|0\n",
+       {{"_update/backup/a.txt", "old a"}, {"a.txt", "new a"}, {"c.txt", "new c"}}, {}},
+      {"marked: D moved and marked", marked + "D|GameData\\b.bin|1\nB|GameData\\b.bin|1\n",
+       {{"_update/backup/GameData/b.bin", "old b"}}, {"GameData/b.bin", "GameData"}},
       {"header only", head, {{"_update/stage/a.txt", "new"}}, {}},
       {"R recorded, nothing moved", head + "R|a.txt|1\nR|c.txt|0\n", {}, {}},
       {"old file in backup, new not yet", head + "R|a.txt|1\n", {{"_update/backup/a.txt", "old a"}}, {"a.txt"}},

@@ -160,6 +160,20 @@ TEST_F(UpdateApplierTest, BadDownloadsFailAndLeaveNoStageFile) {
     EXPECT_FALSE(FileExists(stage));
   }
 
+  // A server that keeps sending, but slower than the floor rate: the
+  // file's deadline (allowance plus its size at the floor rate) ends it.
+  const UpdateFileEntry slow = Offer("trickled.bin", std::string(16384, 't'));
+  applier.downloadGraceMs = 300;
+  applier.downloadFloorBytesPerSecond = 65536;
+  {
+    std::string error;
+    const std::string stage = m_options.root + "_update/stage/trickled.bin";
+    EXPECT_FALSE(applier.DownloadOne(http, server.Url("trickle/"), slow, stage, 0, 16384, &error));
+    EXPECT_EQ(error, "受け取りの途中で切れました");
+    EXPECT_FALSE(FileExists(stage));
+  }
+  applier.downloadGraceMs = 60000;
+
   // Three attempts, then the run fails and the stage folder goes.
   UpdateManifest manifest;
   manifest.appId = "g";
@@ -167,7 +181,7 @@ TEST_F(UpdateApplierTest, BadDownloadsFailAndLeaveNoStageFile) {
   manifest.files = {cases[0].entry};
   ASSERT_FALSE(applier.Install(manifest));
   EXPECT_EQ(applier.message, "ダウンロードできませんでした: short.bin\n大きさが合いません");
-  EXPECT_EQ(server.Requests().size(), 3u + 3u);
+  EXPECT_EQ(server.Requests().size(), 3u + 1u + 3u);
   EXPECT_FALSE(Has("game/_update/stage"));
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A small update server for the updater's tests: serves the files of a
 folder over https (or plain http), writes each requested path to a log,
-answers 404 for anything missing and sends the files under /slow/ in small
-pieces with pauses. The port it listens on goes to --port-file."""
+answers 404 for anything missing, sends the files under /slow/ in small
+pieces with pauses and those under /trickle/ at 640 bytes a second. The port it listens on goes to --port-file."""
 import argparse
 import http.server
 import os
@@ -32,8 +32,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(self.path + "\n")
         path = urllib.parse.unquote(self.path)
         slow = path.startswith("/slow/")
+        trickle = path.startswith("/trickle/")
         if slow:
             path = path[len("/slow"):]
+        if trickle:
+            path = path[len("/trickle"):]
         full = os.path.realpath(os.path.join(root, path.lstrip("/")))
         if not full.startswith(root + os.sep) or not os.path.isfile(full):
             self.send_response(404)
@@ -51,6 +54,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(data[i:i + 1024])
                     self.wfile.flush()
                     time.sleep(0.05)
+            elif trickle:
+                for i in range(0, len(data), 64):
+                    self.wfile.write(data[i:i + 64])
+                    self.wfile.flush()
+                    time.sleep(0.1)
             else:
                 self.wfile.write(data)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <map>
 
 #include "runtime/core/single_instance.h"
@@ -78,9 +79,8 @@ class UpdaterProgramTest : public testing::GameFolderTest {
   }
   // A signed update on a site folder: data0.taf replaced, added.bin new,
   // old.txt deleted.
-  void PublishUpdate(const std::string& version) {
-    const std::string data = "new data";
-    const std::string added = "added";
+  void PublishUpdate(const std::string& version, const std::string& data = "new data",
+                     const std::string& added = "added") {
     Put("site/files/GameData/data0.taf", data);
     Put("site/files/sub/added.bin", added);
     const std::string text = "TORVEX-UPDATE 1\nAppId=game\nVersion=" + version + "\n[Files]\nGameData\\data0.taf|" +
@@ -184,6 +184,7 @@ TEST_F(UpdaterProgramTest, KilledAtEveryFileOperationRecoversToOneTree) {
     EXPECT_TRUE(tree == original || tree == updated);
   }
   EXPECT_GE(killed_runs, 8);
+  std::printf("one kill: %d trials, every one all-old or all-new, lost: 0\n", killed_runs);
 
   for (const auto& [path, bytes] : original) Game(path, bytes);
   std::filesystem::remove_all(m_game / "_update");
@@ -194,6 +195,140 @@ TEST_F(UpdaterProgramTest, KilledAtEveryFileOperationRecoversToOneTree) {
   EXPECT_TRUE(Has("game/_update/journal.txt"));
   EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
   EXPECT_EQ(Tree(), original);
+}
+
+// Sorts a recovered game folder: the version every file belongs to, "mixed"
+// when files of two versions meet, "lost" when a file of each is missing.
+std::string Outcome(const std::map<std::string, std::string>& tree,
+                    const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& versions) {
+  for (const auto& [name, files] : versions) {
+    if (tree == files) return name;
+  }
+  for (const auto& [name, files] : versions) {
+    for (const auto& [path, bytes] : files) {
+      if (tree.count(path) != 0) continue;
+      bool elsewhere = false;
+      for (const auto& other : versions) elsewhere = elsewhere || other.second.count(path) == 0;
+      if (!elsewhere) return "lost";
+    }
+  }
+  return "mixed";
+}
+
+void PrintOutcomes(const char* title, int trials, std::map<std::string, int> counts) {
+  std::printf("%s: %d trials; all-old %d, all-new %d, mixed %d, lost %d\n", title, trials, counts["all-old"],
+              counts["all-new"], counts["mixed"], counts["lost"]);
+}
+
+// Two interrupted updates in a row. The first dies after its journal is
+// removed, its old files still in the backup folder; the second dies at
+// every point of its install, between a replace record and its move among
+// them. --recover must leave every file of one version, by SHA-256.
+TEST_F(UpdaterProgramTest, TwoKilledUpdatesInARowRecoverToOneVersion) {
+  testing::UpdateServer server(m_dir / "site", testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+  const std::map<std::string, std::string> first_old = {{"GameData/data0.taf", "old data"}, {"old.txt", "bye"}};
+  const std::map<std::string, std::string> second_old = {{"GameData/data0.taf", "new data"},
+                                                         {"sub/added.bin", "added"}};
+  const std::map<std::string, std::string> second_new = {{"GameData/data0.taf", "third data"},
+                                                         {"sub/added.bin", "third added"}};
+  const auto hashed = [](const std::map<std::string, std::string>& tree) {
+    std::map<std::string, std::string> out;
+    for (const auto& [path, bytes] : tree) out[path] = Sha256Hex(bytes);
+    return out;
+  };
+  const std::vector<std::pair<std::string, std::map<std::string, std::string>>> versions = {
+      {"all-old", hashed(second_old)}, {"all-new", hashed(second_new)}, {"first-old", hashed(first_old)}};
+  const std::filesystem::path snapshot = m_dir / "after-first-kill";
+  std::map<std::string, int> outcomes;
+  int trials = 0;
+  int first_kills = 0;
+  for (int first = 1; first < 40; ++first) {
+    std::filesystem::remove_all(m_game / "_update");
+    std::filesystem::remove_all(m_game / "GameData");
+    std::filesystem::remove_all(m_game / "sub");
+    for (const auto& [path, bytes] : first_old) Game(path, bytes);
+    PublishUpdate("1.1");
+    std::vector<std::string> env = m_env;
+    env.push_back("TORVEX_UPDATE_TEST_CRASH=kill-" + std::to_string(first));
+    if (RunProgram(m_program, ApplyArgs(server), env).signal != SIGKILL) break;
+    // Only the point where the journal is gone and old files stay behind.
+    if (Has("game/_update/journal.txt") || !Has("game/_update/backup") ||
+        std::filesystem::is_empty(m_game / "_update/backup")) {
+      continue;
+    }
+    ++first_kills;
+    ASSERT_EQ(hashed(Tree()), hashed(second_old));
+    std::filesystem::remove_all(snapshot);
+    std::filesystem::copy(m_game, snapshot, std::filesystem::copy_options::recursive);
+    PublishUpdate("1.2", "third data", "third added");
+    for (int second = 1; second < 40; ++second) {
+      SCOPED_TRACE("kill points " + std::to_string(first) + " then " + std::to_string(second));
+      std::filesystem::remove_all(m_game);
+      std::filesystem::copy(snapshot, m_game, std::filesystem::copy_options::recursive);
+      InvalidatePathCache();
+      env.back() = "TORVEX_UPDATE_TEST_CRASH=kill-" + std::to_string(second);
+      const RunResult run = RunProgram(m_program, ApplyArgs(server), env);
+      if (run.signal != SIGKILL) {
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(hashed(Tree()), hashed(second_new));
+        break;
+      }
+      ++trials;
+      EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
+      EXPECT_FALSE(Has("game/_update/journal.txt"));
+      const std::string outcome = Outcome(hashed(Tree()), versions);
+      ++outcomes[outcome];
+      EXPECT_TRUE(outcome == "all-old" || outcome == "all-new") << outcome;
+    }
+  }
+  PrintOutcomes("two kills", trials, outcomes);
+  EXPECT_EQ(first_kills, 1);
+  EXPECT_GE(trials, 8);
+  EXPECT_GE(outcomes["all-old"], 1);
+  EXPECT_GE(outcomes["all-new"], 1);
+}
+
+// A game folder with GameData/torvex.wkey is a distribution: the test CA
+// and the kill points are refused, each with one line in the update log.
+TEST_F(UpdaterProgramTest, ADistributionBuildRefusesTheTestSwitches) {
+  Game("GameData/torvex.wkey", "key");
+  Game("GameData/data0.taf", "old data");
+  Game("old.txt", "bye");
+  PublishUpdate("1.1");
+  const auto count = [this](const std::string& line) {
+    const std::string log = Read("game/_update/update_log.txt");
+    int found = 0;
+    for (std::size_t pos = 0; (pos = log.find(line, pos)) != std::string::npos; pos += line.size()) ++found;
+    return found;
+  };
+  const std::string ca_line = "配布物のため 環境変数 TORVEX_UPDATE_TEST_CA を無視します";
+  const std::string crash_line = "配布物のため 環境変数 TORVEX_UPDATE_TEST_CRASH を無視します";
+  std::vector<std::string> env = m_env;
+  env.push_back("TORVEX_UPDATE_TEST_CRASH=kill-1");
+
+  // The throw-away CA is not trusted: the check fails on the certificate.
+  testing::UpdateServer https(m_dir / "site", testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(https.ok());
+  const RunResult refused = RunProgram(m_program, ApplyArgs(https), env);
+  EXPECT_EQ(refused.signal, 0);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(count(ca_line), 1);
+  EXPECT_NE(Read("game/_update/update_log.txt").find("サーバーの証明書を確かめられません"), std::string::npos);
+  EXPECT_EQ(Read("game/GameData/data0.taf"), "old data");
+
+  // Over loopback http the update runs through every kill point untouched.
+  std::filesystem::remove(m_game / "_update/update_log.txt");
+  testing::UpdateServer plain(m_dir / "site", testing::UpdateServer::Kind::kPlain);
+  ASSERT_TRUE(plain.ok());
+  std::vector<std::string> args = ApplyArgs(plain);
+  args[2] = plain.Url("", true);
+  args.push_back("--allow-loopback-http");
+  const RunResult run = RunProgram(m_program, args, env);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(count(crash_line), 1);
+  EXPECT_EQ(Read("game/GameData/data0.taf"), "new data");
 }
 
 TEST_F(UpdaterProgramTest, TheGameRefusesToStartWhileTheLockIsHeld) {

@@ -184,6 +184,9 @@ void MainDialog::Initialise() {
                               torvex::Utf8ToWide(m_model->DefaultSaveFolder)),
                            torvex::MessageBoxIcon::kInformation);
   }
+  if (m_model->StorageFormat == 3) {
+    torvex::ShowMessageBox(nullptr, caption, m_model->SystemDataProblem, torvex::MessageBoxIcon::kWarning);
+  }
   if (m_model->StorageFormat == 2) {
     torvex::ShowMessageBox(
         nullptr, caption,

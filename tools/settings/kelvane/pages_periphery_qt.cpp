@@ -168,6 +168,13 @@ class PageSaveFile final : public PeripheryPage {
         text += u"\r\n■ Ostrel によるリダイレクトを追跡中\r\n  デフォルト位置: " + Wide(model->DefaultSaveFolder) +
                 u"\r\n  実際の保存先 : " + Wide(model->SaveFolder) + u"\r\n";
       }
+      if (model->StorageFormat == 3) {
+        std::u16string problem = Wide(model->SystemDataProblem);
+        for (std::size_t at = 0; (at = problem.find(u'\n', at)) != std::u16string::npos; at += 3) {
+          problem.replace(at, 1, u"\r\n  ");
+        }
+        text += u"\r\n■ " + problem + u"\r\n";
+      }
       if (model->StorageFormat == 2) {
         text += u"\r\n■ systemdata.dat は暗号化／圧縮形式です\r\n  setSaveDataMode \"c\" / \"z\" 指定中。\r\n"
                 u"  エンジン本体と同じ読み書きを使うので、この形式のまま\r\n  読み込み・保存できます。\r\n";

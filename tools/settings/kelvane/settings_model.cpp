@@ -15,11 +15,13 @@
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/save/system/system_save_files.h"
 #include "runtime/save/system/system_save_text.h"
 #include "tools/savemanager/game_save_settings.h"
 #include "tools/savemanager/old_layouts.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
 #include "tools/settings/config_readers.h"
+#include "tools/settings/saveid_probe.h"
 #include "tools/settings/tool_text.h"
 
 namespace torvex_tools::settings {
@@ -58,24 +60,43 @@ const char* KindWord(std::int32_t kind) {
   }
 }
 
-int DetectFormat(const std::string& folder) {
-  const std::string path = folder + "systemdata.dat";
-  if (!IsExistingFile(path)) return 0;
+// The first bytes of the folder's systemdata.dat (never more, whatever its
+// size); empty when there is none.
+std::vector<std::uint8_t> SystemDataHead(const std::string& folder, std::size_t count) {
   std::vector<std::uint8_t> bytes;
-  if (!torvex::ReadWholeFile(path, &bytes)) return 1;
+  std::uint64_t size = 0;
+  saveid::ReadFilePrefix(Utf8ToWide(torvex::MakeLongPath(folder + "systemdata.dat")), count, &bytes, &size);
+  return bytes;
+}
+
+int DetectFormat(const std::string& folder) {
+  if (!IsExistingFile(folder + "systemdata.dat")) return 0;
+  const std::vector<std::uint8_t> bytes = SystemDataHead(folder, 4);
   return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "SDAT") ? 2 : 1;
 }
 
 // The mode word of the container in `folder` ("c" encrypted, "z"
 // compressed); empty for a plain-text file or none.
 std::string ContainerModeWord(const std::string& folder) {
-  std::vector<std::uint8_t> bytes;
-  if (!torvex::ReadWholeFile(folder + "systemdata.dat", &bytes) || bytes.size() < 6 ||
-      !std::equal(bytes.begin(), bytes.begin() + 4, "SDAT")) {
-    return {};
-  }
+  const std::vector<std::uint8_t> bytes = SystemDataHead(folder, 6);
+  if (bytes.size() < 6 || !std::equal(bytes.begin(), bytes.begin() + 4, "SDAT")) return {};
   if (bytes[5] == 1) return "c";
   return bytes[5] >= 2 && bytes[5] <= 4 ? "z" : "";
+}
+
+// Takes what a load found out about systemdata.dat into the model.
+void NoteSystemDataLoad(SettingsModel* model, const SystemDataLoadFlags& flags) {
+  model->SystemDataProblem.clear();
+  if (!flags.unreadable) return;
+  model->StorageFormat = 3;
+  model->SystemDataProblem =
+      flags.tooLarge
+          ? "systemdata.dat が大きすぎるので読みませんでした（読めるのは " +
+                std::to_string(torvex::kSystemSaveMaxFileBytes / (1024 * 1024)) + " MiB まで）。"
+          : std::string("systemdata.dat を読めませんでした（壊れているか、形式が違います）。");
+  model->SystemDataProblem +=
+      "\n画面には既定の値を出しています。このファイルは「設定」で保存するまでそのまま残し、"
+      "保存のときは backup フォルダに控えを取ってから新しく書きます。";
 }
 
 }  // namespace
@@ -294,6 +315,7 @@ bool SettingsModel::LoadAll() {
   if (!torvex::IsSaveDataIdWithinLimit(Utf8ToWide(DataId))) DataId.clear();
   ResolveSaveFolders();
   StorageFormat = DetectFormat(SaveFolder);
+  SystemDataProblem.clear();
   // A systemdata.dat of another save-data ID is neither shown nor touched
   // (the runtime's loader would move it aside).
   ScanSaveIds(this);
@@ -302,6 +324,7 @@ bool SettingsModel::LoadAll() {
     LoadSettingsFromSystemData(&Edit, &flags);
     FontSaved = flags.fontSaved;
     GameConfigLoaded = flags.gameConfigLoaded;
+    NoteSystemDataLoad(this, flags);
   }
   Languages.clear();
   std::string localisation;
@@ -326,6 +349,7 @@ bool SettingsModel::LoadFromFile(const std::string& path) {
     const bool taken = LoadSettingsFromSystemData(&Edit, &flags);
     FontSaved = flags.fontSaved;
     GameConfigLoaded = flags.gameConfigLoaded;
+    NoteSystemDataLoad(this, flags);
     return taken;
   }
   if (torvex::EqualsNoCase(name, "fontsettings.ini")) {
@@ -339,9 +363,13 @@ bool SettingsModel::LoadFromFile(const std::string& path) {
     std::vector<torvex::SavedVar> vars;
     return ApplyAuthorDefaults(text, &Edit, &vars) > 0;
   }
+  // A settings text is small; a larger file is refused, never read whole.
+  constexpr std::uint64_t kSettingsTextLimit = 1024 * 1024;
   std::vector<std::uint8_t> bytes;
+  std::uint64_t size = 0;
   std::string text;
-  if (!torvex::ReadWholeFile(path, &bytes) ||
+  if (!saveid::ReadFilePrefix(Utf8ToWide(torvex::MakeLongPath(path)), kSettingsTextLimit, &bytes, &size) ||
+      size > kSettingsTextLimit ||
       !torvex::TextFileBytesToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                    &text)) {
     return false;
@@ -411,6 +439,8 @@ bool SettingsModel::Save() {
   if (IsExistingFile(SaveFolder + "systemdata.dat")) LoadSettingsFromSystemData(&Disk, &disk_flags);
 
   std::uint32_t mask = CompareSystemDataGroups(Edit, LoadedRecord);
+  // A file that could not be read is replaced whole, after its backup.
+  if (disk_flags.unreadable) mask = kChangeAllGroups;
   if (mask & (kChangeWindow | kChangeFont)) {
     std::vector<torvex::SavedVar> vars = Edit.GameConfigVars;
     if (mask & kChangeWindow) SetGameConfigVar(&vars, "config.windowTopMost", Edit.TopMost);
@@ -441,6 +471,7 @@ bool SettingsModel::Save() {
     SaveWroteChanges = true;
   }
   StorageFormat = DetectFormat(SaveFolder);
+  SystemDataProblem.clear();
   LoadedRecord = Edit;
   return true;
 }

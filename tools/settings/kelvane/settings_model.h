@@ -29,7 +29,11 @@ class SettingsModel final {
   /// The target of a redirect stub in the default folder that the game does
   /// not follow (its folder holds no systemdata.dat); empty otherwise.
   std::string BrokenRedirectTarget;
-  int StorageFormat = 0;       ///< 0 none, 1 plain text, 2 SDAT container
+  /// 0 none, 1 plain text, 2 SDAT container, 3 there but unreadable (left
+  /// in place until a save, which keeps it as a backup first)
+  int StorageFormat = 0;
+  /// Why systemdata.dat could not be read, for the player; empty when it was.
+  std::string SystemDataProblem;
   int SaveSettingsSource = 0;  ///< 1 Config script, 2 config.ini, 3 default folder
   bool ConfigIniExists = false;
   bool IniEnabled = true;

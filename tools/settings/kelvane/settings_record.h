@@ -84,6 +84,7 @@ enum SettingsChangeMask : std::uint32_t {
   kChangeFont = 0x20,
   kChangeGameConfig = 0x40,
   kChangeGraphics = 0x80,
+  kChangeAllGroups = 0xFF,
 };
 
 /// The groups in which `a` and `b` differ.

@@ -10,6 +10,7 @@
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/font_settings_record.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_files.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "tools/savemanager/save_location_scan.h"
 
@@ -103,6 +104,19 @@ std::string ComputeSaveFolderForKind(const std::string& kind_word, const std::st
 }
 
 bool LoadSettingsFromSystemData(SettingsRecord* record, SystemDataLoadFlags* flags) {
+  flags->unreadable = false;
+  flags->tooLarge = false;
+  const std::string path = torvex::GetSystemDataPath();
+  torvex::SystemSaveData data;
+  data.Reset();
+  const bool exists = IsExistingFile(path);
+  // The runtime's readers set a file they cannot read aside; the tool only
+  // looks, so a damaged file stays in place until the player saves.
+  if (exists) {
+    flags->tooLarge = torvex::GetFileSizeOf(path) > static_cast<std::int64_t>(torvex::kSystemSaveMaxFileBytes);
+    flags->unreadable = flags->tooLarge || !torvex::LoadSystemDataFile(path, &data);
+    if (flags->unreadable) return false;
+  }
   bool any = false;
   // Display and start-up.
   torvex::DisplayConfig display = ToDisplay(*record);
@@ -122,11 +136,7 @@ bool LoadSettingsFromSystemData(SettingsRecord* record, SystemDataLoadFlags* fla
     any = true;
   }
 
-  const std::string path = torvex::GetSystemDataPath();
-  torvex::SystemSaveData data;
-  data.Reset();
-  const bool loaded = IsExistingFile(path) && torvex::LoadSystemDataFile(path, &data);
-  const std::uint32_t mask = loaded ? data.presenceMask : 0;
+  const std::uint32_t mask = exists ? data.presenceMask : 0;
 
   if (mask & (torvex::HasFps | torvex::HasTopMost)) {
     if (mask & torvex::HasFps) record->FPS = std::clamp(data.FPS, 1, 1000);

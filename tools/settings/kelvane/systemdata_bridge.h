@@ -35,10 +35,14 @@ std::string ComputeSaveFolderForKind(const std::string& kind_word, const std::st
 struct SystemDataLoadFlags {
   bool fontSaved = false;
   bool gameConfigLoaded = false;
+  bool unreadable = false;  ///< systemdata.dat is there but could not be read
+  bool tooLarge = false;    ///< ... because it is larger than the system save's limit
 };
 /// Overwrites the values the current systemdata.dat holds, clamping FPS to
 /// 1..1000, GpuPreference outside 0..3 to 0 and the menu-bar word to one of
-/// its three forms. True when at least one group was taken.
+/// its three forms. True when at least one group was taken. A file that
+/// cannot be read is left where it is, untouched (flags say why), and
+/// nothing is taken.
 bool LoadSettingsFromSystemData(SettingsRecord* record, SystemDataLoadFlags* flags);
 /// Writes the groups of `mask` in their fixed order; a failed write makes the
 /// answer false but the later groups are still written. Groups with nothing

@@ -81,6 +81,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
     case 3: note(u"セーブ設定ソース: 既定値 (config.ini もスクリプトも未検出)"); break;
     default: note(u"セーブ設定ソース: (未解決)"); break;
   }
+  if (model->StorageFormat == 3) note(Utf8ToWide(model->SystemDataProblem));
   if (model->StorageFormat == 2) {
     ok(u"systemdata.dat はバイナリ SDAT 形式 (暗号化／圧縮)。 setSaveDataMode \"c\"/\"z\" 指定中。"
        u"エンジンと同じ読み書きで対応しています");

@@ -12,8 +12,6 @@
 
 int main(int argc, char** argv) {
   torvex::EnsureRuntimeFolder();
-  // Test seam: the tests' throw-away CA, honoured only in test runs.
-  torvex::update::TrustUpdateTestCaInTestRuns(torvex::update::IsTestNoActivate());
   QApplication app(argc, argv);
   torvex::update::InstallQtNoticePresenter();
   std::vector<std::string> args;
