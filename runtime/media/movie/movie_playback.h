@@ -69,6 +69,9 @@ void AnimateMovieViewport(int x, int y, int width, int height, int duration_ms);
 enum class MovieInput : std::uint8_t { kLeftButtonDown, kRightButtonDown, kKeyDown };
 /// True when the input stopped the movie (and is consumed).
 bool HandleMovieCancelInput(MovieInput input, int key);
+/// How many movies a click or a key of HandleMovieCancelInput stopped so
+/// far: a wait that sees it move knows the player skipped the movie.
+std::uint32_t GetMovieCancelInputCount();
 
 /// Once per process at exit: stops the movie, shuts the binding down and
 /// removes the temporary files.
