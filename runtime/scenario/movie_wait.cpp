@@ -43,9 +43,10 @@ bool ScenarioMovieWait(const std::string& command) {
   const MovieWaitScope depth;
   const int mode = GetMovieWaitCancelMode();
   unsigned long loops = 0;
-  bool skipped = false;
+  // A skip while the movie still started counts here too.
+  bool skipped = mode != 0 && SERVICE(WasMovieStartSkipped);
   bool result = true;
-  if (SERVICE(PollQuenmoviePlaying)) {
+  if (!skipped && SERVICE(PollQuenmoviePlaying)) {
     // A click (or key) that the window hands to the movie's own cancel
     // input stops the movie there; it is a skip as much as Escape here.
     const std::uint32_t cancels_before = SERVICE(GetMovieCancelInputCount);

@@ -285,6 +285,11 @@ bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool a
   }
   binding.SetStartWaitStep(nullptr);
   state.starting = false;
+  if (ok && state.startSkipped) {
+    // Skipped in the last moments of a start that still succeeded.
+    binding.Stop();
+    DiagLog::Write("[Movie] 始まる間に飛ばされたので止めました: " + path);
+  }
   if (!ok && IsDebugMode() && !state.startSkipped) {
     if (std::string resolved; StorageResolver::Instance().ResolvePath(requested, &resolved)) {
       ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Movie Error",
@@ -535,6 +540,8 @@ bool HandleMovieCancelInput(MovieInput input, int key) {
 }
 
 std::uint32_t GetMovieCancelInputCount() { return State().cancelInputs; }
+
+bool WasMovieStartSkipped() { return State().startSkipped; }
 
 void ShutdownMovie() {
   static bool done = false;
