@@ -1,4 +1,5 @@
 #include "platform/audio_mixer.h"
+#include "platform/audio_library_errors.h"
 #include "platform/audio_output.h"
 
 #include <SDL.h>
@@ -172,6 +173,7 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   const char* forced = std::getenv("TORVEX_AUDIO_DEVICE_FAILS");
   if (g_device_start_fails || (forced != nullptr && forced[0] == '1'))
     return fail("audio device start-up switched off");
+  RouteAudioLibraryErrorsToDebugOutput();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
   auto impl = std::make_unique<Impl>();
   SDL_AudioSpec want{};

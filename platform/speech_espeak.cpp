@@ -8,6 +8,7 @@
 #include "platform/speech.h"
 #include "platform/speech_kana.h"
 #include "platform/text.h"
+#include "platform/audio_library_errors.h"
 #include "platform/audio_output.h"
 
 namespace torvex {
@@ -53,6 +54,7 @@ class EspeakSpeechVoice final : public SpeechVoice {
     });
     if (g_sample_rate <= 0) return false;
     if (m_sink) return true;
+    RouteAudioLibraryErrorsToDebugOutput();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     m_sdl_audio = true;
     SDL_AudioSpec want{};

@@ -24,8 +24,9 @@ void PlaybackEngine::Attach(std::unique_ptr<MediaReader> reader) {
   m_ended = false;
   m_seek_pending = false;
   m_have_origin = false;
-  if (m_reader->HasAudio()) {
-    OpenAudio(m_reader->AudioRate());
+  m_reader_audio_rate = m_reader->HasAudio() ? m_reader->AudioRate() : 0;
+  if (m_reader_audio_rate > 0) {
+    OpenAudio(m_reader_audio_rate);
     m_reader->SetAudioSink([this](const std::int16_t* s, std::size_t n) { QueueAudio(s, n); });
   }
   m_thread = std::thread([this] { ThreadMain(); });
@@ -38,7 +39,11 @@ void PlaybackEngine::Run() {
     m_paused = false;
     m_running = true;
   }
-  if (m_audio_device != 0) SDL_PauseAudioDevice(m_audio_device, 0);
+  ReopenAudio();
+  {
+    std::lock_guard audio(m_audio_mutex);
+    if (m_audio_device != 0) SDL_PauseAudioDevice(m_audio_device, 0);
+  }
   m_wake.notify_all();
 }
 
@@ -48,7 +53,8 @@ void PlaybackEngine::Halt() {
     m_running = false;
     m_have_origin = false;
   }
-  if (m_audio_device != 0) SDL_PauseAudioDevice(m_audio_device, 1);
+  // A paused device still writes silence: a halted movie closes it.
+  CloseAudio();
   m_wake.notify_all();
 }
 
@@ -65,7 +71,11 @@ bool PlaybackEngine::Pause(bool pause) {
       m_running = true;
     }
   }
-  if (m_audio_device != 0) SDL_PauseAudioDevice(m_audio_device, pause ? 1 : 0);
+  if (!pause) ReopenAudio();
+  {
+    std::lock_guard audio(m_audio_mutex);
+    if (m_audio_device != 0) SDL_PauseAudioDevice(m_audio_device, pause ? 1 : 0);
+  }
   m_wake.notify_all();
   return true;
 }
@@ -78,6 +88,11 @@ bool PlaybackEngine::Seek(std::int64_t ms) {
     m_seek_ms = std::max<std::int64_t>(ms, 0);
     m_running = true;
     m_ended = false;
+  }
+  ReopenAudio();
+  {
+    std::lock_guard audio(m_audio_mutex);
+    if (m_audio_device != 0 && !m_paused) SDL_PauseAudioDevice(m_audio_device, 0);
   }
   m_wake.notify_all();
   return true;
@@ -136,6 +151,7 @@ void PlaybackEngine::ThreadMain() {
       } else {
         lock.lock();
         m_ended = true;
+        CloseAudioAfterDrain(&lock);
       }
       continue;
     }
@@ -178,26 +194,61 @@ void PlaybackEngine::OpenAudio(int rate) {
   want.channels = 2;
   want.samples = 1024;
   SDL_AudioSpec have{};
-  m_audio_device = ::torvex::OpenAudioOutputDevice("movie", &want, &have, 0);
-  if (m_audio_device == 0) {
+  const std::uint32_t device = ::torvex::OpenAudioOutputDevice("movie", &want, &have, 0);
+  if (device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  std::lock_guard audio(m_audio_mutex);
+  m_audio_device = device;
   m_audio_rate = rate;
 }
 
+void PlaybackEngine::ReopenAudio() {
+  {
+    std::lock_guard audio(m_audio_mutex);
+    if (m_audio_device != 0 || m_reader_audio_rate <= 0) return;
+  }
+  OpenAudio(m_reader_audio_rate);
+}
+
 void PlaybackEngine::CloseAudio() {
-  if (m_audio_device == 0) return;
-  SDL_CloseAudioDevice(m_audio_device);
+  std::uint32_t device = 0;
+  {
+    std::lock_guard audio(m_audio_mutex);
+    device = m_audio_device;
+    m_audio_device = 0;
+  }
+  if (device == 0) return;
+  SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  m_audio_device = 0;
+}
+
+void PlaybackEngine::CloseAudioAfterDrain(std::unique_lock<std::mutex>* lock) {
+  const auto until = Clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    std::uint32_t queued = 0;
+    {
+      std::lock_guard audio(m_audio_mutex);
+      if (m_audio_device == 0) return;
+      queued = SDL_GetQueuedAudioSize(m_audio_device);
+    }
+    if (queued == 0 || m_quit || m_seek_pending || !m_running || Clock::now() >= until) break;
+    m_wake.wait_for(*lock, std::chrono::milliseconds(20));
+  }
+  if (m_seek_pending) return;  // the movie goes on
+  lock->unlock();
+  CloseAudio();
+  lock->lock();
 }
 
 void PlaybackEngine::ClearAudio() {
+  std::lock_guard audio(m_audio_mutex);
   if (m_audio_device != 0) SDL_ClearQueuedAudio(m_audio_device);
 }
 
 void PlaybackEngine::QueueAudio(const std::int16_t* samples, std::size_t frames) {
+  std::lock_guard audio(m_audio_mutex);
   if (m_audio_device == 0 || frames == 0) return;
   // More than two seconds queued means the sound ran ahead; drop the rest.
   if (SDL_GetQueuedAudioSize(m_audio_device) > static_cast<std::uint32_t>(m_audio_rate) * 4 * 2) return;

@@ -33,7 +33,9 @@ class PlaybackEngine final {
   void Attach(std::unique_ptr<MediaReader> reader);
   bool Attached() const { return m_thread.joinable(); }
   void Run();
-  /// Idles the thread; the reader and the position stay.
+  /// Idles the thread; the reader and the position stay. The audio device
+  /// closes (a stopped or skipped movie leaves no output open); a later
+  /// Run, Seek or Pause(false) opens it again.
   void Halt();
   bool Pause(bool pause);
   bool IsPaused() const { return m_paused; }
@@ -51,7 +53,12 @@ class PlaybackEngine final {
   using Clock = std::chrono::steady_clock;
   void ThreadMain();
   void OpenAudio(int rate);
+  /// Opens the device again after a halt or the end, when the movie has sound.
+  void ReopenAudio();
   void CloseAudio();
+  /// At the end: lets the queued sound play out (up to two seconds, less
+  /// when a quit, seek or halt comes), then closes the device.
+  void CloseAudioAfterDrain(std::unique_lock<std::mutex>* lock);
   void ClearAudio();
   void QueueAudio(const std::int16_t* samples, std::size_t frames);
 
@@ -75,8 +82,12 @@ class PlaybackEngine final {
   std::atomic<float> m_gain{1.0f};
   std::atomic<std::int64_t> m_position_ms{0};
   std::atomic<std::int64_t> m_duration_ms{0};
+  // The device is opened, closed and fed from the engine thread and the
+  // caller's thread: this lock guards it.
+  std::mutex m_audio_mutex;
   std::uint32_t m_audio_device = 0;
   int m_audio_rate = 0;
+  int m_reader_audio_rate = 0;  ///< 0: the movie has no sound
 };
 
 }  // namespace txmovie

@@ -159,11 +159,15 @@ void PostGenreHostMessage(std::string_view text) {
   if (state.pendingHostMessages.size() < kMaxPendingHostMessages) state.pendingHostMessages.emplace_back(text);
 }
 
-void SetIdleClockShift(std::int64_t seconds) {
+void KeepIdleClockShift(std::int64_t seconds) {
   GenrePluginState& state = GenrePluginState::Instance();
   state.idleClockShift = seconds;
   state.idleClockShiftGiven = true;
-  if (LoadGenrePlugin() != nullptr) CallIdleClockShift(state);
+}
+
+void SetIdleClockShift(std::int64_t seconds) {
+  KeepIdleClockShift(seconds);
+  if (LoadGenrePlugin() != nullptr) CallIdleClockShift(GenrePluginState::Instance());
 }
 
 void ShutdownGenrePlugin() {

@@ -38,6 +38,9 @@ const GenreRootTable* LoadGenrePlugin();
 void PostGenreHostMessage(std::string_view text);
 /// Remembers the shift, then hands it to Idle entry 16 when bound.
 void SetIdleClockShift(std::int64_t seconds);
+/// Only remembers the shift: the plug-in gets it when it is bound, which
+/// waits until a game asks for a 2D mode.
+void KeepIdleClockShift(std::int64_t seconds);
 /// Unbinds for good and runs the plug-in's Shutdown once.
 void ShutdownGenrePlugin();
 /// The genre table when bound, else null.

@@ -318,7 +318,11 @@ bool IsModuleInsideExeFolder(ModuleHandle module) {
 std::string QueryPluginInfo(ModuleHandle module, std::string_view file_name) {
   if (!IsModuleInsideExeFolder(module)) return "DLL の場所が置き場所（exe のフォルダの中）の外です";
   auto get_info = reinterpret_cast<TorvexPluginGetInfoFn>(GetProcAddressSafe(module, "TorvexPlugin_GetInfo"));
-  if (get_info == nullptr) return {};
+  if (get_info == nullptr) {
+    // The record is optional, but the audio library always carries one: a
+    // file of that name without it is some other library.
+    return PluginFileStem(file_name) == "velaudio" ? "TorvexPlugin_GetInfo がありません" : std::string();
+  }
   return CheckPluginInfo(get_info(), PluginFileStem(file_name), {}, kPluginEngineVersion);
 }
 

@@ -43,9 +43,13 @@ bool ScenarioMovieWait(const std::string& command) {
   const MovieWaitScope depth;
   const int mode = GetMovieWaitCancelMode();
   unsigned long loops = 0;
-  bool skipped = false;
+  // A skip while the movie still started counts here too.
+  bool skipped = mode != 0 && SERVICE(WasMovieStartSkipped);
   bool result = true;
-  if (SERVICE(PollQuenmoviePlaying)) {
+  if (!skipped && SERVICE(PollQuenmoviePlaying)) {
+    // A click (or key) that the window hands to the movie's own cancel
+    // input stops the movie there; it is a skip as much as Escape here.
+    const std::uint32_t cancels_before = SERVICE(GetMovieCancelInputCount);
     bool ended = false;  // the movie stopped by itself, or a quit arrived
     // Input for the game window is held so that the wait sees Escape first;
     // the other windows get theirs as usual.
@@ -68,6 +72,11 @@ bool ScenarioMovieWait(const std::string& command) {
       }
       if (mode != 0) skipped = TakeEscapePresses();
       DispatchHeldInput();
+      if (mode != 0 && SERVICE(GetMovieCancelInputCount) != cancels_before) {
+        skipped = true;
+        ended = true;  // already stopped
+        break;
+      }
       if (skipped) break;
       KeepAliveIfStalled(kMovieWaitStepMs);
       const bool playing = SERVICE(PollQuenmoviePlaying);

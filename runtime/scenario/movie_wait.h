@@ -24,7 +24,8 @@ class MovieWaitScope final {
 
 /// Waits while the plain movie plays, keeping frames coming in 16 ms steps
 /// and dispatching other input. Escape on the game window ends it while the
-/// movie's cancel mode is not 0. True when the wait ended normally (the
+/// movie's cancel mode is not 0, and so does a click or key that the movie's
+/// cancel input took; both count as skipped. True when the wait ended normally (the
 /// movie stopped, Escape skipped it, or a quit was already asked for): the
 /// caller then stops the movie. False when the window system asked to quit
 /// during the wait: the movie is already stopped and the quit stays latched

@@ -88,14 +88,10 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
 
 void PrepareGame2DHostForScripts() {
   InstallGame2DPlatform();
-  // Handing the shift over tries to load the genre plug-in; the switch does
-  // not change within a run, so it is handed again only when it differs.
-  static std::optional<std::int64_t> handed;
-  const std::int64_t shift = ReadIdleWallShiftTestSwitch();
-  if (handed != shift) {
-    handed = shift;
-    SetIdleClockShift(shift);
-  }
+  // The shift is only kept: the genre plug-in is loaded (and handed it) when
+  // a game first asks for a 2D mode, so a game without one never looks for
+  // the plug-in nor tells the player it is missing.
+  KeepIdleClockShift(ReadIdleWallShiftTestSwitch());
 }
 
 }  // namespace torvex

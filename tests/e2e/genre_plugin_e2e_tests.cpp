@@ -1,5 +1,5 @@
 // The torvex program binds a genre plug-in that lies in the game's DLL
-// folder when the system scripts start; the plug-in's own lines reach the
+// folder when a game first asks for a 2D mode; the plug-in's own lines reach the
 // script debug log through the host callback table. A genre's save chunk
 // written with the plug-in survives a load and a save in a run without it,
 // and the save writers tell the plug-in's Dungeon genre about each save.
@@ -44,11 +44,25 @@ std::string Play(const fs::path& work, const fs::path& game, const std::string& 
   return log;
 }
 
-std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin) {
+// The story's first lines deal a Cards deck through the script object: the
+// game asks for a 2D mode there.
+void DealDeckInTheOpening(const fs::path& game) {
+  ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
+                             "// @torvex\nCards.setDeck(\"starter\");\n"));
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
+}
+
+std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin,
+                      std::string* terminal = nullptr) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_plugin) AddGenrePlugin(game);
-  return Play(work, game, steps_name, "run");
+  if (with_plugin) {
+    AddGenrePlugin(game);
+    DealDeckInTheOpening(game);
+  }
+  std::string log = Play(work, game, steps_name, "run");
+  if (terminal != nullptr) ReadWholeFileText((work / "run.txt").string(), terminal);
+  return log;
 }
 
 // The payload of the "CRD1" chunk in a quick-save file, or "(none)": the
@@ -67,28 +81,32 @@ std::string CardsChunkOf(const fs::path& file) {
   return "(none)";
 }
 
-TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundAndLogsThroughTheHost) {
-  const std::string log = RunSample("genre-plugin", "genre_steps.txt", true);
+TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundWhenAGameAsksForItAndLogsThroughTheHost) {
+  std::string terminal;
+  const std::string log = RunSample("genre-plugin", "genre_steps.txt", true, &terminal);
   EXPECT_NE(log.find("[Game2D] kasgenre2d.dll を読みました（テスト）"), std::string::npos) << log.substr(0, 4000);
   EXPECT_NE(log.find("[Game2D] genre test plug-in ready"), std::string::npos);
+  const std::size_t title = terminal.find("[Title] Show() 開始");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(terminal.rfind("kasgenre2d.dll を読みました", title), std::string::npos) << "bound only once the game asked";
 }
 
+// The sample asks for no 2D mode: its debug run never looks for the genre
+// plug-in, so neither its debug log nor the terminal mentions it.
 TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
-  const std::string log = RunSample("genre-absent", "genre_absent_steps.txt", false);
+  std::string terminal;
+  const std::string log = RunSample("genre-absent", "genre_absent_steps.txt", false, &terminal);
   EXPECT_FALSE(log.empty());
-  // Only the one note that the plug-in cannot be read.
-  EXPECT_EQ(log.find("kasgenre2d.dll を読みました"), std::string::npos);
-  EXPECT_EQ(log.find("genre test plug-in"), std::string::npos);
+  EXPECT_FALSE(terminal.empty());
+  EXPECT_EQ(log.find("kasgenre2d"), std::string::npos) << log.substr(0, 4000);
+  EXPECT_EQ(terminal.find("kasgenre2d"), std::string::npos);
 }
 
 TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "genre-chunk";
   const fs::path game = e2e::LayOutSampleGame(work);
   AddGenrePlugin(game);
-  // The story's first lines deal a Cards deck through the script object.
-  ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
-                             "// @torvex\nCards.setDeck(\"starter\");\n"));
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
+  DealDeckInTheOpening(game);
   const std::string first = Play(work, game, "genre_save_steps.txt", "with-plugin");
   EXPECT_NE(first.find("kasgenre2d.dll を読みました"), std::string::npos) << first.substr(0, 4000);
   // Only the plug-in's Cards genre, given the deck, writes this payload.

@@ -634,6 +634,47 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
   }
 }
 
+// ---- a damaged opening movie
+
+// The sample's opening movie cut after 4000 bytes and followed by 100000
+// random bytes, played by the opening in place of the real one: the
+// library takes its start for longer than the watchdog time, so the start
+// is logged and given up, the story goes on to its first line, the
+// library's late answer is stopped, and the program ends normally.
+TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "damaged-movie";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile((game / "movie" / "opening.mp4").string(), &bytes));
+  ASSERT_GT(bytes.size(), 4000u);
+  bytes.resize(4000);
+  std::uint32_t noise = 0x2545F491u;
+  for (int i = 0; i < 100000; ++i) {
+    noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+    bytes.push_back(static_cast<std::uint8_t>(noise >> 24));
+  }
+  ASSERT_TRUE(WriteWholeFile((game / "movie" / "trunc.mp4").string(), bytes.data(), bytes.size()));
+  const fs::path opening = game / "script" / "scenario" / "opening.txt";
+  std::string scenario;
+  ASSERT_TRUE(ReadWholeFileText(opening.string(), &scenario));
+  const std::size_t at = scenario.find("movie movie/opening.mp4 1");
+  ASSERT_NE(at, std::string::npos);
+  scenario.replace(at, std::strlen("movie movie/opening.mp4"), "movie movie/trunc.mp4");
+  ASSERT_TRUE(WriteWholeFile(opening.string(), scenario));
+
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/damaged_movie_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  std::string diag, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  const std::string log = diag + terminal;
+  e2e::ExpectInOrder(log, {"[Movie] PlayMovie called: path=", "[Quenmovie] Movie_Play still blocking: 5s path=",
+                           "[Quenmovie] Movie_Play (sync) given up (watchdog): ", "[Movie] PlayMovie returned: failed",
+                           "ShowText 結果=成功、クリック待ち"});
+  EXPECT_EQ(log.find("[Movie] PlayMovie returned: ok"), std::string::npos);
+  EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.

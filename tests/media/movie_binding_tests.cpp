@@ -123,5 +123,58 @@ TEST_F(MovieTest, ABlockingStartIsReportedTwiceAndNothingAfterTheStop) {
   EXPECT_FALSE(binding.IsMoviePlaying()) << "the late worker does not write over the stop";
 }
 
+// A synchronous start runs on the worker and gets the watchdog time: one
+// that blocks past it is logged and given up, the library's late success is
+// stopped, and no second start enters the library meanwhile. The wait step
+// gives a start up at once when it answers false (the player skipped).
+TEST_F(MovieTest, ASynchronousStartThatBlocksIsGivenUpAtTheWatchdogOrOnASkip) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  m_game.Put("op.mp4", "movie");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.Bind());
+  binding.SetTimingForTest(200, 2000);
+  auto set_play = Fake<SetPlayFn>("FakeMovie_SetPlay");
+  auto plays = Fake<IntFn>("FakeMovie_Plays");
+  auto wait_for_late_return = [&](DebugCapture* log) {
+    const std::uint64_t until = RealNowUs() + 5000000;
+    while (!log->Contains("Movie_Play returned after the start was ended; stopped") && RealNowUs() < until) {
+      SleepMs(10);
+    }
+  };
+  {
+    set_play(1, 1000);
+    DebugCapture log;
+    const std::uint64_t before = RealNowUs();
+    EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+    EXPECT_LT(RealNowUs() - before, 800000u) << "the start did not wait for the library";
+    EXPECT_TRUE(log.Contains("Movie_Play still blocking: 0s path=")) << log.Text();
+    EXPECT_TRUE(log.Contains("given up (watchdog)"));
+    const int entered = plays();
+    EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false)) << "the library is still busy";
+    EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true));
+    EXPECT_EQ(plays(), entered);
+    wait_for_late_return(&log);
+    EXPECT_TRUE(log.Contains("Movie_Play returned after the start was ended; stopped")) << log.Text();
+    EXPECT_FALSE(binding.IsMoviePlaying()) << "the late success plays nothing";
+  }
+  {
+    int steps = 0;
+    binding.SetStartWaitStep([&steps] { return ++steps < 3; });
+    DebugCapture log;
+    const std::uint64_t before = RealNowUs();
+    EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+    EXPECT_LT(RealNowUs() - before, 150000u);
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(log.Contains("given up (skipped)"));
+    EXPECT_FALSE(log.Contains("still blocking"));
+    wait_for_late_return(&log);
+    binding.SetStartWaitStep(nullptr);
+  }
+  set_play(1, 0);
+  EXPECT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false)) << "a start that answers plays as before";
+  EXPECT_TRUE(binding.IsMoviePlaying());
+}
+
 }  // namespace
 }  // namespace torvex::testing

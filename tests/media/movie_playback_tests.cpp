@@ -107,6 +107,58 @@ TEST_F(MoviePlaybackTest, ASeekHoldsThePositionForAtMost1500Ms) {
   EXPECT_EQ(GetMoviePositionMs(), 0u);
 }
 
+// The fake movie lasts 6000 ms. A movie that brings no picture for its
+// length and a second more (the library opened a damaged file it cannot
+// decode), or no new one after its last (decoding failed while it played),
+// ends as at its end; time paused does not count.
+TEST_F(MoviePlaybackTest, AMovieWithoutNewPicturesForItsLengthEndsAsAtItsEnd) {
+  using SetFrameFn = void (*)(std::int64_t, int, int);
+  MovieDllBinding::Instance().SetDllName("txmovie.dll");
+  ASSERT_TRUE(MovieDllBinding::Instance().Bind());
+  auto set_frame = Fake<SetFrameFn>("FakeMovie_SetFrame");
+  ASSERT_NE(set_frame, nullptr);
+  m_game.Put("op.mp4", "movie");
+  ManualClock clock;
+  struct Case {
+    const char* name;
+    std::int64_t first_index;  // -1: none decoded
+    bool pause;
+  };
+  for (const Case& c : {Case{"no picture at all", -1, false}, Case{"pictures stopped", 4, false},
+                        Case{"paused meanwhile", -1, true}}) {
+    SCOPED_TRACE(c.name);
+    set_frame(c.first_index, 64, 36);
+    ASSERT_TRUE(Movie::Play("op", 0, 0, -1, false));
+    EXPECT_TRUE(PollQuenmoviePlaying());
+    if (c.first_index >= 0) {
+      clock.AdvanceMs(3000);
+      set_frame(c.first_index + 1, 64, 36);  // a new picture 3 s in
+      EXPECT_TRUE(PollQuenmoviePlaying());
+    }
+    if (c.pause) {
+      ASSERT_TRUE(PauseMovie());
+      clock.AdvanceMs(60000);
+      EXPECT_TRUE(PollQuenmoviePlaying()) << "a paused movie waits";
+      ASSERT_TRUE(ResumeMovie());
+    }
+    DebugCapture log;
+    clock.AdvanceMs(6999);
+    EXPECT_TRUE(PollQuenmoviePlaying());
+    clock.AdvanceMs(1);
+    EXPECT_FALSE(PollQuenmoviePlaying());
+    EXPECT_TRUE(log.Contains("絵が出ないので、終わったものとして止めます: op")) << log.Text();
+    EXPECT_FALSE(MovieDllBinding::Instance().IsMoviePlaying()) << "the library was stopped";
+  }
+  set_frame(0, 64, 36);
+  ASSERT_TRUE(Movie::Play("op", 0, 0, -1, false));
+  for (int second = 1; second <= 20; ++second) {
+    clock.AdvanceMs(1000);
+    set_frame(second, 64, 36);
+    ASSERT_TRUE(PollQuenmoviePlaying()) << "pictures keep coming (a looping movie): " << second;
+  }
+  set_frame(0, 64, 36);
+}
+
 TEST_F(MoviePlaybackTest, CancelModesAreClampedAndChooseWhichInputStops) {
   for (const auto& [given, stored] : std::vector<std::pair<int, int>>{{7, 3}, {-2, 0}, {2, 2}}) {
     SetMovieCancelMode(given);

@@ -1,11 +1,17 @@
 // The sound output: buffer rules, format conversion, resampling, the device.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 
 namespace torvex {
 namespace {
@@ -93,6 +99,39 @@ TEST(AudioMixer, DeviceStartsAndPlaysOrFailsOnRequest) {
   const std::uint64_t stopped = mixer->GetState(voice).samples_played;
   SleepMs(50);
   EXPECT_EQ(mixer->GetState(voice).samples_played, stopped) << "Stop keeps the position";
+}
+
+// Opening the output device routes ALSA's own error lines (a machine
+// without a sound card gets dozens while SDL probes) to the debug output:
+// a PCM name that ALSA does not know makes it report on any machine.
+TEST(AudioMixer, SoundLibraryErrorsGoToTheDebugOutputNotTheTerminal) {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) GTEST_SKIP() << "no ALSA here";
+  using PcmOpenFn = int (*)(void** pcm, const char* name, int stream, int mode);
+  auto pcm_open = reinterpret_cast<PcmOpenFn>(dlsym(alsa, "snd_pcm_open"));
+  ASSERT_NE(pcm_open, nullptr);
+  DebugCapture debug;
+  std::string error;
+  auto device = AudioMixer::OpenDevice(&error);  // the dummy driver in tests
+  std::fflush(stderr);
+  const int saved = dup(2);
+  std::FILE* terminal = std::tmpfile();
+  ASSERT_NE(terminal, nullptr);
+  dup2(fileno(terminal), 2);
+  void* pcm = nullptr;
+  EXPECT_LT(pcm_open(&pcm, "torvex_no_such_output", 0, 0), 0);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string printed(4096, '\0');
+  std::rewind(terminal);
+  printed.resize(std::fread(printed.data(), 1, printed.size(), terminal));
+  std::fclose(terminal);
+  device.reset();
+  EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+  EXPECT_TRUE(debug.Contains("ALSA lib ")) << debug.Text();
+  EXPECT_TRUE(debug.Contains("torvex_no_such_output")) << debug.Text();
+  dlclose(alsa);
 }
 
 }  // namespace

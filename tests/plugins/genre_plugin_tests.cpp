@@ -229,6 +229,19 @@ TEST_F(GenrePluginTest, IdleClockShiftReachesTheBoundPlugin) {
   EXPECT_EQ(c.lastShift, 7200);
 }
 
+// The script start only keeps the shift: nothing is loaded or reported
+// until a game asks for a 2D mode, and the bound plug-in gets it then.
+TEST_F(GenrePluginTest, AKeptIdleClockShiftLoadsNothingAndReachesThePluginWhenBound) {
+  KeepIdleClockShift(900);
+  EXPECT_TRUE(PluginRegistry::Instance().loadedNames.empty());
+  EXPECT_EQ(LinesContaining("kasgenre2d"), 0) << "a game without the plug-in hears nothing of it";
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  ASSERT_NE(LoadGenrePlugin(), nullptr);
+  const PluginCounters c = Counters();
+  EXPECT_EQ(c.shiftCalls, 1);
+  EXPECT_EQ(c.lastShift, 900);
+}
+
 TEST_F(GenrePluginTest, ShutdownRunsOnceAndUnbindsForGood) {
   PutGenrePlugin(TORVEX_GENRE_TEST_OK);
   ASSERT_NE(LoadGenrePlugin(), nullptr);

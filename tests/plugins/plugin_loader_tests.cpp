@@ -92,10 +92,11 @@ class PluginLoaderTest : public ::testing::Test {
     ResetPluginRegistryForTest();
     SetPluginExeFolderForTest("");
   }
-  // Puts the test plug-in into the game folder under a Windows-style name.
-  void PutPlugin(const std::string& folder, const std::string& name) {
+  // Puts the test plug-in (or another built library) into the game folder
+  // under a Windows-style name.
+  void PutPlugin(const std::string& folder, const std::string& name, const char* file = TORVEX_TEST_PLUGIN_FILE) {
     m_game.MakeDir(folder);
-    std::filesystem::copy_file(TORVEX_TEST_PLUGIN_FILE, m_game.Sub(folder + "/" + MapLibraryFileName(name)),
+    std::filesystem::copy_file(file, m_game.Sub(folder + "/" + MapLibraryFileName(name)),
                                std::filesystem::copy_options::overwrite_existing);
   }
   ScratchDir m_game;
@@ -119,6 +120,21 @@ TEST_F(PluginLoaderTest, LoadsFromTheDllFolderAndRefusesAWrongName) {
   EXPECT_EQ(copy, std::vector<std::string>{"kastest.dll"});
   copy.clear();
   EXPECT_EQ(GetLoadedPluginNames().size(), 1u) << "the answer is a copy";
+}
+
+// The information record is optional for a library, but the audio library
+// always carries one: a velaudio without it is refused (and freed); the
+// same file under another name loads.
+TEST_F(PluginLoaderTest, AnAudioLibraryWithoutItsInformationExportIsRefused) {
+  PutPlugin("DLL", "velaudio.dll", TORVEX_TEST_PLUGIN_NOINFO_FILE);
+  PutPlugin("DLL", "kasplain.dll", TORVEX_TEST_PLUGIN_NOINFO_FILE);
+  DebugCapture log;
+  EXPECT_FALSE(LoadPlugin("velaudio"));
+  EXPECT_TRUE(log.Contains("[System] LoadPlugin: velaudio.dll を使いません: TorvexPlugin_GetInfo がありません"))
+      << log.Text();
+  EXPECT_EQ(EnsurePluginLoaded("velaudio.dll"), nullptr);
+  EXPECT_TRUE(LoadPlugin("kasplain"));
+  EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kasplain.dll"});
 }
 
 TEST_F(PluginLoaderTest, LoadOnFirstUseIsSilentForMissingAndRefusedNames) {

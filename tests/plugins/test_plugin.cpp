@@ -1,5 +1,6 @@
 // A plug-in that announces itself as "kastest" of kind "kas"; tests copy it
-// under other file names to see the loader accept or refuse it.
+// under other file names to see the loader accept or refuse it. Built also
+// without its information export (TEST_PLUGIN_NO_INFO).
 #include <cstdlib>
 
 #include "plugin/include/torvex_plugin_info.h"
@@ -14,6 +15,8 @@ __attribute__((constructor)) void MarkLoaded() { setenv("TORVEX_TEST_PLUGIN_RAN"
 
 }  // namespace
 
+#ifndef TEST_PLUGIN_NO_INFO
 extern "C" __attribute__((visibility("default"))) const TorvexPluginInfo* TorvexPlugin_GetInfo(void) {
   return &kInfo;
 }
+#endif

@@ -47,6 +47,7 @@ class MovieWaitTest : public ::testing::Test {
         ++m_stops;
         return std::string("1");
       }
+      if (call == "GetMovieCancelInputCount()") return std::to_string(m_cancel_inputs);
       return std::nullopt;
     });
     SetScenarioWaitPassHookForTesting([this] {
@@ -92,6 +93,7 @@ class MovieWaitTest : public ::testing::Test {
   int m_polls = 0;
   int m_passes = 0;
   int m_stops = 0;
+  int m_cancel_inputs = 0;
   std::vector<int> m_keys_delivered;
   int m_delivered_at_pass = 0;
 };
@@ -135,6 +137,17 @@ TEST_F(MovieWaitTest, EscapeEndsTheWaitOnlyWhenTheMovieMayBeCancelled) {
     EXPECT_TRUE(m_keys_delivered.empty()) << "the wait took the key";
     EXPECT_TRUE(log.Contains("skipped=1 mode=1)"));
   }
+}
+
+// A click that the window handed to the movie's cancel input stopped the
+// movie during the wait: the wait ends at once and counts it as a skip.
+TEST_F(MovieWaitTest, AClickThatStoppedTheMovieIsASkip) {
+  m_at_pass[2] = [this] { ++m_cancel_inputs; };
+  DebugCapture log;
+  EXPECT_TRUE(Wait(1000, 3, &log));
+  EXPECT_LE(m_passes, 3);
+  EXPECT_EQ(m_stops, 0) << "the click already stopped it";
+  EXPECT_TRUE(log.Contains("skipped=1 mode=3)"));
 }
 
 TEST_F(MovieWaitTest, OtherKeysReachTheWindowWhileEscapeIsTaken) {

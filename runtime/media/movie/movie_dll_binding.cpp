@@ -156,13 +156,13 @@ void MovieDllBinding::ApplyPendingVolume() {
   if (m_volume_set && m_set_volume != nullptr) m_set_volume(m_volume);
 }
 
-void MovieDllBinding::EndAsyncStart(const char* who) {
+void MovieDllBinding::EndAsyncStart(const char* who, int worker_wait_ms) {
   if (m_stop_signal) m_stop_signal->Set();
   m_start_latch.store(false);
   m_in_flight.store(false);
   ++m_generation;  // a late worker no longer writes the flags
   if (m_worker.joinable()) {
-    const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(m_worker_wait_ms);
+    const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(std::max(worker_wait_ms, 0));
     while (!m_worker_done->load() && (RealNowUs() / 1000) < until) SleepMs(5);
     if (m_worker_done->load()) {
       m_worker.join();
@@ -174,6 +174,68 @@ void MovieDllBinding::EndAsyncStart(const char* who) {
   if (m_watchdog.joinable()) m_watchdog.join();  // the signal ends it at once
 }
 
+bool MovieDllBinding::StartOnWorker(const std::string& path, std::u16string wide, void* window, int x, int y,
+                                    int width, int height, bool watched) {
+  // The previous start's threads have finished (in flight is clear).
+  if (m_worker.joinable()) m_worker.join();
+  if (m_watchdog.joinable()) {
+    if (m_stop_signal) m_stop_signal->Set();
+    m_watchdog.join();
+  }
+  m_in_flight.store(true);
+  m_start_latch.store(true);
+  m_seen_playing.store(false);
+  m_stop_signal = std::make_shared<StopSignal>();
+  ApplyPendingVolume();
+  const std::uint64_t generation = ++m_generation;
+  m_worker_done = std::make_shared<std::atomic<bool>>(false);
+  PlayFn play = m_play;
+  VoidFn stop = m_stop;
+  const int loop = m_looping ? 1 : 0;
+  // The worker holds the library itself: a start given up may still be
+  // inside it when the program unloads its plug-ins.
+  const ModuleHandle hold = m_module != nullptr ? LoadLibraryUtf8(GetModulePath(m_module)) : nullptr;
+  try {
+    m_worker = std::thread([this, play, stop, hold, wide = std::move(wide), window, x, y, width, height, loop,
+                            generation, done = m_worker_done] {
+      const int r = play(wide.c_str(), window, x, y, width, height, loop);
+      MovieBindingLog(r != 0 ? "Movie_Play async ok" : "Movie_Play async failed");
+      if (m_generation.load() == generation) {
+        m_start_latch.store(r != 0);
+        m_in_flight.store(false);
+      } else if (r != 0 && stop != nullptr) {
+        // Stopped or given up while the library opened it: nobody watches
+        // this movie any more.
+        stop();
+        MovieBindingLog("Movie_Play returned after the start was ended; stopped");
+      }
+      done->store(true);
+      FreeModule(hold);
+    });
+  } catch (const std::system_error&) {
+    FreeModule(hold);
+    m_in_flight.store(false);
+    m_start_latch.store(false);
+    return false;
+  }
+  if (!watched) return true;
+  const std::uint64_t start = (RealNowUs() / 1000);
+  const int wait_ms = m_watchdog_ms;
+  try {
+    m_watchdog = std::thread([this, start, path, wait_ms, signal = m_stop_signal, generation] {
+      for (int i = 0; i < kWatchdogWaits; ++i) {
+        if (signal->WaitFor(wait_ms)) return;
+        if (!m_in_flight.load() || m_generation.load() != generation) return;
+        MovieBindingLog("Movie_Play still blocking: " + std::to_string(((RealNowUs() / 1000) - start) / 1000) +
+                        "s path=" + path);
+      }
+    });
+  } catch (const std::system_error&) {
+    // The start runs unwatched.
+  }
+  return true;
+}
+
 bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool async) {
   MovieBindingLog("PlayMovie called: path=" + path + ", async=" + (async ? "1" : "0"));
   if (!Bind()) {
@@ -181,7 +243,7 @@ bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool asyn
     return false;
   }
   MovieBindingLog("DLL loaded successfully.");
-  const std::u16string wide = Utf8ToWide(MakeLongPath(path));
+  std::u16string wide = Utf8ToWide(MakeLongPath(path));
   void* window = nullptr;
   int width = 1;
   int height = 1;
@@ -190,68 +252,54 @@ bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool asyn
   width = std::max(width, 1);
   height = std::max(height, 1);
 
+  // One start at a time, also while a start given up is still inside the
+  // library: it is not safe to enter it twice.
+  const bool earlier_start_inside = m_worker_done != nullptr && !m_worker_done->load();
   if (async) {
-    if (m_in_flight.load()) {
+    if (m_in_flight.load() || earlier_start_inside) {
       MovieBindingLog("async already in flight, PlayMovie ignored: " + path);
       return false;
     }
-    // The previous start's threads have finished (in flight is clear).
-    if (m_worker.joinable()) m_worker.join();
-    if (m_watchdog.joinable()) {
-      if (m_stop_signal) m_stop_signal->Set();
-      m_watchdog.join();
-    }
-    m_in_flight.store(true);
-    m_start_latch.store(true);
-    m_seen_playing.store(false);
-    m_stop_signal = std::make_shared<StopSignal>();
-    ApplyPendingVolume();
-    const std::uint64_t generation = ++m_generation;
-    m_worker_done = std::make_shared<std::atomic<bool>>(false);
-    PlayFn play = m_play;
-    const int loop = m_looping ? 1 : 0;
-    try {
-      m_worker = std::thread([this, play, wide, window, x, y, width, height, loop, generation,
-                              done = m_worker_done] {
-        const int r = play(wide.c_str(), window, x, y, width, height, loop);
-        MovieBindingLog(r != 0 ? "Movie_Play async ok" : "Movie_Play async failed");
-        if (m_generation.load() == generation) {
-          m_start_latch.store(r != 0);
-          m_in_flight.store(false);
-        }
-        done->store(true);
-      });
-    } catch (const std::system_error&) {
-      m_in_flight.store(false);
-      m_start_latch.store(false);
-      return false;
-    }
-    const std::uint64_t start = (RealNowUs() / 1000);
-    const int wait_ms = m_watchdog_ms;
-    try {
-      m_watchdog = std::thread([this, start, path, wait_ms, signal = m_stop_signal, generation] {
-        for (int i = 0; i < kWatchdogWaits; ++i) {
-          if (signal->WaitFor(wait_ms)) return;
-          if (!m_in_flight.load() || m_generation.load() != generation) return;
-          MovieBindingLog("Movie_Play still blocking: " + std::to_string(((RealNowUs() / 1000) - start) / 1000) +
-                          "s path=" + path);
-        }
-      });
-    } catch (const std::system_error&) {
-      // The start runs unwatched.
-    }
+    if (!StartOnWorker(path, std::move(wide), window, x, y, width, height, true)) return false;
     MovieBindingLog("Movie_Play async started: " + path);
     return true;
   }
 
   DebugPrintf("[Quenmovie] Calling Movie_Play (sync): target=0x%p, x=%d, y=%d, w=%d, h=%d\n", window, x, y, width,
               height);
-  ApplyPendingVolume();
-  const int r = m_play(wide.c_str(), window, x, y, width, height, m_looping ? 1 : 0);
-  MovieBindingLog(std::string("Movie_Play returned: ") + (r != 0 ? "1" : "0"));
-  MovieBindingLog(std::string("Movie_Play ") + (r != 0 ? "ok: " : "failed: ") + path);
-  if (r == 0) GetRenderCore().ReleaseOverlay();
-  return r != 0;
+  if (m_in_flight.load() || earlier_start_inside) {
+    MovieBindingLog("an earlier start is still inside Movie_Play, PlayMovie ignored: " + path);
+    return false;
+  }
+  // The start runs on the worker so that a library that never answers
+  // cannot hold the program: it gets the watchdog time, then it is given up.
+  if (!StartOnWorker(path, std::move(wide), window, x, y, width, height, false)) return false;
+  const std::uint64_t start = RealNowUs() / 1000;
+  const char* given_up = nullptr;
+  while (m_in_flight.load()) {
+    const std::uint64_t elapsed = (RealNowUs() / 1000) - start;
+    if (elapsed >= static_cast<std::uint64_t>(m_watchdog_ms)) {
+      MovieBindingLog("Movie_Play still blocking: " + std::to_string(elapsed / 1000) + "s path=" + path);
+      given_up = "watchdog";
+      break;
+    }
+    if (m_start_wait_step && !m_start_wait_step()) {
+      given_up = "skipped";
+      break;
+    }
+    SleepMs(2);
+  }
+  if (given_up != nullptr) {
+    EndAsyncStart("Give up", 0);
+    MovieBindingLog(std::string("Movie_Play (sync) given up (") + given_up + "): " + path);
+    GetRenderCore().ReleaseOverlay();
+    return false;
+  }
+  const bool r = m_start_latch.load();
+  MovieBindingLog(std::string("Movie_Play returned: ") + (r ? "1" : "0"));
+  MovieBindingLog(std::string("Movie_Play ") + (r ? "ok: " : "failed: ") + path);
+  if (!r) GetRenderCore().ReleaseOverlay();
+  return r;
 }
 
 // No movie plays through a library that was never loaded: the questions and
@@ -277,7 +325,7 @@ bool MovieDllBinding::IsMoviePlaying() {
 
 bool MovieDllBinding::Stop() {
   BindIfLoaded();
-  EndAsyncStart("Stop");
+  EndAsyncStart("Stop", m_worker_wait_ms);
   if (m_module == nullptr || m_stop == nullptr) return false;
   m_stop();
   GetRenderCore().ReleaseOverlay();
@@ -333,7 +381,7 @@ void MovieDllBinding::UpdateViewport(int x, int y, int width, int height) {
 
 void MovieDllBinding::Shutdown() {
   MovieBindingLog("Shutdown");
-  EndAsyncStart("Shutdown");
+  EndAsyncStart("Shutdown", m_worker_wait_ms);
   if (m_module != nullptr) {
     if (m_stop != nullptr) m_stop();
     if (m_is_playing != nullptr) {
@@ -361,7 +409,7 @@ void MovieDllBinding::SetTimingForTest(int watchdog_ms, int worker_wait_ms) {
 }
 
 void MovieDllBinding::ResetForTest() {
-  EndAsyncStart("Reset");
+  EndAsyncStart("Reset", m_worker_wait_ms);
   if (m_worker.joinable()) m_worker.join();
   Forget();
   m_dll_name = kOlderDllName;
@@ -371,6 +419,7 @@ void MovieDllBinding::ResetForTest() {
   m_watchdog_ms = 5000;
   m_worker_wait_ms = 2000;
   m_host_window = DefaultHostWindow;
+  m_start_wait_step = nullptr;
   m_seen_playing.store(false);
 }
 

@@ -51,8 +51,16 @@ class MovieDllBinding final {
   const std::string& DllName() const { return m_dll_name; }
 
   /// Starts the movie at (x, y) with the host window's client size. An
-  /// asynchronous start answers true once the worker runs ("started").
+  /// asynchronous start answers true once the worker runs ("started"). A
+  /// synchronous one runs on the worker too while this thread waits, running
+  /// the start-wait step: past the watchdog time, or when the step answers
+  /// false (the player skipped the movie), the start is given up (false) and
+  /// a late success of the library is stopped by the worker.
   bool PlayMovie(const std::string& path, int x, int y, bool async);
+  /// Runs every few milliseconds while a synchronous start waits; false gives
+  /// the start up. Empty: the wait only sleeps.
+  using StartWaitStep = std::function<bool()>;
+  void SetStartWaitStep(StartWaitStep step) { m_start_wait_step = std::move(step); }
   bool IsMoviePlaying();
   bool Stop();
   bool Pause();
@@ -88,9 +96,13 @@ class MovieDllBinding final {
   void* ResolveExport(const char* name) const;
   void Forget();
   void ApplyPendingVolume();
-  /// Signals the current start's stop event and waits (bounded, logged)
-  /// for the worker and the watchdog.
-  void EndAsyncStart(const char* who);
+  /// Signals the current start's stop event and waits (bounded by
+  /// `worker_wait_ms`, logged) for the worker and the watchdog.
+  void EndAsyncStart(const char* who, int worker_wait_ms);
+  /// Runs Movie_Play on the worker (and the watchdog thread when `watched`);
+  /// false when no thread could start.
+  bool StartOnWorker(const std::string& path, std::u16string wide, void* window, int x, int y, int width,
+                     int height, bool watched);
 
   std::string m_dll_name;
   ModuleHandle m_module = nullptr;
@@ -100,6 +112,7 @@ class MovieDllBinding final {
   int m_watchdog_ms = 5000;
   int m_worker_wait_ms = 2000;
   HostWindowSource m_host_window;
+  StartWaitStep m_start_wait_step;
 
   PlayFn m_play = nullptr;
   RangeFn m_next_range = nullptr;

@@ -187,6 +187,15 @@ bool GetInfo(std::string* backend, int* width, int* height) {
   return true;
 }
 
+int CurrentFrameIndex(std::uint64_t* index) {
+  const Library& lib = Resolve(FindLibrary());
+  if (lib.frameIndex == nullptr) return -1;
+  std::uint64_t value = UINT64_MAX;
+  if (lib.frameIndex(&value) == 0 || value == UINT64_MAX) return 0;
+  *index = value;
+  return 1;
+}
+
 const char* LastPathForTest() { return Pump().path; }
 
 void ResetForTest() { Pump() = OverlayPumpState{}; }

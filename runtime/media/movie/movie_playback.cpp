@@ -18,6 +18,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_dll_binding.h"
+#include "runtime/media/movie/movie_overlay.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/plugins/plugin_loader.h"
@@ -35,6 +36,10 @@ constexpr std::uint32_t kSeekHoldMs = 1500;
 constexpr int kMaxViewportAnimationMs = 10000;
 constexpr int kDesignWidth = 1280;
 constexpr int kDesignHeight = 720;
+// A playing movie that brings no new picture for its whole length (and this
+// much more) has failed; without a known length, this long for the first.
+constexpr std::uint64_t kSilentMovieGraceMs = 1000;
+constexpr std::uint64_t kFirstFrameFallbackMs = 5000;
 
 struct MoviePlaybackState {
   bool playing = false;
@@ -46,6 +51,17 @@ struct MoviePlaybackState {
   int cancelMode = 0;
   int waitCancelMode = 0;
   bool configured = false;
+  std::uint32_t cancelInputs = 0;  // movies stopped by HandleMovieCancelInput
+  // A synchronous start in progress, and whether the player skipped it.
+  bool starting = false;
+  bool startSkipped = false;
+  // Watching the playing movie for pictures: since when (0: not watching),
+  // the last frame index seen and when it came, pause and rate.
+  std::uint64_t watchSinceMs = 0;
+  std::uint64_t lastFrameIndex = UINT64_MAX;
+  std::uint64_t lastFrameMs = 0;
+  bool paused = false;
+  double rate = 1.0;
 };
 
 MoviePlaybackState& State() {
@@ -140,6 +156,79 @@ void OverlayRectForViewport(const MovieViewport& v) {
   }
 }
 
+void StartWatchingPictures(MoviePlaybackState& state) {
+  const std::uint64_t now = NowMs();
+  state.watchSinceMs = now == 0 ? 1 : now;
+  state.lastFrameIndex = UINT64_MAX;
+  state.lastFrameMs = 0;
+  state.paused = false;
+}
+
+/// True when the playing movie has shown no new frame for longer than its
+/// length: a damaged movie the library opened but cannot decode, or one
+/// whose decoding failed while it played. The scene gets no end otherwise.
+bool MovieStoppedBringingPictures(MoviePlaybackState& state) {
+  if (state.watchSinceMs == 0 || state.paused) return false;
+  std::uint64_t index = 0;
+  const int known = MovieOverlay::CurrentFrameIndex(&index);
+  if (known < 0) return false;
+  const std::uint64_t now = NowMs();
+  if (known == 1 && index != state.lastFrameIndex) {
+    state.lastFrameIndex = index;
+    state.lastFrameMs = now;
+    return false;
+  }
+  const std::int64_t duration = MovieDllBinding::Instance().GetDurationMs();
+  std::uint64_t limit = 0;
+  if (duration > 0) {
+    limit = static_cast<std::uint64_t>(duration);
+    if (state.rate > 0.0 && state.rate < 1.0) limit = static_cast<std::uint64_t>(static_cast<double>(limit) / state.rate);
+  } else if (state.lastFrameMs == 0) {
+    limit = kFirstFrameFallbackMs;
+  } else {
+    return false;  // pictures came and the length is unknown: nothing to measure against
+  }
+  const std::uint64_t since = state.lastFrameMs != 0 ? state.lastFrameMs : state.watchSinceMs;
+  if (now < since || now - since < limit + kSilentMovieGraceMs) return false;
+  char line[1200];
+  std::snprintf(line, sizeof line, "[Movie] %lld ms のあいだ%s絵が出ないので、終わったものとして止めます: %s",
+                static_cast<long long>(now - since), state.lastFrameMs == 0 ? "" : "新しい",
+                state.currentName.c_str());
+  DiagLog::Write(line);
+  return true;
+}
+
+/// The library's playing answer, with a movie that brings no pictures
+/// ended as at its end (the overlay and the temporary file go).
+bool LibraryPlays(MoviePlaybackState& state) {
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  bool now = binding.IsMoviePlaying();
+  if (now && MovieStoppedBringingPictures(state)) {
+    binding.Stop();
+    now = false;
+  }
+  if (!now) state.watchSinceMs = 0;
+  return now;
+}
+
+/// While a synchronous start waits: input is taken (a skip gives the start
+/// up) and, outside the frame clock, frames go on.
+bool MovieStartWaitStep() {
+  {
+    NestedPump pump;
+    PumpPendingMessages();
+  }
+  // Under the frame clock every frame moves time: frames drawn while the
+  // start runs would make what follows depend on how long it took.
+  if (!IsFrameClock()) {
+    const bool ticking = IsMainLoopTicking();
+    SetMainLoopTicking(false);
+    KeepAliveIfStalled(16);
+    SetMainLoopTicking(ticking);
+  }
+  return !State().startSkipped && !IsQuitRequested();
+}
+
 void DefaultAnimationStep() {
   KeepAliveIfStalled(0);
   NestedPump pump;
@@ -180,17 +269,28 @@ bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool a
   GetRenderCore().ReleaseOverlay();
   DiagLog::Write("[Movie] DisableOverlayTiming + ClearOverlayTexture done, calling PlayMovie...");
   LoadMovieLibraryAhead();
+  state.starting = !async;
+  state.startSkipped = false;
+  if (!async) binding.SetStartWaitStep(&MovieStartWaitStep);
   bool ok = PlayPrepared(target, entry, x, y, async, true);
   std::string unused;
   if (!ok && !StorageResolver::Instance().ResolvePath(requested, &unused)) {
     const std::string extension = LowerExtension(requested);
     if (extension == ".mp4" || extension == ".m4v" || extension == ".mov") {
       for (const char* other : {".wmv", ".mpg", ".ogv"}) {
+        if (state.startSkipped) break;
         if ((ok = TryAlternateExtension(requested, other, x, y, async))) break;
       }
     }
   }
-  if (!ok && IsDebugMode()) {
+  binding.SetStartWaitStep(nullptr);
+  state.starting = false;
+  if (ok && state.startSkipped) {
+    // Skipped in the last moments of a start that still succeeded.
+    binding.Stop();
+    DiagLog::Write("[Movie] 始まる間に飛ばされたので止めました: " + path);
+  }
+  if (!ok && IsDebugMode() && !state.startSkipped) {
     if (std::string resolved; StorageResolver::Instance().ResolvePath(requested, &resolved)) {
       ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Movie Error",
                      "[Debug] 指定ムービーの再生に失敗しました:\n" + resolved +
@@ -204,6 +304,7 @@ bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool a
   if (ok) UpdateMovieViewportToClient();
   state.playing = ok;
   state.currentName = ok ? path : std::string();
+  if (ok) StartWatchingPictures(state);
   return ok;
 }
 
@@ -251,12 +352,23 @@ void LoadMovieLibraryAhead() {
 
 bool PauseMovie() {
   Configure();
-  return MovieDllBinding::Instance().Pause();
+  const bool ok = MovieDllBinding::Instance().Pause();
+  if (ok) State().paused = true;
+  return ok;
 }
 
 bool ResumeMovie() {
   Configure();
-  return MovieDllBinding::Instance().Resume();
+  const bool ok = MovieDllBinding::Instance().Resume();
+  MoviePlaybackState& state = State();
+  if (ok && state.paused && state.watchSinceMs != 0) {
+    // The time paused is no time without pictures.
+    state.paused = false;
+    const std::uint64_t now = NowMs();
+    if (state.lastFrameMs != 0) state.lastFrameMs = now;
+    state.watchSinceMs = now == 0 ? 1 : now;
+  }
+  return ok;
 }
 
 bool StopMovie() {
@@ -267,6 +379,7 @@ bool StopMovie() {
   state.currentName.clear();
   state.viewport = {};
   state.seekDeadline = 0;
+  state.watchSinceMs = 0;
   CleanupMovieTempFiles();
   GetRenderCore().SetOverlayRect(0, 0, 0, 0);
   return true;  // nothing left playing
@@ -282,12 +395,15 @@ bool SeekMovie(int ms) {
   if (!MovieDllBinding::Instance().Seek(ms)) return false;
   State().seekTarget = std::max(ms, 0);
   State().seekDeadline = NowMs() + kSeekHoldMs;
+  if (State().watchSinceMs != 0 && State().lastFrameMs != 0) State().lastFrameMs = NowMs();
   return true;
 }
 
 bool SetMovieRate(double rate) {
   Configure();
-  return MovieDllBinding::Instance().SetRate(rate);
+  const bool ok = MovieDllBinding::Instance().SetRate(rate);
+  if (ok) State().rate = rate;
+  return ok;
 }
 
 void SetMovieLoop(bool loop) {
@@ -310,7 +426,7 @@ bool PollQuenmoviePlaying() {
   Configure();
   MoviePlaybackState& state = State();
   const bool was = state.playing;
-  state.playing = MovieDllBinding::Instance().IsMoviePlaying();
+  state.playing = LibraryPlays(state);
   if (was && !state.playing) CleanupMovieTempFiles();
   return state.playing;
 }
@@ -354,7 +470,7 @@ void ApplyMovieOverlayRect() {
   Configure();
   MoviePlaybackState& state = State();
   const bool was = state.playing;
-  const bool now = MovieDllBinding::Instance().IsMoviePlaying();
+  const bool now = LibraryPlays(state);
   state.playing = now;
   if (!now) {
     if (was) CleanupMovieTempFiles();
@@ -405,8 +521,8 @@ void AnimateMovieViewport(int x, int y, int width, int height, int duration_ms) 
 }
 
 bool HandleMovieCancelInput(MovieInput input, int key) {
-  const MoviePlaybackState& state = State();
-  if (!state.configured || !state.playing || state.cancelMode == 0) return false;
+  MoviePlaybackState& state = State();
+  if (!state.configured || !(state.playing || state.starting) || state.cancelMode == 0) return false;
   bool stop = false;
   switch (input) {
     case MovieInput::kLeftButtonDown: stop = (state.cancelMode & 1) != 0; break;
@@ -414,9 +530,18 @@ bool HandleMovieCancelInput(MovieInput input, int key) {
     case MovieInput::kKeyDown: stop = key == kVkEscape; break;
   }
   if (!stop) return false;
+  ++state.cancelInputs;
+  if (state.starting) {
+    state.startSkipped = true;  // the waiting start gives up
+    return true;
+  }
   StopMovie();
   return true;
 }
+
+std::uint32_t GetMovieCancelInputCount() { return State().cancelInputs; }
+
+bool WasMovieStartSkipped() { return State().startSkipped; }
 
 void ShutdownMovie() {
   static bool done = false;

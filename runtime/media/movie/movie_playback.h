@@ -69,6 +69,12 @@ void AnimateMovieViewport(int x, int y, int width, int height, int duration_ms);
 enum class MovieInput : std::uint8_t { kLeftButtonDown, kRightButtonDown, kKeyDown };
 /// True when the input stopped the movie (and is consumed).
 bool HandleMovieCancelInput(MovieInput input, int key);
+/// How many movies a click or a key of HandleMovieCancelInput stopped so
+/// far: a wait that sees it move knows the player skipped the movie.
+std::uint32_t GetMovieCancelInputCount();
+/// True when the player skipped the last synchronous start while it still
+/// waited for the library (that movie was stopped or never started).
+bool WasMovieStartSkipped();
 
 /// Once per process at exit: stops the movie, shuts the binding down and
 /// removes the temporary files.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -153,6 +154,50 @@ TEST(MediaFoundationPersonalityTest, MovieWithSoundPlaysThroughTheAudioDevice) {
   std::uint64_t index = 0;
   ASSERT_TRUE(player.GetCurrentFrameIndex(&index));
   EXPECT_EQ(index, 14u);
+}
+
+// The audio device of a movie closes when the movie is stopped (skipped)
+// and when it ends: SDL's disk driver keeps writing silence into its file
+// for as long as a device stays open, paused or not. An open device is a
+// descriptor of this process on a file of the capture folder.
+TEST(MediaFoundationPersonalityTest, StoppedOrEndedMovieClosesItsAudioDevice) {
+  namespace fs = std::filesystem;
+  const std::string movie = txmovie_test::Movie(
+      "with_long_sound.mp4", "testsrc2=size=64x48:rate=30:duration=3[out0];sine=duration=3[out1]",
+      "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+  const std::string short_movie = txmovie_test::Movie(
+      "with_sound.mp4", "testsrc2=size=64x48:rate=30:duration=0.5[out0];sine=duration=0.5[out1]",
+      "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+  ASSERT_FALSE(movie.empty());
+  ASSERT_FALSE(short_movie.empty());
+  const fs::path dir = fs::path(TXMOVIE_TEST_TMP) / "closing_audio";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("TORVEX_AUDIO_CAPTURE_DIR", dir.c_str(), 1);
+  auto output_open = [&dir] {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+      const fs::path target = fs::read_symlink(fd.path(), error);
+      if (!error && target.parent_path() == dir) return true;
+    }
+    return false;
+  };
+  {
+    MediaFoundationFrameCopyMoviePlayer player;
+    ASSERT_TRUE(player.Play(Wide(movie).c_str(), nullptr, 0, 0, 1, 1, false));
+    EXPECT_TRUE(output_open()) << "the movie's sound plays";
+    player.Stop();
+    EXPECT_FALSE(output_open()) << "the skipped movie's output is still open";
+  }
+  {
+    MediaFoundationFrameCopyMoviePlayer player;
+    ASSERT_TRUE(player.Play(Wide(short_movie).c_str(), nullptr, 0, 0, 1, 1, false));
+    EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
+    EXPECT_TRUE(WaitFor([&] { return !output_open(); }, 5)) << "the ended movie's output is still open";
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("TORVEX_AUDIO_CAPTURE_DIR");
 }
 
 TEST(DirectShowPersonalityTest, BottomUpRowsCopyTopRowFirst) {
