@@ -1105,6 +1105,11 @@ bool RenderCore::IsSystemUiFadeActive() {
   return m_ui.coverActive != 0;
 }
 
+bool RenderCore::IsSystemUiSettled() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.visible && !m_ui.fadeStartPending && !m_ui.fading && !m_ui.coverActive && m_ui.alpha >= 1.0f;
+}
+
 float RenderCore::GetSystemUiAlpha() {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   return m_ui.alpha;

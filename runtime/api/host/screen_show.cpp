@@ -318,6 +318,26 @@ bool AnimateOpacity(const std::string& name, const Mapping& m, double from, doub
   }
 }
 
+// After the opening fade: frames of the whole screen until one is presented
+// as composed (a fade or cover of the system UI, such as the title's, may
+// still run), so that "開き終わり" comes with the screen in full view. False
+// when the screen was destroyed meanwhile.
+bool PresentUntilSettled(const std::string& name, const Mapping& m) {
+  constexpr int kMostSettleFrames = 600;  // a fade that never ends does not hold the screen
+  // The fade's step comes before the drawing in a frame: settled now, the
+  // frame last presented showed the screen whole.
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  for (int frame = 0; frame < kMostSettleFrames && !target.IsSystemUiSettled() && !QuitNow(); ++frame) {
+    if (!PumpMessages()) break;
+    const ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return false;
+    Compose(*s, m, -1, -1, 1, 0);
+    RebuildSystemUiSprites();
+    Present();
+  }
+  return FindScreen(name) != nullptr;
+}
+
 struct Loop {
   Loop(ScreenDef* screen, const Mapping& mapping) : s(screen), m(mapping) {}
   // Looked up again by name after every pass: script code that runs
@@ -647,6 +667,7 @@ std::string ShowScreen(const std::string& name) {
       Present();
     } else {
       if (!AnimateOpacity(name, loop.m, 0, 1, 280)) return EndDestroyedShow(name, was_visible);
+      if (!PresentUntilSettled(name, loop.m)) return EndDestroyedShow(name, was_visible);
       DebugOut("[Screen] 開き終わり: " + name + "\n");
     }
     ReleaseDeferredScreenTextures();
