@@ -1425,6 +1425,15 @@ TEST_P(SampleSlotOverwriteTest, YesInTheSlotDialogWritesTheUsedSlotOver) {
   ASSERT_TRUE(ReadWholeFile((snaps / "dlg_000.bmp").string(), &bmp));
   ASSERT_GE(bmp.size(), 54u + 1280u * 720u * 4u);
   const ImageBgra shown = SnapshotImage(bmp, 1280, 720);
+  // The message row (under 表示メッセージ) shows the line slot 1 was saved on.
+  int message_pixels = 0;
+  for (int y = 356; y < 386; ++y) {
+    for (int x = 708; x < 1040; ++x) {
+      const std::uint8_t* p = shown.pixels.data() + static_cast<std::size_t>(y) * shown.stride + x * 4;
+      if (p[0] > 160 && p[1] > 160 && p[2] > 160) ++message_pixels;
+    }
+  }
+  EXPECT_GT(message_pixels, 200) << "the slot question's message is empty";
   const GoldenTolerance tolerance{8, 0.002};
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), TORVEX_E2E_DATA_DIR,
                               std::string(TORVEX_E2E_WORK_DIR) + "/diff_slot_overwrite", "x11-slot-overwrite",
