@@ -26,7 +26,7 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   }
   void SetSystemUiVisible(bool on) override { visible = on; }
   /// Answers "not settled" while unsettledAnswers counts down.
-  bool IsSystemUiSettled() override {
+  bool IsFrameSettled() override {
     if (unsettledAnswers <= 0) return true;
     --unsettledAnswers;
     return false;

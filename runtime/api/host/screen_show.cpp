@@ -319,15 +319,15 @@ bool AnimateOpacity(const std::string& name, const Mapping& m, double from, doub
 }
 
 // After the opening fade: frames of the whole screen until one is presented
-// as composed (a fade or cover of the system UI, such as the title's, may
-// still run), so that "開き終わり" comes with the screen in full view. False
-// when the screen was destroyed meanwhile.
+// as composed (the black curtain a picked screen closed with, or a fade of
+// the system UI, may still cover it), so that "開き終わり" comes with the
+// screen in full view. False when the screen was destroyed meanwhile.
 bool PresentUntilSettled(const std::string& name, const Mapping& m) {
-  constexpr int kMostSettleFrames = 600;  // a fade that never ends does not hold the screen
+  constexpr int kMostSettleFrames = 240;  // a curtain held for good does not hold the screen
   // The fade's step comes before the drawing in a frame: settled now, the
   // frame last presented showed the screen whole.
   ComposedFrameTarget& target = GetComposedFrameTarget();
-  for (int frame = 0; frame < kMostSettleFrames && !target.IsSystemUiSettled() && !QuitNow(); ++frame) {
+  for (int frame = 0; frame < kMostSettleFrames && !target.IsFrameSettled() && !QuitNow(); ++frame) {
     if (!PumpMessages()) break;
     const ScreenDef* s = FindScreen(name);
     if (s == nullptr) return false;
