@@ -1147,9 +1147,12 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   auto* yes = new QPushButton(ToQ(yes_label), &dialog);
   yes->setDefault(true);
   auto* no = new QPushButton(ToQ(no_label), &dialog);
-  // A button is at least as wide as its label with the style's margins.
+  // A button is at least as wide as its label and a margin on each side.
+  constexpr int kLabelMargins = 16;
+  const QFontMetrics metrics(font);
   const YesNoDialogLayout layout =
-      LayoutYesNoDialog(measured.width(), measured.height(), yes->sizeHint().width(), no->sizeHint().width());
+      LayoutYesNoDialog(measured.width(), measured.height(), metrics.horizontalAdvance(ToQ(yes_label)) + kLabelMargins,
+                        metrics.horizontalAdvance(ToQ(no_label)) + kLabelMargins);
   dialog.setFixedSize(layout.clientWidth, layout.clientHeight);
   auto* label = new QLabel(ToQ(message), &dialog);
   label->setWordWrap(true);
