@@ -57,7 +57,8 @@ void OpenDebugLog(LogState& s) {
            << std::string(60, '=') << '\n';
   s.stream.flush();
   // The state outlives the program's end, so its stream is flushed there.
-  std::atexit([] { ForceFlushDebugLog(); });
+  static const bool s_flush_at_exit = std::atexit([] { ForceFlushDebugLog(); }) == 0;
+  (void)s_flush_at_exit;
 }
 
 }  // namespace
