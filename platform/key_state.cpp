@@ -45,4 +45,35 @@ void ClearKeyStates() {
   g_release_pending.fill(false);
 }
 
+namespace {
+constexpr std::uint8_t kGateUp = 0, kGateHeldBefore = 1, kGatePressed = 2;
+}  // namespace
+
+FreshKeyGate::FreshKeyGate() {
+  for (int vk = 1; vk < 256; ++vk) {
+    if (g_keys[static_cast<std::size_t>(vk)] & 0x80) m_state[vk] = kGateHeldBefore;
+  }
+}
+
+bool FreshKeyGate::Press(int vk, bool auto_repeat) {
+  if (vk < 1 || vk > 255) return !auto_repeat;
+  std::uint8_t& state = m_state[vk];
+  if (state == kGatePressed) return true;
+  // An auto-repeat without a press seen here belongs to a key held from
+  // before the gate opened.
+  if (state == kGateHeldBefore || auto_repeat) {
+    state = kGateHeldBefore;
+    return false;
+  }
+  state = kGatePressed;
+  return true;
+}
+
+bool FreshKeyGate::Release(int vk, bool auto_repeat) {
+  if (vk < 1 || vk > 255) return true;
+  const bool counted = m_state[vk] == kGatePressed;
+  if (!auto_repeat) m_state[vk] = kGateUp;
+  return counted;
+}
+
 }  // namespace torvex

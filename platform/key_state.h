@@ -31,4 +31,22 @@ void ReadKeyStates(std::uint8_t out[256]);
 /// Releases every key and button (focus lost, tests).
 void ClearKeyStates();
 
+/// Lets a question take only the key presses that begin while it is shown:
+/// a key already held when it opens (down in the table above, or seen first
+/// as an auto-repeat) is ignored until it has been released, and a release
+/// counts only after a press that counted.
+class FreshKeyGate final {
+ public:
+  /// Opens the gate; the keys that read as down now were pressed before.
+  FreshKeyGate();
+  /// A press of virtual key `vk`: true when it may act.
+  bool Press(int vk, bool auto_repeat);
+  /// A release of `vk`: true when its press acted. The release half of an
+  /// auto-repeat leaves the key held.
+  bool Release(int vk, bool auto_repeat);
+
+ private:
+  std::uint8_t m_state[256] = {};  ///< 0 up, 1 held from before, 2 pressed since
+};
+
 }  // namespace torvex

@@ -139,6 +139,12 @@ class PlatformWindow {
   /// Client size in pixels (without the menu bar).
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int* width, int* height) const = 0;
+  /// The outer rectangle, frame included, in screen pixels (GetWindowRect);
+  /// false when unknown.
+  virtual bool GetFrameRect(int* x, int* y, int* width, int* height) const {
+    (void)x, (void)y, (void)width, (void)height;
+    return false;
+  }
   virtual void SetTopMost(bool top_most) = 0;
   virtual bool IsTopMost() const = 0;
   /// Whether the user can resize the window by its frame; the client size
@@ -250,17 +256,20 @@ bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::
 
 /// Where the parts of the plain yes/no dialog go for a message measured at
 /// `text_width` x `text_height` (client pixels): the client size, the
-/// message at (20, 14) and two 70 x 25 buttons side by side.
+/// message at (20, 14) and two buttons 25 high side by side, 10 apart and
+/// centred, each 70 wide or as wide as its label needs (`yes_width`,
+/// `no_width`); the client area is wide enough for both.
 struct YesNoDialogLayout {
   int clientWidth = 0, clientHeight = 0;
   DesktopRect message, yes, no;
 };
-YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height);
+YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height, int yes_width = 70, int no_width = 70);
 /// The plain yes/no dialog: the message word-wrapped within 520 pixels in
 /// the system font over two buttons, centred on the owner, which is
 /// disabled while it waits. True for yes; false for no, Escape, closing and
 /// a quit (which stays pending for the run loop). The shown-dialog hook
-/// receives it and its answer is yes unless a quit came meanwhile.
+/// receives it and its answer is yes unless a quit came meanwhile. Only key
+/// presses that begin while it is shown answer it (FreshKeyGate).
 bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption, const std::string& message,
                                  const std::string& yes_label, const std::string& no_label);
 /// Whether the window takes input (not disabled); false for no window.

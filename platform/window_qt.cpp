@@ -8,6 +8,7 @@
 #include "platform/cursor_file.h"
 
 #include "platform/debug_output.h"
+#include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/qt_keys.h"
 #include "platform/qt_modal.h"
@@ -368,6 +369,15 @@ class QtWindow final : public PlatformWindow {
   void GetClientSize(int* width, int* height) const override {
     if (width != nullptr) *width = m_client->width();
     if (height != nullptr) *height = m_client->height();
+  }
+  bool GetFrameRect(int* x, int* y, int* width, int* height) const override {
+    const QRect frame = m_widget->frameGeometry();
+    if (frame.width() <= 0 || frame.height() <= 0) return false;
+    *x = frame.x();
+    *y = frame.y();
+    *width = frame.width();
+    *height = frame.height();
+    return true;
   }
   void SetTopMost(bool top_most) override {
     if (top_most == IsTopMost()) return;
@@ -1070,16 +1080,48 @@ bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::
   return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
-YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height) {
+YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height, int yes_width, int no_width) {
+  constexpr int kButtonGap = 10;
+  yes_width = std::max(70, yes_width);
+  no_width = std::max(70, no_width);
+  const int row = yes_width + kButtonGap + no_width;
   YesNoDialogLayout layout;
-  layout.clientWidth = std::max(200, text_width + 40);
+  layout.clientWidth = std::max({200, text_width + 40, row + 40});
   layout.clientHeight = text_height + 71;
   layout.message = {20, 14, layout.clientWidth - 40, text_height};
-  const int x = (layout.clientWidth - 150) / 2;
-  layout.yes = {x, text_height + 32, 70, 25};
-  layout.no = {x + 80, text_height + 32, 70, 25};
+  const int x = (layout.clientWidth - row) / 2;
+  layout.yes = {x, text_height + 32, yes_width, 25};
+  layout.no = {x + yes_width + kButtonGap, text_height + 32, no_width, 25};
   return layout;
 }
+
+namespace {
+
+// Key events reach the question's widgets only when the gate lets them: a
+// key held down since before the question opened (the story's Return)
+// answers nothing.
+class FreshKeyFilter final : public QObject {
+ public:
+  explicit FreshKeyFilter(const QWidget* dialog) : m_dialog(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::KeyRelease) return false;
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    if (widget == nullptr || widget->window() != m_dialog) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const int vk = QtKeyToVirtualKey(key->key());
+    const bool pass = press ? m_gate.Press(vk, key->isAutoRepeat()) : m_gate.Release(vk, key->isAutoRepeat());
+    return !pass;
+  }
+
+ private:
+  const QWidget* m_dialog;
+  FreshKeyGate m_gate;
+};
+
+}  // namespace
 
 bool IsWindowHandleEnabled(WindowHandle handle) {
   QWidget* widget = IsWindowHandle(handle) ? WidgetOf(handle) : nullptr;
@@ -1102,16 +1144,21 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   const QFont font = QApplication::font("QMessageBox");
   dialog.setFont(font);
   const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, ToQ(message));
-  const YesNoDialogLayout layout = LayoutYesNoDialog(measured.width(), measured.height());
+  auto* yes = new QPushButton(ToQ(yes_label), &dialog);
+  yes->setDefault(true);
+  auto* no = new QPushButton(ToQ(no_label), &dialog);
+  // A button is at least as wide as its label and a margin on each side.
+  constexpr int kLabelMargins = 16;
+  const QFontMetrics metrics(font);
+  const YesNoDialogLayout layout =
+      LayoutYesNoDialog(measured.width(), measured.height(), metrics.horizontalAdvance(ToQ(yes_label)) + kLabelMargins,
+                        metrics.horizontalAdvance(ToQ(no_label)) + kLabelMargins);
   dialog.setFixedSize(layout.clientWidth, layout.clientHeight);
   auto* label = new QLabel(ToQ(message), &dialog);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   label->setGeometry(layout.message.x, layout.message.y, layout.message.width, layout.message.height);
-  auto* yes = new QPushButton(ToQ(yes_label), &dialog);
   yes->setGeometry(layout.yes.x, layout.yes.y, layout.yes.width, layout.yes.height);
-  yes->setDefault(true);
-  auto* no = new QPushButton(ToQ(no_label), &dialog);
   no->setGeometry(layout.no.x, layout.no.y, layout.no.width, layout.no.height);
   bool answer = false;
   QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog, &answer] {
@@ -1142,7 +1189,10 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   if (ReportShownDialog(shown)) return !IsQuitPending();
   if (!ModalCanWait(caption, message)) return false;
   yes->setFocus();
+  FreshKeyFilter fresh_keys(&dialog);
+  QApplication::instance()->installEventFilter(&fresh_keys);
   ExecUntilQuit(&dialog);
+  QApplication::instance()->removeEventFilter(&fresh_keys);
   return answer && !IsQuitPending();
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exit_codes.h"
 
@@ -92,7 +93,15 @@ void WriteBacktrace(int fd) {
   WriteText(fd, "\n");
 }
 
+// What the logs hold in their buffers goes to their files before the
+// report, as far as no lock of theirs is held.
+void FlushLogsForCrash() {
+  DiagLog::FlushForCrash();
+  FlushDebugLogForCrash();
+}
+
 void FatalSignalHandler(int signal_number, siginfo_t* info, void* /*context*/) {
+  FlushLogsForCrash();
   const int fd = OpenCrashLog();
   if (fd >= 0) {
     WriteHeader(fd);
@@ -113,6 +122,7 @@ void FatalSignalHandler(int signal_number, siginfo_t* info, void* /*context*/) {
 }
 
 void TerminateHandler() {
+  FlushLogsForCrash();
   const int fd = OpenCrashLog();
   if (fd >= 0) {
     WriteHeader(fd);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/log_flush_worker.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/core/exe_folder.h"
@@ -25,11 +27,13 @@ struct LogState {
   // Read without the lock by the frame tick: a stale read only delays a flush.
   std::atomic<bool> flush_pending{false};
   std::atomic<std::uint64_t> pending_since{0};
+  DelayedLogFlush flusher{[] { FlushPendingDebugLog(); }};
 };
 
 LogState& State() {
-  static LogState state;
-  return state;
+  // Never destroyed: the flush worker may use it until the process ends.
+  static LogState* state = new LogState;
+  return *state;
 }
 
 std::string LocalTime(const char* format) {
@@ -52,6 +56,9 @@ void OpenDebugLog(LogState& s) {
            << '\n'
            << std::string(60, '=') << '\n';
   s.stream.flush();
+  // The state outlives the program's end, so its stream is flushed there.
+  static const bool s_flush_at_exit = std::atexit([] { ForceFlushDebugLog(); }) == 0;
+  (void)s_flush_at_exit;
 }
 
 }  // namespace
@@ -83,6 +90,7 @@ void AppendDebugLogFile(const char* message, bool force) {
         s.flush_pending = true;
         s.pending_since = now;
       }
+      s.flusher.Note();
     } else {
       s.last_flush = now;
       s.stream.flush();
@@ -113,10 +121,15 @@ void DebugLogStartupReport(const char* message) {
 void FlushPendingDebugLog() {
   LogState& s = State();
   if (!s.flush_pending) return;
-  if (NowMs() - s.pending_since < 250) return;
   std::lock_guard<std::mutex> lock(s.mutex);
   if (StreamUsable(s)) s.stream.flush();
   s.flush_pending = false;
+}
+
+void FlushDebugLogForCrash() {
+  LogState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
+  if (lock.owns_lock() && StreamUsable(s)) s.stream.flush();
 }
 
 void ForceFlushDebugLog() {

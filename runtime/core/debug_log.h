@@ -21,8 +21,11 @@ void AppendDebugLogFile(const char* message, bool force);
 void DebugLogFileOnly(const char* message);
 /// Outside a distribution build: a forced file entry whatever the mode.
 void DebugLogStartupReport(const char* message);
-/// Frame tick: flushes a write left pending for 250 ms or more.
+/// Flushes a write left pending: at the end of every frame, and from a
+/// worker within 500 ms of the write when no frame comes.
 void FlushPendingDebugLog();
+/// Flush for a crash report: skipped when the log's lock is held.
+void FlushDebugLogForCrash();
 /// Flushes now and clears the pending mark.
 void ForceFlushDebugLog();
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "runtime/core/log_flush_worker.h"
 #include "runtime/core/run_mode.h"
 
 namespace torvex {
@@ -26,6 +27,7 @@ struct LogFile {
   bool open_failed = false;
   std::string directory;  // empty: the executable's folder
   std::uint64_t last_flush_ms = 0;
+  DelayedLogFlush flusher{[] { DiagLog::Flush(); }};
 };
 
 LogFile& GetLogFile() {
@@ -96,6 +98,8 @@ void DiagLog::Write(std::string_view line) {
   if (now - log.last_flush_ms >= kFlushIntervalMs) {
     std::fflush(log.file);
     log.last_flush_ms = now;
+  } else {
+    log.flusher.Note();
   }
 }
 
@@ -168,6 +172,13 @@ void DiagLog::Flush() {
     std::fflush(log.file);
     log.last_flush_ms = NowMs();
   }
+}
+
+void DiagLog::FlushForCrash() {
+  LogFile& log = GetLogFile();
+  // The crashing thread may hold the lock; then the buffer stays as it is.
+  std::unique_lock<std::mutex> lock(log.mutex, std::try_to_lock);
+  if (lock.owns_lock() && log.file != nullptr) std::fflush(log.file);
 }
 
 void PrintError(std::string_view text) {

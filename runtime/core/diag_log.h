@@ -23,8 +23,10 @@ class DiagLog final {
   static void SetDirectory(std::string_view folder);
   static std::string FilePath();
   /// Writes pending file output to disk (the file is otherwise flushed at
-  /// most every 500 ms).
+  /// most every 500 ms, and within 500 ms of a write by a worker).
   static void Flush();
+  /// Flush for a crash report: skipped when the log's lock is held.
+  static void FlushForCrash();
 };
 
 /// "[ERROR] <text>\n" to standard output while console error output is on

@@ -235,6 +235,9 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       step.kind = TestStepKind::kQuit;
     } else if (word == "close") {
       step.kind = TestStepKind::kClose;
+    } else if (word == "resize") {
+      step.kind = TestStepKind::kResize;
+      if (!number(100, 8192, &step.x) || !number(100, 8192, &step.y)) return bad("resize needs a size 100..8192");
     } else {
       return bad("unknown step");
     }
@@ -585,6 +588,13 @@ void TestStepRunner::OnFrame() {
           return;
         }
         Drive("dismiss " + std::to_string(step.value) + " " + std::to_string(step.modifiers) + " " + step.name);
+        break;
+      case TestStepKind::kResize:
+        if (m_services.drive) {
+          Drive("resize " + std::to_string(step.x) + " " + std::to_string(step.y));
+        } else if (m_services.resize_window) {
+          m_services.resize_window(step.x, step.y);
+        }
         break;
       case TestStepKind::kClose:
         if (m_services.log) m_services.log("[TestSteps] 窓を閉じます");

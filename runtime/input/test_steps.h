@@ -24,7 +24,8 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease, kWaitMs
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease, kWaitMs,
+  kResize
 };
 
 struct TestStep {
@@ -81,7 +82,7 @@ struct TestStepServices {
   /// Real input: hands one request line to the outside driver ("click X Y
   /// BUTTON", "press X Y BUTTON", "release X Y BUTTON", "move X Y",
   /// "wheel X Y NOTCHES", "key VK MODIFIERS", "keydown VK", "keyup VK",
-  /// "confirm X Y CAPTION yes|no", "close"; client
+  /// "confirm X Y CAPTION yes|no", "close", "resize WIDTH HEIGHT"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
   std::function<bool(const std::string& request)> drive;
@@ -93,6 +94,8 @@ struct TestStepServices {
   std::function<void(int exit_code)> quit;
   /// Asks the window to close, as the desktop's close button does.
   std::function<void()> close_window;
+  /// Gives the window this client size, as dragging its frame does.
+  std::function<void(int width, int height)> resize_window;
   std::function<void(const std::string& line)> log;
   std::function<std::uint32_t()> presented_frames;
   std::function<std::uint64_t()> last_present_ms;  ///< on the NowMs clock

@@ -52,6 +52,7 @@ class RenderCoreTarget final : public ComposedFrameTarget {
     GetRenderCore().BeginCoverMatching(x, y, width, height);
   }
   void StartCoverFade() override { GetRenderCore().StartCoverFade(); }
+  bool IsFrameSettled() override { return GetRenderCore().IsFrameSettled(); }
 };
 
 ComposedFrameTarget* g_test_target = nullptr;

@@ -76,6 +76,10 @@ class ComposedFrameTarget {
   virtual void BeginCover() {}
   virtual void BeginCoverMatching(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
   virtual void StartCoverFade() {}
+  /// Whether the next frame shows the composition as it is: the system UI
+  /// shown with no fade or cover of its own running, and no screen fade or
+  /// overlay curtain (FadeToBlack) over it.
+  virtual bool IsFrameSettled() { return true; }
 
  private:
   ScreenColour m_screen_colour;

@@ -1105,6 +1105,16 @@ bool RenderCore::IsSystemUiFadeActive() {
   return m_ui.coverActive != 0;
 }
 
+bool RenderCore::IsFrameSettled() {
+  if (m_overlay.texture && m_overlay.armed) return false;
+  {
+    std::lock_guard<std::mutex> fade(m_fade_mutex);
+    if (m_fade.active) return false;
+  }
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.visible && !m_ui.fadeStartPending && !m_ui.fading && !m_ui.coverActive && m_ui.alpha >= 1.0f;
+}
+
 float RenderCore::GetSystemUiAlpha() {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   return m_ui.alpha;

@@ -213,6 +213,9 @@ class RenderCore final : public ImageTextureSink {
   void BeginCoverMatching(int x, int y, int width, int height);
   void StartCoverFade();
   bool IsSystemUiFadeActive();
+  /// The system UI is shown at full opacity with no fade or cover running,
+  /// and no screen fade or overlay timeline covers the frame.
+  bool IsFrameSettled();
   /// Ends a running system-UI fade and cover at once and sets both fade
   /// times to 0 (the screens that asked for them are gone).
   void EndSystemUiFades();

@@ -4,7 +4,6 @@
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
-#include "runtime/dialogs/markup_tags.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/slots/thumbnails.h"
@@ -50,8 +49,6 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
       blob.thumbHeight = static_cast<std::uint32_t>(height);
     }
     SetSaveBlobMeta(&blob, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
-    const std::string body = hooks.lastBacklogText ? hooks.lastBacklogText() : std::string();
-    SetSaveBlobMeta(&blob, "bodyText", StripMarkupTags(body));
     ok = PushIntoSlotSeries(base, max, blob, &moved);
     if (hooks.saveEnd) hooks.saveEnd(ok);
   }

@@ -351,10 +351,15 @@ TScriptValue WindowFps(const QueryCall&) {
 // The scripts' numbering of Window.setScalingFilter.
 TScriptValue ScalingFilter(const QueryCall&) {
   const int type = ScalingFilterTypeOfName(GetConfigState().GetDisplayConfig().scaling_filter);
-  return Number(type < 0 ? 0 : type);
+  return Number(type < 0 ? 3 : type);
 }
 TScriptValue VSync(const QueryCall&) { return Truth(GetConfigState().GetGraphicsSettings().vsync != 0); }
-TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().GetGraphicsSettings().gpu_preference); }
+// The stored choice, which Window.setGpuPreference changes at once (the
+// render core takes it only at the next start).
+TScriptValue GpuPreference(const QueryCall&) {
+  GraphicsSettings stored;
+  return Number(LoadGraphicsSettings(&stored) ? stored.gpu_preference : 0);
+}
 // The render core keeps the scale mode (inner, outer, centre, middle) as its
 // aspect mode and the content aspect (any, 4:3, auto) as its scale mode.
 TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }

@@ -68,6 +68,11 @@ TEST_F(ForwardingTest, ClampTables) {
       {"Sound", "setBgmTempo", {"10"}, 0.25, [] { return GetSoundSettings().bgm_tempo; }},
       {"Sound", "setBgmPitch", {"30"}, 24, [] { return double(GetSoundSettings().bgm_pitch); }},
       {"Sound", "setBgmPitch", {"-30"}, -24, [] { return double(GetSoundSettings().bgm_pitch); }},
+      // Read as a number: not the leading 1 of 1e300.
+      {"Sound", "setBgmPitch", {"1e300"}, 24, [] { return double(GetSoundSettings().bgm_pitch); }},
+      {"Sound", "setBgmPitch", {"-1e300"}, -24, [] { return double(GetSoundSettings().bgm_pitch); }},
+      {"Sound", "setBgmPitch", {"2.7"}, 2, [] { return double(GetSoundSettings().bgm_pitch); }},
+      {"Sound", "setBgmPitch", {"1e999"}, 0, [] { return double(GetSoundSettings().bgm_pitch); }},
       {"Sound", "setMasterVolume", {"150", "20"}, 100, [] { return double(GetPlayerVolumes().master); }},
       {"Sound", "bgm.setVolume", {"-5"}, 0, [] { return double(GetPlayerVolumes().bgm); }},
       {"Sound.BGM", "setVolume", {"40"}, 40, [] { return double(GetPlayerVolumes().bgm); }},

@@ -5,6 +5,7 @@
 
 #include "platform/input_events.h"
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 
@@ -578,7 +579,9 @@ TEST_F(WindowSettingsTest, WindowRowsClampAndAnswer) {
 
 // The scale mode and content aspect come back at the next start, the
 // full-language getters answer each its own setting, and the scaling filter
-// keeps the scripts' numbering (0 Linear .. 3 Lanczos) at the API.
+// numbers are the render core's (0 Lanczos, 1 Cubic, 2 SharpLinear,
+// 3 Linear); another number keeps the render core's filter and stores
+// "Linear".
 TEST_F(WindowSettingsTest, ScaleSettingsComeBackAndReadBackInTheScriptsNumbering) {
   OpenWindow();
   RenderCore& core = GetRenderCore();
@@ -602,13 +605,17 @@ TEST_F(WindowSettingsTest, ScaleSettingsComeBackAndReadBackInTheScriptsNumbering
     const char* type;
     int render_kind;
     const char16_t* stored;
-  } filters[] = {{"0", 3, u"Linear"}, {"1", 1, u"Cubic"}, {"2", 2, u"SharpLinear"}, {"3", 0, u"Lanczos"}};
+    int answer;
+  } filters[] = {{"0", 0, u"Lanczos", 0},     {"1", 1, u"Cubic", 1}, {"2", 2, u"SharpLinear", 2},
+                 {"3", 3, u"Linear", 3},      {"0", 0, u"Lanczos", 0},
+                 {"9", 0, u"Linear", 3},      {"-1", 0, u"Linear", 3}};
   for (const auto& f : filters) {
     EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg(f.type), Arg("1.5")})) << f.type;
     EXPECT_EQ(core.GetScalingFilter().kind, f.render_kind) << f.type;
     EXPECT_EQ(GetConfigState().GetDisplayConfig().scaling_filter, f.stored) << f.type;
-    EXPECT_EQ(probe("Window.getScalingFilter()"), std::stoi(f.type));
+    EXPECT_EQ(probe("Window.getScalingFilter()"), f.answer) << f.type;
   }
+  EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg("0"), Arg("1.5")}));
   // A strength that is not a number in 0..5 changes nothing at all.
   DisplayConfig before = GetConfigState().GetDisplayConfig();
   before.multi_core = false;
@@ -653,6 +660,42 @@ TEST_F(WindowSettingsTest, StoredScalingFilterDrawsAtTheNextStart) {
     ApplyConfiguredScalingFilter();
     EXPECT_EQ(core.GetScalingFilter().kind, n.render_kind) << WideToUtf8(n.name);
     EXPECT_FLOAT_EQ(core.GetScalingFilter().cubicStrength, 2.5f) << WideToUtf8(n.name);
+    // The getter answers the number that draws.
+    std::string output;
+    ASSERT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", Window.getScalingFilter());", output));
+    EXPECT_EQ(m_engine->GetVarInt("probe"), n.render_kind) << WideToUtf8(n.name);
+  }
+}
+
+// The GPU preference a script sets is what the getter answers at once,
+// though the render core takes it only at the next start; a multi-core count
+// beyond what the settings hold reaches the render core limited.
+TEST_F(WindowSettingsTest, GpuPreferenceReadsBackAndMultiCoreCountIsLimited) {
+  OpenWindow();
+  std::string output;
+  auto probe = [&](const char* expression) {
+    EXPECT_TRUE(m_engine->ExecuteString(std::string("// @torvex\nSystem.setVarInt(\"probe\", ") + expression + ");",
+                                        output))
+        << output;
+    return m_engine->GetVarInt("probe");
+  };
+  EXPECT_EQ(probe("Window.getGpuPreference()"), 0);
+  for (const char* preference : {"3", "1", "2"}) {
+    EXPECT_TRUE(Call("Window", "setGpuPreference", {Arg(preference)})) << preference;
+    EXPECT_EQ(probe("Window.getGpuPreference()"), std::stoi(preference));
+  }
+  EXPECT_FALSE(Call("Window", "setGpuPreference", {Arg("4")}));
+  EXPECT_EQ(probe("Window.getGpuPreference()"), 2);
+
+  RenderCore& core = GetRenderCore();
+  const struct {
+    const char* count;
+    int render_count;
+  } counts[] = {{"1000000000", 256}, {"257", 256}, {"256", 256}, {"3", 3}, {"0", 1}, {"-5", 1}};
+  for (const auto& c : counts) {
+    EXPECT_TRUE(Call("Window", "setMultiCore", {Arg("1"), Arg(c.count)})) << c.count;
+    EXPECT_EQ(core.GetMultiCoreOptions().coreCount, c.render_count) << c.count;
+    EXPECT_EQ(core.GetMultiCoreOptions().enabled, 1) << c.count;
   }
 }
 
@@ -790,6 +833,38 @@ TEST_F(WindowSettingsTest, TheWindowedSizeIsKeptAlsoDuringStartUpScripts) {
   OnWindowSized(1920, 1080);
   ASSERT_TRUE(LoadWindowClientSize(&width, &height));
   EXPECT_EQ(width, 900);
+}
+
+// A size the player gives the window (dragging its frame; here the same
+// resize event) is saved once it has settled, and at shutdown the windowed
+// size and the outer rectangle are saved again; full screen saves neither.
+TEST_F(WindowSettingsTest, APlayersResizeIsKeptForTheNextStart) {
+  OpenWindow();
+  auto settle = [] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kClientSizeSettleMs);
+    while (std::chrono::steady_clock::now() < until) WaitEventOrMessage(nullptr, 20);
+  };
+  m_window.platform()->SetClientSize(1100, 620);
+  settle();
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(LoadWindowClientSize(&width, &height));
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(1100, 620));
+  WindowRect rect;
+  EXPECT_FALSE(LoadWindowRect(&rect));
+
+  m_window.platform()->SetClientSize(900, 500);
+  SaveWindowStateAtExit();  // before the settle time is up
+  ASSERT_TRUE(LoadWindowClientSize(&width, &height));
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(900, 500));
+  ASSERT_TRUE(LoadWindowRect(&rect));
+  EXPECT_GE(rect.right - rect.left, 900);
+  EXPECT_GE(rect.bottom - rect.top, 500);
+
+  ASSERT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("1")}));
+  settle();
+  SaveWindowStateAtExit();
+  ASSERT_TRUE(LoadWindowClientSize(&width, &height));
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(900, 500));
 }
 
 // The sample game's settings menu switches to full screen during the story

@@ -20,6 +20,7 @@
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/effects/masks/mask_commands.h"
 #include "runtime/render/mask_layers.h"
@@ -114,6 +115,11 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     EndBattleShatter();
     SetShatterSnapshotForTest(nullptr);
     SetCurrentBlendMode(0);
+    TitleHide();
+    GetTitleState() = TitleState{};
+    SetHostWindowProbeForTest(nullptr);
+    ReleaseStaffRollPictures();
+    GetStaffRollState() = StaffRollState{};
   }
 
   void WritePicture(const std::string& file, const ImageBgra& image) {
@@ -363,7 +369,39 @@ void CrossfadeAtHalfTime(LayerScene& t) {
   ASSERT_EQ(GetHostScreen().layers[0].transition, 1);
 }
 
+// A staff roll started from a title button: its strip, scrolled half-way
+// up, and a petal lie over the title's background and button, which stay
+// shown around them.
+void StaffRollOverTitle(LayerScene& t) {
+  t.WritePicture("title_bg.png", BoxPicture(1280, 720, {60, 110, 40}, 80, 560, 360, 100, {90, 200, 240}));
+  t.WritePicture("button.png", BoxPicture(240, 60, {30, 30, 160}, 20, 20, 200, 20, {230, 230, 230}));
+  t.WritePicture("strip.png", BoxPicture(1280, 300, {20, 20, 20}, 320, 60, 640, 180, {240, 240, 240}));
+  t.WritePicture("petal.png", BoxPicture(40, 40, {200, 160, 250}, 10, 10, 20, 20, {120, 60, 200}));
+  SetHostWindowProbeForTest([] { return true; });
+  TitleButtonSpec button;
+  button.actionId = "credits";
+  button.normal = "button";
+  button.x = 980;
+  button.y = 600;
+  ASSERT_TRUE(TitleAddButton(button));
+  ASSERT_TRUE(TitleSetBackground("title_bg"));
+  ASSERT_TRUE(ShowTitle());
+  t.AdvanceMs(5000);  // past the title's fade-in
+  AddStaffRollPage("strip");
+  AddStaffRollPetal("petal");
+  StaffRollState& roll = GetStaffRollState();
+  ASSERT_EQ(roll.pages.size(), 1u);
+  ASSERT_EQ(roll.petals.size(), 1u);
+  StaffRollPetal petal;
+  petal.x = 700;
+  petal.y = 120;
+  roll.petalInstances = {petal};
+  roll.running = true;
+  roll.scrollOffset = 500;  // the strip's top at y 220
+}
+
 const Scene kScenes[] = {
+    {"staff_roll_over_title", 1280, 720, &StaffRollOverTitle},
     {"rule_reveal_half", 1280, 720, &RuleRevealAtHalfTime},
     {"crossfade_half", 1280, 720, &CrossfadeAtHalfTime},
     {"common_image", 1280, 720, &CommonImage},

@@ -21,6 +21,7 @@
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/sphere_mesh.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -850,6 +851,36 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   EXPECT_FALSE(GetStaffRollState().running);
   RebuildSystemUiSprites();
   EXPECT_TRUE(m_target.Drawn().empty());
+}
+
+// A roll started from a title button (the title still shown) draws above
+// the title, not under it.
+TEST_F(Pictures, StaffRollFromTheTitleIsDrawnAboveIt) {
+  WritePng("title_bg.png", 1280, 720);
+  WritePng("roll/strip.png", 1280, 200);
+  SetHostWindowProbeForTest([] { return true; });
+  ASSERT_TRUE(TitleSetBackground("title_bg"));
+  ASSERT_TRUE(ShowTitle());
+  ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/strip")}));
+  ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("2000")}));
+  SetHostClockForTest([this] { return m_now; });
+  int frames_with_strip_over_title = 0;
+  SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+    m_now += 25.0;
+    const std::vector<SystemUiSprite>& drawn = m_target.Drawn();
+    int title = -1, strip = -1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      if (drawn[i].textureId == GetTitleState().backgroundTexture) title = static_cast<int>(i);
+      if (drawn[i].textureId == s.pages[0].texture) strip = static_cast<int>(i);
+    }
+    if (title >= 0 && strip > title) ++frames_with_strip_over_title;
+  });
+  Expect("StaffRoll", "run", {}, true, "StaffRoll.run completed");
+  EXPECT_GT(frames_with_strip_over_title, 5);
+  EXPECT_TRUE(GetTitleState().showing);
+  TitleHide();
+  SetHostWindowProbeForTest(nullptr);
+  SetStaffRollSpeed(70);
 }
 
 // The sample game's ending: its pages (400 and 300 high) scroll out

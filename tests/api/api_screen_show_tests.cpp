@@ -178,6 +178,29 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
 }
 
+// "開き終わり" is logged once the screen shows whole: while a fade of the
+// system UI still runs after the screen's own opening, frames go on first.
+TEST_F(ScreenShowTest, OpenedIsLoggedOnceTheFrameShowsTheWholeScreen) {
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  ClearSolidColourCache();
+  target.unsettledAnswers = 12;
+  int unsettled_at_log = -1;
+  const DebugSink previous = SetDebugSink([&](std::string_view text) {
+    if (text.find("[Screen] 開き終わり: menu") != std::string_view::npos) {
+      unsettled_at_log = target.unsettledAnswers;
+    }
+  });
+  FindOrCreateScreen("menu")->buttons = {Button("pick:slot", 200, 300)};
+  SetScreenShowIdleHookForTest([&] { ASSERT_TRUE(InjectInputEvent(Key(0x1B))); });
+  ShowScreen("menu");
+  SetDebugSink(previous);
+  SetComposedFrameTargetForTest(nullptr);
+  ClearSolidColourCache();
+  // Asked before every frame until it was settled.
+  EXPECT_EQ(unsettled_at_log, 0);
+}
+
 // A click while the screen fades in belongs to the screen, not to what lies
 // under it (the title): the screen picks the button once it is open.
 TEST_F(ScreenShowTest, AClickDuringTheOpeningFadeGoesToTheScreen) {

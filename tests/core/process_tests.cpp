@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -161,6 +162,16 @@ __attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
     WriteThroughNull();
     std::exit(0);
   }
+  // Lines logged in quick succession (the second one still buffered), then
+  // a crash at once, or a kill a second later with no further line.
+  if (mode == "crashlog" || mode == "killlog") {
+    InstallCrashHandlers();
+    DiagLog::Write("[Test] first line");
+    DiagLog::Write("[Test] the last line");
+    if (mode == "crashlog") WriteThroughNull();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ::raise(SIGKILL);
+  }
   if (mode == "throw") {
     InstallCrashHandlers();
     std::thread([] { throw std::runtime_error("thrown on purpose"); }).join();
@@ -273,6 +284,21 @@ TEST_F(ProcessTest, CrashLeavesCrashLogBesideExecutable) {
   EXPECT_NE(log.find("signal: 11 (SIGSEGV)"), std::string::npos) << log;
   EXPECT_NE(log.find("address: 0x0\n"), std::string::npos) << log;
   EXPECT_NE(log.find("backtrace:\n"), std::string::npos) << log;
+}
+
+// What was logged is in the file when the process dies: before the crash
+// report, and within a second when it is killed without one.
+TEST_F(ProcessTest, LoggedLinesSurviveACrashAndAKill) {
+  for (const char* mode : {"crashlog", "killlog"}) {
+    SCOPED_TRACE(mode);
+    const std::string folder = MoreFolder();
+    const std::string exe = CopySelf(folder);
+    const ChildResult result = RunChild(exe, mode, {"TORVEX_RUNMODE=1"});
+    EXPECT_EQ(result.signal_number, std::string(mode) == "crashlog" ? SIGSEGV : SIGKILL);
+    const std::string log = ReadText(JoinPath(folder, "torvex_diag.log"));
+    EXPECT_NE(log.find("] [Test] first line\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] [Test] the last line\n"), std::string::npos) << log;
+  }
 }
 
 TEST_F(ProcessTest, UncaughtExceptionLeavesCrashLog) {

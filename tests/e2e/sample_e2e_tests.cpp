@@ -950,11 +950,13 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 
-  // Every later start does the same: the file is left as it is, the window
-  // opens at its default size.
+  // That run kept the size its window really had: a later start reads it
+  // and opens at the default size without falling back.
+  ASSERT_TRUE(LoadSystemDataFile(save.string(), &record));
+  EXPECT_EQ(record.ClientWidth * 10000 + record.ClientHeight, 1280 * 10000 + 720);
   ASSERT_EQ(Play(title_steps + "quit\n"), 0);
   log = Log();
-  EXPECT_EQ(e2e::CountOf(log, fallback), 1u);
+  EXPECT_EQ(e2e::CountOf(log, fallback), 0u);
   EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 }

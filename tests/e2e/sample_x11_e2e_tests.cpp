@@ -269,6 +269,10 @@ class XInputDriver {
       if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
       return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
+    // The player's drag of the frame, as the window system carries it out.
+    if (words[0] == "resize" && words.size() == 3) {
+      return RunTool({"xdotool", "windowsize", "--sync", m_window, words[1], words[2]}, m_x.env()) == 0;
+    }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
       return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
     }
@@ -588,6 +592,39 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
   }
 }
+
+// ---- The window's size kept for the next start ----
+// The window given another size at the title (xdotool windowsize, as a drag
+// of its frame would), the game ended by the title's 終了: the next start
+// reads that size from the system save and opens the window with it (then
+// shaped to the content aspect, 16:9). Without a window manager and under
+// openbox.
+class SampleWindowSizeRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart) {
+  if (const char* tool = MissingRealInputTool(GetParam())) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("WindowSize") + (GetParam() ? "Openbox" : ""));
+  const fs::path diag = work / "game" / "torvex_diag.log";
+  PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_size_steps.txt", GetParam(), 300);
+  if (HasFatalFailure()) return;
+  std::string first;
+  ASSERT_TRUE(ReadWholeFileText(diag.string(), &first));
+  e2e::ExpectInOrder(first, {"[大きさ変化] 通知あり クライアント=1100x620", "[SystemSave] 窓の実寸を控える: 1100x620",
+                             "[Shutdown] window state"});
+
+  PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt", GetParam(), 300);
+  if (HasFatalFailure()) return;
+  std::string both;
+  ASSERT_TRUE(ReadWholeFileText(diag.string(), &both));
+  ASSERT_GT(both.size(), first.size());
+  const std::string second = both.substr(first.size());
+  // The first frame is drawn at the kept width (the height then follows
+  // the content aspect).
+  e2e::ExpectInOrder(second, {"窓の実寸を読む: 成功 1100x620", "[4:3] 窓の大きさの出どころ: 保存値=保存値 1100x620 -> 採用 1100x620",
+                              "[4:3] 描画 1 回目: バックバッファ=1100x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A circle mask bound to the background (the scenario of
 // tests/data/e2e/mask in place of the opening), kept by a quick save, taken
@@ -1388,6 +1425,15 @@ TEST_P(SampleSlotOverwriteTest, YesInTheSlotDialogWritesTheUsedSlotOver) {
   ASSERT_TRUE(ReadWholeFile((snaps / "dlg_000.bmp").string(), &bmp));
   ASSERT_GE(bmp.size(), 54u + 1280u * 720u * 4u);
   const ImageBgra shown = SnapshotImage(bmp, 1280, 720);
+  // The message row (under 表示メッセージ) shows the line slot 1 was saved on.
+  int message_pixels = 0;
+  for (int y = 356; y < 386; ++y) {
+    for (int x = 708; x < 1040; ++x) {
+      const std::uint8_t* p = shown.pixels.data() + static_cast<std::size_t>(y) * shown.stride + x * 4;
+      if (p[0] > 160 && p[1] > 160 && p[2] > 160) ++message_pixels;
+    }
+  }
+  EXPECT_GT(message_pixels, 200) << "the slot question's message is empty";
   const GoldenTolerance tolerance{8, 0.002};
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), TORVEX_E2E_DATA_DIR,
                               std::string(TORVEX_E2E_WORK_DIR) + "/diff_slot_overwrite", "x11-slot-overwrite",

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "x11_pump.h"
@@ -170,6 +172,56 @@ TEST_F(WindowModalTest, YesNoQuestionIsSizedToItsTextOverADisabledOwner) {
   EXPECT_EQ(seen->width, 200);
   EXPECT_EQ(seen->button_x, (std::vector<int>{25, 105}));
   EXPECT_EQ(seen->labels, (std::vector<std::string>{"はい", "いいえ"}));
+}
+
+// The update question's fallback on the window system: "アップデートする"
+// fits its button, and a Return held down since before the question opened
+// (the story's advance key) answers nothing, also while it repeats; after
+// it was let go a new press answers yes.
+TEST_F(WindowModalTest, YesNoQuestionTakesOnlyKeysPressedWhileItIsShown) {
+  struct Seen {
+    int yes_width = 0, yes_text = 0;
+    bool open_after_held_keys = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [seen, look] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, *look);
+      return;
+    }
+    QPushButton* yes = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->isDefault()) yes = button;
+    }
+    if (yes == nullptr) return PostQuit(0);
+    seen->yes_width = yes->width();
+    seen->yes_text = yes->fontMetrics().horizontalAdvance(yes->text());
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : yes;
+    auto send = [target](QEvent::Type type, bool repeat) {
+      QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QString("\r"), repeat);
+      QApplication::sendEvent(target, &key);
+    };
+    send(QEvent::KeyPress, false);  // queued before the question showed
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+    seen->open_after_held_keys = dialog->isVisible();
+    send(QEvent::KeyRelease, false);
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyRelease, false);
+  };
+  ClearKeyStates();
+  SetKeyStateDown(kVkReturn, true);
+  QTimer::singleShot(0, *look);
+  const bool answer = ShowProgrammaticYesNoDialog(window->Handle(), "アップデート", "新しい版があります。",
+                                                  "アップデートする", "後で");
+  ClearKeyStates();
+  ClearQuit();
+  EXPECT_TRUE(seen->open_after_held_keys);
+  EXPECT_TRUE(answer);
+  EXPECT_GE(seen->yes_width, seen->yes_text + 8);
+  EXPECT_GT(seen->yes_text, 70);
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     ++clears;
   }
   void SetSystemUiVisible(bool on) override { visible = on; }
+  /// Answers "not settled" while unsettledAnswers counts down.
+  bool IsFrameSettled() override {
+    if (unsettledAnswers <= 0) return true;
+    --unsettledAnswers;
+    return false;
+  }
   void ClearTransitionLayer() override {
     ++transitionClears;
     transition = {};
@@ -103,6 +109,7 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   std::vector<int> released;  ///< every ReleaseTexture call, in order
   const std::uint8_t* lastPixels = nullptr;
   int handOvers = 0, clears = 0, transitionClears = 0;
+  int unsettledAnswers = 0;
   bool visible = false;
   bool failCreates = false;
   bool failSnapshots = false;

@@ -779,6 +779,39 @@ TEST_F(RenderCoreClockTest, OverlayTimelineAndRelease) {
   EXPECT_FALSE(core->HasOverlay());
 }
 
+// A frame is settled once nothing covers the composition any more: the
+// black curtain a closing screen leaves (held, then faded out) and the
+// system UI's own fade-in both keep it unsettled until they end.
+TEST_F(RenderCoreClockTest, AFrameIsSettledOnceNoCurtainOrFadeCoversIt) {
+  ManualClock clock;
+  const SystemUiSprite sprite = Sprite(Solid(0, 0, 255), 0, 0, 8, 8);
+  core->SetSystemUiFadeInMs(200);
+  core->SetSystemUiSprites(&sprite, 1);
+  core->SetSystemUiVisible(true);
+  EXPECT_FALSE(core->IsFrameSettled());  // its fade-in starts with the next frame
+  core->DrawFrame();
+  clock.AdvanceMs(100);
+  core->DrawFrame();
+  EXPECT_FALSE(core->IsFrameSettled());
+  clock.AdvanceMs(150);
+  core->DrawFrame();
+  EXPECT_TRUE(core->IsFrameSettled());
+
+  const std::uint8_t black[16] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(black, 2, 2, 8));
+  core->SetOverlayWithSystemUi(true);
+  core->SetOverlayTiming(0, 0, 500, 550);
+  for (int ms : {0, 400, 500}) {
+    clock.AdvanceMs(static_cast<std::uint64_t>(ms));
+    core->DrawFrame();
+    EXPECT_FALSE(core->IsFrameSettled()) << ms;
+  }
+  clock.AdvanceMs(200);
+  core->DrawFrame();
+  EXPECT_TRUE(core->IsFrameSettled());
+  core->SetSystemUiFadeInMs(300);
+}
+
 TEST(RenderSettingsTest, PacerRestartsTheCadenceAfterALateFrame) {
   RenderSettings& settings = RenderSettings::Get();
   const int old_fps = settings.targetFps.load();

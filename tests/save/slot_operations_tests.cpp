@@ -170,6 +170,28 @@ TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
   EXPECT_EQ(GetSaveSlotValue(10, "bodyText"), "赤い <3 ");
 }
 
+// An ordinary slot save (SaveSlot.save from the save screen) records the
+// line on screen, which the slot question shows as the message; a save over
+// it records the new line, and the script's own texts stay.
+TEST_F(SlotOps, ASlotSaveRecordsTheLineOnScreen) {
+  const SaveServiceHooks before = GetSaveServiceHooks();
+  SaveServiceHooks hooks = before;
+  std::string line = "<b>町に着きました</b>…";
+  hooks.lastBacklogText = [&line] { return line; };
+  SetSaveServiceHooks(hooks);
+  ASSERT_TRUE(SaveSlot::SaveState(1, "scenario/opening.txt", "*start", {}, 0));
+  ASSERT_TRUE(SetSaveSlotValue(1, "sceneTitle", "町"));
+  SaveSlotSummary summary;
+  ASSERT_TRUE(ReadSaveSlotSummary(1, &summary));
+  EXPECT_EQ(summary.bodyText, "町に着きました…");
+  line = "宿を探そう。";
+  ASSERT_TRUE(SaveSlot::SaveState(1, "scenario/opening.txt", "*start", {}, 1));
+  ASSERT_TRUE(ReadSaveSlotSummary(1, &summary));
+  EXPECT_EQ(summary.bodyText, "宿を探そう。");
+  EXPECT_EQ(summary.sceneTitle, "町");
+  SetSaveServiceHooks(before);
+}
+
 TEST(MarkupTags, StripKeepsWhatIsNotATag) {
   const struct {
     const char* in;

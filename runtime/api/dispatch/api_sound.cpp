@@ -225,7 +225,8 @@ bool SetBgmTempoMethod(ApiCall& c) {
 
 bool SetBgmPitchMethod(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Sound.setBgmPitch requires 1 argument (semitone)");
-  return SoundOkOrFailed(c, "Sound.setBgmPitch", SetBgmPitch(static_cast<float>(c.Int(0, 0))));
+  // Read as a number, so that 1e300 is far above the range, not a 1.
+  return SoundOkOrFailed(c, "Sound.setBgmPitch", SetBgmPitch(c.Real(0, 0)));
 }
 
 bool SetBgmVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setBgmVolume", 100, &SetPlayerBgmVolume); }

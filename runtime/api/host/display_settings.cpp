@@ -108,13 +108,15 @@ void ApplyStoredScreenMode() {
 
 namespace {
 
-// Index: the scripts' number; value: the render core's kind.
-constexpr int kRenderKindOfType[] = {3, 1, 2, 0};
-constexpr const char16_t* kFilterNameOfType[] = {u"Linear", u"Cubic", u"SharpLinear", u"Lanczos"};
+// Index: the scripts' number, which is also the render core's kind.
+constexpr const char16_t* kFilterNameOfType[] = {u"Lanczos", u"Cubic", u"SharpLinear", u"Linear"};
+constexpr int kLinearFilterType = 3;
+// The largest multi-core count the display configuration holds.
+constexpr int kMostRenderStrips = 256;
 
 }  // namespace
 
-int ScalingFilterToRenderKind(int type) { return type >= 0 && type <= 3 ? kRenderKindOfType[type] : -1; }
+int ScalingFilterToRenderKind(int type) { return type >= 0 && type <= 3 ? type : -1; }
 
 int ScalingFilterTypeOfName(const std::u16string& name) {
   const std::string lower = AsciiToLower(WideToUtf8(name));
@@ -136,7 +138,8 @@ bool SetScalingFilterSetting(int type, double cubic_strength) {
   core.SetScalingFilter(filter);
   DiagLog::Writef("[画面] 拡大のなめらかさ=%d（描画側の値=%d）\n", type, core.GetScalingFilter().kind);
   DisplayConfig display = GetConfigState().GetDisplayConfig();
-  if (kind >= 0) display.scaling_filter = kFilterNameOfType[type];
+  // Any other number is stored as the default filter's name.
+  display.scaling_filter = kFilterNameOfType[kind >= 0 ? type : kLinearFilterType];
   display.cubic_strength = static_cast<float>(cubic_strength);
   GetConfigState().SetDisplayConfig(display);
   SaveDisplayConfig(GetConfigState().GetDisplayConfig());
@@ -151,10 +154,11 @@ void ApplyConfiguredScalingFilter() {
   ScalingFilterSettings filter = core.GetScalingFilter();
   // A name the settings do not offer draws as the default, Linear, which is
   // also what the scripts are told.
-  filter.kind = ScalingFilterToRenderKind(type < 0 ? 0 : type);
+  const int used = type < 0 ? kLinearFilterType : type;
+  filter.kind = ScalingFilterToRenderKind(used);
   if (display.cubic_strength >= 0.0f && display.cubic_strength <= 5.0f) filter.cubicStrength = display.cubic_strength;
   core.SetScalingFilter(filter);
-  DiagLog::Writef("[画面] 設定の拡大のなめらかさ=%d（描画側の値=%d）\n", type < 0 ? 0 : type, core.GetScalingFilter().kind);
+  DiagLog::Writef("[画面] 設定の拡大のなめらかさ=%d（描画側の値=%d）\n", used, core.GetScalingFilter().kind);
 }
 
 void ApplySavedScaleSettings() {
@@ -170,7 +174,9 @@ bool SetMultiCoreRendering(bool enabled, int count) {
   count = std::max(count, 1);
   if (IsPlayerSettingProtected() || WindowOrNull() == nullptr) return true;
   RenderCore& core = GetRenderCore();
-  core.SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
+  // The render core gets no more strips than a stored setting can hold; the
+  // configuration store refuses such a count itself.
+  core.SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), std::min(count, kMostRenderStrips)});
   const MultiCoreOptions now = core.GetMultiCoreOptions();
   DiagLog::Writef("[画面] 分割描画=%d 分割数=%d（描画側の値=%d/%d）\n", enabled ? 1 : 0, count, now.enabled,
                   now.coreCount);

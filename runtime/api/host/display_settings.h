@@ -29,15 +29,15 @@ bool SwitchScreenMode(int mode);
 /// After the window is shown: the stored screen mode is applied.
 void ApplyStoredScreenMode();
 
-/// The scripts' numbering of the scaling filters (0 Linear, 1 Cubic,
-/// 2 SharpLinear, 3 Lanczos) as the render core's kind, and back; -1 for a
-/// number outside it.
+/// The scripts' numbering of the scaling filters (0 Lanczos, 1 Cubic,
+/// 2 SharpLinear, 3 Linear, the render core's own) as the render core's
+/// kind; -1 for a number outside it.
 int ScalingFilterToRenderKind(int type);
 /// The number of a stored filter name ("Linear", "Cubic", "SharpLinear",
 /// "Lanczos", case ignored); -1 for any other name.
 int ScalingFilterTypeOfName(const std::u16string& name);
-/// Type 0 Linear, 1 Cubic, 2 SharpLinear, 3 Lanczos; the render core keeps
-/// its filter for any other type. False, changing nothing, for a strength
+/// Type 0 Lanczos, 1 Cubic, 2 SharpLinear, 3 Linear; for any other type the
+/// render core keeps its filter and "Linear" is stored. False, changing nothing, for a strength
 /// that is not a number in 0..5; otherwise true.
 bool SetScalingFilterSetting(int type, double cubic_strength);
 /// At start-up, once the render core runs: the scaling filter and cubic

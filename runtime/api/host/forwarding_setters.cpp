@@ -83,8 +83,8 @@ void SetVoiceCharacterVolume(const std::string& name, int volume) {
 
 void SetDuckingVolume(int volume) { GetPlayerVolumes().ducking = Volume(volume); }
 
-bool SetBgmPitch(float semitones) {
-  GetSoundSettings().bgm_pitch = std::isfinite(semitones) ? static_cast<int>(std::clamp(semitones, -24.0f, 24.0f)) : 0;
+bool SetBgmPitch(double semitones) {
+  GetSoundSettings().bgm_pitch = std::isfinite(semitones) ? static_cast<int>(std::clamp(semitones, -24.0, 24.0)) : 0;
   ApplyBgmTempoPitch();
   return true;
 }

@@ -24,7 +24,7 @@ bool SetPlayerVoiceVolume(int volume);
 void SetVoiceCharacterVolume(const std::string& name, int volume);
 void SetDuckingVolume(int volume);
 /// -24..24 semitones.
-bool SetBgmPitch(float semitones);
+bool SetBgmPitch(double semitones);
 /// A ratio not above 0 (or not a number) becomes 1, then 0.25..4.
 bool SetBgmTempo(float ratio);
 /// Scenario volumes. The BGM fader moves to volume / 100 over fade_ms.

@@ -331,6 +331,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleDragSprites(false, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
   AppendTitleHint(fw, fh, &list);
+  ComposeStaffRoll(&list, fw, fh);  // a roll started from a title button covers it
   AppendScreenSprites(&list);  // a screen opened from the title covers it
   AppendMessagePreview(v, &list);  // a settings screen's sample stays in view
   AppendImageDialogSprites(&list);  // an open question covers everything

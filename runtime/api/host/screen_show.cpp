@@ -318,6 +318,26 @@ bool AnimateOpacity(const std::string& name, const Mapping& m, double from, doub
   }
 }
 
+// After the opening fade: frames of the whole screen until one is presented
+// as composed (the black curtain a picked screen closed with, or a fade of
+// the system UI, may still cover it), so that "開き終わり" comes with the
+// screen in full view. False when the screen was destroyed meanwhile.
+bool PresentUntilSettled(const std::string& name, const Mapping& m) {
+  constexpr int kMostSettleFrames = 240;  // a curtain held for good does not hold the screen
+  // The fade's step comes before the drawing in a frame: settled now, the
+  // frame last presented showed the screen whole.
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  for (int frame = 0; frame < kMostSettleFrames && !target.IsFrameSettled() && !QuitNow(); ++frame) {
+    if (!PumpMessages()) break;
+    const ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return false;
+    Compose(*s, m, -1, -1, 1, 0);
+    RebuildSystemUiSprites();
+    Present();
+  }
+  return FindScreen(name) != nullptr;
+}
+
 struct Loop {
   Loop(ScreenDef* screen, const Mapping& mapping) : s(screen), m(mapping) {}
   // Looked up again by name after every pass: script code that runs
@@ -647,6 +667,7 @@ std::string ShowScreen(const std::string& name) {
       Present();
     } else {
       if (!AnimateOpacity(name, loop.m, 0, 1, 280)) return EndDestroyedShow(name, was_visible);
+      if (!PresentUntilSettled(name, loop.m)) return EndDestroyedShow(name, was_visible);
       DebugOut("[Screen] 開き終わり: " + name + "\n");
     }
     ReleaseDeferredScreenTextures();

@@ -400,6 +400,7 @@ void InstallWindowSettingHooks() {
   if (MainWindow* window = GetMainWindow()) {
     window->hooks().attach_menu_bar = [] { AttachMenuBar(GetMainWindow()); };
     window->hooks().set_screen_mode = &SwitchScreenMode;
+    window->hooks().client_size_changed = &OnWindowSized;
     window->hooks().set_virtual_fullscreen = [](bool on) { return SwitchScreenMode(on ? 2 : 0); };
     window->hooks().current_cursor = [] { return GetCurrentCursor(nullptr); };
     window->hooks().current_cursor_image = [] {
@@ -527,6 +528,21 @@ void UpdateWindowSizeVar(int width, int height) {
   SetScriptVarInt("config.windowSize", index);
   FlushScriptConfigVars();
   DiagLog::Writef("[窓の大きさ] config.windowSize を %d に（%dx%d）\n", index, width, height);
+}
+
+void SaveWindowStateAtExit() {
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr) return;
+  PlatformWindow* window = main->platform();
+  if (window->IsMinimised() || IsWindowFullscreen(main)) return;
+  int width = 0, height = 0;
+  window->GetClientSize(&width, &height);
+  if (width <= 0 || height <= 0) return;
+  SaveWindowClientSize(width, height);
+  int x = 0, y = 0, outer_width = 0, outer_height = 0;
+  if (window->GetFrameRect(&x, &y, &outer_width, &outer_height)) {
+    SaveWindowRect(WindowRect{x, y, x + outer_width, y + outer_height});
+  }
 }
 
 void OnWindowSized(int width, int height) {

@@ -73,6 +73,10 @@ void UpdateWindowSizeVar(int width, int height);
 /// next start; UpdateWindowSizeVar, except while start-up scripts may not
 /// change the player's settings.
 void OnWindowSized(int width, int height);
+/// At shutdown: the windowed client size and the outer rectangle of the
+/// main window are saved for the next start (nothing while it is minimised
+/// or in full screen).
+void SaveWindowStateAtExit();
 
 /// The trimmed file is found like every other picture of the game (packs
 /// included; paths outside the game refused) and decoded; of an .ico file

@@ -239,7 +239,6 @@ bool InitRenderCore(std::string* error) {
       GetRenderCore().ResizeSwapChain(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
   };
-  window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
   window_hooks.exposed = [] { GetRenderCore().NoteWindowExposed(); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.confirm_close = [] {
@@ -417,6 +416,10 @@ void StartTestSteps() {
   services.close_window = [] {
     MainWindow* w = GetMainWindow();
     if (w != nullptr && w->platform() != nullptr) w->platform()->RequestClose();
+  };
+  services.resize_window = [](int width, int height) {
+    MainWindow* w = GetMainWindow();
+    if (w != nullptr && w->platform() != nullptr) w->platform()->SetClientSize(width, height);
   };
   services.log = [](const std::string& line) { DiagLog::Write(line); };
   services.presented_frames = [] { return GetPresentedFrameCount(); };
@@ -783,6 +786,7 @@ void InstallSubsystemHooks() {
   };
   hooks.show_config_notices = &ShowStartupNotices;
   hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
+  hooks.save_window_state = &SaveWindowStateAtExit;
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;

@@ -228,6 +228,7 @@ void EngineApp::Shutdown() {
   step(m_hooks.stop_background_image_workers, "StopBackgroundImageWorkers");
   step(m_hooks.publish_shutdown_events, "shutdown events");
   step(m_hooks.save_persistent_state, "persistent state");
+  step(m_hooks.save_window_state, "window state");
   step(m_hooks.unload_embedded_fonts, "UnloadEmbeddedFonts");
   step(m_hooks.unload_plugins, "UnloadAllPlugins");
   step(m_hooks.flush_script_state, "script bundle");

@@ -86,6 +86,7 @@ struct EngineHooks {
   std::function<void()> stop_background_image_workers;
   std::function<void()> publish_shutdown_events;
   std::function<void()> save_persistent_state;  ///< global variable snapshot, persistent flags, extras
+  std::function<void()> save_window_state;      ///< the window's size and place for the next start
   std::function<void()> unload_embedded_fonts;
   std::function<void()> unload_plugins;         ///< debug tools, motion, animation, movie, sound
   std::function<void()> flush_script_state;     ///< flush bridge, then the script bundle goes

@@ -175,6 +175,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     NoteSwapChainResizePending();
     if (!IsSwapChainResizeDeferred()) DeferSwapChainResize(false);
     if (m_hooks.follow_image_window) m_hooks.follow_image_window();
+    // The rest waits until a drag of the frame has come to rest; each
+    // further step of the drag starts the wait again.
+    if (m_window) m_window->StartTimer(kClientSizeTimerId, kClientSizeSettleMs);
   };
   callbacks.moved = [this] {
     if (m_hooks.follow_image_window) m_hooks.follow_image_window();
@@ -552,6 +555,7 @@ void MainWindow::OnTimer(int id) {
       KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(4, GetTargetFrameIntervalMs() - 1)));
     }
   } else if (id == kClientSizeTimerId) {
+    if (m_window) m_window->StopTimer(kClientSizeTimerId);
     NotifyClientSizeChanged();
   }
 }

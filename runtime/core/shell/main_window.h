@@ -66,6 +66,9 @@ struct MainMenuState {
 
 inline constexpr int kMenuHoverTimerId = 8193;
 inline constexpr int kClientSizeTimerId = 8196;
+/// How long the client size must stay unchanged before the size change is
+/// handed on (NotifyClientSizeChanged).
+inline constexpr int kClientSizeSettleMs = 200;
 inline constexpr int kAnimationTimerId = 8200;
 inline constexpr int kMenuIdExit = 1001;
 inline constexpr int kMenuIdHelp = 1002;

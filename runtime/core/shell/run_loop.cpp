@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "runtime/core/shell/message_pump.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 
 namespace torvex {
@@ -571,6 +572,9 @@ void NotePresentedFrame() {
   if (g_presented.fetch_add(1) == 0 && g_first_frame_listener) {
     g_first_frame_listener(ProcessUptimeSeconds());
   }
+  // What the frame logged reaches the files with it.
+  DiagLog::Flush();
+  FlushPendingDebugLog();
 }
 
 void SetFirstFrameListener(std::function<void(double)> listener) { g_first_frame_listener = std::move(listener); }

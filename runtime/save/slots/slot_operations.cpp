@@ -86,6 +86,8 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
   blob->backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
   SetSaveBlobMeta(blob, "__dataId__", WideToUtf8(GetSaveDataId()));
   SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(static_cast<std::time_t>(WallClockSeconds())));
+  // The line on screen, which the slot question shows as the save's message.
+  SetSaveBlobMeta(blob, "bodyText", StripMarkupTags(hooks.lastBacklogText ? hooks.lastBacklogText() : std::string()));
   return true;
 }
 
