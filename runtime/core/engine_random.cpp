@@ -8,7 +8,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::uint64_t kPcgMultiplier = 0x5851f42d4c957f2dULL;
 constexpr std::uint64_t kFullRange = 1ULL << 32;
 
 // Lower bound and size of [min(a, b), max(a, b)] in 64 bits, so that
@@ -43,17 +42,10 @@ EngineRandom::EngineRandom() {
   m_mt.seed(sequence);
 }
 
-std::uint32_t EngineRandom::PcgNextLocked() {
-  const std::uint64_t old = m_pcg_state;
-  m_pcg_state = old * kPcgMultiplier + m_pcg_increment;
-  const auto shifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
-  const auto rotation = static_cast<std::uint32_t>(old >> 59u);
-  return (shifted >> rotation) | (shifted << ((0u - rotation) & 31u));
-}
+std::uint32_t EngineRandom::PcgNextLocked() { return m_pcg.Next(); }
 
 void EngineRandom::PcgSeedLocked(std::uint64_t seed, std::uint64_t stream) {
-  m_pcg_increment = (stream << 1u) | 1u;
-  m_pcg_state = (m_pcg_increment + seed) * kPcgMultiplier + m_pcg_increment;
+  m_pcg.Seed(seed, stream);
   m_pcg_seed = seed;
 }
 

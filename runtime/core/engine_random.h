@@ -6,6 +6,8 @@
 #include <mutex>
 #include <random>
 
+#include "runtime/core/pcg32.h"
+
 namespace torvex {
 
 class EngineRandom final {
@@ -44,8 +46,7 @@ class EngineRandom final {
   void PcgSeedLocked(std::uint64_t seed, std::uint64_t stream);
 
   std::mutex m_mutex;
-  std::uint64_t m_pcg_state = 0;
-  std::uint64_t m_pcg_increment = 1;
+  Pcg32 m_pcg{0, 1};
   std::uint64_t m_pcg_seed = 0;
   std::mt19937 m_mt;
 };

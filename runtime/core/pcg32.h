@@ -1,0 +1,37 @@
+// The engine's one PCG32 generator value: 64-bit state and stream increment,
+// XSH-RR output of the old state.
+#pragma once
+
+#include <cstdint>
+
+namespace torvex {
+
+struct Pcg32 {
+  static constexpr std::uint64_t kMultiplier = 0x5851f42d4c957f2dULL;
+
+  /// The 2D worlds' starting state: the standard seeding of
+  /// (0x853c49e6748fea9b, 0xda3e39cb94b95bdb).
+  std::uint64_t state = 0xea1b84321029ee21ULL;
+  std::uint64_t increment = 0xb47c73972972b7b7ULL;
+
+  /// Standard seeding: increment 2 * stream + 1; state 0, one step, add the
+  /// seed, one step.
+  void Seed(std::uint64_t seed, std::uint64_t stream) {
+    increment = (stream << 1u) | 1u;
+    state = (increment + seed) * kMultiplier + increment;
+  }
+
+  /// Steps the state and answers the XSH-RR output of the old state.
+  std::uint32_t Next() {
+    const std::uint64_t old = state;
+    state = old * kMultiplier + increment;
+    const auto shifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+    const auto rotation = static_cast<std::uint32_t>(old >> 59u);
+    return (shifted >> rotation) | (shifted << ((0u - rotation) & 31u));
+  }
+
+  /// One draw in [0, 1) from the output's top 24 bits.
+  float NextUniform() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
+};
+
+}  // namespace torvex

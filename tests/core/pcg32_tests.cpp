@@ -1,0 +1,36 @@
+// The PCG32 value type against the published generator's known outputs.
+#include <gtest/gtest.h>
+
+#include "runtime/core/pcg32.h"
+
+namespace torvex {
+namespace {
+
+TEST(Pcg32, KnownSequenceAndDefaultState) {
+  Pcg32 rng;
+  rng.Seed(42, 54);
+  EXPECT_EQ(rng.Next(), 0xa15c02b7u);
+  EXPECT_EQ(rng.Next(), 0x7b47f409u);
+
+  Pcg32 seeded;
+  seeded.Seed(0x853c49e6748fea9bULL, 0xda3e39cb94b95bdbULL);
+  const Pcg32 fresh;
+  EXPECT_EQ(seeded.state, fresh.state);
+  EXPECT_EQ(seeded.increment, fresh.increment);
+}
+
+TEST(Pcg32, UniformKeepsTopBits) {
+  Pcg32 a;
+  Pcg32 b;
+  const std::uint32_t out = a.Next();
+  EXPECT_EQ(b.NextUniform(), static_cast<float>(out >> 8) / 16777216.0f);
+  Pcg32 c;
+  for (int i = 0; i < 1000; ++i) {
+    const float u = c.NextUniform();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LT(u, 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace torvex
