@@ -54,6 +54,11 @@ struct ModuleQuery {
 /// on, to the next row of the name and then to the host call.
 using ModuleQueryFn = std::optional<BuiltinValue> (*)(const ModuleQuery& query);
 
+/// The answers of a query row whose owner is not built yet: 0, or -1 (a
+/// thing not found); each logs the first call of its object and method.
+std::optional<BuiltinValue> QueryStandInZero(const ModuleQuery& query);
+std::optional<BuiltinValue> QueryStandInMinusOne(const ModuleQuery& query);
+
 struct ModuleQueryRow {
   std::string_view method;
   ModuleQueryFn fn;

@@ -77,7 +77,6 @@ constexpr ApiChainEntry kChain[] = {
     {"TextureFilter", &TextureFilterApiObject},
     {"Scissor", &ScissorApiObject},
     {"SpriteSheet", &SpriteSheetApiObject},
-    {"Scene3D", &Scene3DApiObject},
     {"Easing", &EasingApiObject},
     {"Backlog", &BacklogApiObject},
     {"Select", &SelectApiObject},
