@@ -382,10 +382,18 @@ def script_objects(src, notes):
 
 # ---- values read inside script expressions --------------------------------
 
-def query_stand_ins(src):
-    """The neutral query handlers the engine-query header declares (StandInZero, ...)."""
-    rel = "runtime/script/engine_queries.h"
-    names = re.findall(r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&", src.text(rel))
+# The headers that declare the neutral query answers: the engine queries'
+# (StandInZero, ...) and the modules' query rows' (QueryStandInZero, ...).
+QUERY_STAND_IN_HEADERS = {
+    "engine": ("runtime/script/engine_queries.h", r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&"),
+    "module": ("runtime/bind/subsystem_module.h", r"std::optional<BuiltinValue>\s+(QueryStandIn\w*)\s*\("),
+}
+
+
+def query_stand_ins(src, kind="engine"):
+    """The neutral query handlers the header of `kind` declares."""
+    rel, pattern = QUERY_STAND_IN_HEADERS[kind]
+    names = re.findall(pattern, src.text(rel))
     if not names:
         raise ParseError(rel + ": no stand-in query handlers")
     return names
@@ -415,7 +423,7 @@ def expression_values(src):
         if queries is None:
             continue
         if module_stand_ins is None:
-            module_stand_ins = module_query_stand_ins(src)
+            module_stand_ins = query_stand_ins(src, "module")
         for row in rows(array_body(src.text(rel), queries, rel)):
             m = re.match(r'\s*"([^"]+)"\s*,\s*&?(\w+)\b', row)
             if not m:
@@ -425,15 +433,6 @@ def expression_values(src):
                 if m.group(1) not in lst:
                     lst.append(m.group(1))
     return groups
-
-
-def module_query_stand_ins(src):
-    """The neutral answers of the modules' query rows (QueryStandInZero, ...)."""
-    rel = "runtime/bind/subsystem_module.h"
-    names = re.findall(r"std::optional<BuiltinValue>\s+(QueryStandIn\w*)\s*\(", src.text(rel))
-    if not names:
-        raise ParseError(rel + ": no stand-in query answers")
-    return names
 
 
 # ---- scenario commands -----------------------------------------------------
