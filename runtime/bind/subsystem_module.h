@@ -75,6 +75,9 @@ struct ModuleObject {
   std::span<const ApiMethod> methods = {};
   std::span<const ModuleQueryRow> queries = {};
   const ApiStandInObject* standIn = nullptr;
+  /// Answers every method `methods` does not hold, for an object whose
+  /// methods are registered at run time; null for none.
+  bool (*anyMethod)(ApiCall& c) = nullptr;
 };
 
 /// One scenario command as a module's handler sees it.

@@ -234,6 +234,8 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
   ASSERT_NE(m_engine->Modules(), nullptr);
   for (const SubsystemModule* module : m_engine->Modules()->modules()) {
     for (const ModuleObject& object : module->objects) {
+      // The 2D game family, whose methods are registered at run time.
+      if (object.anyMethod != nullptr) continue;
       ++count;
       const std::string name(object.name);
       Call(name, "noSuchMethodAtAll");

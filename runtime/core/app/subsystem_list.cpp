@@ -2,14 +2,16 @@
 
 #include <array>
 
+#include "runtime/game2d/game2d_module.h"
 #include "runtime/scene3d/scene3d_module.h"
 
 namespace torvex {
 namespace {
 
 // A subsystem joins with one line here.
-constexpr std::array<const SubsystemModule*, 1> kSubsystemModules = {
+constexpr std::array<const SubsystemModule*, 2> kSubsystemModules = {
     &kScene3DModule,
+    &kGame2DModule,
 };
 
 }  // namespace
