@@ -27,6 +27,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/core/app/subsystem_list.h"
+#include "runtime/input/scene3d_action_pad.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
@@ -634,6 +635,7 @@ void InstallScene3DActionLoopHooks() {
     InvalidateMessageWindow();
   };
   hooks.mouseActivity = &NoteMouseActivity;
+  AddScene3DActionInputHooks(&hooks);
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
