@@ -257,6 +257,57 @@ def stand_in_objects(src):
     return found
 
 
+def module_objects(src):
+    """[(object, folder, rel, methods table, query table, stand-in name)] of the
+    subsystem modules' object tables (ModuleObject rows); absent fields None."""
+    found = []
+    for rel, text in src.grep("ModuleObject", r"\bModuleObject\s+\w+\s*\["):
+        for m in re.finditer(r"\bModuleObject\s+(\w+)\s*\[", text):
+            for row in rows(array_body(text, m.group(1), rel)):
+                fields = [f.strip() for f in row.split(",")]
+                name = STRING_RE.match(fields[0])
+                if not name:
+                    raise ParseError("%s: unreadable module object {%s}" % (rel, row))
+                field = lambda i: fields[i].lstrip("&") if len(fields) > i and fields[i] not in ("{}", "nullptr") \
+                    else None
+                found.append((name.group(1), os.path.dirname(rel), rel, field(1), field(2), field(3)))
+    return found
+
+
+def table_names(text, name, rel):
+    """The first string of each row of table `name`."""
+    out = []
+    for row in rows(array_body(text, name, rel)):
+        m = STRING_RE.match(row.strip())
+        if not m:
+            raise ParseError("%s: unreadable row {%s} of %s" % (rel, row, name))
+        out.append(m.group(1))
+    return out
+
+
+def module_stand_in_objects(src):
+    """[(object, owner tag, folder, [stand-in methods], [real methods])] of the
+    stand-in tables the modules' objects hold."""
+    found = []
+    for obj, folder, rel, methods, _queries, stand_in in module_objects(src):
+        if stand_in is None:
+            continue
+        text = src.text(rel)
+        m = re.search(r"\bApiStandInObject\s+%s\s*=\s*\{([^{}]*)\}" % re.escape(stand_in), text)
+        if not m:
+            raise ParseError("%s: no stand-in object %s" % (rel, stand_in))
+        fields = [f.strip() for f in m.group(1).split(",")]
+        strings = STRING_RE.findall(m.group(1))
+        if len(strings) < 2:
+            raise ParseError("%s: unreadable stand-in object %s" % (rel, stand_in))
+        listed = None
+        if len(fields) >= 3 and re.fullmatch(r"k\w+", fields[2]):
+            listed = table_names(text, fields[2], rel)
+        real = table_names(text, methods, rel) if methods else []
+        found.append((strings[0], strings[1], folder, listed, real))
+    return found
+
+
 def handler_dispatch(src, handler):
     """('all', None), ('table', [real methods]) or ('none', None) for a chain handler."""
     if handler == "StandInApiObject":
@@ -319,15 +370,30 @@ def script_objects(src, notes):
                 notes.append("%s: %s answered by real rows, not the stand-in" % (obj, ", ".join(shadowed)))
         if listed:
             groups.setdefault(folder, []).append((obj, owner, listed))
+    for obj, owner, folder, methods, real in module_stand_in_objects(src):
+        listed = ["(any method)"] if methods is None else [m for m in methods if m not in real]
+        shadowed = [m for m in methods or [] if m in real]
+        if shadowed:
+            notes.append("%s: %s answered by real rows, not the stand-in" % (obj, ", ".join(shadowed)))
+        if listed:
+            groups.setdefault(folder, []).append((obj, owner, listed))
     return groups
 
 
 # ---- values read inside script expressions --------------------------------
 
-def query_stand_ins(src):
-    """The neutral query handlers the engine-query header declares (StandInZero, ...)."""
-    rel = "runtime/script/engine_queries.h"
-    names = re.findall(r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&", src.text(rel))
+# The headers that declare the neutral query answers: the engine queries'
+# (StandInZero, ...) and the modules' query rows' (QueryStandInZero, ...).
+QUERY_STAND_IN_HEADERS = {
+    "engine": ("runtime/script/engine_queries.h", r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&"),
+    "module": ("runtime/bind/subsystem_module.h", r"std::optional<BuiltinValue>\s+(QueryStandIn\w*)\s*\("),
+}
+
+
+def query_stand_ins(src, kind="engine"):
+    """The neutral query handlers the header of `kind` declares."""
+    rel, pattern = QUERY_STAND_IN_HEADERS[kind]
+    names = re.findall(pattern, src.text(rel))
     if not names:
         raise ParseError(rel + ": no stand-in query handlers")
     return names
@@ -352,6 +418,20 @@ def expression_values(src):
                 lst = groups.setdefault(obj, [])
                 if method not in lst:
                     lst.append(method)
+    module_stand_ins = None
+    for obj, _folder, rel, _methods, queries, _stand_in in module_objects(src):
+        if queries is None:
+            continue
+        if module_stand_ins is None:
+            module_stand_ins = query_stand_ins(src, "module")
+        for row in rows(array_body(src.text(rel), queries, rel)):
+            m = re.match(r'\s*"([^"]+)"\s*,\s*&?(\w+)\b', row)
+            if not m:
+                raise ParseError("%s: unreadable query row {%s}" % (rel, row))
+            if m.group(2) in module_stand_ins:
+                lst = groups.setdefault(obj, [])
+                if m.group(1) not in lst:
+                    lst.append(m.group(1))
     return groups
 
 
@@ -485,7 +565,7 @@ class Replacements:
 # ---- bodies that log their first call --------------------------------------
 
 # Helpers that log for a whole family listed elsewhere in this section.
-FAMILY_LOGGERS = {"NoteStandIn", "StandInCommand", "StandInObjectCall"}
+FAMILY_LOGGERS = {"NoteStandIn", "NoteQueryStandIn", "StandInCommand", "StandInObjectCall"}
 
 
 def owner_folder(rel):

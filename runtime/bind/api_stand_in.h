@@ -30,7 +30,6 @@ struct ApiStandInObject {
 
 /// The stand-in tables of each owner folder.
 std::span<const ApiStandInObject> PluginApiStandIns();
-std::span<const ApiStandInObject> Scene3DApiStandIns();
 std::span<const ApiStandInObject> ScreensApiStandIns();
 std::span<const ApiStandInObject> InputApiStandIns();
 std::span<const ApiStandInObject> DialogsApiStandIns();

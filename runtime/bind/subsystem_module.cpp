@@ -1,7 +1,10 @@
 // The lookups over the listed modules.
 #include "runtime/bind/subsystem_module.h"
 
+#include <string>
 #include <utility>
+
+#include "runtime/core/stand_in_log.h"
 
 namespace torvex {
 
@@ -17,6 +20,24 @@ bool QueryGuardHolds(QueryGuard guard, std::uint8_t low, std::uint8_t high, std:
       return count >= low && count <= high;
   }
   return false;
+}
+
+namespace {
+
+void NoteQueryStandIn(const ModuleQuery& query) {
+  LogStandInOnce(std::string(query.object) + "." + std::string(query.method));
+}
+
+}  // namespace
+
+std::optional<BuiltinValue> QueryStandInZero(const ModuleQuery& query) {
+  NoteQueryStandIn(query);
+  return BuiltinValue::Number(0);
+}
+
+std::optional<BuiltinValue> QueryStandInMinusOne(const ModuleQuery& query) {
+  NoteQueryStandIn(query);
+  return BuiltinValue::Number(-1);
 }
 
 const ModuleObject* SubsystemModules::FindObject(std::string_view name) const {

@@ -54,6 +54,11 @@ struct ModuleQuery {
 /// on, to the next row of the name and then to the host call.
 using ModuleQueryFn = std::optional<BuiltinValue> (*)(const ModuleQuery& query);
 
+/// The answers of a query row whose owner is not built yet: 0, or -1 (a
+/// thing not found); each logs the first call of its object and method.
+std::optional<BuiltinValue> QueryStandInZero(const ModuleQuery& query);
+std::optional<BuiltinValue> QueryStandInMinusOne(const ModuleQuery& query);
+
 struct ModuleQueryRow {
   std::string_view method;
   ModuleQueryFn fn;
@@ -70,6 +75,9 @@ struct ModuleObject {
   std::span<const ApiMethod> methods = {};
   std::span<const ModuleQueryRow> queries = {};
   const ApiStandInObject* standIn = nullptr;
+  /// Answers every method `methods` does not hold, for an object whose
+  /// methods are registered at run time; null for none.
+  bool (*anyMethod)(ApiCall& c) = nullptr;
 };
 
 /// One scenario command as a module's handler sees it.

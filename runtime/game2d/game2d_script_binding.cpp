@@ -71,21 +71,4 @@ bool Invoke(const std::string& name, const std::vector<Value>& args, Value* out)
 
 }  // namespace Game2DScriptBinding
 
-namespace {
-
-constexpr std::string_view kGame2DFamily[] = {"Game2D",  "Table",  "GameState", "Rpg",   "Tactics",
-                                              "Grid",    "List",   "Puzzle",    "Cards", "Defense",
-                                              "Dungeon", "Rhythm", "Explore",   "Idle",  "Physics2D"};
-
-}  // namespace
-
-std::span<const std::string_view> Game2DFamilyObjects() { return kGame2DFamily; }
-
-bool IsGame2DFamilyObject(std::string_view object) {
-  for (std::string_view name : kGame2DFamily) {
-    if (name == object) return true;
-  }
-  return false;
-}
-
 }  // namespace torvex

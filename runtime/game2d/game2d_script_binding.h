@@ -39,9 +39,4 @@ bool Invoke(const std::string& name, const std::vector<Value>& args, Value* out)
 
 }  // namespace Game2DScriptBinding
 
-/// The object names of the 2D game family.
-std::span<const std::string_view> Game2DFamilyObjects();
-/// True for the object names of the 2D game family.
-bool IsGame2DFamilyObject(std::string_view object);
-
 }  // namespace torvex

@@ -3,7 +3,9 @@
 // the HUD flags and the actor names. The action world the loop would step
 // (player, actors, physics) is not built yet, so a run reads input, draws
 // and ends by Escape, a quit or its time limit. SetMouseLook and PollInput
-// are the input subsystem's (runtime/input/scene3d_action_input.cpp).
+// (scene3d_action_input.cpp) read the first pad and the window's place in
+// front through the loop hooks, which start-up fills from the input
+// subsystem.
 // Main thread only.
 #pragma once
 
@@ -25,6 +27,14 @@ struct ActionInputFrame {
 
 /// What the run loop reaches outside the 3D scene; the program installs
 /// them (runtime/core/app). A run does not start without a host window.
+/// The first pad of one action frame, after the input devices were updated.
+struct ActionPadSample {
+  bool connected = false;
+  float leftX = 0, leftY = 0, rightX = 0, rightY = 0;  ///< the sticks, -1..1
+  bool aPressed = false, bPressed = false, xPressed = false;  ///< pressed since the last update
+  bool bDown = false, xDown = false, rightShoulderDown = false;
+};
+
 struct Scene3DActionLoopHooks {
   std::function<void*()> hostWindow;
   /// The engine's quit request (a run ends with "cancel").
@@ -40,8 +50,15 @@ struct Scene3DActionLoopHooks {
   /// A pointer move while the mouse is not captured: activity for the
   /// cursor's auto-hide.
   std::function<void()> mouseActivity;
+  /// Updates the input devices and samples the first pad; without it a
+  /// frame has no pad input.
+  std::function<void(ActionPadSample* pad)> pollPad;
+  /// Whether the engine's window is in front (the pointer is warped back
+  /// only then); without it, never.
+  std::function<bool()> windowInFront;
 };
 void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks);
+const Scene3DActionLoopHooks& GetScene3DActionLoopHooks();
 
 class Scene3DActionHost final {
  public:

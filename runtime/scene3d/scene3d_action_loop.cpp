@@ -41,6 +41,8 @@ struct ActionFrameMessages {
 
 void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks) { ActionLoopHooks() = std::move(hooks); }
 
+const Scene3DActionLoopHooks& GetScene3DActionLoopHooks() { return ActionLoopHooks(); }
+
 std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
   const Scene3DActionLoopHooks& hooks = ActionLoopHooks();
   void* window = hooks.hostWindow ? hooks.hostWindow() : nullptr;

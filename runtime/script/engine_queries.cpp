@@ -47,8 +47,7 @@ bool GuardHolds(const QueryEntry& entry, std::size_t count) {
 class QueryIndex final {
  public:
   QueryIndex() {
-    const std::array families = {ModelQueries(), SoundQueries(), Scene3DQueries(),
-                                 SystemQueries(), InputQueries(), SteamQueries()};
+    const std::array families = {ModelQueries(), SoundQueries(), SystemQueries(), InputQueries(), SteamQueries()};
     for (const std::span<const QueryEntry> family : families) {
       for (const QueryEntry& entry : family) m_entries[Key(entry.object, entry.method)].push_back(&entry);
     }

@@ -71,7 +71,6 @@ struct QueryEntry {
 /// Entries for the families, each in its own file.
 std::span<const QueryEntry> ModelQueries();
 std::span<const QueryEntry> SoundQueries();
-std::span<const QueryEntry> Scene3DQueries();
 std::span<const QueryEntry> SystemQueries();
 std::span<const QueryEntry> InputQueries();
 std::span<const QueryEntry> SteamQueries();

@@ -458,7 +458,6 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemM
     interpreter.SetGlobal(std::string(name), MakeNamedObject(object));
   };
   for (const ApiChainEntry& entry : ApiObjectChain()) enter(entry.name);
-  for (std::string_view name : Game2DFamilyObjects()) enter(name);
   for (std::string_view name : kOtherNames) enter(name);
   if (modules == nullptr) return;
   for (const SubsystemModule* module : modules->modules()) {

@@ -9,6 +9,7 @@
 #include "platform/key_state.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/bind/api_stand_in.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/dialogs/update/update_check.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -227,6 +228,22 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
     ASSERT_NE(stand_in, nullptr) << name;
     for (const ApiStandInMethod& method : stand_in->methods) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
+    }
+  }
+  // The subsystems' objects, read after the chain.
+  ASSERT_NE(m_engine->Modules(), nullptr);
+  for (const SubsystemModule* module : m_engine->Modules()->modules()) {
+    for (const ModuleObject& object : module->objects) {
+      // The 2D game family, whose methods are registered at run time.
+      if (object.anyMethod != nullptr) continue;
+      ++count;
+      const std::string name(object.name);
+      Call(name, "noSuchMethodAtAll");
+      EXPECT_EQ(m_result.find("Unknown object"), std::string::npos) << name << ": " << m_result;
+      if (object.standIn == nullptr) continue;
+      for (const ApiStandInMethod& method : object.standIn->methods) {
+        EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
+      }
     }
   }
   EXPECT_EQ(count, 78u);

@@ -298,6 +298,44 @@ class ListStandIns(TreeCase):
         self.assertIn("stand-in object Orphan (runtime/input) is never consulted: no handler reaches it",
                       notes)
 
+    def test_lists_the_stand_ins_a_module_holds(self):
+        # A module object's stand-in table less its real rows, and its query
+        # rows that answer a neutral value; the logger they share is no body.
+        files = dict(BASE)
+        files["runtime/bind/subsystem_module.h"] = """
+            std::optional<BuiltinValue> QueryStandInZero(const ModuleQuery& query);
+            std::optional<BuiltinValue> QueryStandInMinusOne(const ModuleQuery& query);
+        """
+        files["runtime/bind/subsystem_module.cpp"] = """
+            void NoteQueryStandIn(const ModuleQuery& query) { LogStandInOnce(query.object); }
+        """
+        files["runtime/probe/probe_module.cpp"] = """
+            std::optional<BuiltinValue> Real(const ModuleQuery&) { return BuiltinValue::Number(1); }
+            constexpr ModuleQueryRow kProbeQueries[] = {
+                {"count", QueryStandInZero, QueryGuard::AtLeast, 1},
+                {"find", QueryStandInMinusOne},
+                {"ready", Real},
+            };
+            constexpr ApiMethod kProbeMethods[] = {
+                {"set", &Set},
+            };
+            constexpr ApiStandInMethod kProbeStandInMethods[] = {
+                {"set"}, {"spin"}, {"stop"},
+            };
+            constexpr ApiStandInObject kProbeStandIn = {"Probe", "Probe", kProbeStandInMethods};
+            constexpr ModuleObject kProbeObjects[] = {
+                {"Probe", kProbeMethods, kProbeQueries, &kProbeStandIn},
+                {"Bare", kProbeMethods},
+            };
+        """
+        section, notes = self.render(files)
+        for expected in ["`runtime/probe` (Probe, 2):", "`Probe` (2): `spin`, `stop`",
+                         "Script objects (6 methods in 4 objects)", "`Probe` (2): `count`, `find`"]:
+            self.assertIn(expected, section)
+        for absent in ["`ready`", "`set`", "`Bare`", "NoteQueryStandIn", "`runtime/bind`"]:
+            self.assertNotIn(absent, section)
+        self.assertIn("Probe: set answered by real rows, not the stand-in", notes)
+
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [
             # an owner table the dispatcher never asks

@@ -9,6 +9,7 @@
 #include "platform/game_controller.h"
 #include "platform/key_state.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/input/scene3d_action_pad.h"
 #include "runtime/scene3d/scene3d_action_host.h"
 
 namespace torvex {
@@ -20,6 +21,10 @@ class ActionInputTest : public ::testing::Test {
     ClearKeyStates();
     InputManager::Instance().Shutdown();
     m_host.isForeground = [this](void*) { return m_in_front; };
+    // The pad and the window test as start-up hands them to the loop.
+    Scene3DActionLoopHooks hooks;
+    AddScene3DActionInputHooks(&hooks);
+    SetScene3DActionLoopHooks(std::move(hooks));
   }
   void TearDown() override {
     m_host.SetMouseLook(nullptr, false);
@@ -27,6 +32,7 @@ class ActionInputTest : public ::testing::Test {
     PollGamePads();
     ClearKeyStates();
     InputManager::Instance().Shutdown();
+    SetScene3DActionLoopHooks({});
   }
   ActionInputFrame Poll(std::initializer_list<int> keys) {
     ClearKeyStates();

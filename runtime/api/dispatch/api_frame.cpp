@@ -1,5 +1,5 @@
 // The dispatcher frame: entry steps, the redirections of compound object
-// names, the 2D game family, the object chain and the shared texts.
+// names, the object chain, the modules' objects and the shared texts.
 #include <array>
 #include <map>
 #include <string>
@@ -9,7 +9,6 @@
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/bind/subsystem_module.h"
-#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -77,7 +76,6 @@ constexpr ApiChainEntry kChain[] = {
     {"TextureFilter", &TextureFilterApiObject},
     {"Scissor", &ScissorApiObject},
     {"SpriteSheet", &SpriteSheetApiObject},
-    {"Scene3D", &Scene3DApiObject},
     {"Easing", &EasingApiObject},
     {"Backlog", &BacklogApiObject},
     {"Select", &SelectApiObject},
@@ -118,28 +116,13 @@ bool Redirect(SystemScriptEngine& engine, const SimpleScript::Call& call, const 
   return SystemScriptEngine::DispatchApiCall(engine, inner, result);
 }
 
-bool Game2DFamily(const SimpleScript::Call& call, std::string& result) {
-  std::vector<Game2DScriptBinding::Value> values;
-  values.reserve(call.args.size());
-  for (const ScriptArg& arg : call.args) {
-    const std::string& text = !arg.quoted && arg.text.empty() ? arg.raw : arg.text;
-    values.push_back(Game2DScriptBinding::Value::FromText(text, arg.quoted));
-  }
-  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
-  if (Game2DScriptBinding::Invoke(call.object + "." + call.method, values, &out)) {
-    result = WithLinePrefix(call, call.object + "." + call.method + ": " + out.ToString());
-    return true;
-  }
-  result = WithLinePrefix(call, "Unknown " + call.object + " method: " + call.method);
-  return false;
-}
-
-// A module's object: its method row, else its stand-in, else the unknown
-// method text.
+// A module's object: its method row, else its handler of any method, else
+// its stand-in, else the unknown method text.
 bool RunModuleObject(const ModuleObject& object, ApiCall& c) {
   for (const ApiMethod& row : object.methods) {
     if (row.name == c.call.method) return row.fn(c);
   }
+  if (object.anyMethod != nullptr) return object.anyMethod(c);
   return object.standIn != nullptr ? AnswerStandIn(*object.standIn, c) : c.UnknownMethod();
 }
 
@@ -185,7 +168,6 @@ bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const Simpl
       return DispatchApiCall(engine, inner, result);
     }
   }
-  if (IsGame2DFamilyObject(object)) return Game2DFamily(call, result);
   auto overridden = Overrides().find(object);
   if (overridden != Overrides().end()) return overridden->second(engine, call, result);
   ApiCall c{engine, call, result};

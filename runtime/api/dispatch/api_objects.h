@@ -47,7 +47,6 @@ bool SoundSeApiObject(ApiCall& c);
 bool VoiceCharacterApiObject(ApiCall& c);
 bool LipSyncApiObject(ApiCall& c);
 bool ParticleApiObject(ApiCall& c);   // api_particle.cpp
-bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);     // api_movie.cpp
 bool InputApiObject(ApiCall& c);
 bool CursorApiObject(ApiCall& c);

@@ -16,7 +16,7 @@ using OwnerTable = std::span<const ApiStandInObject> (*)();
 
 constexpr OwnerTable kOwners[] = {
     &ApiHostStandIns,  &MessageApiStandIns, &ScreensApiStandIns, &PluginApiStandIns,
-    &InputApiStandIns, &DialogsApiStandIns, &Scene3DApiStandIns,
+    &InputApiStandIns, &DialogsApiStandIns,
 };
 
 std::set<std::string>& LoggedCalls() {

@@ -20,8 +20,6 @@
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_files.h"
-#include "runtime/scene3d/action_settings.h"
-#include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -135,89 +133,6 @@ void SetCharacterVoiceVolume(const std::string& name, int volume) {
 
 void SetCharacterVoiceMuted(const std::string& name, bool muted) {
   GetSoundSettings().voices[AsciiToLower(name)].muted = muted;
-}
-
-void SetScene3DPlayerModel(int model, double value) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.playerModel = model;
-  s.playerModelValue = value;
-}
-
-void SetScene3DPlayerParams(const double values[6]) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  for (int i : {0, 1, 3, 5}) {
-    if (values[i] > 0) s.playerParams[i] = values[i];
-  }
-  if (values[2] >= 0) s.playerParams[2] = values[2];
-  if (values[4] != 0) s.playerParams[4] = -std::fabs(values[4]);
-  ++s.playerRevision;
-}
-
-void SetScene3DPlayerStart(double x, double y, double z, double angle) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.startX = x;
-  s.startY = y;
-  s.startZ = z;
-  s.startAngle = angle;
-}
-
-void SetScene3DPlayerStats(double health, double max_health, double factor1, double factor2) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  if (max_health > 0) s.maxHealth = max_health;
-  if (health > 0) s.health = std::min(health, s.maxHealth);
-  if (factor1 > 0) s.statFactors[0] = factor1;
-  if (factor2 > 0) s.statFactors[1] = factor2;
-  s.playerAlive = s.health > 0;
-}
-
-void SetScene3DWeapon(int kind, double v1, double v2, double v3, bool flag, int number) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  if (kind > 0) s.weaponKind = kind;
-  if (v1 > 0) s.weaponValues[0] = v1;
-  if (v2 > 0) s.weaponValues[1] = v2;
-  s.weaponValues[2] = std::max(v3, 0.0);
-  s.weaponFlag = flag;
-  s.weaponNumber = number;
-}
-
-void SetScene3DWeaponImpulse(double impulse) { GetScene3DActionSettings().weaponImpulse = std::max(impulse, 0.0); }
-
-void SetScene3DShadow(bool enabled, int map_size, double value, double strength) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.shadowEnabled = enabled;
-  if (map_size >= 256) s.shadowMapSize = std::min(map_size, 4096);
-  if (value > 1) s.shadowValue = value;
-  if (strength >= 0) s.shadowStrength = std::min(strength, 1.0);
-}
-
-void SetScene3DSky(bool enabled, const int components[9], double value) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.skyEnabled = enabled;
-  for (int i = 0; i < 9; ++i) s.skyColors[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
-  s.skyValue = std::max(value, 0.0);
-}
-
-void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end) {
-  Scene3DView& view = GetScene3DView();
-  view.fog = enabled;
-  const int components[3] = {red, green, blue};
-  for (int i = 0; i < 3; ++i) view.fogColour[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
-  if (start >= 0) view.fogStart = static_cast<float>(start);
-  if (end > view.fogStart) view.fogEnd = static_cast<float>(end);
-}
-
-void SetScene3DFrustumCulling(bool enabled) { GetScene3DView().frustumCulling = enabled; }
-
-void SetScene3DGravity(double x, double y, double z) {
-  double* g = GetScene3DActionSettings().gravity;
-  g[0] = x;
-  g[1] = y;
-  g[2] = z;
-}
-
-void SetScene3DGroup(int group, double x, double y, double z, double radius) {
-  if (group == 0) return;
-  GetScene3DActionSettings().groups[group] = {x, y, z, radius > 1 ? radius : 50.0};
 }
 
 bool AnimeSetPartVisible(int id, const std::string& part, bool visible) {

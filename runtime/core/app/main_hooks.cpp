@@ -26,6 +26,8 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/core/app/subsystem_list.h"
+#include "runtime/input/scene3d_action_pad.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
@@ -636,17 +638,14 @@ void InstallScene3DActionLoopHooks() {
     InvalidateMessageWindow();
   };
   hooks.mouseActivity = &NoteMouseActivity;
+  AddScene3DActionInputHooks(&hooks);
   SetScene3DActionLoopHooks(std::move(hooks));
 }
-
-// The subsystems joined as modules, in the order their rows are read after
-// the built-in ones. A subsystem joins with one line here.
-constexpr std::array<const SubsystemModule*, 0> kSubsystemModules = {};
 
 // The script engines, the scenario player and the frame tick read the
 // modules' rows; start-up starts them and shutdown stops them.
 void JoinSubsystemModules() {
-  static const SubsystemModules modules(kSubsystemModules);
+  const SubsystemModules& modules = TorvexSubsystemModules();
   SetScriptBundleModules(&modules);
   for (const SubsystemModule* module : modules.modules()) {
     for (const ModuleFrameStep& step : module->frameSteps) {
@@ -655,11 +654,11 @@ void JoinSubsystemModules() {
   }
   EngineApp::Instance().RegisterService(
       "SubsystemModules",
-      [](std::string*) {
+      [&modules](std::string*) {
         modules.Start();
         return true;
       },
-      [] { modules.Stop(); }, false);
+      [&modules] { modules.Stop(); }, false);
 }
 
 }  // namespace

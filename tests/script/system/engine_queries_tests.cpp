@@ -77,8 +77,8 @@ TEST_F(EngineQueryTest, RowsWhoseOwnerIsBuiltAnswerFromIt) {
   // still wait for theirs. Every other row must read its owner.
   const std::set<std::string_view> owners_not_built = {"Scene3D"};
   const QueryFn stand_ins[] = {StandInZero, StandInOne, StandInMinusOne, StandInEmptyText};
-  const std::span<const QueryEntry> families[] = {ModelQueries(),  SoundQueries(), Scene3DQueries(),
-                                                  SystemQueries(), InputQueries(), SteamQueries()};
+  const std::span<const QueryEntry> families[] = {ModelQueries(), SoundQueries(), SystemQueries(), InputQueries(),
+                                                  SteamQueries()};
   int walked = 0;
   for (const std::span<const QueryEntry> family : families) {
     for (const QueryEntry& row : family) {

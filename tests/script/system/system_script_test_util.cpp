@@ -8,6 +8,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/core/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/media/media_folders.h"
@@ -54,6 +55,8 @@ void ScriptGameTest::SetUp() {
   m_scenario = std::make_unique<ScenarioScriptEngine>();
   m_engine = std::make_unique<SystemScriptEngine>();
   m_engine->SetScenarioEngine(m_scenario.get());
+  // The engine with the program's subsystems, as the program builds it.
+  m_engine->SetModules(&TorvexSubsystemModules());
   // "Rec" for the simple form and scenarios, "Debug" (a predefined name)
   // for the full language.
   ApiObjectHandler recorder = [this](SystemScriptEngine&, const SimpleScript::Call& call, std::string& result) {

@@ -6,8 +6,6 @@
 #include "platform/cursor_display.h"
 #include "platform/key_state.h"
 #include "platform/window.h"
-#include "runtime/input/design_pointer.h"
-#include "runtime/input/input_manager.h"
 #include "runtime/scene3d/scene3d_action_host.h"
 
 namespace torvex {
@@ -24,6 +22,11 @@ bool ActionPressEdge(bool down, bool* was_down) {
 }
 
 float ActionStick(float v) { return std::fabs(v) > kActionStickDeadZone ? v : 0.0f; }
+
+bool ActionWindowInFront() {
+  const Scene3DActionLoopHooks& hooks = GetScene3DActionLoopHooks();
+  return hooks.windowInFront && hooks.windowInFront();
+}
 
 }  // namespace
 
@@ -42,7 +45,7 @@ void Scene3DActionHost::SetMouseLook(void* window, bool on) {
   if (GetClientAndMonitorRects(window, &client, &monitor)) {
     centerX = (client.x + client.x + client.width) / 2;
     centerY = (client.y + client.y + client.height) / 2;
-    if (IsWindowInFront()) WarpPointer(centerX, centerY);
+    if (ActionWindowInFront()) WarpPointer(centerX, centerY);
   }
   while (ShowSystemCursor(false) >= 0) {
   }
@@ -78,23 +81,23 @@ void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
     frame->lookX += static_cast<float>(rawDeltaX);
     frame->lookY += static_cast<float>(rawDeltaY);
     int x = 0, y = 0;
-    if (GetPointerScreenPos(&x, &y) && (x != centerX || y != centerY) && IsWindowInFront()) {
+    if (GetPointerScreenPos(&x, &y) && (x != centerX || y != centerY) && ActionWindowInFront()) {
       WarpPointer(centerX, centerY);
     }
   }
   rawDeltaX = rawDeltaY = 0;
 
-  InputManager& manager = InputManager::Instance();
-  manager.Update();
-  frame->moveX += ActionStick(manager.GetLeftStickX(0));
-  frame->moveY += ActionStick(manager.GetLeftStickY(0));
-  frame->lookX += ActionStick(manager.GetRightStickX(0)) * kActionStickLookScale;
-  frame->lookY -= ActionStick(manager.GetRightStickY(0)) * kActionStickLookScale;
-  if (const UnifiedInputDevice* pad = manager.GetDevice(0); pad != nullptr && pad->IsConnected()) {
-    if (pad->WasPressed(kButtonA)) frame->jump = true;
-    if (pad->IsDown(kButtonB) || pad->IsDown(kButtonX)) frame->hold = true;
-    if (pad->WasPressed(kButtonB) || pad->WasPressed(kButtonX)) frame->attack = true;
-    if (pad->IsDown(kButtonRightShoulder)) frame->run = true;
+  ActionPadSample pad;
+  if (const Scene3DActionLoopHooks& hooks = GetScene3DActionLoopHooks(); hooks.pollPad) hooks.pollPad(&pad);
+  frame->moveX += ActionStick(pad.leftX);
+  frame->moveY += ActionStick(pad.leftY);
+  frame->lookX += ActionStick(pad.rightX) * kActionStickLookScale;
+  frame->lookY -= ActionStick(pad.rightY) * kActionStickLookScale;
+  if (pad.connected) {
+    if (pad.aPressed) frame->jump = true;
+    if (pad.bDown || pad.xDown) frame->hold = true;
+    if (pad.bPressed || pad.xPressed) frame->attack = true;
+    if (pad.rightShoulderDown) frame->run = true;
   }
   frame->moveX = std::clamp(frame->moveX, -1.0f, 1.0f);
   frame->moveY = std::clamp(frame->moveY, -1.0f, 1.0f);
