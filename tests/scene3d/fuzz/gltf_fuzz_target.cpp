@@ -1,8 +1,8 @@
 // Fuzz entry of the 3D scene's readers. The first byte picks one: 0 the
 // JSON reader alone, 1 a glTF JSON file, 2 a GLB container (the rest of the
 // byte values fall to these by their remainder). A document that reads has
-// every accessor read as well; one external file, "ext.bin", holds the
-// input's last 64 bytes, and any other name is not there.
+// every accessor read as well; one external file beside the model,
+// "ext0.bin", holds the input's last 64 bytes, and any other name is not there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     body.insert(body.begin(), magic, magic + 4);
   }
   std::map<std::string, std::vector<std::uint8_t>> files;
-  files["ext.bin"].assign(body.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(body.size(), 64)), body.end());
+  files["m/ext0.bin"].assign(body.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(body.size(), 64)), body.end());
   files["m/model.gltf"] = body;
   const torvex_test::GltfReadOutcome out = torvex_test::ReadGltfCompletely("m/model.gltf", files);
   if (out.ok != out.error.empty()) __builtin_trap();

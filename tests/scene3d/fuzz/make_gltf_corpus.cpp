@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   ok &= WriteSeed(folder, "json_nested", 0, std::string(40, '[') + std::string(40, ']'));
   ok &= WriteSeed(folder, "gltf_embedded", 1, WriteEmbeddedGltf(triangle));
   std::map<std::string, Bytes> files;
-  ok &= WriteSeed(folder, "gltf_external", 1, WriteExternalGltf(triangle, "../ext", &files));
+  ok &= WriteSeed(folder, "gltf_external", 1, WriteExternalGltf(triangle, "ext", &files));
   ok &= WriteSeed(folder, "gltf_sparse", 1,
                   R"({"asset":{"version":"2.0"},"buffers":[{"uri":"data:;base64,AwAAAAAAgD8AAABA"}],)"
                   R"("bufferViews":[{"buffer":0,"byteLength":2},{"buffer":0,"byteOffset":4,"byteLength":8}],)"
