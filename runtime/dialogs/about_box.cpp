@@ -19,16 +19,16 @@ std::string BesideExecutable(std::string_view relative) { return JoinPath(Script
 
 std::string ReadJsonStringField(std::string_view json, std::string_view name) {
   JsonValue root;
-  std::string error;
-  if (!JsonParser::Parse(json, &root, &error) || !root.IsObject()) return "N/A";
+  JsonParser parser{json.data(), json.size()};
+  if (!parser.Parse(root) || !root.IsObject()) return "N/A";
   const JsonValue& field = root.Find(name);
   std::string text;
-  switch (field.kind()) {
-    case JsonValue::Kind::kString: text = field.AsString(); break;
+  switch (field.kind) {
+    case JsonKind::String: text = field.AsString(); break;
     // A number keeps the form the file wrote only as far as the reader
     // keeps it: integers print without a fraction.
-    case JsonValue::Kind::kNumber: text = FormatDouble(field.AsNumber()); break;
-    case JsonValue::Kind::kBool: text = field.AsBool() ? "true" : "false"; break;
+    case JsonKind::Number: text = FormatDouble(field.AsNumber(0.0)); break;
+    case JsonKind::Bool: text = field.AsBool() ? "true" : "false"; break;
     default: break;
   }
   return text.empty() ? std::string("N/A") : text;

@@ -127,7 +127,7 @@ TEST(ParticleSettings, FailuresNameTheProblemAndChangeNothing) {
       {R"({"blend": 7})", "unknown blend in particle.json: 7"},
       {R"({"emit": "Burstly"})", "unknown emit in particle.json: Burstly"},
       {"[1, 2]", "particle json is not valid JSON: "},
-      {"{\"count\": 5} x", "particle json is not valid JSON: unexpected text after the value at offset 13"},
+      {"{\"count\": 5} x", "particle json is not valid JSON: 位置 13: 末尾に余分な文字がある"},
   };
   for (const Case& c : cases) {
     ParticleSettings s;

@@ -143,7 +143,7 @@ TEST_F(ParticleSlots, BadFilesFailAndLeaveTheSlotAsItWas) {
     const char* message;
   } cases[] = {
       {"not_json", "[Particle] not_json: particle json is not valid JSON: "},
-      {"trailing", "[Particle] trailing: particle json is not valid JSON: unexpected text after the value"},
+      {"trailing", "[Particle] trailing: particle json is not valid JSON: 位置 13: 末尾に余分な文字がある\n"},
       {"array_root", "[Particle] array_root: particle json is not valid JSON: \n"},
       {"bad_layer", "[Particle] bad_layer: unknown layer in particle.json: middle\n"},
       {"bad_blend", "[Particle] bad_blend: unknown blend in particle.json: multiply\n"},
@@ -160,7 +160,7 @@ TEST_F(ParticleSlots, BadFilesFailAndLeaveTheSlotAsItWas) {
 }
 
 TEST_F(ParticleSlots, ADefinitionOfMillionsOfValuesIsRefused) {
-  // Just under the reader's text limit, one small number after another:
+  // Just under the definition file-size limit, one small number after another:
   // refused by the reader's value limit before it builds them all.
   std::string text = "{\"a\":[0";
   text.reserve(16u * 1024u * 1024u);
@@ -169,8 +169,9 @@ TEST_F(ParticleSlots, ADefinitionOfMillionsOfValuesIsRefused) {
   WriteFile("particle/many.json", text);
   DebugCapture capture;
   EXPECT_FALSE(ParticleLoad("many"));
-  EXPECT_TRUE(capture.Contains("[Particle] many: particle json is not valid JSON: more than 1048576 values in one "
-                               "document at offset "))
+  // The object and the array are the first two values, so the element that
+  // goes past the limit is number kMaxValues - 2 (from 0), at 6 + 2 * that.
+  EXPECT_TRUE(capture.Contains("[Particle] many: particle json is not valid JSON: 位置 2097154: 値が多すぎる"))
       << capture.Text();
   EXPECT_FALSE(GetParticleSlot(0).isLoaded);
 }

@@ -53,13 +53,13 @@ void SortRange(float* min, float* max) {
 }
 
 bool ReadPreset(const JsonValue& root, ParticleSettings* s, std::string* error) {
-  const JsonValue* v = root.Has("preset") ? &root.Find("preset") : root.Has("type") ? &root.Find("type") : nullptr;
+  const JsonValue* v = root.Contains("preset") ? &root.Find("preset") : root.Contains("type") ? &root.Find("type") : nullptr;
   if (v != nullptr) {
     std::string word;
     if (v->IsString()) {
       word = AsciiToLower(v->AsString());
     } else if (v->IsNumber()) {
-      word = NumberWord(v->AsNumber());
+      word = NumberWord(v->AsNumber(0.0));
     }
     if (word == "snow" || word == "0") {
       s->preset = 0;
@@ -73,9 +73,9 @@ bool ReadPreset(const JsonValue& root, ParticleSettings* s, std::string* error) 
     }
     return true;
   }
-  const JsonValue& t = root.Has("presetType") ? root.Find("presetType") : root.Find("preset_type");
+  const JsonValue& t = root.Contains("presetType") ? root.Find("presetType") : root.Find("preset_type");
   if (t.IsNumber()) {
-    const int preset = TruncInt(t.AsNumber());
+    const int preset = TruncInt(t.AsNumber(0.0));
     if (preset < 0 || preset > 2) {
       *error = "presetType out of range (0..2)";
       return false;
@@ -100,8 +100,8 @@ void ReadSize(const JsonValue& root, ParticleSettings* s) {
 }
 
 void ReadDefinitionColour(const JsonValue& root, ParticleSettings* s) {
-  const JsonValue& v = root.Has("color") ? root.Find("color") : root.Find("rgba");
-  if (!v.IsArray() || v.Size() < 4) return;
+  const JsonValue& v = root.Contains("color") ? root.Find("color") : root.Find("rgba");
+  if (!v.IsArray() || v.Count() < 4) return;
   double c[4];
   for (std::size_t i = 0; i < 4; ++i) {
     if (!ReadJsonNumber(v.At(i), &c[i])) return;
@@ -116,13 +116,13 @@ void ReadDefinitionColour(const JsonValue& root, ParticleSettings* s) {
 void ReadArea(const JsonValue& v, ParticleSettings* s) {
   double r[4];
   if (v.IsArray()) {
-    if (v.Size() < 4) return;
+    if (v.Count() < 4) return;
     for (std::size_t i = 0; i < 4; ++i) {
       if (!ReadJsonNumber(v.At(i), &r[i])) return;
     }
   } else if (v.IsObject()) {
-    const JsonValue& w = v.Has("w") ? v.Find("w") : v.Find("width");
-    const JsonValue& h = v.Has("h") ? v.Find("h") : v.Find("height");
+    const JsonValue& w = v.Contains("w") ? v.Find("w") : v.Find("width");
+    const JsonValue& h = v.Contains("h") ? v.Find("h") : v.Find("height");
     if (!ReadJsonNumber(v.Find("x"), &r[0]) || !ReadJsonNumber(v.Find("y"), &r[1]) || !ReadJsonNumber(w, &r[2]) ||
         !ReadJsonNumber(h, &r[3])) {
       return;
@@ -146,7 +146,7 @@ bool ReadKeys(const JsonValue& root, ParticleSettings* s, std::string* error) {
     }
   }
   if (!ReadPreset(root, s, error)) return false;
-  const JsonValue& count = root.Has("count") ? root.Find("count") : root.Find("maxParticles");
+  const JsonValue& count = root.Contains("count") ? root.Find("count") : root.Find("maxParticles");
   if (double n = 0; ReadJsonNumber(count, &n)) s->count = std::clamp(TruncInt(n), 1, 500);
   double x = 0, y = 0;
   if (ReadJsonPair(root.Find("wind"), &x, &y)) {
@@ -174,7 +174,7 @@ bool ReadKeys(const JsonValue& root, ParticleSettings* s, std::string* error) {
     s->layer = index;
   }
   if (const JsonValue& blend = root.Find("blend"); blend.IsString() || blend.IsNumber()) {
-    const std::string word = blend.IsString() ? blend.AsString() : NumberWord(blend.AsNumber());
+    const std::string word = blend.IsString() ? blend.AsString() : NumberWord(blend.AsNumber(0.0));
     const int index = ParseBlendName(word);
     if (index < 0) {
       *error = "unknown blend in particle.json: " + word;
@@ -226,7 +226,7 @@ bool ReadKeys(const JsonValue& root, ParticleSettings* s, std::string* error) {
 bool ReadJsonNumber(const JsonValue& value, double* out) {
   double v = 0;
   if (value.IsNumber()) {
-    v = value.AsNumber();
+    v = value.AsNumber(0.0);
   } else if (value.IsString()) {
     const std::optional<double> parsed = ParseDouble(Trim(value.AsString()));
     if (!parsed) return false;
@@ -240,7 +240,7 @@ bool ReadJsonNumber(const JsonValue& value, double* out) {
 }
 
 bool ReadJsonPair(const JsonValue& value, double* first, double* second) {
-  if (!value.IsArray() || value.Size() < 2) return false;
+  if (!value.IsArray() || value.Count() < 2) return false;
   double a = 0, b = 0;
   if (!ReadJsonNumber(value.At(0), &a) || !ReadJsonNumber(value.At(1), &b)) return false;
   *first = a;
@@ -249,14 +249,14 @@ bool ReadJsonPair(const JsonValue& value, double* first, double* second) {
 }
 
 int ReadOverLifeCurve(const JsonValue& value, float low, float high, OverLifeCurve* curve) {
-  if (!value.IsArray() || value.Size() < 2) return 0;
-  const std::size_t n = value.Size() >= 3 ? 3 : 2;
+  if (!value.IsArray() || value.Count() < 2) return 0;
+  const std::size_t n = value.Count() >= 3 ? 3 : 2;
   float keys[3];
   for (std::size_t i = 0; i < n; ++i) {
     const JsonValue& e = value.At(i);
     double v = 0;
     if (e.IsNumber()) {
-      v = e.AsNumber();
+      v = e.AsNumber(0.0);
       if (!std::isfinite(v)) return 0;
     } else if (!ReadJsonNumber(e, &v)) {
       return 0;
@@ -303,11 +303,10 @@ int ParseBlendName(std::string_view text) {
 }
 
 bool ParseParticleSettings(std::string_view text, ParticleSettings* settings, std::string* error) {
-  if (text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   JsonValue root;
-  std::string reader_error;
-  if (!JsonParser::Parse(text, &root, &reader_error)) {
-    *error = kInvalidJson + reader_error;
+  JsonParser parser{text.data(), text.size()};
+  if (!parser.Parse(root)) {
+    *error = kInvalidJson + parser.error;
     return false;
   }
   if (!root.IsObject()) {

@@ -8,7 +8,7 @@
 
 namespace torvex {
 
-class JsonValue;
+struct JsonValue;
 
 struct OverLifeCurve {
   int count = 0;  ///< 0 none, 2 or 3 keys
