@@ -1,0 +1,96 @@
+#include "runtime/game2d/worlds/wave_timetable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvex {
+
+namespace {
+
+// Earlier times first; a NaN time sorts after every number, so the order
+// stays a strict weak one whatever the rows hold.
+bool WaveTimeBefore(const WaveEntry2D& a, const WaveEntry2D& b) {
+  if (std::isnan(a.time)) return false;
+  if (std::isnan(b.time)) return true;
+  return a.time < b.time;
+}
+
+}  // namespace
+
+void WaveTimetable2D::Reset() {
+  m_entries.clear();
+  m_pending.clear();
+  m_next = 0;
+  m_time = 0.0f;
+  m_stopped = false;
+  ++m_revision;
+}
+
+void WaveTimetable2D::Add(const WaveEntry2D& entry) {
+  m_entries.push_back(entry);
+  ++m_revision;
+}
+
+void WaveTimetable2D::Finalize() {
+  std::stable_sort(m_entries.begin(), m_entries.end(),
+                   WaveTimeBefore);
+  m_pending.clear();
+  Seek(std::max(m_time, 0.0f));
+  ++m_revision;
+}
+
+void WaveTimetable2D::Seek(float t) {
+  m_time = std::max(t, 0.0f);
+  m_pending.clear();
+  m_stopped = false;
+  m_next = 0;
+  while (m_next < m_entries.size() && m_time > m_entries[m_next].time) {
+    if (m_entries[m_next].kind == WaveKind2D::End) m_stopped = true;
+    ++m_next;
+  }
+  ++m_revision;
+}
+
+std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
+  const std::size_t first = out.size();
+  if (dt > 0.0f) m_time += dt;
+  const float due = m_time + 0.000001f;
+  while (!m_stopped && m_next < m_entries.size() && due >= m_entries[m_next].time) {
+    const WaveEntry2D& row = m_entries[m_next++];
+    WaveEntry2D copy = row;
+    copy.count = 1;
+    if (row.kind == WaveKind2D::End) {
+      out.push_back(copy);
+      m_stopped = true;
+    } else if (row.kind == WaveKind2D::Event) {
+      out.push_back(copy);
+    } else {
+      const std::int32_t n = std::max(row.count, 1);
+      if (n == 1 || !(row.interval > 0.0f)) {
+        for (std::int32_t i = 0; i < n; ++i) out.push_back(copy);
+      } else {
+        out.push_back(copy);
+        m_pending.push_back({copy, n - 1, row.time + row.interval});
+      }
+    }
+  }
+  for (Repeat& repeat : m_pending) {
+    while (repeat.remaining > 0 && due >= repeat.due) {
+      WaveEntry2D copy = repeat.entry;
+      copy.time = repeat.due;
+      out.push_back(copy);
+      --repeat.remaining;
+      repeat.due += repeat.entry.interval;
+    }
+  }
+  std::erase_if(m_pending, [](const Repeat& r) { return r.remaining < 1; });
+  std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                   WaveTimeBefore);
+  return static_cast<std::int32_t>(out.size() - first);
+}
+
+bool WaveTimetable2D::IsFinished() const {
+  return (m_stopped || m_next >= m_entries.size()) && m_pending.empty();
+}
+
+}  // namespace torvex
