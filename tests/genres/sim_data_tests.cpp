@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +230,20 @@ TEST(SimDataFile, ChecksAfterReading) {
   EXPECT_TRUE(week.calendar_extended);
   EXPECT_TRUE(SimParseOk(base + "[calendar]\nformula = v1").calendar_extended);
   EXPECT_TRUE(SimParseOk(base + "[date]\neffect = var.x+1, power-1").date_effects.size() == 2);
+}
+
+TEST(SimDataFile, SampleDemoParses) {
+  std::ifstream file(std::string(TORVEX_SAMPLE_SIM_DIR) + "/demo.txt", std::ios::binary);
+  ASSERT_TRUE(file.good());
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  const SimData demo = SimParseOk(bytes.str());
+  EXPECT_EQ(demo.weeks, 4);
+  EXPECT_EQ(demo.stats.size(), 2u);
+  EXPECT_EQ(demo.commands.size(), 2u);
+  EXPECT_EQ(demo.characters.size(), 1u);
+  EXPECT_EQ(demo.spots.size(), 1u);
+  EXPECT_EQ(demo.endings.size(), 2u);
 }
 
 // Texts that stress a UTF-8 decoder: overlong forms, surrogates, code points

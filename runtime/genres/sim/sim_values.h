@@ -12,6 +12,9 @@
 
 namespace torvex {
 
+/// Spaces, tabs, CR and LF stripped from both ends, then whole runs of the
+/// ideographic space U+3000; ASCII blanks that such a run hid stay.
+std::string TrimBlanksWide(std::string_view text);
 /// The text with A-Z folded to a-z, other bytes unchanged.
 std::string LowerAsciiMove(std::string text);
 /// The trimmed, non-empty pieces between the separators, in order.
