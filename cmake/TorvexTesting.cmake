@@ -20,7 +20,7 @@ set(TORVEX_TEST_ENV
 # programs carry the label "sanitize" and are built by the target
 # torvex_sanitizer_tests; CI builds and runs them with -DTORVEX_SANITIZE=ON.
 # Add a folder here when its tests land.
-set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins input game2d scene3d)
+set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins input game2d scene3d genres)
 add_custom_target(torvex_sanitizer_tests)
 
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
