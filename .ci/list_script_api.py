@@ -11,10 +11,9 @@
     the method with, and the rows of its stand-in table.
   * docs/scenario-commands.md: every scenario command name with its family.
     A command table is any table whose rows pair a name (or an object and a
-    method) with a handler taking a CommandContext; its family is the name
-    of the function that returns it (DisplayCommands: Display), else of the
-    table (kFrameCommands: Frame). A list of bare names read by an
-    Is...Command test is a family too (kGame2DCommands: Game2D).
+    method) with a handler taking a CommandContext, or a module's
+    ModuleCommand; its family is the name of the function that returns it
+    (DisplayCommands: Display), else of the table (kGame2DCommands: Game2D).
 
 Tables are found by their shape anywhere under runtime/, not by the files
 that hold them. With --check it exits 1 and shows the difference when a
@@ -43,7 +42,7 @@ _TABLE_RE = re.compile(r"\b(\w+)[ \t]*(?:\[[ \t]*\w*[ \t]*\])?[ \t]*=[ \t]*\{")
 _DECLARATION_RE = re.compile(r"[ \t]*(?:(?:static|constexpr|const|inline|extern)[ \t]+)*([\w:<>, \*]*[\w>\*])[ \t]+$")
 _API_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*ApiCall\s*&\s*\w*\s*\)\s*\{")
 _BUILTIN_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*const\s+[\w:]+\s*&\s*\w*\s*,\s*BuiltinValue\s*\*\s*\w*\s*\)\s*\{")
-_COMMAND_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*CommandContext\s*&\s*\w*\s*\)\s*\{")
+_COMMAND_HANDLER_RE = re.compile(r"\b(\w+)\s*\(\s*(?:CommandContext|ModuleCommand)\s*&\s*\w*\s*\)\s*\{")
 _LAMBDA_RE = re.compile(r"^\[[^\]]*\]\s*\(")
 # Where a function may be defined: a name, its parameters and an opening brace (a superset).
 _MAYBE_DEFINITION_RE = re.compile(r"(\w+)\s*\([^;{}]*\)[\s\w]*\{")
@@ -463,12 +462,6 @@ def scenario_commands(src, index):
                               for r in rows):
                 calls.setdefault(family_name(index, table), []).extend(
                     "%s.%s" % (literal(r[0]), literal(r[1])) for r in rows)
-            elif (rows and re.fullmatch(r"k\w+Commands", table.name) and "string_view" in table.element
-                  and all(len(r) == 1 and literal(r[0]) is not None for r in rows)):
-                users = [f for f in src.functions(table.rel)
-                         if re.fullmatch(r"Is\w*Command", f[0].split("::")[-1]) and table.name in f[2]]
-                if users:
-                    commands.setdefault(family_name(index, table), []).extend(literal(r[0]) for r in rows)
     if not commands:
         raise ParseError("no scenario command tables under runtime/")
     for group in (commands, calls):

@@ -80,11 +80,26 @@ struct ModuleObject {
   bool (*anyMethod)(ApiCall& c) = nullptr;
 };
 
+/// What a module's scenario command may do in the running scenario; the
+/// scenario player implements it and hands it in with each command.
+class ScenarioCommandHost {
+ public:
+  virtual ~ScenarioCommandHost() = default;
+  virtual void SetVar(const std::string& name, int value) = 0;
+  /// False when the variable does not exist.
+  virtual bool GetVar(const std::string& name, int* value) const = 0;
+  /// False with an error text when the target cannot be resolved.
+  virtual bool Jump(const std::string& target, std::string* error) = 0;
+  /// Runs a system-script file by name.
+  virtual bool RunScript(const std::string& script) = 0;
+};
+
 /// One scenario command as a module's handler sees it.
 struct ModuleCommand {
   const SimpleScript::Call& call;
   const std::string& name;  ///< the command name, lower-cased
   std::string& result;
+  ScenarioCommandHost& host;
 
   std::size_t Count() const { return call.args.size(); }
   int Int(std::size_t i, int d) const { return i < call.args.size() ? call.args[i].ToInt(d) : d; }

@@ -1,5 +1,6 @@
 // The 2D game host as the scenario engine uses it: whether a 2D game runs,
-// and the 2D scenario commands with their bridge back into the scenario.
+// and the 2D scenario commands, which reach back into the scenario through
+// the command host.
 // The 2D modes are not built yet: no game runs and every 2D command answers
 // false with a text that says so.
 #pragma once
@@ -8,17 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace torvex {
+#include "runtime/bind/subsystem_module.h"
 
-/// The callbacks a 2D command gets into the running scenario.
-struct Game2DScenarioBridge {
-  std::function<void(const std::string& name, int value)> setVar;
-  /// False when the variable does not exist.
-  std::function<bool(const std::string& name, int* value)> getVar;
-  /// False with an error text when the target cannot be resolved.
-  std::function<bool(const std::string& target, std::string* error)> jump;
-  std::function<bool(const std::string& script)> runScript;
-};
+namespace torvex {
 
 class Game2DSePlayerWin;
 class IGame2DPlatform;
@@ -41,11 +34,9 @@ struct Game2DHost final {
   Game2DSePlayerWin* m_se_player = nullptr;
 };
 
-/// A name of the 2D scenario command tables (lower case).
-bool IsGame2DCommand(const std::string& name);
-/// Carries out a 2D command; false with an error text for a name outside
-/// the tables.
-bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args,
-                      const Game2DScenarioBridge& bridge, std::string* result);
+/// Carries out a 2D command (a name of the game2d module's command rows);
+/// false with an error text.
+bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args, ScenarioCommandHost& host,
+                      std::string* result);
 
 }  // namespace torvex

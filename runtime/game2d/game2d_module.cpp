@@ -1,5 +1,6 @@
 // The 2D game family as the game2d module: each object of the family hands
-// every method to the registry of the 2D game script methods.
+// every method to the registry of the 2D game script methods, and the 2D
+// scenario commands go to the 2D game host.
 #include "runtime/game2d/game2d_module.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/simple_script_call.h"
+#include "runtime/game2d/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
 
 namespace torvex {
@@ -48,6 +50,30 @@ constexpr auto kGame2DObjects = [] {
   return objects;
 }();
 
+// A 2D scenario command with its arguments' texts.
+bool Game2DScenarioCommand(ModuleCommand& command) {
+  std::vector<std::string> args;
+  args.reserve(command.call.args.size());
+  for (const ScriptArg& arg : command.call.args) args.push_back(arg.text);
+  std::string result;
+  const bool ok = RunGame2DCommand(command.name, args, command.host, &result);
+  return command.Reply(ok, result);
+}
+
+constexpr ModuleCommandRow kGame2DCommands[] = {
+    {"g2d_run", &Game2DScenarioCommand}, {"g2d_resume", &Game2DScenarioCommand}, {"g2d_end", &Game2DScenarioCommand},
+    {"g2d_event_is", &Game2DScenarioCommand}, {"gs_set", &Game2DScenarioCommand}, {"gs_add", &Game2DScenarioCommand},
+    {"gs_get", &Game2DScenarioCommand}, {"gs_if", &Game2DScenarioCommand}, {"table_get", &Game2DScenarioCommand},
+    {"g2d_grid_get", &Game2DScenarioCommand}, {"g2d_grid_set", &Game2DScenarioCommand},
+    {"g2d_list_get", &Game2DScenarioCommand}, {"g2d_list_size", &Game2DScenarioCommand},
+    {"rpg_new", &Game2DScenarioCommand}, {"rpg_item", &Game2DScenarioCommand}, {"rpg_gold", &Game2DScenarioCommand},
+    {"rpg_party", &Game2DScenarioCommand}, {"rpg_heal", &Game2DScenarioCommand},
+    {"rpg_battle", &Game2DScenarioCommand}, {"rpg_shop", &Game2DScenarioCommand},
+    {"rpg_menu", &Game2DScenarioCommand}, {"rpg_goto", &Game2DScenarioCommand}, {"rpg_get", &Game2DScenarioCommand},
+    {"tac_new", &Game2DScenarioCommand}, {"tac_select", &Game2DScenarioCommand}, {"tac_unit", &Game2DScenarioCommand},
+    {"tac_get", &Game2DScenarioCommand},
+};
+
 }  // namespace
 
 bool IsGame2DFamilyObject(std::string_view object) {
@@ -57,6 +83,6 @@ bool IsGame2DFamilyObject(std::string_view object) {
   return false;
 }
 
-const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects};
+const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands};
 
 }  // namespace torvex

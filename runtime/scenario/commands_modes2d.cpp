@@ -1,17 +1,13 @@
-// The game-mode families: the sim commands (their state in the scenario
-// variables) and the 2D game commands, handed to their hosts.
+// The sim commands of the game modes, their state in the scenario
+// variables.
 #include <array>
-#include <vector>
 
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/game2d/game2d_host.h"
 #include "runtime/genres/sim_game.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
-#include "runtime/script/system_script_files.h"
-#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 namespace {
@@ -166,40 +162,6 @@ bool SimIfCommand(CommandContext& ctx) {
   for (std::size_t i = 2; i < ctx.ArgCount(); ++i) target += " " + ctx.Arg(i);
   return JumpToTarget(ctx, target);
 }
-
-// ---- 2D games ----
-
-}  // namespace
-
-bool Game2DFamilyCommand(CommandContext& ctx) {
-  std::vector<std::string> args;
-  for (const ScriptArg& arg : ctx.call.args) args.push_back(arg.text);
-  ScenarioScriptEngine& engine = ctx.engine;
-  Game2DScenarioBridge bridge;
-  bridge.setVar = [&engine](const std::string& name, int value) { engine.variables[name] = value; };
-  bridge.getVar = [&engine](const std::string& name, int* value) {
-    const auto it = engine.variables.find(name);
-    if (it == engine.variables.end()) return false;
-    *value = it->second;
-    return true;
-  };
-  bridge.jump = [&engine](const std::string& target, std::string* error) {
-    return JumpToTargetQuiet(engine, target, error);
-  };
-  bridge.runScript = [](const std::string& script) { return RunScriptFile(script.c_str()); };
-  Game2DHost::SetScriptStartsGameTest([](const std::string& path) {
-    std::string name_with_ext;
-    std::u16string resolved;
-    std::string text;
-    return ReadScriptForCurrentLanguage(path, name_with_ext, resolved, text) && text.size() >= 12 &&
-           text.find("Game2D.begin") != std::string::npos;
-  });
-  std::string result;
-  const bool ok = RunGame2DCommand(ctx.name, args, bridge, &result);
-  return ctx.Reply(ok, result);
-}
-
-namespace {
 
 constexpr std::array<ScenarioCommandEntry, 14> kSimCommands = {{
     {"sim_load", &SimLoadCommand},

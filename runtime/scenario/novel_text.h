@@ -42,8 +42,8 @@ std::string ConvertDirective(std::string_view line);
 std::string QuoteListArguments(std::string_view text);
 /// Reserved control words and built-in command names (byte comparison).
 bool IsBuiltinCommandName(std::string_view name);
-/// The names of the scenario command tables, of the 2D game family and of
-/// the engine's subsystem modules.
+/// The names of the scenario command tables and of the engine's subsystem
+/// modules.
 bool IsInBuiltinCommandNames(std::string_view name);
 /// Label lines and the commands that end a choice block.
 bool IsFlowBoundaryCommand(const SimpleScript::Call& call);

@@ -118,8 +118,6 @@ bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* h
 bool ShowTextLine(CommandContext& ctx);
 /// The handler of a command name (lower case); null when none.
 ScenarioCommandHandler FindCommandHandler(std::string_view name);
-/// A command of the 2D game tables, handed to the 2D host (commands_modes2d.cpp).
-bool Game2DFamilyCommand(CommandContext& ctx);
 /// The loaded-data check every "sim_" name passes first; false with the
 /// command's error result when no sim data is loaded.
 bool SimPrefixCheck(CommandContext& ctx);

@@ -9,14 +9,15 @@
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/bind/subsystem_module.h"
-#include "runtime/game2d/game2d_host.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/scenario/scenario_commands.h"
+#include "runtime/scenario/scenario_jumps.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/tips_glossary.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -31,6 +32,26 @@ bool EndCommand(CommandContext& ctx) {
   ctx.engine.ended = true;
   return ctx.Reply(true, "scenario end");
 }
+
+// The running scenario as a module's command reaches it.
+class ScenarioModuleCommandHost final : public ScenarioCommandHost {
+ public:
+  explicit ScenarioModuleCommandHost(ScenarioScriptEngine& engine) : m_engine(engine) {}
+  void SetVar(const std::string& name, int value) override { m_engine.variables[name] = value; }
+  bool GetVar(const std::string& name, int* value) const override {
+    const auto it = m_engine.variables.find(name);
+    if (it == m_engine.variables.end()) return false;
+    *value = it->second;
+    return true;
+  }
+  bool Jump(const std::string& target, std::string* error) override {
+    return JumpToTargetQuiet(m_engine, target, error);
+  }
+  bool RunScript(const std::string& script) override { return RunScriptFile(script.c_str()); }
+
+ private:
+  ScenarioScriptEngine& m_engine;
+};
 
 constexpr std::array<ScenarioCommandEntry, 2> kFrameCommands = {{
     {"end", &EndCommand},
@@ -176,13 +197,13 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   if (!ctx.name.empty() && ctx.name.front() == '*') return LabelLineCommand(ctx);
   const auto& table = CommandTable();
   if (auto it = table.find(ctx.name); it != table.end()) return it->second(ctx);
-  if (const SystemScriptEngine* system = SystemScriptEngine::Instance(); system && system->Modules()) {
-    if (const ModuleCommandRow* row = system->Modules()->FindCommand(ctx.name)) {
-      ModuleCommand command{call, ctx.name, result};
+  if (const SubsystemModules* modules = Modules()) {
+    if (const ModuleCommandRow* row = modules->FindCommand(ctx.name)) {
+      ScenarioModuleCommandHost host(*this);
+      ModuleCommand command{call, ctx.name, result, host};
       return row->fn(command);
     }
   }
-  if (IsGame2DCommand(ctx.name)) return Game2DFamilyCommand(ctx);
   // Other "sim_" names check for sim data, then go on as unknown names.
   if (ctx.name.rfind("sim_", 0) == 0 && !SimPrefixCheck(ctx)) return false;
   bool text_line = ContainsNonAscii(call.method);

@@ -17,6 +17,8 @@
 
 namespace torvex {
 
+class SubsystemModules;
+
 /// FNV-1a 64-bit hash of a variable name.
 struct ScenarioVarNameHash {
   std::size_t operator()(std::string_view name) const noexcept {
@@ -62,6 +64,12 @@ class ScenarioScriptEngine final {
 
   /// The engine whose run started last, or null.
   static ScenarioScriptEngine* Current();
+
+  /// The subsystem modules whose command rows the player reads after its
+  /// own tables (the list outlives the engine); null for none. Whoever
+  /// builds the engine sets it; a linked system-script engine hands on its own.
+  void SetModules(const SubsystemModules* modules) { m_modules = modules; }
+  const SubsystemModules* Modules() const { return m_modules; }
 
   /// Runs the scenario text to its end, a quit request or a jump into
   /// another file. `errors` gets one line per syntax error, failed command
@@ -143,6 +151,9 @@ class ScenarioScriptEngine final {
   /// Source line per expanded line and the TAB-led command lines of the run.
   std::vector<std::uint64_t> expandedLineMap;
   std::vector<std::uint8_t> tabLedLineFlags;
+
+ private:
+  const SubsystemModules* m_modules = nullptr;
 };
 
 /// Set by the message command when a line was shown; cleared at run start.

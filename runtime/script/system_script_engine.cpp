@@ -168,9 +168,15 @@ SystemScriptEngine* SystemScriptEngine::Instance() { return g_engine; }
 void SystemScriptEngine::SetScenarioEngine(ScenarioScriptEngine* engine) {
   scenarioEngine = engine;
   if (engine == nullptr) return;
+  if (m_modules != nullptr) engine->SetModules(m_modules);
   engine->scenarioFileResolver = [](const std::string& name, const std::string& override_folder, std::string& content) {
     return ResolveScenarioFile(name, override_folder, content);
   };
+}
+
+void SystemScriptEngine::SetModules(const SubsystemModules* modules) {
+  m_modules = modules;
+  if (scenarioEngine != nullptr) scenarioEngine->SetModules(modules);
 }
 
 int SystemScriptEngine::GetVarInt(const std::string& name) const {

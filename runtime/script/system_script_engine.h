@@ -57,8 +57,9 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void SetScenarioEngine(ScenarioScriptEngine* engine);
   /// The subsystem modules whose rows the dispatcher, the script languages
   /// and the scenario player read after their own (the composition root's
-  /// list, which outlives the engine); null for none.
-  void SetModules(const SubsystemModules* modules) { m_modules = modules; }
+  /// list, which outlives the engine); null for none. The linked scenario
+  /// engine is handed the same list.
+  void SetModules(const SubsystemModules* modules);
   const SubsystemModules* Modules() const { return m_modules; }
 
   /// 0 / "" for an unknown name; reading never inserts.

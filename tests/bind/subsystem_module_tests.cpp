@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/core/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/run_loop.h"
@@ -67,19 +68,24 @@ constexpr ModuleObject kProbeObjects[] = {{"Probe", kProbeMethods, kProbeQueries
 constexpr ModuleCommandRow kProbeCommands[] = {{"probe_cmd", &ProbeCommand}};
 constexpr ModuleFrameStep kProbeSteps[] = {{FrameStage::kAnimators, "ProbeStep", &ProbeStep, true}};
 constexpr SubsystemModule kProbeModule = {"probe", kProbeObjects, kProbeCommands, kProbeSteps};
-constexpr const SubsystemModule* kModules[] = {&kProbeModule};
 
 class ProbeModuleTest : public testing::ScriptGameTest {
  protected:
+  // The program's modules with the probe after them.
   void SetUp() override {
     ScriptGameTest::SetUp();
+    const auto program = TorvexSubsystemModules().modules();
+    m_list.assign(program.begin(), program.end());
+    m_list.push_back(&kProbeModule);
+    m_modules = SubsystemModules(m_list);
     m_engine->SetModules(&m_modules);
   }
   void TearDown() override {
     m_engine->SetModules(nullptr);
     ScriptGameTest::TearDown();
   }
-  SubsystemModules m_modules{kModules};
+  std::vector<const SubsystemModule*> m_list;
+  SubsystemModules m_modules;
 };
 
 TEST_F(ProbeModuleTest, ObjectAnswersBothScriptLanguages) {
@@ -118,8 +124,8 @@ TEST_F(ProbeModuleTest, CommandRunsInAScenarioAndIsReserved) {
   EXPECT_FALSE(m_scenario->HandleCommand(parsed.calls[0], result));
 }
 
-// The reserved command names are the names of the command tables, of the 2D
-// game family and of the modules, and no others.
+// The reserved command names are the names of the command tables and of the
+// modules (the 2D game family's among them), and no others.
 TEST_F(ProbeModuleTest, ReservedCommandNamesAreTheTablesAndTheModules) {
   using Family = std::span<const ScenarioCommandEntry> (*)();
   const Family families[] = {&FlowCommands,  &VariableCommands, &MessageCommands, &ChoiceCommands,  &DisplayCommands,

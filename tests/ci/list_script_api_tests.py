@@ -115,8 +115,9 @@ BASE = {
         }  // namespace
     """,
     "runtime/game2d/game2d.cpp": """
-        constexpr std::array<std::string_view, 2> kGame2DCommands = {"g2d_run", "g2d_end"};
-        bool IsGame2DCommand(const std::string& name) { return InTable(kGame2DCommands, name); }
+        bool Game2DScenarioCommand(ModuleCommand& command) { return command.Reply(false, "none"); }
+        constexpr ModuleCommandRow kGame2DCommands[] = {{"g2d_run", &Game2DScenarioCommand},
+                                                        {"g2d_end", &Game2DScenarioCommand}};
         bool IsGame2DFamilyObject(std::string_view object) {
           static constexpr std::string_view kFamily[] = {"Game2D", "Idle"};
           return InTable(kFamily, object);

@@ -17,6 +17,7 @@
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/core/app/subsystem_list.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/visual_state.h"
@@ -53,6 +54,7 @@ const std::set<std::string> kRunForReal = {
 class CommandFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    m_engine.SetModules(&TorvexSubsystemModules());
     ClearQuitRequest();
     UserConfig::Instance().Reset();
     SetSkipMode(false);

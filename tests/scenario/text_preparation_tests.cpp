@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
+#include "runtime/core/app/subsystem_list.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_macros.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -15,10 +18,19 @@ std::string Fixture(const char* name) {
   return text;
 }
 
+// The program's subsystems joined, so that their command names are reserved.
 class TextPreparationTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetMacrosForTesting(); }
-  void TearDown() override { ResetMacrosForTesting(); }
+  void SetUp() override {
+    ResetMacrosForTesting();
+    m_engine = std::make_unique<SystemScriptEngine>();
+    m_engine->SetModules(&TorvexSubsystemModules());
+  }
+  void TearDown() override {
+    m_engine.reset();
+    ResetMacrosForTesting();
+  }
+  std::unique_ptr<SystemScriptEngine> m_engine;
 };
 
 TEST_F(TextPreparationTest, NovelFixtureRewritesToItsGoldenText) {

@@ -82,6 +82,7 @@
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/unlock_objects.h"
+#include "runtime/game2d/game2d_host.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -125,6 +126,7 @@
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scene3d/scene3d_action_host.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/script/system_script_wait.h"
@@ -652,6 +654,14 @@ void JoinSubsystemModules() {
       FrameTickCallers::AddStep(step.stage, std::string(step.name), step.fn, step.inWaits);
     }
   }
+  // A system script starts a 2D game when it begins one.
+  Game2DHost::SetScriptStartsGameTest([](const std::string& path) {
+    std::string name_with_ext;
+    std::u16string resolved;
+    std::string text;
+    return ReadScriptForCurrentLanguage(path, name_with_ext, resolved, text) && text.size() >= 12 &&
+           text.find("Game2D.begin") != std::string::npos;
+  });
   EngineApp::Instance().RegisterService(
       "SubsystemModules",
       [&modules](std::string*) {
