@@ -173,6 +173,16 @@ std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::u16string TrimWide(std::u16string_view text) { return std::u16string(TrimView(text)); }
 
+std::string_view TrimBlanksWideView(std::string_view text) {
+  constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+  std::string_view rest = TrimView(text);
+  while (rest.starts_with(kIdeographicSpace)) rest.remove_prefix(kIdeographicSpace.size());
+  while (rest.ends_with(kIdeographicSpace)) rest.remove_suffix(kIdeographicSpace.size());
+  return rest;
+}
+
+std::string TrimBlanksWide(std::string_view text) { return std::string(TrimBlanksWideView(text)); }
+
 std::string AsciiToLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = FoldLower(c);

@@ -33,6 +33,10 @@ std::u16string KeyIdToHex(const std::uint8_t key_id[4]);
 /// Strips spaces, tabs, CR and LF at both ends.
 std::string Trim(std::string_view text);
 std::u16string TrimWide(std::u16string_view text);
+/// Trim, then whole runs of the ideographic space U+3000 at both ends; ASCII
+/// blanks that such a run hid stay. The view is a part of `text`.
+std::string_view TrimBlanksWideView(std::string_view text);
+std::string TrimBlanksWide(std::string_view text);
 /// Copy with A-Z folded to a-z; other bytes unchanged.
 std::string AsciiToLower(std::string_view text);
 std::u16string AsciiToLowerWide(std::u16string_view text);

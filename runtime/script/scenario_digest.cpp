@@ -1,5 +1,6 @@
 #include "runtime/script/scenario_digest.h"
 
+#include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/script/system_script_files.h"
@@ -15,8 +16,6 @@ constexpr int kMaxLinesAfterLabel = 8000;
 constexpr int kMaxEntries = 20;
 constexpr std::size_t kMaxFindLines = 200000;
 constexpr std::size_t kMaxFindBytes = 16777216;
-
-bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The position after the line holding "*label", searched from `start`.
 std::size_t FindLabelLine(std::string_view text, std::size_t start, std::string_view label, bool* found) {
@@ -70,13 +69,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 }  // namespace
 
-std::string_view TrimScriptLine(std::string_view text) {
-  while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsAsciiSpace(text.back())) text.remove_suffix(1);
-  while (text.substr(0, 3) == kIdeographicSpace) text.remove_prefix(3);
-  while (text.size() >= 3 && text.substr(text.size() - 3) == kIdeographicSpace) text.remove_suffix(3);
-  return text;
-}
+std::string_view TrimScriptLine(std::string_view text) { return TrimBlanksWideView(text); }
 
 std::string_view CutUtf8(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;

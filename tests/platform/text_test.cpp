@@ -122,6 +122,10 @@ TEST(TextHelpers, TrimAndCase) {
   EXPECT_EQ(Trim(" \t\r\n a b \n"), "a b");
   EXPECT_EQ(Trim("\v x"), "\v x");  // only space, tab, CR and LF
   EXPECT_EQ(TrimWide(u"\t\u3042 "), u"\u3042");
+  // Ideographic spaces go in whole runs after the ASCII blanks; a blank they hid stays.
+  EXPECT_EQ(TrimBlanksWide("\t\xE3\x80\x80 a\xE3\x80\x80\xE3\x80\x80\r\n"), " a");
+  EXPECT_EQ(TrimBlanksWide(" \xE3\x80\x80 "), "");
+  EXPECT_EQ(TrimBlanksWide("\xE3\x80 a"), "\xE3\x80 a");  // only whole U+3000 runs go
   EXPECT_EQ(AsciiToLower("AbZ\xC3\x84[@"), "abz\xC3\x84[@");
   EXPECT_EQ(AsciiToLowerWide(u"ÄB"), u"Äb");
   EXPECT_TRUE(EqualsNoCase("GameData", "gAMEdATA"));

@@ -22,15 +22,6 @@ int SimHexValue(char c) {
 
 }  // namespace
 
-std::string TrimBlanksWide(std::string_view text) {
-  constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
-  const std::string ascii_trimmed = Trim(text);
-  std::string_view rest = ascii_trimmed;
-  while (rest.starts_with(kIdeographicSpace)) rest.remove_prefix(kIdeographicSpace.size());
-  while (rest.ends_with(kIdeographicSpace)) rest.remove_suffix(kIdeographicSpace.size());
-  return std::string(rest);
-}
-
 std::string LowerAsciiMove(std::string text) { return AsciiToLower(text); }
 
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator) {

@@ -1,6 +1,7 @@
 // Readers of one value of the sim data file: whole numbers, ranges, colours,
 // comma lists, month/week lists, effect lists and spot reactions. Every
-// reader trims its text first (ASCII blanks and ideographic spaces).
+// reader trims its text first with TrimBlanksWide (ASCII blanks and
+// ideographic spaces).
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 
 namespace torvex {
 
-/// Spaces, tabs, CR and LF stripped from both ends, then whole runs of the
-/// ideographic space U+3000; ASCII blanks that such a run hid stay.
-std::string TrimBlanksWide(std::string_view text);
 /// The text with A-Z folded to a-z, other bytes unchanged.
 std::string LowerAsciiMove(std::string text);
 /// The trimmed, non-empty pieces between the separators, in order.
