@@ -15,7 +15,7 @@
 namespace torvex {
 namespace Game2DSystemHooks {
 
-bool TextSource::ReadText(const std::string& name, std::string& text) { return ReadScenarioScriptByName(name, text); }
+bool TextSource::ReadText(const std::string& name, std::string& text) { return LoadScriptFileText(name, text); }
 
 bool ConfigAccess::GetInt(const std::string& name, std::int32_t& value) {
   if (const SystemScriptEngine* engine = SystemScriptEngine::Instance()) {

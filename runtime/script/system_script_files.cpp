@@ -134,54 +134,74 @@ bool IsSafeScenarioName(std::string_view name) {
   return true;
 }
 
-bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain) {
-  std::vector<std::uint8_t> raw;
-  bool from_disk = false;
-  std::u16string rest;
-  if (path.size() > 8 && StorageResolver::StripPackScheme(path, &rest)) {
-    if (!PackArchive::Instance().GetFileData(std::u16string_view(rest), &raw)) return false;
-  } else {
-    const std::string utf8 = WideToUtf8(path);
-    if (!utf8.empty() && ReadWholeFile(utf8, &raw)) {
-      from_disk = true;
-      if (PrefetchPathHook hook = StartupPrefetchReadHook.load()) {
-        const std::u16string wide(path);
-        hook(wide.c_str(), nullptr);
-      }
-    } else {
-      const bool active = PackArchive::Instance().IsActive();
-      if (!quiet) {
-        DebugLog(std::string("[LoadFileUtf8] disk open failed, PackArchive active=") + (active ? "YES" : "NO") +
-                 "\n");
-      }
-      if (!active) return false;
-      const std::u16string exe = GetExeDirW();
-      if (exe.empty() || exe.size() >= path.size() || !StartsWithNoCase(path, exe)) {
-        if (!quiet) DebugLog("[LoadFileUtf8] path does not start with exeDir, cannot compute relPath\n");
-        return false;
-      }
-      std::u16string relative(path.substr(exe.size()));
-      if (!quiet) DebugLog("[LoadFileUtf8] pack lookup\n");
-      if (ReadPack(relative, &raw)) {
-        DebugLog("[LoadFileUtf8] pack hit, size=" + std::to_string(raw.size()) + "\n");
-      } else {
-        std::u16string root = GetDataRootW();
-        bool found = false;
-        if (!root.empty()) {
-          if (root.back() != u'\\') root += u'\\';
-          if (root.size() < relative.size() && StartsWithNoCase(relative, root) &&
-              ReadPack(std::u16string_view(relative).substr(root.size()), &raw)) {
-            DebugLog("[LoadFileUtf8] pack hit (DataRoot stripped), size=" + std::to_string(raw.size()) + "\n");
-            found = true;
-          }
-        }
-        if (!found) {
-          if (!quiet) DebugLog("[LoadFileUtf8] pack miss\n");
-          return false;
-        }
-      }
+namespace {
+
+// The packed form of a disk path beside the executable: the path below the
+// executable's folder, then that path below the data root.
+bool ReadPackedFormOf(std::u16string_view path, std::vector<std::uint8_t>* raw, bool quiet) {
+  const std::u16string exe = GetExeDirW();
+  if (exe.empty() || exe.size() >= path.size() || !StartsWithNoCase(path, exe)) {
+    if (!quiet) DebugLog("[LoadFileUtf8] path does not start with exeDir, cannot compute relPath\n");
+    return false;
+  }
+  std::u16string relative(path.substr(exe.size()));
+  if (!quiet) DebugLog("[LoadFileUtf8] pack lookup\n");
+  if (ReadPack(relative, raw)) {
+    DebugLog("[LoadFileUtf8] pack hit, size=" + std::to_string(raw->size()) + "\n");
+    return true;
+  }
+  std::u16string root = GetDataRootW();
+  if (!root.empty()) {
+    if (root.back() != u'\\') root += u'\\';
+    if (root.size() < relative.size() && StartsWithNoCase(relative, root) &&
+        ReadPack(std::u16string_view(relative).substr(root.size()), raw)) {
+      DebugLog("[LoadFileUtf8] pack hit (DataRoot stripped), size=" + std::to_string(raw->size()) + "\n");
+      return true;
     }
   }
+  if (!quiet) DebugLog("[LoadFileUtf8] pack miss\n");
+  return false;
+}
+
+bool ReadLooseScriptFile(std::u16string_view path, std::vector<std::uint8_t>* raw) {
+  const std::string utf8 = WideToUtf8(path);
+  if (utf8.empty() || !ReadWholeFile(utf8, raw)) return false;
+  if (PrefetchPathHook hook = StartupPrefetchReadHook.load()) {
+    const std::u16string wide(path);
+    hook(wide.c_str(), nullptr);
+  }
+  return true;
+}
+
+// Which comes first for a disk path that both a loose file and a pack entry
+// may answer.
+enum class ScriptSourceOrder { kLooseFirst, kPacksFirst };
+
+// The bytes of a script path: "pack:///" paths from the packs, others from
+// disk and the packs in the order given.
+bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, bool* from_disk, bool quiet,
+                      ScriptSourceOrder order) {
+  std::u16string rest;
+  if (path.size() > 8 && StorageResolver::StripPackScheme(path, &rest)) {
+    return PackArchive::Instance().GetFileData(std::u16string_view(rest), raw);
+  }
+  const bool active = PackArchive::Instance().IsActive();
+  if (order == ScriptSourceOrder::kPacksFirst && active && ReadPackedFormOf(path, raw, true)) return true;
+  if (ReadLooseScriptFile(path, raw)) {
+    *from_disk = true;
+    return true;
+  }
+  if (!quiet) {
+    DebugLog(std::string("[LoadFileUtf8] disk open failed, PackArchive active=") + (active ? "YES" : "NO") + "\n");
+  }
+  return active && order == ScriptSourceOrder::kLooseFirst && ReadPackedFormOf(path, raw, quiet);
+}
+
+bool LoadScriptBytes(std::u16string_view path, std::string& text, bool quiet, bool strictPlain,
+                     ScriptSourceOrder order) {
+  std::vector<std::uint8_t> raw;
+  bool from_disk = false;
+  if (!FetchScriptBytes(path, &raw, &from_disk, quiet, order)) return false;
 
   const bool envelope = IsScriptEnvelope(raw.data(), raw.size());
   if (IsScriptSourcePolicyOn()) {
@@ -217,6 +237,12 @@ bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain) {
+  return LoadScriptBytes(path, text, quiet, strictPlain, ScriptSourceOrder::kLooseFirst);
 }
 
 bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
@@ -265,16 +291,16 @@ std::string PickSystemScriptName(const std::string& name) {
   return primary;
 }
 
-bool ReadScenarioScriptByName(const std::string& name, std::string& text) {
+bool LoadScriptFileText(const std::string& path, std::string& text) {
   text.clear();
-  if (name.empty()) return false;
+  if (path.empty()) return false;
   const std::string preferred = AsciiToLower(GetKindExtensionWithDot("scenarioScript")) == ".tsf" ? ".tsf" : ".txt";
-  const std::string other = preferred == ".tsf" ? ".txt" : ".tsf";
-  for (const std::string& ext : {preferred, other}) {
-    std::u16string path = BuildScriptPath(name + ext);
-    if (path.empty()) return false;
-    if (LoadFileUtf8(path, text, ext == preferred, false)) return true;
+  for (const std::string& ext : {preferred, AlternateExtension(preferred)}) {
+    const std::u16string full = BuildScriptPath(path + ext);
+    if (full.empty()) break;
+    if (LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst)) return true;
   }
+  text.clear();
   return false;
 }
 

@@ -41,8 +41,13 @@ bool ReadScriptForCurrentLanguage(const std::string& baseName, std::string& name
 /// The name with the configured system-script extension, choosing the newer
 /// of the .txt and .tsf forms (the .tsf form under the content policy).
 std::string PickSystemScriptName(const std::string& name);
-/// A scenario file by bare name, without the override folder.
-bool ReadScenarioScriptByName(const std::string& name, std::string& text);
+/// A data or script text by its path below the script folder, without
+/// extension: the extension configured for scenario scripts first (".tsf"
+/// when it is .tsf, else ".txt"), then the other one. Each name is resolved
+/// like BuildScriptPath (any letter case, either separator) and read from the
+/// mounted packs before the loose file, as UTF-8 text. False, `text` empty,
+/// when neither reads or the path is refused.
+bool LoadScriptFileText(const std::string& path, std::string& text);
 /// The scenario-file resolver installed on the scenario engine.
 bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);
 /// Whether a system script can be found on disk or in the packs (either form).

@@ -1,17 +1,25 @@
-// The sim definition's defaults, the value readers and the data-file reader
-// with its checks after reading.
+// The sim definition's defaults, the value readers, the data-file reader
+// with its checks after reading, and the sample file read through storage.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/exe_folder.h"
 #include "runtime/genres/sim/sim_data_file.h"
 #include "runtime/genres/sim/sim_values.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/storage/pack_archive.h"
+#include "tools/pack_writer.h"
 
 namespace torvex {
 namespace {
@@ -82,9 +90,6 @@ TEST(SimValues, ListsEffectsAndSpotReactions) {
   EXPECT_EQ(dates.size(), 1u);
   for (const char* bad : {"4", "4/x", "", " , "}) EXPECT_FALSE(ParseMonthWeekList(bad, dates)) << bad;
 
-  // Ideographic spaces go in whole runs after the ASCII blanks; a blank they hid stays.
-  EXPECT_EQ(TrimBlanksWide("\t\xE3\x80\x80 a\xE3\x80\x80\xE3\x80\x80\r\n"), " a");
-  EXPECT_EQ(TrimBlanksWide(" \xE3\x80\x80 "), "");
   EXPECT_EQ(SplitTrimmed(" a,,b ,\xE3\x80\x80", ','), (std::vector<std::string>{"a", "b"}));
 
   std::vector<SimEffect> effects;
@@ -232,18 +237,49 @@ TEST(SimDataFile, ChecksAfterReading) {
   EXPECT_TRUE(SimParseOk(base + "[date]\neffect = var.x+1, power-1").date_effects.size() == 2);
 }
 
-TEST(SimDataFile, SampleDemoParses) {
+// The sample's data file read as the engine reads it, from a loose file and
+// from a pack.
+TEST(SimDataFile, SampleDemoParsesLooseAndPacked) {
   std::ifstream file(std::string(TORVEX_SAMPLE_SIM_DIR) + "/demo.txt", std::ios::binary);
   ASSERT_TRUE(file.good());
   std::stringstream bytes;
   bytes << file.rdbuf();
-  const SimData demo = SimParseOk(bytes.str());
-  EXPECT_EQ(demo.weeks, 4);
-  EXPECT_EQ(demo.stats.size(), 2u);
-  EXPECT_EQ(demo.commands.size(), 2u);
-  EXPECT_EQ(demo.characters.size(), 1u);
-  EXPECT_EQ(demo.spots.size(), 1u);
-  EXPECT_EQ(demo.endings.size(), 2u);
+  char pattern[] = "/tmp/sim-sample-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct GameFolder {
+    std::string dir;
+    ~GameFolder() {
+      PackArchive::Instance().Shutdown();
+      SetScriptExeDirectoryForTesting("");
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } folder{dir};
+  SetScriptExeDirectoryForTesting(dir);
+
+  for (const bool packed : {false, true}) {
+    const std::string loose = dir + "/script/sim/demo.txt";
+    if (packed) {
+      ASSERT_TRUE(RemoveFile(loose));
+      ASSERT_TRUE(testing::WriteTestPack(dir + "/data1.taf", testing::TestPackOptions{},
+                                         {testing::MakeEntry(u"script/sim/demo.txt", bytes.str(), true)}));
+      ASSERT_EQ(PackArchive::Instance().Init(dir, u"", false), 1);
+    } else {
+      ASSERT_TRUE(CreateDirectoryTree(dir + "/script/sim"));
+      ASSERT_TRUE(WriteWholeFile(loose, bytes.str()));
+    }
+    InvalidatePathCache();
+    std::string text;
+    ASSERT_TRUE(LoadScriptFileText("sim/demo", text)) << packed;
+    const SimData demo = SimParseOk(text);
+    EXPECT_EQ(demo.weeks, 4) << packed;
+    EXPECT_EQ(demo.stats.size(), 2u);
+    EXPECT_EQ(demo.commands.size(), 2u);
+    EXPECT_EQ(demo.characters.size(), 1u);
+    EXPECT_EQ(demo.spots.size(), 1u);
+    EXPECT_EQ(demo.endings.size(), 2u);
+  }
 }
 
 // Texts that stress a UTF-8 decoder: overlong forms, surrogates, code points

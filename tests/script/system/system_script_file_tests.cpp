@@ -7,11 +7,15 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/core_test_hooks.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_startup.h"
+#include "runtime/storage/pack_archive.h"
 #include "script/system/system_script_test_util.h"
 #include "tools/envelope_writer.h"
+#include "tools/pack_writer.h"
 
 namespace torvex::testing {
 namespace {
@@ -142,6 +146,48 @@ TEST_F(FileTest, PreloadParsesOnceAndSkipsSimpleForm) {
   EXPECT_TRUE(m_engine->ExecuteString("Rec.x(); Scripts.preload(\"system/simple\")", result));
   EXPECT_TRUE(m_engine->ExecFile("system/full", result));
   EXPECT_EQ(ScriptParseCount() - parses, 2u);  // simple.txt failed to parse; full.txt came from the cache
+}
+
+// Data texts by path without extension: the scenario extension first, each
+// name from the packs before the loose file, names in any case and with
+// either separator.
+TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
+  struct PacksOff {
+    ~PacksOff() { PackArchive::Instance().Shutdown(); }
+  } packs_off;
+  Write("script/data/Table.txt", "loose table.txt");
+  Write("script/data/table.tsf", "loose table.tsf");
+  Write("script/data/Only.TSF", "loose only.tsf");
+  Write("script/data/both.txt", "loose both.txt");
+  ASSERT_TRUE(WriteTestPack(m_dir + "/data1.taf", TestPackOptions{},
+                            {MakeEntry(u"script/data/both.txt", "packed both.txt"),
+                             MakeEntry(u"script/data/table.tsf", "packed table.tsf"),
+                             MakeEntry(u"script/data/PackOnly.txt", "\xEF\xBB\xBFpacked only")}));
+  InvalidatePathCache();
+  ASSERT_EQ(PackArchive::Instance().Init(m_dir, u"", false), 1);
+
+  struct Case { const char* extension; const char* path; const char* text; };
+  for (const Case& c : std::vector<Case>{{"", "data/both", "packed both.txt"},
+                                         {"", "DATA\\TABLE", "loose table.txt"},
+                                         {"", "data/only", "loose only.tsf"},
+                                         {"", "data/packonly", "packed only"},
+                                         {"tsf", "data/table", "packed table.tsf"},
+                                         {"TSF", "data/both", "packed both.txt"}}) {
+    SetKindExtension("scenarioScript", c.extension);
+    std::string text;
+    EXPECT_TRUE(LoadScriptFileText(c.path, text)) << c.extension << " " << c.path;
+    EXPECT_EQ(text, c.text) << c.extension << " " << c.path;
+  }
+  SetKindExtension("scenarioScript", "");
+  for (const char* path : {"data/none", "../script/data/both", "", "data/both.txt"}) {
+    std::string text = "stale";
+    EXPECT_FALSE(LoadScriptFileText(path, text)) << path;
+    EXPECT_EQ(text, "") << path;
+  }
+  // The 2D modes and the sim read their data texts the same way.
+  std::string text;
+  EXPECT_TRUE(Game2DSystemHooks::GetTextSource().ReadText("data/both", text));
+  EXPECT_EQ(text, "packed both.txt");
 }
 
 }  // namespace
