@@ -1,0 +1,29 @@
+// The reader of tile-map texts ("tmap 1"): sections, keys, data rows and
+// object lines into a TileMap2D, with the problems written for the map's
+// author. Maps come from a map editor outside the runtime: outside input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/game2d/worlds/tile_map.h"
+
+namespace torvex {
+
+struct TileMapProblem {
+  std::int32_t line = 0;  ///< 1-based; 0 for the text as a whole
+  std::string text;
+  bool fatal = false;
+};
+
+/// Clears `map`, reads the text into it and appends the problems in the order
+/// found. False after a fatal problem: the map then holds a partial read, so
+/// callers read into a map of their own and copy it over on success only.
+bool ReadTileMap(std::string_view text, TileMap2D& map, std::vector<TileMapProblem>& problems);
+
+/// "行 N: text\n" per problem with a line, "text\n" for line 0; empty for none.
+std::string FormatTileMapProblems(const std::vector<TileMapProblem>& problems);
+
+}  // namespace torvex
