@@ -588,7 +588,7 @@ std::size_t Reader::TilesetKey(const std::vector<Token>& tokens, std::size_t i, 
     }
     if (at < all) {
       float fps = 0.0f;
-      if (at + 1 >= all || tokens[at + 1].quoted || !ParseReal(tokens[at + 1].text, fps) || !(fps > 0.0f)) {
+      if (at + 1 >= all || !ParseReal(tokens[at + 1].text, fps) || !(fps > 0.0f)) {
         Warn(line, "anim の fps が読めません");
         return all;
       }
