@@ -361,6 +361,20 @@ TEST(TileMapReader, ObjectLinesAndNames) {
   EXPECT_EQ(full.problems.find("行 2053:"), std::string::npos);
 }
 
+TEST(TileMapReader, CommentsGoToTheirSections) {
+  const MapRead read = ReadMapText(
+      "tmap 1\n// map\nsize 1 1\n# tiles\n[tileset t]\n//  two spaces\nimage a.png\n"
+      "[layer l]\n// layer\ntileset t\ndata csv\n// in the block\n1\n// before end\nend\n// after end\n"
+      "[collision]\n#hit\ndata csv\n0\nend\n[objects]\n// first\nitem 1 1\n// later\nitem 2 2\nend\n");
+  ASSERT_TRUE(read.ok) << read.problems;
+  EXPECT_EQ(read.map.comments, (std::vector<std::string>{"map"}));
+  EXPECT_EQ(read.map.tilesets[0].comments, (std::vector<std::string>{"tiles", " two spaces"}));
+  EXPECT_EQ(read.map.layers[0].comments, (std::vector<std::string>{"layer"}));
+  EXPECT_EQ(read.map.collisionComments, (std::vector<std::string>{"after end", "hit"}));
+  EXPECT_EQ(read.map.objectComments, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(read.problems, "");
+}
+
 TEST(TileMapReader, FormatsProblems) {
   EXPECT_EQ(FormatTileMapProblems({}), "");
   EXPECT_EQ(FormatTileMapProblems({{3, "a", false}, {0, "b", true}}), "行 3: a\nb\n");
