@@ -30,6 +30,9 @@ if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
+# Optimisation of the test programs' own sources (empty: the build type's).
+set(TORVEX_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs' own sources")
+
 function(torvex_add_test name)
   cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
@@ -45,6 +48,14 @@ function(torvex_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # A test program's own sources are assertions and fixtures around the code
+  # under test, which keeps the build's optimisation in its libraries. At -O2
+  # GoogleTest's expanded macros made the test sources two thirds of a cold
+  # build's compile time; -Og compiles them in under half of that time and
+  # keeps them easy to step through (clang reads -Og as -O1).
+  if(TORVEX_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${TORVEX_TEST_OPTIMIZE})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_XVFB)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb_run.sh $<TARGET_FILE:${name}>)

@@ -22,8 +22,6 @@
 namespace torvex::testing {
 namespace {
 
-ScriptArg Num(const std::string& text) { return Arg(text, false); }
-
 struct Bgra {
   std::uint8_t b, g, r, a;
   bool operator==(const Bgra& o) const { return b == o.b && g == o.g && r == o.r && a == o.a; }

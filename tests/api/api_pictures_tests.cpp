@@ -41,8 +41,6 @@
 namespace torvex::testing {
 namespace {
 
-ScriptArg Num(const std::string& text) { return Arg(text, false); }
-
 class Pictures : public HostTest {
  protected:
   void SetUp() override {

@@ -17,6 +17,8 @@ inline ScriptArg Arg(const std::string& text, bool quoted = true) {
   arg.raw = text;
   return arg;
 }
+/// An unquoted argument: a number as a script writes it.
+inline ScriptArg Num(const std::string& text) { return Arg(text, false); }
 
 class ApiTest : public ScriptGameTest {
  protected:

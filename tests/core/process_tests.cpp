@@ -141,7 +141,9 @@ bool FillSection(const std::string& exe, const std::string& section, const std::
 // The deliberate fault must reach our signal handler, so UBSan's null
 // check stays out of this one function.
 __attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
-  volatile int* null_pointer = nullptr;
+  // The pointer itself is volatile: the compiler cannot see that it is null
+  // and put a trap of its own in place of the write.
+  volatile int* volatile null_pointer = nullptr;
   *null_pointer = 1;
 }
 

@@ -85,7 +85,7 @@ TEST_F(VerticalTextTest, CornerPunctuationSitsUpperRightAndSmallKanaSlightlyUpRi
   EXPECT_DOUBLE_EQ(faces[2].y - 40.0, -2.0);
 }
 
-std::vector<VerticalBreakItem> Items(std::u16string_view text) {
+std::vector<VerticalBreakItem> VerticalItems(std::u16string_view text) {
   std::vector<VerticalBreakItem> items;
   for (char16_t c : text) items.push_back({c, c == u'\n' ? 0.0f : 20.0f, -1});
   return items;
@@ -111,7 +111,7 @@ TEST(LayoutVerticalColumnsTest, ForbiddenMarksCarryTheCharacterBeforeThemUnlessT
   };
   for (const auto& c : cases) {
     std::int32_t columns = -1;
-    const std::vector<ColumnPosition> pos = LayoutVerticalColumns(Items(c.text), 100.0f, &columns);
+    const std::vector<ColumnPosition> pos = LayoutVerticalColumns(VerticalItems(c.text), 100.0f, &columns);
     ASSERT_EQ(pos.size(), c.expected.size());
     for (std::size_t i = 0; i < pos.size(); ++i) {
       EXPECT_EQ(pos[i].column, c.expected[i].column) << i;
@@ -133,7 +133,7 @@ TEST_F(VerticalTextTest, CarriedMarkIsDrawnInTheNextColumnWithItsCharacter) {
 
 TEST_F(VerticalTextTest, RubyGroupNeverSplitsAndStandsCentredBesideItsBase) {
   // The group's two cells do not fit below four kana: both move on.
-  std::vector<VerticalBreakItem> items = Items(u"あいうえ");
+  std::vector<VerticalBreakItem> items = VerticalItems(u"あいうえ");
   items.push_back({u'漢', 20.0f, 0});
   items.push_back({u'字', 20.0f, 0});
   std::int32_t columns = 0;

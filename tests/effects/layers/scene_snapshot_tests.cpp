@@ -21,8 +21,6 @@
 namespace torvex::testing {
 namespace {
 
-ScriptArg Num(const std::string& text) { return Arg(text, false); }
-
 class Snapshots : public HostTest {
  protected:
   void SetUp() override {
