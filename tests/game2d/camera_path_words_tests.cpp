@@ -11,7 +11,7 @@
 namespace torvex {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kCameraStep = 1.0f / 60.0f;
 
 TEST(FollowCamera2D, SmoothingAndLookAhead) {
   FollowCamera2D camera;
@@ -19,29 +19,29 @@ TEST(FollowCamera2D, SmoothingAndLookAhead) {
   camera.SnapTo({0.0f, 45.0f});
   EXPECT_EQ(camera.position.x, -320.0f);
   EXPECT_EQ(camera.position.y, -180.0f);  // 45 - 360 / 8 - 180
-  camera.Update({100.0f, 45.0f}, 1, true, kStep);
-  const float k = kStep / (0.04f + kStep);
+  camera.Update({100.0f, 45.0f}, 1, true, kCameraStep);
+  const float k = kCameraStep / (0.04f + kCameraStep);
   EXPECT_NEAR(k, 0.294f, 1e-3f);
   EXPECT_NEAR(camera.position.x + 320.0f, 100.0f * k, 1e-3f);
   EXPECT_EQ(camera.previousPosition.x, -320.0f);
   camera.smoothTime = 0.0f;
-  camera.Update({100.0f, 45.0f}, 1, true, kStep);
+  camera.Update({100.0f, 45.0f}, 1, true, kCameraStep);
   EXPECT_EQ(camera.position.x, 100.0f - 320.0f);
 
   // Standing still facing right: the followed point settles 32 ahead, the
   // centre only as far as the default dead zone (48 wide) needs.
   FollowCamera2D still;
   still.SnapTo({200.0f, 100.0f});
-  for (int i = 0; i < 600; ++i) still.Update({200.0f, 100.0f}, 1, true, kStep);
+  for (int i = 0; i < 600; ++i) still.Update({200.0f, 100.0f}, 1, true, kCameraStep);
   EXPECT_NEAR(still.lookOffset, 32.0f, 1e-3f);
   EXPECT_NEAR(still.position.x + 320.0f, 208.0f, 1e-3f);
   // Moving by less than half the dead zone moves nothing.
   FollowCamera2D dead;
   dead.lookAhead = 0.0f;
   dead.SnapTo({200.0f, 100.0f});
-  dead.Update({223.0f, 100.0f}, 1, true, kStep);
+  dead.Update({223.0f, 100.0f}, 1, true, kCameraStep);
   EXPECT_EQ(dead.trackFocus.x, 200.0f);
-  dead.Update({230.0f, 100.0f}, 1, true, kStep);
+  dead.Update({230.0f, 100.0f}, 1, true, kCameraStep);
   EXPECT_EQ(dead.trackFocus.x, 206.0f);
 
   EXPECT_EQ(still.Interpolated(-1.0f).x, still.previousPosition.x);
@@ -76,8 +76,8 @@ TEST(FollowCamera2D, BoundsAndZones) {
   const CameraPoint2D to = blend.ClampToZone({1100.0f - 320.0f, 500.0f - 45.0f - 180.0f}, 0);
   ASSERT_EQ(to.x, 1000.0f);
   for (int i = 1; i <= 18; ++i) {
-    blend.Update({1100.0f, 500.0f}, 1, true, kStep);
-    float s = 1.0f - (0.3f - kStep * static_cast<float>(i)) / 0.3f;
+    blend.Update({1100.0f, 500.0f}, 1, true, kCameraStep);
+    float s = 1.0f - (0.3f - kCameraStep * static_cast<float>(i)) / 0.3f;
     s = s * s * (3.0f - 2.0f * s);
     ASSERT_EQ(blend.zone, 0);
     EXPECT_NEAR(blend.position.x, from.x + (to.x - from.x) * s, 1e-2f) << i;
@@ -111,7 +111,7 @@ TEST(PlatformPath, PointListsAndWaits) {
                                    {330, 0.0f}};
   std::size_t next = 0;
   for (int step = 1; step <= 330; ++step) {
-    path.Step(def, pose, kStep);
+    path.Step(def, pose, kCameraStep);
     if (next < marks.size() && step == marks[next].step) {
       EXPECT_NEAR(pose.position.x, marks[next].x, 0.05f) << step;
       ++next;
@@ -153,7 +153,7 @@ TEST(PlatformPath, PointListsAndWaits) {
     PlatformPath still;
     still.Reset(d, p);
     p.enabled = which != 2;
-    still.Step(d, p, kStep);
+    still.Step(d, p, kCameraStep);
     EXPECT_EQ(p.position.x, 0.0f);
     EXPECT_EQ(p.previousPosition.x, p.position.x);
   }

@@ -17,7 +17,7 @@
 namespace torvex {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kBodyStep = 1.0f / 60.0f;
 
 // '#' solid, '=' one-way, 'H' ladder, 'T' ladder top, '/' and '\' full
 // slopes rising to the right and to the left, 'a'..'d' the half slopes,
@@ -77,7 +77,7 @@ PlatformBody BodyAt(float x, float y, bool onGround) {
 }
 
 // What the world does for a falling body between moves.
-void AddGravity(PlatformBody& body) { body.vy = std::min(body.vy + 1400.0f * kStep, 480.0f); }
+void AddGravity(PlatformBody& body) { body.vy = std::min(body.vy + 1400.0f * kBodyStep, 480.0f); }
 
 TEST(PlatformPhysics, KeysDefaultsAndRounding) {
   PlatformPhysicsParams params;
@@ -134,7 +134,7 @@ TEST(PlatformMover, FloorsLedgesAndOpenBottom) {
   PlatformBody rest = BodyAt(100.0f, 80.0f, true);
   for (int i = 0; i < 30; ++i) {
     AddGravity(rest);
-    const PlatformMoveResult r = mover.Move(rest, kStep, false);
+    const PlatformMoveResult r = mover.Move(rest, kBodyStep, false);
     ASSERT_TRUE(rest.onGround);
     EXPECT_FALSE(r.landed || r.leftGround || r.hitCeiling || r.hitWall || r.crushed || r.touchesDamage ||
                  r.touchesKill || r.fellOut);
@@ -148,7 +148,7 @@ TEST(PlatformMover, FloorsLedgesAndOpenBottom) {
   for (int i = 0; i < 10 && left_at < 0; ++i) {
     walker.vx = 150.0f;
     AddGravity(walker);
-    if (mover.Move(walker, kStep, false).leftGround) left_at = i;
+    if (mover.Move(walker, kBodyStep, false).leftGround) left_at = i;
   }
   ASSERT_GE(left_at, 0);
   EXPECT_FALSE(walker.onGround);
@@ -174,7 +174,7 @@ TEST(PlatformMover, FloorsLedgesAndOpenBottom) {
   // Without a view only solids stop a body.
   PlatformBody free_fall = BodyAt(100.0f, 70.0f, false);
   free_fall.vy = 600.0f;
-  PlatformMover{nullptr, nullptr}.Move(free_fall, kStep, false);
+  PlatformMover{nullptr, nullptr}.Move(free_fall, kBodyStep, false);
   EXPECT_EQ(free_fall.y, 80.0f);
   EXPECT_FALSE(free_fall.onGround);
 }
@@ -202,7 +202,7 @@ TEST(PlatformMover, WalksDownBothSlopesOnTheGround) {
     for (int i = 0; i < 36; ++i) {
       body.vx = rightward ? 150.0f : -150.0f;
       AddGravity(body);
-      const PlatformMoveResult r = mover.Move(body, kStep, false);
+      const PlatformMoveResult r = mover.Move(body, kBodyStep, false);
       ASSERT_TRUE(body.onGround) << (rightward ? "right " : "left ") << i;
       EXPECT_FALSE(r.leftGround || r.hitWall);
     }
@@ -234,7 +234,7 @@ TEST(PlatformMover, StepUpLimitFromSlopes) {
     body.onSlope = true;
     body.groundCode = map.CollisionAt(2, 3);
     body.vx = 60.0f;
-    const PlatformMoveResult r = PlatformMover{&view, nullptr}.Move(body, kStep, false);
+    const PlatformMoveResult r = PlatformMover{&view, nullptr}.Move(body, kBodyStep, false);
     EXPECT_EQ(r.hitWall, c.blocked) << c.slope << " " << c.y;
     EXPECT_EQ(body.x, c.blocked ? 42.0f : 43.0f) << c.slope << " " << c.y;
   }
@@ -256,7 +256,7 @@ TEST(PlatformMover, OneWayFloorsAndDropping) {
     float highest = body.y;
     bool landed = false;
     for (int i = 0; i < 90; ++i) {
-      const PlatformMoveResult r = mover.Move(body, kStep, false);
+      const PlatformMoveResult r = mover.Move(body, kBodyStep, false);
       highest = std::min(highest, body.y);
       landed = landed || r.landed;
       if (r.hitCeiling) {
@@ -289,9 +289,9 @@ TEST(PlatformMover, OneWayFloorsAndDropping) {
   body.groundCode = kCollisionOneWay;
   for (int i = 0; i < 40; ++i) {
     AddGravity(body);
-    mover.Move(body, kStep, i == 0);
+    mover.Move(body, kBodyStep, i == 0);
     if (i == 0) {
-      EXPECT_FLOAT_EQ(body.dropTimer, 0.2f - kStep);
+      EXPECT_FLOAT_EQ(body.dropTimer, 0.2f - kBodyStep);
     }
     if (body.onGround) break;
   }
@@ -303,7 +303,7 @@ TEST(PlatformMover, OneWayFloorsAndDropping) {
   view.Bind(&solid);
   PlatformBody standing = BodyAt(20.0f, 16.0f, true);
   AddGravity(standing);
-  PlatformMover{&view, nullptr}.Move(standing, kStep, true);
+  PlatformMover{&view, nullptr}.Move(standing, kBodyStep, true);
   EXPECT_EQ(standing.dropTimer, 0.0f);
   EXPECT_TRUE(standing.onGround);
   EXPECT_EQ(standing.y, 16.0f);
@@ -333,7 +333,7 @@ TEST(PlatformMover, ClimbingStopsAtTheLaddersEnd) {
     body.gravity = false;
     for (int i = 0; i < 60 && body.climbing; ++i) {
       body.vy = -90.0f;
-      PlatformMover{&view, nullptr}.Move(body, kStep, false);
+      PlatformMover{&view, nullptr}.Move(body, kBodyStep, false);
     }
     EXPECT_EQ(body.y, c.y) << c.top;
     EXPECT_EQ(body.climbing, c.climbing) << c.top;
@@ -364,7 +364,7 @@ TEST(PlatformMover, MovingSolidsCarryPushAndCrush) {
     PlatformBody body = BodyAt(40.0f, 80.0f, true);
     body.groundSolidId = 7;
     AddGravity(body);
-    const PlatformMoveResult r = PlatformMover{&view, &solids}.Move(body, kStep, false);
+    const PlatformMoveResult r = PlatformMover{&view, &solids}.Move(body, kBodyStep, false);
     EXPECT_EQ(r.crushed, c.crushed) << c.rise;
     EXPECT_EQ(body.crushed, c.crushed) << c.rise;
     EXPECT_EQ(body.y, 80.0f - c.rise) << c.rise;
@@ -406,7 +406,7 @@ TEST(PlatformMover, MovingSolidsCarryPushAndCrush) {
   EXPECT_EQ(rider.previousY, 80.0f);
 }
 
-Game2DInputFrame Input(float moveX, float moveY, std::uint32_t pressed, std::uint32_t held) {
+Game2DInputFrame BodyInput(float moveX, float moveY, std::uint32_t pressed, std::uint32_t held) {
   Game2DInputFrame frame;
   frame.moveX = moveX;
   frame.moveY = moveY;
@@ -439,8 +439,8 @@ TEST(PlatformController, CoyoteTimeAfterALedge) {
     for (int i = 0; i < 40 && after < c.stepsAfter; ++i) {
       const bool press = after + 1 == c.stepsAfter;
       PlatformMoveResult r;
-      flags = controller.Step(body, Input(1.0f, 0.0f, press ? kJumpBit : 0u, press ? kJumpBit : 0u), mover,
-                              kStep, &r);
+      flags = controller.Step(body, BodyInput(1.0f, 0.0f, press ? kJumpBit : 0u, press ? kJumpBit : 0u), mover,
+                              kBodyStep, &r);
       if (after >= 0) ++after;
       if (r.leftGround) after = 0;
     }
@@ -464,7 +464,7 @@ TEST(PlatformController, BufferedJumpOnLanding) {
     PlatformController controller;
     PlatformBody body = BodyAt(32.0f, 16.0f, false);
     for (int i = 0; i < 120 && landing < 0; ++i) {
-      if (controller.Step(body, Input(0, 0, 0, 0), mover, kStep) & kPlatformStepLanded) landing = i;
+      if (controller.Step(body, BodyInput(0, 0, 0, 0), mover, kBodyStep) & kPlatformStepLanded) landing = i;
     }
   }
   ASSERT_GT(landing, 10);
@@ -478,7 +478,7 @@ TEST(PlatformController, BufferedJumpOnLanding) {
     std::uint32_t flags = 0;
     for (int i = 0; i <= landing; ++i) {
       const std::uint32_t press = i == landing - c.before ? kJumpBit : 0u;
-      flags = controller.Step(body, Input(0, 0, press, kJumpBit), mover, kStep);
+      flags = controller.Step(body, BodyInput(0, 0, press, kJumpBit), mover, kBodyStep);
     }
     EXPECT_TRUE(flags & kPlatformStepLanded);
     EXPECT_EQ((flags & kPlatformStepJumped) != 0, c.jumps) << c.before;
@@ -496,7 +496,7 @@ TEST(PlatformController, DashesAndDropThrough) {
     PlatformController controller;
     ASSERT_TRUE(SetPhysicsParam(controller.params, "dash_speed", dash_speed));
     PlatformBody body = BodyAt(90.0f, 48.0f, true);
-    const std::uint32_t flags = controller.Step(body, Input(0, 0, kDashBit, kDashBit), mover, kStep);
+    const std::uint32_t flags = controller.Step(body, BodyInput(0, 0, kDashBit, kDashBit), mover, kBodyStep);
     EXPECT_EQ((flags & kPlatformStepDashed) != 0, dash_speed > 0.0f);
     EXPECT_EQ(body.vx, dash_speed);
   }
@@ -511,12 +511,61 @@ TEST(PlatformController, DashesAndDropThrough) {
     PlatformBody body = BodyAt(c.x, 48.0f, true);
     body.onOneWay = c.drops;
     body.groundCode = c.drops ? kCollisionOneWay : kCollisionSolid;
-    const std::uint32_t flags = controller.Step(body, Input(0, 1, kJumpBit, kJumpBit), mover, kStep);
+    const std::uint32_t flags = controller.Step(body, BodyInput(0, 1, kJumpBit, kJumpBit), mover, kBodyStep);
     EXPECT_EQ((flags & kPlatformStepDropped) != 0, c.drops) << c.x;
     EXPECT_EQ((flags & kPlatformStepJumped) != 0, !c.drops) << c.x;
-    for (int i = 0; i < 60; ++i) controller.Step(body, Input(0, 0, 0, 0), mover, kStep);
+    for (int i = 0; i < 60; ++i) controller.Step(body, BodyInput(0, 0, 0, 0), mover, kBodyStep);
     EXPECT_EQ(body.y, c.drops ? 80.0f : 48.0f) << c.x;
   }
+}
+
+TEST(PlatformController, LadderTopsAndAirJumps) {
+  const TileMap2D map = CellMap({"......", "......", "..T...", "..H...", "..H...", "######"});
+  TileCollisionView view;
+  view.Bind(&map);
+  const PlatformMover mover{&view, nullptr};
+  PlatformController controller;
+  PlatformBody body = BodyAt(38.0f, 32.0f, true);
+  body.onOneWay = true;
+  body.groundCode = kCollisionLadderTop;
+  // Up on a ladder top does not grab; a newly pushed up is an interact.
+  std::uint32_t flags = controller.Step(body, BodyInput(0, -1, 0, 0), mover, kBodyStep);
+  EXPECT_EQ(flags, static_cast<std::uint32_t>(kPlatformStepInteract));
+  EXPECT_EQ(controller.Step(body, BodyInput(0, -1, 0, 0), mover, kBodyStep), 0u);
+  EXPECT_EQ(body.y, 32.0f);
+  // Down grabs, centres on the column and climbs down through the ladder top
+  // until the floor ends the climb.
+  flags = controller.Step(body, BodyInput(0, 1, 0, 0), mover, kBodyStep);
+  EXPECT_EQ(flags, static_cast<std::uint32_t>(kPlatformStepGrabbedLadder));
+  EXPECT_EQ(body.x, 40.0f);
+  EXPECT_TRUE(body.climbing);
+  bool left_ladder = false;
+  for (int i = 0; i < 60 && !left_ladder; ++i) {
+    left_ladder = (controller.Step(body, BodyInput(0, 1, 0, 0), mover, kBodyStep) & kPlatformStepLeftLadder) != 0;
+  }
+  EXPECT_TRUE(left_ladder);
+  EXPECT_EQ(body.y, 80.0f);
+  EXPECT_TRUE(body.gravity);
+
+  // One air jump, given back by a stomp.
+  ASSERT_TRUE(SetPhysicsParam(controller.params, "air_jumps", 1.0f));
+  body = BodyAt(80.0f, 80.0f, true);
+  controller.ResetState();
+  EXPECT_TRUE(controller.Step(body, BodyInput(0, 0, kJumpBit, kJumpBit), mover, kBodyStep) & kPlatformStepJumped);
+  for (int i = 0; i < 10; ++i) controller.Step(body, BodyInput(0, 0, 0, kJumpBit), mover, kBodyStep);
+  EXPECT_TRUE(controller.Step(body, BodyInput(0, 0, kJumpBit, kJumpBit), mover, kBodyStep) &
+              kPlatformStepAirJumped);
+  EXPECT_EQ(controller.Step(body, BodyInput(0, 0, kJumpBit, kJumpBit), mover, kBodyStep) &
+                (kPlatformStepJumped | kPlatformStepAirJumped),
+            0u);
+  controller.StompBounce(body, true);
+  EXPECT_EQ(body.vy, -420.0f);
+  EXPECT_TRUE(controller.Step(body, BodyInput(0, 0, kJumpBit, kJumpBit), mover, kBodyStep) &
+              kPlatformStepAirJumped);
+  // Letting go while rising cuts the rise once.
+  const float rising = body.vy;
+  controller.Step(body, BodyInput(0, 0, 0, 0), mover, kBodyStep);
+  EXPECT_FLOAT_EQ(body.vy, rising * 0.5f + 1400.0f * kBodyStep);
 }
 
 }  // namespace
