@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "runtime/game2d/worlds/platform_mover.h"
 #include "runtime/game2d/worlds/tile_map.h"
 
@@ -78,20 +78,6 @@ double RunRound(const torvex::PlatformMover& mover, long& grounded) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double LoadAverage() {
-  double load = -1.0;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = -1.0;
-    std::fclose(file);
-  }
-  return load;
-}
-
 void BM_MoverSlopesAgainstFlat(benchmark::State& state) {
   const torvex::TileMap2D slope_map = MakeMap(true);
   const torvex::TileMap2D flat_map = MakeMap(false);
@@ -114,19 +100,19 @@ void BM_MoverSlopesAgainstFlat(benchmark::State& state) {
     flat_rate.push_back(moves / flat_s);
     ratios.push_back(slope_s / flat_s);
   }
-  state.counters["slope_steps_per_s_median"] = Median(slope_rate);
+  state.counters["slope_steps_per_s_median"] = torvex_bench::Median(slope_rate);
   state.counters["slope_steps_per_s_min"] = *std::min_element(slope_rate.begin(), slope_rate.end());
   state.counters["slope_steps_per_s_max"] = *std::max_element(slope_rate.begin(), slope_rate.end());
-  state.counters["flat_steps_per_s_median"] = Median(flat_rate);
+  state.counters["flat_steps_per_s_median"] = torvex_bench::Median(flat_rate);
   state.counters["flat_steps_per_s_min"] = *std::min_element(flat_rate.begin(), flat_rate.end());
   state.counters["flat_steps_per_s_max"] = *std::max_element(flat_rate.begin(), flat_rate.end());
   state.counters["ratio_first"] = ratios.front();
-  state.counters["ratio_median"] = Median(ratios);
+  state.counters["ratio_median"] = torvex_bench::Median(ratios);
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["slope_grounded_share"] = static_cast<double>(slope_grounded) / moves;
   state.counters["flat_grounded_share"] = static_cast<double>(flat_grounded) / moves;
-  state.counters["load_1min"] = LoadAverage();
+  state.counters["load_1min"] = torvex_bench::OneMinuteLoad();
 }
 BENCHMARK(BM_MoverSlopesAgainstFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
 
