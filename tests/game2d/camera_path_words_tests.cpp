@@ -83,6 +83,16 @@ TEST(FollowCamera2D, BoundsAndZones) {
     EXPECT_NEAR(blend.position.x, from.x + (to.x - from.x) * s, 1e-2f) << i;
   }
   EXPECT_NEAR(blend.position.x, to.x, 1e-2f);
+
+  // Another zone entered during a blend starts again from where the view is.
+  blend.AddZone({3000.0f, 0.0f, 2000.0f, 1000.0f});
+  blend.Update({900.0f, 500.0f}, 1, true, kCameraStep);
+  ASSERT_EQ(blend.zone, -1);
+  const CameraPoint2D midway = blend.position;
+  blend.Update({3100.0f, 500.0f}, 1, true, kCameraStep);
+  EXPECT_EQ(blend.zone, 1);
+  EXPECT_NEAR(blend.blendFrom.x, midway.x, 1e-3f);
+  EXPECT_NEAR(blend.blendLeft, 0.3f - kCameraStep, 1e-6f);
 }
 
 TEST(PlatformPath, PointListsAndWaits) {

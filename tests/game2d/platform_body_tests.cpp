@@ -568,5 +568,28 @@ TEST(PlatformController, LadderTopsAndAirJumps) {
   EXPECT_FLOAT_EQ(body.vy, rising * 0.5f + 1400.0f * kBodyStep);
 }
 
+TEST(PlatformController, KnockbackAwayFromTheHit) {
+  struct Case {
+    std::int32_t direction, facing;
+    float vx;
+  };
+  for (const Case& c : {Case{1, 1, -120.0f}, Case{-1, 1, 120.0f}, Case{0, 1, -120.0f}, Case{0, -1, 120.0f}}) {
+    PlatformController controller;
+    controller.jumpCutArmed = true;
+    controller.bufferTimer = 0.1f;
+    PlatformBody body = BodyAt(0.0f, 0.0f, true);
+    body.climbing = true;
+    body.gravity = false;
+    body.facing = c.facing;
+    controller.Knockback(body, c.direction);
+    EXPECT_EQ(body.vx, c.vx) << c.direction << " " << c.facing;
+    EXPECT_EQ(body.vy, -180.0f);
+    EXPECT_TRUE(body.gravity && !body.onGround && !body.climbing);
+    EXPECT_FALSE(controller.jumpCutArmed);
+    EXPECT_EQ(controller.bufferTimer, 0.0f);
+    EXPECT_EQ(controller.coyoteTimer, -1.0f);
+  }
+}
+
 }  // namespace
 }  // namespace torvex
