@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
 #include "tools/tile_map_writer.h"
@@ -62,20 +62,6 @@ std::size_t PlainPass(std::string_view text) {
   return commas;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-double LoadAverage() {
-  double load = -1.0;
-  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%lf", &load) != 1) load = -1.0;
-    std::fclose(file);
-  }
-  return load;
-}
-
 void BM_ReadLargeMapAgainstLineSplit(benchmark::State& state) {
   const std::string text = MakeLargeMapText();
   std::vector<double> reader_ms;
@@ -96,14 +82,14 @@ void BM_ReadLargeMapAgainstLineSplit(benchmark::State& state) {
     plain_ms.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
   }
   state.counters["text_MiB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
-  state.counters["reader_median_ms"] = Median(reader_ms);
+  state.counters["reader_median_ms"] = torvex_bench::Median(reader_ms);
   state.counters["reader_min_ms"] = *std::min_element(reader_ms.begin(), reader_ms.end());
   state.counters["reader_max_ms"] = *std::max_element(reader_ms.begin(), reader_ms.end());
-  state.counters["plain_median_ms"] = Median(plain_ms);
+  state.counters["plain_median_ms"] = torvex_bench::Median(plain_ms);
   state.counters["plain_min_ms"] = *std::min_element(plain_ms.begin(), plain_ms.end());
   state.counters["plain_max_ms"] = *std::max_element(plain_ms.begin(), plain_ms.end());
-  state.counters["ratio"] = Median(reader_ms) / Median(plain_ms);
-  state.counters["load_1min"] = LoadAverage();
+  state.counters["ratio"] = torvex_bench::Median(reader_ms) / torvex_bench::Median(plain_ms);
+  state.counters["load_1min"] = torvex_bench::OneMinuteLoad();
 }
 BENCHMARK(BM_ReadLargeMapAgainstLineSplit)->Unit(benchmark::kMillisecond)->Iterations(7);
 

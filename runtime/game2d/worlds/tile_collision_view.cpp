@@ -6,11 +6,9 @@
 #include "runtime/game2d/worlds/tile_map.h"
 
 namespace torvex {
-namespace {
 
-// floor or ceil of a quotient, a NaN counted as 0 and the quotient held
-// within -1e9..1e9 first.
-double CollisionQuotient(double value, double size) {
+// The quotient is held within -1e9..1e9 first, a NaN counted as 0.
+static double CollisionQuotient(double value, double size) {
   double q = value / size;
   if (std::isnan(q)) q = 0.0;
   return std::clamp(q, -1e9, 1e9);
@@ -25,8 +23,6 @@ std::int32_t CollisionLastCell(double value, double size) {
 }
 
 bool CollisionIsSlope(std::uint8_t code) { return code >= kCollisionSlopeUp && code <= kCollisionSlopeDownLow; }
-
-}  // namespace
 
 void TileCollisionView::Bind(const TileMap2D* map) {
   m_map = map;

@@ -75,6 +75,15 @@ class TileCollisionView {
   bool m_bound = false;
 };
 
+/// The cell holding a coordinate: floor(value / size), a NaN quotient 0,
+/// quotients held within -1e9..1e9.
+std::int32_t CollisionFirstCell(double value, double size);
+/// The last cell an edge at `value` reaches: ceil(value / size) - 1 (-1 for a
+/// NaN quotient), held like CollisionFirstCell.
+std::int32_t CollisionLastCell(double value, double size);
+/// Codes 8 to 13, the six slope shapes.
+bool CollisionIsSlope(std::uint8_t code);
+
 /// Distance from the top of a slope cell down to its surface at localX; -1
 /// for a code that is no slope or a tile width not above 0.
 float SlopeSurfaceOffset(std::uint8_t code, float localX, float tileWidth, float tileHeight);
