@@ -212,6 +212,9 @@ class FlakyDevice final : public torvex::GpuDevice {
     }
     return real_->CreateTexture(d, out);
   }
+  std::uint32_t CheckMultisampleQualityLevels(torvex::GpuFormat f, std::uint32_t n) const override {
+    return real_->CheckMultisampleQualityLevels(f, n);
+  }
   torvex::GpuResult CreateBuffer(torvex::GpuBufferKind k, std::uint64_t size, torvex::GpuBufferPtr* out) override {
     if (failBuffers > 0) {
       --failBuffers;
