@@ -1,0 +1,151 @@
+// The 3D renderer on the render core's device: its output texture (registered
+// with the render core, so composing the 3D picture costs one sprite), the
+// multisampled colour, scene colour, bloom, depth and shadow targets, a ring
+// of three frame slots (2064 descriptors and 1 MiB of upload memory each,
+// reused once the renderer's fence has passed the slot's last frame), the
+// white texture and the mesh, shadow, sky and post pipelines built from the
+// Mesh3D, Sky3D and Post3D shader sources.
+// One renderer exists, inside the Scene3D view; all calls come from the main
+// thread. The renderer mutex is held by the operations that touch GPU work;
+// Initialize, Shutdown, AbandonDevice and the getters take no lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/scene3d/renderer3d.h"
+
+namespace vk3d {
+
+/// Compiles one entry point of a 3D shader source (a loose file first, the
+/// shipped copy after), writing the renderer's messages; false on failure.
+bool CompileShader3D(const std::string& file_name, const std::string& entry, const std::string& target,
+                     std::vector<std::uint32_t>* bytecode);
+
+class Dx12Renderer3D final : public IRenderer3D {
+ public:
+  static constexpr std::uint32_t kDescriptorsPerFrame = 2064;
+  static constexpr std::uint32_t kDescriptorsTotal = 3 * kDescriptorsPerFrame;
+  static constexpr std::uint64_t kUploadPerFrame = 0x100000;
+  static constexpr std::uint64_t kUploadTotal = 3 * kUploadPerFrame;
+  static constexpr std::uint32_t kGpuWaitMs = 5000;
+
+  Dx12Renderer3D() = default;
+  ~Dx12Renderer3D() override;
+  Dx12Renderer3D(const Dx12Renderer3D&) = delete;
+  Dx12Renderer3D& operator=(const Dx12Renderer3D&) = delete;
+
+  bool IsReady() const override { return m_ready; }
+  bool CreateTarget(int width, int height) override;
+  int GetWidth() const override { return m_width; }
+  int GetHeight() const override { return m_height; }
+  void Clear() override;
+  void BeginFrame(const Camera3D& camera, const FrameSettings3D& settings) override;
+  void SetLights(const Light3D* lights, int count) override;
+  void Draw(const DrawItem3D& item) override;
+  void EndFrame() override;
+  int GetTargetTextureId() const override { return m_output_id; }
+  int GetDrawCount() const override { return m_draw_count; }
+  bool Initialize(torvex::RenderCore* core) override;
+  void AbandonDevice() override;
+  int CreateTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride, int flags) override;
+  bool DestroyTexture(int id) override;
+
+  /// Releases everything Initialize and CreateTarget made; not ready after.
+  void Shutdown();
+  /// Waits (at most 5000 ms) until the GPU has run all the renderer's work;
+  /// false when it could not tell, which counts as a lost device: then
+  /// nothing the GPU may still read is released.
+  bool WaitForGpuIdle();
+  /// A square shadow map of the side clamped to 256..8192.
+  bool EnsureShadowMap(int size);
+  /// The usable sample count for a request (8, 4, 2 or 1).
+  int PickSampleCount(int requested) const;
+  bool CreateRenderTargets();
+  bool CreatePipelines();
+  bool CreatePostPipelines();
+  bool CreateMeshPipelines(int samples);
+
+  // State the frame and the tests read.
+  int GetSampleCount() const { return m_sample_count; }
+  int GetPipelineSampleCount() const { return m_pipeline_samples; }
+  int GetBloomWidth() const { return m_bloom_width; }
+  int GetBloomHeight() const { return m_bloom_height; }
+  int GetShadowMapSize() const { return m_shadow_size; }
+  bool IsPostChainAvailable() const { return m_post_available; }
+  bool HasSceneColorTarget() const { return m_scene_color != nullptr; }
+  bool HasSkyPipeline() const { return m_sky != nullptr; }
+  const FrameSettings3D& GetSettings() const { return m_settings; }
+  /// Replaces the device's answer to "how many quality levels has a target
+  /// of this format with this many samples" (tests); empty restores it.
+  void SetMultisampleQueryForTest(std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> query) {
+    m_quality_query = std::move(query);
+  }
+  /// Behaves as if the post pipelines could not be built (tests).
+  void SetPostChainAvailableForTest(bool on) { m_post_available = on; }
+  /// Reads the output texture back as BGRA rows (tests).
+  bool ReadOutputForTest(std::vector<std::uint8_t>* pixels);
+
+ private:
+  bool CreateDeviceObjects();
+  bool CreateWhiteTexture();
+  void ReleaseRenderTargets();
+  void ReleaseTargetTextures();
+  void ReleasePipelines();
+  /// Drops every GPU object (not the render core's ids).
+  void ReleaseGpuObjects();
+  void OnDeviceRelease();
+  torvex::GpuTexturePtr MakeTexture(int width, int height, torvex::GpuFormat format, int samples,
+                                    torvex::GpuState state, bool target);
+
+  // binding
+  torvex::RenderCore* m_core = nullptr;
+  torvex::GpuDevice* m_device = nullptr;
+  bool m_ready = false;
+  bool m_listening = false;
+  bool m_gpu_lost = false;  ///< a GPU wait timed out: the device counts as lost
+  // target
+  int m_width = 0, m_height = 0;
+  torvex::GpuTexturePtr m_output, m_msaa_color, m_scene_color, m_bloom_a, m_bloom_b, m_depth, m_shadow_map;
+  int m_sample_count = 1;
+  int m_bloom_width = 0, m_bloom_height = 0;
+  int m_shadow_size = 0;
+  bool m_shadow_readable = false;
+  bool m_post_available = false;
+  int m_output_id = 0;
+  // frame ring
+  std::unique_ptr<torvex::GpuDescriptorHeap> m_srv_heap, m_mesh_samplers, m_post_samplers;
+  std::uint32_t m_descriptor_cursor = 0, m_descriptor_limit = 0;
+  torvex::GpuTexturePtr m_white;
+  torvex::GpuBufferPtr m_upload;
+  std::uint64_t m_upload_cursor = 0, m_upload_limit = 0;
+  std::array<std::unique_ptr<torvex::GpuCommandList>, 3> m_lists;
+  std::array<std::uint64_t, 3> m_frame_fence{};
+  std::uint32_t m_frame_index = 0;
+  std::unique_ptr<torvex::GpuFence> m_fence;
+  std::uint64_t m_fence_value = 0;
+  // pipelines
+  std::unique_ptr<torvex::GpuRootSignature> m_mesh_root, m_post_root;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 6> m_mesh_pipelines;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_shadow_pipelines;
+  std::unique_ptr<torvex::GpuPipelineState> m_sky;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 3> m_post_pipelines;
+  int m_pipeline_samples = 0;
+  std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> m_quality_query;
+  // frame
+  Camera3D m_camera;
+  FrameSettings3D m_settings;
+  std::vector<Light3D> m_lights;
+  std::vector<DrawItem3D> m_opaque, m_transparent;
+  bool m_frame_open = false;
+  int m_draw_count = 0;
+  std::mutex m_mutex;
+};
+
+}  // namespace vk3d
