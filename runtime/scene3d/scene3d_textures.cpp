@@ -9,7 +9,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/render/texture_registry.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
 

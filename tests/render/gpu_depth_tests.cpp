@@ -79,6 +79,11 @@ VSOut VSMain(VSIn v) {
 float4 PSMain(VSOut v) : SV_Target { return v.colour; }
 )";
 
+struct Vertex {
+  float x, y, z;
+  std::uint8_t rgba[4];
+};
+
 struct InstancedScene {
   std::unique_ptr<GpuRootSignature> root;
   std::vector<std::uint32_t> vs, ps;
@@ -94,10 +99,6 @@ bool MakeInstancedScene(GpuDevice* device, InstancedScene* s) {
   s->vs = Spirv(kInstancedShader, "VSMain", "vs_5_0");
   s->ps = Spirv(kInstancedShader, "PSMain", "ps_5_0");
   if (GpuFailed(device->CreateBuffer(GpuBufferKind::kUpload, 1024, &s->buffer))) return false;
-  struct Vertex {
-    float x, y, z;
-    std::uint8_t rgba[4];
-  };
   // A quad over the left half of the target, counter-clockwise as seen
   // (clip-space Y up).
   const Vertex vertices[4] = {{-1, -1, 0, {255, 255, 255, 255}},
@@ -205,10 +206,6 @@ TEST(GpuDepthTest, UpperHalfOfClipSpaceIsTheTopOfThePicture) {
   if (!f.Open()) GTEST_SKIP() << "no Vulkan device";
   InstancedScene s;
   ASSERT_TRUE(MakeInstancedScene(f.device.get(), &s));
-  struct Vertex {
-    float x, y, z;
-    std::uint8_t rgba[4];
-  };
   const Vertex upper[4] = {{-1, 0, 0, {255, 255, 255, 255}},
                            {1, 0, 0, {255, 255, 255, 255}},
                            {1, 1, 0, {255, 255, 255, 255}},
@@ -240,10 +237,6 @@ TEST(GpuDepthTest, MultisampledTargetResolvesEdgesToBlends) {
   EXPECT_EQ(f.device->CheckMultisampleQualityLevels(GpuFormat::kUnknown, 1), 0u);
   InstancedScene s;
   ASSERT_TRUE(MakeInstancedScene(f.device.get(), &s));
-  struct Vertex {
-    float x, y, z;
-    std::uint8_t rgba[4];
-  };
   // A triangle whose slanted edge cuts pixels of an 8 x 8 target.
   const Vertex tri[3] = {{-1, -1, 0, {255, 255, 255, 255}}, {1, -1, 0, {255, 255, 255, 255}},
                          {-1, 1, 0, {255, 255, 255, 255}}};
@@ -393,10 +386,6 @@ TEST(GpuDepthTest, DepthOnlyPassAppliesBiasAndClamp) {
   if (!f.Open()) GTEST_SKIP() << "no Vulkan device";
   InstancedScene s;
   ASSERT_TRUE(MakeInstancedScene(f.device.get(), &s));
-  struct Vertex {
-    float x, y, z;
-    std::uint8_t rgba[4];
-  };
   const Vertex quad[4] = {{-1, -1, 0, {}}, {1, -1, 0, {}}, {1, 1, 0, {}}, {-1, 1, 0, {}}};
   std::memcpy(s.buffer->Data(), quad, sizeof(quad));
   struct Case {
