@@ -76,12 +76,19 @@ struct GpuTextureDesc {
   std::uint32_t sample_count = 1;
 };
 
+/// The pixels of one level of a texture.
+struct GpuTextureLevel {
+  const void* pixels = nullptr;
+  std::uint32_t width = 0, height = 0, stride = 0;
+};
+
 class GpuTexture {
  public:
   virtual ~GpuTexture() = default;
   virtual std::uint32_t Width() const = 0;
   virtual std::uint32_t Height() const = 0;
   virtual GpuFormat Format() const = 0;
+  virtual std::uint32_t MipLevels() const { return 1; }
 };
 using GpuTexturePtr = std::shared_ptr<GpuTexture>;
 
@@ -354,6 +361,14 @@ class GpuDevice {
   /// (texture assumed idle in `current_state`); waits for the copy.
   virtual GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels,
                                   std::uint32_t stride, GpuState final_state) = 0;
+  /// Fills the texture's levels from pictures made by the caller, one per
+  /// level from the first (rows `stride` bytes apart), and leaves it in
+  /// `final_state` (texture idle in `current_state`); waits. A level of the
+  /// texture takes the top-left part of its picture that fits it (or the
+  /// whole picture where that is smaller); levels beyond `count` keep
+  /// nothing defined.
+  virtual GpuResult UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
+                                        std::uint32_t count, GpuState final_state) = 0;
   /// Reads the texture (idle, in `state`) into tightly packed rows; waits.
   virtual GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) = 0;
 

@@ -16,6 +16,7 @@ using torvex::GpuState;
 Dx12Renderer3D::~Dx12Renderer3D() {
   Shutdown();
   ReleaseGpuObjects();
+  if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
 }
 
 torvex::GpuTexturePtr Dx12Renderer3D::MakeTexture(int width, int height, GpuFormat format, int samples,
@@ -45,8 +46,9 @@ bool Dx12Renderer3D::Initialize(torvex::RenderCore* core) {
   // Nothing made on the device may outlive it: a recovery drops the GPU
   // objects here, and the view abandons the rest when it sees the new
   // device generation.
+  if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
   core->AddDeviceReleaseListener(this, [this] { OnDeviceRelease(); });
-  m_listening = true;
+  m_listening = core;
   m_gpu_lost = false;
   if (CreateDeviceObjects() && CreatePipelines()) {
     m_ready = true;
@@ -249,6 +251,7 @@ void Dx12Renderer3D::ReleaseTargetTextures() {
 
 void Dx12Renderer3D::ReleaseGpuObjects() {
   ReleaseTargetTextures();
+  m_kept_until_device_goes.clear();
   m_shadow_map.reset();
   m_white.reset();
   m_srv_heap.reset();
@@ -262,24 +265,30 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
 
 void Dx12Renderer3D::Shutdown() {
   // After a lost wait the GPU may still read the objects: they stay until
-  // the device itself goes (OnDeviceRelease).
+  // the device itself goes (OnDeviceRelease, or the destructor).
   const bool idle = WaitForGpuIdle();
   ReleaseRenderTargets();
   m_shadow_size = 0;
   m_shadow_readable = false;
-  Clear();
+  m_meshes.clear();
+  m_materials.clear();
+  for (const auto& entry : m_textures) {
+    if (entry.first > 0 && m_core != nullptr) m_core->ReleaseTexture(entry.first);
+  }
+  m_textures.clear();
+  m_opaque.clear();
+  m_transparent.clear();
+  // Everything made on the device goes with the binding (the white texture
+  // and the descriptor heap too): nothing may outlive a device the renderer
+  // no longer hears about.
   if (idle) {
-    m_shadow_map.reset();
-    ReleasePipelines();
-    m_upload.reset();
-    for (auto& list : m_lists) list.reset();
-    m_fence.reset();
+    ReleaseGpuObjects();
+    if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
+    m_listening = nullptr;
   }
   m_upload_cursor = m_upload_limit = 0;
   m_frame_fence = {};
   m_frame_index = 0;
-  if (m_core != nullptr && m_listening) m_core->RemoveDeviceReleaseListener(this);
-  m_listening = false;
   m_core = nullptr;
   m_device = nullptr;
   m_ready = false;
@@ -290,6 +299,8 @@ void Dx12Renderer3D::OnDeviceRelease() {
   std::lock_guard<std::mutex> lock(m_mutex);
   WaitForGpuIdle();
   ReleaseGpuObjects();
+  m_meshes.clear();
+  for (auto& entry : m_textures) entry.second.reset();
   m_device = nullptr;
 }
 
@@ -297,8 +308,7 @@ void Dx12Renderer3D::AbandonDevice() {
   // The ids died with the old device: none is handed back to the render
   // core, where a new texture may hold the same number by now.
   m_output_id = 0;
-  if (m_core != nullptr && m_listening) m_core->RemoveDeviceReleaseListener(this);
-  m_listening = false;
+  m_textures.clear();
   m_core = nullptr;
   m_device = nullptr;
   m_gpu_lost = false;
@@ -306,14 +316,6 @@ void Dx12Renderer3D::AbandonDevice() {
   ReleaseGpuObjects();
 }
 
-void Dx12Renderer3D::Clear() {
-  m_opaque.clear();
-  m_transparent.clear();
-}
-
-int Dx12Renderer3D::CreateTextureFromBgra32(const std::uint8_t*, int, int, int, int) { return 0; }
-
-bool Dx12Renderer3D::DestroyTexture(int) { return false; }
 
 void Dx12Renderer3D::BeginFrame(const Camera3D& camera, const FrameSettings3D& settings) {
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -27,6 +28,27 @@ namespace vk3d {
 /// shipped copy after), writing the renderer's messages; false on failure.
 bool CompileShader3D(const std::string& file_name, const std::string& entry, const std::string& target,
                      std::vector<std::uint32_t>* bytecode);
+
+/// One level of a texture's mip chain: tight BGRA32 rows.
+struct MipLevel3D {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+/// Levels of a mip chain: 1 plus the halvings s -> (s + 1) / 2 until both
+/// sides are 1 (5 x 3: 5x3, 3x2, 2x1, 1x1).
+int MipLevelCount3D(int width, int height);
+/// The chain from BGRA32 rows `stride` bytes apart: each level a 2 x 2 box
+/// of the one above, rounded to nearest, the last row and column standing
+/// in for those past the edge.
+std::vector<MipLevel3D> BuildMipChain3D(const std::uint8_t* pixels, int width, int height, int stride, int levels);
+
+/// A mesh on the GPU: vertices and 32-bit indices in upload memory, read
+/// there by the GPU, and the local bounds used for culling.
+struct Mesh3D {
+  torvex::GpuBufferPtr vertices, indices;
+  std::uint32_t indexCount = 0;
+  float boundsMin[3] = {0, 0, 0}, boundsMax[3] = {0, 0, 0};
+};
 
 class Dx12Renderer3D final : public IRenderer3D {
  public:
@@ -54,7 +76,12 @@ class Dx12Renderer3D final : public IRenderer3D {
   int GetDrawCount() const override { return m_draw_count; }
   bool Initialize(torvex::RenderCore* core) override;
   void AbandonDevice() override;
-  int CreateTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride, int flags) override;
+  int CreateTexture(const std::uint8_t* pixels, int width, int height, int stride, bool mipmaps) override;
+  int CreateMesh(const MeshData3D& data) override;
+  void DestroyMesh(int id) override;
+  int CreateMaterial(const Material3D& material) override;
+  void UpdateMaterial(int id, const Material3D& material) override;
+  void DestroyMaterial(int id) override;
   bool DestroyTexture(int id) override;
 
   /// Releases everything Initialize and CreateTarget made; not ready after.
@@ -87,6 +114,11 @@ class Dx12Renderer3D final : public IRenderer3D {
   void SetMultisampleQueryForTest(std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> query) {
     m_quality_query = std::move(query);
   }
+  /// The mesh or material of an id, or null.
+  const Mesh3D* FindMesh(int id) const;
+  const Material3D* FindMaterial(int id) const;
+  /// Textures the renderer made and still holds.
+  std::size_t TextureCount() const { return m_textures.size(); }
   /// Behaves as if the post pipelines could not be built (tests).
   void SetPostChainAvailableForTest(bool on) { m_post_available = on; }
   /// Reads the output texture back as BGRA rows (tests).
@@ -108,7 +140,8 @@ class Dx12Renderer3D final : public IRenderer3D {
   torvex::RenderCore* m_core = nullptr;
   torvex::GpuDevice* m_device = nullptr;
   bool m_ready = false;
-  bool m_listening = false;
+  /// The render core whose device release this renderer listens to.
+  torvex::RenderCore* m_listening = nullptr;
   bool m_gpu_lost = false;  ///< a GPU wait timed out: the device counts as lost
   // target
   int m_width = 0, m_height = 0;
@@ -138,6 +171,12 @@ class Dx12Renderer3D final : public IRenderer3D {
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 3> m_post_pipelines;
   int m_pipeline_samples = 0;
   std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> m_quality_query;
+  // tables
+  std::unordered_map<int, Mesh3D> m_meshes;
+  std::unordered_map<int, Material3D> m_materials;
+  std::unordered_map<int, torvex::GpuTexturePtr> m_textures;
+  int m_next_mesh = 1, m_next_material = 1;
+  std::vector<Mesh3D> m_kept_until_device_goes;  ///< freed ids whose buffers the GPU may still read
   // frame
   Camera3D m_camera;
   FrameSettings3D m_settings;

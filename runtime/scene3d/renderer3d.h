@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/scene3d/math3d.h"
@@ -15,6 +16,46 @@ class RenderCore;
 }
 
 namespace vk3d {
+
+/// One vertex, copied byte for byte into the vertex buffer (76 bytes).
+struct Vertex3D {
+  float position[3] = {0, 0, 0};
+  float normal[3] = {0, 1, 0};
+  float uv[2] = {0, 0};
+  float tangent[4] = {1, 0, 0, 1};  ///< w: the sign of the bitangent
+  std::uint8_t color[4] = {255, 255, 255, 255};  ///< red, green, blue, alpha
+  std::uint16_t joints[4] = {0, 0, 0, 0};
+  float weights[4] = {0, 0, 0, 0};  ///< all 0: no bone moves the vertex
+};
+static_assert(sizeof(Vertex3D) == 76, "the vertex layout of the mesh pipelines");
+
+/// A triangle list with optional local bounds (all six 0, or a maximum x
+/// below the minimum x: computed from the vertices).
+struct MeshData3D {
+  std::vector<Vertex3D> vertices;
+  std::vector<std::uint32_t> indices;
+  float boundsMin[3] = {0, 0, 0};
+  float boundsMax[3] = {0, 0, 0};
+};
+
+/// Alpha mode 0 opaque, 1 cut out below the cutoff, 2 blended. The
+/// combined texture holds occlusion in red, roughness in green and
+/// metallic in blue.
+struct Material3D {
+  std::string name;
+  float baseColor[4] = {1, 1, 1, 1};
+  float metallic = 0;
+  float roughness = 0.5f;
+  float emissive[3] = {0, 0, 0};
+  std::int32_t baseColorTexture = 0;
+  std::int32_t normalTexture = 0;
+  std::int32_t occlusionRoughnessMetallicTexture = 0;
+  std::int32_t emissiveTexture = 0;
+  std::int32_t alphaMode = 0;
+  float alphaCutoff = 0.5f;
+  bool doubleSided = false;
+  bool unlit = false;
+};
 
 /// Copied whole by BeginFrame; these defaults are the view's too.
 struct FrameSettings3D {
@@ -80,7 +121,15 @@ class IRenderer3D {
   virtual bool CreateTarget(int width, int height) = 0;
   virtual int GetWidth() const = 0;
   virtual int GetHeight() const = 0;
-  /// Empties the mesh and material tables.
+  /// A mesh id, 0 on failure (no id is used up then).
+  virtual int CreateMesh(const MeshData3D& data) = 0;
+  virtual void DestroyMesh(int id) = 0;
+  /// Always an id above 0, ready or not.
+  virtual int CreateMaterial(const Material3D& material) = 0;
+  /// Unknown ids are ignored.
+  virtual void UpdateMaterial(int id, const Material3D& material) = 0;
+  virtual void DestroyMaterial(int id) = 0;
+  /// Empties the mesh and material tables; both ids start again at 1.
   virtual void Clear() = 0;
   virtual void BeginFrame(const Camera3D& camera, const FrameSettings3D& settings) = 0;
   virtual void SetLights(const Light3D* lights, int count) = 0;
@@ -95,8 +144,9 @@ class IRenderer3D {
   /// The device is gone: forgets everything without releasing the render
   /// core's ids of it.
   virtual void AbandonDevice() = 0;
-  /// A texture of the renderer's own from BGRA32 rows; 0 when none is made.
-  virtual int CreateTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride, int flags) = 0;
+  /// A texture of the renderer's own from BGRA32 rows (straight alpha),
+  /// with its mip chain when asked; the render core's id, 0 on failure.
+  virtual int CreateTexture(const std::uint8_t* pixels, int width, int height, int stride, bool mipmaps) = 0;
   /// False when the renderer does not own the id.
   virtual bool DestroyTexture(int id) = 0;
 };

@@ -34,7 +34,7 @@ int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* 
   }
   Scene3DView& view = GetScene3DView();
   int id = 0;
-  if (view.IsRendererReady()) id = view.renderer->CreateTextureFromBgra32(pixels.data(), w, h, stride, 1);
+  if (view.IsRendererReady()) id = view.renderer->CreateTexture(pixels.data(), w, h, stride, true);
   if (id <= 0) {
     ImageTextureSink* sink = GetImageTextureSink();
     id = sink != nullptr ? sink->CreateSystemUiTextureFromBgra32(pixels.data(), w, h, stride) : 0;

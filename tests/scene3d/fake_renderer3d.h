@@ -39,7 +39,12 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
     ready = false;
     targetId = width = height = 0;
   }
-  int CreateTextureFromBgra32(const std::uint8_t*, int, int, int, int) override { return 0; }
+  int CreateTexture(const std::uint8_t*, int, int, int, bool) override { return 0; }
+  int CreateMesh(const vk3d::MeshData3D&) override { return 0; }
+  void DestroyMesh(int) override {}
+  int CreateMaterial(const vk3d::Material3D&) override { return 1; }
+  void UpdateMaterial(int, const vk3d::Material3D&) override {}
+  void DestroyMaterial(int) override {}
   bool DestroyTexture(int) override { return false; }
 };
 
