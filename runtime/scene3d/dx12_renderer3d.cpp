@@ -101,6 +101,10 @@ bool Dx12Renderer3D::CreateDeviceObjects() {
 }
 
 bool Dx12Renderer3D::CreateWhiteTexture() {
+  // The shadow slot reads a depth texture through a comparison sampler: a
+  // frame without shadows gets one at the far plane, which lights everything.
+  m_far_depth = MakeTexture(1, 1, GpuFormat::kD32Float, 1, GpuState::kShaderResource, false);
+  if (!m_far_depth) return false;
   m_white = MakeTexture(1, 1, GpuFormat::kB8G8R8A8Unorm, 1, GpuState::kCopyDest, false);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   return m_white != nullptr &&
@@ -254,6 +258,7 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
   m_kept_until_device_goes.clear();
   m_shadow_map.reset();
   m_white.reset();
+  m_far_depth.reset();
   m_srv_heap.reset();
   m_mesh_samplers.reset();
   m_post_samplers.reset();
@@ -316,63 +321,6 @@ void Dx12Renderer3D::AbandonDevice() {
   ReleaseGpuObjects();
 }
 
-
-void Dx12Renderer3D::BeginFrame(const Camera3D& camera, const FrameSettings3D& settings) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_camera = camera;
-  m_settings = settings;
-  m_opaque.clear();
-  m_transparent.clear();
-  m_frame_open = m_ready && m_device != nullptr;
-}
-
-void Dx12Renderer3D::SetLights(const Light3D* lights, int count) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_lights.clear();
-  for (int i = 0; lights != nullptr && i < count && m_lights.size() < 8; ++i) {
-    if (lights[i].enabled) m_lights.push_back(lights[i]);
-  }
-}
-
-void Dx12Renderer3D::Draw(const DrawItem3D& item) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_frame_open || !item.visible) return;
-  (item.opacity < 1 ? m_transparent : m_opaque).push_back(item);
-}
-
-void Dx12Renderer3D::EndFrame() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_frame_open) return;
-  m_frame_open = false;
-  m_draw_count = 0;
-  if (m_device == nullptr || !m_output) return;
-  // The slot's previous frame must be done before its list and ring
-  // slices are reused.
-  const std::uint32_t k = m_frame_index;
-  if (m_frame_fence[k] != 0 && m_fence->GetCompletedValue() < m_frame_fence[k] &&
-      !m_fence->Wait(m_frame_fence[k], kGpuWaitMs)) {
-    m_gpu_lost = true;
-    return;
-  }
-  m_descriptor_cursor = k * kDescriptorsPerFrame;
-  m_descriptor_limit = m_descriptor_cursor + kDescriptorsPerFrame;
-  m_upload_cursor = k * kUploadPerFrame;
-  m_upload_limit = m_upload_cursor + kUploadPerFrame;
-  torvex::GpuCommandList* list = m_lists[k].get();
-  if (GpuFailed(list->Reset())) return;
-  list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
-  if (m_settings.clearColorTarget || m_settings.sky) {
-    list->SetRenderTarget(m_output.get());
-    list->ClearRenderTarget(m_output.get(), m_settings.clearColor);
-  }
-  list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
-  if (GpuFailed(list->Close())) return;
-  torvex::GpuCommandList* lists[] = {list};
-  if (GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return;
-  ++m_fence_value;
-  if (!GpuFailed(m_device->Signal(m_fence.get(), m_fence_value))) m_frame_fence[k] = m_fence_value;
-  m_frame_index = (k + 1) % 3;
-}
 
 bool Dx12Renderer3D::ReadOutputForTest(std::vector<std::uint8_t>* pixels) {
   std::lock_guard<std::mutex> lock(m_mutex);

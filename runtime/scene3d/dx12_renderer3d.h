@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,76 @@ struct Mesh3D {
   torvex::GpuBufferPtr vertices, indices;
   std::uint32_t indexCount = 0;
   float boundsMin[3] = {0, 0, 0}, boundsMax[3] = {0, 0, 0};
+};
+
+// Constant blocks as the shaders read them (every float4 on 16 bytes,
+// matrices transposed).
+struct FrameConstants3D {
+  static constexpr int kMaxBones = 256;
+  float viewProj[16] = {};
+  float cameraPos[4] = {};
+  float ambient[4] = {};
+  float lightCount[4] = {};
+  float envSky[4] = {};
+  float envGround[4] = {};
+  float outFlags[4] = {};
+  float lightViewProj[16] = {};
+  float shadowParams[4] = {};
+  float fogColor[4] = {};
+  float fogParams[4] = {};
+  float shadowLightDir[4] = {};
+};
+static_assert(offsetof(FrameConstants3D, cameraPos) == 64 && offsetof(FrameConstants3D, outFlags) == 144 &&
+                  offsetof(FrameConstants3D, lightViewProj) == 160 && offsetof(FrameConstants3D, shadowParams) == 224 &&
+                  offsetof(FrameConstants3D, shadowLightDir) == 272 && sizeof(FrameConstants3D) == 288,
+              "FrameCB");
+
+struct GpuLight3D {
+  float posType[4] = {};
+  float dirRange[4] = {};
+  float colorInt[4] = {};
+  float cone[4] = {};
+};
+struct LightConstants3D {
+  GpuLight3D lights[8];
+};
+static_assert(sizeof(GpuLight3D) == 64 && sizeof(LightConstants3D) == 512, "LightCB");
+
+struct ObjectConstants3D {
+  float world[16] = {};
+  float normalMat[16] = {};
+  float baseColor[4] = {};
+  float matParams[4] = {};
+  float emissive[4] = {};
+  float texFlags[4] = {};
+  float skin[4] = {};
+};
+static_assert(offsetof(ObjectConstants3D, normalMat) == 64 && offsetof(ObjectConstants3D, baseColor) == 128 &&
+                  offsetof(ObjectConstants3D, texFlags) == 176 && offsetof(ObjectConstants3D, skin) == 192 &&
+                  sizeof(ObjectConstants3D) == 208,
+              "ObjectCB");
+
+struct PostConstants3D {
+  float texel[4] = {};
+  float params[4] = {};
+};
+
+/// The per-object constants of a draw; `flags` says which material
+/// textures are bound (null: none).
+void BuildObjectConstants3D(const DrawItem3D& item, const Material3D& material, const float flags[4], int bones,
+                            ObjectConstants3D* out);
+
+/// The mesh an item draws at its distance from the eye: LOD 2 from its
+/// distance on, else LOD 1 from its own, else the base mesh (a distance of
+/// 0 or below turns its level off).
+int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]);
+
+/// What the frame hands each item's draw.
+struct FrameContext3D {
+  FrustumPlanes cameraFrustum{};
+  bool culling = true;
+  std::uint64_t frameOffset = 0;  ///< bound in place of absent bones and instances
+  bool post = false;              ///< premultiplied output for the post chain
 };
 
 class Dx12Renderer3D final : public IRenderer3D {
@@ -117,6 +188,10 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// The mesh or material of an id, or null.
   const Mesh3D* FindMesh(int id) const;
   const Material3D* FindMaterial(int id) const;
+  /// The frame's lists and lights as the draws left them (tests).
+  std::size_t OpaqueCount() const { return m_opaque.size(); }
+  std::size_t TransparentCount() const { return m_transparent.size(); }
+  std::size_t LightCount() const { return m_lights.size(); }
   /// Textures the renderer made and still holds.
   std::size_t TextureCount() const { return m_textures.size(); }
   /// Behaves as if the post pipelines could not be built (tests).
@@ -133,6 +208,12 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// Drops every GPU object (not the render core's ids).
   void ReleaseGpuObjects();
   void OnDeviceRelease();
+  /// Copies `size` bytes into the frame's upload slice (256-byte pieces).
+  bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset);
+  /// A view of the texture in the frame's descriptor slice; -1 when full.
+  int FrameSrv(torvex::GpuTexture* texture);
+  /// Draws one item of the main pass; false when its constants do not fit.
+  bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent);
   torvex::GpuTexturePtr MakeTexture(int width, int height, torvex::GpuFormat format, int samples,
                                     torvex::GpuState state, bool target);
 
@@ -155,7 +236,7 @@ class Dx12Renderer3D final : public IRenderer3D {
   // frame ring
   std::unique_ptr<torvex::GpuDescriptorHeap> m_srv_heap, m_mesh_samplers, m_post_samplers;
   std::uint32_t m_descriptor_cursor = 0, m_descriptor_limit = 0;
-  torvex::GpuTexturePtr m_white;
+  torvex::GpuTexturePtr m_white, m_far_depth;
   torvex::GpuBufferPtr m_upload;
   std::uint64_t m_upload_cursor = 0, m_upload_limit = 0;
   std::array<std::unique_ptr<torvex::GpuCommandList>, 3> m_lists;

@@ -100,17 +100,22 @@ struct Light3D {
   bool castsShadow = false;
 };
 
-/// One queued mesh draw.
+/// One queued mesh draw. The bone palette and the instance matrices are
+/// read when the frame ends: they stay valid until then.
 struct DrawItem3D {
-  std::int32_t mesh = 0;
-  std::int32_t material = 0;
+  std::int32_t mesh = 0;      ///< base mesh; 0 or an unknown id: nothing drawn
+  std::int32_t material = 0;  ///< unknown: the default material
   Matrix4 world;
+  const Matrix4* bones = nullptr;
+  std::int32_t boneCount = 0;
+  float opacity = 1;  ///< below 0.999: transparent
   bool visible = true;
-  float opacity = 1;
   bool castsShadow = true;
   bool receivesShadow = true;
-  /// Instance matrices relative to `world` (null: drawn once).
-  const std::vector<Matrix4>* instances = nullptr;
+  std::int32_t lod1Mesh = 0, lod2Mesh = 0;
+  float lod1Distance = 0, lod2Distance = 0;  ///< above 0 to take effect
+  /// Instance matrices in the item's space (null: drawn once).
+  const Matrix4* instances = nullptr;
   std::int32_t instanceCount = 0;
 };
 

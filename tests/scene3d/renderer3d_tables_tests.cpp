@@ -3,14 +3,12 @@
 // the CPU mip chain and the textures the renderer uploads itself.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/pump.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/dx12_renderer3d.h"
+#include "tests/scene3d/renderer3d_fixture.h"
 
 namespace vk3d {
 namespace {
@@ -26,25 +24,7 @@ MeshData3D Triangle() {
   return mesh;
 }
 
-class RendererTablesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TORVEX_D3D12_DEBUG", "1", 1);
-    std::string error;
-    if (!torvex::InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
-    m_core = std::make_unique<torvex::RenderCore>();
-    if (!m_core->InitializeOffscreen(32, 32)) GTEST_SKIP() << "no Vulkan device";
-    ASSERT_TRUE(m_renderer.Initialize(m_core.get()));
-  }
-  void TearDown() override {
-    if (!m_core) return;
-    m_renderer.Shutdown();
-    EXPECT_EQ(m_core->GetD3D12Device()->ValidationMessageCount(), 0u);
-    m_core->Finalize();
-  }
-  std::unique_ptr<torvex::RenderCore> m_core;
-  Dx12Renderer3D m_renderer;
-};
+using RendererTablesTest = test::RendererOnCoreTest;
 
 TEST_F(RendererTablesTest, MeshAndMaterialIdsAndBounds) {
   MeshData3D empty = Triangle();

@@ -1,0 +1,233 @@
+// Frames of the 3D renderer on an offscreen render core (software
+// rasteriser, validation layer on), read back: an unlit box on a clear
+// target against its golden, multisampled edges, the routing of draws and
+// lights, the far-to-near order of blended items, levels of detail and
+// culled instances.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "runtime/render/render_core.h"
+#include "runtime/scene3d/dx12_renderer3d.h"
+#include "tests/scene3d/renderer3d_fixture.h"
+#include "tests/text/golden_image.h"
+
+namespace vk3d {
+namespace {
+
+// A square of side 2 s facing +Z at depth z, counter-clockwise seen from the front.
+MeshData3D Square(float s, float z) {
+  MeshData3D mesh;
+  const float corners[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
+  for (const auto& c : corners) {
+    Vertex3D v;
+    v.position[0] = c[0];
+    v.position[1] = c[1];
+    v.position[2] = z;
+    v.normal[0] = 0;
+    v.normal[1] = 0;
+    v.normal[2] = 1;
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+Matrix4 At(float x, float y, float z) {
+  Matrix4 m;
+  m.At(0, 3) = x;
+  m.At(1, 3) = y;
+  m.At(2, 3) = z;
+  return m;
+}
+
+Material3D Unlit(float r, float g, float b) {
+  Material3D m;
+  m.baseColor[0] = r;
+  m.baseColor[1] = g;
+  m.baseColor[2] = b;
+  m.unlit = true;
+  return m;
+}
+
+class RendererFrameTest : public test::RendererOnCoreTest {
+ protected:
+  void SetUp() override {
+    RendererOnCoreTest::SetUp();
+    m_camera.eye[0] = m_camera.eye[1] = 0;
+    m_camera.eye[2] = 4;
+    m_camera.target[0] = m_camera.target[1] = m_camera.target[2] = 0;
+  }
+  // One frame of the items; the output as BGRA rows.
+  std::vector<std::uint8_t> Render(const std::vector<DrawItem3D>& items) {
+    m_renderer.BeginFrame(m_camera, m_settings);
+    for (const DrawItem3D& item : items) m_renderer.Draw(item);
+    m_renderer.EndFrame();
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(m_renderer.ReadOutputForTest(&pixels));
+    return pixels;
+  }
+  static std::uint32_t Pixel(const std::vector<std::uint8_t>& px, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return px[i] | (px[i + 1] << 8) | (px[i + 2] << 16) | (static_cast<std::uint32_t>(px[i + 3]) << 24);
+  }
+
+  Camera3D m_camera;
+  FrameSettings3D m_settings;
+};
+
+TEST_F(RendererFrameTest, UnlitBoxOnAClearTargetMatchesItsGolden) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  DrawItem3D box;
+  box.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  box.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  const auto px = Render({box});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 1);
+  EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u) << "red, opaque";
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{31, 0}, std::pair{0, 31}, std::pair{31, 31}}) {
+    EXPECT_EQ(Pixel(px, 32, x, y), 0u) << x << "," << y;
+  }
+  torvex::ImageBgra image;
+  image.width = image.height = 32;
+  image.stride = 32 * 4;
+  image.pixels = px;
+  EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, "unlit-box"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
+                                         TORVEX_SCENE3D_DIFF_DIR, "unlit-box-moved"));
+  }
+}
+
+TEST_F(RendererFrameTest, MultisampledEdgesKeepTheColourAndLoseAlpha) {
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  ASSERT_EQ(m_renderer.GetSampleCount(), 4);
+  DrawItem3D box;
+  box.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  box.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  Matrix4 turned;  // a quarter turn about Z would keep the edges on pixel rows; a slant cuts them
+  turned.At(0, 0) = 0.8f;
+  turned.At(0, 1) = -0.6f;
+  turned.At(1, 0) = 0.6f;
+  turned.At(1, 1) = 0.8f;
+  box.world = turned;
+  const auto px = Render({box});
+  EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u);
+  int partial = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    const int alpha = px[i + 3];
+    if (alpha == 0 || alpha == 255) continue;
+    ++partial;
+    EXPECT_GE(px[i + 2], 250) << "an edge keeps its red";
+    EXPECT_LE(px[i + 1], 2);
+  }
+  EXPECT_GT(partial, 10);
+}
+
+TEST_F(RendererFrameTest, DrawsAndLightsGoWhereTheyBelong) {
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  const int mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  Material3D blend = Unlit(1, 1, 1);
+  blend.alphaMode = 2;
+  const int blended = m_renderer.CreateMaterial(blend);
+  DrawItem3D item;
+  item.mesh = mesh;
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 0u) << "outside a frame nothing is queued";
+  m_renderer.BeginFrame(m_camera, m_settings);
+  item.opacity = 0.9985f;
+  m_renderer.Draw(item);
+  item.opacity = 0.999f;
+  m_renderer.Draw(item);
+  item.opacity = 1;
+  item.material = blended;
+  m_renderer.Draw(item);
+  item.material = 0;
+  item.mesh = 77;
+  item.lod1Mesh = mesh;
+  m_renderer.Draw(item);
+  item.mesh = mesh;
+  item.visible = false;
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 1u);
+  EXPECT_EQ(m_renderer.TransparentCount(), 2u);
+  m_renderer.EndFrame();
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 1u) << "after the frame nothing is queued";
+
+  std::vector<Light3D> lights(10);
+  lights[2].enabled = false;
+  m_renderer.SetLights(lights.data(), 10);
+  EXPECT_EQ(m_renderer.LightCount(), 8u);
+  m_renderer.SetLights(nullptr, 3);
+  EXPECT_EQ(m_renderer.LightCount(), 0u);
+}
+
+TEST_F(RendererFrameTest, TheFartherBlendedItemIsDrawnFirst) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  const int mesh = m_renderer.CreateMesh(Square(1, 0));
+  DrawItem3D near_item, far_item;
+  near_item.mesh = far_item.mesh = mesh;
+  near_item.material = m_renderer.CreateMaterial(Unlit(0, 1, 0));
+  far_item.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  near_item.opacity = far_item.opacity = 0.5f;
+  near_item.world = At(0, 0, 1);
+  far_item.world = At(0, 0, -1);
+  // Queued near first: the sort still blends the far one first.
+  const auto px = Render({near_item, far_item});
+  const std::uint32_t centre = Pixel(px, 8, 4, 4);
+  const int red = (centre >> 16) & 255, green = (centre >> 8) & 255;
+  EXPECT_GT(green, red) << std::hex << centre;
+  EXPECT_GT(red, 0);
+}
+
+TEST(RendererLodTest, DistanceChoosesTheLevel) {
+  DrawItem3D item;
+  item.mesh = 1;
+  item.lod1Mesh = 2;
+  item.lod2Mesh = 3;
+  item.lod1Distance = 10;
+  item.lod2Distance = 20;
+  const float eye[3] = {0, 0, 0};
+  struct Case {
+    float distance, lod1, lod2;
+    int mesh;
+  };
+  for (const Case& c : {Case{9.9f, 10, 20, 1}, Case{10, 10, 20, 2}, Case{25, 10, 20, 3}, Case{25, 10, 0, 2},
+                        Case{15, 0, 20, 1}}) {
+    item.world = At(0, 0, -c.distance);
+    item.lod1Distance = c.lod1;
+    item.lod2Distance = c.lod2;
+    EXPECT_EQ(SelectLodMesh3D(item, eye), c.mesh) << c.distance << " " << c.lod1 << " " << c.lod2;
+  }
+}
+
+TEST_F(RendererFrameTest, InstancesOutsideTheViewDrawNothing) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  DrawItem3D item;
+  item.mesh = m_renderer.CreateMesh(Square(0.3f, 0));
+  item.material = m_renderer.CreateMaterial(Unlit(1, 1, 1));
+  const std::vector<Matrix4> away = {At(100, 0, 0), At(0, -100, 0), At(0, 0, 50)};
+  item.instances = away.data();
+  item.instanceCount = 3;
+  Render({item});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 0);
+  // Instances move the square in the item's space: one at the centre, one
+  // to the right; the left stays empty.
+  const std::vector<Matrix4> seen = {At(100, 0, 0), At(0, 0, 0), At(1.0f, 0, 0)};
+  item.instances = seen.data();
+  const auto px = Render({item});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 2) << "the two instances in view";
+  EXPECT_EQ(Pixel(px, 8, 4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);
+}
+
+}  // namespace
+}  // namespace vk3d
