@@ -113,8 +113,31 @@ void BuildObjectConstants3D(const DrawItem3D& item, const Material3D& material, 
 /// 0 or below turns its level off).
 int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]);
 
+/// The light that casts the frame's shadow: the first enabled directional
+/// light that casts shadows, else the first enabled directional light; -1
+/// for none.
+int FindShadowLight3D(const Light3D* lights, int count);
+/// The shadow light's view-projection: a box 2 D wide and high centred D / 2
+/// ahead of the camera target, reaching 4 D along the light, moved in whole
+/// shadow-map texels.
+Matrix4 BuildShadowViewProjection3D(const Camera3D& camera, const float direction[3], float distance, int map_size,
+                                    bool zero_to_one);
+/// Blur rounds of the bloom for the setting: 1 to 6.
+int BloomBlurIterations3D(int requested);
+
+struct SkyConstants3D {
+  float invViewProj[16] = {};
+  float top[4] = {};
+  float horizon[4] = {};
+  float bottom[4] = {};
+  float sunDir[4] = {};
+  float sunColor[4] = {};
+};
+static_assert(sizeof(SkyConstants3D) == 144, "SkyCB");
+
 /// What the frame hands each item's draw.
 struct FrameContext3D {
+  FrustumPlanes shadowFrustum{};
   FrustumPlanes cameraFrustum{};
   bool culling = true;
   std::uint64_t frameOffset = 0;  ///< bound in place of absent bones and instances
@@ -213,7 +236,15 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// A view of the texture in the frame's descriptor slice; -1 when full.
   int FrameSrv(torvex::GpuTexture* texture);
   /// Draws one item of the main pass; false when its constants do not fit.
-  bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent);
+  /// Draws one item in the shadow pass or the main pass; false when its
+  /// constants do not fit.
+  bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent,
+                bool shadow_pass);
+  void DrawSky(torvex::GpuCommandList* list, const Matrix4& view_projection);
+  /// One full-screen triangle of a post pipeline from one or two sources.
+  void DrawFullscreenPass(torvex::GpuCommandList* list, const torvex::GpuPipelineState* pipeline,
+                          torvex::GpuTexture* source, torvex::GpuTexture* second, torvex::GpuTexture* target,
+                          int width, int height, const float texel[2], const float params[4]);
   torvex::GpuTexturePtr MakeTexture(int width, int height, torvex::GpuFormat format, int samples,
                                     torvex::GpuState state, bool target);
 

@@ -109,6 +109,55 @@ int Dx12Renderer3D::FrameSrv(torvex::GpuTexture* texture) {
   return m_srv_heap->SetTextureView(slot, texture, GpuFormat::kUnknown) ? static_cast<int>(slot) : -1;
 }
 
+int FindShadowLight3D(const Light3D* lights, int count) {
+  int first = -1;
+  for (int i = 0; lights != nullptr && i < count; ++i) {
+    if (!lights[i].enabled || lights[i].type != 0) continue;
+    if (lights[i].castsShadow) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
+Matrix4 BuildShadowViewProjection3D(const Camera3D& camera, const float direction[3], float distance, int map_size,
+                                    bool zero_to_one) {
+  float d[3];
+  NormalizeVec3(d, direction);
+  const float to_target[3] = {camera.target[0] - camera.eye[0], camera.target[1] - camera.eye[1],
+                              camera.target[2] - camera.eye[2]};
+  float f[3];
+  NormalizeVec3(f, to_target);
+  float centre[3], eye[3];
+  for (int i = 0; i < 3; ++i) {
+    centre[i] = camera.target[i] + f[i] * (distance * 0.5f);
+    eye[i] = centre[i] - d[i] * (2 * distance);
+  }
+  const float up_y[3] = {0, 1, 0}, up_z[3] = {0, 0, 1};
+  Matrix4 view, projection, m;
+  Matrix4::LookAt(&view, eye, centre, std::fabs(d[1]) > 0.99f ? up_z : up_y);
+  Matrix4::Orthographic(&projection, -distance, distance, -distance, distance, 0.1f, 4 * distance);
+  if (!zero_to_one) {
+    Matrix4 to_signed;
+    to_signed.At(2, 2) = 2;
+    to_signed.At(2, 3) = -1;
+    Matrix4 p;
+    to_signed.Multiply(&p, projection);
+    projection = p;
+  }
+  projection.Multiply(&m, view);
+  // Whole texels: the map moves in steps of a texel as the camera moves.
+  const float a = static_cast<float>(std::max(map_size, 1)) * 0.5f;
+  const float x = m.m[12] * a, y = m.m[13] * a;
+  Matrix4 snap;
+  snap.At(0, 3) = (std::round(x) - x) / a;
+  snap.At(1, 3) = (std::round(y) - y) / a;
+  Matrix4 snapped;
+  snap.Multiply(&snapped, m);
+  return snapped;
+}
+
+int BloomBlurIterations3D(int requested) { return std::clamp(requested, 1, 6); }
+
 int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]) {
   if (item.lod1Mesh == 0 && item.lod2Mesh == 0) return item.mesh;
   const float d = std::sqrt(WorldDistanceSquared(item.world, eye));
@@ -118,7 +167,7 @@ int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]) {
 }
 
 bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item,
-                              bool transparent) {
+                              bool transparent, bool shadow_pass) {
   const Mesh3D* mesh = FindMesh(SelectLodMesh3D(item, m_camera.eye));
   if (mesh == nullptr) mesh = FindMesh(item.mesh);
   if (mesh == nullptr) return true;
@@ -133,7 +182,9 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
       if (frame.culling && bounds.IsValid()) {
         Matrix4 placed;
         item.world.Multiply(&placed, item.instances[i]);
-        if (!AabbInFrustum(frame.cameraFrustum, TransformAabb(bounds, placed))) continue;
+        if (!AabbInFrustum(shadow_pass ? frame.shadowFrustum : frame.cameraFrustum, TransformAabb(bounds, placed))) {
+          continue;
+        }
       }
       float m[16];
       WriteTransposed(item.instances[i], m);
@@ -149,7 +200,7 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   // Material textures: four consecutive views, the white texture where none is.
   float flags[4] = {0, 0, 0, 0};
   int table = -1;
-  if (m_srv_heap && m_descriptor_cursor + 4 <= m_descriptor_limit) {
+  if (!shadow_pass && m_srv_heap && m_descriptor_cursor + 4 <= m_descriptor_limit) {
     const std::int32_t ids[4] = {material.baseColorTexture, material.normalTexture,
                                  material.occlusionRoughnessMetallicTexture, material.emissiveTexture};
     table = static_cast<int>(m_descriptor_cursor);
@@ -178,13 +229,70 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   if (table >= 0) list->SetGraphicsRootDescriptorTable(kRootMaterial, static_cast<std::uint32_t>(table));
   list->SetGraphicsRootConstantBufferView(kRootBones, m_upload.get(), bone_offset, kBoneBytes);
   list->SetGraphicsRootShaderResourceView(kRootInstances, m_upload.get(), instance_offset, instance_size);
+  const std::size_t sides = material.doubleSided ? 1 : 0;
   const std::size_t pass = transparent ? (frame.post ? 2 : 1) : 0;
-  list->SetPipelineState(m_mesh_pipelines[pass * 2 + (material.doubleSided ? 1 : 0)].get());
+  list->SetPipelineState(shadow_pass ? m_shadow_pipelines[sides].get() : m_mesh_pipelines[pass * 2 + sides].get());
   list->SetVertexBuffer(mesh->vertices.get(), 0, sizeof(Vertex3D));
   list->SetIndexBuffer(mesh->indices.get(), 0, true);
   list->DrawIndexedInstanced(mesh->indexCount, instance_count, 0, 0, 0);
-  m_draw_count += static_cast<int>(instance_count);
+  if (!shadow_pass) m_draw_count += static_cast<int>(instance_count);
   return true;
+}
+
+void Dx12Renderer3D::DrawSky(torvex::GpuCommandList* list, const Matrix4& view_projection) {
+  if (!m_sky || !m_post_root) return;
+  SkyConstants3D sc;
+  Matrix4 inverse;
+  Matrix4::Inverse(view_projection, &inverse);
+  WriteTransposed(inverse, sc.invViewProj);
+  std::copy(m_settings.skyTop, m_settings.skyTop + 3, sc.top);
+  std::copy(m_settings.skyHorizon, m_settings.skyHorizon + 3, sc.horizon);
+  std::copy(m_settings.skyBottom, m_settings.skyBottom + 3, sc.bottom);
+  const int sun = FindShadowLight3D(m_lights.data(), static_cast<int>(m_lights.size()));
+  if (m_settings.sunSize > 0 && sun >= 0) {
+    float d[3];
+    NormalizeVec3(d, m_lights[static_cast<std::size_t>(sun)].direction);
+    for (int i = 0; i < 3; ++i) sc.sunDir[i] = -d[i];
+    sc.sunDir[3] = m_settings.sunSize;
+  }
+  std::copy(m_settings.sunColor, m_settings.sunColor + 3, sc.sunColor);
+  std::uint64_t offset = 0;
+  if (!Upload(&sc, sizeof sc, &offset)) return;
+  const int first = FrameSrv(m_white.get());
+  const int second = FrameSrv(m_white.get());
+  if (first < 0 || second != first + 1) return;
+  list->SetDescriptorHeaps(m_srv_heap.get(), m_post_samplers.get());
+  list->SetGraphicsRootSignature(m_post_root.get());
+  list->SetPipelineState(m_sky.get());
+  list->SetGraphicsRootConstantBufferView(kPostConstants, m_upload.get(), offset, sizeof sc);
+  list->SetGraphicsRootDescriptorTable(kPostTextures, static_cast<std::uint32_t>(first));
+  list->SetGraphicsRootDescriptorTable(kPostSampler, 0);
+  list->Draw(3, 1);
+}
+
+void Dx12Renderer3D::DrawFullscreenPass(torvex::GpuCommandList* list, const torvex::GpuPipelineState* pipeline,
+                                        torvex::GpuTexture* source, torvex::GpuTexture* second,
+                                        torvex::GpuTexture* target, int width, int height, const float texel[2],
+                                        const float params[4]) {
+  PostConstants3D pc;
+  pc.texel[0] = texel[0];
+  pc.texel[1] = texel[1];
+  std::copy(params, params + 4, pc.params);
+  std::uint64_t offset = 0;
+  if (!Upload(&pc, sizeof pc, &offset)) return;
+  const int first = FrameSrv(source);
+  const int other = FrameSrv(second != nullptr ? second : m_white.get());
+  if (first < 0 || other != first + 1) return;
+  list->SetRenderTarget(target);
+  list->SetViewport(torvex::GpuViewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1});
+  list->SetScissor(torvex::GpuRect{0, 0, width, height});
+  list->SetDescriptorHeaps(m_srv_heap.get(), m_post_samplers.get());
+  list->SetGraphicsRootSignature(m_post_root.get());
+  list->SetPipelineState(pipeline);
+  list->SetGraphicsRootConstantBufferView(kPostConstants, m_upload.get(), offset, sizeof pc);
+  list->SetGraphicsRootDescriptorTable(kPostTextures, static_cast<std::uint32_t>(first));
+  list->SetGraphicsRootDescriptorTable(kPostSampler, 0);
+  list->Draw(3, 1);
 }
 
 void Dx12Renderer3D::EndFrame() {
@@ -196,6 +304,12 @@ void Dx12Renderer3D::EndFrame() {
   if (PickSampleCount(m_settings.msaaSamples) != m_sample_count) {
     if (!WaitForGpuIdle() || !CreateRenderTargets()) return;
   }
+  const int shadow_light = m_settings.shadows ? FindShadowLight3D(m_lights.data(), static_cast<int>(m_lights.size()))
+                                             : -1;
+  if (shadow_light >= 0 && (!m_shadow_map || m_shadow_size != std::clamp(m_settings.shadowMapSize, 256, 8192))) {
+    EnsureShadowMap(m_settings.shadowMapSize);
+  }
+  const bool shadows = shadow_light >= 0 && m_shadow_map != nullptr;
   // The slot's previous frame must be done before its list and ring
   // slices are reused; a wait that cannot tell ends the frame here.
   const std::uint32_t k = m_frame_index;
@@ -211,7 +325,8 @@ void Dx12Renderer3D::EndFrame() {
   m_descriptor_cursor = k * kDescriptorsPerFrame;
   m_descriptor_limit = m_descriptor_cursor + kDescriptorsPerFrame;
 
-  const bool post = m_post_available && m_scene_color && m_sample_count > 1;
+  const bool bloom = m_settings.bloom && m_post_available && m_bloom_a && m_bloom_b;
+  const bool post = m_post_available && m_scene_color && (m_sample_count > 1 || bloom);
   torvex::GpuTexture* main = m_sample_count > 1 ? m_msaa_color.get() : post ? m_scene_color.get() : m_output.get();
   const GpuState main_rest = m_sample_count > 1 ? GpuState::kResolveSource : GpuState::kShaderResource;
 
@@ -230,7 +345,18 @@ void Dx12Renderer3D::EndFrame() {
     fc.envGround[i] = m_settings.envGround[i] * intensity;
   }
   fc.outFlags[0] = post ? 1.0f : 0.0f;
-  WriteTransposed(Matrix4::Identity(), fc.lightViewProj);
+  Matrix4 light_view_projection;
+  if (shadows) {
+    const Light3D& light = m_lights[static_cast<std::size_t>(shadow_light)];
+    light_view_projection = BuildShadowViewProjection3D(m_camera, light.direction, m_settings.shadowDistance,
+                                                        m_settings.shadowMapSize, true);
+    fc.shadowParams[0] = 1.0f;
+    NormalizeVec3(fc.shadowLightDir, light.direction);
+    fc.shadowLightDir[3] = static_cast<float>(shadow_light);
+  } else {
+    fc.shadowLightDir[3] = -1.0f;
+  }
+  WriteTransposed(light_view_projection, fc.lightViewProj);
   fc.shadowParams[1] = 1.0f / static_cast<float>(std::max(1, m_settings.shadowMapSize));
   fc.shadowParams[2] = m_settings.shadowDepthBias;
   fc.shadowParams[3] = m_settings.shadowStrength;
@@ -238,7 +364,6 @@ void Dx12Renderer3D::EndFrame() {
   fc.fogColor[3] = m_settings.fog ? 1.0f : 0.0f;
   fc.fogParams[0] = m_settings.fogStart;
   fc.fogParams[1] = std::max(m_settings.fogEnd, m_settings.fogStart + 0.01f);
-  fc.shadowLightDir[3] = -1.0f;
   LightConstants3D lc;
   for (std::size_t i = 0; i < m_lights.size() && i < 8; ++i) {
     const Light3D& l = m_lights[i];
@@ -262,39 +387,64 @@ void Dx12Renderer3D::EndFrame() {
   });
   FrameContext3D frame;
   Matrix4::FrustumPlanes(&frame.cameraFrustum, view_projection, true);
+  Matrix4::FrustumPlanes(&frame.shadowFrustum, light_view_projection, true);
   frame.culling = m_settings.frustumCulling;
   frame.frameOffset = frame_offset;
   frame.post = post;
 
-  list->SetDescriptorHeaps(m_srv_heap.get(), m_mesh_samplers.get());
-  list->SetGraphicsRootSignature(m_mesh_root.get());
-  list->SetGraphicsRootConstantBufferView(kRootFrame, m_upload.get(), frame_offset, sizeof fc);
-  list->SetGraphicsRootConstantBufferView(kRootLights, m_upload.get(), light_offset, sizeof lc);
-  list->SetGraphicsRootDescriptorTable(kRootSamplers, 0);
+  auto bind_mesh_state = [&] {
+    list->SetDescriptorHeaps(m_srv_heap.get(), m_mesh_samplers.get());
+    list->SetGraphicsRootSignature(m_mesh_root.get());
+    list->SetGraphicsRootConstantBufferView(kRootFrame, m_upload.get(), frame_offset, sizeof fc);
+    list->SetGraphicsRootConstantBufferView(kRootLights, m_upload.get(), light_offset, sizeof lc);
+    list->SetGraphicsRootDescriptorTable(kRootSamplers, 0);
+  };
+  auto cull = [&](const FrustumPlanes& planes, const DrawItem3D& item, const Mesh3D& mesh) {
+    if (!frame.culling || (item.instances != nullptr && item.instanceCount > 0)) return false;
+    Aabb3 bounds;
+    std::copy(mesh.boundsMin, mesh.boundsMin + 3, bounds.min);
+    std::copy(mesh.boundsMax, mesh.boundsMax + 3, bounds.max);
+    return IsAabbCulled(planes, bounds, item.world, item.bones != nullptr && item.boneCount > 0);
+  };
+  bind_mesh_state();
+  if (shadows) {
+    if (m_shadow_readable) list->Transition(m_shadow_map.get(), GpuState::kShaderResource, GpuState::kDepthWrite);
+    list->SetRenderTargets(nullptr, m_shadow_map.get());
+    list->ClearDepthStencilView(m_shadow_map.get(), 1.0f);
+    list->SetViewport(torvex::GpuViewport{0, 0, static_cast<float>(m_shadow_size), static_cast<float>(m_shadow_size), 0, 1});
+    list->SetScissor(torvex::GpuRect{0, 0, m_shadow_size, m_shadow_size});
+    for (const DrawItem3D& item : m_opaque) {
+      const Mesh3D* mesh = FindMesh(item.mesh);
+      if (!item.castsShadow || mesh == nullptr || cull(frame.shadowFrustum, item, *mesh)) continue;
+      if (!DrawItem(list, frame, item, false, true)) break;
+    }
+    list->Transition(m_shadow_map.get(), GpuState::kDepthWrite, GpuState::kShaderResource);
+    m_shadow_readable = true;
+  }
   list->Transition(main, main_rest, GpuState::kRenderTarget);
   list->SetRenderTargets(main, m_depth.get());
   if (m_settings.clearColorTarget || m_settings.sky) list->ClearRenderTarget(main, m_settings.clearColor);
   list->ClearDepthStencilView(m_depth.get(), 1.0f);
   list->SetViewport(torvex::GpuViewport{0, 0, static_cast<float>(m_width), static_cast<float>(m_height), 0, 1});
   list->SetScissor(torvex::GpuRect{0, 0, m_width, m_height});
-  const int shadow_view = FrameSrv(m_far_depth.get());
-  if (shadow_view >= 0) list->SetGraphicsRootDescriptorTable(kRootShadowMap, static_cast<std::uint32_t>(shadow_view));
+  auto bind_shadow_view = [&] {
+    const int view = FrameSrv(shadows && m_shadow_readable ? m_shadow_map.get() : m_far_depth.get());
+    if (view >= 0) list->SetGraphicsRootDescriptorTable(kRootShadowMap, static_cast<std::uint32_t>(view));
+  };
+  bind_shadow_view();
   auto draw_list = [&](const std::vector<DrawItem3D>& items, bool transparent) {
     for (const DrawItem3D& item : items) {
       const Mesh3D* mesh = FindMesh(item.mesh);
-      if (mesh == nullptr) continue;
-      if (frame.culling && (item.instances == nullptr || item.instanceCount <= 0)) {
-        Aabb3 bounds;
-        std::copy(mesh->boundsMin, mesh->boundsMin + 3, bounds.min);
-        std::copy(mesh->boundsMax, mesh->boundsMax + 3, bounds.max);
-        if (IsAabbCulled(frame.cameraFrustum, bounds, item.world, item.bones != nullptr && item.boneCount > 0)) {
-          continue;
-        }
-      }
-      if (!DrawItem(list, frame, item, transparent)) break;
+      if (mesh == nullptr || cull(frame.cameraFrustum, item, *mesh)) continue;
+      if (!DrawItem(list, frame, item, transparent, false)) break;
     }
   };
   draw_list(m_opaque, false);
+  if (m_settings.sky && m_sky) {
+    DrawSky(list, view_projection);
+    bind_mesh_state();
+    bind_shadow_view();
+  }
   draw_list(m_transparent, true);
 
   if (m_sample_count > 1) {
@@ -307,29 +457,36 @@ void Dx12Renderer3D::EndFrame() {
     list->Transition(main, GpuState::kRenderTarget, GpuState::kShaderResource);
   }
   if (post) {
-    // The composite turns the premultiplied, resolved colour back into
-    // straight colour; without bloom its second source is the white
-    // texture at strength 0.
-    const int sources = FrameSrv(m_scene_color.get());
-    const int bloom = FrameSrv(m_white.get());
-    PostConstants3D pc;
-    pc.texel[0] = 1.0f / static_cast<float>(m_width);
-    pc.texel[1] = 1.0f / static_cast<float>(m_height);
-    std::uint64_t post_offset = 0;
-    if (sources >= 0 && bloom == sources + 1 && Upload(&pc, sizeof pc, &post_offset)) {
-      list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
-      list->SetDescriptorHeaps(m_srv_heap.get(), m_post_samplers.get());
-      list->SetGraphicsRootSignature(m_post_root.get());
-      list->SetPipelineState(m_post_pipelines[2].get());
-      list->SetRenderTarget(m_output.get());
-      list->SetViewport(torvex::GpuViewport{0, 0, static_cast<float>(m_width), static_cast<float>(m_height), 0, 1});
-      list->SetScissor(torvex::GpuRect{0, 0, m_width, m_height});
-      list->SetGraphicsRootConstantBufferView(kPostConstants, m_upload.get(), post_offset, sizeof pc);
-      list->SetGraphicsRootDescriptorTable(kPostTextures, static_cast<std::uint32_t>(sources));
-      list->SetGraphicsRootDescriptorTable(kPostSampler, 0);
-      list->Draw(3, 1);
-      list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+    const float full_texel[2] = {1.0f / static_cast<float>(m_width), 1.0f / static_cast<float>(m_height)};
+    if (bloom) {
+      const float bloom_texel[2] = {1.0f / static_cast<float>(m_bloom_width),
+                                    1.0f / static_cast<float>(m_bloom_height)};
+      const float bright[4] = {m_settings.bloomThreshold, 0, 0, 0};
+      list->Transition(m_bloom_a.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
+      DrawFullscreenPass(list, m_post_pipelines[0].get(), m_scene_color.get(), nullptr, m_bloom_a.get(), m_bloom_width,
+                         m_bloom_height, full_texel, bright);
+      list->Transition(m_bloom_a.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+      const int rounds = BloomBlurIterations3D(m_settings.bloomBlurPasses);
+      for (int i = 0; i < rounds; ++i) {
+        const float step = static_cast<float>(i + 1);
+        const float across[4] = {0, 0, step, 0}, down[4] = {0, 0, 0, step};
+        list->Transition(m_bloom_b.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
+        DrawFullscreenPass(list, m_post_pipelines[1].get(), m_bloom_a.get(), nullptr, m_bloom_b.get(), m_bloom_width,
+                           m_bloom_height, bloom_texel, across);
+        list->Transition(m_bloom_b.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+        list->Transition(m_bloom_a.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
+        DrawFullscreenPass(list, m_post_pipelines[1].get(), m_bloom_b.get(), nullptr, m_bloom_a.get(), m_bloom_width,
+                           m_bloom_height, bloom_texel, down);
+        list->Transition(m_bloom_a.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+      }
     }
+    // The composite turns the premultiplied, resolved colour back into
+    // straight colour; without bloom its second source is white at strength 0.
+    const float composite[4] = {0, bloom ? m_settings.bloomIntensity : 0.0f, 0, 0};
+    list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
+    DrawFullscreenPass(list, m_post_pipelines[2].get(), m_scene_color.get(), bloom ? m_bloom_a.get() : nullptr,
+                       m_output.get(), m_width, m_height, full_texel, composite);
+    list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
   }
   if (GpuFailed(list->Close())) return;
   torvex::GpuCommandList* lists[] = {list};

@@ -5,9 +5,11 @@
 // culled instances.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/image_codec.h"
@@ -227,6 +229,125 @@ TEST_F(RendererFrameTest, InstancesOutsideTheViewDrawNothing) {
   EXPECT_EQ(Pixel(px, 8, 4, 4), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);
+}
+
+// A square of side 2 s lying in the XZ plane at height y, normal +Y.
+MeshData3D Floor(float s, float y) {
+  MeshData3D mesh;
+  const float corners[4][2] = {{-s, s}, {s, s}, {s, -s}, {-s, -s}};
+  for (const auto& c : corners) {
+    Vertex3D v;
+    v.position[0] = c[0];
+    v.position[1] = y;
+    v.position[2] = c[1];
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+// Seen from above, the floor under a slanted directional light: where a
+// raised square blocks the light the floor keeps (1 - strength) of it.
+TEST_F(RendererFrameTest, AShadowedPixelKeepsOneMinusTheStrength) {
+  m_settings.msaaSamples = 1;
+  m_settings.shadows = true;
+  m_settings.ambient[0] = m_settings.ambient[1] = m_settings.ambient[2] = 0;
+  m_settings.envIntensity = 0;
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  m_camera.eye[0] = 0;
+  m_camera.eye[1] = 10;
+  m_camera.eye[2] = 1;  // a little south, so that screen right is world +x
+  Material3D matte;
+  matte.doubleSided = true;
+  matte.roughness = 1;
+  DrawItem3D floor, blocker;
+  floor.mesh = m_renderer.CreateMesh(Floor(3.5f, 0));
+  floor.material = blocker.material = m_renderer.CreateMaterial(matte);
+  floor.castsShadow = false;
+  blocker.mesh = m_renderer.CreateMesh(Floor(0.5f, 2));
+  blocker.world = At(-1.5f, 0, 0);
+  Light3D sun;
+  sun.type = 0;
+  sun.direction[0] = 1;
+  sun.direction[1] = -1;
+  sun.direction[2] = 0;
+  m_renderer.SetLights(&sun, 1);
+  const auto px = Render({floor, blocker});
+  ASSERT_EQ(m_renderer.GetShadowMapSize(), 2048);
+  // The blocker spans x -2..-1 at height 2; its shadow falls on x 0..1.
+  const int shadowed = static_cast<int>((px[(16 * 32 + 18) * 4 + 2]));
+  const int lit = static_cast<int>((px[(16 * 32 + 27) * 4 + 2]));
+  std::string row;
+  for (int x = 0; x < 32; ++x) row += std::to_string(px[(16 * 32 + x) * 4 + 2]) + " ";
+  ASSERT_GT(lit, 40) << row;
+  EXPECT_NEAR(static_cast<double>(shadowed) / lit, 1 - m_settings.shadowStrength, 0.04)
+      << "shadowed " << shadowed << " lit " << lit << ": " << row;
+}
+
+TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
+  m_settings.shadows = true;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  Light3D bulb;
+  bulb.type = 1;
+  m_renderer.SetLights(&bulb, 1);
+  Render({});
+  EXPECT_EQ(m_renderer.GetShadowMapSize(), 0);
+}
+
+TEST_F(RendererFrameTest, SkyLookingUpShowsItsTopAndALevelViewAMix) {
+  m_settings.sky = true;
+  ASSERT_TRUE(m_renderer.CreateTarget(16, 16));
+  m_camera.eye[0] = m_camera.eye[1] = m_camera.eye[2] = 0;
+  m_camera.target[0] = m_camera.target[2] = 0;
+  m_camera.target[1] = 1;
+  const auto up = Render({});
+  const std::uint32_t top = Pixel(up, 16, 8, 8);
+  EXPECT_NEAR(static_cast<int>(top & 255), 0.85 * 255, 2);
+  EXPECT_NEAR(static_cast<int>((top >> 8) & 255), 0.5 * 255, 2);
+  EXPECT_NEAR(static_cast<int>((top >> 16) & 255), 0.3 * 255, 2);
+  EXPECT_EQ(top >> 24, 255u);
+  m_camera.target[1] = 0;
+  m_camera.target[2] = -1;
+  const auto level = Render({});
+  const int red = static_cast<int>((Pixel(level, 16, 8, 0) >> 16) & 255);
+  EXPECT_GT(red, 0.3 * 255 + 3) << "above the horizon, below the top";
+  EXPECT_LT(red, 0.72 * 255 - 3);
+}
+
+TEST_F(RendererFrameTest, CompositeOverNothingIsTransparentBlack) {
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  ASSERT_EQ(m_renderer.GetSampleCount(), 4);
+  const auto px = Render({});
+  for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
+}
+
+TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {
+  std::vector<Light3D> lights(3);
+  lights[0].type = 1;
+  lights[1].type = 0;
+  lights[2].type = 0;
+  lights[2].castsShadow = true;
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 3), 2) << "the one that casts shadows";
+  lights[2].enabled = false;
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 3), 1) << "else the first directional one";
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 1), -1);
+  for (const auto& [asked, rounds] : {std::pair{0, 1}, std::pair{9, 6}, std::pair{3, 3}}) {
+    EXPECT_EQ(BloomBlurIterations3D(asked), rounds) << asked;
+  }
+  // Straight down the view keeps a side axis: the target lands in the map's
+  // middle and the map's x runs along world x.
+  Camera3D camera;
+  const float down[3] = {0, -1, 0};
+  const Matrix4 m = BuildShadowViewProjection3D(camera, down, 40, 2048, true);
+  float centre[3], right[3];
+  const float ahead[3] = {camera.target[0], camera.target[1], camera.target[2] - 20};
+  const float aside[3] = {ahead[0] + 10, ahead[1], ahead[2]};
+  TransformPoint(m, ahead, centre);
+  TransformPoint(m, aside, right);
+  for (float v : centre) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_LT(std::fabs(centre[0]), 0.01f);
+  EXPECT_LT(std::fabs(centre[1]), 0.01f);
+  EXPECT_NEAR(std::fabs(right[0] - centre[0]), 0.25f, 0.01f);
 }
 
 }  // namespace
