@@ -350,5 +350,93 @@ TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {
   EXPECT_NEAR(std::fabs(right[0] - centre[0]), 0.25f, 0.01f);
 }
 
+// The floor's centre seen from above under one light, with no ambient or
+// environment light: what that light alone adds.
+class RendererShadingTest : public RendererFrameTest {
+ protected:
+  void SetUp() override {
+    RendererFrameTest::SetUp();
+    if (!m_core) return;
+    m_settings.msaaSamples = 1;
+    m_settings.ambient[0] = m_settings.ambient[1] = m_settings.ambient[2] = 0;
+    m_settings.envIntensity = 0;
+    ASSERT_TRUE(m_renderer.CreateTarget(9, 9));  // the middle pixel's centre is the world origin
+    m_camera.eye[0] = 0;
+    m_camera.eye[1] = 10;
+    m_camera.eye[2] = 1;
+    Material3D matte;
+    matte.roughness = 1;
+    matte.doubleSided = true;
+    m_floor.mesh = m_renderer.CreateMesh(Floor(3, 0));
+    m_floor.material = m_renderer.CreateMaterial(matte);
+  }
+  int CentreRed(const Light3D& light) {
+    m_renderer.SetLights(&light, 1);
+    const auto px = Render({m_floor});
+    return px[(4 * 9 + 4) * 4 + 2];
+  }
+  DrawItem3D m_floor;
+};
+
+TEST_F(RendererShadingTest, PointLightFadesToNothingAtItsRange) {
+  Light3D point;
+  point.type = 1;
+  point.position[1] = 2;
+  point.intensity = 4;
+  point.range = 2;
+  EXPECT_EQ(CentreRed(point), 0) << "at its range";
+  point.range = 4;
+  const int half = CentreRed(point);
+  Light3D overhead;
+  overhead.type = 0;
+  overhead.direction[0] = overhead.direction[2] = 0;
+  overhead.direction[1] = -1;
+  overhead.intensity = 1;
+  const int quarter = CentreRed(overhead);
+  EXPECT_GT(quarter, 20);
+  EXPECT_NEAR(half, quarter, 2) << "at half its range a quarter of its intensity";
+}
+
+TEST_F(RendererFrameTest, CutoutDiscardsBelowTheCutoff) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  Material3D cut = Unlit(1, 1, 1);
+  cut.alphaMode = 1;
+  cut.alphaCutoff = 0.5f;
+  for (const auto& [alpha, drawn] : {std::pair{0.4f, false}, std::pair{0.6f, true}}) {
+    cut.baseColor[3] = alpha;
+    DrawItem3D item;
+    item.mesh = m_renderer.CreateMesh(Square(1, 0));
+    item.material = m_renderer.CreateMaterial(cut);
+    const auto px = Render({item});
+    EXPECT_EQ(Pixel(px, 8, 4, 4) != 0, drawn) << alpha;
+  }
+}
+
+// Bone numbers past the palette read its last bone, and a palette of 300
+// bones uploads the first 256: every vertex names bone 299, so the square
+// moves by bone 255.
+TEST_F(RendererFrameTest, BonesPastTheUploadedPaletteReadTheLastOne) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  MeshData3D square = Square(0.4f, 0);
+  for (Vertex3D& v : square.vertices) {
+    v.joints[0] = 299;
+    v.weights[0] = 1;
+  }
+  DrawItem3D item;
+  item.mesh = m_renderer.CreateMesh(square);
+  item.material = m_renderer.CreateMaterial(Unlit(1, 1, 1));
+  std::vector<Matrix4> bones(300);
+  bones[255] = At(1.0f, 0, 0);
+  bones[299] = At(-1.0f, 0, 0);
+  item.bones = bones.data();
+  item.boneCount = 300;
+  const auto px = Render({item});
+  EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu) << "moved right by bone 255";
+  EXPECT_EQ(Pixel(px, 8, 4, 4), 0u);
+  EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);
+}
+
 }  // namespace
 }  // namespace vk3d
