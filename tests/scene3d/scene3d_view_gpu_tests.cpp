@@ -16,7 +16,9 @@
 #include "platform/pump.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/shader_sources.h"
+#include "platform/image_codec.h"
 #include "runtime/render/texture_registry.h"
+#include "runtime/scene3d/scene3d_textures.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
@@ -206,6 +208,34 @@ TEST_F(Scene3DViewGpuTest, ShadowMapSideIsClamped) {
   EXPECT_EQ(Renderer().GetShadowMapSize(), 8192);
   ASSERT_TRUE(Renderer().EnsureShadowMap(8192));
   EXPECT_EQ(CountOf(capture.Text(), "[Renderer3D] 影の深度 "), 2u) << "asking again for the size does nothing";
+}
+
+// A picture embedded in a model becomes a mipmapped texture of the
+// renderer once it is ready; ending the scene destroys it there.
+TEST_F(Scene3DViewGpuTest, EmbeddedPicturesBecomeTheRenderersMipmappedTextures) {
+  ASSERT_TRUE(m_view->Begin(16, 16));
+  // The view under test is not the process-wide one, which the reader fills.
+  Scene3DView& shared = GetScene3DView();
+  shared.renderer = &Renderer();
+  ImageBgra picture;
+  picture.width = picture.height = 16;
+  picture.stride = 64;
+  picture.pixels.assign(16 * 16 * 4, 200);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodePng(picture, &png));
+  int width = 0, height = 0;
+  const int id = CreateEmbeddedImageTexture(png.data(), png.size(), &width, &height);
+  shared.renderer = &shared.ownRenderer;
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(width, 16);
+  GpuTexture* texture = m_core->GetTextureResource(id, nullptr, nullptr);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->MipLevels(), 5u);
+  EXPECT_EQ(Renderer().TextureCount(), 1u);
+  EXPECT_TRUE(Renderer().DestroyTexture(id));
+  EXPECT_EQ(m_core->GetTextureResource(id, nullptr, nullptr), nullptr);
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  shared.sceneTextures.clear();
 }
 
 TEST(Scene3DShaderTest, EveryEntryPointCompilesAndABrokenLooseFileFallsBack) {
