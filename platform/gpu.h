@@ -5,7 +5,8 @@
 //
 // Binding convention shared with the shader compiler (shader_compiler.h):
 // every resource of a root signature lives in descriptor set 0; constant
-// registers bN are uniform buffers at binding N, textures tN at 16 + N,
+// registers bN are uniform buffers at binding N, textures and structured
+// buffers tN at 16 + N,
 // samplers sN at 32 + N. Root constants are kept by the command list and
 // written to a uniform buffer when a draw needs them, so constant blocks of
 // any size work (nothing relies on push-constant limits).
@@ -32,12 +33,20 @@ inline constexpr GpuResult kGpuDeviceRemoved = static_cast<GpuResult>(0x887A0005
 inline constexpr GpuResult kGpuOutOfDate = static_cast<GpuResult>(0x88990001u);
 inline constexpr bool GpuFailed(GpuResult r) { return r < 0; }
 
-enum class GpuFormat : std::uint8_t { kUnknown, kR8G8B8A8Unorm, kB8G8R8A8Unorm, kR8Unorm, kR32G32B32A32Float };
+/// kD32Float is a depth format: a texture of it is a depth target that
+/// shaders may also read (as one float per texel, with or without a
+/// comparison sampler).
+enum class GpuFormat : std::uint8_t {
+  kUnknown, kR8G8B8A8Unorm, kB8G8R8A8Unorm, kR8Unorm, kR32G32B32A32Float, kD32Float, kR16G16B16A16Float
+};
 /// Bytes of one pixel (0 for kUnknown).
 std::uint32_t GpuFormatBytesPerPixel(GpuFormat format);
 
 /// Resource states a texture moves between (D3D12 resource states).
-enum class GpuState : std::uint8_t { kPresent, kRenderTarget, kShaderResource, kCopySource, kCopyDest };
+enum class GpuState : std::uint8_t {
+  kPresent, kRenderTarget, kShaderResource, kCopySource, kCopyDest, kDepthWrite, kDepthRead, kResolveSource,
+  kResolveDest
+};
 
 enum class GpuPreference : std::uint8_t { kUnspecified, kMinimumPower, kHighPerformance };
 
@@ -56,8 +65,21 @@ struct GpuTextureDesc {
   GpuFormat format = GpuFormat::kR8G8B8A8Unorm;
   bool render_target = false;
   /// kCopyDest makes the texture without any GPU work (its contents are
-  /// undefined until a copy fills it); other states start zero-filled.
+  /// undefined until a copy fills it); other states start zero-filled (a
+  /// depth texture at depth 1, the far plane).
   GpuState initial_state = GpuState::kShaderResource;
+  /// Levels of detail; UploadTexture fills the first and filters each
+  /// further one down from the one above.
+  std::uint32_t mip_levels = 1;
+  /// Above 1: a multisampled target (one level; not read by shaders, see
+  /// ResolveSubresource). CheckMultisampleQualityLevels says which counts work.
+  std::uint32_t sample_count = 1;
+};
+
+/// The pixels of one level of a texture.
+struct GpuTextureLevel {
+  const void* pixels = nullptr;
+  std::uint32_t width = 0, height = 0, stride = 0;
 };
 
 class GpuTexture {
@@ -66,12 +88,15 @@ class GpuTexture {
   virtual std::uint32_t Width() const = 0;
   virtual std::uint32_t Height() const = 0;
   virtual GpuFormat Format() const = 0;
+  virtual std::uint32_t MipLevels() const { return 1; }
 };
 using GpuTexturePtr = std::shared_ptr<GpuTexture>;
 
 enum class GpuBufferKind : std::uint8_t { kUpload, kReadback };
 /// A buffer in host memory that the GPU copies from (upload) or into
-/// (read-back); mapped for its whole life.
+/// (read-back); mapped for its whole life. An upload buffer also serves as
+/// vertex, index, constant and structured buffer (at offsets that are
+/// multiples of 256 for constants and structured data).
 class GpuBuffer {
  public:
   virtual ~GpuBuffer() = default;
@@ -92,12 +117,17 @@ struct GpuFootprint {
 GpuFootprint GetCopyableFootprint(std::uint32_t width, std::uint32_t height, GpuFormat format);
 
 enum class GpuFilter : std::uint8_t { kLinear, kPoint, kAnisotropic };
-enum class GpuAddress : std::uint8_t { kClamp, kBorder };
+enum class GpuAddress : std::uint8_t { kClamp, kBorder, kWrap };
 struct GpuSamplerDesc {
   GpuFilter filter = GpuFilter::kLinear;
   GpuAddress address = GpuAddress::kClamp;
   std::uint32_t max_anisotropy = 1;
-  bool border_transparent_black = true;
+  bool border_transparent_black = true;  ///< false: opaque white
+  /// Reads every level of a mipmapped texture (else only the first).
+  bool mipmaps = false;
+  /// A comparison sampler: a read answers how many of the filtered texels
+  /// pass "reference <= texel" (0..1), for shadow maps.
+  bool comparison = false;
 };
 
 enum class GpuHeapKind : std::uint8_t { kTextures, kSamplers };
@@ -114,12 +144,19 @@ class GpuDescriptorHeap {
 };
 
 enum class GpuVisibility : std::uint8_t { kAll, kVertex, kPixel };
-enum class GpuRootParamKind : std::uint8_t { kConstants, kTextureTable, kSamplerTable };
+/// kConstantBuffer (register bN) and kStructuredBuffer (register tN) are
+/// root views: the command list points them at a range of a buffer.
+enum class GpuRootParamKind : std::uint8_t {
+  kConstants, kTextureTable, kSamplerTable, kConstantBuffer, kStructuredBuffer
+};
 struct GpuRootParam {
   GpuRootParamKind kind = GpuRootParamKind::kConstants;
   std::uint32_t shader_register = 0;
   std::uint32_t num_values = 0;  ///< 32-bit values of a constants parameter
   GpuVisibility visibility = GpuVisibility::kAll;
+  /// Registers of a texture or sampler table from shader_register on, filled
+  /// from consecutive heap slots.
+  std::uint32_t num_descriptors = 1;
 };
 struct GpuRootSignatureDesc {
   std::vector<GpuRootParam> params;
@@ -141,14 +178,44 @@ struct GpuBlendDesc {
   GpuBlend src_alpha = GpuBlend::kOne, dst_alpha = GpuBlend::kZero;
   GpuBlendOp op_alpha = GpuBlendOp::kAdd;
 };
+enum class GpuVertexFormat : std::uint8_t { kFloat2, kFloat3, kFloat4, kUnorm8x4, kUint16x4 };
+/// One vertex attribute of vertex buffer slot 0; the shader's input
+/// number (location) is the element's index in the layout.
+struct GpuInputElement {
+  std::string semantic;
+  std::uint32_t semantic_index = 0;
+  GpuVertexFormat format = GpuVertexFormat::kFloat3;
+  std::uint32_t offset = 0;
+};
+enum class GpuCull : std::uint8_t { kNone, kFront, kBack };
+enum class GpuCompare : std::uint8_t { kLess, kLessEqual, kAlways };
 struct GpuPipelineDesc {
   const GpuRootSignature* root_signature = nullptr;
   const std::vector<std::uint32_t>* vertex_spirv = nullptr;
   std::string vertex_entry = "main";
+  /// Null for a depth-only pipeline.
   const std::vector<std::uint32_t>* pixel_spirv = nullptr;
   std::string pixel_entry = "main";
   GpuBlendDesc blend;
+  /// kUnknown: no colour target.
   GpuFormat target_format = GpuFormat::kR8G8B8A8Unorm;
+  /// Empty: the vertex shader reads no vertex buffer.
+  std::vector<GpuInputElement> input_layout;
+  std::uint32_t input_stride = 0;
+  // Rasteriser: triangles whose vertices run counter-clockwise on the
+  // target are front faces when front_counter_clockwise is set.
+  GpuCull cull = GpuCull::kNone;
+  bool front_counter_clockwise = false;
+  std::int32_t depth_bias = 0;  ///< in the depth format's smallest steps
+  float depth_bias_clamp = 0;   ///< 0: no clamp
+  float slope_scaled_depth_bias = 0;
+  bool depth_clip = true;  ///< false: depth outside 0..1 is clamped, not clipped
+  // Depth: kUnknown means no depth target.
+  GpuFormat depth_format = GpuFormat::kUnknown;
+  bool depth_test = false;
+  bool depth_write = false;
+  GpuCompare depth_func = GpuCompare::kLess;
+  std::uint32_t sample_count = 1;
 };
 class GpuPipelineState {
  public:
@@ -172,7 +239,15 @@ class GpuCommandList {
   virtual GpuResult Close() = 0;
   virtual void Transition(GpuTexture* texture, GpuState before, GpuState after) = 0;
   virtual void SetRenderTarget(GpuTexture* target) = 0;
+  /// A colour target (or none) and a depth target (kDepthWrite, or none);
+  /// both of one size and sample count.
+  virtual void SetRenderTargets(GpuTexture* color, GpuTexture* depth) = 0;
   virtual void ClearRenderTarget(GpuTexture* target, const float rgba[4]) = 0;
+  /// Clears a depth target in kDepthWrite.
+  virtual void ClearDepthStencilView(GpuTexture* depth, float value) = 0;
+  /// Averages the samples of a multisampled colour texture (kResolveSource)
+  /// into one of the same size and format with one sample (kResolveDest).
+  virtual void ResolveSubresource(GpuTexture* dst, GpuTexture* src) = 0;
   virtual void SetGraphicsRootSignature(const GpuRootSignature* signature) = 0;
   virtual void SetDescriptorHeaps(GpuDescriptorHeap* textures, GpuDescriptorHeap* samplers) = 0;
   virtual void SetPipelineState(const GpuPipelineState* pipeline) = 0;
@@ -180,11 +255,24 @@ class GpuCommandList {
                                              std::uint32_t first_value) = 0;
   /// Binds heap slot `index` (of the heap set for the table's kind) to the table.
   virtual void SetGraphicsRootDescriptorTable(std::uint32_t param, std::uint32_t index) = 0;
+  /// Points a root view at `size` bytes of an upload buffer from `offset`
+  /// (a multiple of 256).
+  virtual void SetGraphicsRootConstantBufferView(std::uint32_t param, GpuBuffer* buffer, std::uint64_t offset,
+                                                 std::uint64_t size) = 0;
+  virtual void SetGraphicsRootShaderResourceView(std::uint32_t param, GpuBuffer* buffer, std::uint64_t offset,
+                                                 std::uint64_t size) = 0;
+  virtual void SetVertexBuffer(GpuBuffer* buffer, std::uint64_t offset, std::uint32_t stride) = 0;
+  /// 32-bit indices when `wide`, else 16-bit.
+  virtual void SetIndexBuffer(GpuBuffer* buffer, std::uint64_t offset, bool wide) = 0;
   virtual void SetViewport(const GpuViewport& viewport) = 0;
   virtual void SetScissor(const GpuRect& rect) = 0;
   virtual void SetBlendFactor(const float rgba[4]) = 0;
   /// Triangle list, no vertex buffer.
   virtual void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) = 0;
+  /// Triangle list from the index buffer; SV_InstanceID counts from
+  /// first_instance.
+  virtual void DrawIndexedInstanced(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
+                                    std::int32_t base_vertex, std::uint32_t first_instance) = 0;
   /// Copies rows laid out as GetCopyableFootprint (from `offset`, `row_pitch`
   /// apart) into the whole texture, which is in kCopyDest; with `region`
   /// (inside the texture, not empty) only those texels, read from where the
@@ -264,12 +352,23 @@ class GpuDevice {
   virtual GpuResult GetDeviceRemovedReason() const = 0;
 
   virtual GpuResult CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr* out) = 0;
+  /// Quality levels of `sample_count` samples for targets of the format:
+  /// 0 when such a target cannot be made, else 1.
+  virtual std::uint32_t CheckMultisampleQualityLevels(GpuFormat format, std::uint32_t sample_count) const = 0;
   /// A mapped host buffer of `size` bytes.
   virtual GpuResult CreateBuffer(GpuBufferKind kind, std::uint64_t size, GpuBufferPtr* out) = 0;
   /// Copies rows of `stride` bytes into the texture and leaves it in `final_state`
   /// (texture assumed idle in `current_state`); waits for the copy.
   virtual GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels,
                                   std::uint32_t stride, GpuState final_state) = 0;
+  /// Fills the texture's levels from pictures made by the caller, one per
+  /// level from the first (rows `stride` bytes apart), and leaves it in
+  /// `final_state` (texture idle in `current_state`); waits. A level of the
+  /// texture takes the top-left part of its picture that fits it (or the
+  /// whole picture where that is smaller); levels beyond `count` keep
+  /// nothing defined.
+  virtual GpuResult UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
+                                        std::uint32_t count, GpuState final_state) = 0;
   /// Reads the texture (idle, in `state`) into tightly packed rows; waits.
   virtual GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) = 0;
 

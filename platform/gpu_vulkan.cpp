@@ -33,6 +33,8 @@ std::uint32_t GpuFormatBytesPerPixel(GpuFormat format) {
     case GpuFormat::kB8G8R8A8Unorm: return 4;
     case GpuFormat::kR8Unorm: return 1;
     case GpuFormat::kR32G32B32A32Float: return 16;
+    case GpuFormat::kD32Float: return 4;
+    case GpuFormat::kR16G16B16A16Float: return 8;
     default: return 0;
   }
 }
@@ -99,8 +101,30 @@ VkFormat ToVk(GpuFormat f) {
     case GpuFormat::kB8G8R8A8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
     case GpuFormat::kR8Unorm: return VK_FORMAT_R8_UNORM;
     case GpuFormat::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case GpuFormat::kD32Float: return VK_FORMAT_D32_SFLOAT;
+    case GpuFormat::kR16G16B16A16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
     default: return VK_FORMAT_UNDEFINED;
   }
+}
+
+VkFormat ToVk(GpuVertexFormat f) {
+  switch (f) {
+    case GpuVertexFormat::kFloat2: return VK_FORMAT_R32G32_SFLOAT;
+    case GpuVertexFormat::kFloat3: return VK_FORMAT_R32G32B32_SFLOAT;
+    case GpuVertexFormat::kFloat4: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case GpuVertexFormat::kUnorm8x4: return VK_FORMAT_R8G8B8A8_UNORM;
+    case GpuVertexFormat::kUint16x4: return VK_FORMAT_R16G16B16A16_UINT;
+  }
+  return VK_FORMAT_UNDEFINED;
+}
+
+VkCompareOp ToVk(GpuCompare c) {
+  switch (c) {
+    case GpuCompare::kLess: return VK_COMPARE_OP_LESS;
+    case GpuCompare::kLessEqual: return VK_COMPARE_OP_LESS_OR_EQUAL;
+    case GpuCompare::kAlways: return VK_COMPARE_OP_ALWAYS;
+  }
+  return VK_COMPARE_OP_ALWAYS;
 }
 
 VkBlendFactor ToVk(GpuBlend b) {
@@ -233,7 +257,12 @@ class VulkanTexture final : public GpuTexture {
   VkImageView view = VK_NULL_HANDLE;
   std::uint32_t width = 0, height = 0;
   GpuFormat format = GpuFormat::kUnknown;
+  std::uint32_t mip_levels = 1;
+  std::uint32_t samples = 1;
   bool swapchain_image = false;
+  VkImageAspectFlags Aspect() const {
+    return format == GpuFormat::kD32Float ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+  }
   // A window's buffer: drawn since it was acquired (its contents count).
   bool content_defined = false;
   // Swap-chain image: written once since the chain was made. The presentation
@@ -248,6 +277,7 @@ class VulkanTexture final : public GpuTexture {
   std::uint32_t Width() const override { return width; }
   std::uint32_t Height() const override { return height; }
   GpuFormat Format() const override { return format; }
+  std::uint32_t MipLevels() const override { return mip_levels; }
 
   VkImageLayout LayoutOf(GpuState s) const {
     switch (s) {
@@ -257,6 +287,10 @@ class VulkanTexture final : public GpuTexture {
       case GpuState::kShaderResource: return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
       case GpuState::kCopySource: return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
       case GpuState::kCopyDest: return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+      case GpuState::kDepthWrite: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+      case GpuState::kDepthRead: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+      case GpuState::kResolveSource: return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+      case GpuState::kResolveDest: return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     }
     return VK_IMAGE_LAYOUT_GENERAL;
   }
@@ -271,7 +305,7 @@ void Barrier(VkCommandBuffer cb, const VulkanTexture* t, VkImageLayout from, VkI
   b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = t->image;
-  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  b.subresourceRange = {t->Aspect(), 0, t->mip_levels, 0, 1};
   vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                        nullptr, 1, &b);
 }
@@ -332,8 +366,9 @@ class VulkanHeap final : public GpuDescriptorHeap {
     const bool point = desc.filter == GpuFilter::kPoint;
     ci.magFilter = ci.minFilter = point ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
     ci.mipmapMode = point ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    const VkSamplerAddressMode mode =
-        desc.address == GpuAddress::kBorder ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    const VkSamplerAddressMode mode = desc.address == GpuAddress::kBorder ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER
+                                      : desc.address == GpuAddress::kWrap ? VK_SAMPLER_ADDRESS_MODE_REPEAT
+                                                                          : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     ci.addressModeU = ci.addressModeV = ci.addressModeW = mode;
     ci.anisotropyEnable = VK_FALSE;  // enabled only when the device feature is on
     if (desc.filter == GpuFilter::kAnisotropic && m_anisotropy) {
@@ -343,9 +378,15 @@ class VulkanHeap final : public GpuDescriptorHeap {
     // Textures carry one level. Without anisotropy a fixed level lets the
     // software rasteriser skip the level-of-detail work per pixel (same result).
     ci.minLod = 0;
-    ci.maxLod = ci.anisotropyEnable ? VK_LOD_CLAMP_NONE : 0.0f;
-    if (!ci.anisotropyEnable) ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    ci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    ci.maxLod = ci.anisotropyEnable || desc.mipmaps ? VK_LOD_CLAMP_NONE : 0.0f;
+    if (!ci.anisotropyEnable && !desc.mipmaps) ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    ci.borderColor =
+        desc.border_transparent_black ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK : VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+    if (desc.comparison) {
+      ci.compareEnable = VK_TRUE;
+      ci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+      ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    }
     VkSampler sampler = VK_NULL_HANDLE;
     if (vkCreateSampler(m_device, &ci, nullptr, &sampler) != VK_SUCCESS) return false;
     if (m_samplers[index] != VK_NULL_HANDLE) vkDestroySampler(m_device, m_samplers[index], nullptr);
@@ -422,6 +463,8 @@ class VulkanDevice final : public GpuDevice {
   VkDeviceSize ubo_alignment = 256;
   bool has_swapchain_ext = false;
   bool anisotropy = false;
+  bool depth_clamp = false;
+  VkSampleCountFlags color_samples = VK_SAMPLE_COUNT_1_BIT, depth_samples = VK_SAMPLE_COUNT_1_BIT;
   PFN_vkCmdPushDescriptorSetKHR push_descriptor = nullptr;
   // Host memory imported as device memory (a CPU device's frames copied
   // straight into memory the X server reads); null without the extension.
@@ -619,7 +662,7 @@ class VulkanDevice final : public GpuDevice {
     vi.image = t->image;
     vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
     vi.format = ToVk(t->format);
-    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vi.subresourceRange = {t->Aspect(), 0, t->mip_levels, 0, 1};
     return vkCreateImageView(device, &vi, nullptr, &t->view);
   }
 
@@ -627,23 +670,45 @@ class VulkanDevice final : public GpuDevice {
   const GpuAdapterDesc& Adapter() const override { return adapter; }
   GpuResult GetDeviceRemovedReason() const override { return removed.load(); }
 
+  std::uint32_t CheckMultisampleQualityLevels(GpuFormat format, std::uint32_t sample_count) const override {
+    if (ToVk(format) == VK_FORMAT_UNDEFINED || sample_count == 0 || sample_count > 64 ||
+        (sample_count & (sample_count - 1)) != 0) {
+      return 0;
+    }
+    const VkSampleCountFlags counts = format == GpuFormat::kD32Float ? depth_samples : color_samples;
+    return (counts & sample_count) != 0 ? 1 : 0;
+  }
+
   GpuResult CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr* out) override {
     if (!out || desc.width == 0 || desc.height == 0 || ToVk(desc.format) == VK_FORMAT_UNDEFINED) return kGpuInvalidArg;
+    const bool depth = desc.format == GpuFormat::kD32Float;
+    const std::uint32_t samples = std::max<std::uint32_t>(1, desc.sample_count);
+    std::uint32_t most_levels = 1;
+    for (std::uint32_t side = std::max(desc.width, desc.height); side > 1; side /= 2) ++most_levels;
+    const std::uint32_t levels = std::clamp<std::uint32_t>(desc.mip_levels, 1, most_levels);
+    if ((samples > 1 && (levels > 1 || CheckMultisampleQualityLevels(desc.format, samples) == 0)) ||
+        (depth && levels > 1)) {
+      return kGpuInvalidArg;
+    }
     auto tex = std::make_shared<VulkanTexture>();
     tex->device = this;
     tex->width = desc.width;
     tex->height = desc.height;
     tex->format = desc.format;
+    tex->mip_levels = levels;
+    tex->samples = samples;
     VkImageCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     ci.imageType = VK_IMAGE_TYPE_2D;
     ci.format = ToVk(desc.format);
     ci.extent = {desc.width, desc.height, 1};
-    ci.mipLevels = 1;
+    ci.mipLevels = levels;
     ci.arrayLayers = 1;
-    ci.samples = VK_SAMPLE_COUNT_1_BIT;
+    ci.samples = static_cast<VkSampleCountFlagBits>(samples);
     ci.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ci.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-               (desc.render_target ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT : 0);
+    ci.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+               (samples == 1 ? VK_IMAGE_USAGE_SAMPLED_BIT : 0) |
+               (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+                      : (desc.render_target || samples > 1 ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT : 0));
     ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VkResult r = vkCreateImage(device, &ci, nullptr, &tex->image);
@@ -669,9 +734,14 @@ class VulkanDevice final : public GpuDevice {
     const VkImageLayout target = tex->LayoutOf(desc.initial_state);
     const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
       Barrier(cb, tex.get(), VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-      VkClearColorValue zero{};
-      VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-      vkCmdClearColorImage(cb, tex->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+      VkImageSubresourceRange range{tex->Aspect(), 0, levels, 0, 1};
+      if (depth) {
+        const VkClearDepthStencilValue far_plane{1.0f, 0};
+        vkCmdClearDepthStencilImage(cb, tex->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &far_plane, 1, &range);
+      } else {
+        VkClearColorValue zero{};
+        vkCmdClearColorImage(cb, tex->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+      }
       Barrier(cb, tex.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, target);
     });
     if (GpuFailed(gr)) return gr;
@@ -685,8 +755,11 @@ class VulkanDevice final : public GpuDevice {
     b->device = device;
     b->size = size;
     void* mapped = nullptr;
+    constexpr VkBufferUsageFlags kUploadUsage =
+        VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
     const VkResult r = CreateHostBuffer(size,
-                                        kind == GpuBufferKind::kUpload ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT
+                                        kind == GpuBufferKind::kUpload ? kUploadUsage
                                                                        : VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                         &b->buffer, &b->memory, &mapped);
     if (r != VK_SUCCESS) return Note(r);
@@ -718,6 +791,90 @@ class VulkanDevice final : public GpuDevice {
       copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
       copy.imageExtent = {t->width, t->height, 1};
       vkCmdCopyBufferToImage(cb, buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+      // Each further level is the one above filtered to half its size.
+      std::int32_t w = static_cast<std::int32_t>(t->width), h = static_cast<std::int32_t>(t->height);
+      for (std::uint32_t level = 1; level < t->mip_levels; ++level) {
+        VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+        b.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        b.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        b.image = t->image;
+        b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, level - 1, 1, 0, 1};
+        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                             nullptr, 1, &b);
+        const std::int32_t nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        VkImageBlit blit{};
+        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level - 1, 0, 1};
+        blit.srcOffsets[1] = {w, h, 1};
+        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+        blit.dstOffsets[1] = {nw, nh, 1};
+        vkCmdBlitImage(cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t->image,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+        b.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        b.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                             nullptr, 1, &b);
+        w = nw;
+        h = nh;
+      }
+      Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, t->LayoutOf(final_state));
+    });
+    vkDestroyBuffer(device, buffer, nullptr);
+    vkFreeMemory(device, memory, nullptr);
+    return gr;
+  }
+
+  GpuResult UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
+                                std::uint32_t count, GpuState final_state) override {
+    auto* t = static_cast<VulkanTexture*>(texture);
+    const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
+    if (!t || !levels || count == 0 || bpp == 0 || t->samples > 1) return kGpuInvalidArg;
+    count = std::min(count, t->mip_levels);
+    struct Placed {
+      VkDeviceSize offset;
+      std::uint32_t width, height;
+    };
+    std::vector<Placed> placed;
+    VkDeviceSize total = 0;
+    for (std::uint32_t level = 0; level < count; ++level) {
+      const GpuTextureLevel& l = levels[level];
+      if (!l.pixels || l.width == 0 || l.height == 0 || l.stride < l.width * bpp) return kGpuInvalidArg;
+      const std::uint32_t w = std::min(l.width, std::max(1u, t->width >> level));
+      const std::uint32_t h = std::min(l.height, std::max(1u, t->height >> level));
+      placed.push_back({total, w, h});
+      total += (static_cast<VkDeviceSize>(w) * h * bpp + 15) / 16 * 16;
+    }
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    void* mapped = nullptr;
+    VkResult r = CreateHostBuffer(total, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, &buffer, &memory, &mapped);
+    if (r != VK_SUCCESS) return Note(r);
+    for (std::uint32_t level = 0; level < count; ++level) {
+      const Placed& p = placed[level];
+      for (std::uint32_t y = 0; y < p.height; ++y) {
+        std::memcpy(static_cast<std::uint8_t*>(mapped) + p.offset + static_cast<std::size_t>(y) * p.width * bpp,
+                    static_cast<const std::uint8_t*>(levels[level].pixels) +
+                        static_cast<std::size_t>(y) * levels[level].stride,
+                    static_cast<std::size_t>(p.width) * bpp);
+      }
+    }
+    const VkImageLayout from = t->undefined_layout.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : t->LayoutOf(current_state);
+    const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+      Barrier(cb, t, from, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      std::vector<VkBufferImageCopy> copies;
+      for (std::uint32_t level = 0; level < count; ++level) {
+        VkBufferImageCopy copy{};
+        copy.bufferOffset = placed[level].offset;
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+        copy.imageExtent = {placed[level].width, placed[level].height, 1};
+        copies.push_back(copy);
+      }
+      vkCmdCopyBufferToImage(cb, buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                             static_cast<std::uint32_t>(copies.size()), copies.data());
       Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, t->LayoutOf(final_state));
     });
     vkDestroyBuffer(device, buffer, nullptr);
@@ -727,7 +884,7 @@ class VulkanDevice final : public GpuDevice {
 
   GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) override {
     auto* t = static_cast<VulkanTexture*>(texture);
-    if (!t || !pixels) return kGpuInvalidArg;
+    if (!t || !pixels || t->samples > 1) return kGpuInvalidArg;
     const std::size_t size = static_cast<std::size_t>(t->width) * t->height * GpuFormatBytesPerPixel(t->format);
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -738,7 +895,7 @@ class VulkanDevice final : public GpuDevice {
     const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
       Barrier(cb, t, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
       VkBufferImageCopy copy{};
-      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      copy.imageSubresource = {t->Aspect(), 0, 0, 1};
       copy.imageExtent = {t->width, t->height, 1};
       vkCmdCopyImageToBuffer(cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &copy);
       Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, layout);
@@ -767,6 +924,7 @@ class VulkanDevice final : public GpuDevice {
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     for (const GpuRootParam& p : desc.params) {
       VkDescriptorSetLayoutBinding b{};
+      std::uint32_t registers = 1;
       switch (p.kind) {
         case GpuRootParamKind::kConstants:
           b.binding = p.shader_register;
@@ -776,26 +934,42 @@ class VulkanDevice final : public GpuDevice {
             return kGpuInvalidArg;
           }
           break;
+        case GpuRootParamKind::kConstantBuffer:
+          b.binding = p.shader_register;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+          break;
+        case GpuRootParamKind::kStructuredBuffer:
+          b.binding = kTextureBindingBase + p.shader_register;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+          break;
         case GpuRootParamKind::kTextureTable:
           b.binding = kTextureBindingBase + p.shader_register;
           b.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+          registers = p.num_descriptors;
           break;
         case GpuRootParamKind::kSamplerTable:
           b.binding = kSamplerBindingBase + p.shader_register;
           b.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+          registers = p.num_descriptors;
           break;
       }
-      for (const auto& other : bindings) {
-        if (other.binding == b.binding) {
-          if (error) *error = "two parameters use one register";
-          return kGpuInvalidArg;
-        }
+      if (registers == 0 || registers > 8) {
+        if (error) *error = "a table holds 1 to 8 registers";
+        return kGpuInvalidArg;
       }
       b.descriptorCount = 1;
       b.stageFlags = p.visibility == GpuVisibility::kVertex  ? VK_SHADER_STAGE_VERTEX_BIT
                      : p.visibility == GpuVisibility::kPixel ? VK_SHADER_STAGE_FRAGMENT_BIT
                                                              : (VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT);
-      bindings.push_back(b);
+      for (std::uint32_t k = 0; k < registers; ++k, ++b.binding) {
+        for (const auto& other : bindings) {
+          if (other.binding == b.binding) {
+            if (error) *error = "two parameters use one register";
+            return kGpuInvalidArg;
+          }
+        }
+        bindings.push_back(b);
+      }
     }
     VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
     li.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
@@ -817,14 +991,17 @@ class VulkanDevice final : public GpuDevice {
   }
 
   GpuResult CreatePipelineState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* out) override {
-    if (!out || !desc.root_signature || !desc.vertex_spirv || !desc.pixel_spirv || desc.vertex_spirv->empty() ||
-        desc.pixel_spirv->empty()) {
+    if (!out || !desc.root_signature || !desc.vertex_spirv || desc.vertex_spirv->empty() ||
+        (desc.pixel_spirv != nullptr && desc.pixel_spirv->empty()) ||
+        (desc.pixel_spirv == nullptr && desc.target_format != GpuFormat::kUnknown) ||
+        (desc.target_format == GpuFormat::kUnknown && desc.depth_format == GpuFormat::kUnknown)) {
       return kGpuInvalidArg;
     }
     VkShaderModule modules[2] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
     const std::vector<std::uint32_t>* code[2] = {desc.vertex_spirv, desc.pixel_spirv};
+    const int stage_count = desc.pixel_spirv != nullptr ? 2 : 1;
     VkResult r = VK_SUCCESS;
-    for (int i = 0; i < 2 && r == VK_SUCCESS; ++i) {
+    for (int i = 0; i < stage_count && r == VK_SUCCESS; ++i) {
       VkShaderModuleCreateInfo mi{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
       mi.codeSize = code[i]->size() * 4;
       mi.pCode = code[i]->data();
@@ -842,6 +1019,18 @@ class VulkanDevice final : public GpuDevice {
       stages[1].module = modules[1];
       stages[1].pName = desc.pixel_entry.c_str();
       VkPipelineVertexInputStateCreateInfo vin{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+      VkVertexInputBindingDescription vbinding{0, desc.input_stride, VK_VERTEX_INPUT_RATE_VERTEX};
+      std::vector<VkVertexInputAttributeDescription> attributes;
+      for (std::size_t i = 0; i < desc.input_layout.size(); ++i) {
+        attributes.push_back({static_cast<std::uint32_t>(i), 0, ToVk(desc.input_layout[i].format),
+                              desc.input_layout[i].offset});
+      }
+      if (!attributes.empty()) {
+        vin.vertexBindingDescriptionCount = 1;
+        vin.pVertexBindingDescriptions = &vbinding;
+        vin.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
+        vin.pVertexAttributeDescriptions = attributes.data();
+      }
       VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
       ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
       VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
@@ -849,12 +1038,28 @@ class VulkanDevice final : public GpuDevice {
       vp.scissorCount = 1;
       VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
       rs.polygonMode = VK_POLYGON_MODE_FILL;
-      rs.cullMode = VK_CULL_MODE_NONE;
-      rs.frontFace = VK_FRONT_FACE_CLOCKWISE;
+      rs.cullMode = desc.cull == GpuCull::kBack    ? VK_CULL_MODE_BACK_BIT
+                    : desc.cull == GpuCull::kFront ? VK_CULL_MODE_FRONT_BIT
+                                                   : VK_CULL_MODE_NONE;
+      // The shaders flip Y, so the picture on the target keeps the
+      // turning sense of the clip-space triangle.
+      rs.frontFace = desc.front_counter_clockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
       rs.lineWidth = 1.0f;
+      rs.depthClampEnable = !desc.depth_clip && depth_clamp ? VK_TRUE : VK_FALSE;
+      if (desc.depth_bias != 0 || desc.slope_scaled_depth_bias != 0) {
+        rs.depthBiasEnable = VK_TRUE;
+        rs.depthBiasConstantFactor = static_cast<float>(desc.depth_bias);
+        rs.depthBiasClamp = desc.depth_bias_clamp;
+        rs.depthBiasSlopeFactor = desc.slope_scaled_depth_bias;
+      }
       VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-      ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+      ms.rasterizationSamples = static_cast<VkSampleCountFlagBits>(std::max<std::uint32_t>(1, desc.sample_count));
       VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+      if (desc.depth_format != GpuFormat::kUnknown) {
+        ds.depthTestEnable = desc.depth_test ? VK_TRUE : VK_FALSE;
+        ds.depthWriteEnable = desc.depth_write ? VK_TRUE : VK_FALSE;
+        ds.depthCompareOp = ToVk(desc.depth_func);
+      }
       VkPipelineColorBlendAttachmentState att{};
       att.blendEnable = desc.blend.enable ? VK_TRUE : VK_FALSE;
       att.srcColorBlendFactor = ToVk(desc.blend.src);
@@ -879,7 +1084,7 @@ class VulkanDevice final : public GpuDevice {
       att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
                            VK_COLOR_COMPONENT_A_BIT;
       VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-      cb.attachmentCount = 1;
+      cb.attachmentCount = desc.target_format != GpuFormat::kUnknown ? 1 : 0;
       cb.pAttachments = &att;
       const VkDynamicState dyn_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
                                            VK_DYNAMIC_STATE_BLEND_CONSTANTS};
@@ -888,11 +1093,12 @@ class VulkanDevice final : public GpuDevice {
       dyn.pDynamicStates = dyn_states;
       const VkFormat color_format = ToVk(desc.target_format);
       VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-      rendering.colorAttachmentCount = 1;
+      rendering.colorAttachmentCount = desc.target_format != GpuFormat::kUnknown ? 1 : 0;
       rendering.pColorAttachmentFormats = &color_format;
+      rendering.depthAttachmentFormat = ToVk(desc.depth_format);
       VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
       gi.pNext = &rendering;
-      gi.stageCount = 2;
+      gi.stageCount = static_cast<std::uint32_t>(stage_count);
       gi.pStages = stages;
       gi.pVertexInputState = &vin;
       gi.pInputAssemblyState = &ia;
@@ -1043,7 +1249,9 @@ class VulkanCommandList final : public GpuCommandList {
     m_chunk = 0;
     m_chunk_used = 0;
     m_target = nullptr;
+    m_depth = nullptr;
     m_rendering = nullptr;
+    m_rendering_depth = nullptr;
     m_signature = nullptr;
     m_textures = nullptr;
     m_samplers = nullptr;
@@ -1075,10 +1283,43 @@ class VulkanCommandList final : public GpuCommandList {
     Barrier(m_cb, t, from, t->LayoutOf(after));
   }
 
-  void SetRenderTarget(GpuTexture* target) override {
-    auto* t = static_cast<VulkanTexture*>(target);
-    if (m_rendering && m_rendering != t) EndRendering();
+  void SetRenderTarget(GpuTexture* target) override { SetRenderTargets(target, nullptr); }
+
+  void SetRenderTargets(GpuTexture* color, GpuTexture* depth) override {
+    auto* t = static_cast<VulkanTexture*>(color);
+    auto* d = static_cast<VulkanTexture*>(depth);
+    if ((m_rendering || m_rendering_depth) && (m_rendering != t || m_rendering_depth != d)) EndRendering();
     m_target = t;
+    m_depth = d;
+  }
+
+  void ClearDepthStencilView(GpuTexture* depth, float value) override {
+    auto* d = static_cast<VulkanTexture*>(depth);
+    if (!d) return;
+    if (m_rendering_depth != d) {
+      EndRendering();
+      BeginRendering(m_depth == d ? m_target : nullptr, d);
+    }
+    VkClearAttachment ca{};
+    ca.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
+    ca.clearValue.depthStencil = {value, 0};
+    VkClearRect rect{};
+    rect.rect.extent = {d->width, d->height};
+    rect.layerCount = 1;
+    vkCmdClearAttachments(m_cb, 1, &ca, 1, &rect);
+  }
+
+  void ResolveSubresource(GpuTexture* dst, GpuTexture* src) override {
+    auto* d = static_cast<VulkanTexture*>(dst);
+    auto* s = static_cast<VulkanTexture*>(src);
+    if (!d || !s || s->samples < 2 || d->samples != 1 || d->format != s->format) return;
+    EndRendering();
+    VkImageResolve region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.extent = {std::min(d->width, s->width), std::min(d->height, s->height), 1};
+    vkCmdResolveImage(m_cb, s->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->image,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
   }
 
   void ClearRenderTarget(GpuTexture* target, const float rgba[4]) override {
@@ -1086,7 +1327,7 @@ class VulkanCommandList final : public GpuCommandList {
     if (!t) return;
     if (m_rendering != t) {
       EndRendering();
-      BeginRendering(t);
+      BeginRendering(t, m_target == t ? m_depth : nullptr);
     }
     VkClearAttachment ca{};
     ca.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -1135,6 +1376,29 @@ class VulkanCommandList final : public GpuCommandList {
     m_params[param].dirty = true;
   }
 
+  void SetGraphicsRootConstantBufferView(std::uint32_t param, GpuBuffer* buffer, std::uint64_t offset,
+                                         std::uint64_t size) override {
+    SetRootView(param, GpuRootParamKind::kConstantBuffer, buffer, offset, size);
+  }
+
+  void SetGraphicsRootShaderResourceView(std::uint32_t param, GpuBuffer* buffer, std::uint64_t offset,
+                                         std::uint64_t size) override {
+    SetRootView(param, GpuRootParamKind::kStructuredBuffer, buffer, offset, size);
+  }
+
+  void SetVertexBuffer(GpuBuffer* buffer, std::uint64_t offset, std::uint32_t) override {
+    auto* b = static_cast<VulkanBuffer*>(buffer);
+    if (!b || offset >= b->size) return;
+    const VkDeviceSize at = offset;
+    vkCmdBindVertexBuffers(m_cb, 0, 1, &b->buffer, &at);
+  }
+
+  void SetIndexBuffer(GpuBuffer* buffer, std::uint64_t offset, bool wide) override {
+    auto* b = static_cast<VulkanBuffer*>(buffer);
+    if (!b || offset >= b->size) return;
+    vkCmdBindIndexBuffer(m_cb, b->buffer, offset, wide ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+  }
+
   void SetViewport(const GpuViewport& v) override {
     VkViewport vp{v.x, v.y, v.width, v.height, v.min_depth, v.max_depth};
     vkCmdSetViewport(m_cb, 0, 1, &vp);
@@ -1151,13 +1415,14 @@ class VulkanCommandList final : public GpuCommandList {
   void SetBlendFactor(const float rgba[4]) override { vkCmdSetBlendConstants(m_cb, rgba); }
 
   void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) override {
-    if (!m_target || !m_signature) return;
-    if (m_rendering != m_target) {
-      EndRendering();
-      BeginRendering(m_target);
-    }
-    if (!FlushBindings()) return;
+    if (!StartDraw()) return;
     vkCmdDraw(m_cb, vertex_count, instance_count, 0, 0);
+  }
+
+  void DrawIndexedInstanced(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
+                            std::int32_t base_vertex, std::uint32_t first_instance) override {
+    if (!StartDraw()) return;
+    vkCmdDrawIndexed(m_cb, index_count, instance_count, first_index, base_vertex, first_instance);
   }
 
   void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
@@ -1226,27 +1491,80 @@ class VulkanCommandList final : public GpuCommandList {
     std::uint32_t index = 0;
     bool set = false;
     bool dirty = true;
+    VkBuffer buffer = VK_NULL_HANDLE;  ///< a root view's buffer range
+    VkDeviceSize offset = 0, size = 0;
   };
+
+  void SetRootView(std::uint32_t param, GpuRootParamKind kind, GpuBuffer* buffer, std::uint64_t offset,
+                   std::uint64_t size) {
+    auto* b = static_cast<VulkanBuffer*>(buffer);
+    if (param >= m_params.size() || m_signature->params[param].kind != kind || !b || size == 0 ||
+        offset + size > b->size) {
+      return;
+    }
+    ParamState& ps = m_params[param];
+    ps.buffer = b->buffer;
+    ps.offset = offset;
+    ps.size = size;
+    ps.set = true;
+    ps.dirty = true;
+  }
+
+  bool StartDraw() {
+    if ((!m_target && !m_depth) || !m_signature) return false;
+    if (m_rendering != m_target || m_rendering_depth != m_depth) {
+      EndRendering();
+      BeginRendering(m_target, m_depth);
+    }
+    return FlushBindings();
+  }
   struct Chunk {
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     std::uint8_t* mapped = nullptr;
   };
 
-  void BeginRendering(VulkanTexture* t) {
+  void BeginRendering(VulkanTexture* t, VulkanTexture* depth = nullptr) {
     // Earlier lists of the same submission may have drawn into the target.
     VkMemoryBarrier mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-    mb.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    mb.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    vkCmdPipelineBarrier(m_cb, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 1, &mb, 0, nullptr, 0, nullptr);
-    BeginRenderingInto(m_cb, t, false);
+    mb.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    mb.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
+                       VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    constexpr VkPipelineStageFlags kStages = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
+                                             VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                             VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    vkCmdPipelineBarrier(m_cb, kStages, kStages, 0, 1, &mb, 0, nullptr, 0, nullptr);
+    if (depth == nullptr) {
+      BeginRenderingInto(m_cb, t, false);
+    } else {
+      VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      att.imageView = depth->view;
+      att.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+      att.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+      att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+      ri.renderArea.extent = {depth->width, depth->height};
+      ri.layerCount = 1;
+      if (t != nullptr) {
+        color.imageView = t->view;
+        color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        ri.colorAttachmentCount = 1;
+        ri.pColorAttachments = &color;
+      }
+      ri.pDepthAttachment = &att;
+      vkCmdBeginRendering(m_cb, &ri);
+    }
     m_rendering = t;
+    m_rendering_depth = depth;
   }
 
   void EndRendering() {
-    if (m_rendering) vkCmdEndRendering(m_cb);
+    if (m_rendering || m_rendering_depth) vkCmdEndRendering(m_cb);
     m_rendering = nullptr;
+    m_rendering_depth = nullptr;
   }
 
   // Room for `size` bytes of constants; false when no memory is left.
@@ -1276,9 +1594,9 @@ class VulkanCommandList final : public GpuCommandList {
   }
 
   bool FlushBindings() {
-    std::array<VkWriteDescriptorSet, 16> writes{};
-    std::array<VkDescriptorBufferInfo, 16> buffers{};
-    std::array<VkDescriptorImageInfo, 16> images{};
+    std::array<VkWriteDescriptorSet, 32> writes{};
+    std::array<VkDescriptorBufferInfo, 32> buffers{};
+    std::array<VkDescriptorImageInfo, 32> images{};
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < m_params.size() && n < writes.size(); ++i) {
       ParamState& ps = m_params[i];
@@ -1299,20 +1617,40 @@ class VulkanCommandList final : public GpuCommandList {
         w.dstBinding = p.shader_register;
         w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         w.pBufferInfo = &buffers[n];
-      } else if (p.kind == GpuRootParamKind::kTextureTable) {
-        const VkImageView view = (ps.set && m_textures) ? m_textures->View(ps.index) : VK_NULL_HANDLE;
-        if (view == VK_NULL_HANDLE) continue;
-        images[n] = {VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        w.dstBinding = kTextureBindingBase + p.shader_register;
-        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-        w.pImageInfo = &images[n];
+      } else if (p.kind == GpuRootParamKind::kConstantBuffer || p.kind == GpuRootParamKind::kStructuredBuffer) {
+        if (ps.buffer == VK_NULL_HANDLE) continue;
+        const bool uniform = p.kind == GpuRootParamKind::kConstantBuffer;
+        buffers[n] = {ps.buffer, ps.offset, ps.size};
+        w.dstBinding = uniform ? p.shader_register : kTextureBindingBase + p.shader_register;
+        w.descriptorType = uniform ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        w.pBufferInfo = &buffers[n];
       } else {
-        const VkSampler sampler = (ps.set && m_samplers) ? m_samplers->Sampler(ps.index) : VK_NULL_HANDLE;
-        if (sampler == VK_NULL_HANDLE) continue;
-        images[n] = {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
-        w.dstBinding = kSamplerBindingBase + p.shader_register;
-        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
-        w.pImageInfo = &images[n];
+        // A table: one write per register, from consecutive heap slots.
+        const bool textures = p.kind == GpuRootParamKind::kTextureTable;
+        bool any = false;
+        for (std::uint32_t k = 0; k < p.num_descriptors && n < writes.size(); ++k) {
+          VkWriteDescriptorSet& wk = writes[n];
+          wk.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+          wk.descriptorCount = 1;
+          if (textures) {
+            const VkImageView view = (ps.set && m_textures) ? m_textures->View(ps.index + k) : VK_NULL_HANDLE;
+            if (view == VK_NULL_HANDLE) continue;
+            images[n] = {VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+            wk.dstBinding = kTextureBindingBase + p.shader_register + k;
+            wk.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+          } else {
+            const VkSampler sampler = (ps.set && m_samplers) ? m_samplers->Sampler(ps.index + k) : VK_NULL_HANDLE;
+            if (sampler == VK_NULL_HANDLE) continue;
+            images[n] = {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+            wk.dstBinding = kSamplerBindingBase + p.shader_register + k;
+            wk.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+          }
+          wk.pImageInfo = &images[n];
+          ++n;
+          any = true;
+        }
+        if (any) ps.dirty = false;
+        continue;
       }
       ps.dirty = false;
       ++n;
@@ -1326,7 +1664,9 @@ class VulkanCommandList final : public GpuCommandList {
   VkCommandBuffer m_cb = VK_NULL_HANDLE;
   bool m_open = false;
   VulkanTexture* m_target = nullptr;
+  VulkanTexture* m_depth = nullptr;
   VulkanTexture* m_rendering = nullptr;
+  VulkanTexture* m_rendering_depth = nullptr;
   const VulkanRootSignature* m_signature = nullptr;
   VulkanHeap* m_textures = nullptr;
   VulkanHeap* m_samplers = nullptr;
@@ -1925,9 +2265,12 @@ class VulkanFactory final : public GpuFactory {
     VkPhysicalDeviceProperties props{};
     vkGetPhysicalDeviceProperties(pd, &props);
     dev->ubo_alignment = std::max<VkDeviceSize>(props.limits.minUniformBufferOffsetAlignment, 16);
+    dev->color_samples = props.limits.framebufferColorSampleCounts;
+    dev->depth_samples = props.limits.framebufferDepthSampleCounts;
     VkPhysicalDeviceFeatures base{};
     vkGetPhysicalDeviceFeatures(pd, &base);
     dev->anisotropy = base.samplerAnisotropy == VK_TRUE;
+    dev->depth_clamp = base.depthClamp == VK_TRUE;
 
     const auto exts = DeviceExtensions(pd);
     std::vector<const char*> enabled{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
@@ -1956,6 +2299,7 @@ class VulkanFactory final : public GpuFactory {
     f12.pNext = &f13;
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.features.samplerAnisotropy = base.samplerAnisotropy;
+    features.features.depthClamp = base.depthClamp;
     features.pNext = &f12;
     VkDeviceCreateInfo di{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     di.pNext = &features;

@@ -1,6 +1,7 @@
 // The HLSL compiler (stands in for D3DCompile): HLSL source to SPIR-V for
 // the GPU layer, with includes resolved by the caller. Bindings follow the
-// convention of gpu.h (bN -> N, tN -> 16 + N, sN -> 32 + N, uN -> 48 + N);
+// convention of gpu.h (bN -> N, tN -> 16 + N for textures and structured
+// buffers, sN -> 32 + N, uN -> 48 + N for images);
 // vertex output Y is flipped so that clip space matches Direct3D's.
 #pragma once
 

@@ -53,7 +53,7 @@ void ReleaseInclude(void*, shaderc_include_result* result) {
 
 // Every option set in CompileHlsl; change it together with them.
 constexpr const char* kOptionText =
-    "hlsl vulkan1.1 io-mapping hlsl-offsets auto-bind b0 t16 s32 u48 invert-y";
+    "hlsl vulkan1.1 io-mapping hlsl-offsets auto-bind b0 t16 s32 u48 tbuf16 invert-y";
 
 }  // namespace
 
@@ -94,6 +94,8 @@ HlslCompileResult CompileHlsl(std::string_view source, const std::string& source
   shaderc_compile_options_set_auto_bind_uniforms(o, true);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_buffer, 0);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_texture, 16);
+  // Structured buffers read through t registers share the textures' numbers.
+  shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_storage_buffer, 16);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_sampler, 32);
   shaderc_compile_options_set_binding_base(o, shaderc_uniform_kind_unordered_access_view, 48);
   shaderc_compile_options_set_invert_y(o, true);

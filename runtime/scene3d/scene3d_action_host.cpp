@@ -1,6 +1,6 @@
 #include "runtime/scene3d/scene3d_action_host.h"
 
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
 

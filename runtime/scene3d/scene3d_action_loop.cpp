@@ -12,7 +12,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_action_host.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
 namespace {

@@ -1,9 +1,10 @@
 // The Scene3D script object as the scene3d module: its dispatcher rows (the
 // 3D action values, instanced items, HUD flags and run), the engine-query
-// rows that answer inside expressions, and the stand-in table of the methods
-// whose 3D renderer and action world are not built yet. The query rows but
-// the readiness, the instanced items, the action run, the actor names and
-// the recorded action events answer their neutral value (0, -1 for a clip
+// rows that answer inside expressions, the stand-in table of the methods
+// whose scene and action world are not built yet, and the frame step that
+// draws the 3D picture. The query rows but the view's life (begin, attach,
+// readiness, draw count, device loss), the instanced items, the action run,
+// the actor names and the recorded action events answer their neutral value (0, -1 for a clip
 // that is not found), with the argument guards that send short calls on to
 // the host call.
 #include "runtime/scene3d/scene3d_module.h"
@@ -19,7 +20,7 @@
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/scene3d_action_host.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
 
@@ -84,15 +85,15 @@ void SetScene3DSky(bool enabled, const int components[9], double value) {
 }
 
 void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end) {
-  Scene3DView& view = GetScene3DView();
-  view.fog = enabled;
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.fog = enabled;
   const int components[3] = {red, green, blue};
-  for (int i = 0; i < 3; ++i) view.fogColour[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
-  if (start >= 0) view.fogStart = static_cast<float>(start);
-  if (end > view.fogStart) view.fogEnd = static_cast<float>(end);
+  for (int i = 0; i < 3; ++i) s.fogColor[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
+  if (start >= 0) s.fogStart = static_cast<float>(start);
+  if (end > s.fogStart) s.fogEnd = static_cast<float>(end);
 }
 
-void SetScene3DFrustumCulling(bool enabled) { GetScene3DView().frustumCulling = enabled; }
+void SetScene3DFrustumCulling(bool enabled) { GetScene3DView().frameSettings.frustumCulling = enabled; }
 
 void SetScene3DGravity(double x, double y, double z) {
   double* g = GetScene3DActionSettings().gravity;
@@ -176,6 +177,24 @@ bool SetGroup(ApiCall& c) {
   return Scene3DOk(c, "setGroup");
 }
 
+bool Scene3DBegin(ApiCall& c) {
+  return c.Ok(GetScene3DView().Begin(c.Int(0, 1280), c.Int(1, 720)) ? "Scene3D.begin ok" : "Scene3D.begin unavailable");
+}
+
+bool Scene3DEnd(ApiCall& c) {
+  GetScene3DView().End();
+  return Scene3DOk(c, "end");
+}
+
+bool Scene3DAttach(ApiCall& c) {
+  return c.Ok(GetScene3DView().Attach(c.Int(0, 0)) ? "Scene3D.attach ok" : "Scene3D.attach failed");
+}
+
+bool Scene3DSetActive(ApiCall& c) {
+  GetScene3DView().SetActive(c.Bool(0, true));
+  return Scene3DOk(c, "setActive");
+}
+
 bool Scene3DCreateInstances(ApiCall& c) {
   CreateSceneInstances(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100));
   return Scene3DOk(c, "createInstances");
@@ -191,6 +210,8 @@ bool Scene3DRunAction(ApiCall& c) {
 }
 
 constexpr ApiMethod kScene3DMethods[] = {
+    {"begin", &Scene3DBegin},              {"end", &Scene3DEnd},
+    {"attach", &Scene3DAttach},            {"setActive", &Scene3DSetActive},
     {"setPlayerModel", &SetPlayerModel},   {"setPlayerParams", &SetPlayerParams},
     {"setPlayerStart", &SetPlayerStart},   {"setPlayerStats", &SetPlayerStats},
     {"setWeapon", &SetWeapon},             {"setWeaponImpulse", &SetWeaponImpulse},
@@ -203,8 +224,26 @@ constexpr ApiMethod kScene3DMethods[] = {
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
-  return BuiltinValue::Number(GetScene3DView().IsRendererReady() ? 1 : 0);
+  return BuiltinValue::Number(GetScene3DView().IsReadyWithTarget() ? 1 : 0);
 }
+
+std::optional<BuiltinValue> Scene3DQueryBegin(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().Begin(q.Int(0, 1280), q.Int(1, 720)) ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQueryAttach(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().Attach(q.Int(0, 0)) ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQueryDrawCount(const ModuleQuery&) {
+  return BuiltinValue::Number(GetScene3DView().drawCount);
+}
+
+std::optional<BuiltinValue> Scene3DQueryTakeDeviceLost(const ModuleQuery&) {
+  return BuiltinValue::Number(GetScene3DView().TakeDeviceLost() ? 1 : 0);
+}
+
+void Scene3DDrawStep(const FrameTime&) { GetScene3DView().DrawFrame(); }
 
 std::optional<BuiltinValue> Scene3DQueryCreateInstances(const ModuleQuery& q) {
   return BuiltinValue::Number(CreateSceneInstances(q.Int(0, 0), q.Int(1, 0), q.Int(2, 100)));
@@ -230,10 +269,10 @@ std::optional<BuiltinValue> Scene3DQueryActionEvent(const ModuleQuery& q) {
 }
 
 constexpr ModuleQueryRow kScene3DQueries[] = {
-    {"begin", QueryStandInZero, QueryGuard::AtLeast, 2},
+    {"begin", Scene3DQueryBegin, QueryGuard::AtLeast, 2},
     {"isReady", Scene3DQueryIsReady},
-    {"drawCount", QueryStandInZero},
-    {"attach", QueryStandInZero, QueryGuard::AtLeast, 1},
+    {"drawCount", Scene3DQueryDrawCount},
+    {"attach", Scene3DQueryAttach, QueryGuard::AtLeast, 1},
     {"createBox", QueryStandInZero},
     {"createPlane", QueryStandInZero},
     {"createQuad", QueryStandInZero},
@@ -263,7 +302,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"addInstanceColliders", QueryStandInZero},
     {"setItemLod", QueryStandInZero},
     {"setItemGroup", QueryStandInZero},
-    {"takeDeviceLost", QueryStandInZero},
+    {"takeDeviceLost", Scene3DQueryTakeDeviceLost},
     {"addStaticItem", QueryStandInZero},
     {"addStaticBox", QueryStandInZero},
     {"addModelCollider", QueryStandInZero},
@@ -314,7 +353,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"begin"}, {"end"}, {"attach"}, {"setActive"}, {"setCamera"}, {"setAmbient"}, {"setClearColor"},
+    {"setCamera"}, {"setAmbient"}, {"setClearColor"},
     {"setEnvironment"}, {"setMsaa"}, {"setBloom"}, {"clearLights"}, {"addLight"}, {"tweenCamera"},
     {"tweenLightDirection"}, {"setMaterialTexture"}, {"setMaterialUnlit"}, {"setMaterialEmissive"},
     {"setItemTransform"}, {"setItemVisible"}, {"setItemOpacity"}, {"clearItems"}, {"tweenItem"},
@@ -336,8 +375,13 @@ constexpr ModuleObject kScene3DObjects[] = {
     {"Scene3D", kScene3DMethods, kScene3DQueries, &kScene3DStandIn},
 };
 
+// The 3D picture is drawn after the models have advanced, in waits too.
+constexpr ModuleFrameStep kScene3DFrameSteps[] = {
+    {FrameStage::kAnimators, "Scene3DView::DrawFrame", &Scene3DDrawStep, true},
+};
+
 }  // namespace
 
-const SubsystemModule kScene3DModule = {"scene3d", kScene3DObjects};
+const SubsystemModule kScene3DModule = {"scene3d", kScene3DObjects, {}, kScene3DFrameSteps};
 
 }  // namespace torvex

@@ -9,7 +9,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/render/texture_registry.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
 
@@ -34,7 +34,7 @@ int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* 
   }
   Scene3DView& view = GetScene3DView();
   int id = 0;
-  if (view.IsRendererReady()) id = view.renderer->CreateTextureFromBgra32(pixels.data(), w, h, stride, 1);
+  if (view.IsRendererReady()) id = view.renderer->CreateTexture(pixels.data(), w, h, stride, true);
   if (id <= 0) {
     ImageTextureSink* sink = GetImageTextureSink();
     id = sink != nullptr ? sink->CreateSystemUiTextureFromBgra32(pixels.data(), w, h, stride) : 0;

@@ -24,7 +24,7 @@
 #include "runtime/plugins/plugin_unload.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_action_host.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/script/system_script_persist.h"
 
 namespace torvex::testing {
@@ -116,14 +116,14 @@ TEST_F(ForwardingTest, ClampTables) {
 // Fog, culling, gravity and groups go into the 3D view and the action
 // settings; the fog keeps a start below 0 and an end not past the start.
 TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
-  Scene3DView& view = GetScene3DView();
+  vk3d::FrameSettings3D& view = GetScene3DView().frameSettings;
   view.fog = false;
   view.fogStart = 20;
   view.fogEnd = 120;
   ASSERT_TRUE(CallArgs("Scene3D", "setFog", {"1", "300", "-5", "51", "-1", "200"}));
   EXPECT_EQ(m_result, "[Line 1] Scene3D.setFog ok");
   EXPECT_TRUE(view.fog);
-  EXPECT_EQ((std::vector<float>{view.fogColour[0], view.fogColour[1], view.fogColour[2]}),
+  EXPECT_EQ((std::vector<float>{view.fogColor[0], view.fogColor[1], view.fogColor[2]}),
             (std::vector<float>{1.0f, 0.0f, 0.2f}));
   EXPECT_EQ(view.fogStart, 20) << "a start below 0 keeps the start";
   EXPECT_EQ(view.fogEnd, 200);
@@ -131,7 +131,7 @@ TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
   EXPECT_EQ((std::vector<float>{view.fogStart, view.fogEnd}), (std::vector<float>{40, 200}))
       << "an end below the new start keeps the end";
   ASSERT_TRUE(CallArgs("Scene3D", "setFog", {}));
-  EXPECT_EQ((std::vector<float>{view.fogStart, view.fogEnd, view.fogColour[2] * 255}),
+  EXPECT_EQ((std::vector<float>{view.fogStart, view.fogEnd, view.fogColor[2] * 255}),
             (std::vector<float>{20, 120, 210}));
   ASSERT_TRUE(CallArgs("Scene3D", "setFrustumCulling", {"0"}));
   EXPECT_FALSE(view.frustumCulling);

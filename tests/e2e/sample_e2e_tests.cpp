@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -959,6 +960,33 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   EXPECT_EQ(e2e::CountOf(log, fallback), 0u);
   EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
+}
+
+
+// The sample with a start-up that includes Scene3DTest: the 3D view is
+// begun at 320 x 180 on the program's device, attached to layer 5 and
+// ended; begun again, it answers that it is ready (so the start-up attaches
+// it to layer 7) until it ends. Then the story goes on to its first line.
+TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "scene3d";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  {
+    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+    startup << "\nInclude(\"system/Scene3DTest\");\n"
+               "Scene3D.begin(320, 180);\n"
+               "if (Scene3D.isReady() == 1) {\n  Scene3D.attach(7);\n}\n"
+               "Scene3D.end();\n";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/scene3d_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  std::string diag, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  const std::string log = diag + terminal;
+  e2e::ExpectInOrder(log, {"[3D] 描画先を用意した", "[3D] 開始 320x180", "[3D] 層 5 へ載せた（テクスチャ ",
+                           "/ 320x180）", "[3D] 終了", "[3D] 開始 320x180", "[3D] 層 7 へ載せた", "[3D] 終了",
+                           "ShowText 結果=成功、クリック待ち"});
+  EXPECT_EQ(log.find("[3D] 使えない環境"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "runtime/render/image/named_images.h"
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/scene3d/scene3d_textures.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_face.h"
@@ -117,7 +117,7 @@ TEST_F(NamedImagesTest, EmbeddedModelImages) {
   ASSERT_GT(id, 0);
   EXPECT_EQ(sink.textures[id].pixels, bgra);
   EXPECT_EQ(GetTrackedTextures()[id].name, "<glb embedded>");
-  EXPECT_EQ(GetScene3DView().texture_ids.back(), id);
+  EXPECT_EQ(GetScene3DView().sceneTextures.back(), id);
   auto png = testing::ReadTestFile(Png("basn6a08.png"));
   EXPECT_GT(CreateEmbeddedImageTexture(png.data(), png.size(), &w, &h), 0);
   EXPECT_EQ(w, 32);

@@ -5,7 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "runtime/save/host/script_accessors.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex {
@@ -35,10 +35,9 @@ TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
   SetLipSyncAutoEnabled(true);
 
   EXPECT_FALSE(IsScene3DReady()) << "no 3D renderer";
-  Dx12Renderer3D renderer;
-  GetScene3DView().renderer = &renderer;
-  EXPECT_FALSE(IsScene3DReady()) << "a renderer that is not ready";
   GetScene3DView().renderer = nullptr;
+  EXPECT_FALSE(IsScene3DReady()) << "no renderer at all";
+  GetScene3DView().renderer = &GetScene3DView().ownRenderer;
 }
 
 TEST(ScriptAccessors, ClipboardCopyUsesWindowsLineEnds) {

@@ -15,15 +15,12 @@
 #include "platform/window.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_action_host.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
+#include "tests/scene3d/fake_renderer3d.h"
 
 namespace torvex {
 namespace {
 
-class ActionRunReadyRenderer final : public Dx12Renderer3D {
- public:
-  bool IsReady() const override { return true; }
-};
 
 InputEvent ActionRunKey(int vk) {
   InputEvent e;
@@ -53,6 +50,7 @@ class ActionRunTest : public ::testing::Test {
     }
     ClearKeyStates();
     ClearQuit();
+    m_renderer.ready = true;
     GetScene3DView().renderer = &m_renderer;
     m_host.isForeground = [](void*) { return true; };
     Scene3DActionLoopHooks hooks;
@@ -79,7 +77,7 @@ class ActionRunTest : public ::testing::Test {
   }
   void TearDown() override {
     SetScene3DActionLoopHooks({});
-    GetScene3DView().renderer = nullptr;
+    GetScene3DView().renderer = &GetScene3DView().ownRenderer;
     GetScene3DView().active = false;
     m_host.SetMouseLook(nullptr, false);
     ClearKeyStates();
@@ -89,7 +87,7 @@ class ActionRunTest : public ::testing::Test {
   void Inject(const InputEvent& e) { ASSERT_TRUE(InjectInputEvent(e)); }
 
   Scene3DActionHost m_host;
-  ActionRunReadyRenderer m_renderer;
+  test::FakeRenderer3D m_renderer;
   std::unique_ptr<PlatformWindow> m_window;
   std::vector<std::function<void()>> m_steps;
   int m_frames_drawn = 0;

@@ -37,6 +37,8 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
@@ -644,6 +646,37 @@ void InstallScene3DActionLoopHooks() {
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
+// The 3D view shows its target on the API host's image layers.
+void InstallScene3DLayerHooks() {
+  Scene3DLayerHooks hooks;
+  hooks.bindTexture = [](int index, int texture, int width, int height) {
+    ImageLayer& layer = GetHostScreen().layers[static_cast<std::size_t>(index)];
+    layer.ReleaseTextures();
+    layer.shown = true;
+    layer.name = "<3d>";
+    layer.texture = texture;
+    layer.textureBorrowed = true;
+    layer.width = width;
+    layer.height = height;
+    layer.x = layer.y = 0;
+    layer.subX = layer.subY = 0;
+    layer.opacity = 1.0f;
+    layer.transition = 0;
+    layer.scrolling = false;
+    layer.moving = false;
+    RebuildSystemUiSprites();
+  };
+  hooks.releaseLayer = [](int index) {
+    ImageLayer& layer = GetHostScreen().layers[static_cast<std::size_t>(index)];
+    layer.ReleaseTextures();
+    layer.shown = false;
+    RebuildSystemUiSprites();
+  };
+  hooks.titleShowing = [] { return IsTitleVisible(); };
+  hooks.logoBackground = [] { return false; };
+  SetScene3DLayerHooks(std::move(hooks));
+}
+
 // The script engines, the scenario player and the frame tick read the
 // modules' rows; start-up starts them and shutdown stops them.
 void JoinSubsystemModules() {
@@ -676,6 +709,7 @@ void JoinSubsystemModules() {
 void InstallSubsystemHooks() {
   JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
+  InstallScene3DLayerHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   // Notice mode 1 tells the author on screen, through the notification card.

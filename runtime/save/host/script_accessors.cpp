@@ -4,10 +4,10 @@
 #include <string>
 
 #include "runtime/api/host/forwarding_setters.h"
-#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
-bool IsScene3DReady() { return GetScene3DView().IsRendererReady(); }
+bool IsScene3DReady() { return GetScene3DView().IsReadyWithTarget(); }
 
 void InitSceneTransCover(SceneTransCover* cover) {
   *cover = SceneTransCover{};

@@ -212,6 +212,9 @@ class FlakyDevice final : public torvex::GpuDevice {
     }
     return real_->CreateTexture(d, out);
   }
+  std::uint32_t CheckMultisampleQualityLevels(torvex::GpuFormat f, std::uint32_t n) const override {
+    return real_->CheckMultisampleQualityLevels(f, n);
+  }
   torvex::GpuResult CreateBuffer(torvex::GpuBufferKind k, std::uint64_t size, torvex::GpuBufferPtr* out) override {
     if (failBuffers > 0) {
       --failBuffers;
@@ -222,6 +225,10 @@ class FlakyDevice final : public torvex::GpuDevice {
   torvex::GpuResult UploadTexture(torvex::GpuTexture* t, torvex::GpuState s, const void* p, std::uint32_t stride,
                                   torvex::GpuState f) override {
     return real_->UploadTexture(t, s, p, stride, f);
+  }
+  torvex::GpuResult UploadTextureLevels(torvex::GpuTexture* t, torvex::GpuState s, const torvex::GpuTextureLevel* l,
+                                        std::uint32_t n, torvex::GpuState f) override {
+    return real_->UploadTextureLevels(t, s, l, n, f);
   }
   torvex::GpuResult ReadTexture(torvex::GpuTexture* t, torvex::GpuState s, std::vector<std::uint8_t>* p) override {
     return real_->ReadTexture(t, s, p);

@@ -1,0 +1,302 @@
+// The 3D renderer on the render core's device: its output texture (registered
+// with the render core, so composing the 3D picture costs one sprite), the
+// multisampled colour, scene colour, bloom, depth and shadow targets, a ring
+// of three frame slots (2064 descriptors and 1 MiB of upload memory each,
+// reused once the renderer's fence has passed the slot's last frame), the
+// white texture and the mesh, shadow, sky and post pipelines built from the
+// Mesh3D, Sky3D and Post3D shader sources.
+// One renderer exists, inside the Scene3D view; all calls come from the main
+// thread. The renderer mutex is held by the operations that touch GPU work;
+// Initialize, Shutdown, AbandonDevice and the getters take no lock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "runtime/scene3d/renderer3d.h"
+
+namespace vk3d {
+
+/// Compiles one entry point of a 3D shader source (a loose file first, the
+/// shipped copy after), writing the renderer's messages; false on failure.
+bool CompileShader3D(const std::string& file_name, const std::string& entry, const std::string& target,
+                     std::vector<std::uint32_t>* bytecode);
+
+/// One level of a texture's mip chain: tight BGRA32 rows.
+struct MipLevel3D {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+/// Levels of a mip chain: 1 plus the halvings s -> (s + 1) / 2 until both
+/// sides are 1 (5 x 3: 5x3, 3x2, 2x1, 1x1).
+int MipLevelCount3D(int width, int height);
+/// The chain from BGRA32 rows `stride` bytes apart: each level a 2 x 2 box
+/// of the one above, rounded to nearest, the last row and column standing
+/// in for those past the edge.
+std::vector<MipLevel3D> BuildMipChain3D(const std::uint8_t* pixels, int width, int height, int stride, int levels);
+
+/// A mesh on the GPU: vertices and 32-bit indices in upload memory, read
+/// there by the GPU, and the local bounds used for culling.
+struct Mesh3D {
+  torvex::GpuBufferPtr vertices, indices;
+  std::uint32_t indexCount = 0;
+  float boundsMin[3] = {0, 0, 0}, boundsMax[3] = {0, 0, 0};
+};
+
+// Constant blocks as the shaders read them (every float4 on 16 bytes,
+// matrices transposed).
+struct FrameConstants3D {
+  static constexpr int kMaxBones = 256;
+  float viewProj[16] = {};
+  float cameraPos[4] = {};
+  float ambient[4] = {};
+  float lightCount[4] = {};
+  float envSky[4] = {};
+  float envGround[4] = {};
+  float outFlags[4] = {};
+  float lightViewProj[16] = {};
+  float shadowParams[4] = {};
+  float fogColor[4] = {};
+  float fogParams[4] = {};
+  float shadowLightDir[4] = {};
+};
+static_assert(offsetof(FrameConstants3D, cameraPos) == 64 && offsetof(FrameConstants3D, outFlags) == 144 &&
+                  offsetof(FrameConstants3D, lightViewProj) == 160 && offsetof(FrameConstants3D, shadowParams) == 224 &&
+                  offsetof(FrameConstants3D, shadowLightDir) == 272 && sizeof(FrameConstants3D) == 288,
+              "FrameCB");
+
+struct GpuLight3D {
+  float posType[4] = {};
+  float dirRange[4] = {};
+  float colorInt[4] = {};
+  float cone[4] = {};
+};
+struct LightConstants3D {
+  GpuLight3D lights[8];
+};
+static_assert(sizeof(GpuLight3D) == 64 && sizeof(LightConstants3D) == 512, "LightCB");
+
+struct ObjectConstants3D {
+  float world[16] = {};
+  float normalMat[16] = {};
+  float baseColor[4] = {};
+  float matParams[4] = {};
+  float emissive[4] = {};
+  float texFlags[4] = {};
+  float skin[4] = {};
+};
+static_assert(offsetof(ObjectConstants3D, normalMat) == 64 && offsetof(ObjectConstants3D, baseColor) == 128 &&
+                  offsetof(ObjectConstants3D, texFlags) == 176 && offsetof(ObjectConstants3D, skin) == 192 &&
+                  sizeof(ObjectConstants3D) == 208,
+              "ObjectCB");
+
+struct PostConstants3D {
+  float texel[4] = {};
+  float params[4] = {};
+};
+
+/// The per-object constants of a draw; `flags` says which material
+/// textures are bound (null: none).
+void BuildObjectConstants3D(const DrawItem3D& item, const Material3D& material, const float flags[4], int bones,
+                            ObjectConstants3D* out);
+
+/// The mesh an item draws at its distance from the eye: LOD 2 from its
+/// distance on, else LOD 1 from its own, else the base mesh (a distance of
+/// 0 or below turns its level off).
+int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]);
+
+/// The light that casts the frame's shadow: the first enabled directional
+/// light that casts shadows, else the first enabled directional light; -1
+/// for none.
+int FindShadowLight3D(const Light3D* lights, int count);
+/// The shadow light's view-projection: a box 2 D wide and high centred D / 2
+/// ahead of the camera target, reaching 4 D along the light, moved in whole
+/// shadow-map texels.
+Matrix4 BuildShadowViewProjection3D(const Camera3D& camera, const float direction[3], float distance, int map_size,
+                                    bool zero_to_one);
+/// Blur rounds of the bloom for the setting: 1 to 6.
+int BloomBlurIterations3D(int requested);
+
+struct SkyConstants3D {
+  float invViewProj[16] = {};
+  float top[4] = {};
+  float horizon[4] = {};
+  float bottom[4] = {};
+  float sunDir[4] = {};
+  float sunColor[4] = {};
+};
+static_assert(sizeof(SkyConstants3D) == 144, "SkyCB");
+
+/// What the frame hands each item's draw.
+struct FrameContext3D {
+  FrustumPlanes shadowFrustum{};
+  FrustumPlanes cameraFrustum{};
+  bool culling = true;
+  std::uint64_t frameOffset = 0;  ///< bound in place of absent bones and instances
+  bool post = false;              ///< premultiplied output for the post chain
+};
+
+class Dx12Renderer3D final : public IRenderer3D {
+ public:
+  static constexpr std::uint32_t kDescriptorsPerFrame = 2064;
+  static constexpr std::uint32_t kDescriptorsTotal = 3 * kDescriptorsPerFrame;
+  static constexpr std::uint64_t kUploadPerFrame = 0x100000;
+  static constexpr std::uint64_t kUploadTotal = 3 * kUploadPerFrame;
+  static constexpr std::uint32_t kGpuWaitMs = 5000;
+
+  Dx12Renderer3D() = default;
+  ~Dx12Renderer3D() override;
+  Dx12Renderer3D(const Dx12Renderer3D&) = delete;
+  Dx12Renderer3D& operator=(const Dx12Renderer3D&) = delete;
+
+  bool IsReady() const override { return m_ready; }
+  bool CreateTarget(int width, int height) override;
+  int GetWidth() const override { return m_width; }
+  int GetHeight() const override { return m_height; }
+  void Clear() override;
+  void BeginFrame(const Camera3D& camera, const FrameSettings3D& settings) override;
+  void SetLights(const Light3D* lights, int count) override;
+  void Draw(const DrawItem3D& item) override;
+  void EndFrame() override;
+  int GetTargetTextureId() const override { return m_output_id; }
+  int GetDrawCount() const override { return m_draw_count; }
+  bool Initialize(torvex::RenderCore* core) override;
+  void AbandonDevice() override;
+  int CreateTexture(const std::uint8_t* pixels, int width, int height, int stride, bool mipmaps) override;
+  int CreateMesh(const MeshData3D& data) override;
+  void DestroyMesh(int id) override;
+  int CreateMaterial(const Material3D& material) override;
+  void UpdateMaterial(int id, const Material3D& material) override;
+  void DestroyMaterial(int id) override;
+  bool DestroyTexture(int id) override;
+
+  /// Releases everything Initialize and CreateTarget made; not ready after.
+  void Shutdown();
+  /// Waits (at most 5000 ms) until the GPU has run all the renderer's work;
+  /// false when it could not tell, which counts as a lost device: then
+  /// nothing the GPU may still read is released.
+  bool WaitForGpuIdle();
+  /// A square shadow map of the side clamped to 256..8192.
+  bool EnsureShadowMap(int size);
+  /// The usable sample count for a request (8, 4, 2 or 1).
+  int PickSampleCount(int requested) const;
+  bool CreateRenderTargets();
+  bool CreatePipelines();
+  bool CreatePostPipelines();
+  bool CreateMeshPipelines(int samples);
+
+  // State the frame and the tests read.
+  int GetSampleCount() const { return m_sample_count; }
+  int GetPipelineSampleCount() const { return m_pipeline_samples; }
+  int GetBloomWidth() const { return m_bloom_width; }
+  int GetBloomHeight() const { return m_bloom_height; }
+  int GetShadowMapSize() const { return m_shadow_size; }
+  bool IsPostChainAvailable() const { return m_post_available; }
+  bool HasSceneColorTarget() const { return m_scene_color != nullptr; }
+  bool HasSkyPipeline() const { return m_sky != nullptr; }
+  const FrameSettings3D& GetSettings() const { return m_settings; }
+  /// Replaces the device's answer to "how many quality levels has a target
+  /// of this format with this many samples" (tests); empty restores it.
+  void SetMultisampleQueryForTest(std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> query) {
+    m_quality_query = std::move(query);
+  }
+  /// The mesh or material of an id, or null.
+  const Mesh3D* FindMesh(int id) const;
+  const Material3D* FindMaterial(int id) const;
+  /// The frame's lists and lights as the draws left them (tests).
+  std::size_t OpaqueCount() const { return m_opaque.size(); }
+  std::size_t TransparentCount() const { return m_transparent.size(); }
+  std::size_t LightCount() const { return m_lights.size(); }
+  /// Textures the renderer made and still holds.
+  std::size_t TextureCount() const { return m_textures.size(); }
+  /// Behaves as if the post pipelines could not be built (tests).
+  void SetPostChainAvailableForTest(bool on) { m_post_available = on; }
+  /// Reads the output texture back as BGRA rows (tests).
+  bool ReadOutputForTest(std::vector<std::uint8_t>* pixels);
+
+ private:
+  bool CreateDeviceObjects();
+  bool CreateWhiteTexture();
+  void ReleaseRenderTargets();
+  void ReleaseTargetTextures();
+  void ReleasePipelines();
+  /// Drops every GPU object (not the render core's ids).
+  void ReleaseGpuObjects();
+  void OnDeviceRelease();
+  /// Copies `size` bytes into the frame's upload slice (256-byte pieces).
+  bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset);
+  /// A view of the texture in the frame's descriptor slice; -1 when full.
+  int FrameSrv(torvex::GpuTexture* texture);
+  /// Draws one item of the main pass; false when its constants do not fit.
+  /// Draws one item in the shadow pass or the main pass; false when its
+  /// constants do not fit.
+  bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent,
+                bool shadow_pass);
+  void DrawSky(torvex::GpuCommandList* list, const Matrix4& view_projection);
+  /// One full-screen triangle of a post pipeline from one or two sources.
+  void DrawFullscreenPass(torvex::GpuCommandList* list, const torvex::GpuPipelineState* pipeline,
+                          torvex::GpuTexture* source, torvex::GpuTexture* second, torvex::GpuTexture* target,
+                          int width, int height, const float texel[2], const float params[4]);
+  torvex::GpuTexturePtr MakeTexture(int width, int height, torvex::GpuFormat format, int samples,
+                                    torvex::GpuState state, bool target);
+
+  // binding
+  torvex::RenderCore* m_core = nullptr;
+  torvex::GpuDevice* m_device = nullptr;
+  bool m_ready = false;
+  /// The render core whose device release this renderer listens to.
+  torvex::RenderCore* m_listening = nullptr;
+  bool m_gpu_lost = false;  ///< a GPU wait timed out: the device counts as lost
+  // target
+  int m_width = 0, m_height = 0;
+  torvex::GpuTexturePtr m_output, m_msaa_color, m_scene_color, m_bloom_a, m_bloom_b, m_depth, m_shadow_map;
+  int m_sample_count = 1;
+  int m_bloom_width = 0, m_bloom_height = 0;
+  int m_shadow_size = 0;
+  bool m_shadow_readable = false;
+  bool m_post_available = false;
+  int m_output_id = 0;
+  // frame ring
+  std::unique_ptr<torvex::GpuDescriptorHeap> m_srv_heap, m_mesh_samplers, m_post_samplers;
+  std::uint32_t m_descriptor_cursor = 0, m_descriptor_limit = 0;
+  torvex::GpuTexturePtr m_white, m_far_depth;
+  torvex::GpuBufferPtr m_upload;
+  std::uint64_t m_upload_cursor = 0, m_upload_limit = 0;
+  std::array<std::unique_ptr<torvex::GpuCommandList>, 3> m_lists;
+  std::array<std::uint64_t, 3> m_frame_fence{};
+  std::uint32_t m_frame_index = 0;
+  std::unique_ptr<torvex::GpuFence> m_fence;
+  std::uint64_t m_fence_value = 0;
+  // pipelines
+  std::unique_ptr<torvex::GpuRootSignature> m_mesh_root, m_post_root;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 6> m_mesh_pipelines;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_shadow_pipelines;
+  std::unique_ptr<torvex::GpuPipelineState> m_sky;
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 3> m_post_pipelines;
+  int m_pipeline_samples = 0;
+  std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> m_quality_query;
+  // tables
+  std::unordered_map<int, Mesh3D> m_meshes;
+  std::unordered_map<int, Material3D> m_materials;
+  std::unordered_map<int, torvex::GpuTexturePtr> m_textures;
+  int m_next_mesh = 1, m_next_material = 1;
+  std::vector<Mesh3D> m_kept_until_device_goes;  ///< freed ids whose buffers the GPU may still read
+  // frame
+  Camera3D m_camera;
+  FrameSettings3D m_settings;
+  std::vector<Light3D> m_lights;
+  std::vector<DrawItem3D> m_opaque, m_transparent;
+  bool m_frame_open = false;
+  int m_draw_count = 0;
+  std::mutex m_mutex;
+};
+
+}  // namespace vk3d

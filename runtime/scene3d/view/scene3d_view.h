@@ -1,0 +1,134 @@
+// The Scene3D view: all state of the Scene3D script object in one
+// process-wide record. First its renderer, then the scene: camera and frame
+// settings, lights, the items with their instance lists, the textures the
+// scene made, the image layer that shows the renderer's target and the
+// bookkeeping of the per-frame draw. The 2D side never waits for 3D: when
+// 3D cannot start, scripts are told so and 2D keeps running.
+// Main thread only (the texture list also takes its own mutex).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/scene3d/dx12_renderer3d.h"
+
+namespace torvex {
+
+class RenderCore;
+
+/// A 4 x 4 matrix of one drawn copy, column-major.
+using Scene3DMatrix = std::array<float, 16>;
+
+/// One drawable entry of the scene: a mesh with a material and a transform.
+struct Scene3DItem {
+  int mesh = 0;
+  int material = 0;
+  float position[3] = {0, 0, 0};
+  float rotation[3] = {0, 0, 0};  ///< degrees
+  float scale[3] = {1, 1, 1};
+  bool visible = true;
+  float opacity = 1;
+  /// An instanced item draws its mesh once per matrix in use; null for an
+  /// item drawn once.
+  const std::vector<Scene3DMatrix>* instances = nullptr;
+  std::size_t instancesInUse = 0;
+};
+
+/// The most copies one instanced item can draw.
+inline constexpr std::int32_t kScene3DMaxInstances = 200000;
+inline constexpr int kScene3DLayerCount = 20;
+
+/// What the view does to the 2D side's image layers; the program installs
+/// the API host's (runtime/core/app). Unset members do nothing.
+struct Scene3DLayerHooks {
+  /// Shows the texture (borrowed, not released by the layer) on the layer
+  /// at (0, 0), opaque, with nothing moving, and recomposes the frame.
+  std::function<void(int layer, int texture, int width, int height)> bindTexture;
+  /// Releases the layer's own textures, marks it unused and recomposes.
+  std::function<void(int layer)> releaseLayer;
+  /// Two 0/1 values of the 2D composition for the attach line.
+  std::function<bool()> titleShowing;
+  std::function<bool()> logoBackground;
+};
+void SetScene3DLayerHooks(Scene3DLayerHooks hooks);
+
+struct Scene3DView {
+  Scene3DView();
+
+  vk3d::Dx12Renderer3D ownRenderer;
+  /// The renderer in use: the view's own, or a stand-in a test puts there.
+  vk3d::IRenderer3D* renderer = &ownRenderer;
+  vk3d::Camera3D camera;
+  vk3d::FrameSettings3D frameSettings;
+  std::vector<vk3d::Light3D> lights;
+  std::vector<Scene3DItem> items;
+  std::uint64_t lastTickMs = 0;
+  /// The per-frame draw runs only while set (scripts and the action run set it).
+  bool active = false;
+  int layerIndex = -1;
+  int drawCount = 0;
+  int loggedDrawCount = -1;
+  bool emptyLogged = false;  ///< never reset: written once per process
+  std::mutex mutex;          ///< guards sceneTextures
+  /// Every texture made for the scene, released when it ends.
+  std::vector<int> sceneTextures;
+  std::unordered_map<std::string, int> textureCache;
+  std::uint32_t deviceGenerationSeen = 0;
+  bool deviceLost = false;
+  /// Per item id: the instance matrices and the largest count allowed.
+  std::map<int, std::vector<Scene3DMatrix>> instances;
+  std::map<int, std::int32_t> instanceCapacity;
+  /// The render core the renderer binds to; null: the process-wide one.
+  RenderCore* renderCore = nullptr;
+
+  /// Appends the item; its 1-based id.
+  int AddItem(const Scene3DItem& item);
+  /// An item of (mesh, material) with room for `count` copies (at most
+  /// kScene3DMaxInstances), none of them in use yet; its id, or 0 without
+  /// a mesh or a count.
+  int CreateInstances(int mesh, int material, std::int32_t count);
+  /// Empties the items and their instance tables.
+  void ClearItems();
+
+  bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
+  /// Ready with a target texture (the script getter isReady).
+  bool IsReadyWithTarget() const { return IsRendererReady() && renderer->GetTargetTextureId() != 0; }
+  void AddTexture(int id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sceneTextures.push_back(id);
+  }
+
+  /// Makes a target of the size (width below 1: 1280, height below 1: 720,
+  /// each at most 8192) and starts drawing; false when 3D cannot start.
+  bool Begin(int width, int height);
+  /// Shows the target on image layer 0..19.
+  bool Attach(int layer);
+  void SetActive(bool on) { active = on; }
+  /// Stops drawing, empties the scene and frees the layer; the target,
+  /// camera and settings stay.
+  void End();
+  /// True when this call found a new device generation and dropped the scene.
+  bool CheckDeviceRecreated();
+  /// The per-frame draw.
+  void DrawFrame();
+  /// Answers and clears the device-lost flag.
+  bool TakeDeviceLost() {
+    const bool lost = deviceLost;
+    deviceLost = false;
+    return lost;
+  }
+
+ private:
+  RenderCore* Core() const;
+};
+
+/// The process-wide 3D view.
+Scene3DView& GetScene3DView();
+
+}  // namespace torvex

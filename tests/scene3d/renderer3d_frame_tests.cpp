@@ -1,0 +1,442 @@
+// Frames of the 3D renderer on an offscreen render core (software
+// rasteriser, validation layer on), read back: an unlit box on a clear
+// target against its golden, multisampled edges, the routing of draws and
+// lights, the far-to-near order of blended items, levels of detail and
+// culled instances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "runtime/render/render_core.h"
+#include "runtime/scene3d/dx12_renderer3d.h"
+#include "tests/scene3d/renderer3d_fixture.h"
+#include "tests/text/golden_image.h"
+
+namespace vk3d {
+namespace {
+
+// A square of side 2 s facing +Z at depth z, counter-clockwise seen from the front.
+MeshData3D Square(float s, float z) {
+  MeshData3D mesh;
+  const float corners[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
+  for (const auto& c : corners) {
+    Vertex3D v;
+    v.position[0] = c[0];
+    v.position[1] = c[1];
+    v.position[2] = z;
+    v.normal[0] = 0;
+    v.normal[1] = 0;
+    v.normal[2] = 1;
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+Matrix4 At(float x, float y, float z) {
+  Matrix4 m;
+  m.At(0, 3) = x;
+  m.At(1, 3) = y;
+  m.At(2, 3) = z;
+  return m;
+}
+
+Material3D Unlit(float r, float g, float b) {
+  Material3D m;
+  m.baseColor[0] = r;
+  m.baseColor[1] = g;
+  m.baseColor[2] = b;
+  m.unlit = true;
+  return m;
+}
+
+class RendererFrameTest : public test::RendererOnCoreTest {
+ protected:
+  void SetUp() override {
+    RendererOnCoreTest::SetUp();
+    m_camera.eye[0] = m_camera.eye[1] = 0;
+    m_camera.eye[2] = 4;
+    m_camera.target[0] = m_camera.target[1] = m_camera.target[2] = 0;
+  }
+  // One frame of the items; the output as BGRA rows.
+  std::vector<std::uint8_t> Render(const std::vector<DrawItem3D>& items) {
+    m_renderer.BeginFrame(m_camera, m_settings);
+    for (const DrawItem3D& item : items) m_renderer.Draw(item);
+    m_renderer.EndFrame();
+    std::vector<std::uint8_t> pixels;
+    EXPECT_TRUE(m_renderer.ReadOutputForTest(&pixels));
+    return pixels;
+  }
+  static std::uint32_t Pixel(const std::vector<std::uint8_t>& px, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return px[i] | (px[i + 1] << 8) | (px[i + 2] << 16) | (static_cast<std::uint32_t>(px[i + 3]) << 24);
+  }
+
+  Camera3D m_camera;
+  FrameSettings3D m_settings;
+};
+
+TEST_F(RendererFrameTest, UnlitBoxOnAClearTargetMatchesItsGolden) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  DrawItem3D box;
+  box.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  box.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  const auto px = Render({box});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 1);
+  EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u) << "red, opaque";
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{31, 0}, std::pair{0, 31}, std::pair{31, 31}}) {
+    EXPECT_EQ(Pixel(px, 32, x, y), 0u) << x << "," << y;
+  }
+  torvex::ImageBgra image;
+  image.width = image.height = 32;
+  image.stride = 32 * 4;
+  image.pixels = px;
+  EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, "unlit-box"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
+                                         TORVEX_SCENE3D_DIFF_DIR, "unlit-box-moved"));
+  }
+}
+
+TEST_F(RendererFrameTest, MultisampledEdgesKeepTheColourAndLoseAlpha) {
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  ASSERT_EQ(m_renderer.GetSampleCount(), 4);
+  DrawItem3D box;
+  box.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  box.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  Matrix4 turned;  // a quarter turn about Z would keep the edges on pixel rows; a slant cuts them
+  turned.At(0, 0) = 0.8f;
+  turned.At(0, 1) = -0.6f;
+  turned.At(1, 0) = 0.6f;
+  turned.At(1, 1) = 0.8f;
+  box.world = turned;
+  const auto px = Render({box});
+  EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u);
+  int partial = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    const int alpha = px[i + 3];
+    if (alpha == 0 || alpha == 255) continue;
+    ++partial;
+    EXPECT_GE(px[i + 2], 250) << "an edge keeps its red";
+    EXPECT_LE(px[i + 1], 2);
+  }
+  EXPECT_GT(partial, 10);
+}
+
+TEST_F(RendererFrameTest, DrawsAndLightsGoWhereTheyBelong) {
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  const int mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  Material3D blend = Unlit(1, 1, 1);
+  blend.alphaMode = 2;
+  const int blended = m_renderer.CreateMaterial(blend);
+  DrawItem3D item;
+  item.mesh = mesh;
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 0u) << "outside a frame nothing is queued";
+  m_renderer.BeginFrame(m_camera, m_settings);
+  item.opacity = 0.9985f;
+  m_renderer.Draw(item);
+  item.opacity = 0.999f;
+  m_renderer.Draw(item);
+  item.opacity = 1;
+  item.material = blended;
+  m_renderer.Draw(item);
+  item.material = 0;
+  item.mesh = 77;
+  item.lod1Mesh = mesh;
+  m_renderer.Draw(item);
+  item.mesh = mesh;
+  item.visible = false;
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 1u);
+  EXPECT_EQ(m_renderer.TransparentCount(), 2u);
+  m_renderer.EndFrame();
+  m_renderer.Draw(item);
+  EXPECT_EQ(m_renderer.OpaqueCount(), 1u) << "after the frame nothing is queued";
+
+  std::vector<Light3D> lights(10);
+  lights[2].enabled = false;
+  m_renderer.SetLights(lights.data(), 10);
+  EXPECT_EQ(m_renderer.LightCount(), 8u);
+  m_renderer.SetLights(nullptr, 3);
+  EXPECT_EQ(m_renderer.LightCount(), 0u);
+}
+
+TEST_F(RendererFrameTest, TheFartherBlendedItemIsDrawnFirst) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  const int mesh = m_renderer.CreateMesh(Square(1, 0));
+  DrawItem3D near_item, far_item;
+  near_item.mesh = far_item.mesh = mesh;
+  near_item.material = m_renderer.CreateMaterial(Unlit(0, 1, 0));
+  far_item.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  near_item.opacity = far_item.opacity = 0.5f;
+  near_item.world = At(0, 0, 1);
+  far_item.world = At(0, 0, -1);
+  // Queued near first: the sort still blends the far one first.
+  const auto px = Render({near_item, far_item});
+  const std::uint32_t centre = Pixel(px, 8, 4, 4);
+  const int red = (centre >> 16) & 255, green = (centre >> 8) & 255;
+  EXPECT_GT(green, red) << std::hex << centre;
+  EXPECT_GT(red, 0);
+}
+
+TEST(RendererLodTest, DistanceChoosesTheLevel) {
+  DrawItem3D item;
+  item.mesh = 1;
+  item.lod1Mesh = 2;
+  item.lod2Mesh = 3;
+  item.lod1Distance = 10;
+  item.lod2Distance = 20;
+  const float eye[3] = {0, 0, 0};
+  struct Case {
+    float distance, lod1, lod2;
+    int mesh;
+  };
+  for (const Case& c : {Case{9.9f, 10, 20, 1}, Case{10, 10, 20, 2}, Case{25, 10, 20, 3}, Case{25, 10, 0, 2},
+                        Case{15, 0, 20, 1}}) {
+    item.world = At(0, 0, -c.distance);
+    item.lod1Distance = c.lod1;
+    item.lod2Distance = c.lod2;
+    EXPECT_EQ(SelectLodMesh3D(item, eye), c.mesh) << c.distance << " " << c.lod1 << " " << c.lod2;
+  }
+}
+
+TEST_F(RendererFrameTest, InstancesOutsideTheViewDrawNothing) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  DrawItem3D item;
+  item.mesh = m_renderer.CreateMesh(Square(0.3f, 0));
+  item.material = m_renderer.CreateMaterial(Unlit(1, 1, 1));
+  const std::vector<Matrix4> away = {At(100, 0, 0), At(0, -100, 0), At(0, 0, 50)};
+  item.instances = away.data();
+  item.instanceCount = 3;
+  Render({item});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 0);
+  // Instances move the square in the item's space: one at the centre, one
+  // to the right; the left stays empty.
+  const std::vector<Matrix4> seen = {At(100, 0, 0), At(0, 0, 0), At(1.0f, 0, 0)};
+  item.instances = seen.data();
+  const auto px = Render({item});
+  EXPECT_EQ(m_renderer.GetDrawCount(), 2) << "the two instances in view";
+  EXPECT_EQ(Pixel(px, 8, 4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);
+}
+
+// A square of side 2 s lying in the XZ plane at height y, normal +Y.
+MeshData3D Floor(float s, float y) {
+  MeshData3D mesh;
+  const float corners[4][2] = {{-s, s}, {s, s}, {s, -s}, {-s, -s}};
+  for (const auto& c : corners) {
+    Vertex3D v;
+    v.position[0] = c[0];
+    v.position[1] = y;
+    v.position[2] = c[1];
+    mesh.vertices.push_back(v);
+  }
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+// Seen from above, the floor under a slanted directional light: where a
+// raised square blocks the light the floor keeps (1 - strength) of it.
+TEST_F(RendererFrameTest, AShadowedPixelKeepsOneMinusTheStrength) {
+  m_settings.msaaSamples = 1;
+  m_settings.shadows = true;
+  m_settings.ambient[0] = m_settings.ambient[1] = m_settings.ambient[2] = 0;
+  m_settings.envIntensity = 0;
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  m_camera.eye[0] = 0;
+  m_camera.eye[1] = 10;
+  m_camera.eye[2] = 1;  // a little south, so that screen right is world +x
+  Material3D matte;
+  matte.doubleSided = true;
+  matte.roughness = 1;
+  DrawItem3D floor, blocker;
+  floor.mesh = m_renderer.CreateMesh(Floor(3.5f, 0));
+  floor.material = blocker.material = m_renderer.CreateMaterial(matte);
+  floor.castsShadow = false;
+  blocker.mesh = m_renderer.CreateMesh(Floor(0.5f, 2));
+  blocker.world = At(-1.5f, 0, 0);
+  Light3D sun;
+  sun.type = 0;
+  sun.direction[0] = 1;
+  sun.direction[1] = -1;
+  sun.direction[2] = 0;
+  m_renderer.SetLights(&sun, 1);
+  const auto px = Render({floor, blocker});
+  ASSERT_EQ(m_renderer.GetShadowMapSize(), 2048);
+  // The blocker spans x -2..-1 at height 2; its shadow falls on x 0..1.
+  const int shadowed = static_cast<int>((px[(16 * 32 + 18) * 4 + 2]));
+  const int lit = static_cast<int>((px[(16 * 32 + 27) * 4 + 2]));
+  std::string row;
+  for (int x = 0; x < 32; ++x) row += std::to_string(px[(16 * 32 + x) * 4 + 2]) + " ";
+  ASSERT_GT(lit, 40) << row;
+  EXPECT_NEAR(static_cast<double>(shadowed) / lit, 1 - m_settings.shadowStrength, 0.04)
+      << "shadowed " << shadowed << " lit " << lit << ": " << row;
+}
+
+TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
+  m_settings.shadows = true;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  Light3D bulb;
+  bulb.type = 1;
+  m_renderer.SetLights(&bulb, 1);
+  Render({});
+  EXPECT_EQ(m_renderer.GetShadowMapSize(), 0);
+}
+
+TEST_F(RendererFrameTest, SkyLookingUpShowsItsTopAndALevelViewAMix) {
+  m_settings.sky = true;
+  ASSERT_TRUE(m_renderer.CreateTarget(16, 16));
+  m_camera.eye[0] = m_camera.eye[1] = m_camera.eye[2] = 0;
+  m_camera.target[0] = m_camera.target[2] = 0;
+  m_camera.target[1] = 1;
+  const auto up = Render({});
+  const std::uint32_t top = Pixel(up, 16, 8, 8);
+  EXPECT_NEAR(static_cast<int>(top & 255), 0.85 * 255, 2);
+  EXPECT_NEAR(static_cast<int>((top >> 8) & 255), 0.5 * 255, 2);
+  EXPECT_NEAR(static_cast<int>((top >> 16) & 255), 0.3 * 255, 2);
+  EXPECT_EQ(top >> 24, 255u);
+  m_camera.target[1] = 0;
+  m_camera.target[2] = -1;
+  const auto level = Render({});
+  const int red = static_cast<int>((Pixel(level, 16, 8, 0) >> 16) & 255);
+  EXPECT_GT(red, 0.3 * 255 + 3) << "above the horizon, below the top";
+  EXPECT_LT(red, 0.72 * 255 - 3);
+}
+
+TEST_F(RendererFrameTest, CompositeOverNothingIsTransparentBlack) {
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  ASSERT_EQ(m_renderer.GetSampleCount(), 4);
+  const auto px = Render({});
+  for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
+}
+
+TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {
+  std::vector<Light3D> lights(3);
+  lights[0].type = 1;
+  lights[1].type = 0;
+  lights[2].type = 0;
+  lights[2].castsShadow = true;
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 3), 2) << "the one that casts shadows";
+  lights[2].enabled = false;
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 3), 1) << "else the first directional one";
+  EXPECT_EQ(FindShadowLight3D(lights.data(), 1), -1);
+  for (const auto& [asked, rounds] : {std::pair{0, 1}, std::pair{9, 6}, std::pair{3, 3}}) {
+    EXPECT_EQ(BloomBlurIterations3D(asked), rounds) << asked;
+  }
+  // Straight down the view keeps a side axis: the target lands in the map's
+  // middle and the map's x runs along world x.
+  Camera3D camera;
+  const float down[3] = {0, -1, 0};
+  const Matrix4 m = BuildShadowViewProjection3D(camera, down, 40, 2048, true);
+  float centre[3], right[3];
+  const float ahead[3] = {camera.target[0], camera.target[1], camera.target[2] - 20};
+  const float aside[3] = {ahead[0] + 10, ahead[1], ahead[2]};
+  TransformPoint(m, ahead, centre);
+  TransformPoint(m, aside, right);
+  for (float v : centre) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_LT(std::fabs(centre[0]), 0.01f);
+  EXPECT_LT(std::fabs(centre[1]), 0.01f);
+  EXPECT_NEAR(std::fabs(right[0] - centre[0]), 0.25f, 0.01f);
+}
+
+// The floor's centre seen from above under one light, with no ambient or
+// environment light: what that light alone adds.
+class RendererShadingTest : public RendererFrameTest {
+ protected:
+  void SetUp() override {
+    RendererFrameTest::SetUp();
+    if (!m_core) return;
+    m_settings.msaaSamples = 1;
+    m_settings.ambient[0] = m_settings.ambient[1] = m_settings.ambient[2] = 0;
+    m_settings.envIntensity = 0;
+    ASSERT_TRUE(m_renderer.CreateTarget(9, 9));  // the middle pixel's centre is the world origin
+    m_camera.eye[0] = 0;
+    m_camera.eye[1] = 10;
+    m_camera.eye[2] = 1;
+    Material3D matte;
+    matte.roughness = 1;
+    matte.doubleSided = true;
+    m_floor.mesh = m_renderer.CreateMesh(Floor(3, 0));
+    m_floor.material = m_renderer.CreateMaterial(matte);
+  }
+  int CentreRed(const Light3D& light) {
+    m_renderer.SetLights(&light, 1);
+    const auto px = Render({m_floor});
+    return px[(4 * 9 + 4) * 4 + 2];
+  }
+  DrawItem3D m_floor;
+};
+
+TEST_F(RendererShadingTest, PointLightFadesToNothingAtItsRange) {
+  Light3D point;
+  point.type = 1;
+  point.position[1] = 2;
+  point.intensity = 4;
+  point.range = 2;
+  EXPECT_EQ(CentreRed(point), 0) << "at its range";
+  point.range = 4;
+  const int half = CentreRed(point);
+  Light3D overhead;
+  overhead.type = 0;
+  overhead.direction[0] = overhead.direction[2] = 0;
+  overhead.direction[1] = -1;
+  overhead.intensity = 1;
+  const int quarter = CentreRed(overhead);
+  EXPECT_GT(quarter, 20);
+  EXPECT_NEAR(half, quarter, 2) << "at half its range a quarter of its intensity";
+}
+
+TEST_F(RendererFrameTest, CutoutDiscardsBelowTheCutoff) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  Material3D cut = Unlit(1, 1, 1);
+  cut.alphaMode = 1;
+  cut.alphaCutoff = 0.5f;
+  for (const auto& [alpha, drawn] : {std::pair{0.4f, false}, std::pair{0.6f, true}}) {
+    cut.baseColor[3] = alpha;
+    DrawItem3D item;
+    item.mesh = m_renderer.CreateMesh(Square(1, 0));
+    item.material = m_renderer.CreateMaterial(cut);
+    const auto px = Render({item});
+    EXPECT_EQ(Pixel(px, 8, 4, 4) != 0, drawn) << alpha;
+  }
+}
+
+// Bone numbers past the palette read its last bone, and a palette of 300
+// bones uploads the first 256: every vertex names bone 299, so the square
+// moves by bone 255.
+TEST_F(RendererFrameTest, BonesPastTheUploadedPaletteReadTheLastOne) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
+  MeshData3D square = Square(0.4f, 0);
+  for (Vertex3D& v : square.vertices) {
+    v.joints[0] = 299;
+    v.weights[0] = 1;
+  }
+  DrawItem3D item;
+  item.mesh = m_renderer.CreateMesh(square);
+  item.material = m_renderer.CreateMaterial(Unlit(1, 1, 1));
+  std::vector<Matrix4> bones(300);
+  bones[255] = At(1.0f, 0, 0);
+  bones[299] = At(-1.0f, 0, 0);
+  item.bones = bones.data();
+  item.boneCount = 300;
+  const auto px = Render({item});
+  EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu) << "moved right by bone 255";
+  EXPECT_EQ(Pixel(px, 8, 4, 4), 0u);
+  EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);
+}
+
+}  // namespace
+}  // namespace vk3d
