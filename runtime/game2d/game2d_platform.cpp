@@ -1,28 +1,19 @@
 #include "runtime/game2d/game2d_platform.h"
 
-#include <memory>
-
-#include "runtime/game2d/game2d_host.h"
+#include "runtime/game2d/input/frame_driver.h"
 
 namespace torvex {
-namespace {
 
-// Made by the first InstallGame2DPlatform and kept for the process, so the
-// tables a game fills survive a later install.
-std::unique_ptr<Game2DSePlayerWin>& Game2DProcessSePlayer() {
-  static std::unique_ptr<Game2DSePlayerWin> player;
-  return player;
+Game2DSePlayerWin* Game2DPlatformWin::SePlayer() {
+  static Game2DSePlayerWin player;
+  return &player;
 }
 
-}  // namespace
+std::unique_ptr<IGame2DFrameDriver> Game2DPlatformWin::CreateFrameDriver() { return CreateGame2DFrameDriver(); }
 
-Game2DSePlayerWin* Game2DPlatformWin::SePlayer() { return Game2DProcessSePlayer().get(); }
-
-void InstallGame2DPlatform() {
+Game2DPlatformWin& GetGame2DPlatform() {
   static Game2DPlatformWin platform;
-  std::unique_ptr<Game2DSePlayerWin>& player = Game2DProcessSePlayer();
-  if (!player) player = std::make_unique<Game2DSePlayerWin>();
-  Game2DHost::Instance().SetPlatform(&platform);
+  return platform;
 }
 
 }  // namespace torvex

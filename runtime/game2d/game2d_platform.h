@@ -1,14 +1,15 @@
 // The platform the 2D game host plays on: its sound-effect player and the
-// platform object that hands it to the host. The 2D modes themselves are
-// not built yet; what is here is the wiring they start from. Main thread
-// only.
+// frame drivers of its runs. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace torvex {
+
+class IGame2DFrameDriver;
 
 /// The 2D games' sound-effect player: effect names the game gave short
 /// aliases, and the length of each effect in milliseconds.
@@ -24,17 +25,19 @@ class IGame2DPlatform {
   virtual ~IGame2DPlatform() = default;
   /// The sound-effect player of this platform; null when it has none.
   virtual Game2DSePlayerWin* SePlayer() = 0;
+  /// A frame driver for a run or a key capture; null when none can be made.
+  virtual std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() = 0;
 };
 
 /// The engine's platform for the 2D games.
 class Game2DPlatformWin final : public IGame2DPlatform {
  public:
   Game2DSePlayerWin* SePlayer() override;
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override;
 };
 
-/// Makes the process-wide sound-effect player on the first call (empty
-/// tables) and hands the process-wide platform to the 2D game host on
-/// every call.
-void InstallGame2DPlatform();
+/// The process-wide platform; its sound-effect player is made on the first
+/// call (empty tables) and kept, so the tables a game fills survive.
+Game2DPlatformWin& GetGame2DPlatform();
 
 }  // namespace torvex

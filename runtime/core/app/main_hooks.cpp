@@ -82,7 +82,8 @@
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/unlock_objects.h"
-#include "runtime/game2d/game2d_host.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -96,6 +97,7 @@
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -644,6 +646,21 @@ void InstallScene3DActionLoopHooks() {
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
+// The 2D frame driver: the host window, the pointer mapped into the
+// design space, the quit request, the cursor's activity and the display
+// device's generation.
+void InstallGame2DFrameDriverHooks() {
+  Game2DFrameDriverHooks hooks;
+  hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
+  hooks.windowInFront = &IsWindowInFront;
+  hooks.quitRequested = [] { return IsQuitRequested(); };
+  hooks.clientToDesign = &ClientToDesignPoint;
+  hooks.cursorClientPos = &GetCursorClientPos;
+  hooks.mouseActivity = &NoteMouseActivity;
+  hooks.displayGeneration = [] { return GetRenderCore().GetDeviceGeneration(); };
+  SetGame2DFrameDriverHooks(std::move(hooks));
+}
+
 // The script engines, the scenario player and the frame tick read the
 // modules' rows; start-up starts them and shutdown stops them.
 void JoinSubsystemModules() {
@@ -676,6 +693,7 @@ void JoinSubsystemModules() {
 void InstallSubsystemHooks() {
   JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
+  InstallGame2DFrameDriverHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   // Notice mode 1 tells the author on screen, through the notification card.
