@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -673,6 +674,28 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
                            "ShowText 結果=成功、クリック待ち"});
   EXPECT_EQ(log.find("[Movie] PlayMovie returned: ok"), std::string::npos);
   EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
+}
+
+// The sample with the 2D test script included after the title: a free
+// 320 x 180 game opens, keeps layer 5 for its picture and ends, all logged
+// in order, and the story still reaches its first line.
+TEST(SampleGame2D, TestStartupOpensAndEndsAFreeGameAndTheStoryGoesOn) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-startup";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  {
+    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+    startup << "\nInclude(\"system/G2DTest\");\n";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 ", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
+                           "[Game2D] Game2D.attach: まだ描けないので、描けた所で層 5 へ載せます\n", "[Game2D] end\n"});
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] end\n"), 1u);
+  std::string diag;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
+  EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
 }
 
 // A quick save taken while a scene transition's cover is up (the sample's
