@@ -5,7 +5,7 @@
 
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
-#include "runtime/game2d/game2d_platform.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -92,7 +92,7 @@ void InstallGame2DHostHooks() {
   Game2DHost& host = Game2DHost::Instance();
   host.SetTextSource(&Game2DSystemHooks::GetTextSource());
   host.SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
-  host.SetPlatform(&GetGame2DPlatform());
+  host.SetPlatform(&game2d::GetGame2DPlatform());
   static RpgModeHost rpg;
   static TacticsModeHost tactics;
   host.AttachGenreHosts(&rpg, &tactics);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_log.h"
-#include "runtime/game2d/game2d_platform.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
@@ -57,9 +57,13 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   std::uint32_t DisplayGeneration() override { return 0; }
 };
 
-class ScriptedPlatform final : public IGame2DPlatform {
+class ScriptedPlatform final : public game2d::IGame2DPlatform {
  public:
-  Game2DSePlayerWin* SePlayer() override { return nullptr; }
+  game2d::Game2DSePlayerWin* SePlayer() override { return nullptr; }
+  bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
+    return false;
+  }
+  bool ReadTextFile(const std::string&, std::string*) override { return false; }
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
@@ -303,10 +307,10 @@ TEST_F(Game2DHostTest, CaptureKeyAnswersTheFirstNewKeyOrPadButton) {
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   Game2DHost& host = Game2DHost::Instance();
   InstallGame2DHostHooks();
-  ASSERT_EQ(host.Platform(), &GetGame2DPlatform());
+  ASSERT_EQ(host.Platform(), &game2d::GetGame2DPlatform());
   EXPECT_EQ(host.TextSource(), &Game2DSystemHooks::GetTextSource());
   EXPECT_EQ(host.ConfigAccess(), &Game2DSystemHooks::GetConfigAccess());
-  Game2DSePlayerWin* player = host.SePlayer();
+  game2d::Game2DSePlayerWin* player = host.SePlayer();
   ASSERT_NE(player, nullptr);
   player->aliases["hit"] = "se/hit.ogg";
   host.SetPlatform(nullptr);

@@ -6,7 +6,7 @@
 
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_log.h"
-#include "runtime/game2d/game2d_platform.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/worlds/event_actions.h"
@@ -59,7 +59,7 @@ std::int32_t ResultCodeOf(std::string_view word) {
 // Every object of the 2D modes; the services the mode hosts use are this
 // record's own.
 struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2DUiValues {
-  IGame2DPlatform* platform = nullptr;
+  game2d::IGame2DPlatform* platform = nullptr;
   game2d::IDataTextSource* textSource = nullptr;
   game2d::IGame2DConfigAccess* configAccess = nullptr;
   ActionWorld2D shmupWorld;
@@ -69,7 +69,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
-  Game2DSePlayerWin* sePlayer = nullptr;
+  game2d::Game2DSePlayerWin* sePlayer = nullptr;
   std::string resultWord;
   std::int32_t resultCode = 0;
   FixedStepClock2D clock;
@@ -146,7 +146,7 @@ Game2DHost& Game2DHost::Instance() {
   return host;
 }
 
-void Game2DHost::SetPlatform(IGame2DPlatform* platform) {
+void Game2DHost::SetPlatform(game2d::IGame2DPlatform* platform) {
   m_impl->platform = platform;
   m_impl->sePlayer = platform != nullptr ? platform->SePlayer() : nullptr;
 }
@@ -424,8 +424,8 @@ std::int32_t Game2DHost::Height() const { return m_impl->height; }
 std::int32_t Game2DHost::StepRate() const { return m_impl->clock.rate; }
 bool Game2DHost::LagMode() const { return m_impl->clock.keepBacklog != 0; }
 std::int32_t Game2DHost::AttachedLayer() const { return m_impl->attachedLayer; }
-IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
-Game2DSePlayerWin* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
+game2d::IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
+game2d::Game2DSePlayerWin* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }

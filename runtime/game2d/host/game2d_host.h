@@ -17,8 +17,10 @@
 
 namespace torvex {
 
+namespace game2d {
 class Game2DSePlayerWin;
 class IGame2DPlatform;
+}  // namespace game2d
 class IGame2DFrameDriver;
 struct Game2DRawInput;
 struct ActionWorld2D;
@@ -94,7 +96,7 @@ class Game2DHost final {
   // Outside services, installed before a game begins.
   /// Stores the platform and the sound-effect player it reports (null with
   /// a null platform).
-  void SetPlatform(IGame2DPlatform* platform);
+  void SetPlatform(game2d::IGame2DPlatform* platform);
   void SetTextSource(game2d::IDataTextSource* source);
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
@@ -135,8 +137,8 @@ class Game2DHost final {
   std::int32_t StepRate() const;
   bool LagMode() const;
   std::int32_t AttachedLayer() const;
-  IGame2DPlatform* Platform() const;
-  Game2DSePlayerWin* SePlayer() const;
+  game2d::IGame2DPlatform* Platform() const;
+  game2d::Game2DSePlayerWin* SePlayer() const;
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();

@@ -1,0 +1,82 @@
+#include "runtime/game2d/platform/game2d_platform.h"
+
+#include <cstring>
+
+#include "platform/image_codec.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/storage/asset_bytes.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex::game2d {
+namespace {
+
+bool Game2DNameResolves(const std::string& name) {
+  std::string path;
+  return StorageResolver::Instance().ResolvePath(name, &path) && !path.empty();
+}
+
+}  // namespace
+
+std::string ResolveGame2DImageName(const std::string& name) {
+  if (name.empty()) return {};
+  const std::string& extension = GetExtensionOfKind("image");
+  const std::string suffix = extension.empty() ? std::string() : "." + extension;
+  for (const std::string& candidate : {name, StripDataFolderPrefix(name)}) {
+    if (candidate.find('.') == std::string::npos && !suffix.empty() && Game2DNameResolves(candidate + suffix)) {
+      return candidate;
+    }
+    if (Game2DNameResolves(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::unique_ptr<IGame2DFrameDriver> Game2DPlatformWin::CreateFrameDriver() { return CreateGame2DFrameDriver(); }
+
+bool Game2DPlatformWin::LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels,
+                                      std::int32_t* width, std::int32_t* height) {
+  pixels->clear();
+  *width = *height = 0;
+  const std::string resolved = ResolveGame2DImageName(name);
+  if (resolved.empty()) {
+    Game2DLog("絵が見つかりません: " + name);
+    return false;
+  }
+  std::string opened;
+  std::unique_ptr<ImageBgra> image;
+  unsigned w = 0, h = 0;
+  if (!LoadImage(resolved, &opened, &image, &w, &h) || image == nullptr || image->width <= 0 || image->height <= 0) {
+    return false;
+  }
+  const std::size_t row = static_cast<std::size_t>(image->width) * 4;
+  pixels->resize(row * static_cast<std::size_t>(image->height));
+  for (int y = 0; y < image->height; ++y) {
+    const std::uint8_t* from = image->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->stride);
+    std::uint8_t* to = pixels->data() + static_cast<std::size_t>(y) * row;
+    std::memcpy(to, from, row);
+    for (std::size_t x = 0; x < row; x += 4) std::swap(to[x], to[x + 2]);
+  }
+  *width = image->width;
+  *height = image->height;
+  return true;
+}
+
+bool Game2DPlatformWin::ReadTextFile(const std::string& name, std::string* text) {
+  text->clear();
+  std::string bytes;
+  if (!ReadAssetBytes(name, bytes)) {
+    const std::string stripped = StripDataFolderPrefix(name);
+    if (stripped == name || !ReadAssetBytes(stripped, bytes)) return false;
+  }
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  *text = std::move(bytes);
+  return true;
+}
+
+Game2DPlatformWin& GetGame2DPlatform() {
+  static Game2DPlatformWin platform;
+  return platform;
+}
+
+}  // namespace torvex::game2d

@@ -1,0 +1,68 @@
+// The engine's side of the 2D game host: what the host asks of the rest of
+// the engine (frame drivers, image and text files, sound effects), behind
+// one interface with one implementation. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace torvex {
+
+class IGame2DFrameDriver;
+
+namespace game2d {
+
+/// The 2D games' sound-effect player: the files the game defined under
+/// short names (exact names), and the length of each in seconds.
+class Game2DSePlayerWin final {
+ public:
+  std::unordered_map<std::string, std::string> aliases;
+  std::unordered_map<std::string, float> lengths;
+};
+
+/// What the 2D game host needs of the engine.
+class IGame2DPlatform {
+ public:
+  virtual ~IGame2DPlatform() = default;
+  /// A frame driver for a run or a key capture; null when none can be made.
+  virtual std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() = 0;
+  /// An image of the game's data as RGBA rows (straight alpha, width x 4
+  /// bytes a row); false (outputs emptied) when it is not found or cannot
+  /// be decoded.
+  virtual bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                             std::int32_t* height) = 0;
+  /// A text file of the game's data without a leading UTF-8 byte-order
+  /// mark; false (text empty) when it cannot be read.
+  virtual bool ReadTextFile(const std::string& name, std::string* text) = 0;
+  /// The sound-effect player of this platform; null when it has none.
+  virtual Game2DSePlayerWin* SePlayer() = 0;
+};
+
+/// The engine's platform for the 2D games.
+class Game2DPlatformWin final : public IGame2DPlatform {
+ public:
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override;
+  bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override;
+  bool ReadTextFile(const std::string& name, std::string* text) override;
+  Game2DSePlayerWin* SePlayer() override { return &m_se_player; }
+
+ private:
+  Game2DSePlayerWin m_se_player;
+};
+
+/// The process-wide platform, made on first use and kept, so the tables a
+/// game fills survive.
+Game2DPlatformWin& GetGame2DPlatform();
+
+/// The name under which an image of the game's data is found: the name as
+/// given, then without its data folder ("data2/chara/hero" -> "chara/hero"),
+/// each first with the image extension when it has no '.' at all (the name
+/// is answered without it; the loader adds it). Empty when neither is found.
+std::string ResolveGame2DImageName(const std::string& name);
+
+}  // namespace game2d
+}  // namespace torvex
