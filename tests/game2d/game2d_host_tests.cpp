@@ -64,6 +64,10 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
     return false;
   }
   bool ReadTextFile(const std::string&, std::string*) override { return false; }
+  bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
+  void RefreshLayer(std::int32_t) override {}
+  std::vector<int> detached;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
@@ -163,8 +167,11 @@ TEST_F(Game2DHostTest, SmallRulesOfTheHost) {
   EXPECT_FALSE(host().Attach(19));
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.attach: まだ描けないので、描けた所で層 19 へ載せます\n"});
   EXPECT_EQ(host().AttachedLayer(), 19);
+  EXPECT_FALSE(host().Attach(4));
+  EXPECT_EQ(m_platform.detached, std::vector<int>{19}) << "the old layer is let go";
   host().End();
   EXPECT_EQ(host().AttachedLayer(), -1);
+  EXPECT_EQ(m_platform.detached, (std::vector<int>{19, 4}));
 
   ASSERT_TRUE(host().Begin(320, 180, 60));
   for (const auto& [zoom, want] : {std::pair{0.05f, 1.0f}, {20.0f, 1.0f}, {19.9f, 19.9f}, {0.06f, 0.06f}}) {

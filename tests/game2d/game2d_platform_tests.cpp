@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "image/image_test_util.h"
+#include "platform/debug_output.h"
 #include "platform/image_codec.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/render/image/image_loader.h"
@@ -97,6 +100,60 @@ TEST_F(Game2DPlatformFilesTest, TextFilesLoseTheirByteOrderMarkOnly) {
   ASSERT_TRUE(testing::MountPack(packs.path(), {testing::BytesEntry(u"table\\enemy.csv", {0xEF, 0xBB, 0xBF, 'i', 'd'})}));
   ASSERT_TRUE(m_platform.ReadTextFile("data1/table/enemy.csv", &text));
   EXPECT_EQ(text, "id");
+}
+
+// The picture on the engine's image layers, wired as the program wires it:
+// out-of-range layers and texture 0 are refused, the layer shows the
+// host's texture without owning it, and a layer the story has taken since
+// is left alone.
+TEST(Game2DPlatformLayers, AttachDetachAndALayerTheStoryTookBack) {
+  game2d::Game2DLayerHooks hooks;
+  hooks.show = &ShowGame2DPictureOnLayer;
+  hooks.hide = &HideGame2DPictureOnLayer;
+  hooks.refresh = &RefreshGame2DPictureOnLayer;
+  game2d::SetGame2DLayerHooks(std::move(hooks));
+  game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
+  for (auto& layer : GetHostScreen().layers) layer = ImageLayer{};
+
+  EXPECT_FALSE(platform.AttachLayer(20, 7, 320, 180));
+  EXPECT_FALSE(platform.AttachLayer(-1, 7, 320, 180));
+  EXPECT_FALSE(platform.AttachLayer(3, 0, 320, 180));
+  EXPECT_FALSE(GetHostScreen().layers[3].shown);
+
+  DebugCapture capture;
+  ImageLayer& five = GetHostScreen().layers[5];
+  five.x = 40;
+  five.opacity = 0.5f;
+  five.moving = true;
+  ASSERT_TRUE(platform.AttachLayer(5, 7, 320, 180));
+  EXPECT_TRUE(capture.Contains("[Game2D] 層 5 へ載せた（テクスチャ 7 / 320x180）\n"));
+  EXPECT_TRUE(five.shown);
+  EXPECT_EQ(five.name, "<g2d>");
+  EXPECT_EQ(five.texture, 7);
+  EXPECT_TRUE(five.textureBorrowed);
+  EXPECT_EQ(five.width * 1000 + five.height, 320180);
+  EXPECT_EQ(five.x, 0) << "shown afresh";
+  EXPECT_EQ(five.opacity, 1.0f);
+  EXPECT_FALSE(five.moving);
+  platform.DetachLayer(5);
+  EXPECT_FALSE(five.shown);
+  EXPECT_EQ(five.texture, 0);
+  EXPECT_TRUE(five.name.empty());
+
+  // Layer 3 had the picture, then the story showed a background there.
+  ASSERT_TRUE(platform.AttachLayer(3, 9, 64, 32));
+  ImageLayer& three = GetHostScreen().layers[3];
+  three.name = "image/room";
+  three.texture = 0;
+  three.textureBorrowed = false;
+  platform.DetachLayer(3);
+  platform.RefreshLayer(3);
+  EXPECT_TRUE(three.shown);
+  EXPECT_EQ(three.name, "image/room");
+  platform.DetachLayer(25);
+  three = ImageLayer{};
+  game2d::SetGame2DLayerHooks({});
+  EXPECT_FALSE(platform.AttachLayer(4, 7, 320, 180)) << "no layers to show on";
 }
 
 TEST(Game2DPlatform, OneSoundEffectPlayerForTheProcess) {

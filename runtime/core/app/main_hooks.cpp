@@ -84,6 +84,7 @@
 #include "runtime/screens/unlock_objects.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -101,6 +102,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/backup/save_backup.h"
@@ -648,8 +650,14 @@ void InstallScene3DActionLoopHooks() {
 
 // The 2D frame driver: the host window, the pointer mapped into the
 // design space, the quit request, the cursor's activity and the display
-// device's generation.
-void InstallGame2DFrameDriverHooks() {
+// device's generation; and the image layers the 2D platform shows the
+// game's picture on.
+void InstallGame2DEngineHooks() {
+  game2d::Game2DLayerHooks layers;
+  layers.show = &ShowGame2DPictureOnLayer;
+  layers.hide = &HideGame2DPictureOnLayer;
+  layers.refresh = &RefreshGame2DPictureOnLayer;
+  game2d::SetGame2DLayerHooks(std::move(layers));
   Game2DFrameDriverHooks hooks;
   hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
   hooks.windowInFront = &IsWindowInFront;
@@ -693,7 +701,7 @@ void JoinSubsystemModules() {
 void InstallSubsystemHooks() {
   JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
-  InstallGame2DFrameDriverHooks();
+  InstallGame2DEngineHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   // Notice mode 1 tells the author on screen, through the notification card.

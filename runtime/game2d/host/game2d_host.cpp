@@ -132,7 +132,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     shakeOffsetX = shakeOffsetY = 0;
   }
   void TakePictureOff() {
-    // Nothing of the picture reaches a layer before the drawing exists.
+    if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);
     attachedLayer = -1;
     attachedTexture = 0;
   }
@@ -251,6 +251,9 @@ bool Game2DHost::Attach(std::int32_t layer) {
   if (static_cast<std::uint32_t>(layer) >= static_cast<std::uint32_t>(kImageLayers)) {
     Game2DLog("Game2D.attach: 層の番号が範囲外です（0〜19）");
     return false;
+  }
+  if (s.attachedLayer >= 0 && s.attachedLayer != layer && s.platform != nullptr) {
+    s.platform->DetachLayer(s.attachedLayer);
   }
   s.attachedLayer = layer;
   s.attachedTexture = 0;

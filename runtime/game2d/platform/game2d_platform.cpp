@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/image_codec.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/render/image/image_loader.h"
@@ -11,6 +12,13 @@
 
 namespace torvex::game2d {
 namespace {
+
+constexpr std::int32_t kGame2DImageLayers = 20;
+
+Game2DLayerHooks& LayerHooks() {
+  static Game2DLayerHooks hooks;
+  return hooks;
+}
 
 bool Game2DNameResolves(const std::string& name) {
   std::string path;
@@ -73,6 +81,30 @@ bool Game2DPlatformWin::ReadTextFile(const std::string& name, std::string* text)
   *text = std::move(bytes);
   return true;
 }
+
+bool Game2DPlatformWin::AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width,
+                                    std::int32_t height) {
+  if (layer < 0 || layer >= kGame2DImageLayers || texture == 0) return false;
+  const Game2DLayerHooks& hooks = LayerHooks();
+  if (!hooks.show || !hooks.show(layer, texture, width, height)) return false;
+  std::string line = "[Game2D] 層 " + std::to_string(layer) + " へ載せた（テクスチャ " + std::to_string(texture) +
+                     " / " + std::to_string(width) + "x" + std::to_string(height) + "）";
+  if (line.size() > 127) line.resize(127);
+  DiagLog::Write(line + "\n");
+  return true;
+}
+
+void Game2DPlatformWin::DetachLayer(std::int32_t layer) {
+  if (layer < 0 || layer >= kGame2DImageLayers || !LayerHooks().hide) return;
+  LayerHooks().hide(layer);
+}
+
+void Game2DPlatformWin::RefreshLayer(std::int32_t layer) {
+  if (layer < 0 || layer >= kGame2DImageLayers || !LayerHooks().refresh) return;
+  LayerHooks().refresh(layer);
+}
+
+void SetGame2DLayerHooks(Game2DLayerHooks hooks) { LayerHooks() = std::move(hooks); }
 
 Game2DPlatformWin& GetGame2DPlatform() {
   static Game2DPlatformWin platform;

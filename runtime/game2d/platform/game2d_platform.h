@@ -1,9 +1,11 @@
 // The engine's side of the 2D game host: what the host asks of the rest of
-// the engine (frame drivers, image and text files, sound effects), behind
-// one interface with one implementation. Main thread only.
+// the engine (frame drivers, image and text files, sound effects, the image
+// layers its picture is shown on), behind one interface with one
+// implementation. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,7 +41,25 @@ class IGame2DPlatform {
   virtual bool ReadTextFile(const std::string& name, std::string* text) = 0;
   /// The sound-effect player of this platform; null when it has none.
   virtual Game2DSePlayerWin* SePlayer() = 0;
+  /// Shows the picture (a texture of the host's, which the layer never
+  /// frees) on image layer 0..19; false for another layer or texture 0.
+  virtual bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) = 0;
+  /// Takes the picture off the layer, unless the layer shows something
+  /// else by now.
+  virtual void DetachLayer(std::int32_t layer) = 0;
+  /// Recomposes the screen while the layer still shows the picture and no
+  /// system UI covers it.
+  virtual void RefreshLayer(std::int32_t layer) = 0;
 };
+
+/// How the platform reaches the engine's image layers; the composition
+/// root installs them. Empty functions: nothing is shown.
+struct Game2DLayerHooks {
+  std::function<bool(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height)> show;
+  std::function<void(std::int32_t layer)> hide;
+  std::function<void(std::int32_t layer)> refresh;
+};
+void SetGame2DLayerHooks(Game2DLayerHooks hooks);
 
 /// The engine's platform for the 2D games.
 class Game2DPlatformWin final : public IGame2DPlatform {
@@ -49,6 +69,9 @@ class Game2DPlatformWin final : public IGame2DPlatform {
                      std::int32_t* height) override;
   bool ReadTextFile(const std::string& name, std::string* text) override;
   Game2DSePlayerWin* SePlayer() override { return &m_se_player; }
+  bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) override;
+  void DetachLayer(std::int32_t layer) override;
+  void RefreshLayer(std::int32_t layer) override;
 
  private:
   Game2DSePlayerWin m_se_player;
