@@ -130,7 +130,8 @@ TEST_F(FrameDriverTest, ATapBetweenTwoPollsIsDownForOnePollAndKeysNeedTheFocus) 
   Post(DriverKey(InputKind::kKeyUp, 'X'));
   EXPECT_EQ(Poll().keys['X'], 0);
   m_driver->PresentFrame();
-  EXPECT_EQ(m_presents, 1);
+  m_driver->PresentFrame();
+  EXPECT_EQ(m_presents, 1) << "one frame a display refresh";
 
   // Quit and a window that is gone stop the loop.
   Game2DRawInput out;

@@ -17,6 +17,7 @@
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
 
 namespace torvex {
@@ -57,8 +58,53 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   std::uint32_t DisplayGeneration() override { return 0; }
 };
 
+// A batch that draws nothing; `ready` tells whether its device lives.
+class ScriptedBatch final : public vk2d::ISpriteBatch2D {
+ public:
+  bool ready = true;
+  int width = 0, height = 0, textures_dropped = 0;
+  bool IsReady() const override { return ready; }
+  bool SetTargetSize(int w, int h) override {
+    width = w;
+    height = h;
+    return true;
+  }
+  int GetWidth() const override { return width; }
+  int GetHeight() const override { return height; }
+  void SetMaxSprites(int) override {}
+  bool SetScale(int) override { return true; }
+  int GetScale() const override { return 1; }
+  int GetOutputWidth() const override { return width; }
+  int GetOutputHeight() const override { return height; }
+  int CreateTexture(const std::uint8_t*, int, int, bool) override { return 0; }
+  void DestroyTexture(int) override {}
+  void DestroyAllTextures() override { ++textures_dropped; }
+  void Begin(std::uint32_t) override {}
+  void SetView(const vk2d::SpriteView2D&) override {}
+  bool Draw(int, int, std::uint8_t, const vk2d::SpriteInstance2D&) override { return true; }
+  void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
+  void End() override {}
+  int GetOutputTextureId() override { return 0; }
+  std::uint32_t GetDeviceGeneration() const override { return 1; }
+  vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
+};
+
 class ScriptedPlatform final : public game2d::IGame2DPlatform {
  public:
+  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
+    if (!make_batches) return nullptr;
+    auto batch = std::make_unique<ScriptedBatch>();
+    batch->ready = next_batch_ready;
+    batches.push_back(batch.get());
+    return batch;
+  }
+  void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) override {
+    released.push_back(static_cast<ScriptedBatch*>(batch.get()));
+    kept.push_back(std::move(batch));  // kept so that a test can still look at it
+  }
+  std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> kept;
+  bool make_batches = true, next_batch_ready = true;
+  std::vector<ScriptedBatch*> batches, released;
   game2d::Game2DSePlayerWin* SePlayer() override { return nullptr; }
   bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
     return false;
@@ -115,9 +161,9 @@ TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
     const char* line;
   };
   const Case cases[] = {
-      {0, 0, 0, 1280, 720, 60, "[Game2D] begin 1280x720 ステップ 60/秒 まとめ描き=なし\n"},
-      {5, 100000, 1000, 16, 4096, 60, "[Game2D] begin 16x4096 ステップ 1000/秒 まとめ描き=なし\n"},
-      {320, 180, 120, 320, 180, 120, "[Game2D] begin 320x180 ステップ 120/秒 まとめ描き=なし\n"},
+      {0, 0, 0, 1280, 720, 60, "[Game2D] begin 1280x720 ステップ 60/秒 まとめ描き=あり\n"},
+      {5, 100000, 1000, 16, 4096, 60, "[Game2D] begin 16x4096 ステップ 1000/秒 まとめ描き=あり\n"},
+      {320, 180, 120, 320, 180, 120, "[Game2D] begin 320x180 ステップ 120/秒 まとめ描き=あり\n"},
   };
   for (const Case& c : cases) {
     host().End();
@@ -139,12 +185,40 @@ TEST_F(Game2DHostTest, BeginOnAnOpenGameEndsItFirstAndEndOnAnIdleHostLogsNothing
   ASSERT_TRUE(host().Begin(640, 360, 30));
   ASSERT_EQ(lines().size(), 2u);
   EXPECT_EQ(lines()[0], "[Game2D] end\n");
-  EXPECT_EQ(lines()[1], "[Game2D] begin 640x360 ステップ 30/秒 まとめ描き=なし\n");
+  EXPECT_EQ(lines()[1], "[Game2D] begin 640x360 ステップ 30/秒 まとめ描き=あり\n");
   host().End();
   EXPECT_FALSE(host().IsActive());
   lines().clear();
   host().End();
   EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(Game2DHostTest, BeginTakesABatchOfTheGamesSizeAndEndLetsItGo) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ASSERT_EQ(m_platform.batches.size(), 1u);
+  ScriptedBatch* first = m_platform.batches[0];
+  EXPECT_EQ(first->width * 1000 + first->height, 320180);
+  host().End();
+  EXPECT_EQ(m_platform.released, std::vector<ScriptedBatch*>{first});
+  EXPECT_EQ(first->textures_dropped, 1);
+
+  // A batch whose device is gone is replaced when a run starts; without
+  // any batch the game is played undrawn.
+  m_platform.next_batch_ready = false;
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(lines().back(), "[Game2D] begin 320x180 ステップ 60/秒 まとめ描き=なし\n");
+  m_platform.next_batch_ready = true;
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(lines().front(), "[Game2D] まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）\n");
+  EXPECT_EQ(m_platform.batches.size(), 3u);
+  EXPECT_EQ(m_platform.released.size(), 2u);
+  m_platform.make_batches = false;
+  lines().clear();
+  ASSERT_TRUE(host().Begin(64, 64, 60));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] end\n",
+                                               "[Game2D] この環境ではまとめ描きを使えません（描かずに遊びます）\n",
+                                               "[Game2D] begin 64x64 ステップ 60/秒 まとめ描き=なし\n"}));
 }
 
 TEST_F(Game2DHostTest, SmallRulesOfTheHost) {
@@ -212,7 +286,7 @@ TEST_F(Game2DHostTest, ModeKindsChooseTheirHostsAndLagMode) {
     ASSERT_TRUE(host().BeginMode(400, 300, 60, c.kind)) << c.kind;
     EXPECT_EQ(host().Mode(), c.want_mode) << c.kind;
     EXPECT_EQ(host().LagMode(), c.lag) << c.kind;
-    EXPECT_EQ(std::string(lines().back()), c.line ? c.line : "[Game2D] begin 400x300 ステップ 60/秒 まとめ描き=なし\n");
+    EXPECT_EQ(std::string(lines().back()), c.line ? c.line : "[Game2D] begin 400x300 ステップ 60/秒 まとめ描き=あり\n");
     EXPECT_EQ(host().PlatformHost().begun, c.want_mode == kGame2DPlatform) << c.kind;
     EXPECT_EQ(m_rpg.begun(), c.want_mode == kGame2DRpg) << c.kind;
     EXPECT_EQ(m_tactics.begun(), c.want_mode == kGame2DTactics) << c.kind;
@@ -326,6 +400,8 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
   EXPECT_EQ(player->aliases.at("hit"), "se/hit.ogg");
 
+  // The rows, played without the engine's display device.
+  host.SetPlatform(nullptr);
   using Value = Game2DScriptBinding::Value;
   Value out;
   ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(320), Value::Number(180), Value::Number(60),

@@ -12,6 +12,7 @@
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
+#include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
 namespace {
@@ -85,6 +86,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t attachedTexture = 0;
   std::uint32_t clearColor = 0xFF000000u;
   std::int32_t pixelScale = 1;
+  std::unique_ptr<vk2d::ISpriteBatch2D> spriteBatch;
+  std::uint32_t batchGeneration = 0;
   std::unique_ptr<IGame2DFrameDriver> frameDriver;
   std::uint32_t driverGeneration = 0;
   bool active = false;
@@ -131,6 +134,42 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     shakeRemaining = shakeDuration = shakeStrength = 0;
     shakeOffsetX = shakeOffsetY = 0;
   }
+  // The textures died with the old batch: they are only forgotten.
+  void ForgetBatchTextures() {
+    attachedTexture = 0;
+    ++textureGeneration;
+  }
+
+  void ReleaseSpriteBatch() {
+    if (!spriteBatch) return;
+    spriteBatch->DestroyAllTextures();
+    if (platform != nullptr) {
+      platform->DestroySpriteBatch(std::move(spriteBatch));
+    } else {
+      spriteBatch.reset();
+    }
+  }
+
+  // A batch that a device loss made unusable is replaced by a new one
+  // while a game is open.
+  void RebuildSpriteBatch() {
+    if (platform == nullptr || !active) return;
+    if (spriteBatch && !spriteBatch->IsReady()) {
+      Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
+      platform->DestroySpriteBatch(std::move(spriteBatch));
+      ForgetBatchTextures();
+    }
+    if (spriteBatch) return;
+    spriteBatch = platform->CreateSpriteBatch();
+    if (!spriteBatch) {
+      Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
+      return;
+    }
+    spriteBatch->SetTargetSize(width, height);
+    if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
+    batchGeneration = spriteBatch->GetDeviceGeneration();
+  }
+
   void TakePictureOff() {
     if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);
     attachedLayer = -1;
@@ -197,9 +236,10 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.pixelScale = 1;
   s.gameTime = 0;
   s.active = true;
-  // No sprite batch exists yet, so nothing is drawn in batches.
+  s.RebuildSpriteBatch();
+  const bool batched = s.spriteBatch && s.spriteBatch->IsReady();
   Game2DLog("begin " + std::to_string(s.width) + "x" + std::to_string(s.height) + " ステップ " +
-            std::to_string(s.stepRate) + "/秒 まとめ描き=なし");
+            std::to_string(s.stepRate) + "/秒 まとめ描き=" + (batched ? "あり" : "なし"));
   return true;
 }
 
@@ -283,6 +323,7 @@ void Game2DHost::End() {
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   ++s.textureGeneration;
+  s.ReleaseSpriteBatch();
   s.shmupWorld.Reset();
   s.platformHost.Reset();
   if (s.rpgHost != nullptr) s.rpgHost->Reset();
@@ -325,6 +366,8 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     return "cancel";
   }
   IGame2DFrameDriver& driver = *s.frameDriver;
+  s.RebuildSpriteBatch();
+  if (s.spriteBatch) s.batchGeneration = s.spriteBatch->GetDeviceGeneration();
   s.running = true;
   s.lastEvents.clear();
   driver.BeginRun();
@@ -344,8 +387,11 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       result = "cancel";
       break;
     }
-    if (driver.DisplayGeneration() != s.driverGeneration) {
+    const bool batch_lost = s.spriteBatch && s.spriteBatch->GetDeviceGeneration() != s.batchGeneration;
+    if (batch_lost || driver.DisplayGeneration() != s.driverGeneration) {
       Game2DLog("画面が作り直されました（絵の番号を忘れ、次の run で作り直します）");
+      s.ForgetBatchTextures();
+      if (s.spriteBatch) s.batchGeneration = s.spriteBatch->GetDeviceGeneration();
       s.driverGeneration = driver.DisplayGeneration();
       result = "devicelost";
       break;

@@ -29,6 +29,8 @@ constexpr int kLeftStickDeadZone = 7849;
 constexpr int kRightStickDeadZone = 8689;
 constexpr int kTriggerThreshold = 30;
 constexpr std::uint64_t kPadProbeIntervalMs = 1000;
+// A display refresh at 60 Hz, rounded down.
+constexpr std::uint64_t kPresentSpacingUs = 16000;
 
 Game2DFrameDriverHooks& DriverHooks() {
   static Game2DFrameDriverHooks hooks;
@@ -147,6 +149,13 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   }
 
   void PresentFrame() override {
+    // No present here waits for the display's refresh, so frames are kept
+    // at least one refresh apart in real time; the polls go on between.
+    const std::uint64_t now_us = RealNowUs();
+    if (m_last_present_us != 0 && now_us - m_last_present_us < kPresentSpacingUs) {
+      SleepMs(1);
+      return;
+    }
     const Game2DFrameDriverHooks& hooks = DriverHooks();
     bool presented = false;
     if (hooks.presentFrame) {
@@ -156,7 +165,11 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
       KeepAliveIfStalled();
       presented = GetKeepAliveDrawCount() != drawn;
     }
-    if (!presented) SleepMs(1);
+    if (presented) {
+      m_last_present_us = now_us;
+    } else {
+      SleepMs(1);
+    }
   }
 
   void EndRun() override {
@@ -296,6 +309,7 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   bool m_mouse_inside = false;
   float m_mouse_x = 0, m_mouse_y = 0;
   bool m_holding = false;
+  std::uint64_t m_last_present_us = 0;
 };
 
 }  // namespace

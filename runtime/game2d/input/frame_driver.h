@@ -22,7 +22,8 @@ class IGame2DFrameDriver {
   /// Takes the waiting window input and fills the record with this frame's
   /// input; false when the loop must stop (quit, window gone).
   virtual bool PollInput(Game2DRawInput& input) = 0;
-  /// Gets the composed screen presented once.
+  /// Gets the composed screen presented once (at most one frame a display
+  /// refresh; a call that presents nothing sleeps a millisecond).
   virtual void PresentFrame() = 0;
   /// Once when the run ends.
   virtual void EndRun() = 0;

@@ -7,6 +7,8 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/render_core.h"
+#include "runtime/render/sprite_batch_2d.h"
 #include "runtime/storage/asset_bytes.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -39,6 +41,12 @@ std::string ResolveGame2DImageName(const std::string& name) {
   }
   return {};
 }
+
+std::unique_ptr<vk2d::ISpriteBatch2D> Game2DPlatformWin::CreateSpriteBatch() {
+  return vk2d::CreateDx12SpriteBatch2D(&GetRenderCore());
+}
+
+void Game2DPlatformWin::DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) { batch.reset(); }
 
 std::unique_ptr<IGame2DFrameDriver> Game2DPlatformWin::CreateFrameDriver() { return CreateGame2DFrameDriver(); }
 

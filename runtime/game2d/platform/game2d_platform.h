@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vk2d {
+class ISpriteBatch2D;
+}
+
 namespace torvex {
 
 class IGame2DFrameDriver;
@@ -29,6 +33,11 @@ class Game2DSePlayerWin final {
 class IGame2DPlatform {
  public:
   virtual ~IGame2DPlatform() = default;
+  /// A sprite batch for the game's picture; null when none can be made
+  /// here (no display device).
+  virtual std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() = 0;
+  /// Lets go of a batch this platform made.
+  virtual void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) = 0;
   /// A frame driver for a run or a key capture; null when none can be made.
   virtual std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() = 0;
   /// An image of the game's data as RGBA rows (straight alpha, width x 4
@@ -64,6 +73,8 @@ void SetGame2DLayerHooks(Game2DLayerHooks hooks);
 /// The engine's platform for the 2D games.
 class Game2DPlatformWin final : public IGame2DPlatform {
  public:
+  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override;
+  void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) override;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override;
   bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
                      std::int32_t* height) override;
