@@ -113,7 +113,13 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
   void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
   void RefreshLayer(std::int32_t) override {}
+  void SystemUiOff() override { ui.push_back("off"); }
+  void SystemUiOn() override { ui.push_back("on"); }
+  std::int32_t ShowScreen(const std::string&) override { return 0; }
+  std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
+  std::string Language() override { return "ja"; }
   std::vector<int> detached;
+  std::vector<std::string> ui;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
@@ -323,6 +329,7 @@ TEST_F(Game2DHostTest, BeginAndEndInsideARunAreRefusedAndTheGameIsUntouched) {
   EXPECT_EQ(host().Mode(), kGame2DFree);
   EXPECT_EQ(host().Width(), 320);
   EXPECT_EQ(m_platform.last->ends, 1);
+  EXPECT_EQ(m_platform.ui, (std::vector<std::string>{"off", "on"})) << "the system UI around the run only";
   EXPECT_EQ(host().ResultWord(), "cancel");
 }
 

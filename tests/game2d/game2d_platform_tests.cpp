@@ -11,6 +11,8 @@
 #include "platform/image_codec.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/core/localization.h"
+#include "runtime/game2d/screen_pick.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/render/image/image_loader.h"
@@ -154,6 +156,50 @@ TEST(Game2DPlatformLayers, AttachDetachAndALayerTheStoryTookBack) {
   three = ImageLayer{};
   game2d::SetGame2DLayerHooks({});
   EXPECT_FALSE(platform.AttachLayer(4, 7, 320, 180)) << "no layers to show on";
+}
+
+// Around a run the message window is hidden only when it shows, and only
+// then shown again; a defined screen answers the item picked in it.
+TEST(Game2DPlatformScreens, SystemUiOffAndOnKeepTheMessageWindowsStateAndScreensAnswerThePick) {
+  bool visible = true;
+  std::vector<std::string> calls;
+  game2d::Game2DScreenHooks hooks;
+  hooks.messageWindowVisible = [&visible] { return visible; };
+  hooks.showMessageWindow = [&](bool on) {
+    visible = on;
+    calls.push_back(on ? "show" : "hide");
+  };
+  hooks.recompose = [&calls] { calls.push_back("recompose"); };
+  hooks.showScreen = [&calls](const std::string& name) {
+    calls.push_back("screen " + name);
+    SetScreenPickIndex(2);
+  };
+  game2d::SetGame2DScreenHooks(std::move(hooks));
+  game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
+  platform.SystemUiOff();
+  EXPECT_FALSE(visible);
+  platform.SystemUiOn();
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hide", "recompose", "show"}));
+  calls.clear();
+  visible = false;
+  platform.SystemUiOff();
+  platform.SystemUiOn();
+  EXPECT_FALSE(visible) << "hidden by the story: stays hidden";
+  EXPECT_EQ(calls, std::vector<std::string>{"recompose"});
+  calls.clear();
+  SetScreenPickIndex(0);
+  EXPECT_EQ(platform.ShowScreen("pause"), 2);
+  EXPECT_EQ(calls, std::vector<std::string>{"screen pause"});
+  game2d::SetGame2DScreenHooks({});
+  SetScreenPickIndex(0);
+  EXPECT_EQ(platform.ShowScreen("pause"), 0);
+
+  EXPECT_EQ(platform.Language(), "ja");
+  EXPECT_EQ(platform.Localize("g2d.none", "fallback"), "fallback");
+  GetLocalization().SetLanguage("en");
+  EXPECT_EQ(platform.Language(), "en");
+  GetLocalization().SetLanguage("");
 }
 
 TEST(Game2DPlatform, OneSoundEffectPlayerForTheProcess) {

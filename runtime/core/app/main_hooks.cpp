@@ -37,6 +37,7 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
@@ -658,6 +659,18 @@ void InstallGame2DEngineHooks() {
   layers.hide = &HideGame2DPictureOnLayer;
   layers.refresh = &RefreshGame2DPictureOnLayer;
   game2d::SetGame2DLayerHooks(std::move(layers));
+  game2d::Game2DScreenHooks screens;
+  screens.messageWindowVisible = [] { return GetMessageWindowState().visible != 0; };
+  screens.showMessageWindow = [](bool visible) {
+    SetMessageWindowVisible(visible);
+    FitMessageWindowToMain();
+    MarkMessageWindowDirty();
+    InvalidateMessageWindow();
+    RenderMessageWindowImage(false);
+  };
+  screens.recompose = &RebuildSystemUiSprites;
+  screens.showScreen = [](const std::string& name) { ShowScreen(name); };
+  game2d::SetGame2DScreenHooks(std::move(screens));
   Game2DFrameDriverHooks hooks;
   hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
   hooks.windowInFront = &IsWindowInFront;

@@ -370,6 +370,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   if (s.spriteBatch) s.batchGeneration = s.spriteBatch->GetDeviceGeneration();
   s.running = true;
   s.lastEvents.clear();
+  s.platform->SystemUiOff();
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
   // Keys held when the run starts are not presses.
@@ -422,6 +423,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     }
   }
   driver.EndRun();
+  s.platform->SystemUiOn();
   s.running = false;
   SetResult(result);
   char seconds[32];

@@ -4,6 +4,8 @@
 
 #include "platform/image_codec.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/localization.h"
+#include "runtime/game2d/screen_pick.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/render/image/image_loader.h"
@@ -19,6 +21,11 @@ constexpr std::int32_t kGame2DImageLayers = 20;
 
 Game2DLayerHooks& LayerHooks() {
   static Game2DLayerHooks hooks;
+  return hooks;
+}
+
+Game2DScreenHooks& ScreenHooks() {
+  static Game2DScreenHooks hooks;
   return hooks;
 }
 
@@ -113,6 +120,36 @@ void Game2DPlatformWin::RefreshLayer(std::int32_t layer) {
 }
 
 void SetGame2DLayerHooks(Game2DLayerHooks hooks) { LayerHooks() = std::move(hooks); }
+
+void Game2DPlatformWin::SystemUiOff() {
+  const Game2DScreenHooks& hooks = ScreenHooks();
+  m_message_window_hidden = hooks.messageWindowVisible && hooks.messageWindowVisible();
+  if (m_message_window_hidden && hooks.showMessageWindow) hooks.showMessageWindow(false);
+}
+
+void Game2DPlatformWin::SystemUiOn() {
+  const Game2DScreenHooks& hooks = ScreenHooks();
+  if (hooks.recompose) hooks.recompose();
+  if (m_message_window_hidden && hooks.showMessageWindow) hooks.showMessageWindow(true);
+  m_message_window_hidden = false;
+}
+
+std::int32_t Game2DPlatformWin::ShowScreen(const std::string& name) {
+  if (ScreenHooks().showScreen) ScreenHooks().showScreen(name);
+  return GetScreenPickIndex();
+}
+
+std::string Game2DPlatformWin::Localize(const std::string& key, const std::string& fallback) {
+  return torvex::Localize(key, fallback);
+}
+
+std::string Game2DPlatformWin::Language() {
+  const Localization& localization = GetLocalization();
+  std::string language = localization.CurrentLanguage();
+  return language.empty() ? localization.DefaultLanguage() : language;
+}
+
+void SetGame2DScreenHooks(Game2DScreenHooks hooks) { ScreenHooks() = std::move(hooks); }
 
 Game2DPlatformWin& GetGame2DPlatform() {
   static Game2DPlatformWin platform;

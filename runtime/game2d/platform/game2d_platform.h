@@ -59,7 +59,33 @@ class IGame2DPlatform {
   /// Recomposes the screen while the layer still shows the picture and no
   /// system UI covers it.
   virtual void RefreshLayer(std::int32_t layer) = 0;
+  /// Around a run: the story's message window is hidden while it shows,
+  /// and shown again afterwards when it was.
+  virtual void SystemUiOff() = 0;
+  virtual void SystemUiOn() = 0;
+  /// Runs a defined screen in its own loop; the 1-based number of the item
+  /// picked in it, 0 when none was.
+  virtual std::int32_t ShowScreen(const std::string& name) = 0;
+  /// The key's text in the current language, else in the default one,
+  /// else the fallback.
+  virtual std::string Localize(const std::string& key, const std::string& fallback) = 0;
+  /// The current language code.
+  virtual std::string Language() = 0;
 };
+
+/// How the platform reaches the story's message window, the composed
+/// screen and the defined screens; the composition root installs them.
+/// Empty functions: no window, nothing to show.
+struct Game2DScreenHooks {
+  std::function<bool()> messageWindowVisible;
+  /// Shows or hides the message window and repaints it.
+  std::function<void(bool visible)> showMessageWindow;
+  /// Rebuilds the composed frame from the image layers.
+  std::function<void()> recompose;
+  /// Runs the defined screen of that name until it is closed.
+  std::function<void(const std::string& name)> showScreen;
+};
+void SetGame2DScreenHooks(Game2DScreenHooks hooks);
 
 /// How the platform reaches the engine's image layers; the composition
 /// root installs them. Empty functions: nothing is shown.
@@ -83,9 +109,15 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) override;
   void DetachLayer(std::int32_t layer) override;
   void RefreshLayer(std::int32_t layer) override;
+  void SystemUiOff() override;
+  void SystemUiOn() override;
+  std::int32_t ShowScreen(const std::string& name) override;
+  std::string Localize(const std::string& key, const std::string& fallback) override;
+  std::string Language() override;
 
  private:
   Game2DSePlayerWin m_se_player;
+  bool m_message_window_hidden = false;
 };
 
 /// The process-wide platform, made on first use and kept, so the tables a
