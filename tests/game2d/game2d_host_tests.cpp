@@ -110,6 +110,10 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
     return false;
   }
   bool ReadTextFile(const std::string&, std::string*) override { return false; }
+  bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
+                     std::int32_t*) override {
+    return false;
+  }
   bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
   void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
   void RefreshLayer(std::int32_t) override {}

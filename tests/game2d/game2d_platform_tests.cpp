@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/image_codec.h"
+#include "platform/pump.h"
+#include "platform/text_canvas.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/localization.h"
@@ -200,6 +203,58 @@ TEST(Game2DPlatformScreens, SystemUiOffAndOnKeepTheMessageWindowsStateAndScreens
   GetLocalization().SetLanguage("en");
   EXPECT_EQ(platform.Language(), "en");
   GetLocalization().SetLanguage("");
+}
+
+// Text pixels: the outline measures, white inside a black outline with
+// straight alpha, and the cut of a very long text.
+class Game2DPlatformTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+  }
+};
+
+TEST_F(Game2DPlatformTextTest, OneLetterIsWhiteInABlackOutlineAndALongTextIsCut) {
+  for (const auto& [size, u, v, pad] : {std::tuple{12, 1.0f, 1, 2}, {6, 1.0f, 1, 2}, {30, 2.5f, 3, 4}}) {
+    const OutlinedTextMeasures m = MeasureOutlinedText(size);
+    EXPECT_EQ(m.u, u) << size;
+    EXPECT_EQ(m.v, v) << size;
+    EXPECT_EQ(m.pad, pad) << size;
+  }
+  game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
+  std::vector<std::uint8_t> pixels;
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(platform.RasterizeText("W", 12, &pixels, &width, &height));
+  // At least the 0.3 em cell with its pad, outline and margins.
+  EXPECT_GE(width, static_cast<int>(0.3 * 12 + 2 + 1 + 0.999) + 2);
+  EXPECT_GE(height, static_cast<int>(2 + 12 + 0.999) + 2);
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  for (int x = 0; x < width; ++x) EXPECT_EQ(pixels[static_cast<std::size_t>(x) * 4 + 3], 0) << "the top row is clear";
+
+  // Large enough for whole white pixels: white inside, a black outline
+  // around (what is partly transparent is outline, so black).
+  ASSERT_TRUE(platform.RasterizeText("W", 48, &pixels, &width, &height));
+  int white = 0, black = 0;
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    const std::uint8_t r = pixels[i], g = pixels[i + 1], b = pixels[i + 2], a = pixels[i + 3];
+    EXPECT_TRUE(r == g && g == b) << "grey only";
+    if (a == 255 && r == 255) ++white;
+    if (a == 255 && r == 0) ++black;
+    if (a > 0 && a < 255) EXPECT_EQ(r, 0) << "edge at " << i / 4;
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(black, 0);
+  EXPECT_FALSE(platform.RasterizeText("", 12, &pixels, &width, &height));
+  EXPECT_FALSE(platform.RasterizeText("W", 0, &pixels, &width, &height));
+  EXPECT_TRUE(pixels.empty());
+  EXPECT_EQ(width + height, 0);
+
+  const std::string long_text(10000, 'W');
+  ASSERT_TRUE(platform.RasterizeText(long_text, 12, &pixels, &width, &height));
+  EXPECT_EQ(width, 4096);
+  EXPECT_LE(height, 4096);
+  EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
 }
 
 TEST(Game2DPlatform, OneSoundEffectPlayerForTheProcess) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/image_codec.h"
+#include "platform/text.h"
+#include "platform/text_canvas.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
 #include "runtime/game2d/screen_pick.h"
@@ -18,6 +20,8 @@ namespace torvex::game2d {
 namespace {
 
 constexpr std::int32_t kGame2DImageLayers = 20;
+// The engine's UI font, as the title screen's texts use it.
+constexpr const char* kGame2DTextFamily = "Meiryo";
 
 Game2DLayerHooks& LayerHooks() {
   static Game2DLayerHooks hooks;
@@ -150,6 +154,11 @@ std::string Game2DPlatformWin::Language() {
 }
 
 void SetGame2DScreenHooks(Game2DScreenHooks hooks) { ScreenHooks() = std::move(hooks); }
+
+bool Game2DPlatformWin::RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                                      std::int32_t* width, std::int32_t* height) {
+  return RasterizeOutlinedText(Utf8ToWide(text), kGame2DTextFamily, size, pixels, width, height);
+}
 
 Game2DPlatformWin& GetGame2DPlatform() {
   static Game2DPlatformWin platform;

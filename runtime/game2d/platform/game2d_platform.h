@@ -48,6 +48,11 @@ class IGame2DPlatform {
   /// A text file of the game's data without a leading UTF-8 byte-order
   /// mark; false (text empty) when it cannot be read.
   virtual bool ReadTextFile(const std::string& name, std::string* text) = 0;
+  /// The text (UTF-8) white with a black outline in the engine's UI font
+  /// at `size` pixels, as RGBA rows like LoadImageFile; false (outputs
+  /// emptied) for an empty text or a size of 0 or less.
+  virtual bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                             std::int32_t* width, std::int32_t* height) = 0;
   /// The sound-effect player of this platform; null when it has none.
   virtual Game2DSePlayerWin* SePlayer() = 0;
   /// Shows the picture (a texture of the host's, which the layer never
@@ -105,6 +110,8 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
                      std::int32_t* height) override;
   bool ReadTextFile(const std::string& name, std::string* text) override;
+  bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                     std::int32_t* width, std::int32_t* height) override;
   Game2DSePlayerWin* SePlayer() override { return &m_se_player; }
   bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) override;
   void DetachLayer(std::int32_t layer) override;
