@@ -120,6 +120,11 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   void SystemUiOff() override { ui.push_back("off"); }
   void SystemUiOn() override { ui.push_back("on"); }
   std::int32_t ShowScreen(const std::string&) override { return 0; }
+  bool PlayBgm(const std::string&, std::int32_t) override { return false; }
+  void StopBgm(std::int32_t) override {}
+  std::string CurrentBgm() override { return {}; }
+  std::int32_t BgmPosition() override { return -1; }
+  void SetBgmVolume(std::int32_t, std::int32_t) override {}
   std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
   std::string Language() override { return "ja"; }
   std::vector<int> detached;

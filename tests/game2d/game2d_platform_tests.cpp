@@ -257,6 +257,67 @@ TEST_F(Game2DPlatformTextTest, OneLetterIsWhiteInABlackOutlineAndALongTextIsCut)
   EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
 }
 
+// The BGM rules over a recording sound system: the same track is not
+// started again, a fade starts silent, a stop is at once.
+TEST(Game2DPlatformBgm, SameTrackFadesAndStop) {
+  for (const auto& [name, track] : {std::pair{"Music/Stage1.ogg", "music/stage1"}, {"music\\stage1", "music/stage1"},
+                                    {"stage1|intro", "stage1"}, {"stage1.opus", "stage1"},
+                                    {"v1.2/theme", "v1.2/theme"}, {"", ""}}) {
+    EXPECT_EQ(game2d::NormalizeBgmName(name), track) << name;
+  }
+  std::string remembered;
+  std::vector<std::string> calls;
+  game2d::Game2DBgmHooks hooks;
+  hooks.rememberedName = [&remembered] { return remembered; };
+  hooks.forgetName = [&] {
+    remembered.clear();
+    calls.push_back("forget");
+  };
+  hooks.setLoop = [&calls](bool loop) { calls.push_back(loop ? "loop" : "once"); };
+  hooks.startSilent = [&calls] { calls.push_back("silent"); };
+  hooks.play = [&](const std::string& name) {
+    calls.push_back("play " + name);
+    if (name == "missing") return false;
+    remembered = name;
+    return true;
+  };
+  hooks.fadeIn = [&calls](std::int32_t ms) { calls.push_back("fade-in " + std::to_string(ms)); };
+  hooks.stopPlayer = [&calls] { calls.push_back("stop"); };
+  hooks.positionMs = [] { return 1234; };
+  hooks.volumeFade = [&calls](std::int32_t v, std::int32_t ms) {
+    calls.push_back("volume " + std::to_string(v) + " " + std::to_string(ms));
+  };
+  game2d::SetGame2DBgmHooks(std::move(hooks));
+  game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
+
+  EXPECT_EQ(platform.BgmPosition(), -1) << "no BGM";
+  EXPECT_FALSE(platform.PlayBgm("", 0));
+  remembered = "music\\stage1";
+  EXPECT_TRUE(platform.PlayBgm("Music/Stage1.ogg", 500));
+  EXPECT_TRUE(calls.empty()) << "the playing track goes on";
+  EXPECT_EQ(platform.CurrentBgm(), "music\\stage1");
+  EXPECT_EQ(platform.BgmPosition(), 1234);
+
+  EXPECT_TRUE(platform.PlayBgm("boss", 0));
+  EXPECT_EQ(calls, (std::vector<std::string>{"loop", "play boss"})) << "fade 0 starts at full level";
+  calls.clear();
+  EXPECT_TRUE(platform.PlayBgm("field", 1000));
+  EXPECT_EQ(calls, (std::vector<std::string>{"loop", "silent", "play field", "fade-in 1000"}));
+  calls.clear();
+  EXPECT_FALSE(platform.PlayBgm("missing", 1000));
+  EXPECT_EQ(calls, (std::vector<std::string>{"loop", "silent", "play missing"})) << "no fade after a failed start";
+  calls.clear();
+  platform.StopBgm(2000);
+  EXPECT_EQ(calls, (std::vector<std::string>{"stop", "forget"})) << "at once";
+  EXPECT_EQ(platform.CurrentBgm(), "");
+  calls.clear();
+  platform.SetBgmVolume(150, -5);
+  platform.SetBgmVolume(-3, 250);
+  EXPECT_EQ(calls, (std::vector<std::string>{"volume 100 0", "volume 0 250"}));
+  game2d::SetGame2DBgmHooks({});
+  EXPECT_FALSE(platform.PlayBgm("boss", 0));
+}
+
 TEST(Game2DPlatform, OneSoundEffectPlayerForTheProcess) {
   game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
   EXPECT_EQ(&platform, &game2d::GetGame2DPlatform());

@@ -143,6 +143,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
+#include "runtime/media/sound_settings.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 
@@ -671,6 +672,20 @@ void InstallGame2DEngineHooks() {
   screens.recompose = &RebuildSystemUiSprites;
   screens.showScreen = [](const std::string& name) { ShowScreen(name); };
   game2d::SetGame2DScreenHooks(std::move(screens));
+  game2d::Game2DBgmHooks bgm;
+  bgm.rememberedName = [] { return GetSoundChannels().currentBgmName; };
+  bgm.forgetName = [] { GetSoundChannels().currentBgmName.clear(); };
+  bgm.setLoop = &SetBgmLoop;
+  bgm.startSilent = &MarkScriptBgmStart;
+  bgm.play = &Sound::BGM::Play;
+  bgm.fadeIn = [](std::int32_t ms) { StartBgmFadeIn(ms); };
+  bgm.stopPlayer = &StopBgmPlayer;
+  bgm.positionMs = [] { return static_cast<std::int32_t>(GetBgmPositionMs()); };
+  bgm.volumeFade = [](std::int32_t volume, std::int32_t ms) {
+    SetBgmVolumeFade(volume, ms);
+    ApplyBgmVolume();
+  };
+  game2d::SetGame2DBgmHooks(std::move(bgm));
   Game2DFrameDriverHooks hooks;
   hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
   hooks.windowInFront = &IsWindowInFront;

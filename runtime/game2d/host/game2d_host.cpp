@@ -377,7 +377,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   s.rawInput.Clear();
   bool polled = driver.PollInput(s.rawInput);
   s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
-  s.previousPadStart = s.rawInput.padButtons[9] != 0;
+  s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
   ResetAccumulator(s.clock);
   const double t0 = driver.NowSeconds();
   double previous = t0;
@@ -404,7 +404,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     // No mode steps a world yet; without bound actions Esc or the pad's
     // Start pauses the game.
     const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
-    const bool start = s.rawInput.padButtons[9] != 0;
+    const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     if ((escape && !s.previousEscape) || (start && !s.previousPadStart)) result = "pause";
     s.previousEscape = escape;
     s.previousPadStart = start;

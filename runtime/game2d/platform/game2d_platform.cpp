@@ -1,5 +1,6 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image_codec.h"
@@ -32,6 +33,13 @@ Game2DScreenHooks& ScreenHooks() {
   static Game2DScreenHooks hooks;
   return hooks;
 }
+
+Game2DBgmHooks& BgmHooks() {
+  static Game2DBgmHooks hooks;
+  return hooks;
+}
+
+std::string RememberedBgm() { return BgmHooks().rememberedName ? BgmHooks().rememberedName() : std::string(); }
 
 bool Game2DNameResolves(const std::string& name) {
   std::string path;
@@ -154,6 +162,53 @@ std::string Game2DPlatformWin::Language() {
 }
 
 void SetGame2DScreenHooks(Game2DScreenHooks hooks) { ScreenHooks() = std::move(hooks); }
+
+std::string NormalizeBgmName(std::string_view name) {
+  std::string track(name.substr(0, name.find('|')));
+  for (char& c : track) {
+    if (c == '\\') c = '/';
+  }
+  const std::size_t dot = track.rfind('.');
+  const std::size_t slash = track.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) track.resize(dot);
+  for (char& c : track) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return track;
+}
+
+bool Game2DPlatformWin::PlayBgm(const std::string& name, std::int32_t fade_ms) {
+  if (name.empty()) return false;
+  const Game2DBgmHooks& hooks = BgmHooks();
+  const std::string playing = RememberedBgm();
+  if (!playing.empty() && NormalizeBgmName(playing) == NormalizeBgmName(name)) return true;
+  if (!hooks.play) return false;
+  if (hooks.setLoop) hooks.setLoop(true);
+  if (fade_ms < 1) return hooks.play(name);
+  if (hooks.startSilent) hooks.startSilent();
+  if (!hooks.play(name)) return false;
+  if (hooks.fadeIn) hooks.fadeIn(fade_ms);
+  return true;
+}
+
+void Game2DPlatformWin::StopBgm(std::int32_t /*fade_ms*/) {
+  const Game2DBgmHooks& hooks = BgmHooks();
+  if (hooks.stopPlayer) hooks.stopPlayer();
+  if (hooks.forgetName) hooks.forgetName();
+}
+
+std::string Game2DPlatformWin::CurrentBgm() { return RememberedBgm(); }
+
+std::int32_t Game2DPlatformWin::BgmPosition() {
+  if (RememberedBgm().empty() || !BgmHooks().positionMs) return -1;
+  return BgmHooks().positionMs();
+}
+
+void Game2DPlatformWin::SetBgmVolume(std::int32_t volume, std::int32_t fade_ms) {
+  if (BgmHooks().volumeFade) BgmHooks().volumeFade(std::clamp(volume, 0, 100), std::max(fade_ms, 0));
+}
+
+void SetGame2DBgmHooks(Game2DBgmHooks hooks) { BgmHooks() = std::move(hooks); }
 
 bool Game2DPlatformWin::RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
                                       std::int32_t* width, std::int32_t* height) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +72,19 @@ class IGame2DPlatform {
   /// Runs a defined screen in its own loop; the 1-based number of the item
   /// picked in it, 0 when none was.
   virtual std::int32_t ShowScreen(const std::string& name) = 0;
+  /// Starts the BGM track, fading in over `fade_ms` (at once below 1); true
+  /// without a restart when the same track plays already (names compared
+  /// as NormalizeBgmName gives them). False for an empty name or a track
+  /// that does not start.
+  virtual bool PlayBgm(const std::string& name, std::int32_t fade_ms) = 0;
+  /// Stops the BGM at once (a fade-out is the caller's volume fade).
+  virtual void StopBgm(std::int32_t fade_ms) = 0;
+  /// The BGM playing (empty when none).
+  virtual std::string CurrentBgm() = 0;
+  /// Its position in milliseconds, -1 when no BGM plays.
+  virtual std::int32_t BgmPosition() = 0;
+  /// Fades the BGM level to volume (0..100) over fade_ms (at once for 0).
+  virtual void SetBgmVolume(std::int32_t volume, std::int32_t fade_ms) = 0;
   /// The key's text in the current language, else in the default one,
   /// else the fallback.
   virtual std::string Localize(const std::string& key, const std::string& fallback) = 0;
@@ -91,6 +105,32 @@ struct Game2DScreenHooks {
   std::function<void(const std::string& name)> showScreen;
 };
 void SetGame2DScreenHooks(Game2DScreenHooks hooks);
+
+/// How the platform reaches the engine's BGM; the composition root
+/// installs them. Empty functions: no BGM plays.
+struct Game2DBgmHooks {
+  /// The name of the BGM the sound system remembers as playing.
+  std::function<std::string()> rememberedName;
+  std::function<void()> forgetName;
+  /// The loop flag the next start reads (and the playing player's loop).
+  std::function<void(bool loop)> setLoop;
+  /// The next start begins silent.
+  std::function<void()> startSilent;
+  std::function<bool(const std::string& name)> play;
+  /// Silent at once, then up to full level over ms.
+  std::function<void(std::int32_t ms)> fadeIn;
+  /// Stops the player at once; the remembered name stays.
+  std::function<void()> stopPlayer;
+  std::function<std::int32_t()> positionMs;
+  /// Fades the level to volume / 100 over ms from the level now, and
+  /// applies it.
+  std::function<void(std::int32_t volume, std::int32_t ms)> volumeFade;
+};
+void SetGame2DBgmHooks(Game2DBgmHooks hooks);
+
+/// The track a BGM name means: cut at the first '|', backslashes as '/',
+/// without the extension of its last part, lower-cased.
+std::string NormalizeBgmName(std::string_view name);
 
 /// How the platform reaches the engine's image layers; the composition
 /// root installs them. Empty functions: nothing is shown.
@@ -119,6 +159,11 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   void SystemUiOff() override;
   void SystemUiOn() override;
   std::int32_t ShowScreen(const std::string& name) override;
+  bool PlayBgm(const std::string& name, std::int32_t fade_ms) override;
+  void StopBgm(std::int32_t fade_ms) override;
+  std::string CurrentBgm() override;
+  std::int32_t BgmPosition() override;
+  void SetBgmVolume(std::int32_t volume, std::int32_t fade_ms) override;
   std::string Localize(const std::string& key, const std::string& fallback) override;
   std::string Language() override;
 
