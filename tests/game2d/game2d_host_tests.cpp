@@ -305,7 +305,9 @@ TEST_F(Game2DHostTest, ModeKindsChooseTheirHostsAndLagMode) {
     EXPECT_EQ(host().PlatformHost().begun, c.want_mode == kGame2DPlatform) << c.kind;
     EXPECT_EQ(m_rpg.begun(), c.want_mode == kGame2DRpg) << c.kind;
     EXPECT_EQ(m_tactics.begun(), c.want_mode == kGame2DTactics) << c.kind;
-    if (c.want_mode == kGame2DTactics) EXPECT_EQ(m_tactics.width() * 10000 + m_tactics.height(), 4000300);
+    if (c.want_mode == kGame2DTactics) {
+      EXPECT_EQ(m_tactics.width() * 10000 + m_tactics.height(), 4000300);
+    }
   }
   EXPECT_EQ(m_rpg.services(), &host().Services());
   const int releases = m_rpg.releases();
