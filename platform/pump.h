@@ -171,6 +171,14 @@ bool PostKeyToFocus(const InputEvent& event);
 /// left the focus on the window it blocks (no window manager).
 bool ModalDialogHasKeyboard();
 
+/// Watches the input that passes the seam without being held: every key
+/// event of any window of ours and the pointer input of the engine windows,
+/// as it is delivered (`engine_window` tells which). Held input is not
+/// shown here (the wait that takes it sees it), nor is held input delivered
+/// later. An empty function removes the watcher. Main thread.
+using InputWatcher = std::function<void(const InputEvent& event, bool engine_window)>;
+void SetInputWatcher(InputWatcher watcher);
+
 /// Test seam: posts an input event where the window system sends it (pointer:
 /// the first live window's drawing child, keys: that window); same way after.
 bool InjectInputEvent(const InputEvent& event);

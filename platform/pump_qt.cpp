@@ -79,6 +79,7 @@ std::uint64_t g_input_and_calls = 0;  // main thread only
 int g_hold_depth = 0;
 int g_pointer_notes = 0;
 bool g_replaying = false;
+InputWatcher g_input_watcher;
 std::deque<HeldInput> g_held;
 
 int g_signal_pipe[2] = {-1, -1};
@@ -493,6 +494,11 @@ class PumpObject final : public QObject {
         return true;
       }
     }
+    if (g_input_watcher && !g_replaying && (engine_window || IsKeyEvent(ev->type())) && obj->isWindowType() &&
+        IsPointerOrKey(ev->type())) {
+      InputEvent info;
+      if (ToInputEvent(obj, ev, &info)) g_input_watcher(info, engine_window);
+    }
     return false;
   }
 
@@ -877,6 +883,8 @@ bool PostKeyToFocus(const InputEvent& event) {
   QCoreApplication::sendEvent(target, &key_event);
   return true;
 }
+
+void SetInputWatcher(InputWatcher watcher) { g_input_watcher = std::move(watcher); }
 
 bool InjectInputEvent(const InputEvent& event) {
   if (g_pump == nullptr) return false;

@@ -102,6 +102,26 @@ class TextCanvas {
 bool RasterizeTextPath(std::u16string_view text, std::string_view family, float em, float outline,
                        std::vector<float>* coverage, std::int32_t* width, std::int32_t* height);
 
+/// Sizes of an outlined text of `size` pixels: the outline half-width u =
+/// max(size / 12, 1), v = u rounded up, and the margin pad = v + 1.
+struct OutlinedTextMeasures {
+  float u = 1;
+  int v = 1;
+  int pad = 2;
+};
+OutlinedTextMeasures MeasureOutlinedText(int size);
+
+/// A text on one line drawn white with a black outline 2u wide (round
+/// joins) into a transparent bitmap just large enough for it: the glyph
+/// path of `size` pixels in the family (mapped by MapFontFamily) starts at
+/// (pad, pad); width = int(max(0.3 size + pad, right of the path) + u +
+/// 0.999) + 1 + v and height = int(max(pad + line spacing, bottom of the
+/// path) + 0.999) + 1 + v, each at most 4096. Straight R G B A rows, width
+/// x 4 bytes each. False (outputs empty and 0) for an empty text, a size
+/// of 0 or less, or without a GUI.
+bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, int size,
+                           std::vector<std::uint8_t>* rgba, std::int32_t* width, std::int32_t* height);
+
 /// The installed family that stands for a Windows family name (MS Gothic,
 /// MS UI Gothic, Meiryo, Meiryo UI, Yu Gothic UI, Segoe UI, ...); other names
 /// are answered unchanged. Case-sensitive, as the Windows names are written.

@@ -304,6 +304,61 @@ bool RasterizeTextPath(std::u16string_view text, std::string_view family, float 
   return true;
 }
 
+OutlinedTextMeasures MeasureOutlinedText(int size) {
+  OutlinedTextMeasures m;
+  m.u = std::max(static_cast<float>(size) / 12.0f, 1.0f);
+  m.v = static_cast<int>(m.u + 0.999f);
+  m.pad = m.v + 1;
+  return m;
+}
+
+bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, int size,
+                           std::vector<std::uint8_t>* rgba, std::int32_t* width, std::int32_t* height) {
+  constexpr int kOutlinedTextMaxSide = 4096;
+  rgba->clear();
+  *width = *height = 0;
+  if (!HaveGui() || text.empty() || size <= 0) return false;
+  const OutlinedTextMeasures m = MeasureOutlinedText(size);
+  QFont font(QString::fromStdString(MapFontFamily(family)));
+  font.setPixelSize(size);
+  const QFontMetricsF fm(font);
+  const double line = fm.lineSpacing() > 0 ? fm.lineSpacing() : size * 1.3;
+  QPainterPath path;
+  // The path's cell starts at (pad, pad): its baseline lies an ascent lower.
+  path.addText(m.pad, m.pad + fm.ascent(), font, ToQString(text));
+  const QRectF box = path.boundingRect();
+  const double right = std::max(0.3 * size + m.pad, box.right());
+  const double bottom = std::max(m.pad + line, box.bottom());
+  const int w = std::min(static_cast<int>(right + m.u + 0.999) + 1 + m.v, kOutlinedTextMaxSide);
+  const int h = std::min(static_cast<int>(bottom + 0.999) + 1 + m.v, kOutlinedTextMaxSide);
+  if (w <= 0 || h <= 0) return false;
+  QImage image(w, h, QImage::Format_ARGB32);
+  if (image.isNull()) return false;
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(Qt::black, 2.0 * m.u);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(path, pen);
+    painter.fillPath(path, Qt::white);
+  }
+  rgba->resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* out = rgba->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
+    for (int x = 0; x < w; ++x) {
+      out[4 * x] = static_cast<std::uint8_t>(qRed(row[x]));
+      out[4 * x + 1] = static_cast<std::uint8_t>(qGreen(row[x]));
+      out[4 * x + 2] = static_cast<std::uint8_t>(qBlue(row[x]));
+      out[4 * x + 3] = static_cast<std::uint8_t>(qAlpha(row[x]));
+    }
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
 std::string MapFontFamily(std::string_view family) {
   for (const FontAlias& alias : kFontAliases) {
     if (family != alias.windowsName) continue;

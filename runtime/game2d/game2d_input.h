@@ -1,32 +1,14 @@
-// The 2D host's input state of one step, the step's actions and its
-// on-screen touch pad, as the genre hooks read them.
+// The input of a 2D mode's step and its on-screen touch pad, as the genre
+// hooks read them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/game2d/input/raw_input.h"
+
 namespace torvex {
-
-struct Game2DTouch {
-  std::int32_t id = -1;
-  float x = 0, y = 0;
-  std::uint8_t down = 0;
-};
-
-/// The input of the current step.
-struct Game2DInputSnapshot {
-  std::array<std::uint8_t, 256> keys{};  ///< by virtual-key code, 1 while held
-  /// A, B, X, Y, LB, RB, LT, RT, Back, Start, left stick, right stick, up,
-  /// down, left, right, then one byte more.
-  std::array<std::uint8_t, 17> padButtons{};
-  std::array<float, 4> padSticks{};
-  std::uint8_t padConnected = 0;
-  std::array<Game2DTouch, 10> touches{};
-  std::uint8_t focus = 0;
-  float pointerX = 0, pointerY = 0;
-  std::uint8_t pointerEnabled = 0;
-};
 
 /// The input a step of a 2D mode reads: the actions after key repeat and the
 /// pointer.

@@ -102,6 +102,17 @@ bool DesignToClient(int x, int y, int* cx, int* cy) {
   return true;
 }
 
+bool ClientToDesignPoint(int cx, int cy, float* x, float* y) {
+  int width = 0, height = 0;
+  if (!PointerClientSize(&width, &height)) return false;
+  const DesignMapping m = ComputeDesignMapping(width, height, PointerScaleMode());
+  *x = static_cast<float>(cx - m.offsetX) / m.scale;
+  *y = static_cast<float>(cy - m.offsetY) / m.scale;
+  return *x >= 0 && *y >= 0 && *x < kDesignSpaceWidth && *y < kDesignSpaceHeight;
+}
+
+bool GetCursorClientPos(int* cx, int* cy) { return PointerCursorPos(cx, cy); }
+
 void GetMouseDesignPos(int* x, int* y) {
   PointerState& s = PointerStateOf();
   int cx = 0, cy = 0, width = 0, height = 0;

@@ -34,6 +34,13 @@ void ClientToDesignIn(int client_width, int client_height, int scale_mode, int c
 /// A design point in client pixels of the main window; false (outputs the
 /// point itself) without a window or with an empty client area.
 bool DesignToClient(int x, int y, int* cx, int* cy);
+/// A client point of the main window in design coordinates (not
+/// truncated); true when it lies inside 0..1280 x 0..720 (not over the
+/// bars). False, outputs untouched, without a window.
+bool ClientToDesignPoint(int cx, int cy, float* x, float* y);
+/// The cursor in client pixels of the main window; false when it cannot be
+/// read.
+bool GetCursorClientPos(int* cx, int* cy);
 /// The pointer in design coordinates; the last answer again when the window
 /// or the pointer cannot be read.
 void GetMouseDesignPos(int* x, int* y);

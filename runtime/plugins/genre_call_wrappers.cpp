@@ -5,7 +5,7 @@
 #include "plugin/include/kasgenre2d.h"
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/game2d_world.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_world.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 
 namespace torvex {
 namespace {

@@ -151,14 +151,14 @@ void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSi
 // Layout: 0 keys[256], 256 pad buttons[17], 288 sticks[4], 320 pad connected,
 // 324 touches[10] of (id, x, y, down), 484 focus, 488 pointer x and y,
 // 496 pointer enabled; every other byte zero.
-std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DInputSnapshot& input, const Game2DTouchPad& pad) {
+std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input, const Game2DTouchPad& pad) {
   std::array<std::uint8_t, 500> frame{};
   std::memcpy(frame.data(), input.keys.data(), input.keys.size());
   std::memcpy(frame.data() + 256, input.padButtons.data(), input.padButtons.size());
-  std::memcpy(frame.data() + 288, input.padSticks.data(), sizeof input.padSticks);
+  std::memcpy(frame.data() + 288, input.sticks.data(), sizeof input.sticks);
   Put<std::uint32_t>(frame, 320, input.padConnected != 0 ? 1 : 0);
-  for (std::size_t i = 0; i < input.touches.size(); ++i) {
-    const Game2DTouch& touch = input.touches[i];
+  for (std::size_t i = 0; i < input.fingers.size(); ++i) {
+    const Game2DTouch& touch = input.fingers[i];
     const std::size_t at = 324 + 16 * i;
     Put<std::int32_t>(frame, at, touch.id >= 0 && pad.HoldsTouch(touch.id) ? -1 : touch.id);
     Put<float>(frame, at + 4, touch.x);
@@ -166,13 +166,13 @@ std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DInputSnapshot& i
     Put<std::uint32_t>(frame, at + 12, touch.down != 0 ? 1 : 0);
   }
   Put<std::uint32_t>(frame, 484, input.focus != 0 ? 1 : 0);
-  Put<float>(frame, 488, input.pointerX);
-  Put<float>(frame, 492, input.pointerY);
-  Put<std::uint32_t>(frame, 496, input.pointerEnabled != 0 ? 1 : 0);
+  Put<float>(frame, 488, input.mouseX);
+  Put<float>(frame, 492, input.mouseY);
+  Put<std::uint32_t>(frame, 496, input.mouseInside != 0 ? 1 : 0);
   return frame;
 }
 
-void FeedRhythmInput(const Game2DInputSnapshot& input, const Game2DTouchPad& pad, std::int64_t time_us,
+void FeedRhythmInput(const Game2DRawInput& input, const Game2DTouchPad& pad, std::int64_t time_us,
                      bool blocked, bool action, double* elapsed) {
   const GenreFunctionTable* table = LoadedGenreTable(Genre::kRhythm);
   if (table == nullptr) return;

@@ -7,7 +7,7 @@
 #include "platform/module.h"
 #include "plugin/include/torvex_plugin_info.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/plugins/plugin_info_check.h"

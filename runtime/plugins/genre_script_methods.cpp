@@ -3,7 +3,7 @@
 #include <array>
 
 #include "plugin/include/kasgenre2d.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 

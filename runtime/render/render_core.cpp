@@ -981,6 +981,11 @@ void RenderCore::ClearSystemUiSprites() {
   }
 }
 
+bool RenderCore::IsSystemUiVisible() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.visible != 0;
+}
+
 void RenderCore::SetSystemUiVisible(bool visible) {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);

@@ -207,6 +207,8 @@ class RenderCore final : public ImageTextureSink {
   void SetSystemUiSprites(const SystemUiSprite* records, std::size_t count);
   void ClearSystemUiSprites();
   void SetSystemUiVisible(bool visible);
+  /// What SetSystemUiVisible last set (shown at start).
+  bool IsSystemUiVisible();
   void SetSystemUiFadeInMs(int ms);
   void SetSystemUiFadeOutMs(int ms);
   void BeginCover();

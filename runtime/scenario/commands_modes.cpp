@@ -8,7 +8,7 @@
 
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/game2d/game2d_host.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/scenario/resume_points.h"
 #include "runtime/scenario/scenario_commands.h"
@@ -140,7 +140,7 @@ bool SysScriptCommand(CommandContext& ctx) {
   const std::size_t index = engine.currentIndex;
   const std::string script = engine.scriptPath;
   // In a 2D game a save taken while the script runs resumes after this line.
-  const bool moved = Game2DHost::IsActive() && index + 1 < engine.calls.size();
+  const bool moved = Game2DHost::Instance().IsActive() && index + 1 < engine.calls.size();
   if (moved) {
     engine.currentIndex = index + 1;
     RecordResumeAt(engine, engine.currentIndex);

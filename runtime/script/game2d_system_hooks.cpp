@@ -5,7 +5,9 @@
 
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
-#include "runtime/game2d/game2d_platform.h"
+#include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
@@ -86,8 +88,19 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
   return negative ? -value : value;
 }
 
-void PrepareGame2DHostForScripts() {
-  InstallGame2DPlatform();
+void InstallGame2DHostHooks() {
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetTextSource(&Game2DSystemHooks::GetTextSource());
+  host.SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
+  host.SetPlatform(&game2d::GetGame2DPlatform());
+  static RpgModeHost rpg;
+  static TacticsModeHost tactics;
+  host.AttachGenreHosts(&rpg, &tactics);
+  static bool methods_registered = false;
+  if (!methods_registered) {
+    methods_registered = true;
+    RegisterGame2DHostMethods();
+  }
   // The shift is only kept: the genre plug-in is loaded (and handed it) when
   // a game first asks for a 2D mode, so a game without one never looks for
   // the plug-in nor tells the player it is missing.

@@ -38,9 +38,11 @@ bool Game2DDeveloperToolsAllowed();
 /// wall clock is shifted; 0 when unset, malformed, out of range or ignored.
 std::int64_t ReadIdleWallShiftTestSwitch();
 
-/// Done for every interpreter the full language builds: hands the engine's 2D
-/// platform to the 2D game host and the idle genre its wall-clock shift. What
-/// it installs is process-wide and is simply installed again.
-void PrepareGame2DHostForScripts();
+/// Done for every interpreter the full language builds, before any 2D game
+/// is played: hands the 2D game host its data text source, configuration
+/// access, platform and the RPG and tactics hosts, enters the host's Game2D
+/// methods in the 2D registry (once) and gives the idle genre its wall-clock
+/// shift. What it installs is process-wide and is simply installed again.
+void InstallGame2DHostHooks();
 
 }  // namespace torvex

@@ -21,7 +21,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/game2d_script_binding.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -448,7 +448,7 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemM
   // the objects built-in binders answer and the language's own objects.
   static constexpr std::string_view kOtherNames[] = {"Common", "Tips", "Achievement", "Rating", "console",
                                                      "Math",   "Array", "JSON",       "RegExp"};
-  PrepareGame2DHostForScripts();
+  InstallGame2DHostHooks();
   // The 2D family's lines go to the script debug log from here on.
   SetGame2DLogSink([](const char* line) { DebugLog(line); });
   static bool genre_objects_registered = false;

@@ -11,4 +11,8 @@ namespace torvex {
 /// file of that name can be read.
 bool ReadAssetBytes(std::string_view path, std::string& out);
 
+/// Backslashes become slashes; a leading "data<digits>/" is removed
+/// ("data0/bg/a.png" -> "bg/a.png"; "data/bg/a.png" stays).
+std::string StripDataFolderPrefix(std::string_view path);
+
 }  // namespace torvex

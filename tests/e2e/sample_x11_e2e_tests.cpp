@@ -1275,6 +1275,48 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
 }
 
+// A free 2D game run from the start-up script over the title, with the 2D
+// test input on (the window is never brought to the front in a test run):
+// Escape, as synthetic steps and as real X input with and without a window
+// manager, pauses the run; the script ends the game and the title goes on.
+class SampleGame2DRunTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_run_steps.txt";
+  const std::vector<bool> kinds = window_manager ? std::vector<bool>{true} : std::vector<bool>{false, true};
+  for (const bool real : kinds) {
+    const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
+    const fs::path game = work / "game";
+    ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "G2DRunTest.txt").string(),
+                               "Game2D.begin(320, 180, 60, \"free\");\nGame2D.run(0);\nGame2D.end();\n"));
+    {
+      std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+      startup << "\nInclude(\"system/G2DRunTest\");\n";
+    }
+    if (real) {
+      ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+    } else {
+      XServer x;
+      std::string why;
+      ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+      XInputDriver driver(x, false);
+      e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+      UseSyntheticInput(&run);
+      run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+      ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    }
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+    e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 ", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
+                             "[Game2D] run の終わり: pause（", "[Game2D] end\n"});
+    EXPECT_EQ(e2e::CountOf(log, "[Game2D] run の終わり: "), 1u) << (real ? "real" : "steps");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRunTest, ::testing::Bool(), WindowManagerCaseName);
+
 // Little-endian 32-bit B G R A of a top-down BMP snapshot at (x, y).
 std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int x, int y) {
   const std::size_t i = 54 + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;

@@ -24,7 +24,7 @@
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_world.h"
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_host_hooks.h"
@@ -534,7 +534,7 @@ TEST_F(GenreCallsTest, DungeonOpeningWithARefusedPlugin) {
 }
 
 TEST_F(GenreCallsTest, HooksAnswerFalseWithoutThePluginAndReachTheirEntriesWithIt) {
-  Game2DInputSnapshot input;
+  Game2DRawInput input;
   Game2DTouchPad pad;
   double elapsed = 0;
   for (int g = 0; g < kGenreKinds; ++g) EXPECT_FALSE(IsGenreActive(static_cast<Genre>(g)));
@@ -623,16 +623,16 @@ TEST_F(GenreCallsTest, DebugOverlayHooksHandTheSinkAndCollectLines) {
 }
 
 TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
-  Game2DInputSnapshot input;
+  Game2DRawInput input;
   input.keys[0x41] = 1;
   input.padButtons[16] = 1;
-  input.padSticks = {0.25f, -1.0f, 0, 0.5f};
+  input.sticks = {0.25f, -1.0f, 0, 0.5f};
   input.padConnected = 7;
-  for (int i = 0; i < 10; ++i) input.touches[i] = {i + 10, 1.5f * i, 2.0f, static_cast<std::uint8_t>(i % 2)};
+  for (int i = 0; i < 10; ++i) input.fingers[i] = {i + 10, 1.5f * i, 2.0f, static_cast<std::uint8_t>(i % 2)};
   input.focus = 1;
-  input.pointerX = 640;
-  input.pointerY = 360;
-  input.pointerEnabled = 1;
+  input.mouseX = 640;
+  input.mouseY = 360;
+  input.mouseInside = 1;
   Game2DTouchPad pad;
   pad.on = true;
   pad.stickTouch = 13;  // touch 3

@@ -6,6 +6,8 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/render_core.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
@@ -266,6 +268,40 @@ BackgroundMoveTarget BackgroundMoveTarget::FromServiceAnswer(const std::string& 
   std::from_chars(text.data() + comma + 1, end, target.y);
   if (second != std::string::npos) target.image = text.substr(second + 1);
   return target;
+}
+
+bool ShowGame2DPictureOnLayer(int layer, std::int32_t texture, std::int32_t width, std::int32_t height) {
+  if (!LayersInRange(layer) || texture == 0) return false;
+  ImageLayer& l = LayersLayer(layer);
+  l.ReleaseTextures();
+  l = ImageLayer{};
+  l.shown = true;
+  l.name = kGame2DLayerName;
+  l.texture = texture;
+  l.textureBorrowed = true;
+  l.width = width;
+  l.height = height;
+  RebuildSystemUiSprites();
+  return true;
+}
+
+void HideGame2DPictureOnLayer(int layer) {
+  if (!LayersInRange(layer)) return;
+  ImageLayer& l = LayersLayer(layer);
+  if (l.name != kGame2DLayerName) return;
+  l.texture = 0;
+  l.textureBorrowed = false;
+  l.shown = false;
+  l.name.clear();
+  RebuildSystemUiSprites();
+}
+
+void RefreshGame2DPictureOnLayer(int layer) {
+  if (!LayersInRange(layer)) return;
+  const ImageLayer& l = LayersLayer(layer);
+  if (l.name != kGame2DLayerName || !l.shown || l.texture == 0) return;
+  if (GetRenderCore().IsSystemUiVisible() || GetTitleState().showing) return;
+  RebuildSystemUiSprites();
 }
 
 }  // namespace torvex

@@ -81,4 +81,18 @@ const SlideWipeState& GetSlideWipeState();
 /// messages; at once with game animations off. Always true.
 bool WipeBackground(const std::string& path, int duration_ms, int direction);
 
+/// The name an image layer carries while it shows the 2D game's picture.
+inline constexpr const char* kGame2DLayerName = "<g2d>";
+/// Puts the 2D game's picture (a texture the game keeps: the layer never
+/// frees it) on image layer 0..19 at (0, 0), still and opaque, after
+/// releasing the layer's own pictures; recomposes. False for a layer out
+/// of range or texture 0.
+bool ShowGame2DPictureOnLayer(int layer, std::int32_t texture, std::int32_t width, std::int32_t height);
+/// Takes the 2D picture off the layer; nothing when the layer shows
+/// something else by now.
+void HideGame2DPictureOnLayer(int layer);
+/// Recomposes while the layer still shows the 2D picture, the system UI
+/// is hidden and the title is not showing.
+void RefreshGame2DPictureOnLayer(int layer);
+
 }  // namespace torvex

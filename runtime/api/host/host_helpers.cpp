@@ -7,19 +7,6 @@
 
 namespace torvex {
 
-std::string StripDataFolderPrefix(std::string_view path) {
-  std::string out(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  if (out.size() > 6 && out.starts_with("data")) {
-    std::size_t i = 4;
-    while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
-    if (i > 4 && i < out.size() && out[i] == '/') return out.substr(i + 1);
-  }
-  return out;
-}
-
 bool LoadHitTestPixels(const std::string& name, std::vector<std::uint32_t>* pixels, int* width, int* height) {
   pixels->clear();
   *width = 0;

@@ -1,5 +1,6 @@
-// Small host helpers other subsystems call: the data-folder prefix of 2D game
-// paths and the pixels of the alpha hit test. Main thread only.
+// Small host helpers other subsystems call: the pixels of the alpha hit
+// test (the data-folder prefix of 2D game paths is in storage, beside the
+// asset reads). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace torvex {
+#include "runtime/storage/asset_bytes.h"
 
-/// Backslashes become slashes; a leading "data<digits>/" is removed
-/// ("data0/bg/a.png" -> "bg/a.png"; "data/bg/a.png" stays).
-std::string StripDataFolderPrefix(std::string_view path);
+namespace torvex {
 
 /// The image of a script name as width * height packed 32-bit BGRA pixels;
 /// false (outputs empty and 0) when it cannot be read or its rows are short.

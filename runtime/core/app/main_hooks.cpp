@@ -39,6 +39,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/scene3d/view/scene3d_view.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
@@ -84,7 +85,9 @@
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/unlock_objects.h"
-#include "runtime/game2d/game2d_host.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -98,9 +101,11 @@
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/backup/save_backup.h"
@@ -140,6 +145,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
+#include "runtime/media/sound_settings.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 
@@ -677,6 +683,53 @@ void InstallScene3DLayerHooks() {
   SetScene3DLayerHooks(std::move(hooks));
 }
 
+// The 2D frame driver: the host window, the pointer mapped into the
+// design space, the quit request, the cursor's activity and the display
+// device's generation; and the image layers the 2D platform shows the
+// game's picture on.
+void InstallGame2DEngineHooks() {
+  game2d::Game2DLayerHooks layers;
+  layers.show = &ShowGame2DPictureOnLayer;
+  layers.hide = &HideGame2DPictureOnLayer;
+  layers.refresh = &RefreshGame2DPictureOnLayer;
+  game2d::SetGame2DLayerHooks(std::move(layers));
+  game2d::Game2DScreenHooks screens;
+  screens.messageWindowVisible = [] { return GetMessageWindowState().visible != 0; };
+  screens.showMessageWindow = [](bool visible) {
+    SetMessageWindowVisible(visible);
+    FitMessageWindowToMain();
+    MarkMessageWindowDirty();
+    InvalidateMessageWindow();
+    RenderMessageWindowImage(false);
+  };
+  screens.recompose = &RebuildSystemUiSprites;
+  screens.showScreen = [](const std::string& name) { ShowScreen(name); };
+  game2d::SetGame2DScreenHooks(std::move(screens));
+  game2d::Game2DBgmHooks bgm;
+  bgm.rememberedName = [] { return GetSoundChannels().currentBgmName; };
+  bgm.forgetName = [] { GetSoundChannels().currentBgmName.clear(); };
+  bgm.setLoop = &SetBgmLoop;
+  bgm.startSilent = &MarkScriptBgmStart;
+  bgm.play = &Sound::BGM::Play;
+  bgm.fadeIn = [](std::int32_t ms) { StartBgmFadeIn(ms); };
+  bgm.stopPlayer = &StopBgmPlayer;
+  bgm.positionMs = [] { return static_cast<std::int32_t>(GetBgmPositionMs()); };
+  bgm.volumeFade = [](std::int32_t volume, std::int32_t ms) {
+    SetBgmVolumeFade(volume, ms);
+    ApplyBgmVolume();
+  };
+  game2d::SetGame2DBgmHooks(std::move(bgm));
+  Game2DFrameDriverHooks hooks;
+  hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
+  hooks.windowInFront = &IsWindowInFront;
+  hooks.quitRequested = [] { return IsQuitRequested(); };
+  hooks.clientToDesign = &ClientToDesignPoint;
+  hooks.cursorClientPos = &GetCursorClientPos;
+  hooks.mouseActivity = &NoteMouseActivity;
+  hooks.displayGeneration = [] { return GetRenderCore().GetDeviceGeneration(); };
+  SetGame2DFrameDriverHooks(std::move(hooks));
+}
+
 // The script engines, the scenario player and the frame tick read the
 // modules' rows; start-up starts them and shutdown stops them.
 void JoinSubsystemModules() {
@@ -710,6 +763,7 @@ void InstallSubsystemHooks() {
   JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
   InstallScene3DLayerHooks();
+  InstallGame2DEngineHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   // Notice mode 1 tells the author on screen, through the notification card.

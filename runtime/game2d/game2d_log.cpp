@@ -1,4 +1,4 @@
-#include "runtime/plugins/game2d_log.h"
+#include "runtime/game2d/game2d_log.h"
 
 #include <mutex>
 #include <string>

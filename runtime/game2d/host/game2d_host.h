@@ -1,0 +1,195 @@
+// The 2D game host: the one object through which the engine plays a 2D
+// game inside a story. A script opens a game (size, step rate, mode), puts
+// its picture on one of the engine's image layers, drives it and closes it.
+// The host owns every object of the 2D modes for the life of the process;
+// callers reach it through Game2DHost::Instance each time. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/bind/subsystem_module.h"
+#include "runtime/game2d/game2d_system_access.h"
+
+namespace torvex {
+
+namespace game2d {
+class Game2DSePlayerWin;
+class IGame2DPlatform;
+}  // namespace game2d
+class IGame2DFrameDriver;
+struct Game2DRawInput;
+struct ActionWorld2D;
+struct PlatformModeHost;
+
+/// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
+using Game2DModeKind = std::int32_t;
+inline constexpr Game2DModeKind kGame2DShmup = 0, kGame2DPlatform = 1, kGame2DRpg = 2, kGame2DTactics = 3,
+                                kGame2DFree = 4;
+/// "shmup", "platform", "rpg", "tactics", "free"; "shmup" for any other value.
+const char* Game2DModeName(Game2DModeKind kind);
+
+/// The result code of a run's word: "clear" 1; "dead" and "defeat" 2; the
+/// empty word, "cancel", "timeout" and "devicelost" 0; any other word 3.
+std::int32_t ResultCodeOf(std::string_view word);
+
+/// The services the host gives the mode hosts (the genre screens draw
+/// through the same table).
+class IGame2DPlatformServices {
+ public:
+  virtual ~IGame2DPlatformServices() = default;
+  /// Clears `text`; false without a data text source or for an empty name,
+  /// else the source's read.
+  virtual bool ReadDataText(const std::string& name, std::string& text) = 0;
+  /// The batch texture of a loaded sheet; 0 out of range.
+  virtual std::uint32_t SheetTexture(std::int32_t sheet) = 0;
+  /// Loaded sheets + 1031 x sheets loaded so far.
+  virtual std::int32_t SheetGeneration() = 0;
+  /// The factor the shake strength is scaled by ("config.g2d.shake" / 100).
+  virtual float ShakeScale() = 0;
+  /// Changes at every end of a game and every loss of the drawing.
+  virtual std::int32_t TextureGeneration() = 0;
+  /// The configuration access's integer read; false without it.
+  virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
+};
+/// What the RPG and tactics hosts use of the host.
+class IGame2DRpgServices : public IGame2DPlatformServices {};
+/// What the free-mode object store uses of the host.
+class IGame2DFreeServices {
+ public:
+  virtual ~IGame2DFreeServices() = default;
+  /// The plain texture and its central square (0.45..0.55 both ways);
+  /// texture 0 while nothing is drawn.
+  virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
+};
+/// The values the HUD and UI parts show by name.
+class IGame2DUiValues {
+ public:
+  virtual ~IGame2DUiValues() = default;
+  /// False for a name without a value.
+  virtual bool Value(const std::string& name, double* value) = 0;
+};
+
+/// A genre mode host (RPG, tactics) as the host's lifecycle drives it.
+class IGame2DGenreModeHost {
+ public:
+  virtual ~IGame2DGenreModeHost() = default;
+  virtual void Reset() = 0;
+  virtual void Begin(std::int32_t width, std::int32_t height) = 0;
+  /// Lets go of what it drew with (the game ends).
+  virtual void ReleaseDrawing() = 0;
+  /// Given the host's services when attached.
+  virtual void SetServices(IGame2DRpgServices* services) = 0;
+};
+
+class Game2DHost final {
+ public:
+  static Game2DHost& Instance();
+  ~Game2DHost();
+  Game2DHost(const Game2DHost&) = delete;
+  Game2DHost& operator=(const Game2DHost&) = delete;
+
+  // Outside services, installed before a game begins.
+  /// Stores the platform and the sound-effect player it reports (null with
+  /// a null platform).
+  void SetPlatform(game2d::IGame2DPlatform* platform);
+  void SetTextSource(game2d::IDataTextSource* source);
+  void SetConfigAccess(game2d::IGame2DConfigAccess* access);
+  /// The RPG and tactics hosts (null: none); each gets the host's services.
+  void AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics);
+  /// Whether a system-script file starts a 2D game.
+  static void SetScriptStartsGameTest(std::function<bool(const std::string& path)> test);
+
+  // Lifecycle.
+  /// Opens a shoot-'em-up game: sizes <= 0 become 1280 x 720 and are kept in
+  /// 16..4096, a rate <= 0 becomes 60. A game still open is ended first.
+  /// Refused (false) while a run lasts.
+  bool Begin(std::int32_t width, std::int32_t height, std::int32_t steps_per_second);
+  /// Begin, then the mode of `kind` (0 as Begin, 2 rpg, 3 tactics, 4 free,
+  /// any other the platform mode).
+  bool BeginMode(std::int32_t width, std::int32_t height, std::int32_t steps_per_second, Game2DModeKind kind);
+  /// Chooses image layer 0..19 for the picture; true when it is on it now,
+  /// false (and the layer kept) when it can be drawn only later.
+  bool Attach(std::int32_t layer);
+  void Detach();
+  /// Closes the game (nothing while a run lasts; logs "end" when a game was
+  /// open).
+  void End();
+  /// Drives frames until the game returns a word, the player pauses (Esc)
+  /// or cancels, the time-out passes or the window goes; the word.
+  std::string Run(std::int32_t timeout_ms);
+  /// Draws one frame and keeps the picture on the attached layer.
+  void Draw();
+  /// One new key for a binding: its virtual-key code, 1000 + a pad button,
+  /// -1 for Esc, -2 when nothing came in time or a run lasts.
+  std::int32_t CaptureKey(std::int32_t timeout_ms);
+
+  // State.
+  bool IsActive() const;
+  bool IsRunning() const;
+  Game2DModeKind Mode() const;
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  std::int32_t StepRate() const;
+  bool LagMode() const;
+  std::int32_t AttachedLayer() const;
+  game2d::IGame2DPlatform* Platform() const;
+  game2d::Game2DSePlayerWin* SePlayer() const;
+  game2d::IDataTextSource* TextSource() const;
+  game2d::IGame2DConfigAccess* ConfigAccess() const;
+  ActionWorld2D& ShmupWorld();
+  PlatformModeHost& PlatformHost();
+  IGame2DRpgServices& Services();
+  IGame2DFreeServices& FreeServices();
+  const std::string& StageScript() const;
+  void SetStageScript(const std::string& name);
+
+  const std::string& ResultWord() const;
+  std::int32_t ResultCode() const;
+  /// Sets the word and its code.
+  void SetResult(const std::string& word);
+  /// Entry n of the last run's events (empty out of range); their count.
+  std::string LastEvent(std::int32_t n) const;
+  std::int32_t LastEventCount() const;
+
+  // View.
+  void SetClearColor(std::uint32_t argb);
+  void SetCamera(float x, float y);
+  void Follow(std::int32_t actor);
+  /// z when 0.05 < z < 20, else 1.
+  void SetZoom(float z);
+  float Zoom() const;
+  void SetScroll(float x, float y);
+  /// Ignored unless both are > 0 and strength x shake scale > 0.
+  void Shake(float duration_ms, float strength);
+  /// Remaining seconds and strength of the running shake.
+  float ShakeRemaining() const;
+  float ShakeStrength() const;
+  void ScreenToWorld(float x, float y, float* wx, float* wy) const;
+  void SetLagMode(std::int32_t mode);
+  void SetPauseScreen(const std::string& name, std::int32_t quit_choice);
+  void SetSeed(std::uint64_t seed);
+  std::uint64_t Seed() const;
+  /// The raw input of the last polled frame.
+  const Game2DRawInput& RawInput() const;
+
+ private:
+  Game2DHost();
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+/// The rows of Game2D begin, attach, end, run, resultCode and setSeed in the
+/// registry of the 2D script methods.
+void RegisterGame2DHostMethods();
+
+/// Carries out a 2D command (a name of the game2d module's command rows);
+/// false with an error text.
+bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args, ScenarioCommandHost& host,
+                      std::string* result);
+
+}  // namespace torvex

@@ -1,0 +1,103 @@
+// The Game2D methods that open, show, drive and close a game, as rows of
+// the 2D script methods' registry. A refusal answers 0 (the host logged
+// why); the call itself succeeds.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
+
+namespace torvex {
+namespace {
+
+using Game2DValue = Game2DScriptBinding::Value;
+
+// Argument i as a whole number; `fallback` when missing, text or not finite.
+std::int64_t HostArgWhole(const std::vector<Game2DValue>& args, std::size_t i, std::int64_t fallback) {
+  if (i >= args.size() || args[i].isText || !std::isfinite(args[i].number)) return fallback;
+  const double value = std::trunc(args[i].number);
+  if (value <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  if (value >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+std::int32_t HostArgInt(const std::vector<Game2DValue>& args, std::size_t i, std::int32_t fallback) {
+  const std::int64_t value = HostArgWhole(args, i, fallback);
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+std::string HostArgText(const std::vector<Game2DValue>& args, std::size_t i) {
+  return i < args.size() ? args[i].ToString() : std::string();
+}
+
+bool Game2DBeginMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  Game2DHost& host = Game2DHost::Instance();
+  const std::int32_t width = HostArgInt(args, 0, 0), height = HostArgInt(args, 1, 0), rate = HostArgInt(args, 2, 0);
+  const std::string mode = HostArgText(args, 3);
+  bool begun = false;
+  if (mode.empty() || mode == "shmup") {
+    begun = host.Begin(width, height, rate);
+  } else if (mode == "platform") {
+    begun = host.BeginMode(width, height, rate, kGame2DPlatform);
+  } else if (mode == "rpg") {
+    begun = host.BeginMode(width, height, rate, kGame2DRpg);
+  } else if (mode == "tactics") {
+    begun = host.BeginMode(width, height, rate, kGame2DTactics);
+  } else if (mode == "free") {
+    begun = host.BeginMode(width, height, rate, kGame2DFree);
+  } else {
+    Game2DLog("Game2D.begin: モードの言葉が違います: " + mode);
+  }
+  *out = Game2DValue::Number(begun ? 1 : 0);
+  return true;
+}
+
+bool Game2DAttachMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  *out = Game2DValue::Number(Game2DHost::Instance().Attach(HostArgInt(args, 0, -1)) ? 1 : 0);
+  return true;
+}
+
+bool Game2DEndMethod(const std::vector<Game2DValue>& /*args*/, Game2DValue* out) {
+  Game2DHost::Instance().End();
+  *out = Game2DValue::Number(0);
+  return true;
+}
+
+bool Game2DRunMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  *out = Game2DValue::Text(Game2DHost::Instance().Run(HostArgInt(args, 0, 0)));
+  return true;
+}
+
+bool Game2DResultCodeMethod(const std::vector<Game2DValue>& /*args*/, Game2DValue* out) {
+  *out = Game2DValue::Number(Game2DHost::Instance().ResultCode());
+  return true;
+}
+
+bool Game2DSetSeedMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  const std::int64_t seed = HostArgWhole(args, 0, 0);
+  Game2DHost::Instance().SetSeed(static_cast<std::uint64_t>(seed));
+  *out = Game2DValue::Number(1);
+  return true;
+}
+
+}  // namespace
+
+void RegisterGame2DHostMethods() {
+  Game2DScriptBinding::Register("Game2D.begin", &Game2DBeginMethod);
+  Game2DScriptBinding::Register("Game2D.attach", &Game2DAttachMethod);
+  Game2DScriptBinding::Register("Game2D.end", &Game2DEndMethod);
+  Game2DScriptBinding::Register("Game2D.run", &Game2DRunMethod);
+  Game2DScriptBinding::Register("Game2D.resultCode", &Game2DResultCodeMethod);
+  Game2DScriptBinding::Register("Game2D.setSeed", &Game2DSetSeedMethod);
+}
+
+}  // namespace torvex

@@ -1,0 +1,333 @@
+// The frame driver over the engine's pump. Input of our windows is held
+// while a run lasts: each poll takes at most kGame2DEventsPerPoll of the
+// held events and never passes keys or clicks on to the windows. Input
+// that other loops take meanwhile (a pause screen's own wait) reaches the
+// driver through the seam's watcher. Keys are read from the key table the
+// seam keeps, with press latches so that a tap between two polls counts;
+// the pad comes from the pad service, probed one slot a second while none
+// is bound.
+#include "runtime/game2d/input/frame_driver.h"
+
+#include <array>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/game_controller.h"
+#include "platform/key_state.h"
+#include "platform/pump.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/core/work_key.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kLeftStickDeadZone = 7849;
+constexpr int kRightStickDeadZone = 8689;
+constexpr int kTriggerThreshold = 30;
+constexpr std::uint64_t kPadProbeIntervalMs = 1000;
+// A display refresh at 60 Hz, rounded down.
+constexpr std::uint64_t kPresentSpacingUs = 16000;
+
+Game2DFrameDriverHooks& DriverHooks() {
+  static Game2DFrameDriverHooks hooks;
+  return hooks;
+}
+
+// A stick component with its dead zone: 0 inside it, else the rest of the
+// range scaled to 0..1 with the sign of the value.
+float StickWithDeadZone(std::int16_t value, int dead_zone) {
+  const int magnitude = value < 0 ? -static_cast<int>(value) : static_cast<int>(value);
+  if (magnitude <= dead_zone) return 0.0f;
+  float scaled = static_cast<float>(magnitude - dead_zone) / static_cast<float>(32767 - dead_zone);
+  if (scaled > 1.0f) scaled = 1.0f;
+  return value < 0 ? -scaled : scaled;
+}
+
+class Game2DFrameDriverLinux;
+// The driver that receives what the seam's watcher sees (one at a time).
+Game2DFrameDriverLinux* g_watching_driver = nullptr;
+
+class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
+ public:
+  Game2DFrameDriverLinux() {
+    if (g_watching_driver == nullptr) {
+      g_watching_driver = this;
+      SetInputWatcher([](const InputEvent& event, bool engine_window) {
+        if (g_watching_driver != nullptr) g_watching_driver->TrackEvent(event, engine_window);
+      });
+    }
+  }
+  ~Game2DFrameDriverLinux() override {
+    if (m_holding) ReleaseHold();
+    if (g_watching_driver == this) {
+      SetInputWatcher({});
+      g_watching_driver = nullptr;
+    }
+  }
+
+  void BeginRun() override {
+    if (!m_test_switch_read) {
+      m_test_switch_read = true;
+      m_test_mode = ReadGame2DTestInputSwitch();
+    }
+    m_quit_seen = false;
+    if (!m_holding) {
+      BeginInputHold();
+      BeginPointerNotes();
+      m_holding = true;
+    }
+    if (m_test_mode && m_position_known) return;
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    int cx = 0, cy = 0;
+    if (hooks.windowExists && hooks.windowExists() && hooks.cursorClientPos && hooks.cursorClientPos(&cx, &cy)) {
+      SetMousePosition(cx, cy);
+      return;
+    }
+    m_mouse_x = m_mouse_y = 0;
+    m_mouse_inside = false;
+  }
+
+  bool PollInput(Game2DRawInput& input) override {
+    input.Clear();
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    if (hooks.quitRequested && hooks.quitRequested()) {
+      m_quit_seen = true;
+      return false;
+    }
+    if (IsQuitPending()) return false;
+    {
+      NestedPump nested;
+      PumpPendingMessages();
+      if (IsQuitPending()) return false;
+      InputEvent event;
+      for (int n = 0; n < kGame2DEventsPerPoll && PeekInputEvent(&event, kAnyInput | kPointerNotes, true); ++n) {
+        TrackEvent(event, true);
+        const bool left = event.button == MouseButton::kLeft;
+        if (event.kind == InputKind::kMouseMove || (left && event.kind != InputKind::kWheel)) {
+          if (hooks.mouseActivity) hooks.mouseActivity();
+        }
+      }
+    }
+    if (!hooks.windowExists || !hooks.windowExists()) return false;
+    // Read at every poll, so that a tap the table kept down goes up again.
+    std::uint8_t table[256];
+    ReadKeyStates(table);
+    if (hooks.windowInFront && hooks.windowInFront()) {
+      input.focus = 1;
+      for (std::size_t vk = 1; vk < 256; ++vk) input.keys[vk] = (table[vk] & 0x80) != 0 ? 1 : 0;
+      if (!m_mouse_inside) {
+        input.keys[kVkLeftButton] = input.keys[kVkRightButton] = input.keys[kVkMiddleButton] = 0;
+      }
+      PollPad(input);
+    } else {
+      input.focus = 0;
+    }
+    if (m_test_mode) {
+      for (std::size_t i = 0; i < input.keys.size(); ++i) input.keys[i] |= m_test_keys[i];
+      input.focus = 1;
+    }
+    if (input.focus != 0) {
+      for (std::size_t i = 0; i < input.keys.size(); ++i) {
+        if (m_latches[i] != 0) input.keys[i] = 1;
+      }
+    }
+    m_latches.fill(0);
+    if (m_click_captured) {
+      input.mouseX = m_click_x;
+      input.mouseY = m_click_y;
+      m_click_captured = false;
+    } else {
+      input.mouseX = m_mouse_x;
+      input.mouseY = m_mouse_y;
+    }
+    input.mouseInside = m_mouse_inside ? 1 : 0;
+    return true;
+  }
+
+  void PresentFrame() override {
+    // No present here waits for the display's refresh, so frames are kept
+    // at least one refresh apart in real time; the polls go on between.
+    const std::uint64_t now_us = RealNowUs();
+    if (m_last_present_us != 0 && now_us - m_last_present_us < kPresentSpacingUs) {
+      SleepMs(1);
+      return;
+    }
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    bool presented = false;
+    if (hooks.presentFrame) {
+      presented = hooks.presentFrame();
+    } else {
+      const std::uint32_t drawn = GetKeepAliveDrawCount();
+      KeepAliveIfStalled();
+      presented = GetKeepAliveDrawCount() != drawn;
+    }
+    if (presented) {
+      m_last_present_us = now_us;
+    } else {
+      SleepMs(1);
+    }
+  }
+
+  void EndRun() override {
+    if (m_holding) ReleaseHold();
+  }
+
+  bool QuitRequested() override {
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    return m_quit_seen || (hooks.quitRequested && hooks.quitRequested());
+  }
+
+  double NowSeconds() override { return static_cast<double>(NowUs()) / 1e6; }
+
+  std::uint32_t DisplayGeneration() override {
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    return hooks.displayGeneration ? hooks.displayGeneration() : 0;
+  }
+
+  // One input event, taken by the poll or seen by the watcher.
+  void TrackEvent(const InputEvent& event, bool engine_window) {
+    const bool key_event = event.kind == InputKind::kKeyDown || event.kind == InputKind::kKeyUp;
+    const bool valid_key = event.key >= 1 && event.key < 256;
+    if (m_test_mode && key_event && valid_key) {
+      m_test_keys[static_cast<std::size_t>(event.key)] = event.kind == InputKind::kKeyDown ? 1 : 0;
+    }
+    if (!engine_window) return;
+    const bool left = event.button == MouseButton::kLeft;
+    switch (event.kind) {
+      case InputKind::kFocusOut:
+      case InputKind::kMouseLeave:
+        m_mouse_inside = false;
+        return;
+      case InputKind::kKeyDown:
+        if (valid_key) m_latches[static_cast<std::size_t>(event.key)] = 1;
+        return;
+      case InputKind::kMouseMove:
+        SetMousePosition(event.x, event.y);
+        return;
+      case InputKind::kMouseUp:
+        if (left) {
+          if (m_test_mode) m_test_keys[kVkLeftButton] = 0;
+          SetMousePosition(event.x, event.y);
+        }
+        return;
+      case InputKind::kMouseDown:
+      case InputKind::kMouseDoubleClick:
+        if (left) {
+          if (m_test_mode) m_test_keys[kVkLeftButton] = 1;
+          SetMousePosition(event.x, event.y);
+          if (m_mouse_inside) {
+            m_latches[kVkLeftButton] = 1;
+            if (!m_click_captured) {
+              m_click_captured = true;
+              m_click_x = m_mouse_x;
+              m_click_y = m_mouse_y;
+            }
+          }
+        } else if (event.button == MouseButton::kRight && m_mouse_inside) {
+          m_latches[kVkRightButton] = 1;
+        } else if (event.button == MouseButton::kMiddle && m_mouse_inside && event.kind == InputKind::kMouseDown) {
+          m_latches[kVkMiddleButton] = 1;
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+ private:
+  void ReleaseHold() {
+    EndPointerNotes();
+    EndInputHold();
+    m_holding = false;
+  }
+
+  void SetMousePosition(int client_x, int client_y) {
+    const Game2DFrameDriverHooks& hooks = DriverHooks();
+    float x = static_cast<float>(client_x), y = static_cast<float>(client_y);
+    m_mouse_inside = hooks.clientToDesign && hooks.clientToDesign(client_x, client_y, &x, &y);
+    m_mouse_x = x;
+    m_mouse_y = y;
+    m_position_known = true;
+  }
+
+  void PollPad(Game2DRawInput& input) {
+    GamePadState state;
+    bool answered = false;
+    if (m_bound_pad >= 0) {
+      PollGamePads();
+      answered = ReadGamePad(m_bound_pad, &state);
+      if (!answered) m_bound_pad = -1;
+    }
+    const std::uint64_t now = NowMs();
+    if (m_bound_pad < 0 && now >= m_next_probe_ms) {
+      m_next_probe_ms = now + kPadProbeIntervalMs;
+      const int slot = m_probe_index;
+      m_probe_index = (slot + 1) % kGamePadSlots;
+      PollGamePads();
+      answered = ReadGamePad(slot, &state);
+      if (answered) m_bound_pad = slot;
+    }
+    if (!answered) {
+      input.padConnected = 0;
+      return;
+    }
+    input.padConnected = 1;
+    constexpr std::uint16_t kBits[] = {pad_button::kA,         pad_button::kB,           pad_button::kX,
+                                       pad_button::kY,         pad_button::kLeftShoulder, pad_button::kRightShoulder};
+    for (std::size_t i = 0; i < std::size(kBits); ++i) input.padButtons[i] = (state.buttons & kBits[i]) != 0 ? 1 : 0;
+    input.padButtons[g2d_pad::kLeftTrigger] = state.left_trigger > kTriggerThreshold ? 1 : 0;
+    input.padButtons[g2d_pad::kRightTrigger] = state.right_trigger > kTriggerThreshold ? 1 : 0;
+    constexpr std::uint16_t kRest[] = {pad_button::kBack,     pad_button::kStart,    pad_button::kLeftThumb,
+                                       pad_button::kRightThumb, pad_button::kDpadUp,  pad_button::kDpadDown,
+                                       pad_button::kDpadLeft,  pad_button::kDpadRight};
+    for (std::size_t i = 0; i < std::size(kRest); ++i) {
+      input.padButtons[g2d_pad::kBack + i] = (state.buttons & kRest[i]) != 0 ? 1 : 0;
+    }
+    // The service reports y up positive; the record wants it downward, as
+    // the pad itself sends it.
+    input.sticks[0] = StickWithDeadZone(state.left_x, kLeftStickDeadZone);
+    input.sticks[1] = -StickWithDeadZone(state.left_y, kLeftStickDeadZone);
+    input.sticks[2] = StickWithDeadZone(state.right_x, kRightStickDeadZone);
+    input.sticks[3] = -StickWithDeadZone(state.right_y, kRightStickDeadZone);
+  }
+
+  int m_bound_pad = -1;
+  int m_probe_index = 0;
+  std::uint64_t m_next_probe_ms = 0;
+  std::array<std::uint8_t, 256> m_test_keys{};
+  std::array<std::uint8_t, 256> m_latches{};
+  bool m_position_known = false;
+  bool m_click_captured = false;
+  float m_click_x = 0, m_click_y = 0;
+  bool m_test_mode = false;
+  bool m_test_switch_read = false;
+  bool m_quit_seen = false;
+  bool m_mouse_inside = false;
+  float m_mouse_x = 0, m_mouse_y = 0;
+  bool m_holding = false;
+  std::uint64_t m_last_present_us = 0;
+};
+
+}  // namespace
+
+void SetGame2DFrameDriverHooks(Game2DFrameDriverHooks hooks) { DriverHooks() = std::move(hooks); }
+
+const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks() { return DriverHooks(); }
+
+bool ReadGame2DTestInputSwitch() {
+  const char* value = std::getenv("TORVEX_G2D_TEST_INPUT");
+  if (value == nullptr || value[0] == '\0') return false;
+  if (IsDistributionBuild()) {
+    NoteIgnoredDeveloperSwitch("環境変数 TORVEX_G2D_TEST_INPUT（2D のテスト用の入力）");
+    return false;
+  }
+  return std::string_view(value) == "1";
+}
+
+std::unique_ptr<IGame2DFrameDriver> CreateGame2DFrameDriver() { return std::make_unique<Game2DFrameDriverLinux>(); }
+
+}  // namespace torvex

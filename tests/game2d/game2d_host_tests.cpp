@@ -1,0 +1,448 @@
+// The 2D game host's lifecycle: begin with its size and rate limits and its
+// log lines, the mode starts, attach and its refusals, end, the refusals
+// inside a run, the pause and time-out of a run, key capture, and the
+// installation that joins the host to the engine and the script registry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/render/sprite_batch_2d.h"
+#include "runtime/script/game2d_system_hooks.h"
+
+namespace torvex {
+namespace {
+
+std::vector<std::string>& HostLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A driver that plays a list of frames: each poll hands the next frame's
+// input (or, past the list, ends the loop), after running that frame's
+// action; the clock moves 1/64 s a poll (exact in binary).
+class ScriptedDriver final : public IGame2DFrameDriver {
+ public:
+  struct Frame {
+    Game2DRawInput input;
+    std::function<void()> action;
+  };
+  std::vector<Frame> frames;
+  std::size_t polls = 0;
+  int presents = 0, begins = 0, ends = 0;
+  double now = 10.0;
+
+  void BeginRun() override { ++begins; }
+  bool PollInput(Game2DRawInput& input) override {
+    now += 1.0 / 64.0;
+    if (polls >= frames.size()) return false;
+    Frame& frame = frames[polls++];
+    if (frame.action) frame.action();
+    input = frame.input;
+    return true;
+  }
+  void PresentFrame() override { ++presents; }
+  void EndRun() override { ++ends; }
+  bool QuitRequested() override { return false; }
+  double NowSeconds() override { return now; }
+  std::uint32_t DisplayGeneration() override { return 0; }
+};
+
+// A batch that draws nothing; `ready` tells whether its device lives.
+class ScriptedBatch final : public vk2d::ISpriteBatch2D {
+ public:
+  bool ready = true;
+  int width = 0, height = 0, textures_dropped = 0;
+  bool IsReady() const override { return ready; }
+  bool SetTargetSize(int w, int h) override {
+    width = w;
+    height = h;
+    return true;
+  }
+  int GetWidth() const override { return width; }
+  int GetHeight() const override { return height; }
+  void SetMaxSprites(int) override {}
+  bool SetScale(int) override { return true; }
+  int GetScale() const override { return 1; }
+  int GetOutputWidth() const override { return width; }
+  int GetOutputHeight() const override { return height; }
+  int CreateTexture(const std::uint8_t*, int, int, bool) override { return 0; }
+  void DestroyTexture(int) override {}
+  void DestroyAllTextures() override { ++textures_dropped; }
+  void Begin(std::uint32_t) override {}
+  void SetView(const vk2d::SpriteView2D&) override {}
+  bool Draw(int, int, std::uint8_t, const vk2d::SpriteInstance2D&) override { return true; }
+  void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
+  void End() override {}
+  int GetOutputTextureId() override { return 0; }
+  std::uint32_t GetDeviceGeneration() const override { return 1; }
+  vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
+};
+
+class ScriptedPlatform final : public game2d::IGame2DPlatform {
+ public:
+  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
+    if (!make_batches) return nullptr;
+    auto batch = std::make_unique<ScriptedBatch>();
+    batch->ready = next_batch_ready;
+    batches.push_back(batch.get());
+    return batch;
+  }
+  void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D> batch) override {
+    released.push_back(static_cast<ScriptedBatch*>(batch.get()));
+    kept.push_back(std::move(batch));  // kept so that a test can still look at it
+  }
+  std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> kept;
+  bool make_batches = true, next_batch_ready = true;
+  std::vector<ScriptedBatch*> batches, released;
+  game2d::Game2DSePlayerWin* SePlayer() override { return nullptr; }
+  bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
+    return false;
+  }
+  bool ReadTextFile(const std::string&, std::string*) override { return false; }
+  bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
+                     std::int32_t*) override {
+    return false;
+  }
+  bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
+  void RefreshLayer(std::int32_t) override {}
+  void SystemUiOff() override { ui.push_back("off"); }
+  void SystemUiOn() override { ui.push_back("on"); }
+  std::int32_t ShowScreen(const std::string&) override { return 0; }
+  bool PlayBgm(const std::string&, std::int32_t) override { return false; }
+  void StopBgm(std::int32_t) override {}
+  std::string CurrentBgm() override { return {}; }
+  std::int32_t BgmPosition() override { return -1; }
+  void SetBgmVolume(std::int32_t, std::int32_t) override {}
+  std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
+  std::string Language() override { return "ja"; }
+  std::vector<int> detached;
+  std::vector<std::string> ui;
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
+    ++created;
+    auto driver = std::make_unique<ScriptedDriver>();
+    driver->frames = next_frames;
+    last = driver.get();
+    return driver;
+  }
+  std::vector<ScriptedDriver::Frame> next_frames;
+  ScriptedDriver* last = nullptr;
+  int created = 0;
+};
+
+Game2DRawInput FrameWithKey(int vk) {
+  Game2DRawInput input;
+  input.keys[static_cast<std::size_t>(vk)] = 1;
+  return input;
+}
+
+class Game2DHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGame2DLogSink([](const char* line) { HostLogLines().emplace_back(line); });
+    host().SetPlatform(&m_platform);
+    host().AttachGenreHosts(&m_rpg, &m_tactics);
+    host().End();
+    HostLogLines().clear();
+  }
+  void TearDown() override {
+    host().End();
+    host().AttachGenreHosts(nullptr, nullptr);
+    host().SetPlatform(nullptr);
+    ResetGame2DLogForTest();
+  }
+  static Game2DHost& host() { return Game2DHost::Instance(); }
+  static std::vector<std::string>& lines() { return HostLogLines(); }
+  ScriptedPlatform m_platform;
+  RpgModeHost m_rpg;
+  TacticsModeHost m_tactics;
+};
+
+TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
+  struct Case {
+    int width, height, rate;
+    int want_width, want_height, want_clock;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1280, 720, 60, "[Game2D] begin 1280x720 ステップ 60/秒 まとめ描き=あり\n"},
+      {5, 100000, 1000, 16, 4096, 60, "[Game2D] begin 16x4096 ステップ 1000/秒 まとめ描き=あり\n"},
+      {320, 180, 120, 320, 180, 120, "[Game2D] begin 320x180 ステップ 120/秒 まとめ描き=あり\n"},
+  };
+  for (const Case& c : cases) {
+    host().End();
+    lines().clear();
+    ASSERT_TRUE(host().Begin(c.width, c.height, c.rate));
+    EXPECT_TRUE(host().IsActive());
+    EXPECT_EQ(host().Width(), c.want_width) << c.width;
+    EXPECT_EQ(host().Height(), c.want_height) << c.height;
+    EXPECT_EQ(host().StepRate(), c.want_clock) << c.rate;
+    EXPECT_EQ(host().Mode(), kGame2DShmup);
+    EXPECT_EQ(host().ShmupWorld().areaWidth, static_cast<float>(c.want_width));
+    EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(Game2DHostTest, BeginOnAnOpenGameEndsItFirstAndEndOnAnIdleHostLogsNothing) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  lines().clear();
+  ASSERT_TRUE(host().Begin(640, 360, 30));
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[0], "[Game2D] end\n");
+  EXPECT_EQ(lines()[1], "[Game2D] begin 640x360 ステップ 30/秒 まとめ描き=あり\n");
+  host().End();
+  EXPECT_FALSE(host().IsActive());
+  lines().clear();
+  host().End();
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(Game2DHostTest, BeginTakesABatchOfTheGamesSizeAndEndLetsItGo) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ASSERT_EQ(m_platform.batches.size(), 1u);
+  ScriptedBatch* first = m_platform.batches[0];
+  EXPECT_EQ(first->width * 1000 + first->height, 320180);
+  host().End();
+  EXPECT_EQ(m_platform.released, std::vector<ScriptedBatch*>{first});
+  EXPECT_EQ(first->textures_dropped, 1);
+
+  // A batch whose device is gone is replaced when a run starts; without
+  // any batch the game is played undrawn.
+  m_platform.next_batch_ready = false;
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_EQ(lines().back(), "[Game2D] begin 320x180 ステップ 60/秒 まとめ描き=なし\n");
+  m_platform.next_batch_ready = true;
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(lines().front(), "[Game2D] まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）\n");
+  EXPECT_EQ(m_platform.batches.size(), 3u);
+  EXPECT_EQ(m_platform.released.size(), 2u);
+  m_platform.make_batches = false;
+  lines().clear();
+  ASSERT_TRUE(host().Begin(64, 64, 60));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] end\n",
+                                               "[Game2D] この環境ではまとめ描きを使えません（描かずに遊びます）\n",
+                                               "[Game2D] begin 64x64 ステップ 60/秒 まとめ描き=なし\n"}));
+}
+
+TEST_F(Game2DHostTest, SmallRulesOfTheHost) {
+  const std::pair<const char*, int> codes[] = {{"clear", 1},   {"defeat", 2}, {"dead", 2}, {"timeout", 0},
+                                               {"goal", 3},    {"", 0},       {"cancel", 0}, {"devicelost", 0},
+                                               {"pause", 3}};
+  for (const auto& [word, code] : codes) EXPECT_EQ(ResultCodeOf(word), code) << word;
+
+  EXPECT_FALSE(host().Attach(3));
+  EXPECT_EQ(lines().back(), "[Game2D] Game2D.attach: begin の前です\n");
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (int layer : {20, -1}) {
+    lines().clear();
+    EXPECT_FALSE(host().Attach(layer));
+    EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.attach: 層の番号が範囲外です（0〜19）\n"});
+    EXPECT_EQ(host().AttachedLayer(), -1);
+  }
+  // Nothing is drawn yet: the layer is kept for the first frame that draws.
+  lines().clear();
+  EXPECT_FALSE(host().Attach(19));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.attach: まだ描けないので、描けた所で層 19 へ載せます\n"});
+  EXPECT_EQ(host().AttachedLayer(), 19);
+  EXPECT_FALSE(host().Attach(4));
+  EXPECT_EQ(m_platform.detached, std::vector<int>{19}) << "the old layer is let go";
+  host().End();
+  EXPECT_EQ(host().AttachedLayer(), -1);
+  EXPECT_EQ(m_platform.detached, (std::vector<int>{19, 4}));
+
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (const auto& [zoom, want] : {std::pair{0.05f, 1.0f}, {20.0f, 1.0f}, {19.9f, 19.9f}, {0.06f, 0.06f}}) {
+    host().SetZoom(zoom);
+    EXPECT_EQ(host().Zoom(), want) << zoom;
+  }
+  host().SetZoom(2.0f);
+  host().SetCamera(10, 20);
+  float wx = 0, wy = 0;
+  host().ScreenToWorld(100, 50, &wx, &wy);
+  EXPECT_EQ(wx, 60.0f);
+  EXPECT_EQ(wy, 45.0f);
+  for (const auto& [ms, strength] : {std::pair{0.0f, 5.0f}, {300.0f, 0.0f}, {-1.0f, 5.0f}}) {
+    host().Shake(ms, strength);
+    EXPECT_EQ(host().ShakeRemaining(), 0.0f) << ms << " " << strength;
+  }
+  host().Shake(300, 5);
+  EXPECT_FLOAT_EQ(host().ShakeRemaining(), 0.3f);
+  EXPECT_EQ(host().ShakeStrength(), 5.0f);
+}
+
+TEST_F(Game2DHostTest, ModeKindsChooseTheirHostsAndLagMode) {
+  struct Case {
+    Game2DModeKind kind, want_mode;
+    bool lag;
+    const char* line;
+  };
+  const Case cases[] = {
+      {kGame2DShmup, kGame2DShmup, false, nullptr},
+      {kGame2DFree, kGame2DFree, false, "[Game2D] 2D のモードの種類: フリーモード（free）\n"},
+      {kGame2DPlatform, kGame2DPlatform, true, "[Game2D] 2D のモードの種類: アクション（platform）\n"},
+      {kGame2DRpg, kGame2DRpg, true, "[Game2D] 2D のモードの種類: RPG（rpg）\n"},
+      {kGame2DTactics, kGame2DTactics, true, "[Game2D] 2D のモードの種類: 戦略（tactics）\n"},
+      {7, kGame2DPlatform, true, "[Game2D] 2D のモードの種類: アクション（platform）\n"},
+  };
+  for (const Case& c : cases) {
+    lines().clear();
+    ASSERT_TRUE(host().BeginMode(400, 300, 60, c.kind)) << c.kind;
+    EXPECT_EQ(host().Mode(), c.want_mode) << c.kind;
+    EXPECT_EQ(host().LagMode(), c.lag) << c.kind;
+    EXPECT_EQ(std::string(lines().back()), c.line ? c.line : "[Game2D] begin 400x300 ステップ 60/秒 まとめ描き=あり\n");
+    EXPECT_EQ(host().PlatformHost().begun, c.want_mode == kGame2DPlatform) << c.kind;
+    EXPECT_EQ(m_rpg.begun(), c.want_mode == kGame2DRpg) << c.kind;
+    EXPECT_EQ(m_tactics.begun(), c.want_mode == kGame2DTactics) << c.kind;
+    if (c.want_mode == kGame2DTactics) {
+      EXPECT_EQ(m_tactics.width() * 10000 + m_tactics.height(), 4000300);
+    }
+  }
+  EXPECT_EQ(m_rpg.services(), &host().Services());
+  const int releases = m_rpg.releases();
+  host().End();
+  EXPECT_EQ(m_rpg.releases(), releases + 1);
+  EXPECT_FALSE(m_tactics.begun());
+  EXPECT_EQ(host().Mode(), kGame2DShmup);
+  EXPECT_STREQ(Game2DModeName(9), "shmup");
+  EXPECT_STREQ(Game2DModeName(kGame2DTactics), "tactics");
+}
+
+TEST_F(Game2DHostTest, BeginAndEndInsideARunAreRefusedAndTheGameIsUntouched) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  bool begun = true;
+  ScriptedDriver::Frame start, inside;
+  inside.action = [&begun] {
+    begun = host().Begin(640, 480, 30);
+    host().End();
+    EXPECT_EQ(host().Run(0), "cancel") << "a nested run";
+  };
+  m_platform.next_frames = {start, inside};
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_FALSE(begun);
+  ASSERT_GE(lines().size(), 3u);
+  EXPECT_EQ(lines()[0], "[Game2D] Game2D.begin: 遊んでいる最中は始め直せません\n");
+  EXPECT_EQ(lines()[1], "[Game2D] Game2D.end: 遊んでいる最中は終われません\n");
+  EXPECT_TRUE(host().IsActive());
+  EXPECT_FALSE(host().IsRunning());
+  EXPECT_EQ(host().Mode(), kGame2DFree);
+  EXPECT_EQ(host().Width(), 320);
+  EXPECT_EQ(m_platform.last->ends, 1);
+  EXPECT_EQ(m_platform.ui, (std::vector<std::string>{"off", "on"})) << "the system UI around the run only";
+  EXPECT_EQ(host().ResultWord(), "cancel");
+}
+
+TEST_F(Game2DHostTest, RunEndsOnAnEscPressAndOnItsTimeOut) {
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(lines().back(), "[Game2D] Game2D.run: begin の前です\n");
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+
+  // Esc held when the run starts is not a press; pressed again it pauses.
+  ScriptedDriver::Frame esc{FrameWithKey(0x1B), {}}, up;
+  m_platform.next_frames = {esc, esc, up, up, esc, up};
+  EXPECT_EQ(host().Run(0), "pause");
+  EXPECT_EQ(m_platform.last->polls, 5u);
+  EXPECT_EQ(host().ResultCode(), 3);
+  EXPECT_EQ(m_platform.created, 1);
+
+  // The same driver goes on until the time-out: 1/64 s a frame.
+  m_platform.last->frames.assign(200, up);
+  m_platform.last->polls = 0;
+  EXPECT_EQ(host().Run(500), "timeout");
+  EXPECT_EQ(m_platform.last->polls, 33u);
+  EXPECT_EQ(m_platform.created, 1) << "the driver is kept until the game ends";
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（33 コマ・0.5 秒・得点 0）\n");
+
+  host().SetPlatform(nullptr);
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(lines().back(), "[Game2D] Game2D.run: 環境のインターフェースがありません\n");
+}
+
+TEST_F(Game2DHostTest, CaptureKeyAnswersTheFirstNewKeyOrPadButton) {
+  Game2DRawInput pad3;
+  pad3.padButtons[3] = 1;
+  // An input-method key below it is skipped, as are the mouse buttons.
+  Game2DRawInput ime_and_a = FrameWithKey(0x15);
+  ime_and_a.keys['A'] = 1;
+  Game2DRawInput held_z = FrameWithKey('Z');
+  Game2DRawInput held_z_and_x = held_z;
+  held_z_and_x.keys['X'] = 1;
+  struct Case {
+    std::vector<Game2DRawInput> frames;
+    int want;
+  };
+  const Case cases[] = {
+      {{Game2DRawInput{}, FrameWithKey(0x1B)}, -1},
+      {{Game2DRawInput{}, pad3}, 1003},
+      {{Game2DRawInput{}, ime_and_a}, 'A'},
+      {{Game2DRawInput{}, FrameWithKey(0x01)}, -2},
+      // Z held from the start is not new; X pressed beside it is.
+      {{held_z, held_z, held_z_and_x}, 'X'},
+  };
+  for (const Case& c : cases) {
+    m_platform.next_frames.clear();
+    for (const Game2DRawInput& input : c.frames) m_platform.next_frames.push_back({input, {}});
+    EXPECT_EQ(host().CaptureKey(0), c.want);
+    EXPECT_FALSE(host().IsRunning());
+  }
+  // Nothing pressed until the time-out.
+  m_platform.next_frames.assign(100, ScriptedDriver::Frame{});
+  EXPECT_EQ(host().CaptureKey(300), -2);
+  EXPECT_EQ(m_platform.last->polls, 21u);
+}
+
+TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
+  Game2DHost& host = Game2DHost::Instance();
+  InstallGame2DHostHooks();
+  ASSERT_EQ(host.Platform(), &game2d::GetGame2DPlatform());
+  EXPECT_EQ(host.TextSource(), &Game2DSystemHooks::GetTextSource());
+  EXPECT_EQ(host.ConfigAccess(), &Game2DSystemHooks::GetConfigAccess());
+  game2d::Game2DSePlayerWin* player = host.SePlayer();
+  ASSERT_NE(player, nullptr);
+  player->aliases["hit"] = "se/hit.ogg";
+  host.SetPlatform(nullptr);
+  EXPECT_EQ(host.SePlayer(), nullptr);
+  InstallGame2DHostHooks();
+  EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
+  EXPECT_EQ(player->aliases.at("hit"), "se/hit.ogg");
+
+  // The rows, played without the engine's display device.
+  host.SetPlatform(nullptr);
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(320), Value::Number(180), Value::Number(60),
+                                                          Value::Text("free")}, &out));
+  EXPECT_EQ(out.ToString(), "1");
+  EXPECT_EQ(host.Mode(), kGame2DFree);
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.attach", {Value::Number(5)}, &out));
+  EXPECT_EQ(out.ToString(), "0");
+  EXPECT_EQ(host.AttachedLayer(), 5);
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeed", {Value::Number(77)}, &out));
+  EXPECT_EQ(host.Seed(), 77u);
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(0), Value::Number(0), Value::Number(0),
+                                                          Value::Text("maze")}, &out));
+  EXPECT_EQ(out.ToString(), "0");
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.end", {}, &out));
+  EXPECT_FALSE(host.IsActive());
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.run", {}, &out));
+  EXPECT_EQ(out.ToString(), "cancel");
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.resultCode", {}, &out));
+  EXPECT_EQ(out.ToString(), "0");
+  host.AttachGenreHosts(nullptr, nullptr);
+  ResetGame2DLogForTest();
+}
+
+}  // namespace
+}  // namespace torvex
