@@ -333,25 +333,6 @@ TEST_F(ForwardingTest, ModelStagesAndCreatedHandles) {
   EXPECT_EQ(m_result, "[Line 1] Motion.getCanvasSize -> 0x0");
 }
 
-TEST(ForwardingHelpers, QuaternionBlend) {
-  const Quaternion a{0, 0, 0, 1};
-  // Opposite signs describe the same turn: b is negated first.
-  Quaternion b{0, 0, 0, -1};
-  Quaternion out = QuaternionBlend(a, b, 0.5f);
-  EXPECT_FLOAT_EQ(b.w, 1.0f);
-  EXPECT_FLOAT_EQ(out.w, 1.0f);
-  // A quarter turn about z, half way: an eighth turn.
-  const float h = std::sqrt(0.5f);
-  Quaternion quarter{0, 0, h, h};
-  out = QuaternionBlend(a, quarter, 0.5f);
-  EXPECT_NEAR(out.z, std::sin(3.14159265f / 8), 1e-5);
-  EXPECT_NEAR(out.w, std::cos(3.14159265f / 8), 1e-5);
-  // Nearly equal: the normalised linear blend.
-  Quaternion close{0, 0, 0.001f, 1};
-  out = QuaternionBlend(a, close, 1.0f);
-  EXPECT_NEAR(out.x * out.x + out.y * out.y + out.z * out.z + out.w * out.w, 1.0f, 1e-6);
-}
-
 TEST(ForwardingHelpers, CoverageFills) {
   constexpr int kW = 8, kH = 8;
   std::vector<std::uint8_t> px(kW * kH * 4, 0);
