@@ -18,6 +18,7 @@
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
@@ -485,6 +486,56 @@ std::optional<BuiltinValue> Scene3DQuerySetItemLod(const ModuleQuery& q) {
                                   : 0);
 }
 
+constexpr float kMeshDegreesToRadians = 0.017453292f;
+
+std::optional<BuiltinValue> MeshAnswer(const vk3d::MeshData3D& mesh) {
+  return BuiltinValue::Number(GetScene3DView().AddMesh(mesh));
+}
+
+float QueryFloat(const ModuleQuery& q, std::size_t i, double def) { return static_cast<float>(q.Num(i, def)); }
+
+std::optional<BuiltinValue> Scene3DQueryCreateBox(const ModuleQuery& q) {
+  const float size = QueryFloat(q, 0, 1);
+  return MeshAnswer(vk3d::MakeBoxMesh(size > 0 ? size : 1));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreatePlane(const ModuleQuery& q) {
+  const float repeat = QueryFloat(q, 2, 1);
+  return MeshAnswer(vk3d::MakePlaneMesh(QueryFloat(q, 0, 1), QueryFloat(q, 1, 1), repeat > 0 ? repeat : 1));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateQuad(const ModuleQuery& q) {
+  return MeshAnswer(vk3d::MakeQuadMesh(QueryFloat(q, 0, 1), QueryFloat(q, 1, 1)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateSphere(const ModuleQuery& q) {
+  const float radius = QueryFloat(q, 0, 0.5);
+  const std::int32_t segments = q.Int(1, 24), rings = q.Int(2, 12);
+  return MeshAnswer(vk3d::MakeSphereMesh(radius > 0 ? radius : 0.5f, segments < 3 ? 24 : segments, rings < 2 ? 12 : rings));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateCylinder(const ModuleQuery& q) {
+  const float radius = QueryFloat(q, 0, 0.5);
+  // The height counts whole units only, at least one.
+  const std::int32_t height = q.Int(1, 1);
+  const std::int32_t segments = q.Int(2, 24);
+  return MeshAnswer(vk3d::MakeCylinderMesh(radius > 0 ? radius : 0.5f, static_cast<float>(std::max(height, 1)),
+                                           segments < 3 ? 24 : segments));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateAnnulus(const ModuleQuery& q) {
+  const std::int32_t segments = q.Int(2, 64);
+  return MeshAnswer(vk3d::MakeAnnulusMesh(QueryFloat(q, 0, 0.5), QueryFloat(q, 1, 1), segments < 3 ? 64 : segments,
+                                          QueryFloat(q, 3, 0) * kMeshDegreesToRadians));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateRing(const ModuleQuery& q) {
+  const float thickness = QueryFloat(q, 2, 0.1);
+  const std::int32_t segments = q.Int(3, 6);
+  return MeshAnswer(vk3d::MakeRingMesh(QueryFloat(q, 0, 0.8), QueryFloat(q, 1, 1), thickness > 0 ? thickness : 0.1f,
+                                       segments < 3 ? 6 : segments, QueryFloat(q, 4, 0) * kMeshDegreesToRadians));
+}
+
 std::optional<BuiltinValue> Scene3DQueryAddItem(const ModuleQuery& q) {
   const int mesh = q.Int(0, 0);
   if (mesh <= 0) return BuiltinValue::Number(0);
@@ -518,13 +569,13 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"isReady", Scene3DQueryIsReady},
     {"drawCount", Scene3DQueryDrawCount},
     {"attach", Scene3DQueryAttach, QueryGuard::AtLeast, 1},
-    {"createBox", QueryStandInZero},
-    {"createPlane", QueryStandInZero},
-    {"createQuad", QueryStandInZero},
-    {"createSphere", QueryStandInZero},
-    {"createCylinder", QueryStandInZero},
-    {"createAnnulus", QueryStandInZero},
-    {"createRing", QueryStandInZero},
+    {"createBox", Scene3DQueryCreateBox},
+    {"createPlane", Scene3DQueryCreatePlane},
+    {"createQuad", Scene3DQueryCreateQuad},
+    {"createSphere", Scene3DQueryCreateSphere},
+    {"createCylinder", Scene3DQueryCreateCylinder},
+    {"createAnnulus", Scene3DQueryCreateAnnulus},
+    {"createRing", Scene3DQueryCreateRing},
     {"createMaterial", QueryStandInZero},
     {"addItem", Scene3DQueryAddItem, QueryGuard::AtLeast, 1},
     {"loadModel", QueryStandInZero, QueryGuard::AtLeast, 1},

@@ -12,6 +12,8 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
   bool initializeSucceeds = false;
   int targetId = 0, width = 0, height = 0;
   int abandoned = 0;
+  bool meshesSucceed = false;
+  int meshesCreated = 0;
 
   bool IsReady() const override { return ready; }
   bool CreateTarget(int w, int h) override {
@@ -40,7 +42,7 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
     targetId = width = height = 0;
   }
   int CreateTexture(const std::uint8_t*, int, int, int, bool) override { return 0; }
-  int CreateMesh(const vk3d::MeshData3D&) override { return 0; }
+  int CreateMesh(const vk3d::MeshData3D&) override { return meshesSucceed ? ++meshesCreated : 0; }
   void DestroyMesh(int) override {}
   int CreateMaterial(const vk3d::Material3D&) override { return 1; }
   void UpdateMaterial(int, const vk3d::Material3D&) override {}

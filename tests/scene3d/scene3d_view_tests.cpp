@@ -361,5 +361,53 @@ TEST_F(Scene3DItemRowsTest, CameraLightAndEnvironmentSetters) {
   EXPECT_EQ(m_view.camera.eye[0], 1.0f);
 }
 
+// The mesh getters' argument rules, seen on the CPU copies the view keeps.
+TEST_F(Scene3DItemRowsTest, MeshGettersApplyTheirRulesAndKeepCopies) {
+  EXPECT_EQ(Query("createBox"), 0) << "nothing without a ready renderer";
+  m_fake.initializeSucceeds = true;
+  ASSERT_TRUE(m_view.Begin(64, 64));
+  EXPECT_EQ(Query("createBox"), 0) << "a failed upload keeps nothing";
+  EXPECT_TRUE(m_view.meshData.empty());
+  m_fake.meshesSucceed = true;
+
+  auto height = [](const vk3d::MeshData3D& mesh) { return mesh.boundsMax[1] - mesh.boundsMin[1]; };
+  const struct {
+    const char* what;
+    const char* getter;
+    std::vector<double> args;
+    std::size_t vertices, indices;
+    float extent_x, extent_y;
+  } cases[] = {
+      {"a box of -3 is the unit cube", "createBox", {-3}, 24, 36, 1, 1},
+      {"a box of 2", "createBox", {2}, 24, 36, 2, 2},
+      {"a cylinder of 0.5 is 1 tall", "createCylinder", {1, 0.5, 8}, 18 + 20, 96, 2, 1},
+      {"a cylinder of 2.7 is 2 tall", "createCylinder", {1, 2.7}, 50 + 52, 288, 2, 2},
+      {"the default ring", "createRing", {}, 96, 144, 2, 0.1f},
+      {"sphere (1, 1) takes 24 and 12", "createSphere", {1, 1, 1}, 325, 1728, 2, 2},
+      {"a plane", "createPlane", {4, 2, 0}, 4, 6, 4, 0},
+      {"a quad of width 0", "createQuad", {0, 3}, 4, 6, 0, 3},
+      {"an annulus of two segments takes 64", "createAnnulus", {0.5, 1, 2}, 130, 384, 2, 2},
+  };
+  for (const auto& c : cases) {
+    const int id = static_cast<int>(Query(c.getter, c.args));
+    ASSERT_GT(id, 0) << c.what;
+    const vk3d::MeshData3D* mesh = m_view.FindMeshData(id);
+    ASSERT_NE(mesh, nullptr) << c.what;
+    EXPECT_EQ(mesh->vertices.size(), c.vertices) << c.what;
+    EXPECT_EQ(mesh->indices.size(), c.indices) << c.what;
+    EXPECT_NEAR(mesh->boundsMax[0] - mesh->boundsMin[0], c.extent_x, 1e-4) << c.what;
+    const float y = std::string(c.getter) == "createRing" ? mesh->boundsMax[2] - mesh->boundsMin[2] : height(*mesh);
+    EXPECT_NEAR(y, c.extent_y, 1e-4) << c.what;
+  }
+  const int annulus = static_cast<int>(Query("createAnnulus", {1, 0.5}));
+  EXPECT_NEAR(m_view.FindMeshData(annulus)->boundsMax[0], 1.01f, 1e-5) << "outer raised to inner + 0.01";
+  const int item = static_cast<int>(Query("addItem", {static_cast<double>(annulus), 0}));
+  EXPECT_EQ(m_view.items.at(static_cast<std::size_t>(item - 1)).mesh, annulus);
+
+  EXPECT_EQ(Call("end"), "Scene3D.end ok");
+  EXPECT_TRUE(m_view.meshData.empty());
+  EXPECT_EQ(m_view.FindMeshData(annulus), nullptr);
+}
+
 }  // namespace
 }  // namespace torvex

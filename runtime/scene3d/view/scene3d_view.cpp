@@ -34,6 +34,22 @@ int Scene3DView::AddItem(const Scene3DItem& item) {
   return static_cast<int>(items.size());
 }
 
+int Scene3DView::AddMesh(const vk3d::MeshData3D& data) {
+  if (!IsRendererReady()) return 0;
+  const int id = renderer->CreateMesh(data);
+  if (id > 0) RegisterMeshData(id, data);
+  return id;
+}
+
+void Scene3DView::RegisterMeshData(int id, const vk3d::MeshData3D& data) {
+  if (id > 0) meshData[id] = data;
+}
+
+const vk3d::MeshData3D* Scene3DView::FindMeshData(int id) const {
+  const auto found = meshData.find(id);
+  return found == meshData.end() ? nullptr : &found->second;
+}
+
 Scene3DItem* Scene3DView::FindItem(int id) {
   if (id < 1 || static_cast<std::size_t>(id) > items.size()) return nullptr;
   return &items[static_cast<std::size_t>(id - 1)];
@@ -176,6 +192,7 @@ void Scene3DView::End() {
   Scene3DTween::StopAll(*this);
   ClearItems();
   lights.clear();
+  meshData.clear();
   if (renderer != nullptr) renderer->Clear();
   std::vector<int> textures;
   {
@@ -202,6 +219,7 @@ bool Scene3DView::CheckDeviceRecreated() {
   if (!IsRendererReady()) return false;
   DiagLog::Write("[3D] デバイスが作り直された。場面を捨てて作り直しを待つ\n");
   ClearItems();
+  meshData.clear();
   std::vector<int> textures;
   {
     std::lock_guard<std::mutex> lock(mutex);

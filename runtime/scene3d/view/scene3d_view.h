@@ -128,11 +128,19 @@ struct Scene3DView {
   /// Per item id: the instance matrices and the largest count allowed.
   std::map<int, std::vector<vk3d::Matrix4>> instances;
   std::map<int, std::int32_t> instanceCapacity;
+  /// Per renderer mesh id: the CPU copy of a mesh the scene built, for colliders.
+  std::map<int, vk3d::MeshData3D> meshData;
   /// The render core the renderer binds to; null: the process-wide one.
   RenderCore* renderCore = nullptr;
 
   /// Appends the item with a transform at the origin; its 1-based id.
   int AddItem(const Scene3DItem& item);
+  /// Uploads the mesh and keeps its CPU copy; its id, 0 when the renderer
+  /// is not ready or the upload failed.
+  int AddMesh(const vk3d::MeshData3D& data);
+  /// Keeps a copy of the mesh under an id above 0.
+  void RegisterMeshData(int id, const vk3d::MeshData3D& data);
+  const vk3d::MeshData3D* FindMeshData(int id) const;
   /// An item whose id lies within the item list.
   Scene3DItem* FindItem(int id);
   /// The transform of an id within both lists.
