@@ -71,19 +71,20 @@ void SetScene3DWeapon(int kind, double v1, double v2, double v3, bool flag, int 
 
 void SetScene3DWeaponImpulse(double impulse) { GetScene3DActionSettings().weaponImpulse = std::max(impulse, 0.0); }
 
-void SetScene3DShadow(bool enabled, int map_size, double value, double strength) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.shadowEnabled = enabled;
+void SetScene3DShadow(bool enabled, int map_size, double distance, double strength) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.shadows = enabled;
   if (map_size >= 256) s.shadowMapSize = std::min(map_size, 4096);
-  if (value > 1) s.shadowValue = value;
-  if (strength >= 0) s.shadowStrength = std::min(strength, 1.0);
+  if (distance > 1) s.shadowDistance = static_cast<float>(distance);
+  if (strength >= 0) s.shadowStrength = static_cast<float>(std::min(strength, 1.0));
 }
 
-void SetScene3DSky(bool enabled, const int components[9], double value) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.skyEnabled = enabled;
-  for (int i = 0; i < 9; ++i) s.skyColors[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
-  s.skyValue = std::max(value, 0.0);
+void SetScene3DSky(bool enabled, const int components[9], double sun_size) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.sky = enabled;
+  float* colours[3] = {s.skyTop, s.skyHorizon, s.skyBottom};
+  for (int i = 0; i < 9; ++i) colours[i / 3][i % 3] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
+  s.sunSize = static_cast<float>(std::max(sun_size, 0.0));
 }
 
 void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end) {
@@ -400,6 +401,27 @@ bool AddLight(ApiCall& c) {
   return Scene3DOk(c, "addLight");
 }
 
+bool SetMaterialUnlit(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  if (vk3d::Material3D* material = view.FindMaterial(id)) {
+    material->unlit = c.Bool(1, true);
+    view.UpdateMaterial(id);
+  }
+  return Scene3DOk(c, "setMaterialUnlit");
+}
+
+bool SetMaterialEmissive(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  if (vk3d::Material3D* material = view.FindMaterial(id)) {
+    const float k = std::max(RealF(c, 4, 1), 0.0f);
+    for (std::size_t i = 0; i < 3; ++i) material->emissive[i] = Channel(c.Int(1 + i, 255)) * k;
+    view.UpdateMaterial(id);
+  }
+  return Scene3DOk(c, "setMaterialEmissive");
+}
+
 bool TweenCamera(ApiCall& c) {
   constexpr double kDefaults[6] = {0, 0, 5, 0, 0, 0};
   float eye[3], target[3];
@@ -440,6 +462,7 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setMsaa", &SetMsaa},                    {"setBloom", &SetBloom},
     {"clearLights", &ClearLights},            {"addLight", &AddLight},
     {"tweenCamera", &TweenCamera},            {"tweenLightDirection", &TweenLightDirection},
+    {"setMaterialUnlit", &SetMaterialUnlit},  {"setMaterialEmissive", &SetMaterialEmissive},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -536,6 +559,11 @@ std::optional<BuiltinValue> Scene3DQueryCreateRing(const ModuleQuery& q) {
                                        segments < 3 ? 6 : segments, QueryFloat(q, 4, 0) * kMeshDegreesToRadians));
 }
 
+std::optional<BuiltinValue> Scene3DQueryCreateMaterial(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().CreateMaterial(q.Int(0, 255), q.Int(1, 255), q.Int(2, 255),
+                                                              q.Int(3, 255), QueryFloat(q, 4, 0), QueryFloat(q, 5, 0.8)));
+}
+
 std::optional<BuiltinValue> Scene3DQueryAddItem(const ModuleQuery& q) {
   const int mesh = q.Int(0, 0);
   if (mesh <= 0) return BuiltinValue::Number(0);
@@ -576,7 +604,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"createCylinder", Scene3DQueryCreateCylinder},
     {"createAnnulus", Scene3DQueryCreateAnnulus},
     {"createRing", Scene3DQueryCreateRing},
-    {"createMaterial", QueryStandInZero},
+    {"createMaterial", Scene3DQueryCreateMaterial},
     {"addItem", Scene3DQueryAddItem, QueryGuard::AtLeast, 1},
     {"loadModel", QueryStandInZero, QueryGuard::AtLeast, 1},
     {"addModel", QueryStandInZero, QueryGuard::AtLeast, 1},
@@ -649,7 +677,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"setMaterialTexture"}, {"setMaterialUnlit"}, {"setMaterialEmissive"},
+    {"setMaterialTexture"},
     {"loadModel"}, {"addModel"}, {"setModelTransform"},
     {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
     {"setItemGroup"}, {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},

@@ -346,12 +346,12 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Scene3D", "setMaterialUnlit", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Scene3D.setMaterialUnlit ok");
-  EXPECT_TRUE(Call("Scene3D", "setMaterialUnlit", {Arg("A2")}));
+  EXPECT_TRUE(Call("Scene3D", "setMaterialTexture", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Scene3D.setMaterialTexture ok");
+  EXPECT_TRUE(Call("Scene3D", "setMaterialTexture", {Arg("A2")}));
   EXPECT_TRUE(Call("Scene3D", "setModelVisible"));
   const std::string log = capture.Text();
-  const std::string line = "[Scene3D] Scene3D.setMaterialUnlit: ";
+  const std::string line = "[Scene3D] Scene3D.setMaterialTexture: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Scene3D] Scene3D.setModelVisible: "), std::string::npos);

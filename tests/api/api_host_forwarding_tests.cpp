@@ -84,13 +84,13 @@ TEST_F(ForwardingTest, ClampTables) {
       {"VoiceCharacter", "setVolume", {"hero", "150"}, 100,
        [] { return double(GetPlayerVolumes().voice_characters["hero"]); }},
       {"Effect", "setSharpness", {"5"}, 2, [] { return GetEffectSettings().sharpness; }},
-      {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
-      {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
-      {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return GetScene3DActionSettings().shadowStrength; }},
+      {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return double(GetScene3DView().frameSettings.shadowStrength); }},
       {"Scene3D", "setWeaponImpulse", {"-2"}, 0, [] { return GetScene3DActionSettings().weaponImpulse; }},
-      {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DActionSettings().skyColors[0]); }},
+      {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DView().frameSettings.skyTop[0]); }},
       {"Scene3D", "setSky", {"true", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1"}, 0,
-       [] { return GetScene3DActionSettings().skyValue; }},
+       [] { return double(GetScene3DView().frameSettings.sunSize); }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(CallArgs(c.object, c.method, c.args)) << c.object << "." << c.method << " " << m_result;

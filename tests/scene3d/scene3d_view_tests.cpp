@@ -329,6 +329,23 @@ TEST_F(Scene3DItemRowsTest, CameraLightAndEnvironmentSetters) {
   Call("setEnvironment", {"0", "0", "0", "255", "255", "255", "-2"});
   EXPECT_EQ(s.envIntensity, 0.0f);
   EXPECT_EQ(s.envGround[1], 1.0f);
+  EXPECT_EQ(Call("setShadow", {"1", "1024", "30", "0.5"}), "Scene3D.setShadow ok");
+  EXPECT_EQ(Call("setShadow", {"1", "100", "1", "-1"}), "Scene3D.setShadow ok");
+  EXPECT_TRUE(s.shadows);
+  EXPECT_EQ(s.shadowMapSize, 1024) << "size 100, distance 1 and strength -1 keep what was there";
+  EXPECT_EQ(s.shadowDistance, 30.0f);
+  EXPECT_EQ(s.shadowStrength, 0.5f);
+  Call("setShadow", {"0", "10000", "2", "7"});
+  EXPECT_FALSE(s.shadows);
+  EXPECT_EQ(s.shadowMapSize, 4096);
+  EXPECT_EQ(s.shadowStrength, 1.0f);
+  EXPECT_EQ(Call("setSky", {"1", "255", "0", "0", "0", "255", "0", "0", "0", "510", "-1"}), "Scene3D.setSky ok");
+  EXPECT_TRUE(s.sky);
+  EXPECT_EQ(s.skyTop[0], 1.0f);
+  EXPECT_EQ(s.skyHorizon[1], 1.0f);
+  EXPECT_EQ(s.skyBottom[2], 1.0f);
+  EXPECT_EQ(s.skyBottom[0], 0.0f);
+  EXPECT_EQ(s.sunSize, 0.0f);
   Call("setFog", {"1", "0", "0", "0", "50", "40"});
   EXPECT_EQ(s.fogStart, 50.0f);
   EXPECT_EQ(s.fogEnd, 120.0f);
@@ -407,6 +424,40 @@ TEST_F(Scene3DItemRowsTest, MeshGettersApplyTheirRulesAndKeepCopies) {
   EXPECT_EQ(Call("end"), "Scene3D.end ok");
   EXPECT_TRUE(m_view.meshData.empty());
   EXPECT_EQ(m_view.FindMeshData(annulus), nullptr);
+}
+
+TEST_F(Scene3DItemRowsTest, MaterialsAreKeptAndChangedInTheRenderer) {
+  EXPECT_EQ(Query("createMaterial"), 0) << "nothing without a ready renderer";
+  EXPECT_EQ(Call("setMaterialUnlit", {"1"}), "Scene3D.setMaterialUnlit ok");
+  EXPECT_EQ(m_fake.materialUpdates, 0);
+  m_fake.initializeSucceeds = true;
+  ASSERT_TRUE(m_view.Begin(64, 64));
+  const int id = static_cast<int>(Query("createMaterial", {300, 0, 51, 128, 2, 0}));
+  ASSERT_GT(id, 0);
+  const vk3d::Material3D& kept = m_view.materials.at(id);
+  EXPECT_EQ(kept.baseColor[0], 1.0f);
+  EXPECT_EQ(kept.baseColor[2], 0.2f);
+  EXPECT_EQ(kept.alphaMode, 2) << "alpha below 255 blends";
+  EXPECT_EQ(kept.metallic, 1.0f);
+  EXPECT_EQ(kept.roughness, 0.04f);
+  EXPECT_EQ(m_view.materials.at(static_cast<int>(Query("createMaterial"))).alphaMode, 0);
+
+  EXPECT_EQ(Call("setMaterialEmissive", {std::to_string(id), "255", "0", "510", "2"}), "Scene3D.setMaterialEmissive ok");
+  EXPECT_EQ(m_fake.updatedId, id);
+  EXPECT_EQ(m_fake.updated.emissive[0], 2.0f);
+  EXPECT_EQ(m_fake.updated.emissive[1], 0.0f);
+  EXPECT_EQ(m_fake.updated.emissive[2], 2.0f);
+  Call("setMaterialEmissive", {std::to_string(id), "255", "255", "255", "-1"});
+  EXPECT_EQ(m_fake.updated.emissive[0], 0.0f) << "a negative strength is 0";
+  EXPECT_EQ(Call("setMaterialUnlit", {std::to_string(id)}), "Scene3D.setMaterialUnlit ok");
+  EXPECT_TRUE(m_fake.updated.unlit);
+  EXPECT_TRUE(kept.unlit) << "the kept copy changes with it";
+  const int updates = m_fake.materialUpdates;
+  Call("setMaterialUnlit", {"99"});
+  Call("setMaterialEmissive", {"0"});
+  EXPECT_EQ(m_fake.materialUpdates, updates) << "unknown ids change nothing";
+  Call("end");
+  EXPECT_TRUE(m_view.materials.empty());
 }
 
 }  // namespace

@@ -50,6 +50,29 @@ const vk3d::MeshData3D* Scene3DView::FindMeshData(int id) const {
   return found == meshData.end() ? nullptr : &found->second;
 }
 
+int Scene3DView::CreateMaterial(int r, int g, int b, int a, float metallic, float roughness) {
+  if (!IsRendererReady()) return 0;
+  vk3d::Material3D material;
+  const int channels[4] = {r, g, b, a};
+  for (int i = 0; i < 4; ++i) material.baseColor[i] = static_cast<float>(std::clamp(channels[i], 0, 255)) / 255.0f;
+  material.metallic = std::clamp(metallic, 0.0f, 1.0f);
+  material.roughness = std::clamp(roughness, 0.04f, 1.0f);
+  material.alphaMode = a < 255 ? 2 : 0;
+  const int id = renderer->CreateMaterial(material);
+  if (id > 0) materials[id] = material;
+  return id;
+}
+
+vk3d::Material3D* Scene3DView::FindMaterial(int id) {
+  if (!IsRendererReady() || id <= 0) return nullptr;
+  const auto found = materials.find(id);
+  return found == materials.end() ? nullptr : &found->second;
+}
+
+void Scene3DView::UpdateMaterial(int id) {
+  if (vk3d::Material3D* material = FindMaterial(id)) renderer->UpdateMaterial(id, *material);
+}
+
 Scene3DItem* Scene3DView::FindItem(int id) {
   if (id < 1 || static_cast<std::size_t>(id) > items.size()) return nullptr;
   return &items[static_cast<std::size_t>(id - 1)];
@@ -193,6 +216,7 @@ void Scene3DView::End() {
   ClearItems();
   lights.clear();
   meshData.clear();
+  materials.clear();
   if (renderer != nullptr) renderer->Clear();
   std::vector<int> textures;
   {
@@ -220,6 +244,7 @@ bool Scene3DView::CheckDeviceRecreated() {
   DiagLog::Write("[3D] デバイスが作り直された。場面を捨てて作り直しを待つ\n");
   ClearItems();
   meshData.clear();
+  materials.clear();
   std::vector<int> textures;
   {
     std::lock_guard<std::mutex> lock(mutex);

@@ -128,6 +128,8 @@ struct Scene3DView {
   /// Per item id: the instance matrices and the largest count allowed.
   std::map<int, std::vector<vk3d::Matrix4>> instances;
   std::map<int, std::int32_t> instanceCapacity;
+  /// Per renderer material id: the copy the material setters change.
+  std::map<int, vk3d::Material3D> materials;
   /// Per renderer mesh id: the CPU copy of a mesh the scene built, for colliders.
   std::map<int, vk3d::MeshData3D> meshData;
   /// The render core the renderer binds to; null: the process-wide one.
@@ -141,6 +143,14 @@ struct Scene3DView {
   /// Keeps a copy of the mesh under an id above 0.
   void RegisterMeshData(int id, const vk3d::MeshData3D& data);
   const vk3d::MeshData3D* FindMeshData(int id) const;
+  /// A material of the colour (0..255 each; below 255 alpha blends), metallic
+  /// 0..1 and roughness 0.04..1, kept in the materials; 0 when the renderer
+  /// is not ready.
+  int CreateMaterial(int r, int g, int b, int a, float metallic, float roughness);
+  /// The kept material of a ready renderer; null for ids not above 0 or unknown.
+  vk3d::Material3D* FindMaterial(int id);
+  /// Hands the kept material to the renderer again.
+  void UpdateMaterial(int id);
   /// An item whose id lies within the item list.
   Scene3DItem* FindItem(int id);
   /// The transform of an id within both lists.
