@@ -1,4 +1,4 @@
-// The player, weapon, shadow, sky, gravity and group values of the 3D scene
+// The player, weapon, gravity and group values of the 3D scene
 // and its action mode and the action events it recorded, kept for the 3D
 // renderer and the action controller. Main thread only.
 #pragma once
@@ -22,14 +22,6 @@ struct Scene3DActionSettings {
   bool weaponFlag = true;
   int weaponNumber = -1;
   double weaponImpulse = 6;
-  bool shadowEnabled = true;
-  int shadowMapSize = 2048;
-  double shadowValue = 1;
-  double shadowStrength = 1;
-  bool skyEnabled = true;
-  float skyColors[9] = {77 / 255.0f,  128 / 255.0f, 217 / 255.0f, 184 / 255.0f, 204 / 255.0f,
-                        235 / 255.0f, 115 / 255.0f, 107 / 255.0f, 102 / 255.0f};
-  double skyValue = 0.02;
   double gravity[3] = {0, -9.81, 0};  ///< of the physics world
   /// Group id (never 0) to its centre and radius.
   struct Group {

@@ -1,5 +1,6 @@
 #include "runtime/scene3d/math3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk3d {
@@ -240,6 +241,68 @@ void NormalizeVec3(float out[3], const float v[3]) {
   const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   const float scale = length > 1e-6f ? 1.0f / length : 0.0f;
   for (int i = 0; i < 3; ++i) out[i] = v[i] * scale;
+}
+
+Quaternion Quaternion::FromEuler(float rx, float ry, float rz) {
+  const Quaternion qx{std::sin(rx * 0.5f), 0, 0, std::cos(rx * 0.5f)};
+  const Quaternion qy{0, std::sin(ry * 0.5f), 0, std::cos(ry * 0.5f)};
+  const Quaternion qz{0, 0, std::sin(rz * 0.5f), std::cos(rz * 0.5f)};
+  return Multiply(Multiply(qy, qx), qz);
+}
+
+Quaternion Quaternion::Multiply(const Quaternion& a, const Quaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Quaternion Quaternion::Normalize(const Quaternion& q) {
+  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (!(n > 1e-6f)) return Quaternion{};
+  return {q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
+Matrix4 Quaternion::ToMatrix(const Quaternion& source) {
+  const Quaternion q = Normalize(source);
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  Matrix4 m;
+  m.At(0, 0) = 1 - 2 * (y * y + z * z);
+  m.At(1, 0) = 2 * (x * y + w * z);
+  m.At(2, 0) = 2 * (x * z - w * y);
+  m.At(0, 1) = 2 * (x * y - w * z);
+  m.At(1, 1) = 1 - 2 * (x * x + z * z);
+  m.At(2, 1) = 2 * (y * z + w * x);
+  m.At(0, 2) = 2 * (x * z + w * y);
+  m.At(1, 2) = 2 * (y * z - w * x);
+  m.At(2, 2) = 1 - 2 * (x * x + y * y);
+  return m;
+}
+
+Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b_in, float t) {
+  Quaternion b = b_in;
+  float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  if (dot < 0.0f) {
+    b = {-b.x, -b.y, -b.z, -b.w};
+    dot = -dot;
+  }
+  if (dot > 0.9995f) {
+    const Quaternion blend{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                           a.w + (b.w - a.w) * t};
+    return Normalize(blend);
+  }
+  const float theta = std::acos(std::min(dot, 1.0f));
+  const float sin_theta = std::sin(theta);
+  const float wa = std::sin((1.0f - t) * theta) / sin_theta;
+  const float wb = std::sin(t * theta) / sin_theta;
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, const float scale[3]) {
+  Matrix4 m = Quaternion::ToMatrix(rotation);
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) m.At(row, column) *= scale[column];
+  }
+  for (int row = 0; row < 3; ++row) m.At(row, 3) = position[row];
+  return m;
 }
 
 }  // namespace vk3d

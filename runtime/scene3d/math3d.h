@@ -34,6 +34,27 @@ struct Matrix4 {
 
 using FrustumPlanes = std::array<std::array<float, 4>, 6>;
 
+/// A rotation as x, y, z and the scalar part w; (0, 0, 0, 1) turns nothing.
+struct Quaternion {
+  float x = 0, y = 0, z = 0, w = 1;
+
+  /// Turns about Z first, then X, then Y (qY a qX a qZ), angles in radians.
+  static Quaternion FromEuler(float rx, float ry, float rz);
+  /// The Hamilton product a b.
+  static Quaternion Multiply(const Quaternion& a, const Quaternion& b);
+  /// The unit quaternion; the identity for a length of 1e-6 or less.
+  static Quaternion Normalize(const Quaternion& q);
+  /// The rotation matrix of the normalised quaternion.
+  static Matrix4 ToMatrix(const Quaternion& q);
+  /// Spherical blend from a (t 0) to b (t 1) along the shorter way: b is
+  /// negated when the two point apart, and a nearly equal pair blends
+  /// linearly and normalises.
+  static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+};
+
+/// translation x rotation x scale, column-major.
+Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, const float scale[3]);
+
 struct Camera3D {
   float eye[3] = {0, 1.4f, 3};
   float target[3] = {0, 1, 0};

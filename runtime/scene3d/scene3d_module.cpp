@@ -18,8 +18,10 @@
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
@@ -69,19 +71,20 @@ void SetScene3DWeapon(int kind, double v1, double v2, double v3, bool flag, int 
 
 void SetScene3DWeaponImpulse(double impulse) { GetScene3DActionSettings().weaponImpulse = std::max(impulse, 0.0); }
 
-void SetScene3DShadow(bool enabled, int map_size, double value, double strength) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.shadowEnabled = enabled;
+void SetScene3DShadow(bool enabled, int map_size, double distance, double strength) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.shadows = enabled;
   if (map_size >= 256) s.shadowMapSize = std::min(map_size, 4096);
-  if (value > 1) s.shadowValue = value;
-  if (strength >= 0) s.shadowStrength = std::min(strength, 1.0);
+  if (distance > 1) s.shadowDistance = static_cast<float>(distance);
+  if (strength >= 0) s.shadowStrength = static_cast<float>(std::min(strength, 1.0));
 }
 
-void SetScene3DSky(bool enabled, const int components[9], double value) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.skyEnabled = enabled;
-  for (int i = 0; i < 9; ++i) s.skyColors[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
-  s.skyValue = std::max(value, 0.0);
+void SetScene3DSky(bool enabled, const int components[9], double sun_size) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.sky = enabled;
+  float* colours[3] = {s.skyTop, s.skyHorizon, s.skyBottom};
+  for (int i = 0; i < 9; ++i) colours[i / 3][i % 3] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
+  s.sunSize = static_cast<float>(std::max(sun_size, 0.0));
 }
 
 void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end) {
@@ -209,6 +212,233 @@ bool Scene3DRunAction(ApiCall& c) {
   return c.Ok("Scene3D.runAction -> " + GetScene3DActionHost().RunAction(c.Int(0, 0)));
 }
 
+// Colour channels given as 0..255, stored as 0..1.
+float Channel(int value) { return static_cast<float>(std::clamp(value, 0, 255)) / 255.0f; }
+
+float RealF(const ApiCall& c, std::size_t i, double def) { return static_cast<float>(c.Real(i, def)); }
+
+bool Scene3DAnswer(ApiCall& c, const char* method, bool done) {
+  return c.Ok(std::string("Scene3D.") + method + (done ? " ok" : " failed"));
+}
+
+Scene3DItemTransform TransformArgs(const ApiCall& c, std::size_t first) {
+  Scene3DItemTransform t;
+  for (std::size_t i = 0; i < 3; ++i) {
+    t.position[i] = RealF(c, first + i, 0);
+    t.rotation[i] = RealF(c, first + 3 + i, 0);
+    t.scale[i] = RealF(c, first + 6 + i, 1);
+  }
+  return t;
+}
+
+bool SetItemTransform(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  Scene3DItemTransform* t = view.FindTransform(id);
+  if (t != nullptr) {
+    *t = TransformArgs(c, 1);
+    view.UpdateItemTransform(id);
+  }
+  return Scene3DAnswer(c, "setItemTransform", t != nullptr);
+}
+
+bool SetItemVisible(ApiCall& c) {
+  Scene3DItem* item = GetScene3DView().FindItem(c.Int(0, 0));
+  if (item != nullptr && item->mesh != 0) item->visible = c.Bool(1, true);
+  return Scene3DOk(c, "setItemVisible");
+}
+
+bool SetItemOpacity(ApiCall& c) {
+  Scene3DItem* item = GetScene3DView().FindItem(c.Int(0, 0));
+  if (item != nullptr) item->opacity = std::clamp(RealF(c, 1, 1), 0.0f, 1.0f);
+  return Scene3DOk(c, "setItemOpacity");
+}
+
+bool SetItemShadow(ApiCall& c) {
+  Scene3DItem* item = GetScene3DView().FindItem(c.Int(0, 0));
+  if (item != nullptr) {
+    item->castsShadow = c.Bool(1, true);
+    item->receivesShadow = c.Bool(2, true);
+  }
+  return Scene3DOk(c, "setItemShadow");
+}
+
+bool ApplyItemLod(int id, int lod1_mesh, float lod1_distance, int lod2_mesh, float lod2_distance) {
+  Scene3DItem* item = GetScene3DView().FindItem(id);
+  if (item == nullptr || item->mesh == 0) return false;
+  item->lod1Mesh = lod1_mesh;
+  item->lod1Distance = lod1_distance;
+  item->lod2Mesh = lod2_mesh;
+  item->lod2Distance = lod2_distance;
+  return true;
+}
+
+bool SetItemLod(ApiCall& c) {
+  ApplyItemLod(c.Int(0, 0), c.Int(1, 0), RealF(c, 2, 0), c.Int(3, 0), RealF(c, 4, 0));
+  return Scene3DOk(c, "setItemLod");
+}
+
+bool ClearSceneItems(ApiCall& c) {
+  GetScene3DView().ClearItems();
+  return Scene3DOk(c, "clearItems");
+}
+
+bool TweenItem(ApiCall& c) {
+  const bool done = Scene3DTween::Item(GetScene3DView(), c.Int(0, 0), TransformArgs(c, 1), c.Int(10, 0), c.Int(11, 0));
+  return Scene3DAnswer(c, "tweenItem", done);
+}
+
+bool TweenItemOpacity(ApiCall& c) {
+  const bool done = Scene3DTween::ItemOpacity(GetScene3DView(), c.Int(0, 0), RealF(c, 1, 1), c.Int(2, 0), c.Int(3, 0));
+  return Scene3DAnswer(c, "tweenItemOpacity", done);
+}
+
+bool SpinItem(ApiCall& c) {
+  const bool done =
+      Scene3DTween::Spin(GetScene3DView(), c.Int(0, 0), RealF(c, 1, 0), RealF(c, 2, 0), RealF(c, 3, 0));
+  return Scene3DAnswer(c, "spinItem", done);
+}
+
+bool StopTweens(ApiCall& c) {
+  Scene3DTween::StopAll(GetScene3DView());
+  return Scene3DOk(c, "stopTweens");
+}
+
+bool ApplyInstance(int item, std::int32_t index, double x, double y, double z, double rx, double ry, double rz,
+                   double scale) {
+  const float position[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  const float rotation[3] = {static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rz)};
+  return GetScene3DView().SetInstance(item, index, position, rotation, static_cast<float>(scale));
+}
+
+bool SetInstance(ApiCall& c) {
+  ApplyInstance(c.Int(0, 0), c.Int(1, 0), c.Real(2, 0), c.Real(3, 0), c.Real(4, 0), c.Real(5, 0), c.Real(6, 0),
+                c.Real(7, 0), c.Real(8, 1));
+  return Scene3DOk(c, "setInstance");
+}
+
+bool SetInstanceCount(ApiCall& c) {
+  GetScene3DView().SetInstanceCount(c.Int(0, 0), c.Int(1, 0));
+  return Scene3DOk(c, "setInstanceCount");
+}
+
+bool SetCamera(ApiCall& c) {
+  vk3d::Camera3D& camera = GetScene3DView().camera;
+  constexpr double kDefaults[6] = {0, 1.5, 3, 0, 0, 0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    camera.eye[i] = RealF(c, i, kDefaults[i]);
+    camera.target[i] = RealF(c, 3 + i, kDefaults[3 + i]);
+  }
+  camera.fovDegrees = std::clamp(RealF(c, 6, 40), 1.0f, 179.0f);
+  return Scene3DOk(c, "setCamera");
+}
+
+bool SetAmbient(ApiCall& c) {
+  float* ambient = GetScene3DView().frameSettings.ambient;
+  ambient[0] = Channel(c.Int(0, 64));
+  ambient[1] = Channel(c.Int(1, 68));
+  ambient[2] = Channel(c.Int(2, 82));
+  return Scene3DOk(c, "setAmbient");
+}
+
+bool SetClearColor(ApiCall& c) {
+  float* clear = GetScene3DView().frameSettings.clearColor;
+  for (std::size_t i = 0; i < 4; ++i) clear[i] = Channel(c.Int(i, 0));
+  return Scene3DOk(c, "setClearColor");
+}
+
+bool SetEnvironment(ApiCall& c) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  constexpr int kDefaults[6] = {194, 204, 230, 133, 128, 120};
+  for (std::size_t i = 0; i < 3; ++i) {
+    s.envSky[i] = Channel(c.Int(i, kDefaults[i]));
+    s.envGround[i] = Channel(c.Int(3 + i, kDefaults[3 + i]));
+  }
+  s.envIntensity = std::max(RealF(c, 6, 1), 0.0f);
+  return Scene3DOk(c, "setEnvironment");
+}
+
+bool SetMsaa(ApiCall& c) {
+  const int samples = c.Int(0, 4);
+  GetScene3DView().frameSettings.msaaSamples = samples >= 8 ? 8 : samples >= 4 ? 4 : samples >= 2 ? 2 : 1;
+  return Scene3DOk(c, "setMsaa");
+}
+
+bool SetBloom(ApiCall& c) {
+  vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
+  s.bloom = c.Bool(0, true);
+  s.bloomThreshold = std::clamp(RealF(c, 1, 0.75), 0.0f, 1.0f);
+  s.bloomIntensity = std::max(RealF(c, 2, 0.8), 0.0f);
+  s.bloomBlurPasses = std::clamp(c.Int(3, 2), 1, 6);
+  return Scene3DOk(c, "setBloom");
+}
+
+bool ClearLights(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  view.lights.clear();
+  view.lightTweens.clear();
+  return Scene3DOk(c, "clearLights");
+}
+
+bool AddLight(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  if (view.lights.size() < kScene3DMaxLights) {
+    vk3d::Light3D light;
+    const int kind = c.Int(0, 0);
+    light.type = kind == 1 || kind == 2 ? kind : 0;
+    constexpr double kDefaults[6] = {0, 3, 3, 0, -1, -1};
+    for (std::size_t i = 0; i < 3; ++i) {
+      light.position[i] = RealF(c, 1 + i, kDefaults[i]);
+      light.direction[i] = RealF(c, 4 + i, kDefaults[3 + i]);
+      light.color[i] = Channel(c.Int(7 + i, 255));
+    }
+    light.intensity = std::max(RealF(c, 10, 1), 0.0f);
+    light.range = 20;
+    light.innerCone = 0.9f;
+    light.outerCone = 0.7f;
+    view.lights.push_back(light);
+  }
+  return Scene3DOk(c, "addLight");
+}
+
+bool SetMaterialUnlit(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  if (vk3d::Material3D* material = view.FindMaterial(id)) {
+    material->unlit = c.Bool(1, true);
+    view.UpdateMaterial(id);
+  }
+  return Scene3DOk(c, "setMaterialUnlit");
+}
+
+bool SetMaterialEmissive(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  if (vk3d::Material3D* material = view.FindMaterial(id)) {
+    const float k = std::max(RealF(c, 4, 1), 0.0f);
+    for (std::size_t i = 0; i < 3; ++i) material->emissive[i] = Channel(c.Int(1 + i, 255)) * k;
+    view.UpdateMaterial(id);
+  }
+  return Scene3DOk(c, "setMaterialEmissive");
+}
+
+bool TweenCamera(ApiCall& c) {
+  constexpr double kDefaults[6] = {0, 0, 5, 0, 0, 0};
+  float eye[3], target[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    eye[i] = RealF(c, i, kDefaults[i]);
+    target[i] = RealF(c, 3 + i, kDefaults[3 + i]);
+  }
+  Scene3DTween::Camera(GetScene3DView(), eye, target, c.Int(6, 0), c.Int(7, 0));
+  return Scene3DOk(c, "tweenCamera");
+}
+
+bool TweenLightDirection(ApiCall& c) {
+  const float direction[3] = {RealF(c, 1, 0), RealF(c, 2, -1), RealF(c, 3, 0)};
+  const bool done = Scene3DTween::LightDirection(GetScene3DView(), c.Int(0, 0), direction, c.Int(4, 0), c.Int(5, 0));
+  return Scene3DAnswer(c, "tweenLightDirection", done);
+}
+
 constexpr ApiMethod kScene3DMethods[] = {
     {"begin", &Scene3DBegin},              {"end", &Scene3DEnd},
     {"attach", &Scene3DAttach},            {"setActive", &Scene3DSetActive},
@@ -221,6 +451,18 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"createInstances", &Scene3DCreateInstances},
     {"setHud", &Scene3DSetHud},
     {"runAction", &Scene3DRunAction},
+    {"setItemTransform", &SetItemTransform},  {"setItemVisible", &SetItemVisible},
+    {"setItemOpacity", &SetItemOpacity},      {"setItemShadow", &SetItemShadow},
+    {"setItemLod", &SetItemLod},              {"clearItems", &ClearSceneItems},
+    {"tweenItem", &TweenItem},                {"tweenItemOpacity", &TweenItemOpacity},
+    {"spinItem", &SpinItem},                  {"stopTweens", &StopTweens},
+    {"setInstance", &SetInstance},            {"setInstanceCount", &SetInstanceCount},
+    {"setCamera", &SetCamera},                {"setAmbient", &SetAmbient},
+    {"setClearColor", &SetClearColor},        {"setEnvironment", &SetEnvironment},
+    {"setMsaa", &SetMsaa},                    {"setBloom", &SetBloom},
+    {"clearLights", &ClearLights},            {"addLight", &AddLight},
+    {"tweenCamera", &TweenCamera},            {"tweenLightDirection", &TweenLightDirection},
+    {"setMaterialUnlit", &SetMaterialUnlit},  {"setMaterialEmissive", &SetMaterialEmissive},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -249,6 +491,88 @@ std::optional<BuiltinValue> Scene3DQueryCreateInstances(const ModuleQuery& q) {
   return BuiltinValue::Number(CreateSceneInstances(q.Int(0, 0), q.Int(1, 0), q.Int(2, 100)));
 }
 
+std::optional<BuiltinValue> Scene3DQuerySetInstance(const ModuleQuery& q) {
+  return BuiltinValue::Number(ApplyInstance(q.Int(0, 0), q.Int(1, 0), q.Num(2, 0), q.Num(3, 0), q.Num(4, 0),
+                                            q.Num(5, 0), q.Num(6, 0), q.Num(7, 0), q.Num(8, 1))
+                                  ? 1
+                                  : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQuerySetInstanceCount(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().SetInstanceCount(q.Int(0, 0), q.Int(1, 0)) ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQuerySetItemLod(const ModuleQuery& q) {
+  return BuiltinValue::Number(ApplyItemLod(q.Int(0, 0), q.Int(1, 0), static_cast<float>(q.Num(2, 0)), q.Int(3, 0),
+                                           static_cast<float>(q.Num(4, 0)))
+                                  ? 1
+                                  : 0);
+}
+
+constexpr float kMeshDegreesToRadians = 0.017453292f;
+
+std::optional<BuiltinValue> MeshAnswer(const vk3d::MeshData3D& mesh) {
+  return BuiltinValue::Number(GetScene3DView().AddMesh(mesh));
+}
+
+float QueryFloat(const ModuleQuery& q, std::size_t i, double def) { return static_cast<float>(q.Num(i, def)); }
+
+std::optional<BuiltinValue> Scene3DQueryCreateBox(const ModuleQuery& q) {
+  const float size = QueryFloat(q, 0, 1);
+  return MeshAnswer(vk3d::MakeBoxMesh(size > 0 ? size : 1));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreatePlane(const ModuleQuery& q) {
+  const float repeat = QueryFloat(q, 2, 1);
+  return MeshAnswer(vk3d::MakePlaneMesh(QueryFloat(q, 0, 1), QueryFloat(q, 1, 1), repeat > 0 ? repeat : 1));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateQuad(const ModuleQuery& q) {
+  return MeshAnswer(vk3d::MakeQuadMesh(QueryFloat(q, 0, 1), QueryFloat(q, 1, 1)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateSphere(const ModuleQuery& q) {
+  const float radius = QueryFloat(q, 0, 0.5);
+  const std::int32_t segments = q.Int(1, 24), rings = q.Int(2, 12);
+  return MeshAnswer(vk3d::MakeSphereMesh(radius > 0 ? radius : 0.5f, segments < 3 ? 24 : segments, rings < 2 ? 12 : rings));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateCylinder(const ModuleQuery& q) {
+  const float radius = QueryFloat(q, 0, 0.5);
+  // The height counts whole units only, at least one.
+  const std::int32_t height = q.Int(1, 1);
+  const std::int32_t segments = q.Int(2, 24);
+  return MeshAnswer(vk3d::MakeCylinderMesh(radius > 0 ? radius : 0.5f, static_cast<float>(std::max(height, 1)),
+                                           segments < 3 ? 24 : segments));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateAnnulus(const ModuleQuery& q) {
+  const std::int32_t segments = q.Int(2, 64);
+  return MeshAnswer(vk3d::MakeAnnulusMesh(QueryFloat(q, 0, 0.5), QueryFloat(q, 1, 1), segments < 3 ? 64 : segments,
+                                          QueryFloat(q, 3, 0) * kMeshDegreesToRadians));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateRing(const ModuleQuery& q) {
+  const float thickness = QueryFloat(q, 2, 0.1);
+  const std::int32_t segments = q.Int(3, 6);
+  return MeshAnswer(vk3d::MakeRingMesh(QueryFloat(q, 0, 0.8), QueryFloat(q, 1, 1), thickness > 0 ? thickness : 0.1f,
+                                       segments < 3 ? 6 : segments, QueryFloat(q, 4, 0) * kMeshDegreesToRadians));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateMaterial(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().CreateMaterial(q.Int(0, 255), q.Int(1, 255), q.Int(2, 255),
+                                                              q.Int(3, 255), QueryFloat(q, 4, 0), QueryFloat(q, 5, 0.8)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryAddItem(const ModuleQuery& q) {
+  const int mesh = q.Int(0, 0);
+  if (mesh <= 0) return BuiltinValue::Number(0);
+  Scene3DItem item;
+  item.mesh = mesh;
+  item.material = q.Int(1, 0);
+  return BuiltinValue::Number(GetScene3DView().AddItem(item));
+}
+
 std::optional<BuiltinValue> Scene3DQueryRunAction(const ModuleQuery& q) {
   return BuiltinValue::Text(GetScene3DActionHost().RunAction(q.Int(0, 0)));
 }
@@ -273,15 +597,15 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"isReady", Scene3DQueryIsReady},
     {"drawCount", Scene3DQueryDrawCount},
     {"attach", Scene3DQueryAttach, QueryGuard::AtLeast, 1},
-    {"createBox", QueryStandInZero},
-    {"createPlane", QueryStandInZero},
-    {"createQuad", QueryStandInZero},
-    {"createSphere", QueryStandInZero},
-    {"createCylinder", QueryStandInZero},
-    {"createAnnulus", QueryStandInZero},
-    {"createRing", QueryStandInZero},
-    {"createMaterial", QueryStandInZero},
-    {"addItem", QueryStandInZero, QueryGuard::AtLeast, 1},
+    {"createBox", Scene3DQueryCreateBox},
+    {"createPlane", Scene3DQueryCreatePlane},
+    {"createQuad", Scene3DQueryCreateQuad},
+    {"createSphere", Scene3DQueryCreateSphere},
+    {"createCylinder", Scene3DQueryCreateCylinder},
+    {"createAnnulus", Scene3DQueryCreateAnnulus},
+    {"createRing", Scene3DQueryCreateRing},
+    {"createMaterial", Scene3DQueryCreateMaterial},
+    {"addItem", Scene3DQueryAddItem, QueryGuard::AtLeast, 1},
     {"loadModel", QueryStandInZero, QueryGuard::AtLeast, 1},
     {"addModel", QueryStandInZero, QueryGuard::AtLeast, 1},
     {"modelAnimationCount", QueryStandInZero, QueryGuard::AtLeast, 1},
@@ -297,10 +621,10 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"streamedModelHandle", QueryStandInZero},
     {"streamedLoadedCount", QueryStandInZero},
     {"createInstances", Scene3DQueryCreateInstances},
-    {"setInstance", QueryStandInZero},
-    {"setInstanceCount", QueryStandInZero},
+    {"setInstance", Scene3DQuerySetInstance},
+    {"setInstanceCount", Scene3DQuerySetInstanceCount},
     {"addInstanceColliders", QueryStandInZero},
-    {"setItemLod", QueryStandInZero},
+    {"setItemLod", Scene3DQuerySetItemLod},
     {"setItemGroup", QueryStandInZero},
     {"takeDeviceLost", Scene3DQueryTakeDeviceLost},
     {"addStaticItem", QueryStandInZero},
@@ -353,14 +677,10 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"setCamera"}, {"setAmbient"}, {"setClearColor"},
-    {"setEnvironment"}, {"setMsaa"}, {"setBloom"}, {"clearLights"}, {"addLight"}, {"tweenCamera"},
-    {"tweenLightDirection"}, {"setMaterialTexture"}, {"setMaterialUnlit"}, {"setMaterialEmissive"},
-    {"setItemTransform"}, {"setItemVisible"}, {"setItemOpacity"}, {"clearItems"}, {"tweenItem"},
-    {"tweenItemOpacity"}, {"spinItem"}, {"stopTweens"}, {"loadModel"}, {"addModel"}, {"setModelTransform"},
+    {"setMaterialTexture"},
+    {"loadModel"}, {"addModel"}, {"setModelTransform"},
     {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
-    {"setItemShadow"}, {"setItemLod"}, {"setItemGroup"}, {"setInstance"}, {"setInstanceCount"},
-    {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
+    {"setItemGroup"}, {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
     {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
     {"createTerrainNoise"}, {"createTerrainFromImage"}, {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},
     {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"}, {"addBody"}, {"addJoint"},

@@ -84,13 +84,13 @@ TEST_F(ForwardingTest, ClampTables) {
       {"VoiceCharacter", "setVolume", {"hero", "150"}, 100,
        [] { return double(GetPlayerVolumes().voice_characters["hero"]); }},
       {"Effect", "setSharpness", {"5"}, 2, [] { return GetEffectSettings().sharpness; }},
-      {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
-      {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
-      {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return GetScene3DActionSettings().shadowStrength; }},
+      {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return double(GetScene3DView().frameSettings.shadowStrength); }},
       {"Scene3D", "setWeaponImpulse", {"-2"}, 0, [] { return GetScene3DActionSettings().weaponImpulse; }},
-      {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DActionSettings().skyColors[0]); }},
+      {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DView().frameSettings.skyTop[0]); }},
       {"Scene3D", "setSky", {"true", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1"}, 0,
-       [] { return GetScene3DActionSettings().skyValue; }},
+       [] { return double(GetScene3DView().frameSettings.sunSize); }},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(CallArgs(c.object, c.method, c.args)) << c.object << "." << c.method << " " << m_result;
@@ -331,25 +331,6 @@ TEST_F(ForwardingTest, ModelStagesAndCreatedHandles) {
   EXPECT_EQ(m_result, "[Line 1] Motion.playMotion failed");
   EXPECT_TRUE(Call("Motion", "getCanvasSize", {Arg("m")}));
   EXPECT_EQ(m_result, "[Line 1] Motion.getCanvasSize -> 0x0");
-}
-
-TEST(ForwardingHelpers, QuaternionBlend) {
-  const Quaternion a{0, 0, 0, 1};
-  // Opposite signs describe the same turn: b is negated first.
-  Quaternion b{0, 0, 0, -1};
-  Quaternion out = QuaternionBlend(a, b, 0.5f);
-  EXPECT_FLOAT_EQ(b.w, 1.0f);
-  EXPECT_FLOAT_EQ(out.w, 1.0f);
-  // A quarter turn about z, half way: an eighth turn.
-  const float h = std::sqrt(0.5f);
-  Quaternion quarter{0, 0, h, h};
-  out = QuaternionBlend(a, quarter, 0.5f);
-  EXPECT_NEAR(out.z, std::sin(3.14159265f / 8), 1e-5);
-  EXPECT_NEAR(out.w, std::cos(3.14159265f / 8), 1e-5);
-  // Nearly equal: the normalised linear blend.
-  Quaternion close{0, 0, 0.001f, 1};
-  out = QuaternionBlend(a, close, 1.0f);
-  EXPECT_NEAR(out.x * out.x + out.y * out.y + out.z * out.z + out.w * out.w, 1.0f, 1e-6);
 }
 
 TEST(ForwardingHelpers, CoverageFills) {

@@ -19,7 +19,6 @@
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/screen_fade.h"
-#include "runtime/api/host/sphere_mesh.h"
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/screens/screen_definitions.h"
@@ -1003,7 +1002,7 @@ TEST_F(Pictures, FilterSlotChoice) {
   EXPECT_EQ(FindFilterSlot(3, 2), 1);
 }
 
-TEST_F(Pictures, HitAlphaAndSphereMesh) {
+TEST_F(Pictures, HitAlpha) {
   SetAlphaMapLoaderForTest([](const std::string&, AlphaMap* map) {
     map->width = 2;
     map->height = 1;
@@ -1029,14 +1028,6 @@ TEST_F(Pictures, HitAlphaAndSphereMesh) {
   }
   SetAlphaMapLoaderForTest(nullptr);
   GetHitAlphaTable() = HitAlphaTable{};
-
-  MeshData mesh;
-  BuildSphereMesh(&mesh, 2.0f, 2, 1);
-  EXPECT_EQ(mesh.vertices.size(), 12u);  // 3 rings of 4 (seam duplicated)
-  EXPECT_EQ(mesh.indices.size(), 36u);
-  EXPECT_NEAR(mesh.boundsMax[1], 2.0f, 1e-5);
-  EXPECT_NEAR(mesh.boundsMin[1], -2.0f, 1e-5);
-  for (std::uint32_t i : mesh.indices) EXPECT_LT(i, mesh.vertices.size());
 }
 
 }  // namespace

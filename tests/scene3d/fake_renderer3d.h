@@ -12,6 +12,10 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
   bool initializeSucceeds = false;
   int targetId = 0, width = 0, height = 0;
   int abandoned = 0;
+  bool meshesSucceed = false;
+  int meshesCreated = 0;
+  int materialsCreated = 0, materialUpdates = 0, updatedId = 0;
+  vk3d::Material3D updated;
 
   bool IsReady() const override { return ready; }
   bool CreateTarget(int w, int h) override {
@@ -40,10 +44,14 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
     targetId = width = height = 0;
   }
   int CreateTexture(const std::uint8_t*, int, int, int, bool) override { return 0; }
-  int CreateMesh(const vk3d::MeshData3D&) override { return 0; }
+  int CreateMesh(const vk3d::MeshData3D&) override { return meshesSucceed ? ++meshesCreated : 0; }
   void DestroyMesh(int) override {}
-  int CreateMaterial(const vk3d::Material3D&) override { return 1; }
-  void UpdateMaterial(int, const vk3d::Material3D&) override {}
+  int CreateMaterial(const vk3d::Material3D&) override { return ++materialsCreated; }
+  void UpdateMaterial(int id, const vk3d::Material3D& material) override {
+    ++materialUpdates;
+    updatedId = id;
+    updated = material;
+  }
   void DestroyMaterial(int) override {}
   bool DestroyTexture(int) override { return false; }
 };

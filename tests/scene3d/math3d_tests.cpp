@@ -200,5 +200,61 @@ TEST(Math3DTest, EdgeCases) {
   for (const auto& c : cases) EXPECT_TRUE(c.holds()) << c.what;
 }
 
+bool SameQuaternion(const Quaternion& q, float x, float y, float z, float w) {
+  return Near(q.x, x) && Near(q.y, y) && Near(q.z, z) && Near(q.w, w);
+}
+
+void RotateAxis(const Quaternion& q, const float axis[3], float out[3]) {
+  TransformPoint(Quaternion::ToMatrix(q), axis, out);
+}
+
+TEST(QuaternionTest, EulerOrderNormalisingAndMatrices) {
+  constexpr float kHalfPi = 1.57079633f;
+  const float h = std::sqrt(0.5f);
+  const float x_axis[3] = {1, 0, 0};
+  float out[3];
+  EXPECT_TRUE(SameQuaternion(Quaternion::FromEuler(0, 0, 0), 0, 0, 0, 1));
+  const Quaternion yaw = Quaternion::FromEuler(0, kHalfPi, 0);
+  EXPECT_TRUE(SameQuaternion(yaw, 0, h, 0, h));
+  RotateAxis(yaw, x_axis, out);
+  EXPECT_TRUE(Near(out[0], 0) && Near(out[1], 0) && Near(out[2], -1)) << out[0] << " " << out[1] << " " << out[2];
+  // Z turns first (x to y), then X (y to z).
+  RotateAxis(Quaternion::FromEuler(kHalfPi, 0, kHalfPi), x_axis, out);
+  EXPECT_TRUE(Near(out[0], 0) && Near(out[1], 0) && Near(out[2], 1)) << out[0] << " " << out[1] << " " << out[2];
+
+  EXPECT_TRUE(SameQuaternion(Quaternion::Normalize({0, 0, 0, 0}), 0, 0, 0, 1));
+  EXPECT_TRUE(SameQuaternion(Quaternion::Normalize({1e-7f, 0, 0, 0}), 0, 0, 0, 1));
+  EXPECT_TRUE(SameQuaternion(Quaternion::Normalize({0, 0, 0, -2}), 0, 0, 0, -1));
+  EXPECT_TRUE(SameMatrix(Quaternion::ToMatrix({0, 3, 0, 3}), Quaternion::ToMatrix(yaw)));
+
+  // a b applies b first: a quarter turn about z after one about y.
+  const Quaternion roll = Quaternion::FromEuler(0, 0, kHalfPi);
+  RotateAxis(Quaternion::Multiply(roll, yaw), x_axis, out);
+  EXPECT_TRUE(Near(out[0], 0) && Near(out[1], 0) && Near(out[2], -1));
+  RotateAxis(Quaternion::Multiply(yaw, roll), x_axis, out);
+  EXPECT_TRUE(Near(out[0], 0) && Near(out[1], 1) && Near(out[2], 0));
+}
+
+TEST(QuaternionTest, SlerpAndTrs) {
+  const Quaternion identity;
+  // Opposite signs describe the same turn: the blend stays on it.
+  EXPECT_TRUE(SameQuaternion(Quaternion::Slerp(identity, {0, 0, 0, -1}, 0.5f), 0, 0, 0, 1));
+  const float h = std::sqrt(0.5f);
+  const Quaternion eighth = Quaternion::Slerp(identity, {0, 0, h, h}, 0.5f);
+  EXPECT_TRUE(SameQuaternion(eighth, 0, 0, std::sin(3.14159265f / 8), std::cos(3.14159265f / 8)));
+  const Quaternion close = Quaternion::Slerp(identity, {0, 0, 0.001f, 1}, 1.0f);
+  EXPECT_NEAR(close.x * close.x + close.y * close.y + close.z * close.z + close.w * close.w, 1.0f, 1e-6);
+
+  // translation x rotation x scale: the point is scaled, turned, then moved.
+  const float position[3] = {10, 20, 30};
+  const float scale[3] = {2, 3, 4};
+  const Matrix4 trs = ComposeTrsMatrix(position, Quaternion::FromEuler(0, 1.57079633f, 0), scale);
+  const float point[3] = {1, 1, 1};
+  float out[3];
+  TransformPoint(trs, point, out);
+  // (2, 3, 4) turned about y: x to -z and z to x.
+  EXPECT_TRUE(Near(out[0], 14) && Near(out[1], 23) && Near(out[2], 28)) << out[0] << " " << out[1] << " " << out[2];
+}
+
 }  // namespace
 }  // namespace vk3d

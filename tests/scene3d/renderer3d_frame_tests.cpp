@@ -2,7 +2,8 @@
 // rasteriser, validation layer on), read back: an unlit box on a clear
 // target against its golden, multisampled edges, the routing of draws and
 // lights, the far-to-near order of blended items, levels of detail and
-// culled instances.
+// culled instances, and generated shapes lit under a sky and fog against
+// their golden.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/image_codec.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/procedural_meshes.h"
 #include "tests/scene3d/renderer3d_fixture.h"
 #include "tests/text/golden_image.h"
 
@@ -102,6 +104,55 @@ TEST_F(RendererFrameTest, UnlitBoxOnAClearTargetMatchesItsGolden) {
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
     EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
                                          TORVEX_SCENE3D_DIFF_DIR, "unlit-box-moved"));
+  }
+}
+
+TEST_F(RendererFrameTest, GeneratedShapesUnderASkyMatchTheirGolden) {
+  m_settings.msaaSamples = 1;
+  m_settings.sky = true;
+  m_settings.fog = true;
+  m_settings.fogStart = 3;
+  m_settings.fogEnd = 9;
+  m_camera.eye[1] = 1.5f;
+  m_camera.eye[2] = 5;
+  ASSERT_TRUE(m_renderer.CreateTarget(48, 32));
+  Material3D lit;
+  lit.baseColor[0] = 0.9f;
+  lit.baseColor[1] = 0.6f;
+  lit.baseColor[2] = 0.2f;
+  const int material = m_renderer.CreateMaterial(lit);
+  auto placed = [&](const MeshData3D& mesh, float x, float y, float z, float yaw_degrees) {
+    DrawItem3D item;
+    item.mesh = m_renderer.CreateMesh(mesh);
+    item.material = material;
+    const float position[3] = {x, y, z};
+    const float scale[3] = {1, 1, 1};
+    item.world = ComposeTrsMatrix(position, Quaternion::FromEuler(0, yaw_degrees * 0.017453292f, 0), scale);
+    return item;
+  };
+  const std::vector<DrawItem3D> items = {placed(MakeBoxMesh(1), -1.4f, 0, 0, 30),
+                                         placed(MakeSphereMesh(0.6f, 24, 12), 0.2f, 0, -1, 0),
+                                         placed(MakeRingMesh(0.8f, 1, 0.1f, 6, 0), 1.6f, 0, 1, -20)};
+  Light3D sun;
+  sun.direction[0] = -0.4f;
+  sun.direction[1] = -1;
+  sun.direction[2] = -0.5f;
+  m_renderer.BeginFrame(m_camera, m_settings);
+  m_renderer.SetLights(&sun, 1);
+  for (const DrawItem3D& item : items) m_renderer.Draw(item);
+  m_renderer.EndFrame();
+  EXPECT_EQ(m_renderer.GetDrawCount(), 3);
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(m_renderer.ReadOutputForTest(&px));
+  torvex::ImageBgra image;
+  image.width = 48;
+  image.height = 32;
+  image.stride = 48 * 4;
+  image.pixels = px;
+  EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, "generated-shapes"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
+                                         TORVEX_SCENE3D_DIFF_DIR, "generated-shapes-moved"));
   }
 }
 

@@ -217,8 +217,8 @@ TEST(Scene3DInstances, CreateInstancesLimitsTheCountAndMakesNothingForZero) {
   const Scene3DItem& item = view.items.at(1);
   EXPECT_EQ(item.mesh, 1);
   EXPECT_EQ(item.material, 2);
-  EXPECT_EQ(item.instances, &view.instances.at(id));
-  EXPECT_EQ(item.instancesInUse, 0u) << "draws nothing until instances are set";
+  EXPECT_EQ(item.instances, view.instances.at(id).data());
+  EXPECT_EQ(item.instanceCount, 0) << "draws nothing until instances are set";
   EXPECT_EQ(view.instanceCapacity.at(CreateSceneInstances(4, 0, 200000)), 200000);
   EXPECT_EQ(view.instanceCapacity.at(CreateSceneInstances(4, 0, 7)), 7);
   view.ClearItems();

@@ -200,26 +200,6 @@ void OnMainWindowDeactivated() {
   SetSkipMode(false);
 }
 
-Quaternion QuaternionBlend(const Quaternion& a, Quaternion& b, float t) {
-  float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-  if (dot < 0.0f) {
-    b = {-b.x, -b.y, -b.z, -b.w};
-    dot = -dot;
-  }
-  Quaternion out;
-  if (dot > 0.9995f) {
-    out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-    const float length = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z + out.w * out.w);
-    if (length > 0.0f) out = {out.x / length, out.y / length, out.z / length, out.w / length};
-    return out;
-  }
-  const float theta = std::acos(std::clamp(dot, -1.0f, 1.0f));
-  const float sin_theta = std::sin(theta);
-  const float wa = std::sin((1.0f - t) * theta) / sin_theta;
-  const float wb = std::sin(t * theta) / sin_theta;
-  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
-}
-
 void FillRectCoverage(std::uint8_t* pixels, int width, int height, int stride, float x, float y, float w, float h,
                       std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   if (pixels == nullptr || !(w > 0.0f) || !(h > 0.0f)) return;

@@ -75,13 +75,6 @@ bool TakeTitleSkipWait();
 /// skip mode ends.
 void OnMainWindowDeactivated();
 
-struct Quaternion {
-  float x = 0, y = 0, z = 0, w = 1;
-};
-/// Spherical blend of two unit quaternions by t; `b` is negated in place
-/// when the two point apart.
-Quaternion QuaternionBlend(const Quaternion& a, Quaternion& b, float t);
-
 /// Blends an RGBA colour into BGRA pixels over a rectangle with fractional
 /// edges; each pixel's share is the area the rectangle covers.
 void FillRectCoverage(std::uint8_t* pixels, int width, int height, int stride, float x, float y, float w, float h,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/texture_registry.h"
@@ -14,6 +15,8 @@ Scene3DLayerHooks& LayerHooks() {
   static Scene3DLayerHooks hooks;
   return hooks;
 }
+
+constexpr float kDegreesToRadians = 0.017453292f;
 
 constexpr const char* kUnavailableLine = "[3D] 使えない環境（2D はそのまま動きます）\n";
 
@@ -27,7 +30,68 @@ RenderCore* Scene3DView::Core() const { return renderCore != nullptr ? renderCor
 
 int Scene3DView::AddItem(const Scene3DItem& item) {
   items.push_back(item);
+  transforms.emplace_back();
   return static_cast<int>(items.size());
+}
+
+int Scene3DView::AddMesh(const vk3d::MeshData3D& data) {
+  if (!IsRendererReady()) return 0;
+  const int id = renderer->CreateMesh(data);
+  if (id > 0) RegisterMeshData(id, data);
+  return id;
+}
+
+void Scene3DView::RegisterMeshData(int id, const vk3d::MeshData3D& data) {
+  if (id > 0) meshData[id] = data;
+}
+
+const vk3d::MeshData3D* Scene3DView::FindMeshData(int id) const {
+  const auto found = meshData.find(id);
+  return found == meshData.end() ? nullptr : &found->second;
+}
+
+int Scene3DView::CreateMaterial(int r, int g, int b, int a, float metallic, float roughness) {
+  if (!IsRendererReady()) return 0;
+  vk3d::Material3D material;
+  const int channels[4] = {r, g, b, a};
+  for (int i = 0; i < 4; ++i) material.baseColor[i] = static_cast<float>(std::clamp(channels[i], 0, 255)) / 255.0f;
+  material.metallic = std::clamp(metallic, 0.0f, 1.0f);
+  material.roughness = std::clamp(roughness, 0.04f, 1.0f);
+  material.alphaMode = a < 255 ? 2 : 0;
+  const int id = renderer->CreateMaterial(material);
+  if (id > 0) materials[id] = material;
+  return id;
+}
+
+vk3d::Material3D* Scene3DView::FindMaterial(int id) {
+  if (!IsRendererReady() || id <= 0) return nullptr;
+  const auto found = materials.find(id);
+  return found == materials.end() ? nullptr : &found->second;
+}
+
+void Scene3DView::UpdateMaterial(int id) {
+  if (vk3d::Material3D* material = FindMaterial(id)) renderer->UpdateMaterial(id, *material);
+}
+
+Scene3DItem* Scene3DView::FindItem(int id) {
+  if (id < 1 || static_cast<std::size_t>(id) > items.size()) return nullptr;
+  return &items[static_cast<std::size_t>(id - 1)];
+}
+
+Scene3DItemTransform* Scene3DView::FindTransform(int id) {
+  if (FindItem(id) == nullptr || static_cast<std::size_t>(id) > transforms.size()) return nullptr;
+  return &transforms[static_cast<std::size_t>(id - 1)];
+}
+
+void Scene3DView::UpdateItemTransform(int id) {
+  const Scene3DItemTransform* t = FindTransform(id);
+  if (t == nullptr) return;
+  float scale[3];
+  for (int i = 0; i < 3; ++i) scale[i] = t->scale[i] == 0 ? 0.0001f : t->scale[i];
+  const vk3d::Quaternion q = vk3d::Quaternion::FromEuler(t->rotation[0] * kDegreesToRadians,
+                                                         t->rotation[1] * kDegreesToRadians,
+                                                         t->rotation[2] * kDegreesToRadians);
+  items[static_cast<std::size_t>(id - 1)].world = vk3d::ComposeTrsMatrix(t->position, q, scale);
 }
 
 int Scene3DView::CreateInstances(int mesh, int material, std::int32_t count) {
@@ -37,17 +101,57 @@ int Scene3DView::CreateInstances(int mesh, int material, std::int32_t count) {
   item.material = material;
   const int id = AddItem(item);
   const std::int32_t limit = count < kScene3DMaxInstances ? count : kScene3DMaxInstances;
-  std::vector<Scene3DMatrix>& list = instances[id];
+  std::vector<vk3d::Matrix4>& list = instances[id];
   list.reserve(static_cast<std::size_t>(limit));
   instanceCapacity[id] = limit;
   Scene3DItem& added = items[static_cast<std::size_t>(id - 1)];
-  added.instances = &list;
-  added.instancesInUse = 0;
+  added.instances = list.data();
+  added.instanceCount = 0;
   return id;
+}
+
+bool Scene3DView::SetInstance(int item, std::int32_t index, const float position[3], const float rotation_degrees[3],
+                              float scale) {
+  const float s = scale > 0 ? scale : 1.0f;
+  const float scales[3] = {s, s, s};
+  const vk3d::Quaternion q = vk3d::Quaternion::FromEuler(
+      rotation_degrees[0] * kDegreesToRadians, rotation_degrees[1] * kDegreesToRadians,
+      rotation_degrees[2] * kDegreesToRadians);
+  const auto list = instances.find(item);
+  if (list == instances.end() || index < 0) return false;
+  const auto capacity = instanceCapacity.find(item);
+  if (capacity == instanceCapacity.end() || index >= capacity->second) return false;
+  std::vector<vk3d::Matrix4>& matrices = list->second;
+  if (static_cast<std::size_t>(index) >= matrices.size()) matrices.resize(static_cast<std::size_t>(index) + 1);
+  matrices[static_cast<std::size_t>(index)] = vk3d::ComposeTrsMatrix(position, q, scales);
+  PointItemAtInstances(item);
+  return true;
+}
+
+bool Scene3DView::SetInstanceCount(int item, std::int32_t count) {
+  const auto list = instances.find(item);
+  if (list == instances.end() || count < 0) return false;
+  const auto capacity = instanceCapacity.find(item);
+  const std::int32_t limit = capacity == instanceCapacity.end() ? 0 : capacity->second;
+  list->second.resize(static_cast<std::size_t>(std::min(count, limit)));
+  PointItemAtInstances(item);
+  return true;
+}
+
+void Scene3DView::PointItemAtInstances(int item) {
+  Scene3DItem* drawn = FindItem(item);
+  if (drawn == nullptr || drawn->mesh == 0) return;
+  std::vector<vk3d::Matrix4>& matrices = instances[item];
+  drawn->instances = matrices.data();
+  drawn->instanceCount = static_cast<std::int32_t>(matrices.size());
 }
 
 void Scene3DView::ClearItems() {
   items.clear();
+  transforms.clear();
+  transformTweens.clear();
+  opacityTweens.clear();
+  spins.clear();
   instances.clear();
   instanceCapacity.clear();
 }
@@ -108,8 +212,11 @@ bool Scene3DView::Attach(int layer) {
 
 void Scene3DView::End() {
   active = false;
+  Scene3DTween::StopAll(*this);
   ClearItems();
   lights.clear();
+  meshData.clear();
+  materials.clear();
   if (renderer != nullptr) renderer->Clear();
   std::vector<int> textures;
   {
@@ -136,6 +243,8 @@ bool Scene3DView::CheckDeviceRecreated() {
   if (!IsRendererReady()) return false;
   DiagLog::Write("[3D] デバイスが作り直された。場面を捨てて作り直しを待つ\n");
   ClearItems();
+  meshData.clear();
+  materials.clear();
   std::vector<int> textures;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -155,7 +264,11 @@ void Scene3DView::DrawFrame() {
   if (!active) return;
   if (CheckDeviceRecreated() || !IsRendererReady()) return;
   const std::uint64_t now = NowMs();
+  // The first frame steps nothing; a frame after a long pause at most the cap.
+  const float step =
+      lastTickMs == 0 ? 0.0f : std::min(static_cast<float>(now - lastTickMs) / 1000.0f, kScene3DMaxFrameStep);
   lastTickMs = now;
+  if (step > 0) AdvanceTweens(step);
   if (items.empty()) {
     if (!emptyLogged) {
       emptyLogged = true;
@@ -165,14 +278,7 @@ void Scene3DView::DrawFrame() {
   }
   renderer->BeginFrame(camera, frameSettings);
   renderer->SetLights(lights.empty() ? nullptr : lights.data(), static_cast<int>(lights.size()));
-  for (const Scene3DItem& item : items) {
-    vk3d::DrawItem3D draw;
-    draw.mesh = item.mesh;
-    draw.material = item.material;
-    draw.visible = item.visible;
-    draw.opacity = item.opacity;
-    renderer->Draw(draw);
-  }
+  for (const Scene3DItem& item : items) renderer->Draw(item);
   renderer->EndFrame();
   drawCount = renderer->GetDrawCount();
   if (drawCount != loggedDrawCount) {

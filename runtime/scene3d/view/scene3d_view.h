@@ -22,27 +22,64 @@ namespace torvex {
 
 class RenderCore;
 
-/// A 4 x 4 matrix of one drawn copy, column-major.
-using Scene3DMatrix = std::array<float, 16>;
+/// One drawable entry of the scene: a mesh with a material, its world
+/// matrix, flags, levels of detail and instance list, as the renderer takes it.
+using Scene3DItem = vk3d::DrawItem3D;
 
-/// One drawable entry of the scene: a mesh with a material and a transform.
-struct Scene3DItem {
-  int mesh = 0;
-  int material = 0;
+/// Where an item is, from which its world matrix is built.
+struct Scene3DItemTransform {
   float position[3] = {0, 0, 0};
   float rotation[3] = {0, 0, 0};  ///< degrees
   float scale[3] = {1, 1, 1};
-  bool visible = true;
-  float opacity = 1;
-  /// An instanced item draws its mesh once per matrix in use; null for an
-  /// item drawn once.
-  const std::vector<Scene3DMatrix>* instances = nullptr;
-  std::size_t instancesInUse = 0;
 };
+
+/// The progress curves of tweens: 1 ease-out cubic, 2 ease-in cubic,
+/// 3 smooth step, anything else linear. t at or below 0 gives 0, at or
+/// above 1 gives 1.
+float ApplyEasing(float t, int easing);
+
+struct Scene3DTransformTween {
+  int item = 0;
+  Scene3DItemTransform from, to;
+  float elapsed = 0, duration = 0;
+  int easing = 0;
+};
+
+struct Scene3DOpacityTween {
+  int item = 0;
+  float from = 1, to = 1;
+  float elapsed = 0, duration = 0;
+  int easing = 0;
+};
+
+struct Scene3DSpin {
+  int item = 0;
+  float speed[3] = {0, 0, 0};  ///< degrees per second
+};
+
+struct Scene3DLightTween {
+  int light = 0;  ///< counted from 0
+  float from[3] = {0, 0, 0}, to[3] = {0, 0, 0};
+  float elapsed = 0, duration = 0;
+  int easing = 0;
+};
+
+struct Scene3DCameraTween {
+  bool active = false;
+  float fromEye[3] = {0, 0, 0}, fromTarget[3] = {0, 0, 0};
+  float toEye[3] = {0, 0, 0}, toTarget[3] = {0, 0, 0};
+  float elapsed = 0, duration = 0;
+  int easing = 0;
+};
+
+/// The longest step one drawn frame advances the tweens by, in seconds.
+inline constexpr float kScene3DMaxFrameStep = 0.1f;
 
 /// The most copies one instanced item can draw.
 inline constexpr std::int32_t kScene3DMaxInstances = 200000;
 inline constexpr int kScene3DLayerCount = 20;
+/// The most lights a scene keeps.
+inline constexpr std::size_t kScene3DMaxLights = 8;
 
 /// What the view does to the 2D side's image layers; the program installs
 /// the API host's (runtime/core/app). Unset members do nothing.
@@ -68,6 +105,13 @@ struct Scene3DView {
   vk3d::FrameSettings3D frameSettings;
   std::vector<vk3d::Light3D> lights;
   std::vector<Scene3DItem> items;
+  /// Per item, same index: the transform its world matrix comes from.
+  std::vector<Scene3DItemTransform> transforms;
+  std::vector<Scene3DTransformTween> transformTweens;
+  std::vector<Scene3DOpacityTween> opacityTweens;
+  std::vector<Scene3DSpin> spins;
+  std::vector<Scene3DLightTween> lightTweens;
+  Scene3DCameraTween cameraTween;
   std::uint64_t lastTickMs = 0;
   /// The per-frame draw runs only while set (scripts and the action run set it).
   bool active = false;
@@ -82,18 +126,54 @@ struct Scene3DView {
   std::uint32_t deviceGenerationSeen = 0;
   bool deviceLost = false;
   /// Per item id: the instance matrices and the largest count allowed.
-  std::map<int, std::vector<Scene3DMatrix>> instances;
+  std::map<int, std::vector<vk3d::Matrix4>> instances;
   std::map<int, std::int32_t> instanceCapacity;
+  /// Per renderer material id: the copy the material setters change.
+  std::map<int, vk3d::Material3D> materials;
+  /// Per renderer mesh id: the CPU copy of a mesh the scene built, for colliders.
+  std::map<int, vk3d::MeshData3D> meshData;
   /// The render core the renderer binds to; null: the process-wide one.
   RenderCore* renderCore = nullptr;
 
-  /// Appends the item; its 1-based id.
+  /// Appends the item with a transform at the origin; its 1-based id.
   int AddItem(const Scene3DItem& item);
+  /// Uploads the mesh and keeps its CPU copy; its id, 0 when the renderer
+  /// is not ready or the upload failed.
+  int AddMesh(const vk3d::MeshData3D& data);
+  /// Keeps a copy of the mesh under an id above 0.
+  void RegisterMeshData(int id, const vk3d::MeshData3D& data);
+  const vk3d::MeshData3D* FindMeshData(int id) const;
+  /// A material of the colour (0..255 each; below 255 alpha blends), metallic
+  /// 0..1 and roughness 0.04..1, kept in the materials; 0 when the renderer
+  /// is not ready.
+  int CreateMaterial(int r, int g, int b, int a, float metallic, float roughness);
+  /// The kept material of a ready renderer; null for ids not above 0 or unknown.
+  vk3d::Material3D* FindMaterial(int id);
+  /// Hands the kept material to the renderer again.
+  void UpdateMaterial(int id);
+  /// An item whose id lies within the item list.
+  Scene3DItem* FindItem(int id);
+  /// The transform of an id within both lists.
+  Scene3DItemTransform* FindTransform(int id);
+  /// Rebuilds the item's world matrix from its transform (a scale of
+  /// exactly 0 draws as 0.0001); nothing for an id without either.
+  void UpdateItemTransform(int id);
+  /// One step of every tween and spin by dt seconds.
+  void AdvanceTweens(float dt);
   /// An item of (mesh, material) with room for `count` copies (at most
   /// kScene3DMaxInstances), none of them in use yet; its id, or 0 without
   /// a mesh or a count.
   int CreateInstances(int mesh, int material, std::int32_t count);
-  /// Empties the items and their instance tables.
+  /// Instance `index` of an instanced item := the placement (uniform scale,
+  /// 1 when not above 0); the list grows with identity entries up to it.
+  /// False without an instance list or for an index outside its capacity.
+  bool SetInstance(int item, std::int32_t index, const float position[3], const float rotation_degrees[3],
+                   float scale);
+  /// The list's length := count, at most its capacity; false without a
+  /// list or for a negative count.
+  bool SetInstanceCount(int item, std::int32_t count);
+  /// Empties the items with their transforms, tweens, spins and instance
+  /// tables; lights, their tweens and the camera tween stay.
   void ClearItems();
 
   bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
@@ -115,7 +195,8 @@ struct Scene3DView {
   void End();
   /// True when this call found a new device generation and dropped the scene.
   bool CheckDeviceRecreated();
-  /// The per-frame draw.
+  /// The per-frame draw: advances the tweens by the time since the last
+  /// drawn frame (at most kScene3DMaxFrameStep) and draws the items.
   void DrawFrame();
   /// Answers and clears the device-lost flag.
   bool TakeDeviceLost() {
@@ -126,6 +207,8 @@ struct Scene3DView {
 
  private:
   RenderCore* Core() const;
+  /// The item's instance array and count := its list's.
+  void PointItemAtInstances(int item);
 };
 
 /// The process-wide 3D view.
