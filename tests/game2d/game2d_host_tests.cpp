@@ -434,12 +434,12 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
   Game2DRawInput enter = FrameWithKey(0x0D);
   bool confirm_seen = false;
   m_platform.next_frames = {{enter, {}}, {enter, {}}, {Game2DRawInput{}, {}}};
-  const int kConfirm = 12;
-  m_platform.next_frames.push_back({enter, [&] { confirm_seen = host().ActionState().IsHeld(kConfirm); }});
+  const int kHostConfirm = 12;
+  m_platform.next_frames.push_back({enter, [&] { confirm_seen = host().ActionState().IsHeld(kHostConfirm); }});
   host().Run(0);
   EXPECT_FALSE(confirm_seen) << "after the release nothing is held yet";
-  EXPECT_TRUE(host().ActionState().IsHeld(kConfirm));
-  EXPECT_TRUE(IsActionBitSet(host().ActionState(), kConfirm));
+  EXPECT_TRUE(host().ActionState().IsHeld(kHostConfirm));
+  EXPECT_TRUE(IsActionBitSet(host().ActionState(), kHostConfirm));
   EXPECT_FLOAT_EQ(host().TouchPad().scale, 1.5f) << "the run reads the player's pad settings";
   host().End();
   EXPECT_FALSE(host().TouchPad().enabled);

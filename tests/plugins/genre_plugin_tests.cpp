@@ -665,9 +665,9 @@ TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
   EXPECT_EQ(i32(496), 1);
   for (std::size_t at : {273u, 287u, 304u, 319u}) EXPECT_EQ(frame[at], 0) << at;
 
-  pad.mode = 2;  // a pad in mode 2 holds nothing
+  pad.displayMode = 2;  // a pad in mode 2 holds nothing
   EXPECT_EQ(BuildRhythmInputFrame(input, pad)[324 + 48], 13);
-  pad.mode = 0;
+  pad.displayMode = 0;
 
   Bind();
   double elapsed = 0;

@@ -1,7 +1,6 @@
 #include "runtime/game2d/input/action_state.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/input/key_config.h"
@@ -100,12 +99,7 @@ void Game2DActionState::Update(const Game2DRawInput& input, const Game2DKeyConfi
     x *= kDiagonal;
     y *= kDiagonal;
   }
-  const float length2 = x * x + y * y;
-  if (length2 > 1.0f) {
-    const float length = std::sqrt(length2);
-    x /= length;
-    y /= length;
-  }
+  LimitToUnitLength(x, y);
   moveX = x;
   moveY = y;
 }

@@ -14,6 +14,15 @@ constexpr float kButtonHitFactor = 1.2f;
 
 }  // namespace
 
+void LimitToUnitLength(float& x, float& y) {
+  const float length2 = x * x + y * y;
+  if (length2 > 1.0f) {
+    const float length = std::sqrt(length2);
+    x /= length;
+    y /= length;
+  }
+}
+
 void TouchPad2D::ReleaseStick() {
   stickFinger = -1;
   originX = knobX = swapSides ? layoutWidth - restX : restX;
@@ -66,12 +75,7 @@ void TouchPad2D::Update(const Game2DRawInput& input) {
     if (touch.id == stickFinger) {
       stick_finger_down = true;
       float dx = (touch.x - originX) / r, dy = (touch.y - originY) / r;
-      const float length2 = dx * dx + dy * dy;
-      if (length2 > 1.0f) {
-        const float length = std::sqrt(length2);
-        dx /= length;
-        dy /= length;
-      }
+      LimitToUnitLength(dx, dy);
       directionX = dx;
       directionY = dy;
       knobX = originX + dx * r;

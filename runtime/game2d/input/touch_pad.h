@@ -14,6 +14,9 @@ class IGame2DConfigAccess;
 }  // namespace game2d
 struct Game2DRawInput;
 
+/// Divides (x, y) by its length when that is above 1.
+void LimitToUnitLength(float& x, float& y);
+
 struct TouchPadButton2D {
   std::string name;
   std::int32_t action = 0;
