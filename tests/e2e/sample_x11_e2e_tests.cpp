@@ -646,7 +646,8 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
     startup << "\nInclude(\"system/G2DTest\");\n";
   }
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_key_steps.txt";
-  const fs::path debug_log = game / "torvex_debug.log";
+  // The script's lines reach the run's output.
+  const fs::path debug_log = work / "output.txt";
   int taps = 0;
   auto last_tap = std::chrono::steady_clock::now();
   const auto tap_until_captured = [&](const XServer& x, XInputDriver& driver) {
@@ -660,7 +661,11 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
       RunTool({"xdotool", "key", "x"}, env);
     });
   };
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {}, tap_until_captured));
+  // Test runs never put the window in front; the 2D input then counts the
+  // window's own key events.
+  const std::vector<std::string> g2d_input = {"TORVEX_G2D_TEST_INPUT=1"};
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured));
+  EXPECT_GT(taps, 0);
   std::string first;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &first));
   e2e::ExpectInOrder(first, {"[Script] captureKey 88\n", "[Script] shot key 88\n"});
@@ -675,7 +680,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
   EXPECT_EQ(*stored & 0xFF, 88);
   EXPECT_NE(*stored & (1 << 24), 0);
 
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input));
   std::string both;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &both));
   // The log goes on from the first run's or starts afresh.
