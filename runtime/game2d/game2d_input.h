@@ -1,10 +1,7 @@
-// The input of a 2D mode's step and its on-screen touch pad, as the genre
-// hooks read them.
+// The input of a 2D mode's step as the genre hooks read it.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/game2d/input/raw_input.h"
 
@@ -19,18 +16,6 @@ struct Game2DStepInput {
   float pointerX = 0, pointerY = 0;  ///< design pixels
   float pointerExtra = 0;            ///< a third real the snapshot carries, passed on as it is
   bool pointerPresent = false;
-};
-
-/// The on-screen touch pad: which touches drive its stick or hold a button.
-struct Game2DTouchPad {
-  bool on = false;
-  int mode = 0;
-  std::int32_t stickTouch = -1;
-  std::vector<std::int32_t> buttonTouches;
-
-  /// True when the pad is on, not in mode 2, and the id (0 or more) is its
-  /// stick's touch or holds one of its buttons.
-  bool HoldsTouch(std::int32_t id) const;
 };
 
 }  // namespace torvex

@@ -1,6 +1,7 @@
-// The input of one fixed step of a 2D world: the two movement axes and the
-// held, pressed and released action bits (bit n is the action with index
-// n + 4 of the host's action list; the four directions become the axes).
+// The input of one fixed step of a 2D world (40 bytes, logged and replayed
+// whole): the two movement axes, the held, pressed and released action bits
+// (bit n is the action with index n + 4 of the host's action list; the four
+// directions become the axes) and the pointer.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,12 @@ struct Game2DInputFrame {
   std::uint32_t held = 0;
   std::uint32_t pressed = 0;   ///< set in the first step after the action went down
   std::uint32_t released = 0;  ///< set in the first step after the action went up
+  float touchX = 0, touchY = 0;  ///< pointer position in screen pixels
+  std::uint8_t touchDown = 0;    ///< a finger (or the mouse button) is down
+  std::uint8_t touchState[3] = {0, 0, 0};  ///< the pointer tracker's further state bytes
+  std::int32_t fingerCount = 0;            ///< fingers on the screen
+  std::uint32_t pointerFlags = 0;          ///< the pointer tracker's flags
 };
+static_assert(sizeof(Game2DInputFrame) == 40);
 
 }  // namespace torvex

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +42,38 @@ bool Game2DFamilyCall(ApiCall& c) {
   return false;
 }
 
+// An expression call handed to the registry, so that its answer becomes
+// the expression's value; no value when nothing registered answers.
+std::optional<BuiltinValue> Game2DFamilyQuery(const ModuleQuery& query) {
+  std::vector<Game2DScriptBinding::Value> values;
+  values.reserve(query.Count());
+  for (const ModuleQueryArg& arg : query.args) {
+    values.push_back(arg.isString ? Game2DScriptBinding::Value::Text(arg.text)
+                                  : Game2DScriptBinding::Value::Number(arg.number));
+  }
+  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
+  const std::string name = std::string(query.object) + "." + std::string(query.method);
+  if (!Game2DScriptBinding::Invoke(name, values, &out)) return std::nullopt;
+  return out.isText ? BuiltinValue::Text(std::move(out.text)) : BuiltinValue::Number(out.number);
+}
+
+// The Game2D methods whose answers scripts read as values.
+constexpr ModuleQueryRow kGame2DQueries[] = {
+    {"getKey", Game2DFamilyQuery},        {"setKey", Game2DFamilyQuery},
+    {"keyName", Game2DFamilyQuery},       {"resetKeys", Game2DFamilyQuery},
+    {"loadKeys", Game2DFamilyQuery},      {"saveKeys", Game2DFamilyQuery},
+    {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
+    {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
+    {"clearTouchButtons", Game2DFamilyQuery},
+};
+
 constexpr auto kGame2DObjects = [] {
   std::array<ModuleObject, std::size(kGame2DFamily)> objects{};
   for (std::size_t i = 0; i < objects.size(); ++i) {
     objects[i].name = kGame2DFamily[i];
     objects[i].anyMethod = &Game2DFamilyCall;
   }
+  objects[0].queries = kGame2DQueries;
   return objects;
 }();
 

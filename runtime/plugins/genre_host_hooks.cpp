@@ -4,7 +4,8 @@
 
 #include "plugin/include/kasgenre2d.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
-#include "runtime/game2d/game2d_input.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/input/touch_pad.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -151,7 +152,7 @@ void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSi
 // Layout: 0 keys[256], 256 pad buttons[17], 288 sticks[4], 320 pad connected,
 // 324 touches[10] of (id, x, y, down), 484 focus, 488 pointer x and y,
 // 496 pointer enabled; every other byte zero.
-std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input, const Game2DTouchPad& pad) {
+std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input, const TouchPad2D& pad) {
   std::array<std::uint8_t, 500> frame{};
   std::memcpy(frame.data(), input.keys.data(), input.keys.size());
   std::memcpy(frame.data() + 256, input.padButtons.data(), input.padButtons.size());
@@ -160,7 +161,7 @@ std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input,
   for (std::size_t i = 0; i < input.fingers.size(); ++i) {
     const Game2DTouch& touch = input.fingers[i];
     const std::size_t at = 324 + 16 * i;
-    Put<std::int32_t>(frame, at, touch.id >= 0 && pad.HoldsTouch(touch.id) ? -1 : touch.id);
+    Put<std::int32_t>(frame, at, touch.id >= 0 && pad.OwnsFinger(touch.id) ? -1 : touch.id);
     Put<float>(frame, at + 4, touch.x);
     Put<float>(frame, at + 8, touch.y);
     Put<std::uint32_t>(frame, at + 12, touch.down != 0 ? 1 : 0);
@@ -172,7 +173,7 @@ std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input,
   return frame;
 }
 
-void FeedRhythmInput(const Game2DRawInput& input, const Game2DTouchPad& pad, std::int64_t time_us,
+void FeedRhythmInput(const Game2DRawInput& input, const TouchPad2D& pad, std::int64_t time_us,
                      bool blocked, bool action, double* elapsed) {
   const GenreFunctionTable* table = LoadedGenreTable(Genre::kRhythm);
   if (table == nullptr) return;

@@ -16,7 +16,7 @@ namespace torvex {
 
 class Game2DRpgDrawContext;
 struct Game2DRawInput;
-struct Game2DTouchPad;
+struct TouchPad2D;
 class IGame2DDebugShapeSink;
 
 /// Whether the genre runs (its activity entry; load on demand).
@@ -71,9 +71,9 @@ void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSi
 
 /// The 500-byte input record of Rhythm entry 11. A touch the touch pad holds
 /// carries the id -1.
-std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input, const Game2DTouchPad& pad);
+std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input, const TouchPad2D& pad);
 /// Feeds Rhythm (entry 11, load on demand) the step's input.
-void FeedRhythmInput(const Game2DRawInput& input, const Game2DTouchPad& pad, std::int64_t time_us,
+void FeedRhythmInput(const Game2DRawInput& input, const TouchPad2D& pad, std::int64_t time_us,
                      bool blocked, bool action, double* elapsed);
 
 }  // namespace torvex

@@ -100,6 +100,9 @@ void InstallGame2DHostHooks() {
   if (!methods_registered) {
     methods_registered = true;
     RegisterGame2DHostMethods();
+    RegisterGame2DKeyMethods();
+    // The bindings the player saved, read once for the process.
+    host.LoadKeys();
   }
   // The shift is only kept: the genre plug-in is loaded (and handed it) when
   // a game first asks for a 2D mode, so a game without one never looks for

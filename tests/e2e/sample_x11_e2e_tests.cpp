@@ -49,6 +49,7 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "runtime/save/system/system_save.h"
 #include "sign_manifest.h"
 #include "updater/update_server_fixture.h"
 
@@ -625,6 +626,69 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// ---- A key for the 2D game's "shot", chosen by a press ----
+// The sample's G2DTest waits for one key (Game2D.captureKey 3000) while the
+// test taps X through the X server until the script reports what came: 88,
+// which it binds to "shot" and saves. The system save then holds
+// "config.g2d.key.shot" with that key and bit 24, and the next start reads
+// 88 back (its own capture times out untouched). Without a window manager
+// and under openbox.
+class SampleGame2DKeyRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DKey") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  {
+    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+    startup << "\nInclude(\"system/G2DTest\");\n";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_key_steps.txt";
+  // The script's lines reach the run's output.
+  const fs::path debug_log = work / "output.txt";
+  int taps = 0;
+  auto last_tap = std::chrono::steady_clock::now();
+  const auto tap_until_captured = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_watch([&, env = x.env()](const std::string& /*id*/) {
+      if (taps >= 60 || std::chrono::steady_clock::now() - last_tap < std::chrono::milliseconds(250)) return;
+      std::string log;
+      ReadWholeFileText(debug_log.string(), &log);
+      if (log.find("[Script] captureKey ") != std::string::npos) return;
+      last_tap = std::chrono::steady_clock::now();
+      ++taps;
+      RunTool({"xdotool", "key", "x"}, env);
+    });
+  };
+  // Test runs never put the window in front; the 2D input then counts the
+  // window's own key events.
+  const std::vector<std::string> g2d_input = {"TORVEX_G2D_TEST_INPUT=1"};
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured));
+  EXPECT_GT(taps, 0);
+  std::string first;
+  ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &first));
+  e2e::ExpectInOrder(first, {"[Script] captureKey 88\n", "[Script] shot key 88\n"});
+
+  SystemSaveData system;
+  ASSERT_TRUE(LoadSystemDataFile((game / "save" / "systemdata.dat").string(), &system));
+  std::optional<std::int32_t> stored;
+  for (const SavedVar& var : system.GameConfigVars) {
+    if (var.name == "config.g2d.key.shot") stored = var.value;
+  }
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored & 0xFF, 88);
+  EXPECT_NE(*stored & (1 << 24), 0);
+
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input));
+  std::string both;
+  ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &both));
+  // The log goes on from the first run's or starts afresh.
+  const std::string second = both.compare(0, first.size(), first) == 0 ? both.substr(first.size()) : both;
+  e2e::ExpectInOrder(second, {"[Script] captureKey -2\n", "[Script] shot key 88\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A circle mask bound to the background (the scenario of
 // tests/data/e2e/mask in place of the opening), kept by a quick save, taken

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/key_config.h"
+#include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -401,6 +405,107 @@ TEST_F(Game2DHostTest, CaptureKeyAnswersTheFirstNewKeyOrPadButton) {
   m_platform.next_frames.assign(100, ScriptedDriver::Frame{});
   EXPECT_EQ(host().CaptureKey(300), -2);
   EXPECT_EQ(m_platform.last->polls, 21u);
+}
+
+class HostConfigAccess final : public game2d::IGame2DConfigAccess {
+ public:
+  std::map<std::string, std::int32_t> values;
+  bool GetInt(const std::string& name, std::int32_t& value) override {
+    const auto it = values.find(name);
+    if (it == values.end()) return false;
+    value = it->second;
+    return true;
+  }
+  void SetInt(const std::string& name, std::int32_t value) override { values[name] = value; }
+};
+
+// Enter held while the run starts: confirm is not held until it is let go
+// and pressed again; the touch pad is laid out by begin and let go by end.
+TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
+  HostConfigAccess access;
+  access.values["config.g2d.key.shot"] = (1 << 24) | 'K';
+  access.values["config.g2d.touch.scale"] = 150;
+  host().SetConfigAccess(&access);
+  ASSERT_TRUE(host().Begin(640, 360, 60));
+  EXPECT_EQ(GetBinding(host().KeyConfig(), 4, 0), 'K') << "begin loads the stored bindings";
+  EXPECT_EQ(host().TouchPad().layoutWidth, 640);
+  host().TouchPad().enabled = true;
+  host().TouchPad().AddButton({"b", 5, 600, 300, 40});
+  Game2DRawInput enter = FrameWithKey(0x0D);
+  bool confirm_seen = false;
+  m_platform.next_frames = {{enter, {}}, {enter, {}}, {Game2DRawInput{}, {}}};
+  const int kHostConfirm = 12;
+  m_platform.next_frames.push_back({enter, [&] { confirm_seen = host().ActionState().IsHeld(kHostConfirm); }});
+  host().Run(0);
+  EXPECT_FALSE(confirm_seen) << "after the release nothing is held yet";
+  EXPECT_TRUE(host().ActionState().IsHeld(kHostConfirm));
+  EXPECT_TRUE(IsActionBitSet(host().ActionState(), kHostConfirm));
+  EXPECT_FLOAT_EQ(host().TouchPad().scale, 1.5f) << "the run reads the player's pad settings";
+  host().End();
+  EXPECT_FALSE(host().TouchPad().enabled);
+  EXPECT_TRUE(host().TouchPad().buttons.empty());
+  host().SetConfigAccess(nullptr);
+}
+
+TEST_F(Game2DHostTest, KeyAndTouchRows) {
+  RegisterGame2DKeyMethods();
+  using Value = Game2DScriptBinding::Value;
+  HostConfigAccess access;
+  host().SetConfigAccess(&access);
+  Value out;
+  const auto call = [&out](const std::string& name, std::vector<Value> args) {
+    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    return out.ToString();
+  };
+  EXPECT_EQ(call("Game2D.resetKeys", {}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("JUMP"), Value::Number(1)}), "32");
+  lines().clear();
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("jumps")}), "0");
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.getKey: 知らない動作です: jumps\n"});
+  EXPECT_EQ(call("Game2D.setKey", {Value::Text("up"), Value::Number(0), Value::Number(300)}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("up")}), "0");
+  EXPECT_EQ(call("Game2D.setKey", {Value::Text("up"), Value::Number(2), Value::Number(17)}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("up"), Value::Number(2)}), "-1");
+  EXPECT_EQ(call("Game2D.setKey", {Value::Text("up"), Value::Number(5), Value::Number(65)}), "1");
+  EXPECT_EQ(call("Game2D.setKey", {Value::Text("nope"), Value::Number(0), Value::Number(65)}), "0");
+  EXPECT_EQ(call("Game2D.keyName", {Value::Text("confirm"), Value::Number(2)}), "A");
+  EXPECT_EQ(call("Game2D.keyName", {Value::Text("confirm"), Value::Number(0)}), "Enter");
+  EXPECT_EQ(call("Game2D.keyName", {Value::Text("shot"), Value::Number(1)}), "");
+  EXPECT_EQ(call("Game2D.keyName", {Value::Text("up"), Value::Number(2)}), "");
+
+  // Saved through the access and read back after a reset.
+  EXPECT_EQ(call("Game2D.setKey", {Value::Text("shot"), Value::Number(0), Value::Number(88)}), "1");
+  EXPECT_EQ(call("Game2D.saveKeys", {}), "1");
+  EXPECT_EQ(access.values.at("config.g2d.key.shot"), (1 << 24) | (1 << 16) | 88);
+  EXPECT_EQ(call("Game2D.resetKeys", {}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("shot")}), "90");
+  EXPECT_EQ(call("Game2D.loadKeys", {}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("shot")}), "88");
+  host().SetConfigAccess(nullptr);
+  EXPECT_EQ(call("Game2D.loadKeys", {}), "1");
+  EXPECT_EQ(call("Game2D.getKey", {Value::Text("shot")}), "90") << "without an access only the defaults";
+
+  m_platform.next_frames = {{Game2DRawInput{}, {}}, {FrameWithKey('X'), {}}};
+  EXPECT_EQ(call("Game2D.captureKey", {Value::Number(3000)}), "88");
+
+  TouchPad2D& pad = host().TouchPad();
+  EXPECT_EQ(call("Game2D.setTouchPad", {}), "1");
+  EXPECT_TRUE(pad.enabled);
+  EXPECT_EQ(call("Game2D.setTouchPad", {Value::Number(0)}), "1");
+  EXPECT_FALSE(pad.enabled);
+  EXPECT_EQ(call("Game2D.setTouchStick", {Value::Number(200), Value::Number(500)}), "1");
+  EXPECT_EQ(pad.restX, 200);
+  EXPECT_EQ(pad.radius, 96);
+  EXPECT_EQ(call("Game2D.addTouchButton", {Value::Text("jump"), Value::Text("Jump")}), "1");
+  EXPECT_EQ(call("Game2D.addTouchButton", {Value::Text("x"), Value::Text("fly")}), "0");
+  ASSERT_EQ(pad.buttons.size(), 1u);
+  EXPECT_EQ(pad.buttons[0].action, 7);
+  EXPECT_EQ(pad.buttons[0].x, 1100);
+  EXPECT_EQ(pad.buttons[0].radius, 56);
+  EXPECT_EQ(call("Game2D.clearTouchButtons", {}), "1");
+  EXPECT_TRUE(pad.buttons.empty());
+  host().ResetKeys();
+  pad.SetStick(160, 560, 96);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

@@ -22,6 +22,7 @@
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_input.h"
+#include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/game2d_log.h"
@@ -535,7 +536,7 @@ TEST_F(GenreCallsTest, DungeonOpeningWithARefusedPlugin) {
 
 TEST_F(GenreCallsTest, HooksAnswerFalseWithoutThePluginAndReachTheirEntriesWithIt) {
   Game2DRawInput input;
-  Game2DTouchPad pad;
+  TouchPad2D pad;
   double elapsed = 0;
   for (int g = 0; g < kGenreKinds; ++g) EXPECT_FALSE(IsGenreActive(static_cast<Genre>(g)));
   EXPECT_FALSE(IsCardsScreenShown() || CardsHoldsPointer() || CardsNeedsEnd() || ExploreStepQuery());
@@ -633,9 +634,9 @@ TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
   input.mouseX = 640;
   input.mouseY = 360;
   input.mouseInside = 1;
-  Game2DTouchPad pad;
-  pad.on = true;
-  pad.stickTouch = 13;  // touch 3
+  TouchPad2D pad;
+  pad.enabled = true;
+  pad.stickFinger = 13;  // touch 3
 
   const std::array<std::uint8_t, 500> frame = BuildRhythmInputFrame(input, pad);
   auto i32 = [&frame](std::size_t at) {
@@ -664,9 +665,9 @@ TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
   EXPECT_EQ(i32(496), 1);
   for (std::size_t at : {273u, 287u, 304u, 319u}) EXPECT_EQ(frame[at], 0) << at;
 
-  pad.mode = 2;  // a pad in mode 2 holds nothing
+  pad.displayMode = 2;  // a pad in mode 2 holds nothing
   EXPECT_EQ(BuildRhythmInputFrame(input, pad)[324 + 48], 13);
-  pad.mode = 0;
+  pad.displayMode = 0;
 
   Bind();
   double elapsed = 0;

@@ -7,8 +7,11 @@
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -77,6 +80,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   TimeScale2D timeControl;
   EventActionMap eventActions;
   Game2DRawInput rawInput;
+  Game2DKeyConfig keyConfig;
+  TouchPad2D touchPad;
+  Game2DActionState actionState;
   std::vector<std::string> lastEvents;
   IGame2DRpgServices* hostPointer = nullptr;
   std::uint64_t seed = 0;
@@ -235,6 +241,9 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
   s.gameTime = 0;
+  LoadKeys();
+  s.touchPad.SetLayoutSize(static_cast<float>(s.width), static_cast<float>(s.height));
+  s.touchPad.shown = s.touchPad.displayMode == 1;
   s.active = true;
   s.RebuildSpriteBatch();
   const bool batched = s.spriteBatch && s.spriteBatch->IsReady();
@@ -332,6 +341,8 @@ void Game2DHost::End() {
   s.frameDriver.reset();
   s.pauseScreen.clear();
   s.pauseQuitChoice = 0;
+  s.touchPad.enabled = false;
+  s.touchPad.ClearButtons();
   ResetTimeScale(s.timeControl);
   ClearEventActions(s.eventActions);
   s.active = false;
@@ -376,6 +387,8 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   // Keys held when the run starts are not presses.
   s.rawInput.Clear();
   bool polled = driver.PollInput(s.rawInput);
+  if (s.configAccess != nullptr) s.touchPad.ReadConfig(*s.configAccess);
+  s.actionState.Reset(s.rawInput, s.keyConfig);
   s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
   s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
   ResetAccumulator(s.clock);
@@ -397,6 +410,8 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       result = "devicelost";
       break;
     }
+    s.touchPad.Update(s.rawInput);
+    s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
     const double now = driver.NowSeconds();
     const double dt = std::clamp(now - previous, 0.0, 0.25);
     previous = now;
@@ -466,6 +481,21 @@ std::int32_t Game2DHost::CaptureKey(std::int32_t timeout_ms) {
   s.running = false;
   return result;
 }
+
+void Game2DHost::ResetKeys() { m_impl->keyConfig.SetDefaults(); }
+
+void Game2DHost::LoadKeys() {
+  m_impl->keyConfig.SetDefaults();
+  if (m_impl->configAccess != nullptr) LoadKeyConfig(m_impl->keyConfig, *m_impl->configAccess);
+}
+
+void Game2DHost::SaveKeys() {
+  if (m_impl->configAccess != nullptr) SaveKeyConfig(m_impl->keyConfig, *m_impl->configAccess);
+}
+
+Game2DKeyConfig& Game2DHost::KeyConfig() { return m_impl->keyConfig; }
+TouchPad2D& Game2DHost::TouchPad() { return m_impl->touchPad; }
+const Game2DActionState& Game2DHost::ActionState() const { return m_impl->actionState; }
 
 bool Game2DHost::IsActive() const { return m_impl->active; }
 bool Game2DHost::IsRunning() const { return m_impl->running; }

@@ -23,6 +23,9 @@ class IGame2DPlatform;
 }  // namespace game2d
 class IGame2DFrameDriver;
 struct Game2DRawInput;
+struct Game2DKeyConfig;
+struct Game2DActionState;
+struct TouchPad2D;
 struct ActionWorld2D;
 struct PlatformModeHost;
 
@@ -128,6 +131,20 @@ class Game2DHost final {
   /// -1 for Esc, -2 when nothing came in time or a run lasts.
   std::int32_t CaptureKey(std::int32_t timeout_ms);
 
+  // Key configuration.
+  /// The bindings back to their defaults.
+  void ResetKeys();
+  /// Defaults, then the stored bindings when a configuration access is
+  /// installed.
+  void LoadKeys();
+  /// The bindings stored through the configuration access (nothing
+  /// without one).
+  void SaveKeys();
+  Game2DKeyConfig& KeyConfig();
+  TouchPad2D& TouchPad();
+  /// The actions of the running game, as the last frame left them.
+  const Game2DActionState& ActionState() const;
+
   // State.
   bool IsActive() const;
   bool IsRunning() const;
@@ -186,6 +203,8 @@ class Game2DHost final {
 /// The rows of Game2D begin, attach, end, run, resultCode and setSeed in the
 /// registry of the 2D script methods.
 void RegisterGame2DHostMethods();
+/// The rows of the Game2D key configuration and touch pad methods.
+void RegisterGame2DKeyMethods();
 
 /// Carries out a 2D command (a name of the game2d module's command rows);
 /// false with an error text.

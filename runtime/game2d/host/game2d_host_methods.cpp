@@ -1,43 +1,18 @@
 // The Game2D methods that open, show, drive and close a game, as rows of
 // the 2D script methods' registry. A refusal answers 0 (the host logged
 // why); the call itself succeeds.
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/host_method_args.h"
 
 namespace torvex {
 namespace {
 
 using Game2DValue = Game2DScriptBinding::Value;
-
-// Argument i as a whole number; `fallback` when missing, text or not finite.
-std::int64_t HostArgWhole(const std::vector<Game2DValue>& args, std::size_t i, std::int64_t fallback) {
-  if (i >= args.size() || args[i].isText || !std::isfinite(args[i].number)) return fallback;
-  const double value = std::trunc(args[i].number);
-  if (value <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) {
-    return std::numeric_limits<std::int64_t>::min();
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  return static_cast<std::int64_t>(value);
-}
-
-std::int32_t HostArgInt(const std::vector<Game2DValue>& args, std::size_t i, std::int32_t fallback) {
-  const std::int64_t value = HostArgWhole(args, i, fallback);
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
-
-std::string HostArgText(const std::vector<Game2DValue>& args, std::size_t i) {
-  return i < args.size() ? args[i].ToString() : std::string();
-}
 
 bool Game2DBeginMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
   Game2DHost& host = Game2DHost::Instance();

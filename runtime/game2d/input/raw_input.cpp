@@ -1,5 +1,7 @@
 #include "runtime/game2d/input/raw_input.h"
 
+#include "runtime/game2d/input/key_config.h"
+
 namespace torvex {
 namespace {
 
@@ -19,6 +21,18 @@ void Game2DRawInput::Clear() { *this = Game2DRawInput{}; }
 void Game2DRawInput::CopyFrom(const Game2DRawInput& other) {
   keys = other.keys;
   padButtons = other.padButtons;
+}
+
+std::uint32_t Game2DRawInput::ActionBits(const Game2DKeyConfig& config) const {
+  if (focus == 0) return 0;
+  const auto key_down = [this](std::int32_t vk) { return vk >= 1 && vk <= 255 && keys[static_cast<std::size_t>(vk)] != 0; };
+  std::uint32_t bits = 0;
+  for (int n = 0; n < kGame2DActionCount; ++n) {
+    const Game2DKeyBinding& b = config.bindings[static_cast<std::size_t>(n)];
+    const bool pad_down = b.pad >= 0 && b.pad < g2d_pad::kCount && padButtons[static_cast<std::size_t>(b.pad)] != 0;
+    if (key_down(b.key1) || key_down(b.key2) || pad_down) bits |= 1u << n;
+  }
+  return bits;
 }
 
 Game2DRawInput::NewPress Game2DRawInput::FirstNewPress(Game2DRawInput& previous, const Game2DRawInput& current) {

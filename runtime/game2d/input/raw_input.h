@@ -7,6 +7,8 @@
 
 namespace torvex {
 
+struct Game2DKeyConfig;
+
 struct Game2DTouch {
   std::int32_t id = -1;  ///< -1: no finger
   float x = 0, y = 0;
@@ -38,6 +40,9 @@ struct Game2DRawInput {
   void Clear();
   /// Copies the key and pad-button states only.
   void CopyFrom(const Game2DRawInput& other);
+  /// Bit n set when a key or the pad button bound to action n is down; 0
+  /// without focus.
+  std::uint32_t ActionBits(const Game2DKeyConfig& config) const;
 
   /// What FirstNewPress found: kind 0 nothing, 1 a key (code), 2 a pad
   /// button (its number), 3 Esc.
