@@ -32,6 +32,7 @@
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/glyph_text.h"
+#include "runtime/text/text_textures.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/text_input.h"
@@ -98,6 +99,8 @@
 #include "runtime/media/movie/movie_overlay.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/audio_system.h"
+#include "runtime/media/quavena/quavena.h"
+#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
@@ -704,21 +707,9 @@ void InstallGame2DEngineHooks() {
   };
   screens.recompose = &RebuildSystemUiSprites;
   screens.showScreen = [](const std::string& name) { ShowScreen(name); };
+  screens.uiFontFamily = [] { return ChooseTextTextureFamily(""); };
   game2d::SetGame2DScreenHooks(std::move(screens));
-  game2d::Game2DBgmHooks bgm;
-  bgm.rememberedName = [] { return GetSoundChannels().currentBgmName; };
-  bgm.forgetName = [] { GetSoundChannels().currentBgmName.clear(); };
-  bgm.setLoop = &SetBgmLoop;
-  bgm.startSilent = &MarkScriptBgmStart;
-  bgm.play = &Sound::BGM::Play;
-  bgm.fadeIn = [](std::int32_t ms) { StartBgmFadeIn(ms); };
-  bgm.stopPlayer = &StopBgmPlayer;
-  bgm.positionMs = [] { return static_cast<std::int32_t>(GetBgmPositionMs()); };
-  bgm.volumeFade = [](std::int32_t volume, std::int32_t ms) {
-    SetBgmVolumeFade(volume, ms);
-    ApplyBgmVolume();
-  };
-  game2d::SetGame2DBgmHooks(std::move(bgm));
+  InstallGame2DSoundHooks();
   Game2DFrameDriverHooks hooks;
   hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
   hooks.windowInFront = &IsWindowInFront;
