@@ -99,8 +99,6 @@
 #include "runtime/media/movie/movie_overlay.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/audio_system.h"
-#include "runtime/media/quavena/quavena.h"
-#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
@@ -124,6 +122,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/screens/screen_capture.h"
+#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/debug_tools_bridge.h"
@@ -689,7 +688,7 @@ void InstallScene3DLayerHooks() {
 // The 2D frame driver: the host window, the pointer mapped into the
 // design space, the quit request, the cursor's activity and the display
 // device's generation; and the image layers the 2D platform shows the
-// game's picture on.
+// game's picture on, its message window, screens, UI font and sounds.
 void InstallGame2DEngineHooks() {
   game2d::Game2DLayerHooks layers;
   layers.show = &ShowGame2DPictureOnLayer;
