@@ -109,7 +109,7 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> kept;
   bool make_batches = true, next_batch_ready = true;
   std::vector<ScriptedBatch*> batches, released;
-  game2d::Game2DSePlayerWin* SePlayer() override { return nullptr; }
+  game2d::IGame2DSePlayer* SePlayer() override { return nullptr; }
   bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
     return false;
   }
@@ -131,6 +131,12 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   void SetBgmVolume(std::int32_t, std::int32_t) override {}
   std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
   std::string Language() override { return "ja"; }
+  bool PlayMusic(const std::string&, bool) override { return false; }
+  bool PauseMusic() override { return false; }
+  bool ResumeMusic() override { return false; }
+  bool SeekMusic(std::int32_t) override { return false; }
+  bool MusicStatus(game2d::Game2DMusicStatus*) override { return false; }
+  void EndMusic() override {}
   std::vector<int> detached;
   std::vector<std::string> ui;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
@@ -514,14 +520,14 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   ASSERT_EQ(host.Platform(), &game2d::GetGame2DPlatform());
   EXPECT_EQ(host.TextSource(), &Game2DSystemHooks::GetTextSource());
   EXPECT_EQ(host.ConfigAccess(), &Game2DSystemHooks::GetConfigAccess());
-  game2d::Game2DSePlayerWin* player = host.SePlayer();
+  game2d::IGame2DSePlayer* player = host.SePlayer();
   ASSERT_NE(player, nullptr);
-  player->aliases["hit"] = "se/hit.ogg";
+  ASSERT_TRUE(player->Define("hit", "se/hit.ogg"));
   host.SetPlatform(nullptr);
   EXPECT_EQ(host.SePlayer(), nullptr);
   InstallGame2DHostHooks();
   EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
-  EXPECT_EQ(player->aliases.at("hit"), "se/hit.ogg");
+  EXPECT_EQ(static_cast<game2d::Game2DSePlayerWin*>(player)->Aliases().at("hit"), "se/hit.ogg");
 
   // The rows, played without the engine's display device.
   host.SetPlatform(nullptr);

@@ -1,8 +1,11 @@
 // The engine platform of the 2D games: images and text files of the game's
 // data found on disk and in a pack, with and without their data folder, and
-// the process-wide sound-effect player.
+// the process-wide sound-effect player, over a recording sound system and
+// over the real audio engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -10,7 +13,9 @@
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/image_codec.h"
+#include "platform/audio_mixer.h"
 #include "platform/pump.h"
+#include "tests/plugin/velaudio/media_tools.h"
 #include "platform/text_canvas.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
@@ -18,7 +23,10 @@
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/media/quavena/quavena.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/storage/storage_resolver.h"
 #include "storage/storage_test_util.h"
 
@@ -257,6 +265,25 @@ TEST_F(Game2DPlatformTextTest, OneLetterIsWhiteInABlackOutlineAndALongTextIsCut)
   EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
 }
 
+// The text is drawn in the engine's UI font, "Meiryo" when it names none.
+TEST_F(Game2DPlatformTextTest, TextTakesTheEnginesUiFont) {
+  game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
+  std::string family = "DejaVu Serif";
+  game2d::Game2DScreenHooks hooks;
+  hooks.uiFontFamily = [&family] { return family; };
+  game2d::SetGame2DScreenHooks(std::move(hooks));
+  for (const char* expected : {"DejaVu Serif", "Meiryo"}) {
+    std::vector<std::uint8_t> pixels, wanted;
+    std::int32_t width = 0, height = 0, wanted_width = 0, wanted_height = 0;
+    ASSERT_TRUE(platform.RasterizeText("Wg", 40, &pixels, &width, &height));
+    ASSERT_TRUE(RasterizeOutlinedText(u"Wg", expected, 40, &wanted, &wanted_width, &wanted_height));
+    EXPECT_EQ(std::tuple(width, height), std::tuple(wanted_width, wanted_height)) << expected;
+    EXPECT_EQ(pixels, wanted) << expected;
+    family.clear();
+  }
+  game2d::SetGame2DScreenHooks({});
+}
+
 // The BGM rules over a recording sound system: the same track is not
 // started again, a fade starts silent, a stop is at once.
 TEST(Game2DPlatformBgm, SameTrackFadesAndStop) {
@@ -318,13 +345,355 @@ TEST(Game2DPlatformBgm, SameTrackFadesAndStop) {
   EXPECT_FALSE(platform.PlayBgm("boss", 0));
 }
 
+// The genre plug-ins' music track over a recording sound system and a fake
+// clock: one play of the track at tempo 1 and pitch 0, a position held back
+// while it still belongs to the old track, and the tempo and pitch given
+// back at the end.
+TEST(Game2DPlatformMusic, TrackHoldsItsPositionAndGivesBackTempoAndPitch) {
+  struct {
+    std::vector<std::string> calls;
+    std::string remembered = "field";
+    bool loop = true;
+    double tempo = 1.5;
+    int pitch = 3;
+    std::int32_t position = 0;
+    std::uint64_t now = 10000;
+    bool on_engine = true;
+    bool starts = true;
+  } sound;
+  game2d::Game2DBgmHooks hooks;
+  hooks.rememberedName = [&] { return sound.remembered; };
+  hooks.forgetName = [&] { sound.remembered.clear(); };
+  hooks.startSilent = [&] { sound.calls.push_back("silent"); };
+  hooks.play = [&](const std::string& name) {
+    sound.calls.push_back("play " + name + (sound.loop ? " loop" : " once") + " tempo " +
+                          std::to_string(sound.tempo) + " pitch " + std::to_string(sound.pitch));
+    if (sound.starts) sound.remembered = name;
+    return sound.starts;
+  };
+  hooks.stopPlayer = [&] { sound.calls.push_back("stop"); };
+  hooks.positionMs = [&] { return sound.position; };
+  hooks.volumeFade = [&](std::int32_t v, std::int32_t ms) {
+    sound.calls.push_back("level " + std::to_string(v) + " " + std::to_string(ms));
+  };
+  hooks.loopFlag = [&] { return sound.loop; };
+  hooks.setLoopFlag = [&](bool loop) { sound.loop = loop; };
+  hooks.tempo = [&] { return sound.tempo; };
+  hooks.pitch = [&] { return sound.pitch; };
+  hooks.setTempoPitch = [&](double tempo, int pitch) {
+    sound.tempo = tempo;
+    sound.pitch = pitch;
+    sound.calls.push_back("tempo " + std::to_string(tempo) + " pitch " + std::to_string(pitch));
+  };
+  hooks.pause = [&] {
+    sound.calls.push_back("pause");
+    return true;
+  };
+  hooks.resume = [&] { return true; };
+  hooks.seek = [&](std::int32_t ms) {
+    sound.calls.push_back("seek " + std::to_string(ms));
+    return true;
+  };
+  hooks.onEngine = [&] { return sound.on_engine; };
+  hooks.seekPausedOnEngine = [&](std::int32_t ms) {
+    sound.calls.push_back("paused seek " + std::to_string(ms));
+    return true;
+  };
+  hooks.nowMs = [&] { return sound.now; };
+  game2d::SetGame2DBgmHooks(std::move(hooks));
+  game2d::Game2DPlatformWin platform;
+  game2d::Game2DMusicStatus status;
+
+  EXPECT_FALSE(platform.MusicStatus(&status)) << "no track";
+  EXPECT_FALSE(platform.PlayMusic("", false));
+  ASSERT_TRUE(platform.PlayMusic("song", false));
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"stop", "tempo 1.000000 pitch 0",
+                                                   "play song once tempo 1.000000 pitch 0"}));
+  EXPECT_TRUE(sound.loop) << "the loop flag is given back";
+  EXPECT_EQ(platform.CurrentBgm(), "") << "a track is no BGM";
+  EXPECT_EQ(platform.BgmPosition(), -1);
+
+  // The backend still tells the old track's later position.
+  sound.position = 5000;
+  sound.now += 100;
+  ASSERT_TRUE(platform.MusicStatus(&status));
+  EXPECT_EQ(status.positionMs, -1);
+  EXPECT_EQ(std::tuple(status.ready, status.valid, status.reserved, status.ended), std::tuple(1, 1, 0, 0));
+  sound.position = 150;
+  ASSERT_TRUE(platform.MusicStatus(&status));
+  EXPECT_EQ(status.positionMs, 150) << "within the time since the start";
+  sound.position = 5000;
+  ASSERT_TRUE(platform.MusicStatus(&status));
+  EXPECT_EQ(status.positionMs, 5000) << "the hold ended with the first own position";
+
+  EXPECT_TRUE(platform.SeekMusic(0));
+  ASSERT_TRUE(platform.MusicStatus(&status));
+  EXPECT_EQ(status.positionMs, -1) << "seek 0 holds again";
+  EXPECT_TRUE(platform.SeekMusic(5000));
+  ASSERT_TRUE(platform.MusicStatus(&status));
+  EXPECT_EQ(status.positionMs, 5000) << "a seek elsewhere does not hold";
+
+  // Paused on the audio engine a seek stays paused and silent; on the
+  // library's players it is a plain seek.
+  sound.calls.clear();
+  EXPECT_TRUE(platform.PauseMusic());
+  EXPECT_TRUE(platform.SeekMusic(-20));
+  sound.on_engine = false;
+  EXPECT_TRUE(platform.SeekMusic(300));
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "paused seek 0", "seek 300"}));
+  EXPECT_TRUE(platform.ResumeMusic());
+  sound.on_engine = true;
+
+  sound.calls.clear();
+  platform.EndMusic();
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"stop", "tempo 1.500000 pitch 3"}));
+  EXPECT_FALSE(platform.MusicStatus(&status));
+  sound.calls.clear();
+  platform.EndMusic();
+  EXPECT_TRUE(sound.calls.empty()) << "ended once";
+
+  // Started paused: silent start, paused at 0, level back to full; a BGM
+  // started by someone else meanwhile keeps playing at the end.
+  sound.tempo = 1.0;
+  sound.pitch = 0;
+  ASSERT_TRUE(platform.PlayMusic("song", true));
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"stop", "silent", "play song once tempo 1.000000 pitch 0",
+                                                   "pause", "paused seek 0", "level 100 0"}));
+  EXPECT_TRUE(platform.MusicPaused());
+  sound.calls.clear();
+  sound.remembered = "boss";
+  platform.EndMusic();
+  EXPECT_TRUE(sound.calls.empty()) << "tempo and pitch unchanged, the other BGM left alone";
+
+  // A track that does not start ends the track: tempo and pitch back.
+  sound.tempo = 2.0;
+  sound.pitch = -2;
+  sound.starts = false;
+  sound.calls.clear();
+  EXPECT_FALSE(platform.PlayMusic("gone", false));
+  EXPECT_FALSE(platform.MusicStatus(&status));
+  EXPECT_EQ(sound.tempo, 2.0);
+  EXPECT_EQ(sound.pitch, -2);
+  game2d::SetGame2DBgmHooks({});
+}
+
+// A saved tempo of 0 comes back as 1.
+TEST(Game2DPlatformMusic, SavedTempoZeroComesBackAsOne) {
+  double tempo = 0.0;
+  int pitch = 0;
+  game2d::Game2DBgmHooks hooks;
+  hooks.play = [](const std::string&) { return true; };
+  hooks.tempo = [&] { return tempo; };
+  hooks.pitch = [&] { return pitch; };
+  hooks.setTempoPitch = [&](double t, int p) {
+    tempo = t;
+    pitch = p;
+  };
+  game2d::SetGame2DBgmHooks(std::move(hooks));
+  game2d::Game2DPlatformWin platform;
+  ASSERT_TRUE(platform.PlayMusic("song", false));
+  tempo = 0.5;
+  platform.EndMusic();
+  EXPECT_EQ(tempo, 1.0);
+  game2d::SetGame2DBgmHooks({});
+}
+
 TEST(Game2DPlatform, OneSoundEffectPlayerForTheProcess) {
   game2d::Game2DPlatformWin& platform = game2d::GetGame2DPlatform();
   EXPECT_EQ(&platform, &game2d::GetGame2DPlatform());
-  game2d::Game2DSePlayerWin* player = platform.SePlayer();
+  game2d::IGame2DSePlayer* player = platform.SePlayer();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player, platform.SePlayer());
   EXPECT_NE(platform.CreateFrameDriver(), nullptr);
+}
+
+// A recording sound system: engine files are .ogg and .wav under "se/";
+// the engine answers `voice_answer` for a voice and 500 ms for every length
+// but "short.ogg" (0 ms).
+struct RecordedSound {
+  std::vector<std::string> calls;
+  std::int32_t voice_answer = 7;
+  bool other_starts = true;
+
+  void Install() {
+    game2d::Game2DSoundHooks hooks;
+    hooks.resolveSePath = [](const std::string& file) { return "se/" + file; };
+    hooks.engineFile = [](const std::string& path) {
+      return path.ends_with(".ogg") || path.ends_with(".wav") || path.ends_with(".opus");
+    };
+    hooks.prepareCodec = [this](const std::string& path) { calls.push_back("codec " + path); };
+    hooks.lengthMs = [](const std::string& path) { return path == "se/short.ogg" ? 0 : 500; };
+    hooks.preload = [this](const std::string& path) { calls.push_back("preload " + path); };
+    hooks.playVoice = [this](const std::string& path, std::int32_t volume, std::int32_t pan) {
+      calls.push_back("voice " + path + " " + std::to_string(volume) + " " + std::to_string(pan));
+      return voice_answer;
+    };
+    hooks.stopVoice = [this](std::int32_t id) { calls.push_back("stop " + std::to_string(id)); };
+    hooks.unload = [this](const std::string& path) { calls.push_back("unload " + path); };
+    hooks.unloadAll = [this] { calls.push_back("unload all"); };
+    hooks.playOther = [this](const std::string& file) {
+      calls.push_back("other " + file);
+      return other_starts;
+    };
+    game2d::SetGame2DSoundHooks(std::move(hooks));
+  }
+};
+
+TEST(Game2DSePlayer, DefinesPlaysAndUnloadsOverTheSoundSystem) {
+  RecordedSound sound;
+  sound.Install();
+  game2d::Game2DSePlayerWin player;
+  EXPECT_FALSE(player.Define("", "a.ogg"));
+  EXPECT_FALSE(player.Define("jump", ""));
+  EXPECT_TRUE(player.Define("jump", "se_jump.ogg"));
+  EXPECT_FLOAT_EQ(player.Length("jump"), 0.5f);
+  EXPECT_TRUE(player.Define("tiny", "short.ogg"));
+  EXPECT_FLOAT_EQ(player.Length("tiny"), -1.0f) << "a length under 1 ms is not known";
+  EXPECT_TRUE(player.Define("theme", "theme.opus"));
+  EXPECT_TRUE(player.Define("chime", "chime.mid"));
+  EXPECT_FLOAT_EQ(player.Length("chime"), -1.0f) << "only the engine's files have a length";
+  EXPECT_FLOAT_EQ(player.Length("undefined"), -1.0f);
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"codec se/se_jump.ogg", "codec se/short.ogg",
+                                                   "codec se/theme.opus", "preload se/chime.mid"}));
+  EXPECT_TRUE(player.Define("jump", "jump.mid"));
+  EXPECT_FLOAT_EQ(player.Length("jump"), -1.0f) << "the old file's length went with it";
+  EXPECT_TRUE(player.Define("jump", "se_jump.ogg"));
+
+  // Volume rounded to 0..100, pan cut toward 0 within -100..100.
+  const struct {
+    float volume, pan;
+    const char* sent;
+  } kLevels[] = {
+      {0.996f, 0.0f, "voice se/se_jump.ogg 100 0"},  {1.5f, -0.999f, "voice se/se_jump.ogg 100 -99"},
+      {0.004f, 0.5f, "voice se/se_jump.ogg 0 50"},   {-2.0f, 3.0f, "voice se/se_jump.ogg 0 100"},
+      {0.5f, -7.0f, "voice se/se_jump.ogg 50 -100"}, {std::nanf(""), std::nanf(""), "voice se/se_jump.ogg 0 0"},
+  };
+  for (const auto& level : kLevels) {
+    sound.calls.clear();
+    EXPECT_EQ(player.PlayVoice("jump", level.volume, level.pan), 7);
+    EXPECT_EQ(sound.calls, std::vector<std::string>{level.sent}) << level.volume << " " << level.pan;
+  }
+  sound.calls.clear();
+  EXPECT_EQ(player.PlayVoice("boom.wav", 1.0f, 0.0f), 7) << "an undefined name is a file";
+  sound.voice_answer = 0;
+  EXPECT_EQ(player.PlayVoice("jump", 1.0f, 0.0f), -1) << "the engine's 0 is no voice";
+  EXPECT_FALSE(player.Play("jump", 1.0f, 0.0f));
+  sound.voice_answer = 3;
+  EXPECT_TRUE(player.Play("jump", 1.0f, 0.0f));
+  EXPECT_EQ(player.PlayVoice("chime", 0.3f, 0.3f), 0) << "no handle off the engine";
+  sound.other_starts = false;
+  EXPECT_EQ(player.PlayVoice("chime", 0.3f, 0.3f), -1);
+  EXPECT_FALSE(player.Play("chime", 1.0f, 0.0f));
+  player.StopVoice(0);
+  player.StopVoice(-1);
+  player.StopVoice(3);
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"voice se/boom.wav 100 0", "voice se/se_jump.ogg 100 0",
+                                                   "voice se/se_jump.ogg 100 0", "voice se/se_jump.ogg 100 0",
+                                                   "other chime.mid", "other chime.mid", "other chime.mid",
+                                                   "stop 3"}));
+
+  sound.calls.clear();
+  player.UnloadAll();
+  std::sort(sound.calls.begin(), sound.calls.end() - 1);
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"unload se/chime.mid", "unload se/se_jump.ogg",
+                                                   "unload se/short.ogg", "unload se/theme.opus", "unload all"}));
+  EXPECT_FLOAT_EQ(player.Length("jump"), -1.0f);
+  EXPECT_TRUE(player.Aliases().empty());
+
+  // Without an audio engine: defined, no length, nothing plays on it.
+  game2d::SetGame2DSoundHooks({});
+  EXPECT_TRUE(player.Define("jump", "se_jump.ogg"));
+  EXPECT_FLOAT_EQ(player.Length("jump"), -1.0f);
+  EXPECT_EQ(player.PlayVoice("jump", 1.0f, 0.0f), -1);
+  player.StopVoice(5);
+  player.UnloadAll();
+}
+
+// The same player over the engine's own sound system and audio engine, on
+// SDL's dummy output: the length of a 0.5 s Ogg file, a pool voice running
+// at the asked volume, and its stop.
+TEST(Game2DSePlayer, PlaysOnTheAudioEngine) {
+  testing::ResetStorage();
+  ResetMediaFolders();
+  testing::TempDir game;
+  StorageResolver::Instance().SetBaseDir(game.path());
+  ASSERT_EQ(velaudio::test::RunTool({"sox", "-n", "-r", "44100", "-c", "1", game.File("se_jump.ogg"), "synth", "0.5",
+                                     "sine", "440"}),
+            0);
+  InstallGame2DSoundHooks();
+  QuavenaAudio::Engine* engine = GetQuavena();
+  ASSERT_TRUE(engine->HasOutput());
+  game2d::Game2DSePlayerWin player;
+  ASSERT_TRUE(player.Define("jump", "se_jump.ogg"));
+  EXPECT_FLOAT_EQ(player.Length("jump"), 0.5f);
+  EXPECT_FLOAT_EQ(player.Length("hop"), -1.0f);
+  ASSERT_TRUE(player.Define("missing", "nothing_here.ogg"));
+  EXPECT_FLOAT_EQ(player.Length("missing"), -1.0f);
+  EXPECT_EQ(player.PlayVoice("missing", 1.0f, 0.0f), -1);
+
+  const std::int32_t handle = player.PlayVoice("jump", 0.5f, 0.0f);
+  ASSERT_GT(handle, 0);
+  int index = -1;
+  for (int i = 0; i < QuavenaAudio::Engine::kPoolSize; ++i) {
+    if (engine->PoolId(i) == handle) index = i;
+  }
+  ASSERT_GE(index, 0);
+  const AudioVoiceId voice = engine->PoolVoice(index);
+  EXPECT_TRUE(engine->Mixer()->GetState(voice).running);
+  EXPECT_GT(engine->Mixer()->GetState(voice).buffers_queued, 0U);
+  const float full = engine->Mixer()->GetVolume(voice) * 2.0f;
+  const std::int32_t louder = player.PlayVoice("jump", 1.0f, 0.0f);
+  ASSERT_GT(louder, handle);
+  for (int i = 0; i < QuavenaAudio::Engine::kPoolSize; ++i) {
+    if (engine->PoolId(i) == louder) {
+      EXPECT_FLOAT_EQ(engine->Mixer()->GetVolume(engine->PoolVoice(i)), full);
+    }
+  }
+  player.StopVoice(handle);
+  EXPECT_EQ(engine->Mixer()->GetState(voice).buffers_queued, 0U);
+
+  EXPECT_TRUE(engine->DecodedCache().Size() > 0);
+  player.UnloadAll();
+  EXPECT_EQ(engine->DecodedCache().Size(), 0U);
+  EXPECT_FLOAT_EQ(player.Length("jump"), -1.0f);
+  game2d::SetGame2DSoundHooks({});
+  ResetMediaFolders();
+  testing::ResetStorage();
+}
+
+// BGM over the sound system's channel on the audio engine: the same track
+// under another spelling does not restart, a stop is at once.
+TEST(Game2DPlatformBgm, PlaysOnTheAudioEngine) {
+  testing::ResetStorage();
+  ResetMediaFolders();
+  testing::TempDir game;
+  StorageResolver::Instance().SetBaseDir(game.path());
+  ASSERT_EQ(velaudio::test::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", game.File("theme.wav"),
+                                     "synth", "2", "sine", "330"}),
+            0);
+  InstallGame2DSoundHooks();
+  QuavenaAudio::Engine* engine = GetQuavena();
+  ASSERT_TRUE(engine->HasOutput());
+  game2d::Game2DPlatformWin platform;
+  ASSERT_TRUE(platform.PlayBgm("theme.wav", 0));
+  EXPECT_TRUE(engine->BgmActive());
+  const AudioVoiceId voice = engine->BgmVoice();
+  EXPECT_NE(voice, 0U);
+  EXPECT_TRUE(engine->Mixer()->GetState(voice).running);
+  EXPECT_EQ(platform.CurrentBgm(), "theme.wav");
+  EXPECT_GE(platform.BgmPosition(), 0);
+  EXPECT_TRUE(platform.PlayBgm("THEME|intro", 1000));
+  EXPECT_EQ(engine->BgmVoice(), voice);
+  EXPECT_TRUE(engine->Mixer()->GetState(voice).running) << "not started again";
+  EXPECT_FALSE(platform.PlayBgm("nothing_here.wav", 0));
+  platform.StopBgm(2000);
+  EXPECT_EQ(platform.CurrentBgm(), "");
+  EXPECT_EQ(platform.BgmPosition(), -1);
+  EXPECT_FALSE(engine->BgmActive());
+  game2d::SetGame2DBgmHooks({});
+  game2d::SetGame2DSoundHooks({});
+  ResetMediaFolders();
+  testing::ResetStorage();
 }
 
 }  // namespace

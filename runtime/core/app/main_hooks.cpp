@@ -32,6 +32,7 @@
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/glyph_text.h"
+#include "runtime/text/text_textures.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/text_input.h"
@@ -121,6 +122,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/screens/screen_capture.h"
+#include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/debug_tools_bridge.h"
@@ -686,7 +688,7 @@ void InstallScene3DLayerHooks() {
 // The 2D frame driver: the host window, the pointer mapped into the
 // design space, the quit request, the cursor's activity and the display
 // device's generation; and the image layers the 2D platform shows the
-// game's picture on.
+// game's picture on, its message window, screens, UI font and sounds.
 void InstallGame2DEngineHooks() {
   game2d::Game2DLayerHooks layers;
   layers.show = &ShowGame2DPictureOnLayer;
@@ -704,21 +706,9 @@ void InstallGame2DEngineHooks() {
   };
   screens.recompose = &RebuildSystemUiSprites;
   screens.showScreen = [](const std::string& name) { ShowScreen(name); };
+  screens.uiFontFamily = [] { return ChooseTextTextureFamily(""); };
   game2d::SetGame2DScreenHooks(std::move(screens));
-  game2d::Game2DBgmHooks bgm;
-  bgm.rememberedName = [] { return GetSoundChannels().currentBgmName; };
-  bgm.forgetName = [] { GetSoundChannels().currentBgmName.clear(); };
-  bgm.setLoop = &SetBgmLoop;
-  bgm.startSilent = &MarkScriptBgmStart;
-  bgm.play = &Sound::BGM::Play;
-  bgm.fadeIn = [](std::int32_t ms) { StartBgmFadeIn(ms); };
-  bgm.stopPlayer = &StopBgmPlayer;
-  bgm.positionMs = [] { return static_cast<std::int32_t>(GetBgmPositionMs()); };
-  bgm.volumeFade = [](std::int32_t volume, std::int32_t ms) {
-    SetBgmVolumeFade(volume, ms);
-    ApplyBgmVolume();
-  };
-  game2d::SetGame2DBgmHooks(std::move(bgm));
+  InstallGame2DSoundHooks();
   Game2DFrameDriverHooks hooks;
   hooks.windowExists = [] { return HostWindow::GetOrActive() != nullptr; };
   hooks.windowInFront = &IsWindowInFront;

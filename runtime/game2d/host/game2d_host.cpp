@@ -73,7 +73,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
-  game2d::Game2DSePlayerWin* sePlayer = nullptr;
+  game2d::IGame2DSePlayer* sePlayer = nullptr;
   std::string resultWord;
   std::int32_t resultCode = 0;
   FixedStepClock2D clock;
@@ -506,7 +506,7 @@ std::int32_t Game2DHost::StepRate() const { return m_impl->clock.rate; }
 bool Game2DHost::LagMode() const { return m_impl->clock.keepBacklog != 0; }
 std::int32_t Game2DHost::AttachedLayer() const { return m_impl->attachedLayer; }
 game2d::IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
-game2d::Game2DSePlayerWin* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
+game2d::IGame2DSePlayer* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }

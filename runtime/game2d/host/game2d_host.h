@@ -18,7 +18,7 @@
 namespace torvex {
 
 namespace game2d {
-class Game2DSePlayerWin;
+class IGame2DSePlayer;
 class IGame2DPlatform;
 }  // namespace game2d
 class IGame2DFrameDriver;
@@ -155,7 +155,7 @@ class Game2DHost final {
   bool LagMode() const;
   std::int32_t AttachedLayer() const;
   game2d::IGame2DPlatform* Platform() const;
-  game2d::Game2DSePlayerWin* SePlayer() const;
+  game2d::IGame2DSePlayer* SePlayer() const;
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();

@@ -21,7 +21,7 @@ namespace torvex::game2d {
 namespace {
 
 constexpr std::int32_t kGame2DImageLayers = 20;
-// The engine's UI font, as the title screen's texts use it.
+// The UI font when the engine names none.
 constexpr const char* kGame2DTextFamily = "Meiryo";
 
 Game2DLayerHooks& LayerHooks() {
@@ -32,6 +32,31 @@ Game2DLayerHooks& LayerHooks() {
 Game2DScreenHooks& ScreenHooks() {
   static Game2DScreenHooks hooks;
   return hooks;
+}
+
+Game2DSoundHooks& SoundHooks() {
+  static Game2DSoundHooks hooks;
+  return hooks;
+}
+
+std::string Game2DSePath(const std::string& file) {
+  return SoundHooks().resolveSePath ? SoundHooks().resolveSePath(file) : file;
+}
+
+bool Game2DEngineSound(const std::string& path) {
+  return !path.empty() && SoundHooks().engineFile && SoundHooks().engineFile(path);
+}
+
+// Volume 0..1 as 0..100 rounded, pan -1..1 as -100..100 cut toward 0; a
+// value that is not a number counts as silent or centred.
+std::int32_t Game2DSeVolume(float volume) {
+  if (!(volume == volume)) return 0;
+  return static_cast<std::int32_t>(std::clamp(static_cast<double>(volume) * 100.0 + 0.5, 0.0, 100.0));
+}
+
+std::int32_t Game2DSePan(float pan) {
+  if (!(pan == pan)) return 0;
+  return static_cast<std::int32_t>(std::clamp(static_cast<double>(pan) * 100.0, -100.0, 100.0));
 }
 
 Game2DBgmHooks& BgmHooks() {
@@ -210,9 +235,172 @@ void Game2DPlatformWin::SetBgmVolume(std::int32_t volume, std::int32_t fade_ms) 
 
 void SetGame2DBgmHooks(Game2DBgmHooks hooks) { BgmHooks() = std::move(hooks); }
 
+namespace {
+
+std::uint64_t Game2DMusicNow() { return BgmHooks().nowMs ? BgmHooks().nowMs() : 0; }
+double Game2DBgmTempo() { return BgmHooks().tempo ? BgmHooks().tempo() : 1.0; }
+int Game2DBgmPitch() { return BgmHooks().pitch ? BgmHooks().pitch() : 0; }
+void Game2DSetTempoPitch(double tempo, int pitch) {
+  if (BgmHooks().setTempoPitch) BgmHooks().setTempoPitch(tempo, pitch);
+}
+bool Game2DBgmOnEngine() { return !BgmHooks().onEngine || BgmHooks().onEngine(); }
+
+}  // namespace
+
+bool Game2DPlatformWin::PlayMusic(const std::string& name, bool start_paused) {
+  if (name.empty()) return false;
+  const Game2DBgmHooks& hooks = BgmHooks();
+  if (!m_music_active) {
+    m_saved_tempo = Game2DBgmTempo();
+    m_saved_pitch = Game2DBgmPitch();
+    m_music_active = true;
+  }
+  m_music_paused = false;
+  if (hooks.stopPlayer) hooks.stopPlayer();
+  if (hooks.forgetName) hooks.forgetName();
+  if (Game2DBgmTempo() != 1.0 || Game2DBgmPitch() != 0) Game2DSetTempoPitch(1.0, 0);
+  const bool loop = hooks.loopFlag ? hooks.loopFlag() : true;
+  if (hooks.setLoopFlag) hooks.setLoopFlag(false);
+  if (start_paused && hooks.startSilent) hooks.startSilent();
+  const bool ok = hooks.play && hooks.play(name);
+  if (hooks.setLoopFlag) hooks.setLoopFlag(loop);
+  if (!ok) {
+    if (hooks.clearSilent) hooks.clearSilent();
+    EndMusic();
+    return false;
+  }
+  if (hooks.forgetName) hooks.forgetName();
+  m_hold_position = true;
+  m_music_clock = Game2DMusicNow();
+  if (!start_paused) return true;
+  if (hooks.pause) hooks.pause();
+  m_music_paused = true;
+  m_music_clock = Game2DMusicNow();
+  if (Game2DBgmOnEngine()) {
+    if (hooks.seekPausedOnEngine) hooks.seekPausedOnEngine(0);
+  } else if (hooks.seek) {
+    hooks.seek(0);
+  }
+  if (hooks.volumeFade) hooks.volumeFade(100, 0);
+  return true;
+}
+
+bool Game2DPlatformWin::PauseMusic() {
+  if (BgmHooks().pause) BgmHooks().pause();
+  m_music_paused = m_music_active;
+  return m_music_active;
+}
+
+bool Game2DPlatformWin::ResumeMusic() {
+  m_music_paused = false;
+  m_music_clock = Game2DMusicNow();
+  return BgmHooks().resume && BgmHooks().resume();
+}
+
+bool Game2DPlatformWin::SeekMusic(std::int32_t ms) {
+  const Game2DBgmHooks& hooks = BgmHooks();
+  m_hold_position = ms <= 0;
+  m_music_clock = Game2DMusicNow();
+  ms = std::max(ms, 0);
+  if (!m_music_paused || !Game2DBgmOnEngine()) return hooks.seek && hooks.seek(ms);
+  return hooks.seekPausedOnEngine && hooks.seekPausedOnEngine(ms);
+}
+
+bool Game2DPlatformWin::MusicStatus(Game2DMusicStatus* status) {
+  if (!m_music_active) return false;
+  std::int32_t position = BgmHooks().positionMs ? BgmHooks().positionMs() : 0;
+  if (m_hold_position && !m_music_paused) {
+    const std::uint64_t now = Game2DMusicNow();
+    const std::uint64_t elapsed = now > m_music_clock ? now - m_music_clock : 0;
+    if (position > 0 && static_cast<std::uint64_t>(position) > elapsed + 60) {
+      position = -1;
+    } else if (position > 0) {
+      m_hold_position = false;
+    }
+  }
+  status->positionMs = position;
+  status->ready = 1;
+  status->valid = 1;
+  status->reserved = 0;
+  status->ended = 0;
+  return true;
+}
+
+void Game2DPlatformWin::EndMusic() {
+  if (!m_music_active) return;
+  const Game2DBgmHooks& hooks = BgmHooks();
+  m_music_active = false;
+  m_music_paused = false;
+  if (RememberedBgm().empty() && hooks.stopPlayer) hooks.stopPlayer();
+  double tempo = Game2DBgmTempo();
+  int pitch = Game2DBgmPitch();
+  if (m_saved_tempo != tempo) tempo = std::clamp(m_saved_tempo > 0.0 ? m_saved_tempo : 1.0, 0.25, 4.0);
+  if (m_saved_pitch != pitch) pitch = std::clamp(m_saved_pitch, -24, 24);
+  if (tempo != Game2DBgmTempo() || pitch != Game2DBgmPitch()) Game2DSetTempoPitch(tempo, pitch);
+}
+
 bool Game2DPlatformWin::RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
                                       std::int32_t* width, std::int32_t* height) {
-  return RasterizeOutlinedText(Utf8ToWide(text), kGame2DTextFamily, size, pixels, width, height);
+  std::string family = ScreenHooks().uiFontFamily ? ScreenHooks().uiFontFamily() : std::string();
+  if (family.empty()) family = kGame2DTextFamily;
+  return RasterizeOutlinedText(Utf8ToWide(text), family, size, pixels, width, height);
+}
+
+void SetGame2DSoundHooks(Game2DSoundHooks hooks) { SoundHooks() = std::move(hooks); }
+
+bool Game2DSePlayerWin::Define(const std::string& name, const std::string& file) {
+  if (name.empty() || file.empty()) return false;
+  m_aliases[name] = file;
+  // A length noted for an earlier file of the name does not belong to this one.
+  m_lengths.erase(name);
+  const Game2DSoundHooks& hooks = SoundHooks();
+  const std::string path = Game2DSePath(file);
+  if (Game2DEngineSound(path)) {
+    if (hooks.prepareCodec) hooks.prepareCodec(path);
+    if (hooks.lengthMs) {
+      const std::int32_t ms = hooks.lengthMs(path);
+      m_lengths[name] = ms < 1 ? -1.0f : static_cast<float>(ms) / 1000.0f;
+    }
+  } else if (!path.empty() && hooks.preload) {
+    hooks.preload(path);
+  }
+  return true;
+}
+
+std::int32_t Game2DSePlayerWin::PlayVoice(const std::string& name, float volume, float pan) {
+  const auto alias = m_aliases.find(name);
+  const std::string& file = alias != m_aliases.end() ? alias->second : name;
+  const Game2DSoundHooks& hooks = SoundHooks();
+  const std::string path = Game2DSePath(file);
+  if (Game2DEngineSound(path)) {
+    if (!hooks.playVoice) return -1;
+    const std::int32_t id = hooks.playVoice(path, Game2DSeVolume(volume), Game2DSePan(pan));
+    return id > 0 ? id : -1;
+  }
+  return hooks.playOther && hooks.playOther(file) ? 0 : -1;
+}
+
+bool Game2DSePlayerWin::Play(const std::string& name, float volume, float pan) {
+  return PlayVoice(name, volume, pan) >= 0;
+}
+
+void Game2DSePlayerWin::StopVoice(std::int32_t handle) {
+  if (handle > 0 && SoundHooks().stopVoice) SoundHooks().stopVoice(handle);
+}
+
+float Game2DSePlayerWin::Length(const std::string& name) {
+  const auto found = m_lengths.find(name);
+  return found != m_lengths.end() ? found->second : -1.0f;
+}
+
+void Game2DSePlayerWin::UnloadAll() {
+  const Game2DSoundHooks& hooks = SoundHooks();
+  if (hooks.unload) {
+    for (const auto& [name, file] : m_aliases) hooks.unload(Game2DSePath(file));
+  }
+  if (hooks.unloadAll) hooks.unloadAll();
+  m_aliases.clear();
+  m_lengths.clear();
 }
 
 Game2DPlatformWin& GetGame2DPlatform() {

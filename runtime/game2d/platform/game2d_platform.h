@@ -22,12 +22,77 @@ class IGame2DFrameDriver;
 
 namespace game2d {
 
-/// The 2D games' sound-effect player: the files the game defined under
-/// short names (exact names), and the length of each in seconds.
-class Game2DSePlayerWin final {
+/// The 2D games' sound effects: files defined under short names, played
+/// once at a volume (0..1) and pan (-1..1), as voices that can be stopped,
+/// and the length of each.
+class IGame2DSePlayer {
  public:
-  std::unordered_map<std::string, std::string> aliases;
-  std::unordered_map<std::string, float> lengths;
+  virtual ~IGame2DSePlayer() = default;
+  /// Defines the name for the file; false when either is empty.
+  virtual bool Define(const std::string& name, const std::string& file) = 0;
+  /// PlayVoice without its handle: true when the sound started.
+  virtual bool Play(const std::string& name, float volume, float pan) = 0;
+  /// Forgets every definition and unloads the sounds.
+  virtual void UnloadAll() = 0;
+  /// Plays the defined file (an undefined name as a file); a handle above
+  /// 0 for a voice of the audio engine, 0 for a sound without a handle, -1
+  /// when nothing started.
+  virtual std::int32_t PlayVoice(const std::string& name, float volume, float pan) = 0;
+  /// Stops a voice PlayVoice handed out; nothing for handles of 0 or less.
+  virtual void StopVoice(std::int32_t handle) = 0;
+  /// The defined sound's length in seconds, -1 when it is not known.
+  virtual float Length(const std::string& name) = 0;
+};
+
+/// How the sound-effect player reaches the engine's sound; the composition
+/// root installs them. An empty function: no audio engine for that step.
+struct Game2DSoundHooks {
+  /// The path the sound system opens for a file of the SE folder.
+  std::function<std::string(const std::string& file)> resolveSePath;
+  /// True for a file the audio engine plays itself (.wav, .ogg, .opus).
+  std::function<bool(const std::string& path)> engineFile;
+  /// Loads the audio library the file's codec needs, when it needs one.
+  std::function<void(const std::string& path)> prepareCodec;
+  /// The audio engine's calls: length in whole ms (-1 unknown), preload,
+  /// a voice at volume 0..100 and pan -100..100 (its id, -1 or 0 when it
+  /// did not start), stop a voice, unload one sound, unload all.
+  std::function<std::int32_t(const std::string& path)> lengthMs;
+  std::function<void(const std::string& path)> preload;
+  std::function<std::int32_t(const std::string& path, std::int32_t volume, std::int32_t pan)> playVoice;
+  std::function<void(std::int32_t id)> stopVoice;
+  std::function<void(const std::string& path)> unload;
+  std::function<void()> unloadAll;
+  /// Any other file through the sound system's SE channel (no loop, centre).
+  std::function<bool(const std::string& file)> playOther;
+};
+void SetGame2DSoundHooks(Game2DSoundHooks hooks);
+
+/// The engine's sound-effect player: per exact name the file given to
+/// Define and, for the audio engine's files, the length in seconds.
+class Game2DSePlayerWin final : public IGame2DSePlayer {
+ public:
+  bool Define(const std::string& name, const std::string& file) override;
+  bool Play(const std::string& name, float volume, float pan) override;
+  void UnloadAll() override;
+  std::int32_t PlayVoice(const std::string& name, float volume, float pan) override;
+  void StopVoice(std::int32_t handle) override;
+  float Length(const std::string& name) override;
+  const std::unordered_map<std::string, std::string>& Aliases() const { return m_aliases; }
+
+ private:
+  std::unordered_map<std::string, std::string> m_aliases;
+  std::unordered_map<std::string, float> m_lengths;
+};
+
+/// The music track's state as the genre plug-ins read it: the position in
+/// ms (-1 while none can be told yet) and four fields this engine fills
+/// with 1, 1, 0 and 0.
+struct Game2DMusicStatus {
+  std::int32_t positionMs = -1;
+  std::uint8_t ready = 0;
+  std::uint8_t valid = 0;
+  std::int32_t reserved = 0;
+  std::uint8_t ended = 0;
 };
 
 /// What the 2D game host needs of the engine.
@@ -55,7 +120,7 @@ class IGame2DPlatform {
   virtual bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
                              std::int32_t* width, std::int32_t* height) = 0;
   /// The sound-effect player of this platform; null when it has none.
-  virtual Game2DSePlayerWin* SePlayer() = 0;
+  virtual IGame2DSePlayer* SePlayer() = 0;
   /// Shows the picture (a texture of the host's, which the layer never
   /// frees) on image layer 0..19; false for another layer or texture 0.
   virtual bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) = 0;
@@ -90,6 +155,17 @@ class IGame2DPlatform {
   virtual std::string Localize(const std::string& key, const std::string& fallback) = 0;
   /// The current language code.
   virtual std::string Language() = 0;
+  /// The genre plug-in's music track: one BGM played once at tempo 1 and
+  /// pitch 0, replacing the BGM (whose name is forgotten); false for an
+  /// empty name or a track that does not start.
+  virtual bool PlayMusic(const std::string& name, bool start_paused) = 0;
+  virtual bool PauseMusic() = 0;
+  virtual bool ResumeMusic() = 0;
+  virtual bool SeekMusic(std::int32_t ms) = 0;
+  /// False while no music track is active.
+  virtual bool MusicStatus(Game2DMusicStatus* status) = 0;
+  /// Ends the track and gives back the tempo and pitch in force before it.
+  virtual void EndMusic() = 0;
 };
 
 /// How the platform reaches the story's message window, the composed
@@ -103,6 +179,8 @@ struct Game2DScreenHooks {
   std::function<void()> recompose;
   /// Runs the defined screen of that name until it is closed.
   std::function<void(const std::string& name)> showScreen;
+  /// The engine's UI font family, as the title screen's texts use it.
+  std::function<std::string()> uiFontFamily;
 };
 void SetGame2DScreenHooks(Game2DScreenHooks hooks);
 
@@ -114,8 +192,9 @@ struct Game2DBgmHooks {
   std::function<void()> forgetName;
   /// The loop flag the next start reads (and the playing player's loop).
   std::function<void(bool loop)> setLoop;
-  /// The next start begins silent.
+  /// The next start begins silent (or not, after a start that failed).
   std::function<void()> startSilent;
+  std::function<void()> clearSilent;
   std::function<bool(const std::string& name)> play;
   /// Silent at once, then up to full level over ms.
   std::function<void(std::int32_t ms)> fadeIn;
@@ -125,6 +204,26 @@ struct Game2DBgmHooks {
   /// Fades the level to volume / 100 over ms from the level now, and
   /// applies it.
   std::function<void(std::int32_t volume, std::int32_t ms)> volumeFade;
+  // For the music track.
+  /// The loop flag alone (the playing player keeps its loop).
+  std::function<bool()> loopFlag;
+  std::function<void(bool loop)> setLoopFlag;
+  /// The BGM tempo (1 normal) and pitch (semitones) in force; setting them
+  /// sends them to the playing BGM.
+  std::function<double()> tempo;
+  std::function<int()> pitch;
+  std::function<void(double tempo, int pitch)> setTempoPitch;
+  std::function<bool()> pause;
+  std::function<bool()> resume;
+  std::function<bool(std::int32_t ms)> seek;
+  /// True when the BGM plays on the audio engine rather than the audio
+  /// library's players.
+  std::function<bool()> onEngine;
+  /// On the audio engine: silent, seek to ms, paused, then the level back;
+  /// the seek's answer (false without an engine).
+  std::function<bool(std::int32_t ms)> seekPausedOnEngine;
+  /// Milliseconds of the system clock.
+  std::function<std::uint64_t()> nowMs;
 };
 void SetGame2DBgmHooks(Game2DBgmHooks hooks);
 
@@ -152,7 +251,7 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   bool ReadTextFile(const std::string& name, std::string* text) override;
   bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
                      std::int32_t* width, std::int32_t* height) override;
-  Game2DSePlayerWin* SePlayer() override { return &m_se_player; }
+  IGame2DSePlayer* SePlayer() override { return &m_se_player; }
   bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t width, std::int32_t height) override;
   void DetachLayer(std::int32_t layer) override;
   void RefreshLayer(std::int32_t layer) override;
@@ -166,8 +265,22 @@ class Game2DPlatformWin final : public IGame2DPlatform {
   void SetBgmVolume(std::int32_t volume, std::int32_t fade_ms) override;
   std::string Localize(const std::string& key, const std::string& fallback) override;
   std::string Language() override;
+  bool PlayMusic(const std::string& name, bool start_paused) override;
+  bool PauseMusic() override;
+  bool ResumeMusic() override;
+  bool SeekMusic(std::int32_t ms) override;
+  bool MusicStatus(Game2DMusicStatus* status) override;
+  void EndMusic() override;
+  bool MusicActive() const { return m_music_active; }
+  bool MusicPaused() const { return m_music_paused; }
 
  private:
+  double m_saved_tempo = 1.0;
+  int m_saved_pitch = 0;
+  bool m_hold_position = false;
+  std::uint64_t m_music_clock = 0;
+  bool m_music_active = false;
+  bool m_music_paused = false;
   Game2DSePlayerWin m_se_player;
   bool m_message_window_hidden = false;
 };
