@@ -131,7 +131,9 @@ else
   # A program that fails is run once more before the run counts as failed:
   # two window-system tests have each aborted once on a heavily shared
   # machine and passed on their own; both attempts stay in the output.
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2 || status=$?
+  # The programs wait on the display, the X server and the clock for about a
+  # third of their time, so one more runs than there are cores.
+  ctest --test-dir "$build" --output-on-failure -j"$(($(nproc) + 1))" --repeat until-pass:2 || status=$?
 fi
 step_end "$mode tests"
 

@@ -1,9 +1,11 @@
 # torvex_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                 [TIMEOUT <s>] [ENV <VAR=value...>] [XVFB])
+#                 [TIMEOUT <s>] [ENV <VAR=value...>] [XVFB] [SHARDS <n>])
 # One GoogleTest executable, registered with CTest under the label of the
 # folder it tests. XVFB runs it under a private X server (window tests).
 # Each run writes its GoogleTest report into <build>/test-results/, where
-# setup.sh counts the skipped tests.
+# setup.sh counts the skipped tests. SHARDS n registers the program as n
+# tests <name>_shard<i>, each running every n-th of its tests (GoogleTest's
+# sharding), so that CTest can spread a long program over the cores.
 set(TORVEX_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
@@ -34,7 +36,7 @@ endif()
 set(TORVEX_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs' own sources")
 
 function(torvex_add_test name)
-  cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "torvex_add_test(${name}): LABEL is required")
   endif()
@@ -57,10 +59,13 @@ function(torvex_add_test name)
     target_compile_options(${name} PRIVATE ${TORVEX_TEST_OPTIMIZE})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(T_XVFB)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb_run.sh $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
+  set(_tests ${name})
+  if(T_SHARDS GREATER 1)
+    set(_tests)
+    math(EXPR _last_shard "${T_SHARDS} - 1")
+    foreach(_shard RANGE ${_last_shard})
+      list(APPEND _tests ${name}_shard${_shard})
+    endforeach()
   endif()
   set(_labels ${T_LABEL})
   file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -71,10 +76,25 @@ function(torvex_add_test name)
     list(APPEND _labels sanitize)
     add_dependencies(torvex_sanitizer_tests ${name})
   endif()
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${_labels}"
-    TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV}")
+  set(_shard 0)
+  foreach(_test IN LISTS _tests)
+    if(T_XVFB)
+      add_test(NAME ${_test} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb_run.sh $<TARGET_FILE:${name}>)
+    else()
+      add_test(NAME ${_test} COMMAND ${name})
+    endif()
+    set(_shard_env)
+    if(T_SHARDS GREATER 1)
+      # One report per shard: the shards of a program would overwrite one file.
+      set(_shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${_shard}"
+                     "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${_test}.xml")
+      math(EXPR _shard "${_shard} + 1")
+    endif()
+    set_tests_properties(${_test} PROPERTIES
+      LABELS "${_labels}"
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV};${_shard_env}")
+  endforeach()
 endfunction()
 
 # Every libFuzzer executable. The clang build folder builds only this target;
