@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/config_access_fake.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -45,6 +46,15 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   std::size_t polls = 0;
   int presents = 0, begins = 0, ends = 0;
   double now = 10.0;
+  // The platform's view of the driver it made last: its poll count outlives
+  // it, and the pointer to it does not.
+  ScriptedDriver** registered = nullptr;
+  std::size_t* polls_at_end = nullptr;
+
+  ~ScriptedDriver() override {
+    if (polls_at_end != nullptr) *polls_at_end = polls;
+    if (registered != nullptr && *registered == this) *registered = nullptr;
+  }
 
   void BeginRun() override { ++begins; }
   bool PollInput(Game2DRawInput& input) override {
@@ -143,11 +153,14 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
     driver->frames = next_frames;
+    driver->registered = &last;
+    driver->polls_at_end = &last_polls;
     last = driver.get();
     return driver;
   }
   std::vector<ScriptedDriver::Frame> next_frames;
   ScriptedDriver* last = nullptr;
+  std::size_t last_polls = 0;
   int created = 0;
 };
 
@@ -410,25 +423,14 @@ TEST_F(Game2DHostTest, CaptureKeyAnswersTheFirstNewKeyOrPadButton) {
   // Nothing pressed until the time-out.
   m_platform.next_frames.assign(100, ScriptedDriver::Frame{});
   EXPECT_EQ(host().CaptureKey(300), -2);
-  EXPECT_EQ(m_platform.last->polls, 21u);
+  EXPECT_EQ(m_platform.last, nullptr) << "the capture's own driver is gone";
+  EXPECT_EQ(m_platform.last_polls, 21u);
 }
-
-class HostConfigAccess final : public game2d::IGame2DConfigAccess {
- public:
-  std::map<std::string, std::int32_t> values;
-  bool GetInt(const std::string& name, std::int32_t& value) override {
-    const auto it = values.find(name);
-    if (it == values.end()) return false;
-    value = it->second;
-    return true;
-  }
-  void SetInt(const std::string& name, std::int32_t value) override { values[name] = value; }
-};
 
 // Enter held while the run starts: confirm is not held until it is let go
 // and pressed again; the touch pad is laid out by begin and let go by end.
 TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
-  HostConfigAccess access;
+  testing::MapConfigAccess access;
   access.values["config.g2d.key.shot"] = (1 << 24) | 'K';
   access.values["config.g2d.touch.scale"] = 150;
   host().SetConfigAccess(&access);
@@ -456,7 +458,7 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
 TEST_F(Game2DHostTest, KeyAndTouchRows) {
   RegisterGame2DKeyMethods();
   using Value = Game2DScriptBinding::Value;
-  HostConfigAccess access;
+  testing::MapConfigAccess access;
   host().SetConfigAccess(&access);
   Value out;
   const auto call = [&out](const std::string& name, std::vector<Value> args) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "game2d/config_access_fake.h"
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/input/action_state.h"
@@ -15,18 +16,6 @@
 
 namespace torvex {
 namespace {
-
-class MapConfigAccess final : public game2d::IGame2DConfigAccess {
- public:
-  std::map<std::string, std::int32_t> values;
-  bool GetInt(const std::string& name, std::int32_t& value) override {
-    const auto it = values.find(name);
-    if (it == values.end()) return false;
-    value = it->second;
-    return true;
-  }
-  void SetInt(const std::string& name, std::int32_t value) override { values[name] = value; }
-};
 
 Game2DRawInput KeysDown(std::initializer_list<int> vks) {
   Game2DRawInput input;
@@ -49,7 +38,7 @@ TEST(Game2DKeyConfig, DefaultsStoredFormAndSlots) {
 
   // A stored bit 24 alone unbinds; a pad field of 0x12 or more is no pad; 0
   // and a missing value leave the defaults.
-  MapConfigAccess access;
+  testing::MapConfigAccess access;
   access.values["config.g2d.key.up"] = 1 << 24;
   access.values["config.g2d.key.down"] = (1 << 24) | (0x12 << 16) | 'Q';
   access.values["config.g2d.key.left"] = (1 << 24) | (0x11 << 16) | ('B' << 8) | 'A';
@@ -79,7 +68,7 @@ TEST(Game2DKeyConfig, DefaultsStoredFormAndSlots) {
   }
 
   // Saved, then loaded over the defaults: the same table.
-  MapConfigAccess saved;
+  testing::MapConfigAccess saved;
   SaveKeyConfig(config, saved);
   EXPECT_EQ(saved.values.size(), 16u);
   EXPECT_EQ(saved.values.at("config.g2d.key.up"), 1 << 24);
@@ -295,7 +284,7 @@ TEST(TouchPad2D, PlayerSettings) {
       {"config.g2d.touch.mode", 2, 1.0f, 0.6f, 2},
   };
   for (const Case& c : cases) {
-    MapConfigAccess access;
+    testing::MapConfigAccess access;
     access.values[c.key] = c.value;
     TouchPad2D pad;
     pad.ReadConfig(access);
@@ -303,7 +292,7 @@ TEST(TouchPad2D, PlayerSettings) {
     EXPECT_FLOAT_EQ(pad.opacity, c.opacity) << c.key << " " << c.value;
     EXPECT_EQ(pad.displayMode, c.mode) << c.key << " " << c.value;
   }
-  MapConfigAccess access;
+  testing::MapConfigAccess access;
   access.values["config.g2d.touch.swap"] = 1;
   TouchPad2D pad;
   pad.ReadConfig(access);
