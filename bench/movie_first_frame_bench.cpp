@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_figures.h"
 #include "image/image_test_util.h"
 #include "platform/files.h"
 #include "platform/module.h"
@@ -27,10 +28,7 @@ constexpr int kRuns = 7;
 
 using FrameIndexFn = int (*)(std::uint64_t*);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using torvex_bench::Median;
 
 /// Milliseconds from preparing the pack entry to the library's first frame;
 /// negative when no frame came within 10 s.

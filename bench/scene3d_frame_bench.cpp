@@ -1,7 +1,9 @@
 // The 3D renderer's frame at 1280x720 on the first Vulkan device: 1000
 // instanced boxes under a shadow-casting sun with MSAA 4, against the same
-// scene without the shadow and multisampling. Prints the frames per second
-// of both and their ratio. Run by hand: bench/scene3d_frame_bench [frames].
+// scene without the shadow and multisampling, five rounds alternating. Prints
+// the first round's ratio, the median and range of both frame rates and of
+// the ratio, and the machine's load. Run by hand:
+// bench/scene3d_frame_bench [frames].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_figures.h"
 #include "platform/pump.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/dx12_renderer3d.h"
@@ -105,10 +108,27 @@ int main(int argc, char** argv) {
   vk3d::FrameSettings3D plain = full;
   plain.shadows = false;
   plain.msaaSamples = 1;
-  const double with = FramesPerSecond(renderer, camera, full, boxes, frames);
-  const double without = FramesPerSecond(renderer, camera, plain, boxes, frames);
-  std::printf("1000 instanced boxes at 1280x720: %.1f frames/s with shadow and MSAA 4, %.1f without, ratio %.2f\n",
-              with, without, without > 0 ? with / without : 0.0);
+  constexpr int kRounds = 5;
+  std::vector<double> with, without, ratio;
+  for (int round = 0; round < kRounds; ++round) {
+    with.push_back(FramesPerSecond(renderer, camera, full, boxes, frames));
+    without.push_back(FramesPerSecond(renderer, camera, plain, boxes, frames));
+    ratio.push_back(without.back() > 0 ? with.back() / without.back() : 0.0);
+  }
+  const auto range = [](const std::vector<double>& v) {
+    return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  };
+  const auto [with_lo, with_hi] = range(with);
+  const auto [without_lo, without_hi] = range(without);
+  const auto [ratio_lo, ratio_hi] = range(ratio);
+  std::printf("1000 instanced boxes at 1280x720, %d frames a round, %d rounds\n", frames, kRounds);
+  std::printf("ratio (shadow and MSAA 4 / neither) of the first round: %.2f\n", ratio.front());
+  std::printf("with shadow and MSAA 4: median %.1f frames/s (%.1f .. %.1f)\n", torvex_bench::Median(with), with_lo,
+              with_hi);
+  std::printf("without:                median %.1f frames/s (%.1f .. %.1f)\n", torvex_bench::Median(without),
+              without_lo, without_hi);
+  std::printf("ratio:                  median %.2f (%.2f .. %.2f)\n", torvex_bench::Median(ratio), ratio_lo, ratio_hi);
+  std::printf("load average: %.2f\n", torvex_bench::OneMinuteLoad());
   renderer.Shutdown();
   core.Finalize();
   return 0;
