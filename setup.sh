@@ -126,7 +126,9 @@ rm -rf "$results"
 status=0
 step_begin
 if [ "$mode" = sanitize ] || [ "$mode" = checks ]; then
-  ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
+  # As below, one program more than there are cores: several wait on the
+  # clock or a child process for part of their time.
+  ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(($(nproc) + 1))" || status=$?
 else
   # A program that fails is run once more before the run counts as failed:
   # two window-system tests have each aborted once on a heavily shared

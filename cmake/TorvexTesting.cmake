@@ -33,7 +33,7 @@ if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
 endif()
 
 # Optimisation of the test programs' own sources (empty: the build type's).
-set(TORVEX_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag for test programs' own sources")
+set(TORVEX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag for test programs' own sources")
 
 function(torvex_add_test name)
   cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
@@ -53,10 +53,15 @@ function(torvex_add_test name)
   # A test program's own sources are assertions and fixtures around the code
   # under test, which keeps the build's optimisation in its libraries. At -O2
   # GoogleTest's expanded macros made the test sources two thirds of a cold
-  # build's compile time; -Og compiles them in under half of that time and
-  # keeps them easy to step through (clang reads -Og as -O1).
+  # build's compile time; unoptimised they compile in under half of it.
   if(TORVEX_TEST_OPTIMIZE)
     target_compile_options(${name} PRIVATE ${TORVEX_TEST_OPTIMIZE})
+  endif()
+  # Only the fuzz targets read the coverage counters: a test program's own
+  # sources go without them (the libraries it links keep theirs, and ASan and
+  # UBSan stay on everywhere).
+  if(TORVEX_BUILD_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(_tests ${name})
