@@ -7,7 +7,7 @@ namespace vk3d {
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float kMoverDegreesToRadians = 3.14159265358979f / 180.0f;
 
 float HorizontalDistanceSquared(const Vec3& a, const Vec3& b) {
   const float dx = a.x - b.x;
@@ -27,7 +27,7 @@ Capsule3D CharacterMover3D::CapsuleAt(const Vec3& p) const {
 // began: measuring from the stored position rather than from the probe
 // keeps a raised probe from standing on an edge too high to climb.
 bool CharacterMover3D::IsGround(const OverlapContact3D& contact) const {
-  const float s = std::cos(maxSlopeDegrees * kDegreesToRadians);
+  const float s = std::cos(maxSlopeDegrees * kMoverDegreesToRadians);
   if (contact.normal.y >= s) return true;
   return contact.surfaceNormal.y >= s && contact.normal.y > 0.05f && contact.point.y <= position.y + radius + 0.001f;
 }
@@ -76,7 +76,7 @@ bool CharacterMover3D::Depenetrate(const CollisionScene3D& world, Vec3* q, int l
 void CharacterMover3D::SnapToGround(const CollisionScene3D& world, int layer_mask, int ignore_owner, bool walked_off) {
   const float distance = snapDistance + (walked_off ? walkSnapDistance : 0.0f);
   const int steps = walked_off ? 8 : 4;
-  const float s = std::cos(maxSlopeDegrees * kDegreesToRadians);
+  const float s = std::cos(maxSlopeDegrees * kMoverDegreesToRadians);
   for (int i = 1; i <= steps; ++i) {
     Vec3 probe = position - Vec3{0, distance * static_cast<float>(i) / static_cast<float>(steps), 0};
     const bool ground = Probe(world, probe, layer_mask, ignore_owner);
@@ -97,7 +97,7 @@ void CharacterMover3D::Move(const CollisionScene3D& world, const Vec3& desired, 
                             int ignore_owner) {
   if (!(dt > 0)) return;
   const float h = std::min(dt, 0.1f);
-  const float s = std::cos(maxSlopeDegrees * kDegreesToRadians);
+  const float s = std::cos(maxSlopeDegrees * kMoverDegreesToRadians);
   const bool was_grounded = grounded;
   contactBodyId = 0;
   contactOwnerId = 0;
