@@ -161,16 +161,30 @@ TEST(CharacterMoverTest, WalkingOffALowLedgeSnapsButJumpingOffDoesNot) {
   EXPECT_GT(walker.position.x, 1.6f);
   EXPECT_NEAR(walker.position.y, walker.skin, 0.01f);
 
-  // A jump at the edge: airborne for a while, then landed below.
-  jumper.Move(world, {2, 0, 0}, true, kFrame, 1, 0);
+  // A small hop at the edge: once past it the short snap of a jump (0.12)
+  // does not reach the ground 0.3 below, so it falls all the way (about 15
+  // frames; the walking snap of 0.37 would catch it after 9), then lands.
+  jumper.position.x = 0.9f;
+  jumper.jumpSpeed = 2;
+  jumper.Move(world, {4, 0, 0}, true, kFrame, 1, 0);
   int airborne = 0;
-  for (int i = 0; i < 60; ++i) {
-    jumper.Move(world, {2, 0, 0}, false, kFrame, 1, 0);
+  for (int i = 0; i < 40; ++i) {
+    jumper.Move(world, {4, 0, 0}, false, kFrame, 1, 0);
     if (!jumper.grounded) ++airborne;
   }
-  EXPECT_GT(airborne, 20);
+  EXPECT_GE(airborne, 13);
   EXPECT_TRUE(jumper.grounded);
   EXPECT_NEAR(jumper.position.y, jumper.skin, 0.01f);
+  // Walking off at the same speed keeps to the ground all the way down.
+  CharacterMover3D runner = walker;
+  runner.position = {0.9f, jumper.skin + 0.3f, 0};
+  runner.grounded = true;
+  int runner_airborne = 0;
+  for (int i = 0; i < 40; ++i) {
+    runner.Move(world, {4, 0, 0}, false, kFrame, 1, 0);
+    if (!runner.grounded) ++runner_airborne;
+  }
+  EXPECT_EQ(runner_airborne, 0);
 }
 
 TEST(CharacterMoverTest, IgnoresBodiesOfItsOwner) {
