@@ -255,5 +255,36 @@ TEST(PhysicsSceneTest, DroppedCratesSettleAboveTheFloor) {
   EXPECT_GT(lowest, 0.4f - 0.08f);
 }
 
+TEST(PhysicsSceneTest, TheSameInsertionOrderGivesTheSameMotion) {
+  // Tumbling boxes and spheres piling up, twice over: the poses agree to
+  // the bit.
+  const auto run = [](World* w) {
+    collision_test::AddFloor(&w->scene, 20, 20);
+    for (int i = 0; i < 6; ++i) {
+      const Vec3 at{0.3f * static_cast<float>(i % 3), 1 + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)};
+      BodyDesc3D desc = i % 2 == 0 ? Box(at, {0.4f, 0.3f, 0.5f}, 2) : Sphere(at, 0.4f, 1);
+      desc.orientation = Quaternion::FromEuler(0.3f * static_cast<float>(i), 0.2f, 0.1f);
+      w->physics.AddBody(desc);
+    }
+    w->Run(2);
+  };
+  World first;
+  World second;
+  run(&first);
+  run(&second);
+  ASSERT_EQ(first.physics.bodies.size(), second.physics.bodies.size());
+  bool moved = false;
+  for (std::size_t i = 0; i < first.physics.bodies.size(); ++i) {
+    const RigidBody3D& a = first.physics.bodies[i];
+    const RigidBody3D& b = second.physics.bodies[i];
+    EXPECT_EQ(a.position, b.position) << i;
+    EXPECT_EQ(a.orientation.x, b.orientation.x) << i;
+    EXPECT_EQ(a.orientation.w, b.orientation.w) << i;
+    EXPECT_EQ(a.linearVelocity, b.linearVelocity) << i;
+    moved = moved || a.position.y < 1.0f + 1.1f * static_cast<float>(i) - 0.5f;
+  }
+  EXPECT_TRUE(moved);
+}
+
 }  // namespace
 }  // namespace vk3d
