@@ -176,6 +176,30 @@ TEST(PhysicsStaticContactTest, BodiesAgainstTheFloor) {
   EXPECT_TRUE(w.physics.contacts.empty());
 }
 
+TEST(PhysicsStaticContactTest, SharedEdgesAndPiercingVertices) {
+  // The floor's two triangles meet along x = -z. A sunk box with two
+  // corners on that line: each of those touches both triangles.
+  World w;
+  collision_test::AddFloor(&w.scene, 10, 10);
+  const int box = w.physics.AddBody(Box({0.5f, 0.45f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+  w.physics.Collide();
+  EXPECT_EQ(w.physics.contacts.size(), 6u);
+  w.physics.RemoveBody(box);
+
+  // A blade standing in z = 0 whose tip pierces the bottom of a box while
+  // no corner lies behind it within it: one contact at the tip, out of the
+  // nearest face of the box.
+  World blade;
+  blade.scene.AddMesh({{-3, -1, 0}, {3, -1, 0}, {0, 0.1f, 0}}, {0, 1, 2}, 1, 0, 0, "blade");
+  blade.physics.AddBody(Box({0, 0.55f, 0.1f}, {0.5f, 0.5f, 0.5f}));
+  blade.physics.Collide();
+  ASSERT_EQ(blade.physics.contacts.size(), 1u);
+  const Contact3D& tip = blade.physics.contacts[0];
+  EXPECT_NEAR(tip.point.y, 0.1f, 1e-6f);
+  EXPECT_NEAR(tip.normal.y, 1, 1e-6f);
+  EXPECT_NEAR(tip.depth, 0.05f, 1e-5f);
+}
+
 TEST(PhysicsStaticContactTest, OnlyLevelLayersAndNoProxiesTriggersOrDisabled) {
   World w;
   const int ball = w.physics.AddBody(Sphere({0, 0.4f, 0}, 0.5f));
