@@ -305,4 +305,11 @@ Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, co
   return m;
 }
 
+float Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
+
+Vec3 Normalized(const Vec3& v) {
+  const float length = Length(v);
+  return length > 1e-6f ? v * (1.0f / length) : Vec3{};
+}
+
 }  // namespace vk3d

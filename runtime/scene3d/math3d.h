@@ -93,4 +93,39 @@ bool IsAabbCulled(const FrustumPlanes& planes, const Aabb3& local, const Matrix4
 /// The unit vector, or zero for a length of 1e-6 or less.
 void NormalizeVec3(float out[3], const float v[3]);
 
+/// A point or direction in world units; the collision, movement and
+/// physics code share it. Plain arithmetic, no hidden normalising.
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+
+  Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  Vec3 operator-() const { return {-x, -y, -z}; }
+  Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+  Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+  Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+  Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+  bool operator==(const Vec3& o) const = default;
+  /// Component 0, 1 or 2.
+  float operator[](int axis) const { return axis == 0 ? x : (axis == 1 ? y : z); }
+  float& operator[](int axis) { return axis == 0 ? x : (axis == 1 ? y : z); }
+};
+
+inline Vec3 operator*(float s, const Vec3& v) { return v * s; }
+inline float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float LengthSquared(const Vec3& v) { return Dot(v, v); }
+float Length(const Vec3& v);
+/// The unit vector, or zero for a length of 1e-6 or less (as NormalizeVec3).
+Vec3 Normalized(const Vec3& v);
+inline Vec3 MinVec(const Vec3& a, const Vec3& b) {
+  return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z};
+}
+inline Vec3 MaxVec(const Vec3& a, const Vec3& b) {
+  return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z};
+}
+
 }  // namespace vk3d
