@@ -28,6 +28,8 @@ struct Game2DActionState;
 struct TouchPad2D;
 struct ActionWorld2D;
 struct PlatformModeHost;
+class GameState;
+class DataTableCache;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -164,6 +166,10 @@ class Game2DHost final {
   IGame2DFreeServices& FreeServices();
   const std::string& StageScript() const;
   void SetStageScript(const std::string& name);
+  /// The game variables of the process (they outlive every game).
+  GameState& GameVariables();
+  /// The typed tables loaded so far, read through the text source.
+  DataTableCache& Tables();
 
   const std::string& ResultWord() const;
   std::int32_t ResultCode() const;
