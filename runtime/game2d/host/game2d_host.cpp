@@ -577,11 +577,4 @@ void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
 
-bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& /*args*/,
-                      ScenarioCommandHost& /*host*/, std::string* result) {
-  LogStandInOnce("RunGame2DCommand");
-  *result = name + ": 2D ゲームの仕組みがまだありません";
-  return false;
-}
-
 }  // namespace torvex

@@ -212,9 +212,4 @@ void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();
 
-/// Carries out a 2D command (a name of the game2d module's command rows);
-/// false with an error text.
-bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args, ScenarioCommandHost& host,
-                      std::string* result);
-
 }  // namespace torvex

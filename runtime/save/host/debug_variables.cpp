@@ -5,7 +5,7 @@
 #include <deque>
 #include <string_view>
 
-#include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -105,9 +105,10 @@ void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t 
   const std::vector<std::string> args = {name, value != nullptr ? std::string(value) : std::to_string(amount)};
   if (Runner()) {
     Runner()(command, args);
-  } else {
-    LogStandInOnce("Game2DCommands::Dispatch");
+    return;
   }
+  std::string message;
+  RunGame2DCommand(command, args, Game2DCommandContext{}, &message);
 }
 
 void SetDebugVariableFromTools(const DebugVariable* variable, void* /*unused*/) { SetDebugVariable(variable); }

@@ -38,8 +38,7 @@ std::int32_t ListGameStateForTools(DebugToolsGameStateItem* items, std::int32_t 
 /// All of them, for SetDebugToolsCallbacks.
 DebugToolsCallbacks MakeDebugToolsCallbacks();
 
-/// Where the game-state commands go (the 2D command dispatcher); null: the
-/// neutral answer of an absent 2D host.
+/// Where the game-state commands go; null: the 2D command dispatcher.
 using GameStateCommandRunner = std::function<void(const std::string& command, const std::vector<std::string>& args)>;
 void SetGameStateCommandRunner(GameStateCommandRunner runner);
 
