@@ -1,6 +1,6 @@
 // The game variables: kinds and conversions, adding with saturation, the
 // resolver, the condition language, the saved form read back and refused,
-// and the number texts they share with the tables.
+// and the number texts they share with the tables and the commands.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -350,6 +350,21 @@ TEST(TableNumbers, ReadAndPrint) {
   EXPECT_TRUE(ParseTableInteger("1e3", &integer));
   EXPECT_EQ(integer, 1000);
   EXPECT_FALSE(ParseTableInteger("1e19", &integer));
+  // The commands' form reads what C's strtod reads of a whole argument.
+  const Case strtod_forms[] = {
+      {" -2.5", true, -2.5},   {"+7", true, 7},     {"0x10", true, 16},   {"1e400", true, INFINITY},
+      {"-1e-400", true, -0.0}, {"2.5 ", false, 0},  {"+-1", false, 0},   {"0x", false, 0},
+      {"", false, 0},          {"1,5", false, 0},
+  };
+  for (const Case& c : strtod_forms) {
+    SCOPED_TRACE(c.text);
+    double value = -99;
+    EXPECT_EQ(ParseStrtodNumber(c.text, &value), c.ok);
+    if (c.ok) EXPECT_EQ(value, c.value);
+  }
+  double nan_value = 0;
+  EXPECT_TRUE(ParseStrtodNumber("nan", &nan_value));
+  EXPECT_TRUE(std::isnan(nan_value));
   EXPECT_EQ(FormatNumber(0.1), "0.1");
   EXPECT_EQ(FormatNumber(1.0 / 3.0), "0.3333333333333333");
   EXPECT_EQ(FormatNumber(1e21), "1e+21");
