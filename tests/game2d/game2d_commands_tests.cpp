@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/game2d_module.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -267,6 +268,11 @@ TEST_F(Game2DCommands, TableCells) {
 }
 
 TEST_F(Game2DCommands, NamesAndFamilies) {
+  // Every scenario command row of the module is a name the dispatcher knows.
+  EXPECT_EQ(kGame2DModule.commands.size(), 27u);
+  for (const ModuleCommandRow& row : kGame2DModule.commands) {
+    EXPECT_TRUE(IsGame2DCommand(std::string(row.name))) << row.name;
+  }
   for (const char* name : {"g2d_run", "gs_if", "table_get", "rpg_gold", "tac_get", "g2d_grid_set", "g2d_list_size"}) {
     EXPECT_TRUE(IsGame2DCommand(name)) << name;
   }
