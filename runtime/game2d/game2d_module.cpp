@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/simple_script_call.h"
-#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/game2d_script_binding.h"
 
 namespace torvex {
@@ -77,13 +78,20 @@ constexpr auto kGame2DObjects = [] {
   return objects;
 }();
 
-// A 2D scenario command with its arguments' texts.
+// A 2D scenario command with its arguments' texts, reaching the running
+// scenario through the command's host.
 bool Game2DScenarioCommand(ModuleCommand& command) {
   std::vector<std::string> args;
   args.reserve(command.call.args.size());
   for (const ScriptArg& arg : command.call.args) args.push_back(arg.text);
+  ScenarioCommandHost& host = command.host;
+  Game2DCommandContext context;
+  context.SetVariable = [&host](const std::string& name, std::int32_t value) { host.SetVar(name, value); };
+  context.GetVariable = [&host](const std::string& name, std::int32_t* value) { return host.GetVar(name, value); };
+  context.JumpTo = [&host](const std::string& target, std::string* error) { return host.Jump(target, error); };
+  context.RunScript = [&host](const std::string& path) { return host.RunScript(path); };
   std::string result;
-  const bool ok = RunGame2DCommand(command.name, args, command.host, &result);
+  const bool ok = RunGame2DCommand(command.name, args, context, &result);
   return command.Reply(ok, result);
 }
 

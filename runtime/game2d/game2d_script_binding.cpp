@@ -1,5 +1,7 @@
 #include "runtime/game2d/game2d_script_binding.h"
 
+#include "runtime/game2d/tables/table_numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -31,17 +33,8 @@ Value Value::Text(std::string value) {
 
 Value Value::FromText(const std::string& text, bool quoted) {
   if (quoted || text.empty()) return Text(text);
-  // As strtod: leading blanks and a "+" sign are allowed.
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r'))) ++start;
-  if (start < text.size() && text[start] == '+') {
-    ++start;
-    if (start < text.size() && text[start] == '-') return Text(text);
-  }
   double number = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data() + start, end, number);
-  if (ec == std::errc() && ptr == end && start < text.size()) return Number(number);
+  if (ParseStrtodNumber(text, &number)) return Number(number);
   return Text(text);
 }
 

@@ -699,6 +699,26 @@ TEST(SampleGame2D, TestStartupOpensAndEndsAFreeGameAndTheStoryGoesOn) {
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
 }
 
+// The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:
+// the opening jumps to it once the message window shows): gs_set and
+// g2d_run run, the stage script's run times out, g2d_event_is takes the
+// time-out branch whose line shows the coins through their tag, and a
+// quick save and load from the window's buttons keep the coins at 3.
+TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stage";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: timeout",
+                           "[Game2D] end\n", "[Game2D] g2d_run system/g2dstage → timeout (0)",
+                           "表示: \"時間切れでした（コイン 3）\"", "表示: \"コインは 9 枚になりました。\"",
+                           "表示: \"時間切れでした（コイン 3）\"", "表示: \"コインは 9 枚になりました。\""});
+  EXPECT_EQ(log.find("時間に間に合いました"), std::string::npos);
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.

@@ -1381,6 +1381,23 @@ TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRunTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's 2D stage in the story (the opening jumps to it) played with
+// real X input: the clicks on the text and on the window's quick save and
+// quick load buttons keep the coins the stage left over the load.
+TEST(SampleGame2DStageRealInput, QuickSaveAndLoadButtonsKeepTheCoins) {
+  if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame("Game2DStageReal");
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
+  ASSERT_NO_FATAL_FAILURE(
+      PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt", false, 300));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] g2d_run system/g2dstage → timeout (0)", "表示: \"時間切れでした（コイン 3）\"",
+                           "表示: \"コインは 9 枚になりました。\"", "表示: \"時間切れでした（コイン 3）\"",
+                           "表示: \"コインは 9 枚になりました。\""});
+}
+
 // Little-endian 32-bit B G R A of a top-down BMP snapshot at (x, y).
 std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int x, int y) {
   const std::size_t i = 54 + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/host/debug_variables.h"
 #include "runtime/save/read_flags.h"
@@ -120,6 +121,30 @@ TEST_F(DebugVariables, GameStateCommands) {
   m_game_state("", nullptr, 1);
   m_game_state(nullptr, "1", 1);
   EXPECT_EQ(m_commands, (std::vector<std::string>{"gs_set gold 120", "gs_add gold -5", "gs_add gold 2147483647"}));
+}
+
+// Without a runner the commands reach the 2D game variables, and the
+// library lists them with their kinds and value texts.
+TEST_F(DebugVariables, GameStateEditsReachTheStoreAndAreListed) {
+  SetGameStateCommandRunner(nullptr);
+  GameState& state = GameState::Instance();
+  state.Clear();
+  m_game_state("gold", "120", 0);
+  m_game_state("gold", nullptr, -5);
+  m_game_state("rate", "0.5", 0);
+  m_game_state("name", "Alice", 0);
+  EXPECT_EQ(state.GetInteger("gold", 0), 115);
+  EXPECT_EQ(reinterpret_cast<std::int32_t (*)()>(dlsym(m_module, "StubGameStateCount"))(), 3);
+  DebugToolsGameStateItem items[2] = {};
+  ASSERT_EQ(ListGameStateForTools(items, 2), 2);
+  EXPECT_STREQ(items[0].name, "gold");
+  EXPECT_EQ(items[0].kind, 0);
+  EXPECT_STREQ(items[0].value, "115");
+  EXPECT_STREQ(items[1].name, "name");
+  EXPECT_EQ(items[1].kind, 2);
+  EXPECT_STREQ(items[1].value, "Alice");
+  EXPECT_EQ(ListGameStateForTools(nullptr, 2), 0);
+  state.Clear();
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ class FakeVisualHost final : public VisualStateHost {
   /// Genre blocks as the running program treats them (the genre plug-in's
   /// chunks), instead of genre_live and the call list.
   bool genre_defaults = false;
+  /// The game variables through the 2D host's store, instead of game_state.
+  bool real_game_state = false;
   std::vector<std::int32_t> released;
 
   bool Called(const std::string& prefix) const {
@@ -170,13 +172,17 @@ class FakeVisualHost final : public VisualStateHost {
     calls.push_back("ResetMessageContext");
     context.clear();
   }
-  std::vector<std::uint8_t> WriteGameState() override { return game_state; }
+  std::vector<std::uint8_t> WriteGameState() override {
+    return real_game_state ? VisualStateHost::WriteGameState() : game_state;
+  }
   bool ReadGameState(const std::uint8_t* data, std::size_t size) override {
+    if (real_game_state) return VisualStateHost::ReadGameState(data, size);
     game_state.assign(data, data + size);
     return true;
   }
   void ClearGameState() override {
     calls.push_back("ClearGameState");
+    if (real_game_state) VisualStateHost::ClearGameState();
     game_state.clear();
   }
   void ResetMaskState() override {}

@@ -7,6 +7,7 @@
 
 #include "fake_visual_host.h"
 #include "platform/debug_output.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
@@ -414,6 +415,44 @@ TEST_F(VisualStateTest, GenreChunksWithoutThePluginAreWrittenBackUnchanged) {
   ASSERT_TRUE(VisualState::Deserialize(front));
   EXPECT_EQ(ChunkTags(VisualState::Serialize(), kEmptyFront),
             (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "RDS1"}));
+}
+
+// The game variables travel in the GST1 chunk: a load brings back every
+// kind and drops what was there; a refused chunk, or none, empties them.
+TEST_F(VisualStateTest, GameVariablesTravelInTheirChunk) {
+  GameState& state = GameState::Instance();
+  state.Clear();
+  state.SetInteger("coins", 3);
+  state.SetNumber("rate", 0.5);
+  state.SetString("who", "Alice");
+  const std::vector<std::uint8_t> payload = state.Save();
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.real_game_state = true;
+    blob = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(blob, kEmptyFront, "GST1"), std::string(payload.begin(), payload.end()));
+  std::vector<std::uint8_t> front = blob;
+  front.resize(kEmptyFront);
+  std::vector<std::uint8_t> refused = front;
+  const std::vector<std::uint8_t> no_seed_flag = Chunk("GST1", {1, 0, 0, 0, 0, 0});
+  refused.insert(refused.end(), no_seed_flag.begin(), no_seed_flag.end());
+
+  FakeVisualHost reader;
+  reader.real_game_state = true;
+  state.Clear();
+  state.SetInteger("stale", 1);
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_FALSE(state.Has("stale"));
+  EXPECT_EQ(state.GetInteger("coins", 0), 3);
+  EXPECT_EQ(state.GetText("rate", ""), "0.5");
+  EXPECT_EQ(state.GetText("who", ""), "Alice");
+  for (const std::vector<std::uint8_t>* without : {&refused, &front}) {
+    state.SetInteger("coins", 3);
+    ASSERT_TRUE(VisualState::Deserialize(*without));
+    EXPECT_TRUE(state.Values().empty());
+  }
 }
 
 TEST_F(VisualStateTest, AutoDelayStaysTheSameOverSavesAndLoads) {

@@ -703,9 +703,11 @@ TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
       {"sim_if x *a", {}, "sim_if: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_load data/sim.txt", {}, "sim_load: シミュレーションの設定を読む仕組みがまだありません: data/sim.txt", false},
-      {"G2D_RUN rpg stage1", {}, "g2d_run: 2D ゲームの仕組みがまだありません", false},
+      {"G2D_RUN rpg stage1", {}, "g2d_run system/rpg (スクリプトを実行できません) → (なし) (0)", false},
       {"tac_get unit hp", {}, "tac_get: 2D ゲームの仕組みがまだありません", false},
   });
+  // The host stores how the run ended in the scenario's variable.
+  EXPECT_EQ(m_engine.variables.at("stage1"), 0);
 }
 
 }  // namespace

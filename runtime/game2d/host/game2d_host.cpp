@@ -12,6 +12,8 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -114,6 +116,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t pauseQuitChoice = 0;
   IGame2DGenreModeHost* rpgHost = nullptr;
   IGame2DGenreModeHost* tacticsHost = nullptr;
+  GameState gameVariables;
+  DataTableCache tables;
 
   Impl() { hostPointer = this; }
 
@@ -195,7 +199,10 @@ void Game2DHost::SetPlatform(game2d::IGame2DPlatform* platform) {
   m_impl->platform = platform;
   m_impl->sePlayer = platform != nullptr ? platform->SePlayer() : nullptr;
 }
-void Game2DHost::SetTextSource(game2d::IDataTextSource* source) { m_impl->textSource = source; }
+void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
+  m_impl->textSource = source;
+  m_impl->tables.SetSource(source);
+}
 void Game2DHost::SetConfigAccess(game2d::IGame2DConfigAccess* access) { m_impl->configAccess = access; }
 
 void Game2DHost::AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics) {
@@ -515,6 +522,8 @@ IGame2DRpgServices& Game2DHost::Services() { return *m_impl; }
 IGame2DFreeServices& Game2DHost::FreeServices() { return *m_impl; }
 const std::string& Game2DHost::StageScript() const { return m_impl->stageScript; }
 void Game2DHost::SetStageScript(const std::string& name) { m_impl->stageScript = name; }
+GameState& Game2DHost::GameVariables() { return m_impl->gameVariables; }
+DataTableCache& Game2DHost::Tables() { return m_impl->tables; }
 const std::string& Game2DHost::ResultWord() const { return m_impl->resultWord; }
 std::int32_t Game2DHost::ResultCode() const { return m_impl->resultCode; }
 
@@ -567,12 +576,5 @@ void Game2DHost::SetPauseScreen(const std::string& name, std::int32_t quit_choic
 void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
-
-bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& /*args*/,
-                      ScenarioCommandHost& /*host*/, std::string* result) {
-  LogStandInOnce("RunGame2DCommand");
-  *result = name + ": 2D ゲームの仕組みがまだありません";
-  return false;
-}
 
 }  // namespace torvex

@@ -28,6 +28,8 @@ struct Game2DActionState;
 struct TouchPad2D;
 struct ActionWorld2D;
 struct PlatformModeHost;
+class GameState;
+class DataTableCache;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -164,6 +166,10 @@ class Game2DHost final {
   IGame2DFreeServices& FreeServices();
   const std::string& StageScript() const;
   void SetStageScript(const std::string& name);
+  /// The game variables of the process (they outlive every game).
+  GameState& GameVariables();
+  /// The typed tables loaded so far, read through the text source.
+  DataTableCache& Tables();
 
   const std::string& ResultWord() const;
   std::int32_t ResultCode() const;
@@ -205,10 +211,5 @@ class Game2DHost final {
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();
-
-/// Carries out a 2D command (a name of the game2d module's command rows);
-/// false with an error text.
-bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args, ScenarioCommandHost& host,
-                      std::string* result);
 
 }  // namespace torvex

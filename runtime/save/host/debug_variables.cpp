@@ -5,7 +5,8 @@
 #include <deque>
 #include <string_view>
 
-#include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/host/game2d_commands.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_engine.h"
@@ -17,6 +18,11 @@ namespace {
 std::deque<std::string>& ListedNames() {
   static std::deque<std::string> names;
   return names;
+}
+
+std::deque<std::string>& ListedGameStateTexts() {
+  static std::deque<std::string> texts;
+  return texts;
 }
 
 GameStateCommandRunner& Runner() {
@@ -99,9 +105,10 @@ void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t 
   const std::vector<std::string> args = {name, value != nullptr ? std::string(value) : std::to_string(amount)};
   if (Runner()) {
     Runner()(command, args);
-  } else {
-    LogStandInOnce("Game2DCommands::Dispatch");
+    return;
   }
+  std::string message;
+  RunGame2DCommand(command, args, Game2DCommandContext{}, &message);
 }
 
 void SetDebugVariableFromTools(const DebugVariable* variable, void* /*unused*/) { SetDebugVariable(variable); }
@@ -122,7 +129,25 @@ void SetDebugValueByName(const char* name, std::int32_t value) {
   SetDebugVariable(&variable);
 }
 
-std::int32_t ListGameStateForTools(DebugToolsGameStateItem* /*items*/, std::int32_t /*capacity*/) { return 0; }
+std::int32_t ListGameStateForTools(DebugToolsGameStateItem* items, std::int32_t capacity) {
+  if (items == nullptr || capacity < 1) return 0;
+  // Names and value texts stay readable until the next listing.
+  std::deque<std::string>& texts = ListedGameStateTexts();
+  texts.clear();
+  std::int32_t count = 0;
+  for (const auto& [name, value] : GameState::Instance().Values()) {
+    if (count >= capacity) break;
+    texts.push_back(name);
+    const char* name_text = texts.back().c_str();
+    texts.push_back(value.ToString());
+    items[count].name = name_text;
+    items[count].kind = value.kind;
+    items[count].padding = 0;
+    items[count].value = texts.back().c_str();
+    ++count;
+  }
+  return count;
+}
 
 DebugToolsCallbacks MakeDebugToolsCallbacks() {
   DebugToolsCallbacks callbacks;

@@ -28,8 +28,9 @@ void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t 
 /// The callbacks as the library calls them: the set callbacks carry one
 /// more argument that is not used, the game-state amount is 64-bit (kept to
 /// 32 bits), and the set-by-name callback routes a name to a scenario
-/// variable of that name, else to a script variable or flag. No 2D game state
-/// is kept yet, so its list is empty.
+/// variable of that name, else to a script variable or flag. The game-state
+/// list holds the 2D game variables in name order (kind 0 integer, 1 number,
+/// 2 text, with the value as text).
 void SetDebugVariableFromTools(const DebugVariable* variable, void* unused);
 void SetGameStateFromTools(const char* key, const char* value, std::int64_t amount, void* unused);
 void SetDebugValueByName(const char* name, std::int32_t value);
@@ -37,8 +38,7 @@ std::int32_t ListGameStateForTools(DebugToolsGameStateItem* items, std::int32_t 
 /// All of them, for SetDebugToolsCallbacks.
 DebugToolsCallbacks MakeDebugToolsCallbacks();
 
-/// Where the game-state commands go (the 2D command dispatcher); null: the
-/// neutral answer of an absent 2D host.
+/// Where the game-state commands go; null: the 2D command dispatcher.
 using GameStateCommandRunner = std::function<void(const std::string& command, const std::vector<std::string>& args)>;
 void SetGameStateCommandRunner(GameStateCommandRunner runner);
 

@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/media/sound/bgm_loop.h"
@@ -288,12 +289,12 @@ bool VisualStateHost::ReadMaskState(const std::uint8_t*, std::size_t) {
 // A saved state without masks shows none after the load.
 void VisualStateHost::ResetMaskState() { GetMaskLayers().ClearAll(); }
 void VisualStateHost::IdlePreSave() { PrepareIdleSave(); }
-std::vector<std::uint8_t> VisualStateHost::WriteGameState() { return {}; }
-bool VisualStateHost::ReadGameState(const std::uint8_t*, std::size_t) {
-  LogStandInOnce("GameState::ReadBlob");
-  return false;
+std::vector<std::uint8_t> VisualStateHost::WriteGameState() { return SaveGameStatePayload(); }
+bool VisualStateHost::ReadGameState(const std::uint8_t* data, std::size_t size) {
+  return LoadGameStatePayload(data, size);
 }
-void VisualStateHost::ClearGameState() { LogStandInOnce("GameState::Clear"); }
+// The free function of the 2D host, not this member.
+void VisualStateHost::ClearGameState() { torvex::ClearGameState(); }
 void VisualStateHost::ResetGame2DForLoad() { LogStandInOnce("Game2DHost::ResetForLoad"); }
 // The genres of the plug-in write and take their own chunks; the 2D modes
 // of the engine (G2R1, RPG1, TAC1, GRD1) keep none yet.
