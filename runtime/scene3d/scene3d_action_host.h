@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/window.h"
 #include "runtime/scene3d/action/action_world.h"
+#include "runtime/scene3d/action/terrain_heightfield.h"
 
 namespace torvex {
 
@@ -80,6 +83,34 @@ class Scene3DActionHost final {
   bool hudFirst = true, hudSecond = true;  ///< crosshair and hit-point bar
   /// The player, the actors, their colliders and the bodies.
   vk3d::ActionWorld3D world;
+
+  /// Shows the heightfield as one scene item per chunk (three levels of
+  /// detail) with a static collider each, in place of the previous
+  /// terrain, whose items, colliders and meshes go first. Answers the
+  /// chunks made; 0 (the previous terrain kept) when the renderer is not
+  /// ready or the heightfield is empty.
+  int SetTerrain(std::unique_ptr<vk3d::TerrainHeightfield> heightfield, int material);
+  /// Scene3D.createTerrainNoise: the chunks made, 0 on failure.
+  int CreateTerrainNoise(int resolution, float size_x, float size_z, float height, int chunk_cells, int material,
+                         float uv_scale, int seed, float persistence);
+  /// Scene3D.createTerrainFromImage: the image's brightness is the height,
+  /// one sample a pixel, at most 2048 x 2048 pixels' worth.
+  int CreateTerrainFromImage(const std::string& path, float size_x, float size_z, float height, int chunk_cells,
+                             int material, float uv_scale);
+  /// 0 without terrain.
+  float TerrainHeight(float x, float z) const;
+  /// 1 - the up part of the ground's normal; 0 without terrain.
+  float TerrainSlope(float x, float z) const;
+
+  std::unique_ptr<vk3d::TerrainHeightfield> terrain;
+  /// Of the current terrain's chunks: scene items, colliders, renderer meshes.
+  std::vector<int> terrainItems;
+  std::vector<int> terrainColliders;
+  std::vector<int> terrainMeshes;
+  /// The view's item clears and the world's resets when they were made: a
+  /// clear or reset since then took them, and their ids may name others now.
+  std::uint32_t terrainItemClears = 0;
+  std::uint32_t terrainWorldResets = 0;
   bool running = false;
   /// Capture the mouse at the next run's start: the last run had it and
   /// ended by its time limit or an event.

@@ -50,6 +50,7 @@ ActorKind ActorKindFromName(const std::string& name) {
 ActionWorld3D::ActionWorld3D() { Reset(); }
 
 void ActionWorld3D::Reset() {
+  ++resets;
   colliders = CollisionScene3D{};
   actors.clear();
   events.clear();

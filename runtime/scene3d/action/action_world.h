@@ -242,6 +242,9 @@ class ActionWorld3D final {
   float impactCooldown = 0;
   /// Draws of the shot spread.
   torvex::Pcg32 spreadRandom;
+  /// Counts Reset calls: collider ids kept from before one name other
+  /// colliders after it.
+  std::uint32_t resets = 0;
 
  private:
   void EnterState(ActionActor3D* actor, ActorAiState state) const;
