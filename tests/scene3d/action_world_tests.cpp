@@ -90,6 +90,19 @@ TEST(ActionWorldTest, KindNamesAndTheirColliders) {
   }
 }
 
+TEST(ActionWorldTest, ScriptActorsTakeTheirDefaults) {
+  ActionWorld3D world;
+  const int coin = world.AddScriptActor("pickup", "coin", {1, 0, 2}, 0, {0, -1, 0.25f});
+  const int crate = world.AddScriptActor("crate", "box", {}, 0, {1, 2, 3});
+  EXPECT_EQ(world.FindActor(coin)->kind, ActorKind::Pickup);
+  EXPECT_EQ(world.FindActor(coin)->radius, 0.5f);
+  EXPECT_EQ(world.FindActor(coin)->size, (Vec3{0.5f, 0.5f, 0.25f}));
+  EXPECT_EQ(world.colliders.Get(world.FindActor(coin)->collider)->sphere.radius, 0.5f);
+  EXPECT_EQ(world.FindActor(crate)->kind, ActorKind::Prop);
+  EXPECT_EQ(world.FindActor(crate)->radius, 0.35f);
+  EXPECT_EQ(world.FindActor(crate)->hp, 3);
+}
+
 TEST(ActionWorldTest, ShotsHurtThenKillAndClearTheLevel) {
   ActionWorld3D world;
   AddFloor(&world.colliders, 80, 80);
@@ -328,6 +341,45 @@ TEST(ActionStepTest, ShotsPushBodiesAndStopAtWalls) {
   EXPECT_NEAR(world.shotEnd.z, -2.5f, 1e-4f);
 }
 
+TEST(ActionStepTest, SpreadScattersShotsWithinItsCone) {
+  ActionWorld3D world;
+  HoldPlayerStill(&world);
+  world.spreadDegrees = 5;
+  AddBlock(&world.colliders, {-20, -20, -11}, {20, 20, -10});
+  const float reach = 10 * std::tan(5 * 3.14159265f / 180) * 1.5f;
+  float spread_x = 0, spread_y = 0;
+  for (int i = 0; i < 30; ++i) {
+    world.lastShotTime = -100;
+    world.Step(Fire(), kFrame);
+    ASSERT_TRUE(world.shotHit);
+    EXPECT_NEAR(world.shotEnd.z, -10, 1e-3f);
+    EXPECT_LE(std::abs(world.shotEnd.x), reach);
+    EXPECT_LE(std::abs(world.shotEnd.y - 1.6f), reach);
+    spread_x = std::max(spread_x, std::abs(world.shotEnd.x));
+    spread_y = std::max(spread_y, std::abs(world.shotEnd.y - 1.6f));
+  }
+  EXPECT_GT(spread_x, 0.2f);
+  EXPECT_GT(spread_y, 0.2f);
+}
+
+TEST(ActionStepTest, AHardLandingRaisesOneImpactNamingTheBody) {
+  ActionWorld3D world;
+  HoldPlayerStill(&world);
+  AddFloor(&world.colliders, 40, 40, 0, 0, -10);
+  BodyDesc3D ball;
+  ball.kind = BodyShape3D::Sphere;
+  ball.position = {0, 4, -10};
+  ball.radius = 0.5f;
+  ball.mass = 2;
+  ball.restitution = 0;  // no second, smaller landing
+  const int body = world.physics.AddBody(ball);
+  BodyDesc3D second = ball;
+  second.position = {3, 4, -10};
+  world.physics.AddBody(second);  // lands in the same step
+  RunFrames(&world, 1.5f);
+  EXPECT_EQ(DrainEvents(&world), (std::vector<std::string>{"impact:" + std::to_string(body)}));
+}
+
 TEST(ActionStepTest, InteractReachesTheEdgeOfRangeAndCone) {
   struct Case {
     Vec3 at;
@@ -527,6 +579,30 @@ TEST(ActionWalkTest, PlayerClimbsLowStepsOnly) {
       EXPECT_LT(world.player.position.y, 0.05f);
       EXPECT_GT(world.player.position.z, -2.0f);
     }
+  }
+}
+
+TEST(ActionWalkTest, RunIsFasterAndJumpLeavesTheGround) {
+  struct Case {
+    bool run, jump;
+    float speed;
+  };
+  for (const Case& c : {Case{false, false, 4}, Case{true, false, 6.5f}, Case{false, true, 4}}) {
+    ActionWorld3D world;
+    AddFloor(&world.colliders, 60, 60);
+    world.SetPlayerStart({0, 0, 0}, 90);  // facing -X
+    RunFrames(&world, 0.3f);
+    ActionInput3D input;
+    input.moveY = 1;
+    input.run = c.run;
+    RunFrames(&world, 0.5f, input);
+    EXPECT_NEAR(world.PlayerHorizontalSpeed(), c.speed, 0.05f);
+    EXPECT_LT(world.player.velocity.x, 0);
+    EXPECT_NEAR(world.playerYaw, 90, 0.01f);
+    input.jump = c.jump;
+    world.Step(input, kFrame);
+    RunFrames(&world, 0.1f);
+    EXPECT_EQ(world.player.position.y > 0.3f, c.jump) << world.player.position.y;
   }
 }
 

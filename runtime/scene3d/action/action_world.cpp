@@ -145,6 +145,18 @@ int ActionWorld3D::AddActor(ActorKind kind, const std::string& name, const Vec3&
   return static_cast<int>(actors.size());
 }
 
+int ActionWorld3D::AddScriptActor(const std::string& kind_name, const std::string& name, const Vec3& position,
+                                  float yaw_degrees, const Vec3& size) {
+  const ActorKind kind = ActorKindFromName(kind_name);
+  ActorSpec3D spec;
+  if (kind == ActorKind::Pickup) spec.radius = 0.5f;
+  Vec3 half = size;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!(half[axis] > 0)) half[axis] = 0.5f;
+  }
+  return AddActor(kind, name, position, yaw_degrees, spec, half);
+}
+
 ActionActor3D* ActionWorld3D::FindActor(int id) {
   if (id < 1 || static_cast<std::size_t>(id) > actors.size()) return nullptr;
   return &actors[static_cast<std::size_t>(id - 1)];

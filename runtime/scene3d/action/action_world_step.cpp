@@ -54,7 +54,9 @@ void ActionWorld3D::Step(const ActionInput3D& input, float dt) {
   }
   UpdatePickupsAndTriggers();
 
-  if (!physics.bodies.empty()) {
+  const bool any_body =
+      std::any_of(physics.bodies.begin(), physics.bodies.end(), [](const RigidBody3D& b) { return b.alive; });
+  if (any_body) {
     physics.PushBodies(player.CapsuleAt(player.position), player.desiredVelocity, dt, 0, 0.06f);
     physics.Step(dt);
     impactCooldown -= dt;
