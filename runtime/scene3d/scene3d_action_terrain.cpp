@@ -17,16 +17,16 @@ namespace {
 // The previous terrain goes before a new one is shown: its items are
 // hidden, its colliders removed (left behind they would be invisible
 // walls) and its meshes released. Ids taken by a clear of the view's items
-// or a reset of the world since they were made are only forgotten.
+// or a reset of the world since they were made are only forgotten: the
+// view's end and a new device clear the items too, and their mesh ids may
+// name other meshes by then.
 void DropTerrainPieces(Scene3DActionHost* host, Scene3DView* view) {
   if (host->terrainItemClears == view->itemClears) {
     for (const int item : host->terrainItems) view->RemoveItem(item);
+    for (const int mesh : host->terrainMeshes) view->renderer->DestroyMesh(mesh);
   }
   if (host->terrainWorldResets == host->world.resets) {
     for (const int collider : host->terrainColliders) host->world.colliders.Remove(collider);
-  }
-  if (view->renderer != nullptr) {
-    for (const int mesh : host->terrainMeshes) view->renderer->DestroyMesh(mesh);
   }
   host->terrainItems.clear();
   host->terrainColliders.clear();

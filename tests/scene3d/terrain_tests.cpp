@@ -328,6 +328,7 @@ TEST_F(TerrainHostTest, AReplacedTerrainTakesItsCollidersAndItemsAlong) {
   const std::vector<int> old_items = m_host.terrainItems;
   ASSERT_EQ(m_host.CreateTerrainNoise(65, 64, 64, 30, 32, 0, 0.5f, 2, 0.5f), 4);
   EXPECT_EQ(TerrainColliders(), 4) << "the old chunks left no invisible walls";
+  EXPECT_EQ(m_fake.meshesDestroyed, 12);
   for (const int id : old_items) {
     const Scene3DItem& gone = m_view.items.at(static_cast<std::size_t>(id - 1));
     EXPECT_FALSE(gone.visible);
@@ -357,6 +358,7 @@ TEST_F(TerrainHostTest, IdsTakenByAClearOrResetAreNotRemovedAgain) {
   vk3d::ColliderDesc3D box;
   for (int i = 0; i < 6; ++i) m_host.world.colliders.AddShape(box);
   ASSERT_EQ(m_host.CreateTerrainNoise(65, 64, 64, 30, 32, 0, 0.5f, 2, 0.5f), 4);
+  EXPECT_EQ(m_fake.meshesDestroyed, 0) << "the old mesh ids may name others";
   for (int id = 1; id <= 6; ++id) {
     EXPECT_EQ(m_view.items.at(static_cast<std::size_t>(id - 1)).mesh, 77) << id;
     EXPECT_NE(m_host.world.colliders.Get(id), nullptr) << id;
