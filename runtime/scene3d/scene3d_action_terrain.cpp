@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/scene3d/scene3d_action_host.h"
@@ -68,9 +69,10 @@ int Scene3DActionHost::SetTerrain(std::unique_ptr<vk3d::TerrainHeightfield> heig
       ++made;
     }
   }
-  DiagLog::Writef("[3D action] 地形: %dx%d 区画（1 区画 %.1fm）高さ %.1f〜%.1f\n", field.chunksX(), field.chunksZ(),
-                  static_cast<double>(chunk_size), static_cast<double>(field.lowest()),
-                  static_cast<double>(field.highest()));
+  // Numbers are written without the locale, so the decimal point stays a point.
+  DiagLog::Write("[3D action] 地形: " + std::to_string(field.chunksX()) + "x" + std::to_string(field.chunksZ()) +
+                 " 区画（1 区画 " + FormatFixed(chunk_size, 1) + "m）高さ " + FormatFixed(field.lowest(), 1) + "〜" +
+                 FormatFixed(field.highest(), 1) + "\n");
   return made;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -307,7 +308,13 @@ TEST_F(TerrainHostTest, NoiseTerrainMakesAnItemAndColliderPerChunk) {
   DebugCapture capture;
   EXPECT_EQ(m_host.TerrainHeight(0, 0), 0);
   EXPECT_EQ(m_host.TerrainSlope(0, 0), 0);
-  ASSERT_EQ(m_host.CreateTerrainNoise(8, 128, 0, 20, 3, 5, 0, 1, 0), 4);
+  // The log line keeps its decimal points under a locale with commas
+  // (where one is installed).
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "de_DE.utf8");
+  const int chunks = m_host.CreateTerrainNoise(8, 128, 0, 20, 3, 5, 0, 1, 0);
+  std::setlocale(LC_ALL, previous.c_str());
+  ASSERT_EQ(chunks, 4);
   ASSERT_NE(m_host.terrain, nullptr);
   EXPECT_EQ(m_host.terrain->desc().gridWidth, 65);
   EXPECT_EQ(m_host.terrain->desc().sizeZ, 128);
