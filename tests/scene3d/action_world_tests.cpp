@@ -532,6 +532,14 @@ TEST(ActionEnemyTest, WithoutFloorNoGridAndEnemiesWalkStraight) {
   params.max = {5, 3, 5};
   EXPECT_EQ(world.BuildNavGrid(params), 0);
   EXPECT_EQ(world.navGrid, nullptr);
+  // A grid that finds no floor drops the one built before.
+  AddFloor(&world.colliders, 4, 4, 20, 0, 20);
+  NavGridParams3D over_floor = params;
+  over_floor.min = {18, -1, 18};
+  over_floor.max = {22, 3, 22};
+  ASSERT_GT(world.BuildNavGrid(over_floor), 0);
+  EXPECT_EQ(world.BuildNavGrid(params), 0);
+  EXPECT_EQ(world.navGrid, nullptr);
 
   // Behind a wall, out of sight, a chasing enemy heads straight at the player.
   AddFloor(&world.colliders, 40, 40);
