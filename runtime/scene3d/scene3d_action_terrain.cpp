@@ -101,7 +101,8 @@ int Scene3DActionHost::CreateTerrainFromImage(const std::string& path, float siz
   }
   std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height_px);
   for (unsigned y = 0; y < height_px; ++y) {
-    const std::uint8_t* row = image->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->stride);
+    const std::uint8_t* row =
+        image->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->stride);
     for (unsigned x = 0; x < width; ++x) {
       const std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
       grey[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3);

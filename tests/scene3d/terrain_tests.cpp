@@ -36,8 +36,8 @@ TerrainDesc Grid(int width, int depth, int chunk_cells = 32) {
 
 TerrainHeightfield Flat(int width, int depth, float value = 0.5f, int chunk_cells = 32) {
   TerrainHeightfield field;
-  EXPECT_TRUE(field.Build(Grid(width, depth, chunk_cells),
-                          std::vector<float>(static_cast<std::size_t>(width) * static_cast<std::size_t>(depth), value)));
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(depth);
+  EXPECT_TRUE(field.Build(Grid(width, depth, chunk_cells), std::vector<float>(count, value)));
   return field;
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kActionWorldDegreesToRadians = 3.14159265358979f / 180.0f;
 
-Quaternion YawRotation(float yaw_degrees) { return Quaternion::FromEuler(0, yaw_degrees * kActionWorldDegreesToRadians, 0); }
+Quaternion YawRotation(float yaw_degrees) {
+  return Quaternion::FromEuler(0, yaw_degrees * kActionWorldDegreesToRadians, 0);
+}
 
 int LayerOfKind(ActorKind kind) {
   switch (kind) {

@@ -80,11 +80,12 @@ void ActionWorld3D::Step(const ActionInput3D& input, float dt) {
   // The nearest NPC or prop in front of the eye within its reach.
   interactTarget = 0;
   const Vec3 forward = CameraForward();
+  const Vec3 eye{cameraPose.eye[0], cameraPose.eye[1], cameraPose.eye[2]};
   float best = 0;
   for (const ActionActor3D& actor : actors) {
     if (!actor.active || actor.frozen || !actor.alive) continue;
     if (actor.kind != ActorKind::Npc && actor.kind != ActorKind::Prop) continue;
-    const Vec3 to = actor.position + Vec3{0, actor.height / 2, 0} - Vec3{cameraPose.eye[0], cameraPose.eye[1], cameraPose.eye[2]};
+    const Vec3 to = actor.position + Vec3{0, actor.height / 2, 0} - eye;
     const float d = Length(to);
     if (d > actor.interactRange || d < 1e-4f || Dot(to / d, forward) < 0.6f) continue;
     if (interactTarget == 0 || d < best) {

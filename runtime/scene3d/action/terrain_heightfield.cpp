@@ -157,9 +157,9 @@ float TerrainHeightfield::CellSizeZ() const { return m_desc.sizeZ / static_cast<
 float TerrainHeightfield::SampleHeight(int ix, int iz) const {
   ix = std::clamp(ix, 0, m_desc.gridWidth - 1);
   iz = std::clamp(iz, 0, m_desc.gridDepth - 1);
-  const float s =
-      m_samples[static_cast<std::size_t>(iz) * static_cast<std::size_t>(m_desc.gridWidth) + static_cast<std::size_t>(ix)];
-  return m_desc.baseHeight + m_desc.heightScale * s;
+  const std::size_t index =
+      static_cast<std::size_t>(iz) * static_cast<std::size_t>(m_desc.gridWidth) + static_cast<std::size_t>(ix);
+  return m_desc.baseHeight + m_desc.heightScale * m_samples[index];
 }
 
 Vec3 TerrainHeightfield::SamplePosition(int ix, int iz) const {
