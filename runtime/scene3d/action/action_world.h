@@ -159,6 +159,7 @@ class ActionWorld3D final {
   int AddScriptActor(const std::string& kind_name, const std::string& name, const Vec3& position, float yaw_degrees,
                      const Vec3& size);
   /// Null for an id outside the table; active and alive are not checked.
+  /// The pointer lasts until the next actor is added.
   ActionActor3D* FindActor(int id);
   const ActionActor3D* FindActor(int id) const;
   /// The first actor of exactly this name, or null.
