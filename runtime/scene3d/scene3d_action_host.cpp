@@ -21,9 +21,8 @@ void SetScene3DHud(bool crosshair, bool stats) {
 }
 
 std::int32_t FindScene3DActor(const std::string& name) {
-  const std::map<std::string, std::int32_t>& ids = GetScene3DActionHost().actorIds;
-  auto it = ids.find(name);
-  return it != ids.end() ? it->second : 0;
+  const vk3d::ActionActor3D* actor = GetScene3DActionHost().world.FindActorByName(name);
+  return actor != nullptr ? static_cast<std::int32_t>(actor->id) : 0;
 }
 
 void Scene3DActionHost::AddRawMotion(std::int32_t dx, std::int32_t dy) {

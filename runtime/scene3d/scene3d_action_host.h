@@ -1,8 +1,8 @@
 // The host of the 3D action mode: its blocking run loop, the mouse look
 // switch and its raw motion, the key edges of the last poll, the view toggle,
-// the HUD flags and the actor names. The action world the loop would step
-// (player, actors, physics) is not built yet, so a run reads input, draws
-// and ends by Escape, a quit or its time limit. SetMouseLook and PollInput
+// the HUD flags and the action world (player, actors, colliders, bodies).
+// The loop does not step the world yet, so a run reads input, draws and
+// ends by Escape, a quit or its time limit. SetMouseLook and PollInput
 // (scene3d_action_input.cpp) read the first pad and the window's place in
 // front through the loop hooks, which start-up fills from the input
 // subsystem.
@@ -11,19 +11,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/window.h"
+#include "runtime/scene3d/action/action_world.h"
+#include "runtime/scene3d/action/terrain_heightfield.h"
 
 namespace torvex {
-
-/// One input sample of the action loop, zeroed by the loop before each poll.
-struct ActionInputFrame {
-  float moveX = 0, moveY = 0;  ///< right and forward, -1..1 after the poll
-  float lookX = 0, lookY = 0;  ///< camera turn: raw mouse counts plus scaled stick
-  bool run = false, jump = false, attack = false, hold = false, interact = false;
-};
 
 /// What the run loop reaches outside the 3D scene; the program installs
 /// them (runtime/core/app). A run does not start without a host window.
@@ -71,9 +67,11 @@ class Scene3DActionHost final {
   /// Switches mouse look: the cursor hidden and kept at the client centre,
   /// relative motion collected into the raw deltas. Nothing when unchanged.
   void SetMouseLook(void* window, bool on);
-  /// Fills `frame` from the keyboard (only with the window in front), the
-  /// mouse look and player 0's pad; runs one input manager Update.
-  void PollInput(void* window, ActionInputFrame* frame);
+  /// Adds to a zeroed `frame` from the keyboard (only with the window in
+  /// front), the mouse look and player 0's pad; runs one input manager
+  /// Update. Moves end within -1..1; look is raw mouse counts plus the
+  /// scaled stick.
+  void PollInput(void* window, vk3d::ActionInput3D* frame);
   /// The loop adds each relative mouse motion while mouse look is on.
   void AddRawMotion(std::int32_t dx, std::int32_t dy);
 
@@ -83,14 +81,43 @@ class Scene3DActionHost final {
   bool spaceWasDown = false, eWasDown = false, fWasDown = false, vWasDown = false, leftWasDown = false;
   bool viewToggle = false;
   bool hudFirst = true, hudSecond = true;  ///< crosshair and hit-point bar
-  std::map<std::string, std::int32_t> actorIds;
+  /// The player, the actors, their colliders and the bodies.
+  vk3d::ActionWorld3D world;
+
+  /// Shows the heightfield as one scene item per chunk (three levels of
+  /// detail) with a static collider each, in place of the previous
+  /// terrain, whose items, colliders and meshes go first. Answers the
+  /// chunks made; 0 (the previous terrain kept) when the renderer is not
+  /// ready or the heightfield is empty.
+  int SetTerrain(std::unique_ptr<vk3d::TerrainHeightfield> heightfield, int material);
+  /// Scene3D.createTerrainNoise: the chunks made, 0 on failure.
+  int CreateTerrainNoise(int resolution, float size_x, float size_z, float height, int chunk_cells, int material,
+                         float uv_scale, int seed, float persistence);
+  /// Scene3D.createTerrainFromImage: the image's brightness is the height,
+  /// one sample a pixel, at most 2048 x 2048 pixels' worth.
+  int CreateTerrainFromImage(const std::string& path, float size_x, float size_z, float height, int chunk_cells,
+                             int material, float uv_scale);
+  /// 0 without terrain.
+  float TerrainHeight(float x, float z) const;
+  /// 1 - the up part of the ground's normal; 0 without terrain.
+  float TerrainSlope(float x, float z) const;
+
+  std::unique_ptr<vk3d::TerrainHeightfield> terrain;
+  /// Of the current terrain's chunks: scene items, colliders, renderer meshes.
+  std::vector<int> terrainItems;
+  std::vector<int> terrainColliders;
+  std::vector<int> terrainMeshes;
+  /// The view's item clears and the world's resets when they were made: a
+  /// clear or reset since then took them, and their ids may name others now.
+  std::uint32_t terrainItemClears = 0;
+  std::uint32_t terrainWorldResets = 0;
   bool running = false;
   /// Capture the mouse at the next run's start: the last run had it and
   /// ended by its time limit or an event.
   bool resumeCapture = false;
   /// Frames of the last run, and the input sample of its latest frame.
   std::int32_t lastRunFrames = 0;
-  ActionInputFrame lastInput;
+  vk3d::ActionInput3D lastInput;
 
   /// Whether `window` is the foreground window; tests replace it.
   std::function<bool(void* window)> isForeground;
@@ -106,7 +133,7 @@ Scene3DActionHost& GetScene3DActionHost();
 int CreateSceneInstances(int mesh, int material, std::int32_t count);
 /// Scene3D.setHud: the crosshair and hit-point bar flags.
 void SetScene3DHud(bool crosshair, bool stats);
-/// Scene3D.findActor: the id registered under the name, 0 when none.
+/// Scene3D.findActor: the id of the first actor of the name, 0 when none.
 std::int32_t FindScene3DActor(const std::string& name);
 
 }  // namespace torvex

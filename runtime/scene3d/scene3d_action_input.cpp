@@ -52,7 +52,7 @@ void Scene3DActionHost::SetMouseLook(void* window, bool on) {
   mouseLook = true;
 }
 
-void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
+void Scene3DActionHost::PollInput(void* window, vk3d::ActionInput3D* frame) {
   const bool in_front = InFront(window);
   if (in_front) {
     auto down = [](int vk) { return IsKeyStateDown(vk); };
@@ -71,8 +71,8 @@ void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
     if (ActionPressEdge(down(kVkV), &vWasDown)) viewToggle = !viewToggle;
     const bool left = down(kVkLeftButton);
     if (mouseLook) {
-      if (left) frame->hold = true;
-      if (ActionPressEdge(left, &leftWasDown)) frame->attack = true;
+      if (left) frame->fireHeld = true;
+      if (ActionPressEdge(left, &leftWasDown)) frame->firePressed = true;
     }
   } else {
     spaceWasDown = eWasDown = fWasDown = vWasDown = leftWasDown = false;
@@ -95,8 +95,8 @@ void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
   frame->lookY -= ActionStick(pad.rightY) * kActionStickLookScale;
   if (pad.connected) {
     if (pad.aPressed) frame->jump = true;
-    if (pad.bDown || pad.xDown) frame->hold = true;
-    if (pad.bPressed || pad.xPressed) frame->attack = true;
+    if (pad.bDown || pad.xDown) frame->fireHeld = true;
+    if (pad.bPressed || pad.xPressed) frame->firePressed = true;
     if (pad.rightShoulderDown) frame->run = true;
   }
   frame->moveX = std::clamp(frame->moveX, -1.0f, 1.0f);

@@ -111,10 +111,10 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
         break;
       }
       if (mouseLook && !InFront(window)) SetMouseLook(window, false);
-      ActionInputFrame input;
+      vk3d::ActionInput3D input;
       PollInput(window, &input);
       // A click drained this frame is a shot even when the button is up again.
-      if (messages.clicked) input.attack = true;
+      if (messages.clicked) input.firePressed = true;
       lastInput = input;
       if (timeoutMs > 0 && NowMs() - start_ms >= static_cast<std::uint64_t>(timeoutMs)) {
         result = "timeout";

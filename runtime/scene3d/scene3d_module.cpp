@@ -212,6 +212,28 @@ bool Scene3DRunAction(ApiCall& c) {
   return c.Ok("Scene3D.runAction -> " + GetScene3DActionHost().RunAction(c.Int(0, 0)));
 }
 
+// The terrain calls; their arguments, with the defaults of both forms.
+int CreateTerrainNoiseFrom(double resolution, double size_x, double size_z, double height, double chunk_cells,
+                           double material, double uv_scale, double seed, double persistence) {
+  return GetScene3DActionHost().CreateTerrainNoise(
+      static_cast<int>(resolution), static_cast<float>(size_x), static_cast<float>(size_z),
+      static_cast<float>(height), static_cast<int>(chunk_cells), static_cast<int>(material),
+      static_cast<float>(uv_scale), static_cast<int>(seed), static_cast<float>(persistence));
+}
+
+bool Scene3DCreateTerrainNoise(ApiCall& c) {
+  CreateTerrainNoiseFrom(c.Int(0, 129), c.Real(1, 256), c.Real(2, 256), c.Real(3, 30), c.Int(4, 32), c.Int(5, 0),
+                         c.Real(6, 0.5), c.Int(7, 1), c.Real(8, 0.5));
+  return Scene3DOk(c, "createTerrainNoise");
+}
+
+bool Scene3DCreateTerrainFromImage(ApiCall& c) {
+  GetScene3DActionHost().CreateTerrainFromImage(c.Text(0), static_cast<float>(c.Real(1, 256)),
+                                                static_cast<float>(c.Real(2, 256)), static_cast<float>(c.Real(3, 30)),
+                                                c.Int(4, 32), c.Int(5, 0), static_cast<float>(c.Real(6, 0.5)));
+  return Scene3DOk(c, "createTerrainFromImage");
+}
+
 // Colour channels given as 0..255, stored as 0..1.
 float Channel(int value) { return static_cast<float>(std::clamp(value, 0, 255)) / 255.0f; }
 
@@ -451,6 +473,8 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"createInstances", &Scene3DCreateInstances},
     {"setHud", &Scene3DSetHud},
     {"runAction", &Scene3DRunAction},
+    {"createTerrainNoise", &Scene3DCreateTerrainNoise},
+    {"createTerrainFromImage", &Scene3DCreateTerrainFromImage},
     {"setItemTransform", &SetItemTransform},  {"setItemVisible", &SetItemVisible},
     {"setItemOpacity", &SetItemOpacity},      {"setItemShadow", &SetItemShadow},
     {"setItemLod", &SetItemLod},              {"clearItems", &ClearSceneItems},
@@ -581,6 +605,26 @@ std::optional<BuiltinValue> Scene3DQueryFindActor(const ModuleQuery& q) {
   return BuiltinValue::Number(FindScene3DActor(q.Text(0)));
 }
 
+std::optional<BuiltinValue> Scene3DQueryCreateTerrainNoise(const ModuleQuery& q) {
+  return BuiltinValue::Number(CreateTerrainNoiseFrom(q.Int(0, 129), q.Num(1, 256), q.Num(2, 256), q.Num(3, 30),
+                                                     q.Int(4, 32), q.Int(5, 0), q.Num(6, 0.5), q.Int(7, 1),
+                                                     q.Num(8, 0.5)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryCreateTerrainFromImage(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DActionHost().CreateTerrainFromImage(
+      q.Text(0), QueryFloat(q, 1, 256), QueryFloat(q, 2, 256), QueryFloat(q, 3, 30), q.Int(4, 32), q.Int(5, 0),
+      QueryFloat(q, 6, 0.5)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryTerrainHeight(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DActionHost().TerrainHeight(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryTerrainSlope(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DActionHost().TerrainSlope(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
+}
+
 std::optional<BuiltinValue> Scene3DQueryActionEventCount(const ModuleQuery&) {
   return BuiltinValue::Number(static_cast<double>(GetScene3DActionSettings().actionEvents.size()));
 }
@@ -656,10 +700,10 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"actorZ", QueryStandInZero},
     {"lastActionEventCount", Scene3DQueryActionEventCount},
     {"lastActionEvent", Scene3DQueryActionEvent},
-    {"createTerrainNoise", QueryStandInZero},
-    {"createTerrainFromImage", QueryStandInZero},
-    {"terrainHeight", QueryStandInZero},
-    {"terrainSlope", QueryStandInZero},
+    {"createTerrainNoise", Scene3DQueryCreateTerrainNoise},
+    {"createTerrainFromImage", Scene3DQueryCreateTerrainFromImage},
+    {"terrainHeight", Scene3DQueryTerrainHeight},
+    {"terrainSlope", Scene3DQueryTerrainSlope},
     {"buildNavGrid", QueryStandInZero},
     {"addBody", QueryStandInZero},
     {"setBodyVisual", QueryStandInZero},
@@ -682,7 +726,7 @@ constexpr ApiStandInMethod kScene3DStandInMethods[] = {
     {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
     {"setItemGroup"}, {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
     {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
-    {"createTerrainNoise"}, {"createTerrainFromImage"}, {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},
+    {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},
     {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"}, {"addBody"}, {"addJoint"},
     {"removeRagdoll"}, {"addRagdoll"}, {"addStaticItem"}, {"addStaticBox"}, {"addModelCollider"}, {"addActor"},
     {"setActorParams"}, {"setActorEvent"}, {"setActorPickup"}, {"setActorVisual"}, {"setActorActive"},

@@ -34,10 +34,10 @@ class ActionInputTest : public ::testing::Test {
     InputManager::Instance().Shutdown();
     SetScene3DActionLoopHooks({});
   }
-  ActionInputFrame Poll(std::initializer_list<int> keys) {
+  vk3d::ActionInput3D Poll(std::initializer_list<int> keys) {
     ClearKeyStates();
     for (int vk : keys) SetKeyStateDown(vk, true);
-    ActionInputFrame frame;
+    vk3d::ActionInput3D frame;
     m_host.PollInput(nullptr, &frame);
     return frame;
   }
@@ -50,7 +50,7 @@ TEST_F(ActionInputTest, KeysMoveOnceJumpOnTheEdgeAndClampWithTheStick) {
   EXPECT_EQ(Poll({kVkW, kVkUp}).moveY, 1.0f);
   EXPECT_EQ(Poll({kVkS}).moveY, -1.0f);
   EXPECT_EQ(Poll({kVkA, kVkD}).moveX, 0.0f);
-  const ActionInputFrame first = Poll({kVkSpace, kVkShift});
+  const vk3d::ActionInput3D first = Poll({kVkSpace, kVkShift});
   EXPECT_TRUE(first.jump);
   EXPECT_TRUE(first.run);
   EXPECT_FALSE(Poll({kVkSpace}).jump) << "held Space jumps in the first poll only";
@@ -65,8 +65,8 @@ TEST_F(ActionInputTest, KeysMoveOnceJumpOnTheEdgeAndClampWithTheStick) {
   Poll({kVkV});
   EXPECT_NE(m_host.viewToggle, toggle) << "one flip per press";
   // Without mouse look the left button neither holds nor attacks.
-  const ActionInputFrame click = Poll({kVkLeftButton});
-  EXPECT_FALSE(click.hold || click.attack);
+  const vk3d::ActionInput3D click = Poll({kVkLeftButton});
+  EXPECT_FALSE(click.fireHeld || click.firePressed);
 
   m_pad = std::make_unique<VirtualGamePad>();
   ASSERT_TRUE(m_pad->IsAttached());
@@ -81,7 +81,7 @@ TEST_F(ActionInputTest, WithAnotherWindowInFrontOnlyThePadCounts) {
   m_in_front = false;
   m_pad->SetSdlAxes(32767, 0, 32767, 32767);
   m_pad->SetButtons(pad_button::kA);
-  const ActionInputFrame frame = Poll({kVkW, kVkSpace, kVkShift});
+  const vk3d::ActionInput3D frame = Poll({kVkW, kVkSpace, kVkShift});
   EXPECT_EQ(frame.moveY, 0.0f);
   EXPECT_GT(frame.moveX, 0.99f);
   EXPECT_GT(frame.lookX, 11.9f);
@@ -103,13 +103,13 @@ TEST_F(ActionInputTest, MouseLookHidesOnceAndFeedsTheRawMotion) {
   EXPECT_EQ(SystemCursorCounter(), hidden) << "a second switch-on is ignored";
   m_host.AddRawMotion(3, -4);
   m_host.AddRawMotion(1, 1);
-  const ActionInputFrame look = Poll({kVkLeftButton});
+  const vk3d::ActionInput3D look = Poll({kVkLeftButton});
   EXPECT_EQ(look.lookX, 4.0f);
   EXPECT_EQ(look.lookY, -3.0f);
-  EXPECT_TRUE(look.hold && look.attack);
-  const ActionInputFrame held = Poll({kVkLeftButton});
-  EXPECT_TRUE(held.hold);
-  EXPECT_FALSE(held.attack);
+  EXPECT_TRUE(look.fireHeld && look.firePressed);
+  const vk3d::ActionInput3D held = Poll({kVkLeftButton});
+  EXPECT_TRUE(held.fireHeld);
+  EXPECT_FALSE(held.firePressed);
   EXPECT_EQ(held.lookX, 0.0f);
   m_host.SetMouseLook(nullptr, false);
   EXPECT_EQ(SystemCursorCounter(), 0) << "shown again with the fewest shows";

@@ -14,6 +14,7 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
   int abandoned = 0;
   bool meshesSucceed = false;
   int meshesCreated = 0;
+  int meshesDestroyed = 0;
   int materialsCreated = 0, materialUpdates = 0, updatedId = 0;
   vk3d::Material3D updated;
 
@@ -45,7 +46,7 @@ class FakeRenderer3D final : public vk3d::IRenderer3D {
   }
   int CreateTexture(const std::uint8_t*, int, int, int, bool) override { return 0; }
   int CreateMesh(const vk3d::MeshData3D&) override { return meshesSucceed ? ++meshesCreated : 0; }
-  void DestroyMesh(int) override {}
+  void DestroyMesh(int) override { ++meshesDestroyed; }
   int CreateMaterial(const vk3d::Material3D&) override { return ++materialsCreated; }
   void UpdateMaterial(int id, const vk3d::Material3D& material) override {
     ++materialUpdates;

@@ -173,7 +173,7 @@ TEST_F(ActionRunTest, KeysHeldAtTheStartAreNoPressesButAClickIsAShot) {
   bool shot = false;
   m_steps = {[&] { jumped = m_host.lastInput.jump; },
              [this] { Inject(ActionRunClick()); },
-             [&] { shot = m_host.lastInput.attack; },
+             [&] { shot = m_host.lastInput.firePressed; },
              [this] { Inject(ActionRunKey(kVkEscape)); }};
   EXPECT_EQ(m_host.RunAction(0), "cancel");
   EXPECT_FALSE(jumped);
@@ -187,7 +187,7 @@ TEST_F(ActionRunTest, PointerMovesTurnTheViewOnlyWhileCaptured) {
   move.kind = InputKind::kMouseMove;
   move.x = 170;  // the centre of the 320 x 240 client is (160, 120)
   move.y = 110;
-  ActionInputFrame looked;
+  vk3d::ActionInput3D looked;
   m_steps = {[&] { Inject(move); },
              [this] { Inject(ActionRunClick()); },
              [&] { Inject(move); },
@@ -224,13 +224,18 @@ TEST(Scene3DInstances, CreateInstancesLimitsTheCountAndMakesNothingForZero) {
   view.ClearItems();
 }
 
-TEST(Scene3DActors, FindActorAnswersTheRegisteredIdOrZero) {
-  Scene3DActionHost& host = GetScene3DActionHost();
-  host.actorIds = {{"guard", 3}};
+TEST(Scene3DActors, FindActorAnswersTheFirstOfTheNameOrZero) {
+  vk3d::ActionWorld3D& world = GetScene3DActionHost().world;
+  world.Reset();
+  world.AddActor(vk3d::ActorKind::Npc, "clerk", {}, 0, {}, {});
+  world.AddActor(vk3d::ActorKind::Npc, "clerk2", {}, 0, {}, {});
+  world.AddActor(vk3d::ActorKind::Enemy, "guard", {}, 0, {}, {});
+  world.AddActor(vk3d::ActorKind::Enemy, "guard", {}, 0, {}, {});
   EXPECT_EQ(FindScene3DActor("guard"), 3);
   EXPECT_EQ(FindScene3DActor("Guard"), 0) << "names match byte for byte";
   EXPECT_EQ(FindScene3DActor(""), 0);
-  host.actorIds.clear();
+  world.Reset();
+  EXPECT_EQ(FindScene3DActor("guard"), 0);
 }
 
 }  // namespace

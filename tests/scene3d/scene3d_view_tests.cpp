@@ -127,6 +127,32 @@ TEST_F(Scene3DViewRowsTest, DeviceLostIsAnsweredOnceAndDrawCountIsTheViews) {
   m_view.drawCount = 0;
 }
 
+TEST_F(Scene3DViewRowsTest, TerrainRowsAnswerInBothForms) {
+  Scene3DActionHost& host = GetScene3DActionHost();
+  host.terrain.reset();
+  host.world.Reset();
+  EXPECT_EQ(Query("terrainHeight", {3, 5}), 0);
+  EXPECT_EQ(Query("terrainSlope", {3, 5}), 0);
+  EXPECT_EQ(Query("createTerrainNoise", {65}), 0) << "no renderer yet";
+  EXPECT_EQ(Call("createTerrainNoise"), "Scene3D.createTerrainNoise ok");
+  EXPECT_EQ(Call("createTerrainFromImage", {"missing.png"}), "Scene3D.createTerrainFromImage ok");
+  EXPECT_EQ(Query("createTerrainFromImage"), 0);
+
+  m_fake.ready = true;
+  m_fake.meshesSucceed = true;
+  EXPECT_EQ(Query("createTerrainNoise", {65, 64, 64, 10, 3}), 4) << "chunk cells 3 count as 32";
+  ASSERT_NE(host.terrain, nullptr);
+  EXPECT_EQ(host.terrain->desc().heightScale, 10);
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainHeight", {3, 5})), host.TerrainHeight(3, 5));
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainSlope", {3, 5})), host.TerrainSlope(3, 5));
+  EXPECT_EQ(Call("createTerrainNoise", {"8"}), "Scene3D.createTerrainNoise ok");
+  EXPECT_EQ(host.terrain->desc().gridWidth, 65);
+  EXPECT_EQ(host.terrain->desc().sizeX, 256) << "the defaults of the simple form";
+  m_view.ClearItems();
+  host.terrain.reset();
+  host.world.Reset();
+}
+
 TEST_F(Scene3DViewRowsTest, NothingToDrawIsWrittenOncePerProcess) {
   m_fake.initializeSucceeds = true;
   DebugCapture capture;

@@ -154,6 +154,22 @@ void Scene3DView::ClearItems() {
   spins.clear();
   instances.clear();
   instanceCapacity.clear();
+  ++itemClears;
+}
+
+void Scene3DView::RemoveItem(int id) {
+  if (id < 1 || static_cast<std::size_t>(id) > items.size()) return;
+  Scene3DItem& item = items[static_cast<std::size_t>(id - 1)];
+  item.visible = false;
+  item.mesh = item.lod1Mesh = item.lod2Mesh = 0;
+  item.instances = nullptr;
+  item.instanceCount = 0;
+  instances.erase(id);
+  instanceCapacity.erase(id);
+  auto of_item = [id](const auto& entry) { return entry.item == id; };
+  std::erase_if(transformTweens, of_item);
+  std::erase_if(opacityTweens, of_item);
+  std::erase_if(spins, of_item);
 }
 
 bool Scene3DView::Begin(int width, int height) {

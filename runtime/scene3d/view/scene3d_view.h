@@ -132,6 +132,9 @@ struct Scene3DView {
   std::map<int, vk3d::Material3D> materials;
   /// Per renderer mesh id: the CPU copy of a mesh the scene built, for colliders.
   std::map<int, vk3d::MeshData3D> meshData;
+  /// Counts ClearItems calls: item ids kept from before a clear name other
+  /// items (or none) after it.
+  std::uint32_t itemClears = 0;
   /// The render core the renderer binds to; null: the process-wide one.
   RenderCore* renderCore = nullptr;
 
@@ -175,6 +178,9 @@ struct Scene3DView {
   /// Empties the items with their transforms, tweens, spins and instance
   /// tables; lights, their tweens and the camera tween stay.
   void ClearItems();
+  /// Hides the item for good: its meshes and instances are cleared and its
+  /// tweens and spin dropped; the id stays taken. Unknown ids do nothing.
+  void RemoveItem(int id);
 
   bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
   /// Ready with a target texture (the script getter isReady).

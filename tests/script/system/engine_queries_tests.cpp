@@ -164,10 +164,13 @@ TEST_F(EngineQueryTest, Scene3DInstancesActorsAndRunAnswerValues) {
   EXPECT_EQ(Eval("Scene3D.createInstances(1, 0, 0)"), "0");
   EXPECT_EQ(Eval("Scene3D.createInstances(0)"), "0");
   GetScene3DView().ClearItems();
-  GetScene3DActionHost().actorIds = {{"gate", 7}};
-  EXPECT_EQ(Eval("Scene3D.findActor(\"gate\")"), "7");
+  vk3d::ActionWorld3D& world = GetScene3DActionHost().world;
+  world.Reset();
+  world.AddActor(vk3d::ActorKind::Npc, "porter", {}, 0, {}, {});
+  world.AddActor(vk3d::ActorKind::Trigger, "gate", {}, 0, {}, {1, 1, 1});
+  EXPECT_EQ(Eval("Scene3D.findActor(\"gate\")"), "2");
   EXPECT_EQ(Eval("Scene3D.findActor(\"door\")"), "0");
-  GetScene3DActionHost().actorIds.clear();
+  world.Reset();
   EXPECT_EQ(Eval("Scene3D.runAction(10)"), "") << "no renderer: the run does not start";
 }
 
