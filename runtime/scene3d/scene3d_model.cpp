@@ -1,6 +1,7 @@
 #include "runtime/scene3d/scene3d_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -266,6 +267,66 @@ void Scene3DModel::SetVisible(bool on) {
   for (const ModelPart& part : parts) {
     if (Scene3DItem* item = m_view->FindItem(part.item)) item->visible = on;
   }
+}
+
+void Scene3DModel::SetNodeWorldMatrices(const std::vector<NodeWorld>& nodes) {
+  if (nodes.empty()) return;
+  clip = -1;
+  fadeClip = -1;
+  const std::size_t count = document.nodes.size();
+  pose.resize(count);
+  vk3d::Matrix4 inverse_placement;
+  vk3d::Matrix4::Inverse(PlacementMatrix(placement), &inverse_placement);
+  std::vector<char> driven(count, 0);
+  std::vector<vk3d::Matrix4> target(count);
+  for (const NodeWorld& entry : nodes) {
+    if (entry.node < 0 || static_cast<std::size_t>(entry.node) >= count) continue;
+    driven[static_cast<std::size_t>(entry.node)] = 1;
+    inverse_placement.Multiply(&target[static_cast<std::size_t>(entry.node)], entry.world);
+  }
+  std::vector<vk3d::Matrix4> global(count);
+  std::vector<char> done(count, 0);
+  for (int pass = 0; pass < 64; ++pass) {
+    bool finished_one = false, left_one = false;
+    for (std::size_t n = 0; n < count; ++n) {
+      if (done[n]) continue;
+      const std::int32_t parent = document.nodes[n].parent;
+      const bool has_parent = parent >= 0 && static_cast<std::size_t>(parent) < count;
+      if (has_parent && !done[static_cast<std::size_t>(parent)]) {
+        left_one = true;
+        continue;
+      }
+      const vk3d::Matrix4 parent_matrix = has_parent ? global[static_cast<std::size_t>(parent)] : vk3d::Matrix4::Identity();
+      if (driven[n]) {
+        global[n] = target[n];
+        vk3d::Matrix4 inverse_parent, local;
+        vk3d::Matrix4::Inverse(parent_matrix, &inverse_parent);
+        inverse_parent.Multiply(&local, target[n]);
+        float w = local.At(3, 3);
+        const bool divide = std::fabs(w) > 0.000001f && std::fabs(w - 1) > 0.000001f;
+        for (int k = 0; k < 3; ++k) pose[n].translation[k] = divide ? local.At(k, 3) / w : local.At(k, 3);
+        // The rotation of the columns made unit length; the pose's scale stays.
+        vk3d::Matrix4 turn = local;
+        for (int column = 0; column < 3; ++column) {
+          const float length = std::sqrt(turn.At(0, column) * turn.At(0, column) + turn.At(1, column) * turn.At(1, column) +
+                                         turn.At(2, column) * turn.At(2, column));
+          if (length > 0.000001f) {
+            for (int row = 0; row < 3; ++row) turn.At(row, column) /= length;
+          }
+          turn.At(3, column) = 0;
+        }
+        for (int row = 0; row < 3; ++row) turn.At(row, 3) = 0;
+        turn.At(3, 3) = 1;
+        pose[n].rotation = vk3d::Matrix4::DecomposeTrs(turn).rotation;
+      } else {
+        parent_matrix.Multiply(&global[n], PlacementMatrix(pose[n]));
+      }
+      done[n] = 1;
+      finished_one = true;
+    }
+    if (!(finished_one && left_one)) break;
+  }
+  ApplyPose();
 }
 
 std::int32_t Scene3DModel::FindAnimation(const std::string& name) const {

@@ -90,6 +90,16 @@ struct Scene3DModel {
   /// The first clip of that name, -1 when none.
   std::int32_t FindAnimation(const std::string& name) const;
 
+  /// A node and where it stands in the scene.
+  struct NodeWorld {
+    std::int32_t node = -1;
+    vk3d::Matrix4 world;
+  };
+  /// Drives the pose from outside (a ragdoll): playback stops, the given
+  /// nodes take their world matrices (their scale stays) and the others
+  /// follow their parents. An empty list changes nothing.
+  void SetNodeWorldMatrices(const std::vector<NodeWorld>& nodes);
+
  private:
   Scene3DView* m_view;
 };

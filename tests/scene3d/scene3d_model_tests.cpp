@@ -262,6 +262,38 @@ TEST_F(Scene3DModelTest, PlacedStripPlaysAndFades) {
   EXPECT_FALSE(item.visible);
 }
 
+// A ragdoll drives the upper bone while the strip walks: the walk stops,
+// the lower bone keeps its last pose and the upper one stands where it was
+// put in the scene.
+TEST_F(Scene3DModelTest, DrivenNodesStopThePlaybackAndFollowTheirWorld) {
+  Begin();
+  ASSERT_EQ(ModelQuery("loadModel", {0}, "models/strip.glb", 0), 1);
+  ASSERT_EQ(ModelQuery("addModel", {1}), 1);
+  Scene3DModel& strip = *m_view.FindModel(1);
+  ModelCall("setModelTransform", {"1", "10", "0", "0", "0", "90", "0"});
+  ModelCall("playModelAnimation", {"1", "1"});
+  Step(0.05f);
+  Step(0.05f);
+  const vk3d::NodeTransform lower = strip.pose[1];
+  strip.SetNodeWorldMatrices({});
+  EXPECT_EQ(strip.clip, 1) << "an empty list changes nothing";
+
+  const float at[3] = {3, 4, 5};
+  const float unit[3] = {1, 1, 1};
+  const vk3d::Matrix4 world = vk3d::ComposeTrsMatrix(at, vk3d::Quaternion::FromEuler(0, 0, 0.5f), unit);
+  strip.SetNodeWorldMatrices({{2, world}, {99, world}});
+  EXPECT_EQ(strip.clip, -1);
+  EXPECT_EQ(strip.pose[1].rotation.z, lower.rotation.z);
+  vk3d::Matrix4 placed, seen;
+  strip.globalMatrices[2].Multiply(&seen, vk3d::Matrix4::Identity());
+  vk3d::ComposeTrsMatrix(strip.placement.translation, strip.placement.rotation, strip.placement.scale)
+      .Multiply(&placed, seen);
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(placed.m[k], world.m[k], 1e-4) << k;
+  EXPECT_EQ(strip.pose[2].scale[0], 1.0f) << "the scale stays";
+  Step(0.05f);
+  EXPECT_EQ(strip.pose[1].rotation.z, lower.rotation.z) << "stopped";
+}
+
 TEST_F(Scene3DModelTest, ClearedItemsAndALostDeviceLeaveNoStaleModelState) {
   Begin();
   ASSERT_EQ(ModelQuery("loadModel", {0}, "models/strip.glb", 0), 1);
