@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "runtime/bind/simple_script_call.h"
 #include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/scene3d_module.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/scene3d_rows.h"
 #include "tools/gltf_writer.h"
 
 namespace torvex {
@@ -26,51 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoModelVariables final : public ScriptVariableStore {
- public:
-  void StoreInt(const std::string&, int) override {}
-};
-
-const ModuleObject& ModelScene3DObject() {
-  for (const ModuleObject& o : kScene3DModule.objects) {
-    if (o.name == "Scene3D") return o;
-  }
-  return kScene3DModule.objects.front();
-}
-
-// A simple-form call: the row's answer text.
 std::string ModelCall(const std::string& method, const std::vector<std::string>& args = {}) {
-  SimpleScript::Call call;
-  call.object = "Scene3D";
-  call.method = method;
-  for (const std::string& a : args) call.args.push_back(ScriptArg{false, a, a});
-  std::string result;
-  NoModelVariables variables;
-  ApiCall c{variables, call, result};
-  for (const ApiMethod& m : ModelScene3DObject().methods) {
-    if (m.name == method) {
-      m.fn(c);
-      const std::string prefix = "[Line 0] ";
-      return result.starts_with(prefix) ? result.substr(prefix.size()) : result;
-    }
-  }
-  return "no row";
+  return test::Scene3DCall(method, args);
 }
 
-// A full-language call: numbers, or a text where `text` is given at `at`.
 double ModelQuery(const std::string& method, const std::vector<double>& args, const std::string& text = {},
                   std::size_t at = 99) {
-  std::vector<ModuleQueryArg> values;
-  for (double v : args) values.push_back(ModuleQueryArg{v, static_cast<std::int32_t>(v), false, {}});
-  if (at < values.size()) values[at] = ModuleQueryArg{0, 0, true, text};
-  const ModuleQuery q{"Scene3D", method, values};
-  for (const ModuleQueryRow& row : ModelScene3DObject().queries) {
-    if (row.method == method) {
-      const auto answer = row.fn(q);
-      return answer ? answer->number : -1000;
-    }
-  }
-  return -2000;
+  return test::Scene3DQuery(method, args, text, at);
 }
 
 void WriteModelFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
