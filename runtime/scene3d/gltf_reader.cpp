@@ -198,7 +198,11 @@ bool GltfReader::Parse(const std::vector<std::uint8_t>& bytes, const std::string
     return false;
   }
   GltfDocument doc;
-  if (!ReadBuffers(root) || !ReadImages(root, &doc)) return false;
+  if (!ReadBuffers(root) || !ReadImages(root, &doc) || !ReadMaterials(root, &doc) || !ReadMeshes(root, &doc) ||
+      !ReadNodes(root, &doc) || !ReadSkins(root, &doc) || !ReadAnimations(root, &doc)) {
+    return false;
+  }
+  doc.ComputeBounds();
   *out = std::move(doc);
   buffers.clear();
   binChunk.clear();

@@ -296,6 +296,46 @@ Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& b_in, float 
   return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
+NodeTransform Matrix4::DecomposeTrs(const Matrix4& matrix) {
+  NodeTransform out;
+  const auto& e = matrix.m;
+  for (int i = 0; i < 3; ++i) out.translation[i] = e[static_cast<std::size_t>(12 + i)];
+  float c[3][3];
+  for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < 3; ++row) c[column][row] = e[static_cast<std::size_t>(4 * column + row)];
+  }
+  float s[3];
+  for (int column = 0; column < 3; ++column) s[column] = std::sqrt(Dot3(c[column], c[column]));
+  float c01[3];
+  Cross3(c[0], c[1], c01);
+  if (Dot3(c[2], c01) < 0) s[0] = -s[0];
+  for (int column = 0; column < 3; ++column) {
+    out.scale[column] = s[column];
+    const bool usable = column == 0 ? std::fabs(s[0]) > 1e-8f : s[column] > 1e-8f;
+    if (!usable) continue;
+    for (int row = 0; row < 3; ++row) c[column][row] /= s[column];
+  }
+  // r(row, column) of the normalised rotation.
+  auto r = [&c](int row, int column) { return c[column][row]; };
+  const float trace = r(0, 0) + r(1, 1) + r(2, 2);
+  Quaternion q;
+  if (trace > 0) {
+    const float k = 2 * std::sqrt(trace + 1);
+    q = {(r(2, 1) - r(1, 2)) / k, (r(0, 2) - r(2, 0)) / k, (r(1, 0) - r(0, 1)) / k, k / 4};
+  } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+    const float k = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
+    q = {k / 4, (r(0, 1) + r(1, 0)) / k, (r(0, 2) + r(2, 0)) / k, (r(2, 1) - r(1, 2)) / k};
+  } else if (r(1, 1) > r(2, 2)) {
+    const float k = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
+    q = {(r(0, 1) + r(1, 0)) / k, k / 4, (r(1, 2) + r(2, 1)) / k, (r(0, 2) - r(2, 0)) / k};
+  } else {
+    const float k = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
+    q = {(r(0, 2) + r(2, 0)) / k, (r(1, 2) + r(2, 1)) / k, k / 4, (r(1, 0) - r(0, 1)) / k};
+  }
+  out.rotation = Quaternion::Normalize(q);
+  return out;
+}
+
 Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, const float scale[3]) {
   Matrix4 m = Quaternion::ToMatrix(rotation);
   for (int column = 0; column < 3; ++column) {

@@ -9,6 +9,8 @@
 
 namespace vk3d {
 
+struct NodeTransform;
+
 struct Matrix4 {
   std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -30,6 +32,9 @@ struct Matrix4 {
   /// each normalised when |(a, b, c)| > 1e-6; a point p lies inside when a px + b py + c pz + d >= 0.
   static void FrustumPlanes(std::array<std::array<float, 4>, 6>* planes, const Matrix4& view_projection,
                             bool zero_to_one);
+  /// Splits an affine matrix into translation, rotation and scale; a
+  /// mirroring matrix (negative determinant) gets a negative x scale.
+  static NodeTransform DecomposeTrs(const Matrix4& matrix);
 };
 
 using FrustumPlanes = std::array<std::array<float, 4>, 6>;
@@ -50,6 +55,13 @@ struct Quaternion {
   /// negated when the two point apart, and a nearly equal pair blends
   /// linearly and normalises.
   static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+};
+
+/// Where one node of a model is relative to its parent.
+struct NodeTransform {
+  float translation[3] = {0, 0, 0};
+  Quaternion rotation;
+  float scale[3] = {1, 1, 1};
 };
 
 /// translation x rotation x scale, column-major.

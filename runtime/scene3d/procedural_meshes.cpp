@@ -52,16 +52,6 @@ MeshPoint WallNormal(float ex, float ey) {
 
 }  // namespace
 
-void ComputeMeshBounds(MeshData3D* mesh) {
-  for (int k = 0; k < 3; ++k) {
-    mesh->boundsMin[k] = mesh->boundsMax[k] = mesh->vertices.empty() ? 0.0f : mesh->vertices.front().position[k];
-    for (const Vertex3D& vertex : mesh->vertices) {
-      mesh->boundsMin[k] = std::min(mesh->boundsMin[k], vertex.position[k]);
-      mesh->boundsMax[k] = std::max(mesh->boundsMax[k], vertex.position[k]);
-    }
-  }
-}
-
 MeshData3D MakeBoxMesh(float size) {
   const float h = size / 2;
   MeshData3D mesh;
@@ -71,7 +61,7 @@ MeshData3D MakeBoxMesh(float size) {
   AppendMeshFace(&mesh, {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}, {-1, 0, 0}, {0, 0, 1});
   AppendMeshFace(&mesh, {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}}, {0, 1, 0}, {1, 0, 0});
   AppendMeshFace(&mesh, {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}, {0, -1, 0}, {1, 0, 0});
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -79,7 +69,7 @@ MeshData3D MakePlaneMesh(float width, float depth, float r) {
   const float w = width / 2, d = depth / 2;
   MeshData3D mesh;
   AppendSquare(&mesh, {{-w, 0, d}, {w, 0, d}, {w, 0, -d}, {-w, 0, -d}}, {{0, r}, {r, r}, {r, 0}, {0, 0}}, {0, 1, 0});
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -87,7 +77,7 @@ MeshData3D MakeQuadMesh(float width, float height) {
   const float w = width / 2, h = height / 2;
   MeshData3D mesh;
   AppendSquare(&mesh, {{-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {0, 0, 1});
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -113,7 +103,7 @@ MeshData3D MakeSphereMesh(float radius, int segments, int rings) {
       mesh.indices.insert(mesh.indices.end(), {a, a + 1, c, a + 1, c + 1, c});
     }
   }
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -150,7 +140,7 @@ MeshData3D MakeCylinderMesh(float r, float height, int segments) {
       }
     }
   }
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -170,7 +160,7 @@ MeshData3D MakeAnnulusMesh(float inner, float outer, int segments, float start_a
     const auto k = static_cast<std::uint32_t>(2 * i);
     mesh.indices.insert(mesh.indices.end(), {k, k + 1, k + 3, k, k + 3, k + 2});
   }
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 
@@ -206,7 +196,7 @@ MeshData3D MakeRingMesh(float inner, float outer, float thickness, int segments,
     quad({{i1x, i1y, -z}, {i0x, i0y, -z}, {i0x, i0y, z}, {i1x, i1y, z}}, kWallUv, WallNormal(iex, iey), {iex, iey, 0},
          false);
   }
-  ComputeMeshBounds(&mesh);
+  mesh.ComputeBounds();
   return mesh;
 }
 

@@ -25,7 +25,5 @@ MeshData3D MakeAnnulusMesh(float inner, float outer, int segments, float start_a
 /// A washer of `segments` flat-shaded straight pieces, `thickness` deep
 /// along z; each piece has its own 16 vertices.
 MeshData3D MakeRingMesh(float inner, float outer, float thickness, int segments, float start_angle);
-/// The minimum and maximum of the positions; all 0 without vertices.
-void ComputeMeshBounds(MeshData3D* mesh);
 
 }  // namespace vk3d

@@ -36,6 +36,17 @@ struct MeshData3D {
   std::vector<std::uint32_t> indices;
   float boundsMin[3] = {0, 0, 0};
   float boundsMax[3] = {0, 0, 0};
+
+  /// Smooth normals from the triangles, each face weighted by its area; a
+  /// vertex no triangle uses gets (0, 1, 0). Triples naming a vertex past
+  /// the end are skipped.
+  void ComputeNormals();
+  /// Tangents from the uv gradients of the triangles, made square to the
+  /// normals; w is -1 where the uv is mirrored. A vertex without a usable
+  /// triangle gets (1, 0, 0, 1).
+  void ComputeTangents();
+  /// The minimum and maximum of the positions; all 0 without vertices.
+  void ComputeBounds();
 };
 
 /// Alpha mode 0 opaque, 1 cut out below the cutoff, 2 blended. The

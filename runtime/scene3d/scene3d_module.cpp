@@ -12,15 +12,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/scene3d_model.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
@@ -111,6 +115,57 @@ void SetScene3DGroup(int group, double x, double y, double z, double radius) {
 }
 
 namespace {
+
+// The model operations of the rows below, each answering its failure value
+// for an id that names no model.
+int AddScene3DModel(int id) {
+  Scene3DModel* model = GetScene3DView().FindModel(id);
+  if (model == nullptr) return 0;
+  const int count = model->Place();
+  const auto skinned = std::count_if(model->parts.begin(), model->parts.end(), [](const ModelPart& p) { return p.skin >= 0; });
+  char line[160];
+  std::snprintf(line, sizeof line, "[3D] モデルを置いた（部品 %d 件 / うち骨あり %d 件）\n", count, static_cast<int>(skinned));
+  DiagLog::Write(line);
+  return count;
+}
+
+bool PlayScene3DModelAnimation(int id, int clip, bool loop, float fade) {
+  Scene3DModel* model = GetScene3DView().FindModel(id);
+  return model != nullptr && model->Play(clip, loop, fade);
+}
+
+bool SetScene3DModelAnimationSpeed(int id, float speed) {
+  Scene3DModel* model = GetScene3DView().FindModel(id);
+  if (model == nullptr) return false;
+  model->speed = speed >= 0 ? speed : 0;
+  return true;
+}
+
+bool SetScene3DModelTransform(int id, const float position[3], const float degrees[3], const float scale[3]) {
+  Scene3DModel* model = GetScene3DView().FindModel(id);
+  if (model == nullptr) return false;
+  constexpr float kRadiansPerDegree = 0.017453292f;
+  vk3d::NodeTransform& t = model->placement;
+  for (int i = 0; i < 3; ++i) {
+    t.translation[i] = position[i];
+    t.scale[i] = scale[i] == 0 ? 1.0f : scale[i];
+  }
+  t.rotation = vk3d::Quaternion::FromEuler(degrees[0] * kRadiansPerDegree, degrees[1] * kRadiansPerDegree,
+                                           degrees[2] * kRadiansPerDegree);
+  model->ApplyPose();
+  return true;
+}
+
+float Scene3DModelSize(int id) {
+  const Scene3DModel* model = GetScene3DView().FindModel(id);
+  if (model == nullptr) return 0;
+  float sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float d = model->document.boundsMax[k] - model->document.boundsMin[k];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
 
 bool Scene3DOk(ApiCall& c, const char* method) { return c.Ok(std::string("Scene3D.") + method + " ok"); }
 
@@ -206,6 +261,46 @@ bool Scene3DCreateInstances(ApiCall& c) {
 bool Scene3DSetHud(ApiCall& c) {
   SetScene3DHud(c.Bool(0, true), c.Bool(1, true));
   return Scene3DOk(c, "setHud");
+}
+
+bool Scene3DLoadModel(ApiCall& c) {
+  const int id = GetScene3DView().LoadModel(c.Text(0));
+  return c.Ok(id < 1 ? std::string("Scene3D.loadModel failed") : "Scene3D.loadModel -> " + std::to_string(id));
+}
+
+bool Scene3DAddModel(ApiCall& c) {
+  return c.Ok("Scene3D.addModel -> " + std::to_string(AddScene3DModel(c.Int(0, 0))));
+}
+
+bool Scene3DSetModelTransform(ApiCall& c) {
+  float position[3], degrees[3], scale[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    position[i] = static_cast<float>(c.Real(1 + i, 0));
+    degrees[i] = static_cast<float>(c.Real(4 + i, 0));
+    scale[i] = static_cast<float>(c.Real(7 + i, 1));
+  }
+  const bool done = SetScene3DModelTransform(c.Int(0, 0), position, degrees, scale);
+  return c.Ok(done ? "Scene3D.setModelTransform ok" : "Scene3D.setModelTransform failed");
+}
+
+bool Scene3DSetModelVisible(ApiCall& c) {
+  if (Scene3DModel* model = GetScene3DView().FindModel(c.Int(0, 0))) model->SetVisible(c.Bool(1, true));
+  return Scene3DOk(c, "setModelVisible");
+}
+
+bool Scene3DPlayModelAnimation(ApiCall& c) {
+  const bool done = PlayScene3DModelAnimation(c.Int(0, 0), c.Int(1, -1), c.Bool(2, true), 0);
+  return c.Ok(done ? "Scene3D.playModelAnimation ok" : "Scene3D.playModelAnimation failed");
+}
+
+bool Scene3DPlayModelAnimationFade(ApiCall& c) {
+  PlayScene3DModelAnimation(c.Int(0, 0), c.Int(1, -1), c.Bool(2, true), static_cast<float>(c.Real(3, 0.2)));
+  return Scene3DOk(c, "playModelAnimationFade");
+}
+
+bool Scene3DSetModelAnimationSpeed(ApiCall& c) {
+  SetScene3DModelAnimationSpeed(c.Int(0, 0), static_cast<float>(c.Real(1, 1)));
+  return Scene3DOk(c, "setModelAnimationSpeed");
 }
 
 bool Scene3DRunAction(ApiCall& c) {
@@ -444,6 +539,30 @@ bool SetMaterialEmissive(ApiCall& c) {
   return Scene3DOk(c, "setMaterialEmissive");
 }
 
+// A picture file on one texture slot of a kept material: 1 normal, 2
+// occlusion-roughness-metallic, 3 emissive, any other the base colour.
+bool SetMaterialTexture(ApiCall& c) {
+  Scene3DView& view = GetScene3DView();
+  const int id = c.Int(0, 0);
+  const int slot = c.Int(2, 0);
+  vk3d::Material3D* material = view.FindMaterial(id);
+  if (material == nullptr) return c.Ok("Scene3D.setMaterialTexture failed");
+  const std::string path = c.Text(1);
+  const int texture = view.LoadModelTexture(path);
+  if (texture < 1) {
+    DiagLog::Write("[3D] 絵を読めなかった: " + path + "\n");
+    return c.Ok("Scene3D.setMaterialTexture failed");
+  }
+  std::int32_t& target = slot == 1   ? material->normalTexture
+                         : slot == 2 ? material->occlusionRoughnessMetallicTexture
+                         : slot == 3 ? material->emissiveTexture
+                                     : material->baseColorTexture;
+  target = texture;
+  view.UpdateMaterial(id);
+  DiagLog::Writef("[3D] 素材 %d に絵を貼った（枠 %d / %dx%d）\n", id, slot, 0, 0);
+  return Scene3DOk(c, "setMaterialTexture");
+}
+
 bool TweenCamera(ApiCall& c) {
   constexpr double kDefaults[6] = {0, 0, 5, 0, 0, 0};
   float eye[3], target[3];
@@ -487,6 +606,12 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"clearLights", &ClearLights},            {"addLight", &AddLight},
     {"tweenCamera", &TweenCamera},            {"tweenLightDirection", &TweenLightDirection},
     {"setMaterialUnlit", &SetMaterialUnlit},  {"setMaterialEmissive", &SetMaterialEmissive},
+    {"setMaterialTexture", &SetMaterialTexture},
+    {"loadModel", &Scene3DLoadModel},         {"addModel", &Scene3DAddModel},
+    {"setModelTransform", &Scene3DSetModelTransform}, {"setModelVisible", &Scene3DSetModelVisible},
+    {"playModelAnimation", &Scene3DPlayModelAnimation},
+    {"playModelAnimationFade", &Scene3DPlayModelAnimationFade},
+    {"setModelAnimationSpeed", &Scene3DSetModelAnimationSpeed},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -509,7 +634,63 @@ std::optional<BuiltinValue> Scene3DQueryTakeDeviceLost(const ModuleQuery&) {
   return BuiltinValue::Number(GetScene3DView().TakeDeviceLost() ? 1 : 0);
 }
 
-void Scene3DDrawStep(const FrameTime&) { GetScene3DView().DrawFrame(); }
+// The models step their clips before the frame is drawn.
+void Scene3DDrawStep(const FrameTime&) {
+  Scene3DView& view = GetScene3DView();
+  view.AdvanceModels(NowMs());
+  view.DrawFrame();
+}
+
+std::optional<BuiltinValue> Scene3DQueryLoadModel(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().LoadModel(q.Text(0)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryAddModel(const ModuleQuery& q) {
+  return BuiltinValue::Number(AddScene3DModel(q.Int(0, 0)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryModelAnimationCount(const ModuleQuery& q) {
+  const Scene3DModel* model = GetScene3DView().FindModel(q.Int(0, 0));
+  return BuiltinValue::Number(model == nullptr ? 0 : static_cast<double>(model->document.animations.size()));
+}
+
+std::optional<BuiltinValue> Scene3DQueryFindModelAnimation(const ModuleQuery& q) {
+  const Scene3DModel* model = GetScene3DView().FindModel(q.Int(0, 0));
+  return BuiltinValue::Number(model == nullptr ? -1 : model->FindAnimation(q.Text(1)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryModelPartCount(const ModuleQuery& q) {
+  const Scene3DModel* model = GetScene3DView().FindModel(q.Int(0, 0));
+  return BuiltinValue::Number(model == nullptr ? 0 : static_cast<double>(model->parts.size()));
+}
+
+std::optional<BuiltinValue> Scene3DQueryModelSize(const ModuleQuery& q) {
+  return BuiltinValue::Number(Scene3DModelSize(q.Int(0, 0)));
+}
+
+std::optional<BuiltinValue> Scene3DQueryPlayModelAnimation(const ModuleQuery& q) {
+  const bool loop = q.Count() < 3 || q.Int(2, 1) != 0;
+  return BuiltinValue::Number(PlayScene3DModelAnimation(q.Int(0, 0), q.Int(1, -1), loop, 0) ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQueryPlayModelAnimationFade(const ModuleQuery& q) {
+  const bool loop = q.Count() < 3 || q.Int(2, 1) != 0;
+  const bool done = PlayScene3DModelAnimation(q.Int(0, 0), q.Int(1, -1), loop, static_cast<float>(q.Num(3, 0.2)));
+  return BuiltinValue::Number(done ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQuerySetModelAnimationSpeed(const ModuleQuery& q) {
+  return BuiltinValue::Number(SetScene3DModelAnimationSpeed(q.Int(0, 0), static_cast<float>(q.Num(1, 1))) ? 1 : 0);
+}
+
+std::optional<BuiltinValue> Scene3DQueryModelAnimationTime(const ModuleQuery& q) {
+  const Scene3DModel* model = GetScene3DView().FindModel(q.Int(0, 0));
+  return BuiltinValue::Number(model == nullptr ? 0 : model->time);
+}
+
+std::optional<BuiltinValue> Scene3DQueryFindModelByPath(const ModuleQuery& q) {
+  return BuiltinValue::Number(GetScene3DView().FindModelByPath(q.Text(0)));
+}
 
 std::optional<BuiltinValue> Scene3DQueryCreateInstances(const ModuleQuery& q) {
   return BuiltinValue::Number(CreateSceneInstances(q.Int(0, 0), q.Int(1, 0), q.Int(2, 100)));
@@ -650,17 +831,17 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"createRing", Scene3DQueryCreateRing},
     {"createMaterial", Scene3DQueryCreateMaterial},
     {"addItem", Scene3DQueryAddItem, QueryGuard::AtLeast, 1},
-    {"loadModel", QueryStandInZero, QueryGuard::AtLeast, 1},
-    {"addModel", QueryStandInZero, QueryGuard::AtLeast, 1},
-    {"modelAnimationCount", QueryStandInZero, QueryGuard::AtLeast, 1},
-    {"findModelAnimation", QueryStandInMinusOne, QueryGuard::AtLeast, 2},
-    {"modelPartCount", QueryStandInZero, QueryGuard::AtLeast, 1},
-    {"modelSize", QueryStandInZero, QueryGuard::AtLeast, 1},
-    {"playModelAnimation", QueryStandInZero, QueryGuard::AtLeast, 2},
-    {"playModelAnimationFade", QueryStandInZero},
-    {"setModelAnimationSpeed", QueryStandInZero},
-    {"modelAnimationTime", QueryStandInZero},
-    {"findModelByPath", QueryStandInZero},
+    {"loadModel", Scene3DQueryLoadModel, QueryGuard::AtLeast, 1},
+    {"addModel", Scene3DQueryAddModel, QueryGuard::AtLeast, 1},
+    {"modelAnimationCount", Scene3DQueryModelAnimationCount, QueryGuard::AtLeast, 1},
+    {"findModelAnimation", Scene3DQueryFindModelAnimation, QueryGuard::AtLeast, 2},
+    {"modelPartCount", Scene3DQueryModelPartCount, QueryGuard::AtLeast, 1},
+    {"modelSize", Scene3DQueryModelSize, QueryGuard::AtLeast, 1},
+    {"playModelAnimation", Scene3DQueryPlayModelAnimation, QueryGuard::AtLeast, 2},
+    {"playModelAnimationFade", Scene3DQueryPlayModelAnimationFade},
+    {"setModelAnimationSpeed", Scene3DQuerySetModelAnimationSpeed},
+    {"modelAnimationTime", Scene3DQueryModelAnimationTime},
+    {"findModelByPath", Scene3DQueryFindModelByPath},
     {"addStreamedModel", QueryStandInZero},
     {"streamedModelHandle", QueryStandInZero},
     {"streamedLoadedCount", QueryStandInZero},
@@ -721,9 +902,6 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"setMaterialTexture"},
-    {"loadModel"}, {"addModel"}, {"setModelTransform"},
-    {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
     {"setItemGroup"}, {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
     {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
     {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},

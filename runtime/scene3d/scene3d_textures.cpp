@@ -1,5 +1,7 @@
 #include "runtime/scene3d/scene3d_textures.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,6 +46,31 @@ int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* 
   TrackTextureResource(id, "<glb embedded>", w, h);
   *width = w;
   *height = h;
+  return id;
+}
+
+int Scene3DView::LoadModelTexture(const std::string& path) {
+  if (path.empty()) return 0;
+  if (const auto cached = textureCache.find(path); cached != textureCache.end()) return cached->second;
+  std::string resolved;
+  std::unique_ptr<ImageBgra> image;
+  unsigned width = 0, height = 0;
+  if (!LoadImage(path, &resolved, &image, &width, &height) || image == nullptr || image->width < 1 ||
+      image->height < 1) {
+    return 0;
+  }
+  int id = 0;
+  if (IsRendererReady()) id = renderer->CreateTexture(image->pixels.data(), image->width, image->height, image->stride, true);
+  if (id == 0) {
+    ImageTextureSink* sink = GetImageTextureSink();
+    id = sink != nullptr
+             ? sink->CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height, image->stride)
+             : 0;
+  }
+  if (id == 0) return 0;
+  TrackTextureResource(id, path, image->width, image->height);
+  if (id >= 1) AddTexture(id);
+  textureCache[path] = id;
   return id;
 }
 

@@ -1,4 +1,5 @@
-// Textures of pictures embedded in 3D models.
+// Textures of pictures embedded in 3D models (the view's LoadModelTexture
+// takes the picture files they name).
 #pragma once
 
 #include <cstddef>

@@ -275,6 +275,28 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_GT(PictureShare(menu, 150, 454, 128, 72), 0.3);
   EXPECT_LT(PictureShare(menu, 150, 154, 128, 72), 0.1);
 
+  // The strip walks beside the box on the hill: twenty frames on, the
+  // pixels that changed all lie around the strip (the box, the sky, the
+  // grass and the two in front stay as they were).
+  ImageBgra walking, walked;
+  ASSERT_EQ(DecodeImageFile((m_captures / "hill3d-model.png").string(), &walking), ImageCodecStatus::kOk);
+  ASSERT_EQ(DecodeImageFile((m_captures / "hill3d-model-later.png").string(), &walked), ImageCodecStatus::kOk);
+  ASSERT_EQ(walking.width, walked.width);
+  long long strip_changed = 0, elsewhere = 0;
+  for (int y = 0; y < walking.height; ++y) {
+    for (int x = 0; x < walking.width; ++x) {
+      const std::uint8_t* p = &walking.pixels[static_cast<std::size_t>(y) * walking.stride + x * 4];
+      const std::uint8_t* q = &walked.pixels[static_cast<std::size_t>(y) * walked.stride + x * 4];
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(p[c] - q[c]));
+      if (d <= 2) continue;
+      const bool near_strip = x >= 620 && x < 800 && y >= 150 && y < 530;
+      ++(near_strip ? strip_changed : elsewhere);
+    }
+  }
+  EXPECT_GT(strip_changed, 2000);
+  EXPECT_EQ(elsewhere, 0);
+
   // The sideways shake moves the scene along x only: a strip of the frame's
   // left or right edge is uncovered while the top row and the floor's edge
   // stay where the scene at rest has them (the guide, fading in, is left out).
@@ -1009,7 +1031,8 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
 // The sample with a start-up that includes Scene3DTest: the 3D view is
 // begun at 320 x 180 on the program's device, attached to layer 5 and
 // ended; begun again, it answers that it is ready (so the start-up attaches
-// it to layer 7) until it ends. Then the story goes on to its first line.
+// it to layer 7) and refuses a damaged model file, until it ends. Then the
+// story goes on to its first line.
 TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "scene3d";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -1018,8 +1041,12 @@ TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
     startup << "\nInclude(\"system/Scene3DTest\");\n"
                "Scene3D.begin(320, 180);\n"
                "if (Scene3D.isReady() == 1) {\n  Scene3D.attach(7);\n}\n"
+               "if (Scene3D.loadModel(\"model/bad.glb\") == 0) {\n  System.log(\"Scene3D.loadModel failed\");\n}\n"
                "Scene3D.end();\n";
   }
+  // A GLB header without any chunk.
+  const std::string bad("glTF\x02\0\0\0\x10\0\0\0", 12);
+  ASSERT_TRUE(WriteWholeFile((game / "model" / "bad.glb").string(), bad));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/scene3d_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   std::string diag, terminal;
@@ -1027,8 +1054,8 @@ TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
   ReadWholeFileText((work / "output.txt").string(), &terminal);
   const std::string log = diag + terminal;
   e2e::ExpectInOrder(log, {"[3D] 描画先を用意した", "[3D] 開始 320x180", "[3D] 層 5 へ載せた（テクスチャ ",
-                           "/ 320x180）", "[3D] 終了", "[3D] 開始 320x180", "[3D] 層 7 へ載せた", "[3D] 終了",
-                           "ShowText 結果=成功、クリック待ち"});
+                           "/ 320x180）", "[3D] 終了", "[3D] 開始 320x180", "[3D] 層 7 へ載せた",
+                           "Scene3D.loadModel failed", "[3D] 終了", "ShowText 結果=成功、クリック待ち"});
   EXPECT_EQ(log.find("[3D] 使えない環境"), std::string::npos);
 }
 

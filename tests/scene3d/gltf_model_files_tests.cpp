@@ -1,6 +1,7 @@
 // Real models other tools wrote, read as they are and in the other forms the
-// test writer converts them to; and the writer's triangle cut short and with
-// flipped bytes, which must read or fail with one message.
+// test writer converts them to, their content against the folder's list of
+// counts and their clips against their own keys; and the writer's models
+// cut short and with flipped bytes, which must read or fail with one message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,17 +113,168 @@ TEST(GltfModelFiles, SampleModelsReadInEveryForm) {
   }
 }
 
+// The model as the reader makes it from a file of the shared folder.
+GltfDocument ReadSharedModel(const std::string& name) {
+  const fs::path path = SharedGltfFolder() / name;
+  GltfReader reader;
+  GltfDocument doc;
+  const bool ok = reader.ReadFile(
+      path.string(),
+      [](const std::string& file, std::vector<std::uint8_t>& bytes) {
+        bytes = ReadBytes(file);
+        return !bytes.empty();
+      },
+      &doc);
+  EXPECT_TRUE(ok) << name << ": " << reader.error;
+  return doc;
+}
+
+JsonValue ParsedJson(const Bytes& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  JsonValue root;
+  JsonParser parser(text.data(), text.size());
+  EXPECT_TRUE(parser.Parse(root)) << parser.error;
+  return root;
+}
+
+// Every file's model holds what the folder's list of counts says: nodes,
+// meshes, primitives, clips, skins and materials; its scene roots are the
+// default scene's nodes; and its file has the scenes and cameras counted.
+TEST(GltfModelFiles, SceneContentMatchesTheListOfCounts) {
+  const Bytes listing = ReadBytes(SharedGltfFolder() / "EXPECTED.md");
+  const std::string text(listing.begin(), listing.end());
+  const std::size_t open = text.find("```json");
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t start = text.find('{', open);
+  const std::size_t end = text.find("```", start);
+  const JsonValue expected = ParsedJson(Bytes(text.begin() + start, text.begin() + end));
+  ASSERT_GE(expected.Count(), 10u);
+  for (const auto& [name, counts] : expected.members) {
+    SCOPED_TRACE(name);
+    const GltfDocument doc = ReadSharedModel(name);
+    std::size_t primitives = 0;
+    for (const GltfMesh& mesh : doc.meshes) primitives += mesh.primitives.size();
+    EXPECT_EQ(doc.nodes.size(), counts.Find("nodes").AsInt(-1));
+    EXPECT_EQ(doc.meshes.size(), counts.Find("meshes").AsInt(-1));
+    EXPECT_EQ(primitives, counts.Find("primitives").AsInt(-1));
+    EXPECT_EQ(doc.animations.size(), counts.Find("animations").AsInt(-1));
+    EXPECT_EQ(doc.skins.size(), counts.Find("skins").AsInt(-1));
+    EXPECT_EQ(doc.materials.size(), counts.Find("materials").AsInt(-1));
+    const JsonValue root = ParsedJson(ReadBytes(SharedGltfFolder() / name));
+    EXPECT_EQ(root.Find("scenes").Count(), counts.Find("scenes").AsInt(-1));
+    EXPECT_EQ(root.Find("cameras").Count(), counts.Find("cameras").AsInt(-1));
+    const JsonValue& scene_nodes = root.Find("scenes").At(static_cast<std::size_t>(counts.Find("scene").AsInt(0)));
+    std::vector<std::int32_t> roots;
+    for (std::size_t i = 0; i < scene_nodes.Find("nodes").Count(); ++i) {
+      roots.push_back(scene_nodes.Find("nodes").At(i).AsInt(-1));
+    }
+    EXPECT_EQ(doc.sceneRoots, roots);
+    for (const GltfNode& node : doc.nodes) {
+      for (const std::int32_t child : node.children) {
+        EXPECT_EQ(doc.nodes[static_cast<std::size_t>(child)].parent, &node - doc.nodes.data());
+      }
+    }
+  }
+}
+
+// The clips of real files sample to their own accessors' key values at the
+// key times, and half-way between two keys to the mean of the two (for
+// rotations the sum along the shorter arc, compared as unit quaternions).
+TEST(GltfModelFiles, ClipsSampleToTheirOwnKeys) {
+  int checked = 0;
+  for (const char* name : {"AnimatedTriangle.gltf", "BoxAnimated.gltf", "SimpleSkin.gltf"}) {
+    SCOPED_TRACE(name);
+    const GltfDocument doc = ReadSharedModel(name);
+    const Bytes file = ReadBytes(SharedGltfFolder() / name);
+    const torvex_test::GltfReadOutcome read = torvex_test::ReadGltfCompletely("m.gltf", {{"m.gltf", file}});
+    ASSERT_TRUE(read.ok) << read.error;
+    const JsonValue root = ParsedJson(file);
+    ASSERT_EQ(doc.animations.size(), root.Find("animations").Count());
+    for (std::size_t a = 0; a < doc.animations.size(); ++a) {
+      const GltfAnimation& clip = doc.animations[a];
+      const JsonValue& clip_json = root.Find("animations").At(a);
+      ASSERT_EQ(clip.channels.size(), clip_json.Find("channels").Count());
+      for (const GltfAnimationChannel& channel : clip.channels) {
+        const JsonValue& sampler = clip_json.Find("samplers").At(static_cast<std::size_t>(channel.sampler));
+        const std::vector<float>& times = read.accessors.at(static_cast<std::size_t>(sampler.Find("input").AsInt(-1)));
+        const std::vector<float>& values = read.accessors.at(static_cast<std::size_t>(sampler.Find("output").AsInt(-1)));
+        const std::size_t c = channel.path == GltfAnimationChannel::kRotation ? 4 : 3;
+        ASSERT_EQ(values.size(), times.size() * c);
+        const auto key = [&](std::size_t i) { return std::vector<float>(values.begin() + i * c, values.begin() + (i + 1) * c); };
+        const auto sampled = [&](float time) {
+          std::vector<vk3d::NodeTransform> pose(doc.nodes.size());
+          for (std::size_t i = 0; i < pose.size(); ++i) pose[i] = doc.nodes[i].local;
+          clip.Sample(time, false, pose);
+          const vk3d::NodeTransform& t = pose[static_cast<std::size_t>(channel.node)];
+          if (channel.path == GltfAnimationChannel::kRotation) {
+            return std::vector<float>{t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w};
+          }
+          const float* v = channel.path == GltfAnimationChannel::kTranslation ? t.translation : t.scale;
+          return std::vector<float>(v, v + 3);
+        };
+        const auto expect_near = [&](std::vector<float> got, std::vector<float> want, float time) {
+          // Rotations as unit quaternions on the same side (the files'
+          // keys are written to three places).
+          if (c == 4) {
+            float dot = 0, got_length = 0, want_length = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+              dot += got[k] * want[k];
+              got_length += got[k] * got[k];
+              want_length += want[k] * want[k];
+            }
+            for (float& g : got) g /= std::sqrt(got_length);
+            for (float& w : want) w *= (dot < 0 ? -1.0f : 1.0f) / std::sqrt(want_length);
+          }
+          for (std::size_t k = 0; k < c; ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << "time " << time << " component " << k;
+          ++checked;
+        };
+        for (std::size_t i = 0; i < times.size(); ++i) {
+          expect_near(sampled(times[i]), key(i), times[i]);
+          if (i + 1 == times.size()) continue;
+          std::vector<float> a0 = key(i), a1 = key(i + 1), mean(c);
+          float dot = 0;
+          for (std::size_t k = 0; k < c; ++k) dot += a0[k] * a1[k];
+          const float turn = c == 4 && dot < 0 ? -1.0f : 1.0f;
+          for (std::size_t k = 0; k < c; ++k) mean[k] = (a0[k] + turn * a1[k]) / 2;
+          const float half = (times[i] + times[i + 1]) / 2;
+          expect_near(sampled(half), mean, half);
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 40);
+
+  // The morph weights are read as a channel that moves nothing.
+  const GltfDocument morph = ReadSharedModel("SimpleMorph.gltf");
+  ASSERT_EQ(morph.animations.size(), 1u);
+  ASSERT_EQ(morph.animations[0].channels.size(), 1u);
+  EXPECT_EQ(morph.animations[0].channels[0].path, GltfAnimationChannel::kWeights);
+  std::vector<vk3d::NodeTransform> pose(morph.nodes.size());
+  morph.animations[0].Sample(morph.animations[0].duration / 2, false, pose);
+  for (std::size_t i = 0; i < pose.size(); ++i) {
+    EXPECT_EQ(pose[i].translation[0], 0.0f);
+    EXPECT_EQ(pose[i].scale[0], 1.0f);
+    EXPECT_EQ(pose[i].rotation.w, 1.0f);
+  }
+}
+
 TEST(GltfModelFiles, CutAndFlippedFilesReadOrFailWithOneMessage) {
   const torvex_test::GltfModel triangle = torvex_test::TriangleModel();
   const std::string embedded = torvex_test::WriteEmbeddedGltf(triangle);
-  const std::vector<Bytes> files = {torvex_test::WriteGlbModel(triangle), Bytes(embedded.begin(), embedded.end())};
+  // The skinned strip and the textured box take the damage through the
+  // model readers: primitives, materials, nodes, skins and clips.
+  const std::vector<Bytes> files = {torvex_test::WriteGlbModel(triangle), Bytes(embedded.begin(), embedded.end()),
+                                    torvex_test::WriteGlbModel(torvex_test::SkinnedStripModel()),
+                                    torvex_test::WriteGlbModel(torvex_test::TexturedBoxModel())};
   int failures = 0;
   int reads = 0;
   for (const Bytes& whole : files) {
     const torvex_test::GltfReadOutcome intact = torvex_test::ReadGltfCompletely("m", {{"m", whole}});
     ASSERT_TRUE(intact.ok) << intact.error;
-    ASSERT_EQ(intact.accessors.size(), 3u);
-    EXPECT_EQ(intact.accessors[2], (std::vector<float>{0.0f, 128.0f / 255.0f, 1.0f, 1.0f}));
+    if (&whole - files.data() < 2) {
+      ASSERT_EQ(intact.accessors.size(), 3u);
+      EXPECT_EQ(intact.accessors[2], (std::vector<float>{0.0f, 128.0f / 255.0f, 1.0f, 1.0f}));
+    }
     std::vector<Bytes> variants;
     for (std::size_t n = 0; n < whole.size(); ++n) variants.emplace_back(whole.begin(), whole.begin() + n);
     for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -137,6 +289,10 @@ TEST(GltfModelFiles, CutAndFlippedFilesReadOrFailWithOneMessage) {
       if (out.ok) {
         ++reads;
         EXPECT_TRUE(out.error.empty()) << out.error;
+        for (const GltfAnimation& clip : out.document.animations) {
+          std::vector<vk3d::NodeTransform> pose(out.document.nodes.size());
+          clip.Sample(0.3f, true, pose);
+        }
       } else {
         ++failures;
         EXPECT_FALSE(out.error.empty());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/render_core.h"
@@ -147,6 +148,9 @@ void Scene3DView::PointItemAtInstances(int item) {
 }
 
 void Scene3DView::ClearItems() {
+  for (const std::shared_ptr<Scene3DModel>& model : models) {
+    if (model != nullptr) model->parts.clear();
+  }
   items.clear();
   transforms.clear();
   transformTweens.clear();
@@ -226,8 +230,62 @@ bool Scene3DView::Attach(int layer) {
   return true;
 }
 
+Scene3DModel* Scene3DView::FindModel(int id) {
+  if (id < 1 || static_cast<std::size_t>(id) > models.size()) return nullptr;
+  return models[static_cast<std::size_t>(id - 1)].get();
+}
+
+int Scene3DView::LoadModel(const std::string& path) {
+  if (path.empty() || !IsRendererReady()) return 0;
+  auto model = std::make_shared<Scene3DModel>(this);
+  if (!model->LoadGltf(path, &ReadStreamedModelFile) || !model->BuildRendererResources()) return 0;
+  models.push_back(std::move(model));
+  return static_cast<int>(models.size());
+}
+
+int Scene3DView::FindModelByPath(const std::string& path) const {
+  if (path.empty()) return 0;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    if (models[i] != nullptr && models[i]->sourcePath == path) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+void Scene3DView::AdvanceModels(std::uint64_t now_ms) {
+  if (models.empty()) return;
+  const std::uint64_t last = modelTickMs;
+  modelTickMs = now_ms;
+  if (last == 0) return;
+  const float dt = std::min(static_cast<float>(now_ms - last) / 1000.0f, kScene3DMaxFrameStep);
+  for (const std::shared_ptr<Scene3DModel>& model : models) {
+    if (model != nullptr) model->Update(dt);
+  }
+}
+
+void Scene3DView::ClearModels() {
+  models.clear();
+  modelTickMs = 0;
+}
+
+void Scene3DView::RemoveItem(int id) {
+  if (Scene3DItem* item = FindItem(id)) {
+    item->visible = false;
+    item->mesh = 0;
+    item->instances = nullptr;
+    item->instanceCount = 0;
+  }
+  const auto same = [id](const auto& entry) { return entry.item == id; };
+  std::erase_if(transformTweens, same);
+  std::erase_if(opacityTweens, same);
+  std::erase_if(spins, same);
+  instances.erase(id);
+  instanceCapacity.erase(id);
+}
+
 void Scene3DView::End() {
   active = false;
+  // The models destroy their own meshes and materials before the tables go.
+  ClearModels();
   Scene3DTween::StopAll(*this);
   ClearItems();
   lights.clear();
@@ -256,6 +314,11 @@ bool Scene3DView::CheckDeviceRecreated() {
   const std::uint32_t generation = Core()->GetDeviceGeneration();
   if (generation == deviceGenerationSeen) return false;
   deviceGenerationSeen = generation;
+  // The models' meshes and materials died with the device: no GPU call.
+  for (const std::shared_ptr<Scene3DModel>& model : models) {
+    if (model != nullptr) model->AbandonRendererResources();
+  }
+  ClearModels();
   if (!IsRendererReady()) return false;
   DiagLog::Write("[3D] デバイスが作り直された。場面を捨てて作り直しを待つ\n");
   ClearItems();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 namespace torvex {
 
 class RenderCore;
+struct Scene3DModel;
 
 /// One drawable entry of the scene: a mesh with a material, its world
 /// matrix, flags, levels of detail and instance list, as the renderer takes it.
@@ -137,6 +139,30 @@ struct Scene3DView {
   std::uint32_t itemClears = 0;
   /// The render core the renderer binds to; null: the process-wide one.
   RenderCore* renderCore = nullptr;
+  /// The loaded models, model id i + 1 in slot i; only appended to, and
+  /// emptied with the scene.
+  std::vector<std::shared_ptr<Scene3DModel>> models;
+  /// When the models last stepped their clips (0: not yet).
+  std::uint64_t modelTickMs = 0;
+
+  /// The model of a 1-based id; null for any other id.
+  Scene3DModel* FindModel(int id);
+  /// Loads, uploads and appends the model file; its id, 0 when the path is
+  /// empty, the renderer not ready or the file unreadable.
+  int LoadModel(const std::string& path);
+  /// The first model loaded from exactly this path; 0 when none.
+  int FindModelByPath(const std::string& path) const;
+  /// Every model steps its clip by the time since the last call (at most
+  /// kScene3DMaxFrameStep; the first call only notes the time).
+  void AdvanceModels(std::uint64_t now_ms);
+  /// Destroys every model and its renderer objects.
+  void ClearModels();
+  /// The texture of a picture file for a model or a material, one per path;
+  /// 0 when it cannot be read.
+  int LoadModelTexture(const std::string& path);
+  /// Takes the item out of the drawing (its id stays used) and drops its
+  /// tweens, spins and instance list.
+  void RemoveItem(int id);
 
   /// Appends the item with a transform at the origin; its 1-based id.
   int AddItem(const Scene3DItem& item);
@@ -176,7 +202,8 @@ struct Scene3DView {
   /// list or for a negative count.
   bool SetInstanceCount(int item, std::int32_t count);
   /// Empties the items with their transforms, tweens, spins and instance
-  /// tables; lights, their tweens and the camera tween stay.
+  /// tables, and the models' part lists (their ids would name later items);
+  /// lights, their tweens and the camera tween stay.
   void ClearItems();
   /// Hides the item for good: its meshes and instances are cleared and its
   /// tweens and spin dropped; the id stays taken. Unknown ids do nothing.

@@ -1,7 +1,8 @@
 // Fuzz entry of the 3D scene's readers. The first byte picks one: 0 the
 // JSON reader alone, 1 a glTF JSON file, 2 a GLB container (the rest of the
 // byte values fall to these by their remainder). A document that reads has
-// every accessor read as well; one external file beside the model,
+// every accessor read as well, its node matrices computed and each clip
+// sampled; one external file beside the model,
 // "ext0.bin", holds the input's last 64 bytes, and any other name is not there.
 #include <algorithm>
 #include <cstddef>
@@ -32,5 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files["m/model.gltf"] = body;
   const torvex_test::GltfReadOutcome out = torvex_test::ReadGltfCompletely("m/model.gltf", files);
   if (out.ok != out.error.empty()) __builtin_trap();
+  if (!out.ok) return 0;
+  // The model's node tree and each clip at a few times, looped and not.
+  const torvex::GltfDocument& doc = out.document;
+  std::vector<vk3d::Matrix4> global;
+  doc.ComputeGlobalMatrices(nullptr, &global);
+  if (global.size() != doc.nodes.size()) __builtin_trap();
+  std::vector<vk3d::NodeTransform> rest(doc.nodes.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = doc.nodes[i].local;
+  for (const torvex::GltfAnimation& clip : doc.animations) {
+    for (const float time : {-0.5f, 0.0f, 0.37f, clip.duration, clip.duration * 2.5f}) {
+      for (const bool loop : {false, true}) {
+        std::vector<vk3d::NodeTransform> pose = rest;
+        clip.Sample(time, loop, pose);
+        doc.ComputeGlobalMatrices(&pose, &global);
+      }
+    }
+  }
   return 0;
 }

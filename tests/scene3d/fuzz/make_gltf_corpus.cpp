@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
   two.root.members["buffers"].elements[1].members.erase("uri");
   ok &= WriteSeed(folder, "glb_two_buffers", 2,
                   TextOf(WriteGlb(WriteJsonText(two.root), triangle.buffers[0])));
+  ok &= WriteSeed(folder, "glb_skinned_strip", 2, TextOf(WriteGlbModel(SkinnedStripModel())));
+  ok &= WriteSeed(folder, "gltf_skinned_strip", 1, WriteEmbeddedGltf(SkinnedStripModel()));
+  ok &= WriteSeed(folder, "glb_textured_box", 2, TextOf(WriteGlbModel(TexturedBoxModel())));
   GlbOptions zero_pad;
   zero_pad.jsonPad = '\0';
   ok &= WriteSeed(folder, "glb_zero_padded", 2, TextOf(WriteGlb(R"({"asset":{"version":"2.0"}})", {}, zero_pad)));
