@@ -160,8 +160,9 @@ struct Scene3DView {
   /// The texture of a picture file for a model or a material, one per path;
   /// 0 when it cannot be read.
   int LoadModelTexture(const std::string& path);
-  /// Takes the item out of the drawing (its id stays used) and drops its
-  /// tweens, spins and instance list.
+  /// Takes the item out of the drawing for good: its meshes and instances
+  /// are cleared and its tweens and spin dropped; the id stays taken.
+  /// Unknown ids do nothing.
   void RemoveItem(int id);
 
   /// Appends the item with a transform at the origin; its 1-based id.
@@ -205,9 +206,6 @@ struct Scene3DView {
   /// tables, and the models' part lists (their ids would name later items);
   /// lights, their tweens and the camera tween stay.
   void ClearItems();
-  /// Hides the item for good: its meshes and instances are cleared and its
-  /// tweens and spin dropped; the id stays taken. Unknown ids do nothing.
-  void RemoveItem(int id);
 
   bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
   /// Ready with a target texture (the script getter isReady).
