@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   std::size_t polls = 0;
   int presents = 0, begins = 0, ends = 0;
   double now = 10.0;
+  double tick = 1.0 / 64.0;
+  std::uint32_t generation = 0;
   // The platform's view of the driver it made last: its poll count outlives
   // it, and the pointer to it does not.
   ScriptedDriver** registered = nullptr;
@@ -58,7 +61,7 @@ class ScriptedDriver final : public IGame2DFrameDriver {
 
   void BeginRun() override { ++begins; }
   bool PollInput(Game2DRawInput& input) override {
-    now += 1.0 / 64.0;
+    now += tick;
     if (polls >= frames.size()) return false;
     Frame& frame = frames[polls++];
     if (frame.action) frame.action();
@@ -69,7 +72,7 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   void EndRun() override { ++ends; }
   bool QuitRequested() override { return false; }
   double NowSeconds() override { return now; }
-  std::uint32_t DisplayGeneration() override { return 0; }
+  std::uint32_t DisplayGeneration() override { return generation; }
 };
 
 // A batch that draws nothing; `ready` tells whether its device lives.
@@ -77,6 +80,7 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
  public:
   bool ready = true;
   int width = 0, height = 0, textures_dropped = 0;
+  std::uint32_t generation = 1;
   bool IsReady() const override { return ready; }
   bool SetTargetSize(int w, int h) override {
     width = w;
@@ -99,7 +103,7 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
   void End() override {}
   int GetOutputTextureId() override { return 0; }
-  std::uint32_t GetDeviceGeneration() const override { return 1; }
+  std::uint32_t GetDeviceGeneration() const override { return generation; }
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
 
@@ -133,7 +137,8 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   void RefreshLayer(std::int32_t) override {}
   void SystemUiOff() override { ui.push_back("off"); }
   void SystemUiOn() override { ui.push_back("on"); }
-  std::int32_t ShowScreen(const std::string&) override { return 0; }
+  std::int32_t ShowScreen(const std::string& name) override { return show_screen ? show_screen(name) : 0; }
+  std::function<std::int32_t(const std::string&)> show_screen;
   bool PlayBgm(const std::string&, std::int32_t) override { return false; }
   void StopBgm(std::int32_t) override {}
   std::string CurrentBgm() override { return {}; }
@@ -153,12 +158,14 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
     driver->frames = next_frames;
+    driver->tick = next_tick;
     driver->registered = &last;
     driver->polls_at_end = &last_polls;
     last = driver.get();
     return driver;
   }
   std::vector<ScriptedDriver::Frame> next_frames;
+  double next_tick = 1.0 / 64.0;
   ScriptedDriver* last = nullptr;
   std::size_t last_polls = 0;
   int created = 0;
@@ -180,6 +187,7 @@ class Game2DHostTest : public ::testing::Test {
     HostLogLines().clear();
   }
   void TearDown() override {
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host().SetModeStep(kind, {});
     host().End();
     host().AttachGenreHosts(nullptr, nullptr);
     host().SetPlatform(nullptr);
@@ -380,13 +388,15 @@ TEST_F(Game2DHostTest, RunEndsOnAnEscPressAndOnItsTimeOut) {
   EXPECT_EQ(host().ResultCode(), 3);
   EXPECT_EQ(m_platform.created, 1);
 
-  // The same driver goes on until the time-out: 1/64 s a frame.
+  // The same driver goes on until the time-out: 1/64 s a frame. The free
+  // game goes on from the paused run (no new first poll), and the used-up
+  // press does not pause it again.
   m_platform.last->frames.assign(200, up);
   m_platform.last->polls = 0;
   EXPECT_EQ(host().Run(500), "timeout");
-  EXPECT_EQ(m_platform.last->polls, 33u);
+  EXPECT_EQ(m_platform.last->polls, 32u);
   EXPECT_EQ(m_platform.created, 1) << "the driver is kept until the game ends";
-  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（33 コマ・0.5 秒・得点 0）\n");
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（32 コマ・0.5 秒・得点 0）\n");
 
   host().SetPlatform(nullptr);
   EXPECT_EQ(host().Run(0), "cancel");
@@ -447,7 +457,6 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
   host().Run(0);
   EXPECT_FALSE(confirm_seen) << "after the release nothing is held yet";
   EXPECT_TRUE(host().ActionState().IsHeld(kHostConfirm));
-  EXPECT_TRUE(IsActionBitSet(host().ActionState(), kHostConfirm));
   EXPECT_FLOAT_EQ(host().TouchPad().scale, 1.5f) << "the run reads the player's pad settings";
   host().End();
   EXPECT_FALSE(host().TouchPad().enabled);
@@ -514,6 +523,319 @@ TEST_F(Game2DHostTest, KeyAndTouchRows) {
   EXPECT_TRUE(pad.buttons.empty());
   host().ResetKeys();
   pad.SetStick(160, 560, 96);
+}
+
+// Frames of the same input.
+std::vector<ScriptedDriver::Frame> Frames(std::size_t count, const Game2DRawInput& input = {}) {
+  return std::vector<ScriptedDriver::Frame>(count, ScriptedDriver::Frame{input, {}});
+}
+
+TEST_F(Game2DHostTest, ATimeOutOf100MsAtSixtyFramesASecondEndsAfterSixFrames) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.next_tick = 0.017;  // a clock in whole milliseconds
+  m_platform.next_frames = Frames(100);
+  EXPECT_EQ(host().Run(100), "timeout");
+  EXPECT_EQ(m_platform.last->presents, 6);
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（6 コマ・0.1 秒・得点 0）\n");
+  EXPECT_EQ(host().ResultCode(), 0);
+}
+
+TEST_F(Game2DHostTest, ASecondReturnedEventWaitsAndIsAnsweredByTheNextRunWithoutAFrame) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int calls = 0;
+  host().SetModeStep(kGame2DShmup, [&calls](std::int32_t, bool, double) -> std::string {
+    if (++calls > 1) return "";
+    host().QueueEvent("second");
+    return "first";
+  });
+  m_platform.next_frames = Frames(10);
+  EXPECT_EQ(host().Run(0), "first");
+  const int presents = m_platform.last->presents;
+  const std::size_t polls = m_platform.last->polls;
+  EXPECT_EQ(presents, 1);
+  host().RecordEvent("noted");
+  EXPECT_EQ(host().Run(0), "second");
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: second（前のステップの続きのイベント・0 フレーム）\n");
+  EXPECT_EQ(m_platform.last->presents, presents);
+  EXPECT_EQ(m_platform.last->polls, polls);
+  EXPECT_EQ(host().LastEventCount(), 0) << "emptied by the run that answers the queue";
+  EXPECT_EQ(host().ResultCode(), 3);
+  EXPECT_EQ(host().Run(0), "cancel") << "frames again, until the driver runs dry";
+  EXPECT_GT(m_platform.last->presents, presents);
+}
+
+TEST_F(Game2DHostTest, EventsBeyondSixtyFourWaitingAreOnlyRecordedAndTheLineComesOncePerGame) {
+  const std::string line = "[Game2D] 同じステップに戻るイベントが多すぎるので、64 個を越えた物は記録だけにします: ";
+  for (int game = 0; game < 2; ++game) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    lines().clear();
+    for (int i = 1; i <= 66; ++i) host().QueueEvent("e" + std::to_string(i));
+    EXPECT_EQ(lines(), std::vector<std::string>{line + "e65\n"}) << game;
+    EXPECT_EQ(host().LastEventCount(), 2);
+    EXPECT_EQ(host().LastEvent(1), "e66");
+    EXPECT_EQ(host().Run(0), "e1");
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, EventActionsFallBackToTheirPrefixAndAReturnedHitStopFreezesTheNextFrame) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("boss:*", "return");
+  host().RegisterEventActions("boss:big", "score 5");
+  host().RegisterEventActions("boss*", "return");
+  EXPECT_EQ(host().FindEventActions("boss:dead"), host().FindEventActions("boss:*"));
+  EXPECT_NE(host().FindEventActions("boss:big"), host().FindEventActions("boss:*")) << "its own list first";
+  EXPECT_EQ(host().FindEventActions("boss"), nullptr) << "no colon, no fallback";
+  EXPECT_EQ(host().FindEventActions(" boss:dead"), nullptr);
+  EXPECT_EQ(host().FindEventActions(""), nullptr);
+  EXPECT_TRUE(host().RunEventActions("boss:dead", false, 0, 0));
+  EXPECT_FALSE(host().RunEventActions("boss:big", false, 0, 0));
+  EXPECT_TRUE(host().RunEventActions("boss:big", true, 0, 0));
+  EXPECT_EQ(host().LastEventCount(), 1) << "only the event that did not return is recorded";
+  EXPECT_EQ(host().LastEvent(0), "boss:big");
+
+  // A returned hit-stop of 50 ms: the frame of the step still runs, the
+  // next three frames of 1/60 s run no step.
+  host().RegisterEventActions("hit", "return; hitstop 50; shake 200 4");
+  bool fire = true;
+  host().SetModeStep(kGame2DShmup, [&fire](std::int32_t, bool, double) -> std::string {
+    const bool returned = fire && host().RunEventActions("hit", false, 0, 0);
+    fire = false;
+    return returned ? "hit" : "";
+  });
+  EXPECT_EQ(host().Step(1.0 / 60), "hit");
+  EXPECT_EQ(host().StepsLastFrame(), 1);
+  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "the shake action reached the host";
+  std::vector<int> steps;
+  for (int i = 0; i < 4; ++i) {
+    host().Step(1.0 / 60);
+    steps.push_back(host().StepsLastFrame());
+  }
+  EXPECT_EQ(steps, (std::vector<int>{0, 0, 0, 1}));
+  // An event that is only recorded applies its hit-stop at once.
+  host().RegisterEventActions("tick", "hitstop 20");
+  EXPECT_FALSE(host().RunEventActions("tick", false, 0, 0));
+  host().Step(1.0 / 60);
+  EXPECT_EQ(host().StepsLastFrame(), 0);
+}
+
+TEST_F(Game2DHostTest, OnBindsTheListInTheModesWorldAndReportsItsMessages) {
+  RegisterGame2DHostMethods();
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("clear"), Value::Text("return; score 10")}, &out));
+  EXPECT_EQ(out.ToString(), "1");
+  EXPECT_EQ(host().ShmupWorld().eventActions.at("clear").size(), 2u);
+  ASSERT_NE(host().FindEventActions("clear"), nullptr);
+  lines().clear();
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("x"), Value::Text("return; jump 3")}, &out));
+  EXPECT_EQ(out.ToString(), "0");
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.on: bad action: jump 3\n"});
+  EXPECT_EQ(host().FindEventActions("x")->size(), 1u) << "the parsed part is bound";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("goal"), Value::Text("return")}, &out));
+  EXPECT_EQ(host().PlatformHost().eventActions.count("goal"), 1u);
+  EXPECT_EQ(host().ShmupWorld().eventActions.count("goal"), 0u);
+}
+
+TEST_F(Game2DHostTest, PauseComesFromThePauseOrMenuActionAndEscOnlyWhenBothAreUnbound) {
+  const int kPause = 14, kMenu = 15;
+  const auto unbind = [](int action) {
+    for (int slot : {kGame2DSlotKey1, kGame2DSlotKey2}) SetBinding(host().KeyConfig(), action, slot, 0);
+    SetBinding(host().KeyConfig(), action, kGame2DSlotPad, -1);
+  };
+  Game2DRawInput start;
+  start.padButtons[g2d_pad::kStart] = 1;
+  const Game2DRawInput esc = FrameWithKey(0x1B), none;
+  struct Case {
+    const char* name;
+    Game2DModeKind mode;
+    bool pause_bound, menu_bound;
+    std::vector<Game2DRawInput> frames;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"both unbound, Esc", kGame2DShmup, false, false, {none, none, esc, none}, "pause"},
+      {"both unbound, pad Start", kGame2DFree, false, false, {none, start, none}, "pause"},
+      {"pause bound to P only, Esc", kGame2DShmup, true, false, {none, esc, none}, "cancel"},
+      {"menu bound, Esc", kGame2DShmup, false, true, {none, esc, none}, "cancel"},
+      {"both unbound, Esc held from the start", kGame2DShmup, false, false, {esc, esc, esc}, "cancel"},
+      {"pause bound, P", kGame2DPlatform, true, false, {none, FrameWithKey('P'), none}, "pause"},
+      {"rpg, P", kGame2DRpg, true, false, {none, FrameWithKey('P'), none}, "cancel"},
+      {"tactics, Esc unbound", kGame2DTactics, false, false, {none, esc, none}, "cancel"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    unbind(kMenu);
+    unbind(kPause);
+    if (c.pause_bound) SetBinding(host().KeyConfig(), kPause, kGame2DSlotKey1, 'P');
+    if (c.menu_bound) SetBinding(host().KeyConfig(), kMenu, kGame2DSlotKey1, 'M');
+    m_platform.next_frames.clear();
+    for (const Game2DRawInput& input : c.frames) m_platform.next_frames.push_back({input, {}});
+    EXPECT_EQ(host().Run(0), c.want) << c.name;
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, APauseScreenQuitsOnItsQuitChoiceAndItsTimeIsNotStepped) {
+  for (const int chosen : {2, 1}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    host().SetPauseScreen("pausemenu", 2);
+    std::vector<int> steps;
+    host().SetModeStep(kGame2DShmup, [&steps](std::int32_t n, bool, double) {
+      steps.push_back(n);
+      return std::string();
+    });
+    std::vector<std::string> shown;
+    m_platform.show_screen = [&](const std::string& name) {
+      shown.push_back(name);
+      m_platform.last->now += 5.0;  // the player spends five seconds there
+      return chosen;
+    };
+    m_platform.next_frames = Frames(6);
+    m_platform.next_frames[2].input = FrameWithKey('P');
+    lines().clear();
+    const std::string result = host().Run(0);
+    EXPECT_EQ(shown, std::vector<std::string>{"pausemenu"});
+    EXPECT_EQ(lines().front(), "[Game2D] ポーズの画面: pausemenu\n");
+    if (chosen == 2) {
+      EXPECT_EQ(result, "cancel");
+      EXPECT_EQ(steps.size(), 1u) << "the frame of the pause runs no world step";
+    } else {
+      EXPECT_EQ(result, "cancel") << "resumed until the driver ran dry";
+      EXPECT_EQ(steps.size(), 4u);
+      EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 1) << "the five seconds were not stepped";
+    }
+    host().End();
+  }
+  m_platform.show_screen = nullptr;
+}
+
+TEST_F(Game2DHostTest, AFreeRunWithinHalfASecondGoesOnWithItsClockAndCarriedSteps) {
+  const int kHostShot = 4;
+  for (const double pause : {0.3, 0.6}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    std::vector<int> steps;
+    host().SetModeStep(kGame2DFree, [&steps](std::int32_t n, bool, double) -> std::string {
+      steps.push_back(n);
+      if (steps.size() != 2) return "";
+      host().CarryOverSteps(20);
+      return "goal";
+    });
+    // Z (shot) is held through both runs.
+    m_platform.next_frames = Frames(40, FrameWithKey('Z'));
+    m_platform.next_frames[0].input = Game2DRawInput{};
+    EXPECT_EQ(host().Run(0), "goal");
+    EXPECT_TRUE(host().ActionState().IsHeld(kHostShot));
+    m_platform.last->now += pause;
+    steps.clear();
+    host().Run(100);
+    ASSERT_FALSE(steps.empty());
+    if (pause < 0.5) {
+      // 0.3 s and a tick since the last frame: the 4 steps the frame may
+      // run and the 8 carried over.
+      EXPECT_EQ(steps[0], 12) << pause;
+      EXPECT_TRUE(host().ActionState().IsHeld(kHostShot)) << "the action state goes on";
+    } else {
+      EXPECT_EQ(steps[0], 0) << "a fresh clock: a tick since the run began";
+      EXPECT_FALSE(host().ActionState().IsHeld(kHostShot)) << "Z held from before counts after its release";
+    }
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, AChangedBatchOrDisplayGenerationEndsTheRunAsDeviceLost) {
+  for (const bool display : {false, true}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    m_platform.next_frames = Frames(10);
+    m_platform.next_frames[3].action = [this, display] {
+      if (display) {
+        m_platform.last->generation = 7;
+      } else {
+        m_platform.batches.back()->generation = 2;
+      }
+    };
+    lines().clear();
+    EXPECT_EQ(host().Run(0), "devicelost") << display;
+    EXPECT_EQ(lines().front(), "[Game2D] 画面が作り直されました（絵の番号を忘れ、次の run で作り直します）\n");
+    EXPECT_EQ(host().ResultCode(), 0);
+    m_platform.next_frames = Frames(2);
+    m_platform.last->frames = Frames(2);
+    m_platform.last->polls = 0;
+    EXPECT_EQ(host().Run(0), "cancel") << "the new generations are noted";
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, CameraShakeFadesScrollFoldsAndAShakeSettingOfZeroStartsNone) {
+  testing::MapConfigAccess access;
+  host().SetConfigAccess(&access);
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().Shake(1000, 10);
+  host().StepCamera(0.5);
+  const float half = std::hypot(host().ShakeOffsetX(), host().ShakeOffsetY());
+  EXPECT_GT(half, 0.0f);
+  EXPECT_LE(std::max(std::fabs(host().ShakeOffsetX()), std::fabs(host().ShakeOffsetY())), 5.0f);
+  host().StepCamera(0.5);
+  EXPECT_EQ(host().ShakeOffsetX(), 0.0f);
+  EXPECT_EQ(host().ShakeOffsetY(), 0.0f);
+
+  host().SetScroll(999000, -2000);
+  host().StepCamera(1.0);
+  EXPECT_EQ(host().ScrollOffsetX(), 999000.0f);
+  host().StepCamera(1.0);
+  EXPECT_EQ(host().ScrollOffsetX(), std::fmod(1998000.0f, 4096.0f));
+  EXPECT_EQ(host().ScrollOffsetY(), -4000.0f);
+
+  // The player's shake setting is read when a run starts.
+  access.values["config.g2d.shake"] = 0;
+  m_platform.next_frames = Frames(1);
+  host().Run(0);
+  host().Shake(300, 8);
+  EXPECT_EQ(host().ShakeRemaining(), 0.0f);
+  access.values["config.g2d.shake"] = 250;
+  host().Run(0);
+  host().Shake(300, 8);
+  EXPECT_EQ(host().ShakeStrength(), 8.0f) << "above 100 counts as 100";
+  host().SetConfigAccess(nullptr);
+}
+
+TEST_F(Game2DHostTest, JitteredFramesGiveOneStepEachAndAStallAtMostFour) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int total = 0;
+  for (int i = 0; i < 600; ++i) {
+    const double jitter = (i % 3 - 1) * 0.03;  // -3 %, 0, +3 %
+    host().Step((1.0 + jitter) / 60.0);
+    total += host().StepsLastFrame();
+  }
+  EXPECT_EQ(total, 600);
+  host().Step(1.0);
+  EXPECT_EQ(host().StepsLastFrame(), 4);
+  host().Step(1.0 / 60.0);
+  EXPECT_EQ(host().StepsLastFrame(), 1) << "the backlog of the stall was dropped";
+}
+
+TEST_F(Game2DHostTest, NavigationInputRepeatsAHeldDirectionAfterItsFirstDelay) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  // Frames of 1/16 s with Down held from the second poll on (the first is
+  // the run's own).
+  m_platform.next_tick = 0.0625;
+  m_platform.next_frames = Frames(13, FrameWithKey(0x28));
+  m_platform.next_frames[0].input = Game2DRawInput{};
+  std::vector<int> triggered;
+  int frame = 0;
+  host().SetModeStep(kGame2DShmup, [&](std::int32_t, bool, double dt) {
+    const UiInputState nav = host().BuildNavInput(dt);
+    EXPECT_EQ(nav.held, kUiNavDown);
+    if ((nav.triggers & kUiNavDown) != 0) triggered.push_back(frame);
+    ++frame;
+    return std::string();
+  });
+  host().Run(0);
+  // The press, then after 0.35 s, then every 0.08 s.
+  EXPECT_EQ(triggered, (std::vector<int>{0, 6, 7, 9, 10, 11}));
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

@@ -14,6 +14,7 @@
 
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_system_access.h"
+#include "runtime/game2d/ui_input_state.h"
 
 namespace torvex {
 
@@ -28,6 +29,8 @@ struct Game2DActionState;
 struct TouchPad2D;
 struct ActionWorld2D;
 struct PlatformModeHost;
+struct EventAction;
+struct WorldRequest2D;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -89,6 +92,11 @@ class IGame2DGenreModeHost {
   virtual void SetServices(IGame2DRpgServices* services) = 0;
 };
 
+/// One frame's fixed steps of a mode's world: (steps, input held by a
+/// screen, frame seconds) -> the event word that ends the run, empty while
+/// it goes on. The host clears the action edges after a frame with steps.
+using Game2DModeStep = std::function<std::string(std::int32_t steps, bool input_held, double dt)>;
+
 class Game2DHost final {
  public:
   static Game2DHost& Instance();
@@ -122,11 +130,55 @@ class Game2DHost final {
   /// Closes the game (nothing while a run lasts; logs "end" when a game was
   /// open).
   void End();
-  /// Drives frames until the game returns a word, the player pauses (Esc)
-  /// or cancels, the time-out passes or the window goes; the word.
+  /// Drives frames until the game returns a word, the player pauses or
+  /// cancels, the time-out (ms, 0 or less: none) passes or the display is
+  /// made again; the word. An event left waiting by the last step is
+  /// answered at once without a frame.
   std::string Run(std::int32_t timeout_ms);
+  /// One frame of game logic: input, pause, the mode's fixed steps, camera;
+  /// the word that ends the run (empty: none).
+  std::string Step(double dt);
   /// Draws one frame and keeps the picture on the attached layer.
   void Draw();
+  /// The step of a mode's world (none: no world steps).
+  void SetModeStep(Game2DModeKind kind, Game2DModeStep step);
+
+  // Events.
+  /// Binds the parsed actions to the word in the host's own table (errors
+  /// are dropped).
+  void RegisterEventActions(const std::string& word, const std::string& actions);
+  /// The list bound to the word, else for "prefix:rest" the list bound to
+  /// "prefix:*"; null for none and for the empty word.
+  const std::vector<EventAction>* FindEventActions(const std::string& word) const;
+  /// Carries out the host's part of the word's actions at (x, y): true when
+  /// the event returns to the script; a word that does not is recorded.
+  bool RunEventActions(const std::string& word, bool already_returned, float x, float y);
+  /// A returned event beyond the frame's first waits for the next run (at
+  /// most 64; later ones are only recorded).
+  void QueueEvent(const std::string& word);
+  /// Notes an event that does not return: the last-events list and its
+  /// time actions.
+  void RecordEvent(const std::string& word);
+  /// Applies the word's hitstop and slow actions to the time control.
+  void ApplyTimeActions(const std::string& word);
+  /// Carries out a world's request (shakes; the other kinds are not
+  /// served yet).
+  void RunWorldRequest(const WorldRequest2D& request);
+  /// Free mode: steps an event left unrun (at most 8) run at the start of
+  /// the next frame.
+  void CarryOverSteps(std::int32_t steps);
+  std::int32_t StepsLastFrame() const;
+
+  // Frame input and view.
+  /// Advances the follow, the shake (fading linearly) and the scroll.
+  void StepCamera(double dt);
+  /// The menus' input of this frame, with key repeat (0.35 s, then every
+  /// 0.08 s) and the pointer.
+  UiInputState BuildNavInput(double dt);
+  /// The input a screen gets: built unless `built_already`, empty when
+  /// `input_taken`; the menu key alone becomes a menu request, not a
+  /// cancel.
+  UiInputState TakeNavInput(double dt, bool built_already, bool input_taken);
   /// One new key for a binding: its virtual-key code, 1000 + a pad button,
   /// -1 for Esc, -2 when nothing came in time or a run lasts.
   std::int32_t CaptureKey(std::int32_t timeout_ms);
@@ -186,6 +238,10 @@ class Game2DHost final {
   /// Remaining seconds and strength of the running shake.
   float ShakeRemaining() const;
   float ShakeStrength() const;
+  float ShakeOffsetX() const;
+  float ShakeOffsetY() const;
+  float ScrollOffsetX() const;
+  float ScrollOffsetY() const;
   void ScreenToWorld(float x, float y, float* wx, float* wy) const;
   void SetLagMode(std::int32_t mode);
   void SetPauseScreen(const std::string& name, std::int32_t quit_choice);
