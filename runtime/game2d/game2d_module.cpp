@@ -64,7 +64,8 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"loadKeys", Game2DFamilyQuery},      {"saveKeys", Game2DFamilyQuery},
     {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
     {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
-    {"clearTouchButtons", Game2DFamilyQuery},
+    {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
+    {"on", Game2DFamilyQuery},
 };
 
 constexpr auto kGame2DObjects = [] {

@@ -1341,11 +1341,12 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
 
 // A free 2D game run from the start-up script over the title, with the 2D
 // test input on (the window is never brought to the front in a test run):
-// Escape, as synthetic steps and as real X input with and without a window
-// manager, pauses the run; the script ends the game and the title goes on.
+// its first run ends at its time-out, and in the second P, as synthetic
+// steps and as real X input with and without a window manager, pauses it;
+// the script ends the game and the title goes on.
 class SampleGame2DRunTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
+TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_run_steps.txt";
@@ -1354,7 +1355,10 @@ TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
     const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
     const fs::path game = work / "game";
     ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "G2DRunTest.txt").string(),
-                               "Game2D.begin(320, 180, 60, \"free\");\nGame2D.run(0);\nGame2D.end();\n"));
+                               "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
+                               "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
+                               "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
+                               "Game2D.end();\n"));
     {
       std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
       startup << "\nInclude(\"system/G2DRunTest\");\n";
@@ -1374,8 +1378,11 @@ TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 ", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
-                             "[Game2D] run の終わり: pause（", "[Game2D] end\n"});
-    EXPECT_EQ(e2e::CountOf(log, "[Game2D] run の終わり: "), 1u) << (real ? "real" : "steps");
+                             "[Game2D] run の終わり: timeout（", "[Game2D] run の終わり: pause（", "[Game2D] end\n"});
+    EXPECT_EQ(e2e::CountOf(log, "[Game2D] run の終わり: "), 2u) << (real ? "real" : "steps");
+    std::string output;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &output));
+    e2e::ExpectInOrder(output, {"[Script] first run timeout\n", "[Script] second run pause\n"});
   }
 }
 
