@@ -102,6 +102,13 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
     {"tac_get", &Game2DScenarioCommand},
 };
 
+// Outside a run the engine's frames keep the game's picture on its layer.
+void Game2DRefreshPictureStep(const FrameTime& /*time*/) { Game2DHost::Instance().RefreshAttachedPicture(); }
+
+constexpr ModuleFrameStep kGame2DFrameSteps[] = {
+    {FrameStage::kAnimators, "Game2DHost::RefreshAttachedPicture", &Game2DRefreshPictureStep, true},
+};
+
 }  // namespace
 
 bool IsGame2DFamilyObject(std::string_view object) {
@@ -111,6 +118,6 @@ bool IsGame2DFamilyObject(std::string_view object) {
   return false;
 }
 
-const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands};
+const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands, kGame2DFrameSteps};
 
 }  // namespace torvex

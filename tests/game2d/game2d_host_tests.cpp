@@ -22,6 +22,7 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/worlds/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -94,15 +95,27 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   int GetScale() const override { return 1; }
   int GetOutputWidth() const override { return width; }
   int GetOutputHeight() const override { return height; }
-  int CreateTexture(const std::uint8_t*, int, int, bool) override { return 0; }
-  void DestroyTexture(int) override {}
+  int CreateTexture(const std::uint8_t*, int w, int h, bool point) override {
+    created.push_back({next_texture, w, h, point});
+    events.push_back("create " + std::to_string(next_texture));
+    return next_texture++;
+  }
+  void DestroyTexture(int id) override { events.push_back("destroy " + std::to_string(id)); }
+  struct Made {
+    int id, width, height;
+    bool point;
+  };
+  std::vector<Made> created;
+  std::vector<std::string> events;
+  int next_texture = 100;
   void DestroyAllTextures() override { ++textures_dropped; }
   void Begin(std::uint32_t) override {}
   void SetView(const vk2d::SpriteView2D&) override {}
   bool Draw(int, int, std::uint8_t, const vk2d::SpriteInstance2D&) override { return true; }
   void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
   void End() override {}
-  int GetOutputTextureId() override { return 0; }
+  int GetOutputTextureId() override { return output; }
+  int output = 0;
   std::uint32_t GetDeviceGeneration() const override { return generation; }
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
@@ -124,17 +137,38 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   bool make_batches = true, next_batch_ready = true;
   std::vector<ScriptedBatch*> batches, released;
   game2d::IGame2DSePlayer* SePlayer() override { return nullptr; }
-  bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
-    return false;
+  // Pictures by name (width, height); every read is noted.
+  bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override {
+    reads.push_back("image " + name);
+    const auto it = images.find(name);
+    if (it == images.end()) return false;
+    *width = it->second.first;
+    *height = it->second.second;
+    pixels->assign(static_cast<std::size_t>(*width * *height * 4), 0xFF);
+    return true;
   }
-  bool ReadTextFile(const std::string&, std::string*) override { return false; }
+  bool ReadTextFile(const std::string& name, std::string* text) override {
+    reads.push_back("file " + name);
+    const auto it = files.find(name);
+    if (it == files.end()) return false;
+    *text = it->second;
+    return true;
+  }
+  std::map<std::string, std::pair<int, int>> images;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> reads;
   bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
                      std::int32_t*) override {
     return false;
   }
-  bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t, std::int32_t) override {
+    layers.push_back("attach " + std::to_string(layer) + " " + std::to_string(texture));
+    return texture != 0;
+  }
   void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
-  void RefreshLayer(std::int32_t) override {}
+  void RefreshLayer(std::int32_t layer) override { layers.push_back("refresh " + std::to_string(layer)); }
+  std::vector<std::string> layers;
   void SystemUiOff() override { ui.push_back("off"); }
   void SystemUiOn() override { ui.push_back("on"); }
   std::int32_t ShowScreen(const std::string& name) override { return show_screen ? show_screen(name) : 0; }
@@ -836,6 +870,153 @@ TEST_F(Game2DHostTest, NavigationInputRepeatsAHeldDirectionAfterItsFirstDelay) {
   host().Run(0);
   // The press, then after 0.35 s, then every 0.08 s.
   EXPECT_EQ(triggered, (std::vector<int>{0, 6, 7, 9, 10, 11}));
+}
+
+// A data text source that notes each name it is asked for in the same
+// list as the platform's reads.
+class RecordingTexts final : public game2d::IDataTextSource {
+ public:
+  explicit RecordingTexts(std::vector<std::string>* reads) : m_reads(reads) {}
+  bool ReadText(const std::string& name, std::string& text) override {
+    m_reads->push_back("data " + name);
+    const auto it = texts.find(name);
+    if (it == texts.end()) return false;
+    text = it->second;
+    return true;
+  }
+  std::map<std::string, std::string> texts;
+
+ private:
+  std::vector<std::string>* m_reads;
+};
+
+TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMakesOneFrame) {
+  RecordingTexts texts(&m_platform.reads);
+  host().SetTextSource(&texts);
+  m_platform.images = {{"data0\\ship.png", {64, 32}}, {"game2d/ui/icons.png", {48, 16}}};
+  std::string error;
+  EXPECT_FALSE(host().LoadAtlas("ship", "data0\\ship.png", "", &error));
+  EXPECT_EQ(error, "begin の前です");
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (const auto& [name, image] : {std::pair{"", "a.png"}, {"a", ""}}) {
+    EXPECT_FALSE(host().LoadAtlas(name, image, "", &error));
+    EXPECT_EQ(error, "名前と道が要ります");
+  }
+  EXPECT_FALSE(host().LoadAtlas("gone", "gone.png", "", &error));
+  EXPECT_EQ(error, "絵を読めません: gone.png");
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "", &error)) << error;
+  EXPECT_EQ(m_platform.reads, (std::vector<std::string>{"data ship.png", "data game2d/ship.png",
+                                                        "file data0\\ship.png.txt", "file data0\\ship.png.json",
+                                                        "image data0\\ship.png"}));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 0（定義 なし）\n"});
+  EXPECT_EQ(host().FindSheetFrame("ship"), MakeFrameId(0, 0)) << "the picture's stem names its one frame";
+
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ui", "game2d/ui/icons.png", "", &error));
+  EXPECT_EQ(m_platform.reads.front(), "data game2d/ui/icons.png");
+  EXPECT_EQ(m_platform.reads[1], "file game2d/ui/icons.png.txt") << "a path with a folder is not tried under game2d/";
+  EXPECT_EQ(lines().back(), "[Game2D] スプライトシート ui: 48x16 絵 1 枚・アニメ 0（定義 なし）\n");
+  EXPECT_EQ(host().FindSheetFrame("ui:icons"), MakeFrameId(1, 0));
+
+  // A named definition is read through the data texts only, and its
+  // problems are logged with their lines.
+  texts.texts["defs/ship"] = "rect body 0 0 32 32\nrect\nanim spin body\n";
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "defs/ship", &error));
+  EXPECT_EQ(m_platform.reads, (std::vector<std::string>{"data defs/ship", "image data0\\ship.png"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] スプライトシート ship の定義 2 行: rect needs: name x y w h\n",
+                                               "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
+  EXPECT_EQ(host().SheetCount(), 2) << "loaded again in its place";
+  EXPECT_EQ(host().FindSheetFrame("ship"), 0) << "the old frames went with the old definition";
+  host().SetTextSource(nullptr);
+}
+
+TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
+  RecordingTexts texts(&m_platform.reads);
+  host().SetTextSource(&texts);
+  texts.texts["player.png"] = "rect boom 0 0 8 8\nrect run 8 0 8 8\nanim run run boom\n";
+  texts.texts["enemies.png"] = "rect boom 0 0 8 8\nrect tail 8 0 8 8\n";
+  m_platform.images = {{"player.png", {16, 8}}, {"enemies.png", {16, 8}}, {"x.png", {4, 4}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("player", "player.png", "", &error));
+  ASSERT_TRUE(host().LoadAtlas("enemies", "enemies.png", "", &error));
+  ScriptedBatch& batch = *m_platform.batches.back();
+  struct Case {
+    const char* reference;
+    std::int32_t want;
+  };
+  const Case cases[] = {
+      {"enemies:boom", MakeFrameId(1, 0)}, {"boom", MakeFrameId(0, 0)},   {":boom", MakeFrameId(0, 0)},
+      {" \tenemies:tail\r\n", MakeFrameId(1, 1)}, {"enemies :boom", 0},  {"enemies:run", 0},
+      {"run", MakeAnimationId(0, 0)},      {"tail", MakeFrameId(1, 1)},   {"", 0},
+      {"nobody:boom", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host().FindSheetFrame(c.reference), c.want) << c.reference;
+
+  // Loaded again: the same number, the old texture destroyed before the
+  // new one is made.
+  batch.events.clear();
+  const std::int32_t generation = host().Services().SheetGeneration();
+  ASSERT_TRUE(host().LoadAtlas("player", "player.png", "", &error));
+  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 100", "create 102"}));
+  EXPECT_EQ(host().Services().SheetTexture(0), 102u);
+  EXPECT_EQ(host().Services().SheetGeneration(), generation + 1031) << "the same count, one more load";
+
+  for (int i = 2; i < 255; ++i) ASSERT_TRUE(host().LoadAtlas("s" + std::to_string(i), "x.png", "", &error)) << i;
+  EXPECT_FALSE(host().LoadAtlas("one-more", "x.png", "", &error));
+  EXPECT_EQ(error, "スプライトシートが多すぎます");
+  EXPECT_TRUE(host().LoadAtlas("enemies", "enemies.png", "", &error)) << "a known name still loads";
+  EXPECT_EQ(host().SheetCount(), 255);
+  EXPECT_EQ(host().FindSheetFrame("s254:x"), MakeFrameId(254, 0));
+  int w = 0, h = 0;
+  EXPECT_EQ(host().Services().LoadMapImage("x.png", true, &w, &h), -1);
+  EXPECT_EQ(lines().back(), "[Game2D] スプライトシートが多すぎます（マップの絵を読めません）: x.png\n");
+
+  host().End();
+  EXPECT_EQ(host().SheetCount(), 0);
+  EXPECT_EQ(host().FindSheetFrame("boom"), 0);
+  host().SetTextSource(nullptr);
+}
+
+TEST_F(Game2DHostTest, AMapPictureIsReadOncePerPath) {
+  m_platform.images = {{"maps/tiles.png", {32, 16}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int w = 0, h = 0;
+  m_platform.reads.clear();
+  EXPECT_EQ(host().Services().LoadMapImage("maps/tiles.png", true, &w, &h), 0);
+  EXPECT_EQ(w * 100 + h, 3216);
+  EXPECT_TRUE(m_platform.batches.back()->created.back().point);
+  EXPECT_EQ(host().Services().LoadMapImage("maps/tiles.png", false, &w, &h), 0);
+  EXPECT_EQ(m_platform.reads, std::vector<std::string>{"image maps/tiles.png"});
+  EXPECT_EQ(host().FindSheetFrame("img:maps/tiles.png:x"), 0) << "a map picture has no frames";
+  lines().clear();
+  EXPECT_EQ(host().Services().LoadMapImage("maps/none.png", false, &w, &h), -1);
+  EXPECT_EQ(w + h, 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] マップの絵を読めません（絵なしで続けます）: maps/none.png\n"});
+  EXPECT_EQ(host().Services().LoadMapImage("", false, &w, &h), -1);
+}
+
+TEST_F(Game2DHostTest, ThePictureFollowsTheBatchsOutputTextureOntoItsLayer) {
+  host().RefreshAttachedPicture();
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ScriptedBatch& batch = *m_platform.batches.back();
+  batch.output = 7;
+  EXPECT_TRUE(host().Attach(3)) << "the first frame drawn at attach is put on the layer";
+  host().RefreshAttachedPicture();
+  batch.output = 9;  // the batch registered its output again
+  lines().clear();
+  host().RefreshAttachedPicture();
+  host().RefreshAttachedPicture();
+  EXPECT_EQ(m_platform.layers, (std::vector<std::string>{"attach 3 7", "refresh 3", "attach 3 9", "refresh 3"}));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 層 3 へ載せ直した（絵の番号が変わった）\n"});
+  host().Detach();
+  host().RefreshAttachedPicture();
+  EXPECT_EQ(m_platform.layers.size(), 4u);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

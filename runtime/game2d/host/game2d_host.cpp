@@ -14,6 +14,7 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -85,6 +86,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   Game2DModeKind mode = kGame2DShmup;
   PlatformModeHost platformHost;
   std::int32_t sheetLoads = 0;
+  Game2DSheetList sheets;
+  // The sheet that holds the HUD digits (-1: look again).
+  std::int32_t digitFontSheet = -1;
+  std::uint32_t digitFontTexture = 0;
+  // The well-known sprite names are looked up again.
+  bool wellKnownChanged = true;
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
@@ -150,8 +157,15 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     if (textSource == nullptr || name.empty()) return false;
     return textSource->ReadText(name, text);
   }
-  std::uint32_t SheetTexture(std::int32_t /*sheet*/) override { return 0; }  // no sheet is loaded
-  std::int32_t SheetGeneration() override { return 1031 * sheetLoads; }
+  std::uint32_t SheetTexture(std::int32_t sheet) override {
+    const LoadedSheet2D* loaded = sheets.Sheet(sheet);
+    return loaded != nullptr ? loaded->texture : 0;
+  }
+  std::int32_t SheetGeneration() override { return sheets.Count() + 1031 * sheetLoads; }
+  std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* w, std::int32_t* h) override {
+    return sheets.LoadMapImage(path, point_filter, spriteBatch.get(), w, h);
+  }
+  std::int32_t FindSheetFrame(const std::string& reference) override { return sheets.FindSheetFrame(reference); }
   float ShakeScale() override { return shakeScale; }
   std::int32_t TextureGeneration() override { return textureGeneration; }
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
@@ -170,6 +184,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
   // The textures died with the old batch: they are only forgotten.
   void ForgetBatchTextures() {
+    sheets.ForgetTextures();
+    digitFontTexture = 0;
     attachedTexture = 0;
     ++textureGeneration;
   }
@@ -202,6 +218,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     spriteBatch->SetTargetSize(width, height);
     if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
     batchGeneration = spriteBatch->GetDeviceGeneration();
+    // The sheets come back from their kept pixels, without a file read.
+    if (spriteBatch->IsReady()) sheets.UploadMissing(spriteBatch.get());
   }
 
   // Config "config.g2d.shake" as a factor 0..1 (1 without an access).
@@ -246,9 +264,13 @@ Game2DHost& Game2DHost::Instance() {
 
 void Game2DHost::SetPlatform(game2d::IGame2DPlatform* platform) {
   m_impl->platform = platform;
+  m_impl->sheets.SetSources(platform, m_impl->textSource);
   m_impl->sePlayer = platform != nullptr ? platform->SePlayer() : nullptr;
 }
-void Game2DHost::SetTextSource(game2d::IDataTextSource* source) { m_impl->textSource = source; }
+void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
+  m_impl->textSource = source;
+  m_impl->sheets.SetSources(m_impl->platform, source);
+}
 void Game2DHost::SetConfigAccess(game2d::IGame2DConfigAccess* access) { m_impl->configAccess = access; }
 
 void Game2DHost::AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics) {
@@ -407,6 +429,10 @@ void Game2DHost::End() {
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   ++s.textureGeneration;
   s.ReleaseSpriteBatch();
+  s.sheets.Clear();
+  s.digitFontSheet = -1;
+  s.digitFontTexture = 0;
+  s.wellKnownChanged = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
   if (s.rpgHost != nullptr) s.rpgHost->Reset();
@@ -812,6 +838,51 @@ UiInputState Game2DHost::TakeNavInput(double dt, bool built_already, bool input_
     }
   }
   return nav;
+}
+
+bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
+                           std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  if (!s.active) {
+    *error = "begin の前です";
+    return false;
+  }
+  if (name.empty() || image_path.empty()) {
+    *error = "名前と道が要ります";
+    return false;
+  }
+  if (s.platform == nullptr) {
+    *error = "環境のインターフェースがありません";
+    return false;
+  }
+  if (!s.sheets.LoadAtlas(name, image_path, definition, s.spriteBatch.get(), error)) return false;
+  ++s.sheetLoads;
+  if (s.digitFontTexture == 0) s.digitFontSheet = -1;
+  s.wellKnownChanged = true;
+  return true;
+}
+
+std::int32_t Game2DHost::FindSheetFrame(const std::string& reference) const {
+  return m_impl->sheets.FindSheetFrame(reference);
+}
+
+std::int32_t Game2DHost::SheetCount() const { return m_impl->sheets.Count(); }
+
+void Game2DHost::RefreshAttachedPicture() {
+  Impl& s = *m_impl;
+  if (!s.active || s.attachedLayer < 0 || !s.spriteBatch || s.platform == nullptr || s.attachedTexture == 0) return;
+  const int texture = s.spriteBatch->GetOutputTextureId();
+  if (texture == 0) return;
+  if (static_cast<std::uint32_t>(texture) == s.attachedTexture) {
+    s.platform->RefreshLayer(s.attachedLayer);
+    return;
+  }
+  if (s.platform->AttachLayer(s.attachedLayer, texture, s.spriteBatch->GetOutputWidth(),
+                              s.spriteBatch->GetOutputHeight())) {
+    s.attachedTexture = static_cast<std::uint32_t>(texture);
+    Game2DLog("層 " + std::to_string(s.attachedLayer) + " へ載せ直した（絵の番号が変わった）");
+  }
 }
 
 std::int32_t Game2DHost::CaptureKey(std::int32_t timeout_ms) {

@@ -61,6 +61,12 @@ class IGame2DPlatformServices {
   virtual std::int32_t TextureGeneration() = 0;
   /// The configuration access's integer read; false without it.
   virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
+  /// A map picture as a sheet without frames (read once per path): its
+  /// number, -1 when it cannot be loaded.
+  virtual std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* width,
+                                    std::int32_t* height) = 0;
+  /// As Game2DHost::FindSheetFrame.
+  virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
 };
 /// What the RPG and tactics hosts use of the host.
 class IGame2DRpgServices : public IGame2DPlatformServices {};
@@ -71,6 +77,8 @@ class IGame2DFreeServices {
   /// The plain texture and its central square (0.45..0.55 both ways);
   /// texture 0 while nothing is drawn.
   virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
+  /// As Game2DHost::FindSheetFrame.
+  virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
 };
 /// The values the HUD and UI parts show by name.
 class IGame2DUiValues {
@@ -183,6 +191,18 @@ class Game2DHost final {
   /// -1 for Esc, -2 when nothing came in time or a run lasts.
   std::int32_t CaptureKey(std::int32_t timeout_ms);
 
+  // Sprite sheets.
+  /// Loads (or loads again, keeping its number) the sheet `name` from the
+  /// picture and its definition; false with the error text.
+  bool LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
+                 std::string* error);
+  /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
+  std::int32_t FindSheetFrame(const std::string& reference) const;
+  std::int32_t SheetCount() const;
+  /// Once per engine frame: the picture follows the batch's output texture
+  /// onto its layer.
+  void RefreshAttachedPicture();
+
   // Key configuration.
   /// The bindings back to their defaults.
   void ResetKeys();
@@ -256,8 +276,8 @@ class Game2DHost final {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// The rows of Game2D begin, attach, end, run, resultCode and setSeed in the
-/// registry of the 2D script methods.
+/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on and
+/// loadAtlas in the registry of the 2D script methods.
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();

@@ -84,6 +84,16 @@ bool Game2DOnMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
   return true;
 }
 
+// The sheet from its picture and definition; a failure is logged.
+bool Game2DLoadAtlasMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  std::string error;
+  const bool loaded =
+      Game2DHost::Instance().LoadAtlas(HostArgText(args, 0), HostArgText(args, 1), HostArgText(args, 2), &error);
+  if (!loaded) Game2DLog("Game2D.loadAtlas: " + error);
+  *out = Game2DValue::Number(loaded ? 1 : 0);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGame2DHostMethods() {
@@ -94,6 +104,7 @@ void RegisterGame2DHostMethods() {
   Game2DScriptBinding::Register("Game2D.resultCode", &Game2DResultCodeMethod);
   Game2DScriptBinding::Register("Game2D.setSeed", &Game2DSetSeedMethod);
   Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
+  Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
 }
 
 }  // namespace torvex
