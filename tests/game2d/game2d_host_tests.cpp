@@ -22,6 +22,9 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -111,7 +114,16 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   void DestroyAllTextures() override { ++textures_dropped; }
   void Begin(std::uint32_t) override {}
   void SetView(const vk2d::SpriteView2D&) override {}
-  bool Draw(int, int, std::uint8_t, const vk2d::SpriteInstance2D&) override { return true; }
+  struct Drawn {
+    int layer, texture;
+    std::uint8_t blend;
+    vk2d::SpriteInstance2D instance;
+  };
+  std::vector<Drawn> drawn;
+  bool Draw(int layer, int texture, std::uint8_t blend, const vk2d::SpriteInstance2D& instance) override {
+    drawn.push_back({layer, texture, blend, instance});
+    return true;
+  }
   void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
   void End() override {}
   int GetOutputTextureId() override { return output; }
@@ -963,8 +975,9 @@ TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
   batch.events.clear();
   const std::int32_t generation = host().Services().SheetGeneration();
   ASSERT_TRUE(host().LoadAtlas("player", "player.png", "", &error));
-  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 100", "create 102"}));
-  EXPECT_EQ(host().Services().SheetTexture(0), 102u);
+  // Texture 100 is the host's disc.
+  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 101", "create 103"}));
+  EXPECT_EQ(host().Services().SheetTexture(0), 103u);
   EXPECT_EQ(host().Services().SheetGeneration(), generation + 1031) << "the same count, one more load";
 
   for (int i = 2; i < 255; ++i) ASSERT_TRUE(host().LoadAtlas("s" + std::to_string(i), "x.png", "", &error)) << i;
@@ -1017,6 +1030,123 @@ TEST_F(Game2DHostTest, ThePictureFollowsTheBatchsOutputTextureOntoItsLayer) {
   host().Detach();
   host().RefreshAttachedPicture();
   EXPECT_EQ(m_platform.layers.size(), 4u);
+}
+
+TEST_F(Game2DHostTest, ADeviceLossEndsTheRunAndTheNextRunMakesEveryTextureAgainFromKeptPixels) {
+  m_platform.images = {{"a.png", {8, 8}}, {"b.png", {4, 4}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("a", "a.png", "", &error));
+  ASSERT_TRUE(host().LoadAtlas("b", "b.png", "", &error));
+  ScriptedBatch* lost = m_platform.batches.back();
+  const std::int32_t generation = host().Services().TextureGeneration();
+  m_platform.next_frames = Frames(10);
+  m_platform.next_frames[2].action = [lost] {
+    lost->ready = false;
+    lost->generation = 5;
+  };
+  EXPECT_EQ(host().Run(0), "devicelost");
+  EXPECT_GT(host().Services().TextureGeneration(), generation) << "canvas owners make theirs again";
+  m_platform.reads.clear();
+  lines().clear();
+  m_platform.last->frames = Frames(2);
+  m_platform.last->polls = 0;
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(std::count(lines().begin(), lines().end(),
+                       "[Game2D] まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）\n"),
+            1);
+  ASSERT_EQ(m_platform.batches.size(), 2u);
+  const ScriptedBatch& fresh = *m_platform.batches.back();
+  ASSERT_EQ(fresh.created.size(), 3u) << "the disc and both sheets";
+  EXPECT_EQ(fresh.created[1].width * 10 + fresh.created[2].width, 84);
+  EXPECT_TRUE(m_platform.reads.empty()) << "no file was read again";
+  EXPECT_EQ(host().Services().SheetTexture(1), static_cast<std::uint32_t>(fresh.created[2].id));
+}
+
+TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
+  m_platform.images = {{"ui.png", {64, 64}}};
+  ASSERT_TRUE(host().Begin(1280, 720, 60));
+  ScriptedBatch batch;
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  DrawTools2D tools{&batch, &sheets, 77};
+  WellKnownSprites2D none;
+  none.Refresh(sheets);
+
+  // Bars: half the screen wide from x 320, one row per boss drawn; without
+  // white and bar_frame the fill is the disc's centre.
+  const BossBarSource2D bosses[] = {{20, 100}, {0, 0}, {25, 100}, {150, 100}};
+  DrawBossBars2D(tools, none, bosses, 1280);
+  ASSERT_EQ(batch.drawn.size(), 3u);
+  const auto& red = batch.drawn[0];
+  EXPECT_EQ(red.layer, 12);
+  EXPECT_EQ(red.texture, 77);
+  EXPECT_EQ(red.instance.x, 320.0f);
+  EXPECT_EQ(red.instance.y, 20.0f);
+  EXPECT_FLOAT_EQ(red.instance.w, 128.0f);
+  EXPECT_EQ(red.instance.colour, 0xFF4040FFu);
+  EXPECT_EQ(red.instance.u0 * 100, 45.0f);
+  EXPECT_EQ(batch.drawn[1].instance.colour, 0xFF40D0FFu) << "a quarter is amber";
+  EXPECT_EQ(batch.drawn[1].instance.y, 40.0f);
+  EXPECT_EQ(batch.drawn[2].instance.w, 640.0f) << "more than the maximum is a full bar";
+  batch.drawn.clear();
+  tools.discTexture = 0;
+  DrawBossBars2D(tools, none, bosses, 1280);
+  EXPECT_TRUE(batch.drawn.empty()) << "without a disc no bar";
+
+  // With the ui sheet's bar_frame and white.
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("ui", "ui.png", "", &batch, &error));
+  m_platform.files["ui.png.txt"] = "rect bar_frame 0 0 8 8\nrect white 8 0 8 8\nrect shot 16 0 4 4\n";
+  ASSERT_TRUE(sheets.LoadAtlas("ui", "ui.png", "", &batch, &error));
+  sheets.UploadMissing(&batch);
+  WellKnownSprites2D known;
+  known.Refresh(sheets);
+  tools.discTexture = 77;
+  const BossBarSource2D one[] = {{50, 100}};
+  DrawBossBars2D(tools, known, one, 1280);
+  ASSERT_EQ(batch.drawn.size(), 2u);
+  EXPECT_EQ(batch.drawn[0].instance.x, 317.0f) << "the frame rims the fill by 3 px";
+  EXPECT_EQ(batch.drawn[0].instance.w, 646.0f);
+  EXPECT_EQ(batch.drawn[1].texture, static_cast<int>(sheets.Sheet(0)->texture));
+  EXPECT_EQ(batch.drawn[1].instance.u0, 0.125f) << "white's own texture rectangle";
+
+  // Bullets: none without a sprite; the player's on layer 5.
+  BulletPool2D pool(8);
+  BulletType2D plain;
+  plain.name = "plain";
+  BulletType2D shot = plain;
+  shot.name = "shot";
+  shot.picture = static_cast<std::uint32_t>(sheets.FindSpriteByName("shot"));
+  shot.blend = 1;
+  const std::int32_t plain_type = pool.DefineType(plain), shot_type = pool.DefineType(shot);
+  pool.Spawn({plain_type, 10, 10, 0, 0, 0, 0});
+  pool.Spawn({shot_type, 20, 20, 0, 0, 0, 1});
+  pool.Spawn({shot_type, 30, 30, 0, 0, 1, 2});
+  batch.drawn.clear();
+  DrawBullets2D(tools, pool);
+  ASSERT_EQ(batch.drawn.size(), 2u);
+  EXPECT_EQ(batch.drawn[0].layer * 100 + batch.drawn[1].layer, 509);
+  EXPECT_EQ(batch.drawn[0].blend, 1);
+  EXPECT_EQ(batch.drawn[1].instance.x, 30.0f);
+
+  // Touch controls: nothing from an untouched pad in mode 0; a button at
+  // x 1100 of a swapped 1280-wide pad is drawn at 180, from the disc.
+  TouchPad2D pad;
+  pad.enabled = true;
+  pad.AddButton({"jump", 7, 1100, 600, 40});
+  pad.shown = false;
+  batch.drawn.clear();
+  DrawTouchControls2D(tools, known, pad);
+  EXPECT_TRUE(batch.drawn.empty());
+  pad.shown = true;
+  pad.swapSides = true;
+  DrawTouchControls2D(tools, known, pad);
+  ASSERT_EQ(batch.drawn.size(), 3u);
+  EXPECT_EQ(batch.drawn[2].instance.x, 180.0f);
+  EXPECT_EQ(batch.drawn[2].layer, 15);
+  EXPECT_EQ(batch.drawn[2].instance.colour >> 24, static_cast<std::uint32_t>(std::lround(0.6 * 0.3 * 255)));
+  for (const auto& [layer, want] : {std::pair{40, 15}, {-3, 0}, {7, 7}}) EXPECT_EQ(ClampDrawLayer(layer), want);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

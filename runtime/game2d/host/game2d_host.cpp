@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/input/action_state.h"
@@ -15,6 +16,7 @@
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -52,11 +54,6 @@ std::int32_t GameSide(std::int32_t value, std::int32_t fallback) {
   return std::clamp(value, kMinGameSide, kMaxGameSide);
 }
 
-struct BackgroundLayer2D {
-  std::uint32_t frame = 0;
-  float factor = 1.0f;
-};
-
 }  // namespace
 
 const char* Game2DModeName(Game2DModeKind kind) {
@@ -90,8 +87,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // The sheet that holds the HUD digits (-1: look again).
   std::int32_t digitFontSheet = -1;
   std::uint32_t digitFontTexture = 0;
-  // The well-known sprite names are looked up again.
-  bool wellKnownChanged = true;
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
@@ -144,7 +139,11 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   float shakeOffsetX = 0, shakeOffsetY = 0;
   std::uint32_t shakeRandom = 11627;
   float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
-  BackgroundLayer2D backgrounds[4];
+  std::array<BackgroundTile2D, 4> backgrounds{};
+  WellKnownSprites2D wellKnown;
+  std::uint32_t discTexture = 0;
+  std::vector<EffectSprite2D> effectSprites;
+  Game2DObjectStore objects;
   std::string pauseScreen;
   std::int32_t pauseQuitChoice = 0;
   IGame2DGenreModeHost* rpgHost = nullptr;
@@ -166,6 +165,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return sheets.LoadMapImage(path, point_filter, spriteBatch.get(), w, h);
   }
   std::int32_t FindSheetFrame(const std::string& reference) override { return sheets.FindSheetFrame(reference); }
+  bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
+                     vk2d::SpriteInstance2D* instance, std::uint32_t* texture) override {
+    return ResolveSprite2D(sheets, id, animation_time, x, y, rotation, scale, instance, texture);
+  }
   float ShakeScale() override { return shakeScale; }
   std::int32_t TextureGeneration() override { return textureGeneration; }
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
@@ -174,7 +177,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t WhiteTexture(float rect[4]) override {
     rect[0] = rect[1] = 0.45f;
     rect[2] = rect[3] = 0.55f;
-    return 0;
+    return discTexture;
   }
   bool Value(const std::string& /*name*/, double* /*value*/) override { return false; }
 
@@ -186,6 +189,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   void ForgetBatchTextures() {
     sheets.ForgetTextures();
     digitFontTexture = 0;
+    discTexture = 0;
     attachedTexture = 0;
     ++textureGeneration;
   }
@@ -201,25 +205,35 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
 
   // A batch that a device loss made unusable is replaced by a new one
-  // while a game is open.
+  // while a game is open, and every texture the host owns is made again
+  // from kept pixels (at most two passes).
   void RebuildSpriteBatch() {
-    if (platform == nullptr || !active) return;
-    if (spriteBatch && !spriteBatch->IsReady()) {
-      Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
-      platform->DestroySpriteBatch(std::move(spriteBatch));
-      ForgetBatchTextures();
+    for (int pass = 0; pass < 2; ++pass) {
+      if (platform == nullptr || !active) return;
+      if (spriteBatch && !spriteBatch->IsReady()) {
+        Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
+        platform->DestroySpriteBatch(std::move(spriteBatch));
+        ForgetBatchTextures();
+      }
+      if (!spriteBatch) {
+        spriteBatch = platform->CreateSpriteBatch();
+        if (!spriteBatch) {
+          Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
+          return;
+        }
+        spriteBatch->SetTargetSize(width, height);
+        if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
+        batchGeneration = spriteBatch->GetDeviceGeneration();
+      }
+      if (!spriteBatch->IsReady()) return;
+      if (discTexture == 0) {
+        const std::vector<std::uint8_t> disc = MakeDiscPixels();
+        const int texture = spriteBatch->CreateTexture(disc.data(), kDiscSize, kDiscSize, false);
+        discTexture = texture > 0 ? static_cast<std::uint32_t>(texture) : 0;
+      }
+      sheets.UploadMissing(spriteBatch.get());
+      if (spriteBatch->IsReady()) return;
     }
-    if (spriteBatch) return;
-    spriteBatch = platform->CreateSpriteBatch();
-    if (!spriteBatch) {
-      Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
-      return;
-    }
-    spriteBatch->SetTargetSize(width, height);
-    if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
-    batchGeneration = spriteBatch->GetDeviceGeneration();
-    // The sheets come back from their kept pixels, without a file read.
-    if (spriteBatch->IsReady()) sheets.UploadMissing(spriteBatch.get());
   }
 
   // Config "config.g2d.shake" as a factor 0..1 (1 without an access).
@@ -312,7 +326,9 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.followTarget = 0;
   s.ResetShake();
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
-  for (BackgroundLayer2D& layer : s.backgrounds) layer = BackgroundLayer2D{};
+  s.backgrounds.fill(BackgroundTile2D{});
+  s.effectSprites.clear();
+  s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
   s.gameTime = 0;
@@ -398,8 +414,28 @@ void Game2DHost::Draw() {
   Impl& s = *m_impl;
   if (!s.spriteBatch || !s.spriteBatch->IsReady()) return;
   s.RebuildSpriteBatch();
+  if (!s.spriteBatch || !s.spriteBatch->IsReady()) return;
   vk2d::ISpriteBatch2D& batch = *s.spriteBatch;
   batch.Begin(s.clearColor);
+  vk2d::SpriteView2D view;
+  view.scrollX = s.cameraX;
+  view.scrollY = s.cameraY;
+  view.zoom = s.zoom;
+  view.offsetX = s.shakeOffsetX;
+  view.offsetY = s.shakeOffsetY;
+  batch.SetView(view);
+  s.wellKnown.Refresh(s.sheets);
+  const DrawTools2D tools{&batch, &s.sheets, s.discTexture};
+  const auto width = static_cast<float>(s.width), height = static_cast<float>(s.height);
+  if (s.mode == kGame2DShmup || s.mode == kGame2DFree) {
+    DrawBackgroundLayers2D(tools, s.backgrounds, s.cameraX, s.cameraY, s.scrollOffsetX, s.scrollOffsetY, width,
+                           height);
+  }
+  if (s.mode == kGame2DFree) s.objects.Draw(tools);
+  DrawEffectSprites2D(tools, s.effectSprites);
+  // The shoot-'em-up world has no actors or bullets of its own yet, so no
+  // boss bars either.
+  DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   batch.End();
   if (s.attachedLayer < 0 || s.platform == nullptr) return;
   const int texture = batch.GetOutputTextureId();
@@ -430,9 +466,10 @@ void Game2DHost::End() {
   ++s.textureGeneration;
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
+  s.discTexture = 0;
   s.digitFontSheet = -1;
   s.digitFontTexture = 0;
-  s.wellKnownChanged = true;
+  s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
   if (s.rpgHost != nullptr) s.rpgHost->Reset();
@@ -640,6 +677,8 @@ std::string Game2DHost::Step(double dt) {
     s.OverlayLine(result + "（戻る）");
   }
   StepCamera(dt);
+  for (EffectSprite2D& effect : s.effectSprites) effect.elapsed += static_cast<float>(dt);
+  std::erase_if(s.effectSprites, [](const EffectSprite2D& e) { return e.elapsed >= e.length; });
   return result;
 }
 
@@ -859,7 +898,7 @@ bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_pat
   if (!s.sheets.LoadAtlas(name, image_path, definition, s.spriteBatch.get(), error)) return false;
   ++s.sheetLoads;
   if (s.digitFontTexture == 0) s.digitFontSheet = -1;
-  s.wellKnownChanged = true;
+  s.wellKnown.changed = true;
   return true;
 }
 
@@ -883,6 +922,40 @@ void Game2DHost::RefreshAttachedPicture() {
     s.attachedTexture = static_cast<std::uint32_t>(texture);
     Game2DLog("層 " + std::to_string(s.attachedLayer) + " へ載せ直した（絵の番号が変わった）");
   }
+}
+
+bool Game2DHost::AddSprite(const std::string& name, const std::string& reference, float x, float y,
+                           std::int32_t layer, std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  if (s.platform == nullptr) {
+    *error = "環境のインターフェースがありません";
+    return false;
+  }
+  const std::int32_t id = s.sheets.FindSheetFrame(reference);
+  const LoadedSheet2D* sheet = s.sheets.Sheet(SheetOfId(id));
+  if (id == 0 || sheet == nullptr) {
+    *error = "スプライトシートに絵がありません（loadAtlas の後で \"シート:絵\"）: " + reference;
+    return false;
+  }
+  // The frame's own size and pivot (an animation's first frame), also
+  // before the sheet has a texture.
+  std::int32_t index = IndexOfId(id);
+  if (IsAnimationId(id)) {
+    const SpriteAnimation2D* animation = sheet->definition.Animation(index);
+    index = animation != nullptr ? animation->FrameAt(0) : -1;
+  }
+  const SpriteFrame2D* picture = sheet->definition.Frame(index);
+  if (!s.objects.AddSpriteObject(name, id, x, y, picture != nullptr ? static_cast<float>(picture->w) : 0,
+                                 picture != nullptr ? static_cast<float>(picture->h) : 0, layer, error)) {
+    return false;
+  }
+  if (picture != nullptr) {
+    FreeObject* object = s.objects.Find(name);
+    object->pivotX = picture->pivotX;
+    object->pivotY = picture->pivotY;
+  }
+  return true;
 }
 
 std::int32_t Game2DHost::CaptureKey(std::int32_t timeout_ms) {

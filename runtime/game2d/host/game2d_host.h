@@ -16,6 +16,10 @@
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/ui_input_state.h"
 
+namespace vk2d {
+struct SpriteInstance2D;
+}
+
 namespace torvex {
 
 namespace game2d {
@@ -67,6 +71,11 @@ class IGame2DPlatformServices {
                                     std::int32_t* height) = 0;
   /// As Game2DHost::FindSheetFrame.
   virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
+  /// The sprite at the animation time as an instance at (x, y) (frame size
+  /// x scale, its pivot and texture rectangle, white) and its texture;
+  /// false when it does not resolve.
+  virtual bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
+                             vk2d::SpriteInstance2D* instance, std::uint32_t* texture) = 0;
 };
 /// What the RPG and tactics hosts use of the host.
 class IGame2DRpgServices : public IGame2DPlatformServices {};
@@ -199,6 +208,10 @@ class Game2DHost final {
   /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
   std::int32_t FindSheetFrame(const std::string& reference) const;
   std::int32_t SheetCount() const;
+  /// Free mode: an object showing the referenced sprite at its own size
+  /// and pivot; false with the error text.
+  bool AddSprite(const std::string& name, const std::string& reference, float x, float y, std::int32_t layer,
+                 std::string* error);
   /// Once per engine frame: the picture follows the batch's output texture
   /// onto its layer.
   void RefreshAttachedPicture();
@@ -276,8 +289,8 @@ class Game2DHost final {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on and
-/// loadAtlas in the registry of the 2D script methods.
+/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on,
+/// loadAtlas and addSprite in the registry of the 2D script methods.
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();

@@ -94,6 +94,25 @@ bool Game2DLoadAtlasMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
   return true;
 }
 
+// A sprite object of the free mode; outside it and on failure a line is
+// logged and the answer is 0.
+bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  Game2DHost& host = Game2DHost::Instance();
+  *out = Game2DValue::Number(0);
+  if (!host.IsActive() || host.Mode() != kGame2DFree) {
+    Game2DLog("Game2D.addSprite: この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
+    return true;
+  }
+  std::string error;
+  if (!host.AddSprite(HostArgText(args, 0), HostArgText(args, 1), HostArgReal(args, 2, 0), HostArgReal(args, 3, 0),
+                      HostArgInt(args, 4, 0), &error)) {
+    Game2DLog("Game2D.addSprite: " + error);
+    return true;
+  }
+  *out = Game2DValue::Number(1);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGame2DHostMethods() {
@@ -105,6 +124,7 @@ void RegisterGame2DHostMethods() {
   Game2DScriptBinding::Register("Game2D.setSeed", &Game2DSetSeedMethod);
   Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
   Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
+  Game2DScriptBinding::Register("Game2D.addSprite", &Game2DAddSpriteMethod);
 }
 
 }  // namespace torvex
