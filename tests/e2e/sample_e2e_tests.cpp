@@ -696,10 +696,17 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   // The message window's panel (#0C1428 under the text) is off the screen
   // while the game runs and back after it.
   const fs::path captures = work / "captures";
-  const ImageBgra running = e2e::LoadCapture(captures, "g2d-running");
+  const ImageBgra running = e2e::LoadCapture(captures, "g2d-sprite");
   const ImageBgra after = e2e::LoadCapture(captures, "g2d-after-run");
   EXPECT_GT(ShareUnlike(running, 40, 600, 1200, 80, 0x0C1428), 0.9);
   EXPECT_LT(ShareUnlike(after, 40, 600, 1200, 80, 0x0C1428), 0.5);
+  // The ship of the free game's sheet, in the middle of its picture.
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(running), data, (work / "diff").string(), "g2d-sprite"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(running)), data,
+                                 (work / "altered").string(), "g2d-sprite"));
+  }
   std::string diag;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
