@@ -22,9 +22,11 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
+#include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -170,10 +172,15 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   std::map<std::string, std::pair<int, int>> images;
   std::map<std::string, std::string> files;
   std::vector<std::string> reads;
-  bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
-                     std::int32_t*) override {
-    return false;
+  bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                     std::int32_t* width, std::int32_t* height) override {
+    ++rasterised;
+    if (!rasterize || !rasterize(text, size, width, height)) return false;
+    pixels->assign(static_cast<std::size_t>(*width * *height * 4), 0xFF);
+    return true;
   }
+  std::function<bool(const std::string&, std::int32_t, std::int32_t*, std::int32_t*)> rasterize;
+  int rasterised = 0;
   bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t, std::int32_t) override {
     layers.push_back("attach " + std::to_string(layer) + " " + std::to_string(texture));
     return texture != 0;
@@ -1147,6 +1154,56 @@ TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
   EXPECT_EQ(batch.drawn[2].layer, 15);
   EXPECT_EQ(batch.drawn[2].instance.colour >> 24, static_cast<std::uint32_t>(std::lround(0.6 * 0.3 * 255)));
   for (const auto& [layer, want] : {std::pair{40, 15}, {-3, 0}, {7, 7}}) EXPECT_EQ(ClampDrawLayer(layer), want);
+}
+
+TEST_F(Game2DHostTest, DigitFontFromFontFramesElseRasterisedOncePerGame) {
+  ScriptedBatch batch;
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  HudLayout2D hud;
+  Game2DDigitFont font;
+  const std::string line = "[Game2D] 数字のスプライトシートを作れませんでした（字を絵にできない環境）\n";
+  // Neither font frames nor text pixels: one line, no second attempt.
+  for (int frame = 0; frame < 3; ++frame) font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(lines(), std::vector<std::string>{line});
+  EXPECT_EQ(m_platform.rasterised, 18);
+  font.Reset();  // the next game tries again
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(std::count(lines().begin(), lines().end(), line), 2);
+
+  // Only the digits rasterise, each 10 + d wide: an atlas of sum(w + 2).
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    if (text[0] < '0' || text[0] > '9' || size != 32) return false;
+    *w = 10 + (text[0] - '0');
+    *h = 30;
+    return true;
+  };
+  font.Reset();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(font.AtlasWidth(), 10 * 12 + 45);
+  EXPECT_EQ(hud.GlyphCount(), 10u);
+  EXPECT_EQ(hud.Glyph(',') , nullptr);
+  const DigitGlyph* two = hud.Glyph('2');
+  ASSERT_NE(two, nullptr);
+  EXPECT_FLOAT_EQ(two->u0, 25.0f / 165);
+  EXPECT_FLOAT_EQ(two->advance, 0.82f * 12);
+  ASSERT_EQ(batch.created.size(), 1u);
+  const int rasterised = m_platform.rasterised;
+  font.ForgetTexture();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(batch.created.size(), 2u) << "made again from the kept atlas";
+  EXPECT_EQ(m_platform.rasterised, rasterised);
+
+  // A sheet with font_ frames takes over once the font is looked for again.
+  m_platform.images = {{"digits.png", {40, 10}}};
+  m_platform.files["digits.png.txt"] = "rect font_0 0 0 8 10\nrect font_x 8 0 6 10\n";
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("digits", "digits.png", "", &batch, &error));
+  font.Reset();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(font.Texture(), sheets.Sheet(0)->texture);
+  EXPECT_EQ(hud.GlyphCount(), 2u);
+  EXPECT_EQ(hud.Glyph('x')->width, 6);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

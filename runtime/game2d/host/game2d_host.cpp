@@ -15,9 +15,11 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "runtime/game2d/worlds/world_request.h"
@@ -84,9 +86,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   PlatformModeHost platformHost;
   std::int32_t sheetLoads = 0;
   Game2DSheetList sheets;
-  // The sheet that holds the HUD digits (-1: look again).
-  std::int32_t digitFontSheet = -1;
-  std::uint32_t digitFontTexture = 0;
+  Game2DDigitFont digitFont;
+  HudLayout2D hud;
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
@@ -188,7 +189,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // The textures died with the old batch: they are only forgotten.
   void ForgetBatchTextures() {
     sheets.ForgetTextures();
-    digitFontTexture = 0;
+    digitFont.ForgetTexture();
     discTexture = 0;
     attachedTexture = 0;
     ++textureGeneration;
@@ -467,8 +468,8 @@ void Game2DHost::End() {
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
   s.discTexture = 0;
-  s.digitFontSheet = -1;
-  s.digitFontTexture = 0;
+  s.digitFont.Reset();
+  s.hud.ClearGlyphs();
   s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
@@ -897,7 +898,7 @@ bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_pat
   }
   if (!s.sheets.LoadAtlas(name, image_path, definition, s.spriteBatch.get(), error)) return false;
   ++s.sheetLoads;
-  if (s.digitFontTexture == 0) s.digitFontSheet = -1;
+  s.digitFont.SheetsChanged();
   s.wellKnown.changed = true;
   return true;
 }
