@@ -1206,6 +1206,47 @@ TEST_F(Game2DHostTest, DigitFontFromFontFramesElseRasterisedOncePerGame) {
   EXPECT_EQ(hud.Glyph('x')->width, 6);
 }
 
+TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFollowTheSheets) {
+  ScriptedBatch batch;
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    if (text == "??") return false;
+    *w = static_cast<std::int32_t>(text.size()) * size / 2;
+    *h = size;
+    return true;
+  };
+  TextTexture label;
+  EXPECT_FALSE(UpdateTextTexture(nullptr, &m_platform, &label, "SCORE", 20));
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 20));
+  EXPECT_EQ(label.width * 100 + label.height, 5020);
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 20));
+  EXPECT_EQ(m_platform.rasterised, 1) << "the same text and size are kept";
+  batch.events.clear();
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 24));
+  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 100", "create 101"}));
+  EXPECT_FALSE(UpdateTextTexture(&batch, &m_platform, &label, "??", 24));
+  EXPECT_EQ(label.texture, 0u);
+  EXPECT_EQ(m_platform.rasterised, 3);
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "", 24)) << "an empty text needs no texture";
+
+  m_platform.images = {{"hud.png", {32, 8}}};
+  m_platform.files["hud.png.txt"] = "rect hud_life 0 0 8 8\nrect hud_heart_empty 8 0 8 8\n";
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("hud", "hud.png", "", &batch, &error));
+  HudLayout2D hud;
+  UpdateHudIcons(sheets, &hud);
+  ASSERT_NE(hud.Icon("lives"), nullptr);
+  EXPECT_EQ(hud.Icon("lives")->texture, sheets.Sheet(0)->texture);
+  EXPECT_EQ(hud.Icon("hp"), nullptr);
+  ASSERT_NE(hud.EmptyIcon("hp"), nullptr);
+  EXPECT_EQ(hud.EmptyIcon("hp")->instance.u0, 0.25f);
+  hud.LabelTexture("score") = label;
+  hud.DropTexts();
+  EXPECT_EQ(hud.Icon("lives"), nullptr);
+  EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
+}
+
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   Game2DHost& host = Game2DHost::Instance();
   InstallGame2DHostHooks();

@@ -190,6 +190,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   void ForgetBatchTextures() {
     sheets.ForgetTextures();
     digitFont.ForgetTexture();
+    hud.DropTexts();
     discTexture = 0;
     attachedTexture = 0;
     ++textureGeneration;

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
+#include "runtime/game2d/worlds/hud_layout.h"
 
 namespace torvex {
 namespace {
@@ -218,6 +220,50 @@ void DrawBackgroundLayers2D(const DrawTools2D& tools, std::span<const Background
       }
     }
   }
+}
+
+bool UpdateTextTexture(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform, TextTexture* entry,
+                       const std::string& text, std::int32_t size) {
+  if (entry->texture != 0 && entry->text == text && entry->size == size) return true;
+  if (batch == nullptr || !batch->IsReady() || platform == nullptr) return false;
+  if (entry->texture != 0) {
+    batch->DestroyTexture(static_cast<int>(entry->texture));
+    *entry = TextTexture{};
+  }
+  entry->text = text;
+  entry->size = size;
+  if (text.empty()) return true;
+  std::vector<std::uint8_t> pixels;
+  std::int32_t width = 0, height = 0;
+  if (platform->RasterizeText(text, size, &pixels, &width, &height) && width > 0 && height > 0) {
+    const int texture = batch->CreateTexture(pixels.data(), width, height, false);
+    if (texture > 0) {
+      entry->texture = static_cast<std::uint32_t>(texture);
+      entry->width = width;
+      entry->height = height;
+    }
+  }
+  return entry->texture != 0;
+}
+
+void UpdateHudIcons(const Game2DSheetList& sheets, HudLayout2D* hud) {
+  struct IconRow {
+    const char* key;
+    const char* sprite;
+  };
+  constexpr IconRow kIcons[] = {{"lives", "hud_life"}, {"bomb", "hud_bomb"}, {"bombs", "hud_bomb"}, {"hp", "hud_heart"}};
+  const auto resolve = [&sheets](const char* sprite, vk2d::SpriteInstance2D* instance) -> std::uint32_t {
+    std::uint32_t texture = 0;
+    return ResolveSprite2D(sheets, sheets.FindSpriteByName(sprite), 0, 0, 0, 0, 1, instance, &texture) ? texture : 0;
+  };
+  for (const IconRow& row : kIcons) {
+    vk2d::SpriteInstance2D instance;
+    const std::uint32_t texture = resolve(row.sprite, &instance);
+    hud->SetIcon(row.key, texture, instance);
+  }
+  vk2d::SpriteInstance2D empty;
+  const std::uint32_t texture = resolve("hud_heart_empty", &empty);
+  hud->SetEmptyIcon("hp", texture, empty);
 }
 
 void DrawEffectSprites2D(const DrawTools2D& tools, std::span<const EffectSprite2D> effects) {

@@ -17,7 +17,12 @@ namespace torvex {
 
 class BulletPool2D;
 class Game2DSheetList;
+class HudLayout2D;
+struct TextTexture;
 struct TouchPad2D;
+namespace game2d {
+class IGame2DPlatform;
+}
 
 /// The batch layers of the modes' pictures.
 inline constexpr int kLayerBackground0 = 0, kLayerBackground = 1, kLayerPlayerBullets = 5, kLayerEffects = 8,
@@ -90,6 +95,17 @@ struct BackgroundTile2D {
 /// first background, 1 for the others.
 void DrawBackgroundLayers2D(const DrawTools2D& tools, std::span<const BackgroundTile2D> layers, float camera_x,
                             float camera_y, float scroll_x, float scroll_y, float screen_width, float screen_height);
+
+/// Keeps `entry` a texture of `text` at `size` px: true when it has one for
+/// them (made now, or before); an empty text needs none. Without a ready
+/// batch or a platform the entry stays as it is.
+bool UpdateTextTexture(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform, TextTexture* entry,
+                       const std::string& text, std::int32_t size);
+
+/// The HUD's icons from the sprites "hud_life" (lives), "hud_bomb" (bomb,
+/// bombs), "hud_heart" (hp) and the empty "hud_heart_empty" (hp); a game
+/// without one has no icon for its keys.
+void UpdateHudIcons(const Game2DSheetList& sheets, HudLayout2D* hud);
 
 /// A short-lived sprite of the host's (explosions and the like).
 struct EffectSprite2D {
