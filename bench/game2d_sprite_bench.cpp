@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game2d/picture_platform_stub.h"
 #include "runtime/core/pcg32.h"
-#include "runtime/game2d/input/frame_driver.h"
-#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
@@ -58,51 +57,13 @@ class BuilderBatch final : public vk2d::ISpriteBatch2D {
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
 
-// Three 256 x 256 sheets of 64 frames each; nothing else of the platform.
-class SheetPlatform final : public torvex::game2d::IGame2DPlatform {
- public:
-  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override { return nullptr; }
-  void DestroySpriteBatch(std::unique_ptr<vk2d::ISpriteBatch2D>) override {}
-  std::unique_ptr<torvex::IGame2DFrameDriver> CreateFrameDriver() override { return nullptr; }
-  bool LoadImageFile(const std::string&, std::vector<std::uint8_t>* pixels, std::int32_t* width,
-                     std::int32_t* height) override {
-    *width = *height = 256;
-    pixels->assign(256 * 256 * 4, 0xFF);
-    return true;
-  }
-  bool ReadTextFile(const std::string& name, std::string* text) override {
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) return false;
-    *text = "grid f 0 0 32 32 64 cols 8\n";
-    return true;
-  }
-  bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
-                     std::int32_t*) override {
-    return false;
-  }
-  torvex::game2d::IGame2DSePlayer* SePlayer() override { return nullptr; }
-  bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
-  void DetachLayer(std::int32_t) override {}
-  void RefreshLayer(std::int32_t) override {}
-  void SystemUiOff() override {}
-  void SystemUiOn() override {}
-  std::int32_t ShowScreen(const std::string&) override { return 0; }
-  bool PlayBgm(const std::string&, std::int32_t) override { return false; }
-  void StopBgm(std::int32_t) override {}
-  std::string CurrentBgm() override { return {}; }
-  std::int32_t BgmPosition() override { return -1; }
-  void SetBgmVolume(std::int32_t, std::int32_t) override {}
-  std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
-  std::string Language() override { return "ja"; }
-  bool PlayMusic(const std::string&, bool) override { return false; }
-  bool PauseMusic() override { return false; }
-  bool ResumeMusic() override { return false; }
-  bool SeekMusic(std::int32_t) override { return false; }
-  bool MusicStatus(torvex::game2d::Game2DMusicStatus*) override { return false; }
-  void EndMusic() override {}
-};
-
 void BM_HostDrawPathAgainstStraightToTheBatch(benchmark::State& state) {
-  SheetPlatform platform;
+  // Three 256 x 256 sheets of 64 frames each.
+  torvex::testing::PicturePlatformStub platform;
+  for (const char* name : {"a", "b", "c"}) {
+    platform.pictures[std::string(name) + ".png"] = {256, 256, std::vector<std::uint8_t>(256 * 256 * 4, 0xFF)};
+    platform.files[std::string(name) + ".png.txt"] = "grid f 0 0 32 32 64 cols 8\n";
+  }
   BuilderBatch batch;
   torvex::Game2DSheetList sheets;
   sheets.SetSources(&platform, nullptr);

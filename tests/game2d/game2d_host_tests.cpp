@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game2d/config_access_fake.h"
+#include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -134,7 +135,7 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
 
-class ScriptedPlatform final : public game2d::IGame2DPlatform {
+class ScriptedPlatform final : public testing::PicturePlatformStub {
  public:
   std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
     if (!make_batches) return nullptr;
@@ -150,7 +151,6 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> kept;
   bool make_batches = true, next_batch_ready = true;
   std::vector<ScriptedBatch*> batches, released;
-  game2d::IGame2DSePlayer* SePlayer() override { return nullptr; }
   // Pictures by name (width, height); every read is noted.
   bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
                      std::int32_t* height) override {
@@ -170,7 +170,6 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
     return true;
   }
   std::map<std::string, std::pair<int, int>> images;
-  std::map<std::string, std::string> files;
   std::vector<std::string> reads;
   bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
                      std::int32_t* width, std::int32_t* height) override {
@@ -192,19 +191,6 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   void SystemUiOn() override { ui.push_back("on"); }
   std::int32_t ShowScreen(const std::string& name) override { return show_screen ? show_screen(name) : 0; }
   std::function<std::int32_t(const std::string&)> show_screen;
-  bool PlayBgm(const std::string&, std::int32_t) override { return false; }
-  void StopBgm(std::int32_t) override {}
-  std::string CurrentBgm() override { return {}; }
-  std::int32_t BgmPosition() override { return -1; }
-  void SetBgmVolume(std::int32_t, std::int32_t) override {}
-  std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
-  std::string Language() override { return "ja"; }
-  bool PlayMusic(const std::string&, bool) override { return false; }
-  bool PauseMusic() override { return false; }
-  bool ResumeMusic() override { return false; }
-  bool SeekMusic(std::int32_t) override { return false; }
-  bool MusicStatus(game2d::Game2DMusicStatus*) override { return false; }
-  void EndMusic() override {}
   std::vector<int> detached;
   std::vector<std::string> ui;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
