@@ -690,6 +690,29 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's 2D test called from the opening after its first line, as
+// in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
+// clicks and keys through the X server: the frame of the running game
+// shows its ship, compared with the synthetic run's golden (the moved copy
+// fails it). Without a window manager and under openbox.
+class SampleGame2DSpriteRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game" / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n",
+                   "sysscript G2DTest\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
+                                            window_manager, 300));
+  const ImageBgra ship = e2e::LoadCapture(work / "captures", "g2d-sprite");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(ship), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-sprite"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(ship)), TORVEX_E2E_DATA_DIR,
+                               (work / "altered").string(), "g2d-sprite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DSpriteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A circle mask bound to the background (the scenario of
 // tests/data/e2e/mask in place of the opening), kept by a quick save, taken
 // away by the scenario and brought back by the quick load, all with real X
