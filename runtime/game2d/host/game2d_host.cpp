@@ -521,6 +521,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   if (s.spriteBatch) s.batchGeneration = s.spriteBatch->GetDeviceGeneration();
   if (s.configAccess != nullptr) s.touchPad.ReadConfig(*s.configAccess);
   if (!s.touchShownByTouch && s.touchPad.displayMode != 1) s.touchPad.shown = false;
+  s.wellKnown.Refresh(s.sheets);
   s.shakeScale = s.ReadShakeScale();
 
   s.running = true;
