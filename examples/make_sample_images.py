@@ -468,6 +468,30 @@ def write_icon(path):
         f.write(head + b"".join(png for _, png in pictures))
 
 
+def game2d_ships(x, y):
+    # Two 32 x 32 frames side by side: a ship pointing up (a yellow wedge
+    # with a blue window) and a round pink star.
+    if x < 32:
+        half = (y - 2) * 0.45
+        if 2 <= y <= 29 and abs(x - 15.5) <= half:
+            if in_circle(x, y, 15.5, 18, 4):
+                return (60, 120, 220, 255)
+            return (240, 200, 60, 255)
+        return (0, 0, 0, 0)
+    if in_circle(x - 32, y, 15.5, 15.5, 12):
+        return (240, 110, 170, 255)
+    return (0, 0, 0, 0)
+
+
+def write_game2d_pictures():
+    # The 2D test game's sprite sheet and its definition beside it.
+    folder = os.path.join(OUT, "game2d")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "ships.png"), 64, 32, game2d_ships)
+    with open(os.path.join(folder, "ships.png.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("// The 2D test game's ship and star.\nrect ship 0 0 32 32\nrect star 32 0 32 32\n")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -517,6 +541,7 @@ def main():
     write_dialog_pictures()
     write_gesture_pictures()
     write_dialog_skin()
+    write_game2d_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
     write_icon(os.path.join(OUT, "icon.ico"))

@@ -65,7 +65,8 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"loadKeys", Game2DFamilyQuery},      {"saveKeys", Game2DFamilyQuery},
     {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
     {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
-    {"clearTouchButtons", Game2DFamilyQuery},
+    {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
+    {"on", Game2DFamilyQuery},
 };
 
 constexpr auto kGame2DObjects = [] {
@@ -109,6 +110,13 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
     {"tac_get", &Game2DScenarioCommand},
 };
 
+// Outside a run the engine's frames keep the game's picture on its layer.
+void Game2DRefreshPictureStep(const FrameTime& /*time*/) { Game2DHost::Instance().RefreshAttachedPicture(); }
+
+constexpr ModuleFrameStep kGame2DFrameSteps[] = {
+    {FrameStage::kAnimators, "Game2DHost::RefreshAttachedPicture", &Game2DRefreshPictureStep, true},
+};
+
 }  // namespace
 
 bool IsGame2DFamilyObject(std::string_view object) {
@@ -118,6 +126,6 @@ bool IsGame2DFamilyObject(std::string_view object) {
   return false;
 }
 
-const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands};
+const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands, kGame2DFrameSteps};
 
 }  // namespace torvex

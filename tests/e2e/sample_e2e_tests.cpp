@@ -698,24 +698,37 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
   EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
 }
 
-// The sample with the 2D test script included after the title: a free
-// 320 x 180 game opens with a sprite batch on the display device, keeps
-// layer 5 for its picture and ends, all logged in order, and the story
-// still reaches its first line.
-TEST(SampleGame2D, TestStartupOpensAndEndsAFreeGameAndTheStoryGoesOn) {
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-startup";
+// The sample with the 2D test script called from the opening after its
+// first line: a free 320 x 180 game opens with a sprite batch on the display
+// device, puts its picture on layer 5, runs until its half-second time-out
+// with the message window hidden (shown again after the run) and ends, all
+// logged in order.
+TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
-  {
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/G2DTest\");\n";
-  }
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
-                           "[Game2D] Game2D.attach: まだ描けないので、描けた所で層 5 へ載せます\n", "[Game2D] end\n"});
+                           "[Game2D] run の終わり: timeout（", "[Game2D] end\n"});
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] end\n"), 1u);
+  EXPECT_EQ(log.find("まだ描けないので"), std::string::npos) << "the first frame drawn at attach is on the layer";
+  // The message window's panel (#0C1428 under the text) is off the screen
+  // while the game runs and back after it.
+  const fs::path captures = work / "captures";
+  const ImageBgra running = e2e::LoadCapture(captures, "g2d-sprite");
+  const ImageBgra after = e2e::LoadCapture(captures, "g2d-after-run");
+  EXPECT_GT(ShareUnlike(running, 40, 600, 1200, 80, 0x0C1428), 0.9);
+  EXPECT_LT(ShareUnlike(after, 40, 600, 1200, 80, 0x0C1428), 0.5);
+  // The ship of the free game's sheet, in the middle of its picture.
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(running), data, (work / "diff").string(), "g2d-sprite"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(running)), data,
+                                 (work / "altered").string(), "g2d-sprite"));
+  }
   std::string diag;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);

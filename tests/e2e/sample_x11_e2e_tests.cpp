@@ -690,6 +690,29 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's 2D test called from the opening after its first line, as
+// in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
+// clicks and keys through the X server: the frame of the running game
+// shows its ship, compared with the synthetic run's golden (the moved copy
+// fails it). Without a window manager and under openbox.
+class SampleGame2DSpriteRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game" / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n",
+                   "sysscript G2DTest\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
+                                            window_manager, 300));
+  const ImageBgra ship = e2e::LoadCapture(work / "captures", "g2d-sprite");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(ship), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-sprite"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(ship)), TORVEX_E2E_DATA_DIR,
+                               (work / "altered").string(), "g2d-sprite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DSpriteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A circle mask bound to the background (the scenario of
 // tests/data/e2e/mask in place of the opening), kept by a quick save, taken
 // away by the scenario and brought back by the quick load, all with real X
@@ -1341,11 +1364,12 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
 
 // A free 2D game run from the start-up script over the title, with the 2D
 // test input on (the window is never brought to the front in a test run):
-// Escape, as synthetic steps and as real X input with and without a window
-// manager, pauses the run; the script ends the game and the title goes on.
+// its first run ends at its time-out, and in the second P, as synthetic
+// steps and as real X input with and without a window manager, pauses it;
+// the script ends the game and the title goes on.
 class SampleGame2DRunTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
+TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_run_steps.txt";
@@ -1354,7 +1378,10 @@ TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
     const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
     const fs::path game = work / "game";
     ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "G2DRunTest.txt").string(),
-                               "Game2D.begin(320, 180, 60, \"free\");\nGame2D.run(0);\nGame2D.end();\n"));
+                               "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
+                               "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
+                               "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
+                               "Game2D.end();\n"));
     {
       std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
       startup << "\nInclude(\"system/G2DRunTest\");\n";
@@ -1374,8 +1401,11 @@ TEST_P(SampleGame2DRunTest, EscapePausesTheRunAndTheTitleGoesOn) {
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 ", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
-                             "[Game2D] run の終わり: pause（", "[Game2D] end\n"});
-    EXPECT_EQ(e2e::CountOf(log, "[Game2D] run の終わり: "), 1u) << (real ? "real" : "steps");
+                             "[Game2D] run の終わり: timeout（", "[Game2D] run の終わり: pause（", "[Game2D] end\n"});
+    EXPECT_EQ(e2e::CountOf(log, "[Game2D] run の終わり: "), 2u) << (real ? "real" : "steps");
+    std::string output;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &output));
+    e2e::ExpectInOrder(output, {"[Script] first run timeout\n", "[Script] second run pause\n"});
   }
 }
 

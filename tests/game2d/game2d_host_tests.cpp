@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game2d/config_access_fake.h"
+#include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -21,6 +23,12 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/sprites/digit_font.h"
+#include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/worlds/bullet_pool.h"
+#include "runtime/game2d/worlds/hud_layout.h"
+#include "runtime/game2d/worlds/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -46,6 +54,8 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   std::size_t polls = 0;
   int presents = 0, begins = 0, ends = 0;
   double now = 10.0;
+  double tick = 1.0 / 64.0;
+  std::uint32_t generation = 0;
   // The platform's view of the driver it made last: its poll count outlives
   // it, and the pointer to it does not.
   ScriptedDriver** registered = nullptr;
@@ -58,7 +68,7 @@ class ScriptedDriver final : public IGame2DFrameDriver {
 
   void BeginRun() override { ++begins; }
   bool PollInput(Game2DRawInput& input) override {
-    now += 1.0 / 64.0;
+    now += tick;
     if (polls >= frames.size()) return false;
     Frame& frame = frames[polls++];
     if (frame.action) frame.action();
@@ -69,7 +79,7 @@ class ScriptedDriver final : public IGame2DFrameDriver {
   void EndRun() override { ++ends; }
   bool QuitRequested() override { return false; }
   double NowSeconds() override { return now; }
-  std::uint32_t DisplayGeneration() override { return 0; }
+  std::uint32_t DisplayGeneration() override { return generation; }
 };
 
 // A batch that draws nothing; `ready` tells whether its device lives.
@@ -77,6 +87,7 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
  public:
   bool ready = true;
   int width = 0, height = 0, textures_dropped = 0;
+  std::uint32_t generation = 1;
   bool IsReady() const override { return ready; }
   bool SetTargetSize(int w, int h) override {
     width = w;
@@ -90,20 +101,41 @@ class ScriptedBatch final : public vk2d::ISpriteBatch2D {
   int GetScale() const override { return 1; }
   int GetOutputWidth() const override { return width; }
   int GetOutputHeight() const override { return height; }
-  int CreateTexture(const std::uint8_t*, int, int, bool) override { return 0; }
-  void DestroyTexture(int) override {}
+  int CreateTexture(const std::uint8_t*, int w, int h, bool point) override {
+    created.push_back({next_texture, w, h, point});
+    events.push_back("create " + std::to_string(next_texture));
+    return next_texture++;
+  }
+  void DestroyTexture(int id) override { events.push_back("destroy " + std::to_string(id)); }
+  struct Made {
+    int id, width, height;
+    bool point;
+  };
+  std::vector<Made> created;
+  std::vector<std::string> events;
+  int next_texture = 100;
   void DestroyAllTextures() override { ++textures_dropped; }
   void Begin(std::uint32_t) override {}
   void SetView(const vk2d::SpriteView2D&) override {}
-  bool Draw(int, int, std::uint8_t, const vk2d::SpriteInstance2D&) override { return true; }
+  struct Drawn {
+    int layer, texture;
+    std::uint8_t blend;
+    vk2d::SpriteInstance2D instance;
+  };
+  std::vector<Drawn> drawn;
+  bool Draw(int layer, int texture, std::uint8_t blend, const vk2d::SpriteInstance2D& instance) override {
+    drawn.push_back({layer, texture, blend, instance});
+    return true;
+  }
   void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
   void End() override {}
-  int GetOutputTextureId() override { return 0; }
-  std::uint32_t GetDeviceGeneration() const override { return 1; }
+  int GetOutputTextureId() override { return output; }
+  int output = 0;
+  std::uint32_t GetDeviceGeneration() const override { return generation; }
   vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
 };
 
-class ScriptedPlatform final : public game2d::IGame2DPlatform {
+class ScriptedPlatform final : public testing::PicturePlatformStub {
  public:
   std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
     if (!make_batches) return nullptr;
@@ -119,46 +151,60 @@ class ScriptedPlatform final : public game2d::IGame2DPlatform {
   std::vector<std::unique_ptr<vk2d::ISpriteBatch2D>> kept;
   bool make_batches = true, next_batch_ready = true;
   std::vector<ScriptedBatch*> batches, released;
-  game2d::IGame2DSePlayer* SePlayer() override { return nullptr; }
-  bool LoadImageFile(const std::string&, std::vector<std::uint8_t>*, std::int32_t*, std::int32_t*) override {
-    return false;
+  // Pictures by name (width, height); every read is noted.
+  bool LoadImageFile(const std::string& name, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override {
+    reads.push_back("image " + name);
+    const auto it = images.find(name);
+    if (it == images.end()) return false;
+    *width = it->second.first;
+    *height = it->second.second;
+    pixels->assign(static_cast<std::size_t>(*width * *height * 4), 0xFF);
+    return true;
   }
-  bool ReadTextFile(const std::string&, std::string*) override { return false; }
-  bool RasterizeText(const std::string&, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
-                     std::int32_t*) override {
-    return false;
+  bool ReadTextFile(const std::string& name, std::string* text) override {
+    reads.push_back("file " + name);
+    const auto it = files.find(name);
+    if (it == files.end()) return false;
+    *text = it->second;
+    return true;
   }
-  bool AttachLayer(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return false; }
+  std::map<std::string, std::pair<int, int>> images;
+  std::vector<std::string> reads;
+  bool RasterizeText(const std::string& text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                     std::int32_t* width, std::int32_t* height) override {
+    ++rasterised;
+    if (!rasterize || !rasterize(text, size, width, height)) return false;
+    pixels->assign(static_cast<std::size_t>(*width * *height * 4), 0xFF);
+    return true;
+  }
+  std::function<bool(const std::string&, std::int32_t, std::int32_t*, std::int32_t*)> rasterize;
+  int rasterised = 0;
+  bool AttachLayer(std::int32_t layer, std::int32_t texture, std::int32_t, std::int32_t) override {
+    layers.push_back("attach " + std::to_string(layer) + " " + std::to_string(texture));
+    return texture != 0;
+  }
   void DetachLayer(std::int32_t layer) override { detached.push_back(layer); }
-  void RefreshLayer(std::int32_t) override {}
+  void RefreshLayer(std::int32_t layer) override { layers.push_back("refresh " + std::to_string(layer)); }
+  std::vector<std::string> layers;
   void SystemUiOff() override { ui.push_back("off"); }
   void SystemUiOn() override { ui.push_back("on"); }
-  std::int32_t ShowScreen(const std::string&) override { return 0; }
-  bool PlayBgm(const std::string&, std::int32_t) override { return false; }
-  void StopBgm(std::int32_t) override {}
-  std::string CurrentBgm() override { return {}; }
-  std::int32_t BgmPosition() override { return -1; }
-  void SetBgmVolume(std::int32_t, std::int32_t) override {}
-  std::string Localize(const std::string&, const std::string& fallback) override { return fallback; }
-  std::string Language() override { return "ja"; }
-  bool PlayMusic(const std::string&, bool) override { return false; }
-  bool PauseMusic() override { return false; }
-  bool ResumeMusic() override { return false; }
-  bool SeekMusic(std::int32_t) override { return false; }
-  bool MusicStatus(game2d::Game2DMusicStatus*) override { return false; }
-  void EndMusic() override {}
+  std::int32_t ShowScreen(const std::string& name) override { return show_screen ? show_screen(name) : 0; }
+  std::function<std::int32_t(const std::string&)> show_screen;
   std::vector<int> detached;
   std::vector<std::string> ui;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
     ++created;
     auto driver = std::make_unique<ScriptedDriver>();
     driver->frames = next_frames;
+    driver->tick = next_tick;
     driver->registered = &last;
     driver->polls_at_end = &last_polls;
     last = driver.get();
     return driver;
   }
   std::vector<ScriptedDriver::Frame> next_frames;
+  double next_tick = 1.0 / 64.0;
   ScriptedDriver* last = nullptr;
   std::size_t last_polls = 0;
   int created = 0;
@@ -180,6 +226,7 @@ class Game2DHostTest : public ::testing::Test {
     HostLogLines().clear();
   }
   void TearDown() override {
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host().SetModeStep(kind, {});
     host().End();
     host().AttachGenreHosts(nullptr, nullptr);
     host().SetPlatform(nullptr);
@@ -380,13 +427,15 @@ TEST_F(Game2DHostTest, RunEndsOnAnEscPressAndOnItsTimeOut) {
   EXPECT_EQ(host().ResultCode(), 3);
   EXPECT_EQ(m_platform.created, 1);
 
-  // The same driver goes on until the time-out: 1/64 s a frame.
+  // The same driver goes on until the time-out: 1/64 s a frame. The free
+  // game goes on from the paused run (no new first poll), and the used-up
+  // press does not pause it again.
   m_platform.last->frames.assign(200, up);
   m_platform.last->polls = 0;
   EXPECT_EQ(host().Run(500), "timeout");
-  EXPECT_EQ(m_platform.last->polls, 33u);
+  EXPECT_EQ(m_platform.last->polls, 32u);
   EXPECT_EQ(m_platform.created, 1) << "the driver is kept until the game ends";
-  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（33 コマ・0.5 秒・得点 0）\n");
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（32 コマ・0.5 秒・得点 0）\n");
 
   host().SetPlatform(nullptr);
   EXPECT_EQ(host().Run(0), "cancel");
@@ -447,7 +496,6 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
   host().Run(0);
   EXPECT_FALSE(confirm_seen) << "after the release nothing is held yet";
   EXPECT_TRUE(host().ActionState().IsHeld(kHostConfirm));
-  EXPECT_TRUE(IsActionBitSet(host().ActionState(), kHostConfirm));
   EXPECT_FLOAT_EQ(host().TouchPad().scale, 1.5f) << "the run reads the player's pad settings";
   host().End();
   EXPECT_FALSE(host().TouchPad().enabled);
@@ -514,6 +562,675 @@ TEST_F(Game2DHostTest, KeyAndTouchRows) {
   EXPECT_TRUE(pad.buttons.empty());
   host().ResetKeys();
   pad.SetStick(160, 560, 96);
+}
+
+// Frames of the same input.
+std::vector<ScriptedDriver::Frame> Frames(std::size_t count, const Game2DRawInput& input = {}) {
+  return std::vector<ScriptedDriver::Frame>(count, ScriptedDriver::Frame{input, {}});
+}
+
+TEST_F(Game2DHostTest, ATimeOutOf100MsAtSixtyFramesASecondEndsAfterSixFrames) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.next_tick = 0.017;  // a clock in whole milliseconds
+  m_platform.next_frames = Frames(100);
+  EXPECT_EQ(host().Run(100), "timeout");
+  EXPECT_EQ(m_platform.last->presents, 6);
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（6 コマ・0.1 秒・得点 0）\n");
+  EXPECT_EQ(host().ResultCode(), 0);
+}
+
+TEST_F(Game2DHostTest, ASecondReturnedEventWaitsAndIsAnsweredByTheNextRunWithoutAFrame) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int calls = 0;
+  host().SetModeStep(kGame2DShmup, [&calls](std::int32_t, bool, double) -> std::string {
+    if (++calls > 1) return "";
+    host().QueueEvent("second");
+    return "first";
+  });
+  m_platform.next_frames = Frames(10);
+  EXPECT_EQ(host().Run(0), "first");
+  const int presents = m_platform.last->presents;
+  const std::size_t polls = m_platform.last->polls;
+  EXPECT_EQ(presents, 1);
+  host().RecordEvent("noted");
+  EXPECT_EQ(host().Run(0), "second");
+  EXPECT_EQ(lines().back(), "[Game2D] run の終わり: second（前のステップの続きのイベント・0 フレーム）\n");
+  EXPECT_EQ(m_platform.last->presents, presents);
+  EXPECT_EQ(m_platform.last->polls, polls);
+  EXPECT_EQ(host().LastEventCount(), 0) << "emptied by the run that answers the queue";
+  EXPECT_EQ(host().ResultCode(), 3);
+  EXPECT_EQ(host().Run(0), "cancel") << "frames again, until the driver runs dry";
+  EXPECT_GT(m_platform.last->presents, presents);
+}
+
+TEST_F(Game2DHostTest, EventsBeyondSixtyFourWaitingAreOnlyRecordedAndTheLineComesOncePerGame) {
+  const std::string line = "[Game2D] 同じステップに戻るイベントが多すぎるので、64 個を越えた物は記録だけにします: ";
+  for (int game = 0; game < 2; ++game) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    lines().clear();
+    for (int i = 1; i <= 66; ++i) host().QueueEvent("e" + std::to_string(i));
+    EXPECT_EQ(lines(), std::vector<std::string>{line + "e65\n"}) << game;
+    EXPECT_EQ(host().LastEventCount(), 2);
+    EXPECT_EQ(host().LastEvent(1), "e66");
+    EXPECT_EQ(host().Run(0), "e1");
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, EventActionsFallBackToTheirPrefixAndAReturnedHitStopFreezesTheNextFrame) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("boss:*", "return");
+  host().RegisterEventActions("boss:big", "score 5");
+  host().RegisterEventActions("boss*", "return");
+  EXPECT_EQ(host().FindEventActions("boss:dead"), host().FindEventActions("boss:*"));
+  EXPECT_NE(host().FindEventActions("boss:big"), host().FindEventActions("boss:*")) << "its own list first";
+  EXPECT_EQ(host().FindEventActions("boss"), nullptr) << "no colon, no fallback";
+  EXPECT_EQ(host().FindEventActions(" boss:dead"), nullptr);
+  EXPECT_EQ(host().FindEventActions(""), nullptr);
+  EXPECT_TRUE(host().RunEventActions("boss:dead", false, 0, 0));
+  EXPECT_FALSE(host().RunEventActions("boss:big", false, 0, 0));
+  EXPECT_TRUE(host().RunEventActions("boss:big", true, 0, 0));
+  EXPECT_EQ(host().LastEventCount(), 1) << "only the event that did not return is recorded";
+  EXPECT_EQ(host().LastEvent(0), "boss:big");
+
+  // A returned hit-stop of 50 ms: the frame of the step still runs, the
+  // next three frames of 1/60 s run no step.
+  host().RegisterEventActions("hit", "return; hitstop 50; shake 200 4");
+  bool fire = true;
+  host().SetModeStep(kGame2DShmup, [&fire](std::int32_t, bool, double) -> std::string {
+    const bool returned = fire && host().RunEventActions("hit", false, 0, 0);
+    fire = false;
+    return returned ? "hit" : "";
+  });
+  EXPECT_EQ(host().Step(1.0 / 60), "hit");
+  EXPECT_EQ(host().StepsLastFrame(), 1);
+  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "the shake action reached the host";
+  std::vector<int> steps;
+  for (int i = 0; i < 4; ++i) {
+    host().Step(1.0 / 60);
+    steps.push_back(host().StepsLastFrame());
+  }
+  EXPECT_EQ(steps, (std::vector<int>{0, 0, 0, 1}));
+  // An event that is only recorded applies its hit-stop at once.
+  host().RegisterEventActions("tick", "hitstop 20");
+  EXPECT_FALSE(host().RunEventActions("tick", false, 0, 0));
+  host().Step(1.0 / 60);
+  EXPECT_EQ(host().StepsLastFrame(), 0);
+}
+
+TEST_F(Game2DHostTest, OnBindsTheListInTheModesWorldAndReportsItsMessages) {
+  RegisterGame2DHostMethods();
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("clear"), Value::Text("return; score 10")}, &out));
+  EXPECT_EQ(out.ToString(), "1");
+  EXPECT_EQ(host().ShmupWorld().eventActions.at("clear").size(), 2u);
+  ASSERT_NE(host().FindEventActions("clear"), nullptr);
+  lines().clear();
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("x"), Value::Text("return; jump 3")}, &out));
+  EXPECT_EQ(out.ToString(), "0");
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.on: bad action: jump 3\n"});
+  EXPECT_EQ(host().FindEventActions("x")->size(), 1u) << "the parsed part is bound";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("goal"), Value::Text("return")}, &out));
+  EXPECT_EQ(host().PlatformHost().eventActions.count("goal"), 1u);
+  EXPECT_EQ(host().ShmupWorld().eventActions.count("goal"), 0u);
+}
+
+TEST_F(Game2DHostTest, PauseComesFromThePauseOrMenuActionAndEscOnlyWhenBothAreUnbound) {
+  const int kPause = 14, kMenu = 15;
+  const auto unbind = [](int action) {
+    for (int slot : {kGame2DSlotKey1, kGame2DSlotKey2}) SetBinding(host().KeyConfig(), action, slot, 0);
+    SetBinding(host().KeyConfig(), action, kGame2DSlotPad, -1);
+  };
+  Game2DRawInput start;
+  start.padButtons[g2d_pad::kStart] = 1;
+  const Game2DRawInput esc = FrameWithKey(0x1B), none;
+  struct Case {
+    const char* name;
+    Game2DModeKind mode;
+    bool pause_bound, menu_bound;
+    std::vector<Game2DRawInput> frames;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"both unbound, Esc", kGame2DShmup, false, false, {none, none, esc, none}, "pause"},
+      {"both unbound, pad Start", kGame2DFree, false, false, {none, start, none}, "pause"},
+      {"pause bound to P only, Esc", kGame2DShmup, true, false, {none, esc, none}, "cancel"},
+      {"menu bound, Esc", kGame2DShmup, false, true, {none, esc, none}, "cancel"},
+      {"both unbound, Esc held from the start", kGame2DShmup, false, false, {esc, esc, esc}, "cancel"},
+      {"pause bound, P", kGame2DPlatform, true, false, {none, FrameWithKey('P'), none}, "pause"},
+      {"rpg, P", kGame2DRpg, true, false, {none, FrameWithKey('P'), none}, "cancel"},
+      {"tactics, Esc unbound", kGame2DTactics, false, false, {none, esc, none}, "cancel"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    unbind(kMenu);
+    unbind(kPause);
+    if (c.pause_bound) SetBinding(host().KeyConfig(), kPause, kGame2DSlotKey1, 'P');
+    if (c.menu_bound) SetBinding(host().KeyConfig(), kMenu, kGame2DSlotKey1, 'M');
+    m_platform.next_frames.clear();
+    for (const Game2DRawInput& input : c.frames) m_platform.next_frames.push_back({input, {}});
+    EXPECT_EQ(host().Run(0), c.want) << c.name;
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, APauseScreenQuitsOnItsQuitChoiceAndItsTimeIsNotStepped) {
+  for (const int chosen : {2, 1}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    host().SetPauseScreen("pausemenu", 2);
+    std::vector<int> steps;
+    host().SetModeStep(kGame2DShmup, [&steps](std::int32_t n, bool, double) {
+      steps.push_back(n);
+      return std::string();
+    });
+    std::vector<std::string> shown;
+    m_platform.show_screen = [&](const std::string& name) {
+      shown.push_back(name);
+      m_platform.last->now += 5.0;  // the player spends five seconds there
+      return chosen;
+    };
+    m_platform.next_frames = Frames(6);
+    m_platform.next_frames[2].input = FrameWithKey('P');
+    lines().clear();
+    const std::string result = host().Run(0);
+    EXPECT_EQ(shown, std::vector<std::string>{"pausemenu"});
+    EXPECT_EQ(lines().front(), "[Game2D] ポーズの画面: pausemenu\n");
+    if (chosen == 2) {
+      EXPECT_EQ(result, "cancel");
+      EXPECT_EQ(steps.size(), 1u) << "the frame of the pause runs no world step";
+    } else {
+      EXPECT_EQ(result, "cancel") << "resumed until the driver ran dry";
+      EXPECT_EQ(steps.size(), 4u);
+      EXPECT_LE(*std::max_element(steps.begin(), steps.end()), 1) << "the five seconds were not stepped";
+    }
+    host().End();
+  }
+  m_platform.show_screen = nullptr;
+}
+
+TEST_F(Game2DHostTest, AFreeRunWithinHalfASecondGoesOnWithItsClockAndCarriedSteps) {
+  const int kHostShot = 4;
+  for (const double pause : {0.3, 0.6}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    std::vector<int> steps;
+    host().SetModeStep(kGame2DFree, [&steps](std::int32_t n, bool, double) -> std::string {
+      steps.push_back(n);
+      if (steps.size() != 2) return "";
+      host().CarryOverSteps(20);
+      return "goal";
+    });
+    // Z (shot) is held through both runs.
+    m_platform.next_frames = Frames(40, FrameWithKey('Z'));
+    m_platform.next_frames[0].input = Game2DRawInput{};
+    EXPECT_EQ(host().Run(0), "goal");
+    EXPECT_TRUE(host().ActionState().IsHeld(kHostShot));
+    m_platform.last->now += pause;
+    steps.clear();
+    host().Run(100);
+    ASSERT_FALSE(steps.empty());
+    if (pause < 0.5) {
+      // 0.3 s and a tick since the last frame: the 4 steps the frame may
+      // run and the 8 carried over.
+      EXPECT_EQ(steps[0], 12) << pause;
+      EXPECT_TRUE(host().ActionState().IsHeld(kHostShot)) << "the action state goes on";
+    } else {
+      EXPECT_EQ(steps[0], 0) << "a fresh clock: a tick since the run began";
+      EXPECT_FALSE(host().ActionState().IsHeld(kHostShot)) << "Z held from before counts after its release";
+    }
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, AChangedBatchOrDisplayGenerationEndsTheRunAsDeviceLost) {
+  for (const bool display : {false, true}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    m_platform.next_frames = Frames(10);
+    m_platform.next_frames[3].action = [this, display] {
+      if (display) {
+        m_platform.last->generation = 7;
+      } else {
+        m_platform.batches.back()->generation = 2;
+      }
+    };
+    lines().clear();
+    EXPECT_EQ(host().Run(0), "devicelost") << display;
+    EXPECT_EQ(lines().front(), "[Game2D] 画面が作り直されました（絵の番号を忘れ、次の run で作り直します）\n");
+    EXPECT_EQ(host().ResultCode(), 0);
+    m_platform.next_frames = Frames(2);
+    m_platform.last->frames = Frames(2);
+    m_platform.last->polls = 0;
+    EXPECT_EQ(host().Run(0), "cancel") << "the new generations are noted";
+    host().End();
+  }
+}
+
+TEST_F(Game2DHostTest, CameraShakeFadesScrollFoldsAndAShakeSettingOfZeroStartsNone) {
+  testing::MapConfigAccess access;
+  host().SetConfigAccess(&access);
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().Shake(1000, 10);
+  host().StepCamera(0.5);
+  const float half = std::hypot(host().ShakeOffsetX(), host().ShakeOffsetY());
+  EXPECT_GT(half, 0.0f);
+  EXPECT_LE(std::max(std::fabs(host().ShakeOffsetX()), std::fabs(host().ShakeOffsetY())), 5.0f);
+  host().StepCamera(0.5);
+  EXPECT_EQ(host().ShakeOffsetX(), 0.0f);
+  EXPECT_EQ(host().ShakeOffsetY(), 0.0f);
+
+  host().SetScroll(999000, -2000);
+  host().StepCamera(1.0);
+  EXPECT_EQ(host().ScrollOffsetX(), 999000.0f);
+  host().StepCamera(1.0);
+  EXPECT_EQ(host().ScrollOffsetX(), std::fmod(1998000.0f, 4096.0f));
+  EXPECT_EQ(host().ScrollOffsetY(), -4000.0f);
+
+  // The player's shake setting is read when a run starts.
+  access.values["config.g2d.shake"] = 0;
+  m_platform.next_frames = Frames(1);
+  host().Run(0);
+  host().Shake(300, 8);
+  EXPECT_EQ(host().ShakeRemaining(), 0.0f);
+  access.values["config.g2d.shake"] = 250;
+  host().Run(0);
+  host().Shake(300, 8);
+  EXPECT_EQ(host().ShakeStrength(), 8.0f) << "above 100 counts as 100";
+  host().SetConfigAccess(nullptr);
+}
+
+TEST_F(Game2DHostTest, JitteredFramesGiveOneStepEachAndAStallAtMostFour) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int total = 0;
+  for (int i = 0; i < 600; ++i) {
+    const double jitter = (i % 3 - 1) * 0.03;  // -3 %, 0, +3 %
+    host().Step((1.0 + jitter) / 60.0);
+    total += host().StepsLastFrame();
+  }
+  EXPECT_EQ(total, 600);
+  host().Step(1.0);
+  EXPECT_EQ(host().StepsLastFrame(), 4);
+  host().Step(1.0 / 60.0);
+  EXPECT_EQ(host().StepsLastFrame(), 1) << "the backlog of the stall was dropped";
+}
+
+TEST_F(Game2DHostTest, NavigationInputRepeatsAHeldDirectionAfterItsFirstDelay) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  // Frames of 1/16 s with Down held from the second poll on (the first is
+  // the run's own).
+  m_platform.next_tick = 0.0625;
+  m_platform.next_frames = Frames(13, FrameWithKey(0x28));
+  m_platform.next_frames[0].input = Game2DRawInput{};
+  std::vector<int> triggered;
+  int frame = 0;
+  host().SetModeStep(kGame2DShmup, [&](std::int32_t, bool, double dt) {
+    const UiInputState nav = host().BuildNavInput(dt);
+    EXPECT_EQ(nav.held, kUiNavDown);
+    if ((nav.triggers & kUiNavDown) != 0) triggered.push_back(frame);
+    ++frame;
+    return std::string();
+  });
+  host().Run(0);
+  // The press, then after 0.35 s, then every 0.08 s.
+  EXPECT_EQ(triggered, (std::vector<int>{0, 6, 7, 9, 10, 11}));
+}
+
+// A data text source that notes each name it is asked for in the same
+// list as the platform's reads.
+class RecordingTexts final : public game2d::IDataTextSource {
+ public:
+  explicit RecordingTexts(std::vector<std::string>* reads) : m_reads(reads) {}
+  bool ReadText(const std::string& name, std::string& text) override {
+    m_reads->push_back("data " + name);
+    const auto it = texts.find(name);
+    if (it == texts.end()) return false;
+    text = it->second;
+    return true;
+  }
+  std::map<std::string, std::string> texts;
+
+ private:
+  std::vector<std::string>* m_reads;
+};
+
+TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMakesOneFrame) {
+  RecordingTexts texts(&m_platform.reads);
+  host().SetTextSource(&texts);
+  m_platform.images = {{"data0\\ship.png", {64, 32}}, {"game2d/ui/icons.png", {48, 16}}};
+  std::string error;
+  EXPECT_FALSE(host().LoadAtlas("ship", "data0\\ship.png", "", &error));
+  EXPECT_EQ(error, "begin の前です");
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (const auto& [name, image] : {std::pair{"", "a.png"}, {"a", ""}}) {
+    EXPECT_FALSE(host().LoadAtlas(name, image, "", &error));
+    EXPECT_EQ(error, "名前と道が要ります");
+  }
+  EXPECT_FALSE(host().LoadAtlas("gone", "gone.png", "", &error));
+  EXPECT_EQ(error, "絵を読めません: gone.png");
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "", &error)) << error;
+  EXPECT_EQ(m_platform.reads, (std::vector<std::string>{"data ship.png", "data game2d/ship.png",
+                                                        "file data0\\ship.png.txt", "file data0\\ship.png.json",
+                                                        "image data0\\ship.png"}));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 0（定義 なし）\n"});
+  EXPECT_EQ(host().FindSheetFrame("ship"), MakeFrameId(0, 0)) << "the picture's stem names its one frame";
+
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ui", "game2d/ui/icons.png", "", &error));
+  EXPECT_EQ(m_platform.reads.front(), "data game2d/ui/icons.png");
+  EXPECT_EQ(m_platform.reads[1], "file game2d/ui/icons.png.txt") << "a path with a folder is not tried under game2d/";
+  EXPECT_EQ(lines().back(), "[Game2D] スプライトシート ui: 48x16 絵 1 枚・アニメ 0（定義 なし）\n");
+  EXPECT_EQ(host().FindSheetFrame("ui:icons"), MakeFrameId(1, 0));
+
+  // A named definition is read through the data texts only, and its
+  // problems are logged with their lines.
+  texts.texts["defs/ship"] = "rect body 0 0 32 32\nrect\nanim spin body\n";
+  m_platform.reads.clear();
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "defs/ship", &error));
+  EXPECT_EQ(m_platform.reads, (std::vector<std::string>{"data defs/ship", "image data0\\ship.png"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] スプライトシート ship の定義 2 行: rect needs: name x y w h\n",
+                                               "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
+  EXPECT_EQ(host().SheetCount(), 2) << "loaded again in its place";
+  EXPECT_EQ(host().FindSheetFrame("ship"), 0) << "the old frames went with the old definition";
+  host().SetTextSource(nullptr);
+}
+
+TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
+  RecordingTexts texts(&m_platform.reads);
+  host().SetTextSource(&texts);
+  texts.texts["player.png"] = "rect boom 0 0 8 8\nrect run 8 0 8 8\nanim run run boom\n";
+  texts.texts["enemies.png"] = "rect boom 0 0 8 8\nrect tail 8 0 8 8\n";
+  m_platform.images = {{"player.png", {16, 8}}, {"enemies.png", {16, 8}}, {"x.png", {4, 4}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("player", "player.png", "", &error));
+  ASSERT_TRUE(host().LoadAtlas("enemies", "enemies.png", "", &error));
+  ScriptedBatch& batch = *m_platform.batches.back();
+  struct Case {
+    const char* reference;
+    std::int32_t want;
+  };
+  const Case cases[] = {
+      {"enemies:boom", MakeFrameId(1, 0)}, {"boom", MakeFrameId(0, 0)},   {":boom", MakeFrameId(0, 0)},
+      {" \tenemies:tail\r\n", MakeFrameId(1, 1)}, {"enemies :boom", 0},  {"enemies:run", 0},
+      {"run", MakeAnimationId(0, 0)},      {"tail", MakeFrameId(1, 1)},   {"", 0},
+      {"nobody:boom", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host().FindSheetFrame(c.reference), c.want) << c.reference;
+
+  // Loaded again: the same number, the old texture destroyed before the
+  // new one is made.
+  batch.events.clear();
+  const std::int32_t generation = host().Services().SheetGeneration();
+  ASSERT_TRUE(host().LoadAtlas("player", "player.png", "", &error));
+  // Texture 100 is the host's disc.
+  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 101", "create 103"}));
+  EXPECT_EQ(host().Services().SheetTexture(0), 103u);
+  EXPECT_EQ(host().Services().SheetGeneration(), generation + 1031) << "the same count, one more load";
+
+  for (int i = 2; i < 255; ++i) ASSERT_TRUE(host().LoadAtlas("s" + std::to_string(i), "x.png", "", &error)) << i;
+  EXPECT_FALSE(host().LoadAtlas("one-more", "x.png", "", &error));
+  EXPECT_EQ(error, "スプライトシートが多すぎます");
+  EXPECT_TRUE(host().LoadAtlas("enemies", "enemies.png", "", &error)) << "a known name still loads";
+  EXPECT_EQ(host().SheetCount(), 255);
+  EXPECT_EQ(host().FindSheetFrame("s254:x"), MakeFrameId(254, 0));
+  int w = 0, h = 0;
+  EXPECT_EQ(host().Services().LoadMapImage("x.png", true, &w, &h), -1);
+  EXPECT_EQ(lines().back(), "[Game2D] スプライトシートが多すぎます（マップの絵を読めません）: x.png\n");
+
+  host().End();
+  EXPECT_EQ(host().SheetCount(), 0);
+  EXPECT_EQ(host().FindSheetFrame("boom"), 0);
+  host().SetTextSource(nullptr);
+}
+
+TEST_F(Game2DHostTest, AMapPictureIsReadOncePerPath) {
+  m_platform.images = {{"maps/tiles.png", {32, 16}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  int w = 0, h = 0;
+  m_platform.reads.clear();
+  EXPECT_EQ(host().Services().LoadMapImage("maps/tiles.png", true, &w, &h), 0);
+  EXPECT_EQ(w * 100 + h, 3216);
+  EXPECT_TRUE(m_platform.batches.back()->created.back().point);
+  EXPECT_EQ(host().Services().LoadMapImage("maps/tiles.png", false, &w, &h), 0);
+  EXPECT_EQ(m_platform.reads, std::vector<std::string>{"image maps/tiles.png"});
+  EXPECT_EQ(host().FindSheetFrame("img:maps/tiles.png:x"), 0) << "a map picture has no frames";
+  lines().clear();
+  EXPECT_EQ(host().Services().LoadMapImage("maps/none.png", false, &w, &h), -1);
+  EXPECT_EQ(w + h, 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] マップの絵を読めません（絵なしで続けます）: maps/none.png\n"});
+  EXPECT_EQ(host().Services().LoadMapImage("", false, &w, &h), -1);
+}
+
+TEST_F(Game2DHostTest, ThePictureFollowsTheBatchsOutputTextureOntoItsLayer) {
+  host().RefreshAttachedPicture();
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ScriptedBatch& batch = *m_platform.batches.back();
+  batch.output = 7;
+  EXPECT_TRUE(host().Attach(3)) << "the first frame drawn at attach is put on the layer";
+  host().RefreshAttachedPicture();
+  batch.output = 9;  // the batch registered its output again
+  lines().clear();
+  host().RefreshAttachedPicture();
+  host().RefreshAttachedPicture();
+  EXPECT_EQ(m_platform.layers, (std::vector<std::string>{"attach 3 7", "refresh 3", "attach 3 9", "refresh 3"}));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 層 3 へ載せ直した（絵の番号が変わった）\n"});
+  host().Detach();
+  host().RefreshAttachedPicture();
+  EXPECT_EQ(m_platform.layers.size(), 4u);
+}
+
+TEST_F(Game2DHostTest, ADeviceLossEndsTheRunAndTheNextRunMakesEveryTextureAgainFromKeptPixels) {
+  m_platform.images = {{"a.png", {8, 8}}, {"b.png", {4, 4}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("a", "a.png", "", &error));
+  ASSERT_TRUE(host().LoadAtlas("b", "b.png", "", &error));
+  ScriptedBatch* lost = m_platform.batches.back();
+  const std::int32_t generation = host().Services().TextureGeneration();
+  m_platform.next_frames = Frames(10);
+  m_platform.next_frames[2].action = [lost] {
+    lost->ready = false;
+    lost->generation = 5;
+  };
+  EXPECT_EQ(host().Run(0), "devicelost");
+  EXPECT_GT(host().Services().TextureGeneration(), generation) << "canvas owners make theirs again";
+  m_platform.reads.clear();
+  lines().clear();
+  m_platform.last->frames = Frames(2);
+  m_platform.last->polls = 0;
+  EXPECT_EQ(host().Run(0), "cancel");
+  EXPECT_EQ(std::count(lines().begin(), lines().end(),
+                       "[Game2D] まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）\n"),
+            1);
+  ASSERT_EQ(m_platform.batches.size(), 2u);
+  const ScriptedBatch& fresh = *m_platform.batches.back();
+  ASSERT_EQ(fresh.created.size(), 3u) << "the disc and both sheets";
+  EXPECT_EQ(fresh.created[1].width * 10 + fresh.created[2].width, 84);
+  EXPECT_TRUE(m_platform.reads.empty()) << "no file was read again";
+  EXPECT_EQ(host().Services().SheetTexture(1), static_cast<std::uint32_t>(fresh.created[2].id));
+}
+
+TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
+  m_platform.images = {{"ui.png", {64, 64}}};
+  ASSERT_TRUE(host().Begin(1280, 720, 60));
+  ScriptedBatch batch;
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  DrawTools2D tools{&batch, &sheets, 77};
+  WellKnownSprites2D none;
+  none.Refresh(sheets);
+
+  // Bars: half the screen wide from x 320, one row per boss drawn; without
+  // white and bar_frame the fill is the disc's centre.
+  const BossBarSource2D bosses[] = {{20, 100}, {0, 0}, {25, 100}, {150, 100}};
+  DrawBossBars2D(tools, none, bosses, 1280);
+  ASSERT_EQ(batch.drawn.size(), 3u);
+  const auto& red = batch.drawn[0];
+  EXPECT_EQ(red.layer, 12);
+  EXPECT_EQ(red.texture, 77);
+  EXPECT_EQ(red.instance.x, 320.0f);
+  EXPECT_EQ(red.instance.y, 20.0f);
+  EXPECT_FLOAT_EQ(red.instance.w, 128.0f);
+  EXPECT_EQ(red.instance.colour, 0xFF4040FFu);
+  EXPECT_EQ(red.instance.u0 * 100, 45.0f);
+  EXPECT_EQ(batch.drawn[1].instance.colour, 0xFF40D0FFu) << "a quarter is amber";
+  EXPECT_EQ(batch.drawn[1].instance.y, 40.0f);
+  EXPECT_EQ(batch.drawn[2].instance.w, 640.0f) << "more than the maximum is a full bar";
+  batch.drawn.clear();
+  tools.discTexture = 0;
+  DrawBossBars2D(tools, none, bosses, 1280);
+  EXPECT_TRUE(batch.drawn.empty()) << "without a disc no bar";
+
+  // With the ui sheet's bar_frame and white.
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("ui", "ui.png", "", &batch, &error));
+  m_platform.files["ui.png.txt"] = "rect bar_frame 0 0 8 8\nrect white 8 0 8 8\nrect shot 16 0 4 4\n";
+  ASSERT_TRUE(sheets.LoadAtlas("ui", "ui.png", "", &batch, &error));
+  sheets.UploadMissing(&batch);
+  WellKnownSprites2D known;
+  known.Refresh(sheets);
+  tools.discTexture = 77;
+  const BossBarSource2D one[] = {{50, 100}};
+  DrawBossBars2D(tools, known, one, 1280);
+  ASSERT_EQ(batch.drawn.size(), 2u);
+  EXPECT_EQ(batch.drawn[0].instance.x, 317.0f) << "the frame rims the fill by 3 px";
+  EXPECT_EQ(batch.drawn[0].instance.w, 646.0f);
+  EXPECT_EQ(batch.drawn[1].texture, static_cast<int>(sheets.Sheet(0)->texture));
+  EXPECT_EQ(batch.drawn[1].instance.u0, 0.125f) << "white's own texture rectangle";
+
+  // Bullets: none without a sprite; the player's on layer 5.
+  BulletPool2D pool(8);
+  BulletType2D plain;
+  plain.name = "plain";
+  BulletType2D shot = plain;
+  shot.name = "shot";
+  shot.picture = static_cast<std::uint32_t>(sheets.FindSpriteByName("shot"));
+  shot.blend = 1;
+  const std::int32_t plain_type = pool.DefineType(plain), shot_type = pool.DefineType(shot);
+  pool.Spawn({plain_type, 10, 10, 0, 0, 0, 0});
+  pool.Spawn({shot_type, 20, 20, 0, 0, 0, 1});
+  pool.Spawn({shot_type, 30, 30, 0, 0, 1, 2});
+  batch.drawn.clear();
+  DrawBullets2D(tools, pool);
+  ASSERT_EQ(batch.drawn.size(), 2u);
+  EXPECT_EQ(batch.drawn[0].layer * 100 + batch.drawn[1].layer, 509);
+  EXPECT_EQ(batch.drawn[0].blend, 1);
+  EXPECT_EQ(batch.drawn[1].instance.x, 30.0f);
+
+  // Touch controls: nothing from an untouched pad in mode 0; a button at
+  // x 1100 of a swapped 1280-wide pad is drawn at 180, from the disc.
+  TouchPad2D pad;
+  pad.enabled = true;
+  pad.AddButton({"jump", 7, 1100, 600, 40});
+  pad.shown = false;
+  batch.drawn.clear();
+  DrawTouchControls2D(tools, known, pad);
+  EXPECT_TRUE(batch.drawn.empty());
+  pad.shown = true;
+  pad.swapSides = true;
+  DrawTouchControls2D(tools, known, pad);
+  ASSERT_EQ(batch.drawn.size(), 3u);
+  EXPECT_EQ(batch.drawn[2].instance.x, 180.0f);
+  EXPECT_EQ(batch.drawn[2].layer, 15);
+  EXPECT_EQ(batch.drawn[2].instance.colour >> 24, static_cast<std::uint32_t>(std::lround(0.6 * 0.3 * 255)));
+  for (const auto& [layer, want] : {std::pair{40, 15}, {-3, 0}, {7, 7}}) EXPECT_EQ(ClampDrawLayer(layer), want);
+}
+
+TEST_F(Game2DHostTest, DigitFontFromFontFramesElseRasterisedOncePerGame) {
+  ScriptedBatch batch;
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  HudLayout2D hud;
+  Game2DDigitFont font;
+  const std::string line = "[Game2D] 数字のスプライトシートを作れませんでした（字を絵にできない環境）\n";
+  // Neither font frames nor text pixels: one line, no second attempt.
+  for (int frame = 0; frame < 3; ++frame) font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(lines(), std::vector<std::string>{line});
+  EXPECT_EQ(m_platform.rasterised, 18);
+  font.Reset();  // the next game tries again
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(std::count(lines().begin(), lines().end(), line), 2);
+
+  // Only the digits rasterise, each 10 + d wide: an atlas of sum(w + 2).
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    if (text[0] < '0' || text[0] > '9' || size != 32) return false;
+    *w = 10 + (text[0] - '0');
+    *h = 30;
+    return true;
+  };
+  font.Reset();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(font.AtlasWidth(), 10 * 12 + 45);
+  EXPECT_EQ(hud.GlyphCount(), 10u);
+  EXPECT_EQ(hud.Glyph(',') , nullptr);
+  const DigitGlyph* two = hud.Glyph('2');
+  ASSERT_NE(two, nullptr);
+  EXPECT_FLOAT_EQ(two->u0, 25.0f / 165);
+  EXPECT_FLOAT_EQ(two->advance, 0.82f * 12);
+  ASSERT_EQ(batch.created.size(), 1u);
+  const int rasterised = m_platform.rasterised;
+  font.ForgetTexture();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(batch.created.size(), 2u) << "made again from the kept atlas";
+  EXPECT_EQ(m_platform.rasterised, rasterised);
+
+  // A sheet with font_ frames takes over once the font is looked for again.
+  m_platform.images = {{"digits.png", {40, 10}}};
+  m_platform.files["digits.png.txt"] = "rect font_0 0 0 8 10\nrect font_x 8 0 6 10\n";
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("digits", "digits.png", "", &batch, &error));
+  font.Reset();
+  font.Ensure(&batch, &sheets, &m_platform, &hud);
+  EXPECT_EQ(font.Texture(), sheets.Sheet(0)->texture);
+  EXPECT_EQ(hud.GlyphCount(), 2u);
+  EXPECT_EQ(hud.Glyph('x')->width, 6);
+}
+
+TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFollowTheSheets) {
+  ScriptedBatch batch;
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    if (text == "??") return false;
+    *w = static_cast<std::int32_t>(text.size()) * size / 2;
+    *h = size;
+    return true;
+  };
+  TextTexture label;
+  EXPECT_FALSE(UpdateTextTexture(nullptr, &m_platform, &label, "SCORE", 20));
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 20));
+  EXPECT_EQ(label.width * 100 + label.height, 5020);
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 20));
+  EXPECT_EQ(m_platform.rasterised, 1) << "the same text and size are kept";
+  batch.events.clear();
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "SCORE", 24));
+  EXPECT_EQ(batch.events, (std::vector<std::string>{"destroy 100", "create 101"}));
+  EXPECT_FALSE(UpdateTextTexture(&batch, &m_platform, &label, "??", 24));
+  EXPECT_EQ(label.texture, 0u);
+  EXPECT_EQ(m_platform.rasterised, 3);
+  EXPECT_TRUE(UpdateTextTexture(&batch, &m_platform, &label, "", 24)) << "an empty text needs no texture";
+
+  m_platform.images = {{"hud.png", {32, 8}}};
+  m_platform.files["hud.png.txt"] = "rect hud_life 0 0 8 8\nrect hud_heart_empty 8 0 8 8\n";
+  Game2DSheetList sheets;
+  sheets.SetSources(&m_platform, nullptr);
+  std::string error;
+  ASSERT_TRUE(sheets.LoadAtlas("hud", "hud.png", "", &batch, &error));
+  HudLayout2D hud;
+  UpdateHudIcons(sheets, &hud);
+  ASSERT_NE(hud.Icon("lives"), nullptr);
+  EXPECT_EQ(hud.Icon("lives")->texture, sheets.Sheet(0)->texture);
+  EXPECT_EQ(hud.Icon("hp"), nullptr);
+  ASSERT_NE(hud.EmptyIcon("hp"), nullptr);
+  EXPECT_EQ(hud.EmptyIcon("hp")->instance.u0, 0.25f);
+  hud.LabelTexture("score") = label;
+  hud.DropTexts();
+  EXPECT_EQ(hud.Icon("lives"), nullptr);
+  EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

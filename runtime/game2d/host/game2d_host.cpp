@@ -1,10 +1,13 @@
 #include "runtime/game2d/host/game2d_host.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <deque>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/input/action_state.h"
@@ -14,9 +17,14 @@
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/sprites/digit_font.h"
+#include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
+#include "runtime/game2d/worlds/world_request.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -26,7 +34,19 @@ constexpr std::int32_t kDefaultGameWidth = 1280, kDefaultGameHeight = 720, kDefa
 constexpr std::int32_t kMinGameSide = 16, kMaxGameSide = 4096;
 constexpr std::int32_t kImageLayers = 20;
 constexpr std::size_t kMaxLastEvents = 64;
+constexpr std::size_t kMaxPendingEvents = 64;
 constexpr int kHostEscapeKey = 0x1B;
+constexpr int kHostRightButton = 0x02;
+constexpr int kHostLeftButton = 0x01;
+constexpr double kMaxFrameTime = 0.25;
+// A free-mode run that starts this soon after the last one goes on with it.
+constexpr double kContinuationSeconds = 0.5;
+constexpr std::int32_t kMaxCarriedSteps = 8;
+constexpr float kScrollFoldLimit = 1000000.0f, kScrollFold = 4096.0f;
+constexpr float kNavFirstRepeat = 0.35f, kNavNextRepeat = 0.08f;
+// Action indexes the host itself reads.
+constexpr int kActShot = 4, kActBomb = 5, kActJump = 7, kActInteract = 11, kActConfirm = 12, kActCancel = 13,
+              kActPause = 14, kActMenu = 15;
 
 std::function<bool(const std::string&)>& StartsGameTest() {
   static std::function<bool(const std::string&)> test;
@@ -37,11 +57,6 @@ std::int32_t GameSide(std::int32_t value, std::int32_t fallback) {
   if (value <= 0) value = fallback;
   return std::clamp(value, kMinGameSide, kMaxGameSide);
 }
-
-struct BackgroundLayer2D {
-  std::uint32_t frame = 0;
-  float factor = 1.0f;
-};
 
 }  // namespace
 
@@ -72,6 +87,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   Game2DModeKind mode = kGame2DShmup;
   PlatformModeHost platformHost;
   std::int32_t sheetLoads = 0;
+  Game2DSheetList sheets;
+  Game2DDigitFont digitFont;
+  HudLayout2D hud;
   std::int32_t textureGeneration = 0;
   std::string stageScript;
   float shakeScale = 1.0f;
@@ -91,6 +109,19 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t stepsLastFrame = 0;
   std::deque<std::string> pendingEvents;
   bool queueOverflowNoted = false;
+  std::array<Game2DModeStep, 5> modeSteps;
+  // Free-mode continuation: a run that starts soon after the last frame
+  // goes on with its clock and carried-over steps.
+  bool continuationArmed = false;
+  double lastFrameTime = -1;
+  std::int32_t carriedSteps = 0;
+  // Set by a step that spent real time outside the game (a pause screen).
+  bool resync = false;
+  bool touchShownByTouch = false;
+  UiInputState navInput;
+  std::array<float, 4> navRepeat{};
+  bool navLeftWasDown = false, navRightWasDown = false, navFingerWasDown = false, navCancelFromRight = false;
+  float navLastFingerX = 0, navLastFingerY = 0;
   std::uint32_t attachedTexture = 0;
   std::uint32_t clearColor = 0xFF000000u;
   std::int32_t pixelScale = 1;
@@ -111,7 +142,11 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   float shakeOffsetX = 0, shakeOffsetY = 0;
   std::uint32_t shakeRandom = 11627;
   float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
-  BackgroundLayer2D backgrounds[4];
+  std::array<BackgroundTile2D, 4> backgrounds{};
+  WellKnownSprites2D wellKnown;
+  std::uint32_t discTexture = 0;
+  std::vector<EffectSprite2D> effectSprites;
+  Game2DObjectStore objects;
   std::string pauseScreen;
   std::int32_t pauseQuitChoice = 0;
   IGame2DGenreModeHost* rpgHost = nullptr;
@@ -126,8 +161,19 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     if (textSource == nullptr || name.empty()) return false;
     return textSource->ReadText(name, text);
   }
-  std::uint32_t SheetTexture(std::int32_t /*sheet*/) override { return 0; }  // no sheet is loaded
-  std::int32_t SheetGeneration() override { return 1031 * sheetLoads; }
+  std::uint32_t SheetTexture(std::int32_t sheet) override {
+    const LoadedSheet2D* loaded = sheets.Sheet(sheet);
+    return loaded != nullptr ? loaded->texture : 0;
+  }
+  std::int32_t SheetGeneration() override { return sheets.Count() + 1031 * sheetLoads; }
+  std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* w, std::int32_t* h) override {
+    return sheets.LoadMapImage(path, point_filter, spriteBatch.get(), w, h);
+  }
+  std::int32_t FindSheetFrame(const std::string& reference) override { return sheets.FindSheetFrame(reference); }
+  bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
+                     vk2d::SpriteInstance2D* instance, std::uint32_t* texture) override {
+    return ResolveSprite2D(sheets, id, animation_time, x, y, rotation, scale, instance, texture);
+  }
   float ShakeScale() override { return shakeScale; }
   std::int32_t TextureGeneration() override { return textureGeneration; }
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
@@ -136,7 +182,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t WhiteTexture(float rect[4]) override {
     rect[0] = rect[1] = 0.45f;
     rect[2] = rect[3] = 0.55f;
-    return 0;
+    return discTexture;
   }
   bool Value(const std::string& /*name*/, double* /*value*/) override { return false; }
 
@@ -146,6 +192,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
   // The textures died with the old batch: they are only forgotten.
   void ForgetBatchTextures() {
+    sheets.ForgetTextures();
+    digitFont.ForgetTexture();
+    hud.DropTexts();
+    discTexture = 0;
     attachedTexture = 0;
     ++textureGeneration;
   }
@@ -161,24 +211,61 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
 
   // A batch that a device loss made unusable is replaced by a new one
-  // while a game is open.
+  // while a game is open, and every texture the host owns is made again
+  // from kept pixels (at most two passes).
   void RebuildSpriteBatch() {
-    if (platform == nullptr || !active) return;
-    if (spriteBatch && !spriteBatch->IsReady()) {
-      Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
-      platform->DestroySpriteBatch(std::move(spriteBatch));
-      ForgetBatchTextures();
+    for (int pass = 0; pass < 2; ++pass) {
+      if (platform == nullptr || !active) return;
+      if (spriteBatch && !spriteBatch->IsReady()) {
+        Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
+        platform->DestroySpriteBatch(std::move(spriteBatch));
+        ForgetBatchTextures();
+      }
+      if (!spriteBatch) {
+        spriteBatch = platform->CreateSpriteBatch();
+        if (!spriteBatch) {
+          Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
+          return;
+        }
+        spriteBatch->SetTargetSize(width, height);
+        if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
+        batchGeneration = spriteBatch->GetDeviceGeneration();
+      }
+      if (!spriteBatch->IsReady()) return;
+      if (discTexture == 0) {
+        const std::vector<std::uint8_t> disc = MakeDiscPixels();
+        const int texture = spriteBatch->CreateTexture(disc.data(), kDiscSize, kDiscSize, false);
+        discTexture = texture > 0 ? static_cast<std::uint32_t>(texture) : 0;
+      }
+      sheets.UploadMissing(spriteBatch.get());
+      if (spriteBatch->IsReady()) return;
     }
-    if (spriteBatch) return;
-    spriteBatch = platform->CreateSpriteBatch();
-    if (!spriteBatch) {
-      Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
-      return;
-    }
-    spriteBatch->SetTargetSize(width, height);
-    if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
-    batchGeneration = spriteBatch->GetDeviceGeneration();
   }
+
+  // Config "config.g2d.shake" as a factor 0..1 (1 without an access).
+  float ReadShakeScale() const {
+    std::int32_t value = 100;
+    if (configAccess == nullptr || !configAccess->GetInt("config.g2d.shake", value)) value = 100;
+    return static_cast<float>(std::clamp(value, 0, 100)) / 100.0f;
+  }
+
+  bool HasAnyBinding(int action) const {
+    const Game2DKeyBinding b = GetBindingEntry(keyConfig, action);
+    return b.key1 != 0 || b.key2 != 0 || b.pad >= 0;
+  }
+
+  // One jitter value of the shake, -1..1.
+  float NextShakeValue() {
+    shakeRandom = shakeRandom * 1664525u + 1013904223u;
+    return static_cast<float>((shakeRandom >> 8) & 0xFFFFu) / 32767.5f - 1.0f;
+  }
+
+  // The debug overlay, the frame profiler and the recorder join the loop at
+  // these points; without them nothing happens there.
+  void OverlayLine(const std::string& /*line*/) {}
+  std::int32_t OverlayStepFilter(std::int32_t steps) { return steps; }
+  void ProfilerFrameStart() {}
+  void ProfilerFrameEnd() {}
 
   void TakePictureOff() {
     if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);
@@ -197,11 +284,13 @@ Game2DHost& Game2DHost::Instance() {
 
 void Game2DHost::SetPlatform(game2d::IGame2DPlatform* platform) {
   m_impl->platform = platform;
+  m_impl->sheets.SetSources(platform, m_impl->textSource);
   m_impl->sePlayer = platform != nullptr ? platform->SePlayer() : nullptr;
 }
 void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
   m_impl->textSource = source;
   m_impl->tables.SetSource(source);
+  m_impl->sheets.SetSources(m_impl->platform, source);
 }
 void Game2DHost::SetConfigAccess(game2d::IGame2DConfigAccess* access) { m_impl->configAccess = access; }
 
@@ -244,13 +333,20 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.followTarget = 0;
   s.ResetShake();
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
-  for (BackgroundLayer2D& layer : s.backgrounds) layer = BackgroundLayer2D{};
+  s.backgrounds.fill(BackgroundTile2D{});
+  s.effectSprites.clear();
+  s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
   s.gameTime = 0;
   LoadKeys();
   s.touchPad.SetLayoutSize(static_cast<float>(s.width), static_cast<float>(s.height));
   s.touchPad.shown = s.touchPad.displayMode == 1;
+  s.touchShownByTouch = false;
+  s.stepsLastFrame = 0;
+  s.navInput = UiInputState{};
+  s.navRepeat.fill(0);
+  s.navLeftWasDown = s.navRightWasDown = s.navFingerWasDown = s.navCancelFromRight = false;
   s.active = true;
   s.RebuildSpriteBatch();
   const bool batched = s.spriteBatch && s.spriteBatch->IsReady();
@@ -322,8 +418,42 @@ bool Game2DHost::Attach(std::int32_t layer) {
 void Game2DHost::Detach() { m_impl->TakePictureOff(); }
 
 void Game2DHost::Draw() {
-  // The picture has no drawing of its own yet: nothing reaches the layer,
-  // which stays chosen for the first frame that can draw.
+  Impl& s = *m_impl;
+  if (!s.spriteBatch || !s.spriteBatch->IsReady()) return;
+  s.RebuildSpriteBatch();
+  if (!s.spriteBatch || !s.spriteBatch->IsReady()) return;
+  vk2d::ISpriteBatch2D& batch = *s.spriteBatch;
+  batch.Begin(s.clearColor);
+  vk2d::SpriteView2D view;
+  view.scrollX = s.cameraX;
+  view.scrollY = s.cameraY;
+  view.zoom = s.zoom;
+  view.offsetX = s.shakeOffsetX;
+  view.offsetY = s.shakeOffsetY;
+  batch.SetView(view);
+  s.wellKnown.Refresh(s.sheets);
+  const DrawTools2D tools{&batch, &s.sheets, s.discTexture};
+  const auto width = static_cast<float>(s.width), height = static_cast<float>(s.height);
+  if (s.mode == kGame2DShmup || s.mode == kGame2DFree) {
+    DrawBackgroundLayers2D(tools, s.backgrounds, s.cameraX, s.cameraY, s.scrollOffsetX, s.scrollOffsetY, width,
+                           height);
+  }
+  if (s.mode == kGame2DFree) s.objects.Draw(tools);
+  DrawEffectSprites2D(tools, s.effectSprites);
+  // The shoot-'em-up world has no actors or bullets of its own yet, so no
+  // boss bars either.
+  DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
+  batch.End();
+  if (s.attachedLayer < 0 || s.platform == nullptr) return;
+  const int texture = batch.GetOutputTextureId();
+  if (texture == 0) return;
+  if (static_cast<std::uint32_t>(texture) != s.attachedTexture) {
+    if (s.platform->AttachLayer(s.attachedLayer, texture, batch.GetOutputWidth(), batch.GetOutputHeight())) {
+      s.attachedTexture = static_cast<std::uint32_t>(texture);
+    }
+  } else {
+    s.platform->RefreshLayer(s.attachedLayer);
+  }
 }
 
 void Game2DHost::End() {
@@ -336,10 +466,17 @@ void Game2DHost::End() {
   s.TakePictureOff();
   s.pendingEvents.clear();
   s.queueOverflowNoted = false;
+  s.continuationArmed = false;
+  s.carriedSteps = 0;
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   ++s.textureGeneration;
   s.ReleaseSpriteBatch();
+  s.sheets.Clear();
+  s.discTexture = 0;
+  s.digitFont.Reset();
+  s.hud.ClearGlyphs();
+  s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
   if (s.rpgHost != nullptr) s.rpgHost->Reset();
@@ -374,6 +511,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     std::string word = s.pendingEvents.front();
     s.pendingEvents.pop_front();
     s.lastEvents.clear();
+    s.OverlayLine(word + "（戻る）");
     SetResult(word);
     Game2DLog("run の終わり: " + word + "（前のステップの続きのイベント・0 フレーム）");
     return word;
@@ -386,24 +524,45 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   IGame2DFrameDriver& driver = *s.frameDriver;
   s.RebuildSpriteBatch();
   if (s.spriteBatch) s.batchGeneration = s.spriteBatch->GetDeviceGeneration();
+  if (s.configAccess != nullptr) s.touchPad.ReadConfig(*s.configAccess);
+  if (!s.touchShownByTouch && s.touchPad.displayMode != 1) s.touchPad.shown = false;
+  s.wellKnown.Refresh(s.sheets);
+  s.shakeScale = s.ReadShakeScale();
+
   s.running = true;
   s.lastEvents.clear();
   s.platform->SystemUiOff();
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
-  // Keys held when the run starts are not presses.
-  s.rawInput.Clear();
-  bool polled = driver.PollInput(s.rawInput);
-  if (s.configAccess != nullptr) s.touchPad.ReadConfig(*s.configAccess);
-  s.actionState.Reset(s.rawInput, s.keyConfig);
-  s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
-  s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
-  ResetAccumulator(s.clock);
+
+  const double since_last = driver.NowSeconds() - s.lastFrameTime;
+  const bool continues = s.mode == kGame2DFree && s.continuationArmed && s.lastFrameTime >= 0 &&
+                         since_last >= 0 && since_last <= kContinuationSeconds;
+  s.continuationArmed = false;
+  s.resync = false;
+  if (!continues) {
+    s.carriedSteps = 0;
+    // Keys held when the run starts count only after their release.
+    s.rawInput.Clear();
+    driver.PollInput(s.rawInput);
+    s.actionState.Reset(s.rawInput, s.keyConfig);
+    s.previousEscape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
+    s.previousPadStart = s.rawInput.padButtons[g2d_pad::kStart] != 0;
+    ResetAccumulator(s.clock);
+    s.navFingerWasDown = false;
+    s.navLeftWasDown = s.rawInput.keys[kHostLeftButton] != 0;
+    for (const Game2DTouch& finger : s.rawInput.fingers) {
+      if (finger.id >= 0 && finger.down != 0) s.navLeftWasDown = true;
+    }
+  }
+
   const double t0 = driver.NowSeconds();
-  double previous = t0;
+  double previous = continues ? s.lastFrameTime : t0;
   std::int32_t frames = 0;
-  std::string result = polled ? "" : "cancel";
-  while (polled) {
+  std::string result;
+  s.ProfilerFrameStart();
+  if (!driver.PollInput(s.rawInput)) result = "cancel";
+  while (result.empty()) {
     if (driver.QuitRequested()) {
       result = "cancel";
       break;
@@ -417,36 +576,38 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       result = "devicelost";
       break;
     }
-    s.touchPad.Update(s.rawInput);
-    s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
     const double now = driver.NowSeconds();
-    const double dt = std::clamp(now - previous, 0.0, 0.25);
+    result = Step(std::min(now - previous, kMaxFrameTime));
     previous = now;
-    s.gameTime += dt;
-    // No mode steps a world yet; without bound actions Esc or the pad's
-    // Start pauses the game.
-    const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
-    const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
-    if ((escape && !s.previousEscape) || (start && !s.previousPadStart)) result = "pause";
-    s.previousEscape = escape;
-    s.previousPadStart = start;
-    s.stepsLastFrame = Advance(s.clock, Scale(s.timeControl, dt), MaxSteps(s.timeControl));
+    if (s.resync) {
+      // Time spent in a pause screen is not stepped, and keys used there do
+      // not act in the game.
+      s.resync = false;
+      previous = driver.NowSeconds();
+      s.actionState.Reset(s.rawInput, s.keyConfig);
+    }
     Draw();
     driver.PresentFrame();
+    s.ProfilerFrameEnd();
     ++frames;
     if (!result.empty()) break;
     if (timeout_ms > 0 && (driver.NowSeconds() - t0) * 1000.0 >= timeout_ms) {
       result = "timeout";
       break;
     }
-    if (!driver.PollInput(s.rawInput)) {
-      result = "cancel";
-      break;
-    }
+    s.ProfilerFrameStart();
+    if (!driver.PollInput(s.rawInput)) result = "cancel";
   }
   driver.EndRun();
   s.platform->SystemUiOn();
   s.running = false;
+  s.lastFrameTime = previous;
+  if (s.mode == kGame2DFree && result != "cancel" && result != "devicelost" && result != "replay:end") {
+    s.continuationArmed = true;
+  } else {
+    s.continuationArmed = false;
+    s.carriedSteps = 0;
+  }
   SetResult(result);
   char seconds[32];
   const auto printed =
@@ -454,6 +615,355 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
             std::string(seconds, printed.ptr) + " 秒・得点 0）");
   return result;
+}
+
+std::string Game2DHost::Step(double dt) {
+  Impl& s = *m_impl;
+  dt = std::max(0.0, dt);
+  s.gameTime += dt;
+  if (s.pixelScale > 1) {
+    const float scale = static_cast<float>(s.pixelScale);
+    for (Game2DTouch& finger : s.rawInput.fingers) {
+      finger.x /= scale;
+      finger.y /= scale;
+    }
+    s.rawInput.mouseX /= scale;
+    s.rawInput.mouseY /= scale;
+  }
+  s.touchPad.Update(s.rawInput);
+  if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
+  s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
+  if (s.actionState.keysLastUsed) {
+    if (s.touchPad.displayMode != 1) s.touchPad.shown = false;
+    s.touchShownByTouch = false;
+  }
+
+  std::string result;
+  const bool input_held = false;  // no screen sits over the game
+
+  if (s.mode != kGame2DRpg && s.mode != kGame2DTactics) {
+    const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
+    const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
+    bool due = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
+    if (!s.HasAnyBinding(kActPause) && !s.HasAnyBinding(kActMenu)) {
+      due = due || (escape && !s.previousEscape) || (start && !s.previousPadStart);
+    }
+    s.previousEscape = escape;
+    s.previousPadStart = start;
+    if (due) {
+      // The press is used up here, so a run that goes on at once does not
+      // pause again on it.
+      s.actionState.ClearEdges();
+      if (s.pauseScreen.empty() || s.platform == nullptr) return "pause";
+      Game2DLog("ポーズの画面: " + s.pauseScreen);
+      const std::int32_t chosen = s.platform->ShowScreen(s.pauseScreen);
+      s.resync = true;
+      ResetAccumulator(s.clock);
+      return s.pauseQuitChoice > 0 && chosen == s.pauseQuitChoice ? "cancel" : "";
+    }
+  }
+
+  const std::int32_t max_steps = MaxSteps(s.timeControl);
+  std::int32_t steps = Advance(s.clock, Scale(s.timeControl, dt), max_steps);
+  steps = s.OverlayStepFilter(steps);
+  if (s.mode == kGame2DFree) {
+    steps += s.carriedSteps;
+    s.carriedSteps = 0;
+  }
+  s.stepsLastFrame = steps;
+
+  const Game2DModeStep& mode_step = s.modeSteps[static_cast<std::size_t>(std::clamp(s.mode, 0, 4))];
+  if (!result.empty()) {
+    if (s.mode == kGame2DFree) s.carriedSteps = std::min(steps, kMaxCarriedSteps);
+  } else if (mode_step) {
+    result = mode_step(steps, input_held, dt);
+  }
+  // A press is seen by the steps of one frame only.
+  if (steps > 0) s.actionState.ClearEdges();
+  if (!result.empty()) {
+    ApplyTimeActions(result);
+    s.OverlayLine(result + "（戻る）");
+  }
+  StepCamera(dt);
+  for (EffectSprite2D& effect : s.effectSprites) effect.elapsed += static_cast<float>(dt);
+  std::erase_if(s.effectSprites, [](const EffectSprite2D& e) { return e.elapsed >= e.length; });
+  return result;
+}
+
+void Game2DHost::SetModeStep(Game2DModeKind kind, Game2DModeStep step) {
+  if (kind < 0 || kind >= static_cast<Game2DModeKind>(m_impl->modeSteps.size())) return;
+  m_impl->modeSteps[static_cast<std::size_t>(kind)] = std::move(step);
+}
+
+void Game2DHost::RegisterEventActions(const std::string& word, const std::string& actions) {
+  std::string errors;
+  ParseEventActionList(m_impl->eventActions, word, actions, errors);
+}
+
+const std::vector<EventAction>* Game2DHost::FindEventActions(const std::string& word) const {
+  if (word.empty()) return nullptr;
+  const EventActionMap& map = m_impl->eventActions;
+  if (const auto it = map.find(word); it != map.end()) return &it->second;
+  const std::size_t colon = word.find(':');
+  if (colon == std::string::npos) return nullptr;
+  if (const auto it = map.find(word.substr(0, colon + 1) + "*"); it != map.end()) return &it->second;
+  return nullptr;
+}
+
+bool Game2DHost::RunEventActions(const std::string& word, bool already_returned, float x, float y) {
+  bool returned = already_returned;
+  if (const std::vector<EventAction>* actions = FindEventActions(word)) {
+    for (const EventAction& action : *actions) {
+      WorldRequest2D request;
+      request.x = x;
+      request.y = y;
+      switch (action.kind) {
+        case kEventSound: request.type = kWorldRequestSound; request.name = action.text; break;
+        case kEventParticle: request.type = kWorldRequestEffect; request.name = action.text; break;
+        case kEventShake:
+          request.type = kWorldRequestShake;
+          request.value = action.valueA;
+          request.value2 = action.valueB;
+          break;
+        case kEventFlag:
+        case kEventAdd:
+          request.type = action.kind == kEventFlag ? kWorldRequestSetState : kWorldRequestAddState;
+          request.name = action.text;
+          request.value = action.valueA;
+          break;
+        case kEventReturn: returned = true; continue;
+        default: continue;  // the worlds carry out the others
+      }
+      RunWorldRequest(request);
+    }
+  }
+  if (!returned) RecordEvent(word);
+  return returned;
+}
+
+void Game2DHost::QueueEvent(const std::string& word) {
+  Impl& s = *m_impl;
+  if (s.pendingEvents.size() >= kMaxPendingEvents) {
+    if (!s.queueOverflowNoted) {
+      s.queueOverflowNoted = true;
+      Game2DLog("同じステップに戻るイベントが多すぎるので、64 個を越えた物は記録だけにします: " + word);
+    }
+    RecordEvent(word);
+    return;
+  }
+  ApplyTimeActions(word);
+  s.pendingEvents.push_back(word);
+}
+
+void Game2DHost::RecordEvent(const std::string& word) {
+  Impl& s = *m_impl;
+  s.OverlayLine(word);
+  s.lastEvents.push_back(word);
+  if (s.lastEvents.size() > kMaxLastEvents) s.lastEvents.erase(s.lastEvents.begin());
+  ApplyTimeActions(word);
+}
+
+void Game2DHost::ApplyTimeActions(const std::string& word) {
+  const std::vector<EventAction>* actions = FindEventActions(word);
+  if (actions == nullptr) return;
+  for (const EventAction& action : *actions) {
+    if (action.kind == kEventHitStop) HitStop(m_impl->timeControl, action.valueA);
+    if (action.kind == kEventSlow) Slow(m_impl->timeControl, action.valueA, action.valueB);
+  }
+}
+
+void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
+  if (request.type == kWorldRequestShake) Shake(request.value, request.value2);
+}
+
+void Game2DHost::CarryOverSteps(std::int32_t steps) {
+  if (m_impl->mode == kGame2DFree) m_impl->carriedSteps = std::clamp(steps, 0, kMaxCarriedSteps);
+}
+
+std::int32_t Game2DHost::StepsLastFrame() const { return m_impl->stepsLastFrame; }
+
+void Game2DHost::StepCamera(double dt) {
+  Impl& s = *m_impl;
+  const float seconds = static_cast<float>(dt);
+  // Following an actor waits for the shoot-'em-up world's actors.
+  if (s.shakeRemaining > 0) {
+    s.shakeRemaining -= seconds;
+    const float fade = s.shakeDuration > 0 ? std::max(0.0f, s.shakeRemaining / s.shakeDuration) : 0.0f;
+    const float jitter_x = s.NextShakeValue();
+    const float jitter_y = s.NextShakeValue();
+    s.shakeOffsetX = jitter_x * s.shakeStrength * fade;
+    s.shakeOffsetY = jitter_y * s.shakeStrength * fade;
+  } else {
+    s.shakeOffsetX = s.shakeOffsetY = 0;
+  }
+  const auto fold = [](float offset) {
+    return std::fabs(offset) > kScrollFoldLimit ? std::fmod(offset, kScrollFold) : offset;
+  };
+  s.scrollOffsetX = fold(s.scrollOffsetX + s.scrollSpeedX * seconds);
+  s.scrollOffsetY = fold(s.scrollOffsetY + s.scrollSpeedY * seconds);
+}
+
+UiInputState Game2DHost::BuildNavInput(double dt) {
+  Impl& s = *m_impl;
+  UiInputState& nav = s.navInput;
+  nav = UiInputState{};
+  const Game2DActionState& actions = s.actionState;
+  const auto pressed = [&actions](int action) { return IsActionBitSet(actions, action); };
+  for (int d = 0; d < 4; ++d) {
+    float& timer = s.navRepeat[static_cast<std::size_t>(d)];
+    if (!actions.IsHeld(d)) {
+      timer = 0;
+      continue;
+    }
+    const std::uint32_t bit = 1u << d;
+    nav.held |= bit;
+    if (pressed(d)) {
+      nav.triggers |= bit;
+      timer = kNavFirstRepeat;
+    } else {
+      timer -= static_cast<float>(dt);
+      if (timer <= 0) {
+        nav.triggers |= bit;
+        timer += kNavNextRepeat;
+      }
+    }
+  }
+  const bool confirm = pressed(kActConfirm) || pressed(kActInteract) || pressed(kActJump) || pressed(kActShot);
+  if (confirm) nav.triggers |= kUiNavConfirm;
+  if (actions.IsHeld(kActConfirm) || actions.IsHeld(kActInteract)) nav.held |= kUiNavConfirm;
+  if (pressed(kActCancel) || pressed(kActBomb) || (!confirm && (pressed(kActPause) || pressed(kActMenu)))) {
+    nav.triggers |= kUiNavCancel;
+  }
+  const Game2DRawInput& raw = s.rawInput;
+  const bool right_down = raw.focus != 0 && raw.keys[kHostRightButton] != 0;
+  s.navCancelFromRight = false;
+  if (right_down && !s.navRightWasDown) {
+    nav.triggers |= kUiNavCancel;
+    s.navCancelFromRight = true;
+  }
+  s.navRightWasDown = right_down;
+
+  const Game2DTouch* finger = nullptr;
+  for (const Game2DTouch& f : raw.fingers) {
+    if (f.id >= 0 && f.down != 0 && !s.touchPad.OwnsFinger(f.id)) {
+      finger = &f;
+      break;
+    }
+  }
+  const bool left_down = raw.focus != 0 && raw.keys[kHostLeftButton] != 0;
+  if (finger != nullptr) {
+    nav.pointerX = s.navLastFingerX = finger->x;
+    nav.pointerY = s.navLastFingerY = finger->y;
+    nav.pointerActive = nav.touch = 1;
+    nav.pointerPressed = s.navFingerWasDown ? 0 : 1;
+  } else if (s.navFingerWasDown) {
+    nav.pointerX = s.navLastFingerX;
+    nav.pointerY = s.navLastFingerY;
+    nav.pointerReleased = nav.touch = 1;
+  } else if (raw.mouseInside != 0) {
+    nav.pointerX = raw.mouseX;
+    nav.pointerY = raw.mouseY;
+    nav.pointerActive = 1;
+    nav.pointerPressed = left_down && !s.navLeftWasDown ? 1 : 0;
+    nav.pointerReleased = !left_down && s.navLeftWasDown ? 1 : 0;
+  }
+  s.navFingerWasDown = finger != nullptr;
+  s.navLeftWasDown = left_down;
+  return nav;
+}
+
+UiInputState Game2DHost::TakeNavInput(double dt, bool built_already, bool input_taken) {
+  Impl& s = *m_impl;
+  if (!built_already) BuildNavInput(dt);
+  if (input_taken) return UiInputState{};
+  UiInputState nav = s.navInput;
+  const auto pressed = [&s](int action) { return IsActionBitSet(s.actionState, action); };
+  if (pressed(kActMenu) && (nav.triggers & kUiNavConfirm) == 0) {
+    nav.triggers |= kUiNavMenu;
+    if (!pressed(kActCancel) && !pressed(kActBomb) && !pressed(kActPause) && !s.navCancelFromRight) {
+      nav.triggers &= ~kUiNavCancel;
+    }
+  }
+  return nav;
+}
+
+bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
+                           std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  if (!s.active) {
+    *error = "begin の前です";
+    return false;
+  }
+  if (name.empty() || image_path.empty()) {
+    *error = "名前と道が要ります";
+    return false;
+  }
+  if (s.platform == nullptr) {
+    *error = "環境のインターフェースがありません";
+    return false;
+  }
+  if (!s.sheets.LoadAtlas(name, image_path, definition, s.spriteBatch.get(), error)) return false;
+  ++s.sheetLoads;
+  s.digitFont.SheetsChanged();
+  s.wellKnown.changed = true;
+  return true;
+}
+
+std::int32_t Game2DHost::FindSheetFrame(const std::string& reference) const {
+  return m_impl->sheets.FindSheetFrame(reference);
+}
+
+std::int32_t Game2DHost::SheetCount() const { return m_impl->sheets.Count(); }
+
+void Game2DHost::RefreshAttachedPicture() {
+  Impl& s = *m_impl;
+  if (!s.active || s.attachedLayer < 0 || !s.spriteBatch || s.platform == nullptr || s.attachedTexture == 0) return;
+  const int texture = s.spriteBatch->GetOutputTextureId();
+  if (texture == 0) return;
+  if (static_cast<std::uint32_t>(texture) == s.attachedTexture) {
+    s.platform->RefreshLayer(s.attachedLayer);
+    return;
+  }
+  if (s.platform->AttachLayer(s.attachedLayer, texture, s.spriteBatch->GetOutputWidth(),
+                              s.spriteBatch->GetOutputHeight())) {
+    s.attachedTexture = static_cast<std::uint32_t>(texture);
+    Game2DLog("層 " + std::to_string(s.attachedLayer) + " へ載せ直した（絵の番号が変わった）");
+  }
+}
+
+bool Game2DHost::AddSprite(const std::string& name, const std::string& reference, float x, float y,
+                           std::int32_t layer, std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  if (s.platform == nullptr) {
+    *error = "環境のインターフェースがありません";
+    return false;
+  }
+  const std::int32_t id = s.sheets.FindSheetFrame(reference);
+  const LoadedSheet2D* sheet = s.sheets.Sheet(SheetOfId(id));
+  if (id == 0 || sheet == nullptr) {
+    *error = "スプライトシートに絵がありません（loadAtlas の後で \"シート:絵\"）: " + reference;
+    return false;
+  }
+  // The frame's own size and pivot (an animation's first frame), also
+  // before the sheet has a texture.
+  std::int32_t index = IndexOfId(id);
+  if (IsAnimationId(id)) {
+    const SpriteAnimation2D* animation = sheet->definition.Animation(index);
+    index = animation != nullptr ? animation->FrameAt(0) : -1;
+  }
+  const SpriteFrame2D* picture = sheet->definition.Frame(index);
+  if (!s.objects.AddSpriteObject(name, id, x, y, picture != nullptr ? static_cast<float>(picture->w) : 0,
+                                 picture != nullptr ? static_cast<float>(picture->h) : 0, layer, error)) {
+    return false;
+  }
+  if (picture != nullptr) {
+    FreeObject* object = s.objects.Find(name);
+    object->pivotX = picture->pivotX;
+    object->pivotY = picture->pivotY;
+  }
+  return true;
 }
 
 std::int32_t Game2DHost::CaptureKey(std::int32_t timeout_ms) {
@@ -561,6 +1071,10 @@ void Game2DHost::Shake(float duration_ms, float strength) {
 }
 float Game2DHost::ShakeRemaining() const { return m_impl->shakeRemaining; }
 float Game2DHost::ShakeStrength() const { return m_impl->shakeStrength; }
+float Game2DHost::ShakeOffsetX() const { return m_impl->shakeOffsetX; }
+float Game2DHost::ShakeOffsetY() const { return m_impl->shakeOffsetY; }
+float Game2DHost::ScrollOffsetX() const { return m_impl->scrollOffsetX; }
+float Game2DHost::ScrollOffsetY() const { return m_impl->scrollOffsetY; }
 
 void Game2DHost::ScreenToWorld(float x, float y, float* wx, float* wy) const {
   const float zoom = m_impl->zoom <= 0 ? 1.0f : m_impl->zoom;

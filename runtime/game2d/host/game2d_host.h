@@ -14,6 +14,11 @@
 
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_system_access.h"
+#include "runtime/game2d/ui_input_state.h"
+
+namespace vk2d {
+struct SpriteInstance2D;
+}
 
 namespace torvex {
 
@@ -30,6 +35,8 @@ struct ActionWorld2D;
 struct PlatformModeHost;
 class GameState;
 class DataTableCache;
+struct EventAction;
+struct WorldRequest2D;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -60,6 +67,17 @@ class IGame2DPlatformServices {
   virtual std::int32_t TextureGeneration() = 0;
   /// The configuration access's integer read; false without it.
   virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
+  /// A map picture as a sheet without frames (read once per path): its
+  /// number, -1 when it cannot be loaded.
+  virtual std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* width,
+                                    std::int32_t* height) = 0;
+  /// As Game2DHost::FindSheetFrame.
+  virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
+  /// The sprite at the animation time as an instance at (x, y) (frame size
+  /// x scale, its pivot and texture rectangle, white) and its texture;
+  /// false when it does not resolve.
+  virtual bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
+                             vk2d::SpriteInstance2D* instance, std::uint32_t* texture) = 0;
 };
 /// What the RPG and tactics hosts use of the host.
 class IGame2DRpgServices : public IGame2DPlatformServices {};
@@ -70,6 +88,8 @@ class IGame2DFreeServices {
   /// The plain texture and its central square (0.45..0.55 both ways);
   /// texture 0 while nothing is drawn.
   virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
+  /// As Game2DHost::FindSheetFrame.
+  virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
 };
 /// The values the HUD and UI parts show by name.
 class IGame2DUiValues {
@@ -90,6 +110,11 @@ class IGame2DGenreModeHost {
   /// Given the host's services when attached.
   virtual void SetServices(IGame2DRpgServices* services) = 0;
 };
+
+/// One frame's fixed steps of a mode's world: (steps, input held by a
+/// screen, frame seconds) -> the event word that ends the run, empty while
+/// it goes on. The host clears the action edges after a frame with steps.
+using Game2DModeStep = std::function<std::string(std::int32_t steps, bool input_held, double dt)>;
 
 class Game2DHost final {
  public:
@@ -124,14 +149,74 @@ class Game2DHost final {
   /// Closes the game (nothing while a run lasts; logs "end" when a game was
   /// open).
   void End();
-  /// Drives frames until the game returns a word, the player pauses (Esc)
-  /// or cancels, the time-out passes or the window goes; the word.
+  /// Drives frames until the game returns a word, the player pauses or
+  /// cancels, the time-out (ms, 0 or less: none) passes or the display is
+  /// made again; the word. An event left waiting by the last step is
+  /// answered at once without a frame.
   std::string Run(std::int32_t timeout_ms);
+  /// One frame of game logic: input, pause, the mode's fixed steps, camera;
+  /// the word that ends the run (empty: none).
+  std::string Step(double dt);
   /// Draws one frame and keeps the picture on the attached layer.
   void Draw();
+  /// The step of a mode's world (none: no world steps).
+  void SetModeStep(Game2DModeKind kind, Game2DModeStep step);
+
+  // Events.
+  /// Binds the parsed actions to the word in the host's own table (errors
+  /// are dropped).
+  void RegisterEventActions(const std::string& word, const std::string& actions);
+  /// The list bound to the word, else for "prefix:rest" the list bound to
+  /// "prefix:*"; null for none and for the empty word.
+  const std::vector<EventAction>* FindEventActions(const std::string& word) const;
+  /// Carries out the host's part of the word's actions at (x, y): true when
+  /// the event returns to the script; a word that does not is recorded.
+  bool RunEventActions(const std::string& word, bool already_returned, float x, float y);
+  /// A returned event beyond the frame's first waits for the next run (at
+  /// most 64; later ones are only recorded).
+  void QueueEvent(const std::string& word);
+  /// Notes an event that does not return: the last-events list and its
+  /// time actions.
+  void RecordEvent(const std::string& word);
+  /// Applies the word's hitstop and slow actions to the time control.
+  void ApplyTimeActions(const std::string& word);
+  /// Carries out a world's request (shakes; the other kinds are not
+  /// served yet).
+  void RunWorldRequest(const WorldRequest2D& request);
+  /// Free mode: steps an event left unrun (at most 8) run at the start of
+  /// the next frame.
+  void CarryOverSteps(std::int32_t steps);
+  std::int32_t StepsLastFrame() const;
+
+  // Frame input and view.
+  /// Advances the follow, the shake (fading linearly) and the scroll.
+  void StepCamera(double dt);
+  /// The menus' input of this frame, with key repeat (0.35 s, then every
+  /// 0.08 s) and the pointer.
+  UiInputState BuildNavInput(double dt);
+  /// The input a screen gets: built unless `built_already`, empty when
+  /// `input_taken`; the menu key alone becomes a menu request, not a
+  /// cancel.
+  UiInputState TakeNavInput(double dt, bool built_already, bool input_taken);
   /// One new key for a binding: its virtual-key code, 1000 + a pad button,
   /// -1 for Esc, -2 when nothing came in time or a run lasts.
   std::int32_t CaptureKey(std::int32_t timeout_ms);
+
+  // Sprite sheets.
+  /// Loads (or loads again, keeping its number) the sheet `name` from the
+  /// picture and its definition; false with the error text.
+  bool LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
+                 std::string* error);
+  /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
+  std::int32_t FindSheetFrame(const std::string& reference) const;
+  std::int32_t SheetCount() const;
+  /// Free mode: an object showing the referenced sprite at its own size
+  /// and pivot; false with the error text.
+  bool AddSprite(const std::string& name, const std::string& reference, float x, float y, std::int32_t layer,
+                 std::string* error);
+  /// Once per engine frame: the picture follows the batch's output texture
+  /// onto its layer.
+  void RefreshAttachedPicture();
 
   // Key configuration.
   /// The bindings back to their defaults.
@@ -192,6 +277,10 @@ class Game2DHost final {
   /// Remaining seconds and strength of the running shake.
   float ShakeRemaining() const;
   float ShakeStrength() const;
+  float ShakeOffsetX() const;
+  float ShakeOffsetY() const;
+  float ScrollOffsetX() const;
+  float ScrollOffsetY() const;
   void ScreenToWorld(float x, float y, float* wx, float* wy) const;
   void SetLagMode(std::int32_t mode);
   void SetPauseScreen(const std::string& name, std::int32_t quit_choice);
@@ -206,8 +295,8 @@ class Game2DHost final {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// The rows of Game2D begin, attach, end, run, resultCode and setSeed in the
-/// registry of the 2D script methods.
+/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on,
+/// loadAtlas and addSprite in the registry of the 2D script methods.
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();

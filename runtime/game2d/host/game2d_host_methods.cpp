@@ -8,6 +8,8 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/host_method_args.h"
+#include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
 
 namespace torvex {
 namespace {
@@ -64,6 +66,53 @@ bool Game2DSetSeedMethod(const std::vector<Game2DValue>& args, Game2DValue* out)
   return true;
 }
 
+// Binds an action list to an event word, in the world of the mode (whose
+// messages the script sees) and in the host's own table.
+bool Game2DOnMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  Game2DHost& host = Game2DHost::Instance();
+  const std::string word = HostArgText(args, 0), actions = HostArgText(args, 1);
+  bool parsed = true;
+  std::string errors;
+  if (!(host.IsActive() && host.Mode() == kGame2DRpg)) {
+    EventActionMap& map =
+        host.Mode() == kGame2DPlatform ? host.PlatformHost().eventActions : host.ShmupWorld().eventActions;
+    parsed = ParseEventActionList(map, word, actions, errors);
+  }
+  host.RegisterEventActions(word, actions);
+  if (!errors.empty()) Game2DLog("Game2D.on: " + errors);
+  *out = Game2DValue::Number(parsed ? 1 : 0);
+  return true;
+}
+
+// The sheet from its picture and definition; a failure is logged.
+bool Game2DLoadAtlasMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  std::string error;
+  const bool loaded =
+      Game2DHost::Instance().LoadAtlas(HostArgText(args, 0), HostArgText(args, 1), HostArgText(args, 2), &error);
+  if (!loaded) Game2DLog("Game2D.loadAtlas: " + error);
+  *out = Game2DValue::Number(loaded ? 1 : 0);
+  return true;
+}
+
+// A sprite object of the free mode; outside it and on failure a line is
+// logged and the answer is 0.
+bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  Game2DHost& host = Game2DHost::Instance();
+  *out = Game2DValue::Number(0);
+  if (!host.IsActive() || host.Mode() != kGame2DFree) {
+    Game2DLog("Game2D.addSprite: この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
+    return true;
+  }
+  std::string error;
+  if (!host.AddSprite(HostArgText(args, 0), HostArgText(args, 1), HostArgReal(args, 2, 0), HostArgReal(args, 3, 0),
+                      HostArgInt(args, 4, 0), &error)) {
+    Game2DLog("Game2D.addSprite: " + error);
+    return true;
+  }
+  *out = Game2DValue::Number(1);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGame2DHostMethods() {
@@ -73,6 +122,9 @@ void RegisterGame2DHostMethods() {
   Game2DScriptBinding::Register("Game2D.run", &Game2DRunMethod);
   Game2DScriptBinding::Register("Game2D.resultCode", &Game2DResultCodeMethod);
   Game2DScriptBinding::Register("Game2D.setSeed", &Game2DSetSeedMethod);
+  Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
+  Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
+  Game2DScriptBinding::Register("Game2D.addSprite", &Game2DAddSpriteMethod);
 }
 
 }  // namespace torvex

@@ -1,5 +1,6 @@
 #include "runtime/game2d/worlds/text_words.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "platform/text.h"
@@ -9,19 +10,36 @@ namespace {
 
 bool IsWordBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsBlankBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-}  // namespace
-
-void SplitWords(std::string_view text, std::vector<std::string>& words) {
+void SplitWordsAt(std::string_view text, std::vector<std::string>& words, bool (*is_break)(char)) {
   words.clear();
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && IsWordBreak(text[i])) ++i;
+    while (i < text.size() && is_break(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && !IsWordBreak(text[i])) ++i;
+    while (i < text.size() && !is_break(text[i])) ++i;
     if (i > start) words.emplace_back(text.substr(start, i - start));
   }
 }
+
+}  // namespace
+
+void SplitBlankWords(std::string_view text, std::vector<std::string>& words) {
+  SplitWordsAt(text, words, &IsBlankBreak);
+}
+
+bool ParseRealWord(std::string_view word, double& value) {
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  if (word.empty() || word.front() == '+') return false;
+  double number = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+  if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(number)) return false;
+  value = number;
+  return true;
+}
+
+void SplitWords(std::string_view text, std::vector<std::string>& words) { SplitWordsAt(text, words, &IsWordBreak); }
 
 bool ParseNumberText(std::string_view text, float& value) {
   const std::string s = Trim(text);

@@ -1,0 +1,376 @@
+#include "runtime/game2d/worlds/sprite_sheet.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "runtime/game2d/common/line_comment.h"
+#include "runtime/game2d/worlds/text_words.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::int32_t kMaxSpriteIndex = 0x3FFFFE;
+constexpr std::int32_t kSheetNumberLimit = 256;
+constexpr std::int32_t kDefinitionNumberLimit = 1000000000;
+// Pictures and animations one sheet holds at most (a game's sheets are
+// data from outside: a grid's count is not trusted).
+constexpr std::int32_t kMaxSheetEntries = 1 << 16;
+
+std::string LowerAscii(std::string_view word) {
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A whole word as a decimal integer within the definition's range.
+std::optional<std::int32_t> SheetInt(const std::string& word) {
+  std::int32_t value = 0;
+  if (word.empty() || word.find_first_of(" \t\r\n") != std::string::npos || !ParseIntText(word, value)) {
+    return std::nullopt;
+  }
+  if (value < -kDefinitionNumberLimit || value > kDefinitionNumberLimit) return std::nullopt;
+  return value;
+}
+
+double PositionSeconds(const SpriteAnimation2D& animation, std::size_t i) {
+  if (i < animation.durations.size() && animation.durations[i] > 0) return animation.durations[i];
+  return animation.fps > 0 ? 1.0 / animation.fps : 0.0;
+}
+
+// One rect or grid line: the name, the numbers and the options after them.
+struct ShapeLine {
+  std::string name;
+  std::int32_t x = 0, y = 0, w = 0, h = 0, count = 1, cols = 0;
+  double pivotX = -1, pivotY = -1;  // pixels; negative: not given
+  bool hasPivot = false;
+};
+
+// Reads `words` after the command: false with the message of the fault.
+bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shape, std::string* message) {
+  const std::size_t numbers = grid ? 5 : 4;
+  const char* needs = grid ? "grid needs: name x y w h count" : "rect needs: name x y w h";
+  if (words.size() < 2 + numbers) {
+    *message = needs;
+    return false;
+  }
+  shape->name = words[1];
+  std::int32_t values[5] = {0, 0, 0, 0, 1};
+  for (std::size_t i = 0; i < numbers; ++i) {
+    const std::optional<std::int32_t> value = SheetInt(words[2 + i]);
+    if (!value) {
+      *message = needs;
+      return false;
+    }
+    values[i] = *value;
+  }
+  shape->x = values[0];
+  shape->y = values[1];
+  shape->w = values[2];
+  shape->h = values[3];
+  shape->count = values[4];
+  if (shape->x < 0 || shape->y < 0 || shape->w < 1 || shape->h < 1 || shape->count < 1) {
+    *message = "position must be >= 0, size and count must be > 0";
+    return false;
+  }
+  for (std::size_t i = 2 + numbers; i < words.size(); ++i) {
+    const std::string option = LowerAscii(words[i]);
+    if (option == "pivot") {
+      double px = 0, py = 0;
+      if (i + 2 >= words.size() || !ParseRealWord(words[i + 1], px) || !ParseRealWord(words[i + 2], py)) {
+        *message = "pivot needs 2 numbers";
+        return false;
+      }
+      shape->pivotX = px;
+      shape->pivotY = py;
+      shape->hasPivot = true;
+      i += 2;
+    } else if (grid && option == "cols") {
+      const std::optional<std::int32_t> cols = i + 1 < words.size() ? SheetInt(words[i + 1]) : std::nullopt;
+      if (!cols || *cols <= 0) {
+        *message = "cols needs a positive number";
+        return false;
+      }
+      shape->cols = *cols;
+      ++i;
+    } else {
+      *message = "unknown word: " + words[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+SpriteFrame2D ShapeFrame(const ShapeLine& shape, std::string name, std::int32_t x, std::int32_t y) {
+  SpriteFrame2D frame;
+  frame.name = std::move(name);
+  frame.x = x;
+  frame.y = y;
+  frame.w = shape.w;
+  frame.h = shape.h;
+  if (shape.hasPivot) {
+    frame.pivotX = static_cast<float>(shape.pivotX / shape.w);
+    frame.pivotY = static_cast<float>(shape.pivotY / shape.h);
+  }
+  return frame;
+}
+
+}  // namespace
+
+std::int32_t SpriteAnimation2D::FrameAt(double seconds) const {
+  const std::size_t n = frames.size();
+  if (n == 0) return -1;
+  if (durations.empty()) {
+    if (fps <= 0 || seconds <= 0) return frames[0];
+    double k = std::floor(static_cast<double>(fps) * seconds);
+    if (!(k <= 4e18)) k = 0;
+    const auto step = static_cast<std::uint64_t>(k);
+    const std::size_t position = loop ? static_cast<std::size_t>(step % n) : static_cast<std::size_t>(std::min<std::uint64_t>(step, n - 1));
+    return frames[position];
+  }
+  if (seconds <= 0) return frames[0];
+  const float total = Length();
+  if (!(total > 0)) return frames[0];
+  double t = seconds;
+  if (loop) {
+    t = std::fmod(t, static_cast<double>(total));
+  } else if (t >= total) {
+    return frames[n - 1];
+  }
+  double end = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    end += PositionSeconds(*this, i);
+    if (end > t) return frames[i];
+  }
+  return frames[n - 1];
+}
+
+float SpriteAnimation2D::Length() const {
+  double total = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) total += PositionSeconds(*this, i);
+  return static_cast<float>(total);
+}
+
+void SpriteSheet2D::Clear() { *this = SpriteSheet2D{}; }
+
+void SpriteSheet2D::PlaceTexture(SpriteFrame2D& frame) const {
+  if (imageWidth <= 0 || imageHeight <= 0) return;
+  const auto w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
+  frame.u0 = static_cast<float>(frame.x) / w;
+  frame.v0 = static_cast<float>(frame.y) / h;
+  frame.u1 = static_cast<float>(frame.x + frame.w) / w;
+  frame.v1 = static_cast<float>(frame.y + frame.h) / h;
+}
+
+std::int32_t SpriteSheet2D::AddFrame(SpriteFrame2D frame) {
+  if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || m_frame_index.count(frame.name) != 0 ||
+      m_grid_index.count(frame.name) != 0 || FrameCount() >= kMaxSheetEntries) {
+    return -1;
+  }
+  PlaceTexture(frame);
+  const std::int32_t index = FrameCount();
+  m_frame_index.emplace(frame.name, index);
+  m_frames.push_back(std::move(frame));
+  return index;
+}
+
+std::int32_t SpriteSheet2D::AddAnimation(SpriteAnimation2D animation) {
+  if (animation.name.empty() || animation.frames.empty() || m_animation_index.count(animation.name) != 0 ||
+      AnimationCount() >= kMaxSheetEntries) {
+    return -1;
+  }
+  for (const std::int32_t frame : animation.frames) {
+    if (frame < 0 || frame >= FrameCount()) return -1;
+  }
+  const std::int32_t index = AnimationCount();
+  m_animation_index.emplace(animation.name, index);
+  m_animations.push_back(std::move(animation));
+  return index;
+}
+
+bool SpriteSheet2D::AddGrid(const std::string& name, std::vector<std::int32_t> frames) {
+  if (m_grid_index.count(name) != 0 || m_frame_index.count(name) != 0) return false;
+  m_grid_index.emplace(name, std::move(frames));
+  return true;
+}
+
+std::int32_t SpriteSheet2D::FindFrame(const std::string& name) const {
+  const auto it = m_frame_index.find(name);
+  return it == m_frame_index.end() ? -1 : it->second;
+}
+
+std::int32_t SpriteSheet2D::FindAnimation(const std::string& name) const {
+  const auto it = m_animation_index.find(name);
+  return it == m_animation_index.end() ? -1 : it->second;
+}
+
+const std::vector<std::int32_t>* SpriteSheet2D::FindGrid(const std::string& name) const {
+  const auto it = m_grid_index.find(name);
+  return it == m_grid_index.end() ? nullptr : &it->second;
+}
+
+const SpriteFrame2D* SpriteSheet2D::Frame(std::int32_t index) const {
+  return index >= 0 && index < FrameCount() ? &m_frames[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const SpriteAnimation2D* SpriteSheet2D::Animation(std::int32_t index) const {
+  return index >= 0 && index < AnimationCount() ? &m_animations[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void SpriteSheet2D::SetImageSize(std::int32_t width, std::int32_t height) {
+  imageWidth = width;
+  imageHeight = height;
+  for (SpriteFrame2D& frame : m_frames) PlaceTexture(frame);
+}
+
+// definition := { line "\n" }
+// line       := command words [ "//" comment ] | "#" comment | blank
+bool ParseSpriteSheetText(SpriteSheet2D& sheet, std::string_view text, std::vector<SheetProblem>& problems) {
+  const std::size_t problems_before = problems.size();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string> words;
+  std::int32_t line_number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    ++line_number;
+    SplitBlankWords(CutLineComment(text.substr(start, end - start)), words);
+    start = end + 1;
+    if (words.empty() || words[0][0] == '#') {
+      if (end == text.size()) break;
+      continue;
+    }
+    const auto report = [&](std::string message) { problems.push_back({line_number, std::move(message)}); };
+    const std::string command = LowerAscii(words[0]);
+    if (command == "image") {
+      if (words.size() != 2) {
+        report("image needs 1 name");
+      } else {
+        sheet.imageName = words[1];
+      }
+    } else if (command == "filter") {
+      const std::string mode = words.size() == 2 ? LowerAscii(words[1]) : std::string();
+      if (mode == "point" || mode == "nearest" || mode == "dot") {
+        sheet.filter = 1;
+      } else if (mode == "smooth" || mode == "linear") {
+        sheet.filter = 0;
+      } else {
+        report("filter must be point or smooth");
+      }
+    } else if (command == "rect" || command == "grid") {
+      const bool grid = command == "grid";
+      ShapeLine shape;
+      std::string message;
+      if (!ReadShape(words, grid, &shape, &message)) {
+        report(message);
+      } else if (!grid) {
+        if (sheet.FindFrame(shape.name) >= 0) {
+          report("duplicate frame name: " + shape.name);
+        } else {
+          sheet.AddFrame(ShapeFrame(shape, shape.name, shape.x, shape.y));
+        }
+      } else if (sheet.FindGrid(shape.name) != nullptr || sheet.FindFrame(shape.name) >= 0) {
+        report("duplicate grid name: " + shape.name);
+      } else {
+        const std::int32_t cols = shape.cols > 0 ? shape.cols : shape.count;
+        std::vector<std::int32_t> made;
+        for (std::int32_t i = 0; i < shape.count; ++i) {
+          const std::string name = shape.name + "_" + std::to_string(i);
+          const std::int64_t x = shape.x + static_cast<std::int64_t>(i % cols) * shape.w;
+          const std::int64_t y = shape.y + static_cast<std::int64_t>(i / cols) * shape.h;
+          if (sheet.FindFrame(name) >= 0 || sheet.FindGrid(name) != nullptr) {
+            report("duplicate frame name: " + name);
+            continue;
+          }
+          const std::int32_t index =
+              x > INT32_MAX || y > INT32_MAX || sheet.FrameCount() >= kMaxSheetEntries
+                  ? -1
+                  : sheet.AddFrame(ShapeFrame(shape, name, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+          if (index < 0) {
+            report("too many frames: " + shape.name);
+            break;
+          }
+          made.push_back(index);
+        }
+        sheet.AddGrid(shape.name, std::move(made));
+      }
+    } else if (command == "anim") {
+      if (words.size() < 3) {
+        report("anim needs a name and frames");
+      } else if (sheet.FindAnimation(words[1]) >= 0) {
+        report("duplicate anim name: " + words[1]);
+      } else {
+        SpriteAnimation2D animation;
+        animation.name = words[1];
+        bool dropped = false;
+        for (std::size_t i = 2; i < words.size() && !dropped; ++i) {
+          const std::string option = LowerAscii(words[i]);
+          if (option == "fps") {
+            double fps = 0;
+            if (i + 1 >= words.size() || !ParseRealWord(words[i + 1], fps) || !(fps > 0) ||
+                !std::isfinite(static_cast<float>(fps))) {
+              report("fps needs a positive number");
+              dropped = true;
+            } else {
+              animation.fps = static_cast<float>(fps);
+              ++i;
+            }
+          } else if (option == "loop") {
+            animation.loop = true;
+          } else if (option == "once") {
+            animation.loop = false;
+          } else if (const std::int32_t frame = sheet.FindFrame(words[i]); frame >= 0) {
+            animation.frames.push_back(frame);
+          } else if (const std::vector<std::int32_t>* grid = sheet.FindGrid(words[i])) {
+            animation.frames.insert(animation.frames.end(), grid->begin(), grid->end());
+          } else {
+            report("unknown frame in anim: " + words[i]);
+          }
+        }
+        if (!dropped) {
+          if (animation.frames.empty()) {
+            report("anim has no frames: " + animation.name);
+          } else {
+            sheet.AddAnimation(std::move(animation));
+          }
+        }
+      }
+    } else {
+      report("unknown command: " + words[0]);
+    }
+    if (end == text.size()) break;
+  }
+  if (sheet.imageWidth > 0 && sheet.imageHeight > 0) sheet.SetImageSize(sheet.imageWidth, sheet.imageHeight);
+  return problems.size() == problems_before;
+}
+
+bool LooksLikeJson(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '{';
+}
+
+std::int32_t MakeFrameId(std::int32_t sheet, std::int32_t index) {
+  if (static_cast<std::uint32_t>(sheet) >= static_cast<std::uint32_t>(kSheetNumberLimit) ||
+      static_cast<std::uint32_t>(index) > static_cast<std::uint32_t>(kMaxSpriteIndex)) {
+    return 0;
+  }
+  return (sheet << 22) | (index + 1);
+}
+
+std::int32_t MakeAnimationId(std::int32_t sheet, std::int32_t index) {
+  const std::int32_t frame = MakeFrameId(sheet, index);
+  return frame == 0 ? 0 : frame | (1 << 30);
+}
+
+bool IsAnimationId(std::int32_t id) { return id > 0 && (id & (1 << 30)) != 0 && (id & 0x3FFFFF) != 0; }
+
+std::int32_t SheetOfId(std::int32_t id) { return id > 0 && (id & 0x3FFFFF) != 0 ? (id >> 22) & 0xFF : -1; }
+
+std::int32_t IndexOfId(std::int32_t id) { return id > 0 ? (id & 0x3FFFFF) - 1 : -1; }
+
+}  // namespace torvex

@@ -1,0 +1,97 @@
+// The 2D host's drawing routines on the real sprite batch (lavapipe): a
+// sheet's frames tiled as a background, a boss bar from the soft disc and
+// a touch button, read back and compared with our own golden.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game2d/picture_platform_stub.h"
+#include "render/render_test_support.h"
+#include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/render/render_core.h"
+#include "text/golden_image.h"
+
+namespace torvex {
+namespace {
+
+// An 8 x 4 picture: a red square beside a green one with a blue corner.
+testing::PicturePlatformStub::Picture TwoSquares() {
+  testing::PicturePlatformStub::Picture picture{8, 4, std::vector<std::uint8_t>(8 * 4 * 4, 255)};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      std::uint8_t* p = &picture.rgba[static_cast<std::size_t>((y * 8 + x) * 4)];
+      const bool corner = x >= 4 && x < 6 && y < 2;
+      p[0] = x < 4 ? 220 : 30;
+      p[1] = x < 4 ? 40 : corner ? 60 : 200;
+      p[2] = corner ? 230 : 40;
+    }
+  }
+  return picture;
+}
+
+TEST(Game2DDrawRender, BackgroundTilesBossBarAndTouchButtonReadBackAsTheGolden) {
+  if (!test::AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  {
+    std::unique_ptr<vk2d::ISpriteBatch2D> batch = vk2d::CreateDx12SpriteBatch2D(&core);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(batch->SetTargetSize(48, 32));
+    testing::PicturePlatformStub platform;
+    platform.pictures["tiles.png"] = TwoSquares();
+    platform.files["tiles.png.txt"] = "filter point\nrect red 0 0 4 4\nrect green 4 0 4 4\n";
+    Game2DSheetList sheets;
+    sheets.SetSources(&platform, nullptr);
+    std::string error;
+    ASSERT_TRUE(sheets.LoadAtlas("tiles", "tiles.png", "", batch.get(), &error)) << error;
+    const std::vector<std::uint8_t> disc = MakeDiscPixels();
+    const int disc_texture = batch->CreateTexture(disc.data(), kDiscSize, kDiscSize, false);
+    ASSERT_NE(disc_texture, 0);
+    const DrawTools2D tools{batch.get(), &sheets, static_cast<std::uint32_t>(disc_texture)};
+    WellKnownSprites2D sprites;
+    sprites.Refresh(sheets);
+
+    batch->Begin(0xFF201008u);
+    batch->SetView({});
+    // The green tile over the screen, scrolled 2 px right; a boss at 20 of
+    // 100 hit points; one touch button from the disc.
+    const BackgroundTile2D layers[] = {{sheets.FindSheetFrame("green"), 1.0f}};
+    DrawBackgroundLayers2D(tools, layers, 0, 0, -2, 0, 48, 32);
+    const BossBarSource2D boss[] = {{20, 100}};
+    DrawBossBars2D(tools, sprites, boss, 48);
+    TouchPad2D pad;
+    pad.enabled = true;
+    pad.SetLayoutSize(48, 32);
+    pad.SetStick(-100, -100, 1);
+    pad.AddButton({"a", 7, 36, 24, 6});
+    DrawTouchControls2D(tools, sprites, pad);
+    vk2d::SpriteInstance2D red;
+    std::uint32_t texture = 0;
+    ASSERT_TRUE(ResolveSprite2D(sheets, sheets.FindSheetFrame("tiles:red"), 0, 10, 24, 0, 2, &red, &texture));
+    batch->Draw(6, static_cast<int>(texture), 0, red);
+    batch->End();
+
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(batch.get(), &pixels));
+    ImageBgra frame;
+    frame.width = 48;
+    frame.height = 32;
+    frame.stride = 48 * 4;
+    frame.pixels = pixels;
+    for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
+    const std::string data = std::string(TORVEX_GAME2D_TEST_DATA_DIR);
+    const std::string diff = std::string(TORVEX_GAME2D_DIFF_DIR);
+    EXPECT_TRUE(MatchesGoldenIn(frame, data, diff, "draw_routines"));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(frame), data, diff + "/altered", "draw_routines"));
+    }
+    EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  }
+  core.Finalize();
+}
+
+}  // namespace
+}  // namespace torvex

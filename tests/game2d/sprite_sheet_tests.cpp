@@ -1,0 +1,180 @@
+// Sprite sheets of the 2D worlds: the definition lines and their messages,
+// texture coordinates, the animation clock and the sprite ids.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/worlds/sprite_sheet.h"
+
+namespace torvex {
+namespace {
+
+std::vector<std::string> Messages(const std::vector<SheetProblem>& problems) {
+  std::vector<std::string> out;
+  for (const SheetProblem& p : problems) out.push_back(std::to_string(p.line) + " " + p.message);
+  return out;
+}
+
+TEST(SpriteSheetText, RectsGridsAndAnimationsWithTheirPivots) {
+  SpriteSheet2D sheet;
+  std::vector<SheetProblem> problems;
+  ASSERT_TRUE(ParseSpriteSheetText(sheet,
+                                   "\xEF\xBB\xBF"
+                                   "image ship.png\n"
+                                   "FILTER Point\n"
+                                   "rect hero 0 0 32 48\r\n"
+                                   "RECT feet 0 0 32 48 pivot 16 48 // a comment\n"
+                                   "# rect hidden 0 0 8 8\n"
+                                   "grid walk 0 0 16 16 6 cols 4\n"
+                                   "grid row 0 64 8 8 3\n"
+                                   "anim run walk fps 10\n"
+                                   "anim step walk_0 walk_1 walk_0 once\n"
+                                   "anim hero hero\n",
+                                   problems))
+      << Messages(problems)[0];
+  EXPECT_EQ(sheet.imageName, "ship.png");
+  EXPECT_EQ(sheet.filter, 1);
+  const SpriteFrame2D* hero = sheet.Frame(sheet.FindFrame("hero"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->pivotX, 0.5f);
+  EXPECT_EQ(hero->pivotY, 0.5f);
+  const SpriteFrame2D* feet = sheet.Frame(sheet.FindFrame("feet"));
+  EXPECT_EQ(feet->pivotX, 0.5f);
+  EXPECT_EQ(feet->pivotY, 1.0f);
+  EXPECT_EQ(sheet.FindFrame("hidden"), -1);
+  const SpriteFrame2D* w4 = sheet.Frame(sheet.FindFrame("walk_4"));
+  const SpriteFrame2D* w5 = sheet.Frame(sheet.FindFrame("walk_5"));
+  EXPECT_EQ(w4->x * 100 + w4->y, 16);
+  EXPECT_EQ(w5->x * 100 + w5->y, 1616);
+  EXPECT_EQ(sheet.Frame(sheet.FindFrame("row_2"))->x, 16) << "one row without cols";
+  const SpriteAnimation2D* run = sheet.Animation(sheet.FindAnimation("run"));
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->frames.size(), 6u);
+  EXPECT_EQ(run->fps, 10.0f);
+  const SpriteAnimation2D* step = sheet.Animation(sheet.FindAnimation("step"));
+  EXPECT_EQ(step->frames, (std::vector<std::int32_t>{sheet.FindFrame("walk_0"), sheet.FindFrame("walk_1"),
+                                                     sheet.FindFrame("walk_0")}));
+  EXPECT_FALSE(step->loop);
+  EXPECT_GE(sheet.FindAnimation("hero"), 0) << "animations have names of their own";
+
+  // Texture coordinates follow the image size once both sides are known.
+  EXPECT_EQ(w5->u1, 0.0f);
+  sheet.SetImageSize(0, 32);
+  EXPECT_EQ(sheet.Frame(sheet.FindFrame("walk_5"))->u1, 0.0f);
+  sheet.SetImageSize(64, 32);
+  const SpriteFrame2D* placed = sheet.Frame(sheet.FindFrame("walk_5"));
+  EXPECT_EQ(placed->u0, 0.25f);
+  EXPECT_EQ(placed->v0, 0.5f);
+  EXPECT_EQ(placed->u1, 0.5f);
+  EXPECT_EQ(placed->v1, 1.0f);
+}
+
+TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
+  SpriteSheet2D sheet;
+  std::vector<SheetProblem> problems;
+  EXPECT_FALSE(ParseSpriteSheetText(sheet,
+                                    "rect a 0 0 8 8\n"
+                                    "grid g 0 0 4 4 2\n"
+                                    "rect g 0 0 4 4\n"
+                                    "anim bad a fps 0 a\n"
+                                    "anim x nothing\n"
+                                    "rect a 1 1 2 2\n"
+                                    "grid g 0 0 1 1 1\n"
+                                    "grid h 0 0 4 4 2 cols 0\n"
+                                    "rect b 0 0 8\n"
+                                    "rect b 0 0 8 8.5\n"
+                                    "rect b -1 0 8 8\n"
+                                    "rect b 0 0 8 8 pivot 1\n"
+                                    "rect b 0 0 8 8 cols 2\n"
+                                    "grid k 0 0 0 4 3\n"
+                                    "image\n"
+                                    "filter blur\n"
+                                    "anim z\n"
+                                    "anim x a\n"
+                                    "anim x a\n"
+                                    "sprite q\n",
+                                    problems));
+  EXPECT_EQ(Messages(problems), (std::vector<std::string>{
+                                    "4 fps needs a positive number",
+                                    "5 unknown frame in anim: nothing",
+                                    "5 anim has no frames: x",
+                                    "6 duplicate frame name: a",
+                                    "7 duplicate grid name: g",
+                                    "8 cols needs a positive number",
+                                    "9 rect needs: name x y w h",
+                                    "10 rect needs: name x y w h",
+                                    "11 position must be >= 0, size and count must be > 0",
+                                    "12 pivot needs 2 numbers",
+                                    "13 unknown word: cols",
+                                    "14 position must be >= 0, size and count must be > 0",
+                                    "15 image needs 1 name",
+                                    "16 filter must be point or smooth",
+                                    "17 anim needs a name and frames",
+                                    "19 duplicate anim name: x",
+                                    "20 unknown command: sprite",
+                                }));
+  // A rect looks at picture names only, so line 3 reports nothing, but the
+  // sheet itself keeps the grid's name from becoming a picture.
+  EXPECT_EQ(sheet.FindFrame("g"), -1);
+  EXPECT_EQ(sheet.FindAnimation("bad"), -1);
+  EXPECT_EQ(sheet.FrameCount(), 3) << "a, g_0 and g_1";
+  // A grid beyond what a sheet holds stops with one message.
+  problems.clear();
+  EXPECT_FALSE(ParseSpriteSheetText(sheet, "grid huge 0 0 1 1 1000000000\n", problems));
+  EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 too many frames: huge"});
+  EXPECT_EQ(sheet.FrameCount(), 65536);
+}
+
+TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {
+  SpriteAnimation2D once;
+  once.frames = {10, 11, 12, 13};
+  once.fps = 8;
+  once.loop = false;
+  SpriteAnimation2D looped = once;
+  looped.loop = true;
+  struct Case {
+    const SpriteAnimation2D* animation;
+    double t;
+    std::int32_t want;
+  };
+  const Case cases[] = {{&once, 0.374, 12},  {&once, 0.375, 13}, {&once, 100, 13},  {&looped, 0.5, 10},
+                        {&looped, 0.49, 13}, {&looped, -1, 10},  {&looped, 1e300, 10}};
+  for (const Case& c : cases) EXPECT_EQ(c.animation->FrameAt(c.t), c.want) << c.t;
+
+  SpriteAnimation2D timed;
+  timed.frames = {1, 2, 3};
+  timed.fps = 12;
+  timed.durations = {0.1f, 0.0f, 0.2f};
+  EXPECT_FLOAT_EQ(timed.Length(), 0.1f + 1.0f / 12 + 0.2f);
+  EXPECT_EQ(timed.FrameAt(0.05), 1);
+  EXPECT_EQ(timed.FrameAt(0.15), 2);
+  EXPECT_EQ(timed.FrameAt(0.2), 3);
+  EXPECT_EQ(timed.FrameAt(0.4), 1) << "looped round";
+  EXPECT_EQ(SpriteAnimation2D{}.FrameAt(1), -1);
+}
+
+TEST(SpriteIds, FramesAndAnimationsOfNumberedSheets) {
+  EXPECT_EQ(MakeFrameId(0, 0), 1);
+  const std::int32_t anim = MakeAnimationId(2, 0);
+  EXPECT_TRUE(IsAnimationId(anim));
+  EXPECT_EQ(SheetOfId(anim), 2);
+  EXPECT_EQ(anim & 0x3FFFFF, 1);
+  EXPECT_EQ(IndexOfId(anim), 0);
+  EXPECT_EQ(MakeAnimationId(2, 5), 1082130438);
+  for (const auto& [sheet, index] : {std::pair{256, 0}, {0, -1}, {-1, 0}, {0, 0x3FFFFF}}) {
+    EXPECT_EQ(MakeFrameId(sheet, index), 0) << sheet << " " << index;
+    EXPECT_EQ(MakeAnimationId(sheet, index), 0) << sheet << " " << index;
+  }
+  EXPECT_EQ(MakeFrameId(255, 0x3FFFFE), (255 << 22) | 0x3FFFFF);
+  EXPECT_FALSE(IsAnimationId(MakeFrameId(3, 4)));
+  EXPECT_FALSE(IsAnimationId(1 << 30)) << "no index part";
+  for (const std::int32_t none : {0, -5, 1 << 22}) EXPECT_EQ(SheetOfId(none), -1) << none;
+  EXPECT_EQ(IndexOfId(0), -1);
+  EXPECT_TRUE(LooksLikeJson("\xEF\xBB\xBF \r\n\t{\"frames\": {}}"));
+  EXPECT_FALSE(LooksLikeJson("rect a 0 0 1 1 // {"));
+  EXPECT_FALSE(LooksLikeJson(""));
+}
+
+}  // namespace
+}  // namespace torvex
