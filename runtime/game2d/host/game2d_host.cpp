@@ -6,7 +6,6 @@
 #include <cmath>
 #include <deque>
 
-#include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
