@@ -14,6 +14,7 @@
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/simple_script_call.h"
 #include "runtime/game2d/host/game2d_commands.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
 
 namespace torvex {
