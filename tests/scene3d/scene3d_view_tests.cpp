@@ -11,60 +11,15 @@
 
 #include "platform/debug_output.h"
 #include "runtime/bind/simple_script_call.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/scene3d_module.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/scene3d_rows_test_util.h"
 
 namespace torvex {
 namespace {
-
-class NoVariables final : public ScriptVariableStore {
- public:
-  void StoreInt(const std::string&, int) override {}
-};
-
-const ModuleObject& Scene3DObject() {
-  for (const ModuleObject& o : kScene3DModule.objects) {
-    if (o.name == "Scene3D") return o;
-  }
-  ADD_FAILURE() << "no Scene3D object";
-  return kScene3DModule.objects.front();
-}
-
-// The simple form: the row's answer text.
-std::string Call(const std::string& method, const std::vector<std::string>& args = {}) {
-  SimpleScript::Call call;
-  call.object = "Scene3D";
-  call.method = method;
-  for (const std::string& a : args) call.args.push_back(ScriptArg{false, a, a});
-  std::string result;
-  NoVariables variables;
-  ApiCall c{variables, call, result};
-  for (const ApiMethod& m : Scene3DObject().methods) {
-    if (m.name == method) {
-      m.fn(c);
-      const std::string prefix = "[Line 0] ";
-      return result.starts_with(prefix) ? result.substr(prefix.size()) : result;
-    }
-  }
-  return "no row";
-}
-
-// The full-language form: the query row's number.
-double Query(const std::string& method, const std::vector<double>& args = {}) {
-  std::vector<ModuleQueryArg> values;
-  for (double v : args) values.push_back(ModuleQueryArg{v, static_cast<std::int32_t>(v), false, {}});
-  const ModuleQuery q{"Scene3D", method, values};
-  for (const ModuleQueryRow& row : Scene3DObject().queries) {
-    if (row.method == method) {
-      const auto answer = row.fn(q);
-      return answer ? answer->number : -1000;
-    }
-  }
-  return -2000;
-}
 
 class Scene3DViewRowsTest : public ::testing::Test {
  protected:
@@ -143,8 +98,8 @@ TEST_F(Scene3DViewRowsTest, TerrainRowsAnswerInBothForms) {
   EXPECT_EQ(Query("createTerrainNoise", {65, 64, 64, 10, 3}), 4) << "chunk cells 3 count as 32";
   ASSERT_NE(host.terrain, nullptr);
   EXPECT_EQ(host.terrain->desc().heightScale, 10);
-  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainHeight", {3, 5})), host.TerrainHeight(3, 5));
-  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainSlope", {3, 5})), host.TerrainSlope(3, 5));
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainHeight", {3, 5})), host.TerrainHeightAt(3, 5));
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainSlope", {3, 5})), host.TerrainSlopeAt(3, 5));
   EXPECT_EQ(Call("createTerrainNoise", {"8"}), "Scene3D.createTerrainNoise ok");
   EXPECT_EQ(host.terrain->desc().gridWidth, 65);
   EXPECT_EQ(host.terrain->desc().sizeX, 256) << "the defaults of the simple form";
