@@ -581,6 +581,34 @@ double ActorPositionRow(const Scene3DArgs& a) {
   return RowActor(a) != nullptr ? RowActor(a)->position[Axis] : 0.0;
 }
 
+double SetCameraModeRow(const Scene3DArgs& a) {
+  vk3d::ActionCameraRig3D& rig = RowWorld().camera;
+  rig.thirdPerson = a.Int(0, 0) == 1;
+  if (const float eye = a.Real(1, 0); eye > 0) rig.eyeHeight = eye;
+  if (const float distance = a.Real(2, 0); distance > 0) rig.distance = distance;
+  if (const float target = a.Real(3, 0); target > 0) rig.targetHeight = target;
+  if (const float fov = a.Real(4, 0); fov > 1) rig.fieldOfViewDegrees = std::min(fov, 150.0f);
+  return 1;
+}
+
+double SetLookSensitivityRow(const Scene3DArgs& a) {
+  vk3d::ActionCameraRig3D& rig = RowWorld().camera;
+  rig.invertY = a.Bool(1, false);
+  if (const float sensitivity = a.Real(0, 0); sensitivity > 0) rig.lookSensitivity = sensitivity;
+  return 1;
+}
+
+double SetClearedEventRow(const Scene3DArgs& a) {
+  RowWorld().clearedEnabled = a.Bool(0, true);
+  RowWorld().clearedEndsRun = a.Bool(1, true);
+  return 1;
+}
+
+double PushActionEventRow(const Scene3DArgs& a) {
+  RowWorld().PushCustomEvent(a.Text(0), a.Bool(1, true));
+  return 1;
+}
+
 constexpr char kActionReset[] = "actionReset";
 constexpr char kAddStaticBox[] = "addStaticBox";
 constexpr char kAddStaticItem[] = "addStaticItem";
@@ -601,6 +629,10 @@ constexpr char kSetActorPosition[] = "setActorPosition";
 constexpr char kSetActorGroup[] = "setActorGroup";
 constexpr char kSetItemGroup[] = "setItemGroup";
 constexpr char kBuildNavGrid[] = "buildNavGrid";
+constexpr char kSetCameraMode[] = "setCameraMode";
+constexpr char kSetLookSensitivity[] = "setLookSensitivity";
+constexpr char kSetClearedEvent[] = "setClearedEvent";
+constexpr char kPushActionEvent[] = "pushActionEvent";
 
 constexpr ApiMethod kScene3DMethods[] = {
     {"begin", &Scene3DBegin},              {"end", &Scene3DEnd},
@@ -648,6 +680,10 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setActorGroup", &ActionMethodRow<SetActorGroupRow, kSetActorGroup>},
     {"setItemGroup", &ActionMethodRow<SetItemGroupRow, kSetItemGroup>},
     {"buildNavGrid", &ActionMethodRow<BuildNavGridRow, kBuildNavGrid>},
+    {"setCameraMode", &ActionMethodRow<SetCameraModeRow, kSetCameraMode>},
+    {"setLookSensitivity", &ActionMethodRow<SetLookSensitivityRow, kSetLookSensitivity>},
+    {"setClearedEvent", &ActionMethodRow<SetClearedEventRow, kSetClearedEvent>},
+    {"pushActionEvent", &ActionMethodRow<PushActionEventRow, kPushActionEvent>},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -885,8 +921,7 @@ constexpr ApiStandInMethod kScene3DStandInMethods[] = {
     {"setMaterialTexture"},
     {"loadModel"}, {"addModel"}, {"setModelTransform"},
     {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
-    {"addInstanceColliders"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
-    {"pushActionEvent"}, {"setClearedEvent"},
+    {"addInstanceColliders"}, {"setHudText"},
     {"addStreamedModel"}, {"impulseRagdoll"},
     {"removeRagdoll"}, {"addRagdoll"}, {"addModelCollider"},
 };

@@ -264,6 +264,27 @@ TEST_F(ActionMethodsTest, PlayerAndWeaponValuesReachTheWorld) {
             (std::vector<double>{7, 2, 0}));
 }
 
+TEST_F(ActionMethodsTest, CameraLookAndEventRowsKeepWhatIsNotAboveTheirLimits) {
+  vk3d::ActionCameraRig3D& rig = m_host.world.camera;
+  EXPECT_EQ(Call("setCameraMode", {"1", "0", "5", "-1", "200"}), "Scene3D.setCameraMode ok");
+  EXPECT_TRUE(rig.thirdPerson);
+  EXPECT_EQ((std::vector<float>{rig.eyeHeight, rig.distance, rig.targetHeight, rig.fieldOfViewDegrees}),
+            (std::vector<float>{1.6f, 5, 1.4f, 150}));
+  EXPECT_EQ(Call("setCameraMode", {"2", "0", "0", "0", "1"}), "Scene3D.setCameraMode ok");
+  EXPECT_FALSE(rig.thirdPerson) << "only mode 1 follows";
+  EXPECT_EQ(rig.fieldOfViewDegrees, 150) << "a field of view of 1 is kept";
+  EXPECT_EQ(Call("setLookSensitivity", {"0", "1"}), "Scene3D.setLookSensitivity ok");
+  EXPECT_TRUE(rig.invertY);
+  EXPECT_EQ(rig.lookSensitivity, 0.0025f);
+  EXPECT_EQ(Call("setClearedEvent", {"1", "0"}), "Scene3D.setClearedEvent ok");
+  EXPECT_TRUE(m_host.world.clearedEnabled);
+  EXPECT_FALSE(m_host.world.clearedEndsRun);
+  EXPECT_EQ(Call("pushActionEvent", {"door"}), "Scene3D.pushActionEvent ok");
+  ASSERT_EQ(m_host.world.events.size(), 1u);
+  EXPECT_EQ(m_host.world.events[0].tag, "door");
+  EXPECT_TRUE(m_host.world.events[0].endsRun);
+}
+
 TEST_F(ActionMethodsTest, ResetEmptiesTheTablesAndTheEventLog) {
   Floor();
   Query("addBody");
