@@ -136,6 +136,31 @@ TEST_F(ActionMethodsTest, ActorRowsKeepTheirDefaults) {
   }
 }
 
+// An actor's item follows it at once: offset, turned by both yaws, scaled;
+// a dead enemy's lies on its side at its radius; an inactive actor's hides.
+TEST_F(ActionMethodsTest, ActorItemsArePlacedFromTheActor) {
+  Scene3DItem shown;
+  shown.mesh = 1;
+  const int item = m_view.AddItem(shown);
+  const int enemy = static_cast<int>(Query("addActor", {}));
+  m_host.world.actors[0].kind = vk3d::ActorKind::Enemy;
+  ASSERT_EQ(Query("setActorPosition", {double(enemy), 1, 2, 3, 30}), 1);
+  ASSERT_EQ(Query("setActorVisual", {double(enemy), 0, double(item), 15, 0, 0.5, 0, 0}), 1);
+  const Scene3DItemTransform* t = m_view.FindTransform(item);
+  EXPECT_EQ((std::vector<float>{t->position[0], t->position[1], t->rotation[1], t->scale[0]}),
+            (std::vector<float>{1, 2.5f, 45, 1}))
+      << "a scale of 0 is 1";
+  EXPECT_TRUE(m_view.items[0].visible);
+  m_host.world.actors[0].alive = false;
+  m_host.SyncActorVisual(m_host.world.actors[0]);
+  EXPECT_EQ((std::vector<float>{t->rotation[0], t->position[1]}), (std::vector<float>{90, 2.35f}));
+  EXPECT_TRUE(m_view.items[0].visible) << "a dead enemy stays to be seen";
+  m_host.world.actors[0].active = false;
+  m_host.SyncActorVisual(m_host.world.actors[0]);
+  EXPECT_FALSE(m_view.items[0].visible);
+  EXPECT_TRUE(m_host.actorVisualCache.at(enemy).hidden);
+}
+
 TEST_F(ActionMethodsTest, GroupsCollectItemsCollidersAndActors) {
   const int item = Floor();
   m_host.world.AddScriptActor("npc", "Guide", {}, 0, {});
