@@ -2,7 +2,7 @@
 // window's place in front, which start-up hands the action loop's hooks.
 #pragma once
 
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 
 namespace torvex {
 

@@ -30,11 +30,12 @@ Vertex3D MeshVertexAt(MeshPoint p, MeshPoint normal, MeshPoint tangent, float u,
   return vertex;
 }
 
-// Four corners with the texture corners (0, 1), (1, 1), (1, 0), (0, 0).
-void AppendMeshFace(MeshData3D* mesh, const MeshPoint (&corners)[4], MeshPoint normal, MeshPoint tangent) {
-  constexpr float kUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+// Four corners with the texture corners (0, v), (u, v), (u, 0), (0, 0).
+void AppendMeshFace(MeshData3D* mesh, const MeshPoint (&corners)[4], MeshPoint normal, MeshPoint tangent, float u,
+                    float v) {
+  const float uv[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
   const auto b = static_cast<std::uint32_t>(mesh->vertices.size());
-  for (int i = 0; i < 4; ++i) mesh->vertices.push_back(MeshVertexAt(corners[i], normal, tangent, kUv[i][0], kUv[i][1]));
+  for (int i = 0; i < 4; ++i) mesh->vertices.push_back(MeshVertexAt(corners[i], normal, tangent, uv[i][0], uv[i][1]));
   mesh->indices.insert(mesh->indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
 }
 
@@ -52,15 +53,23 @@ MeshPoint WallNormal(float ex, float ey) {
 
 }  // namespace
 
-MeshData3D MakeBoxMesh(float size) {
-  const float h = size / 2;
+MeshData3D MakeBoxMesh(float size) { return MakeBoxMesh(size, size, size, 0); }
+
+MeshData3D MakeBoxMesh(float width, float height, float depth, float uv_repeat) {
+  const float w = width / 2, h = height / 2, d = depth / 2;
+  // The texture's extent on a face of sides (a, b): the repeat per metre,
+  // or once across the face.
+  const auto u = [uv_repeat](float a) { return uv_repeat > 0 ? uv_repeat * a : 1.0f; };
   MeshData3D mesh;
-  AppendMeshFace(&mesh, {{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}}, {0, 0, 1}, {1, 0, 0});
-  AppendMeshFace(&mesh, {{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}}, {0, 0, -1}, {-1, 0, 0});
-  AppendMeshFace(&mesh, {{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}}, {1, 0, 0}, {0, 0, -1});
-  AppendMeshFace(&mesh, {{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}, {-1, 0, 0}, {0, 0, 1});
-  AppendMeshFace(&mesh, {{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}}, {0, 1, 0}, {1, 0, 0});
-  AppendMeshFace(&mesh, {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}, {0, -1, 0}, {1, 0, 0});
+  AppendMeshFace(&mesh, {{-w, -h, d}, {w, -h, d}, {w, h, d}, {-w, h, d}}, {0, 0, 1}, {1, 0, 0}, u(width), u(height));
+  AppendMeshFace(&mesh, {{w, -h, -d}, {-w, -h, -d}, {-w, h, -d}, {w, h, -d}}, {0, 0, -1}, {-1, 0, 0}, u(width),
+                 u(height));
+  AppendMeshFace(&mesh, {{w, -h, d}, {w, -h, -d}, {w, h, -d}, {w, h, d}}, {1, 0, 0}, {0, 0, -1}, u(depth), u(height));
+  AppendMeshFace(&mesh, {{-w, -h, -d}, {-w, -h, d}, {-w, h, d}, {-w, h, -d}}, {-1, 0, 0}, {0, 0, 1}, u(depth),
+                 u(height));
+  AppendMeshFace(&mesh, {{-w, h, d}, {w, h, d}, {w, h, -d}, {-w, h, -d}}, {0, 1, 0}, {1, 0, 0}, u(width), u(depth));
+  AppendMeshFace(&mesh, {{-w, -h, -d}, {w, -h, -d}, {w, -h, d}, {-w, -h, d}}, {0, -1, 0}, {1, 0, 0}, u(width),
+                 u(depth));
   mesh.ComputeBounds();
   return mesh;
 }

@@ -10,6 +10,9 @@ namespace vk3d {
 
 /// A cube of edge `size`: six faces of four vertices, 36 indices.
 MeshData3D MakeBoxMesh(float size);
+/// A width x height x depth box, faces +Z, -Z, +X, -X, +Y, -Y; with a
+/// repeat above 0 the texture spans repeat x the face's sides, else once.
+MeshData3D MakeBoxMesh(float width, float height, float depth, float uv_repeat);
 /// A horizontal width x depth square at y = 0, its texture repeated.
 MeshData3D MakePlaneMesh(float width, float depth, float uv_repeat);
 /// An upright width x height square at z = 0 facing +Z.

@@ -1,12 +1,11 @@
 // The Scene3D script object as the scene3d module: its dispatcher rows (the
-// 3D action values, instanced items, HUD flags and run), the engine-query
-// rows that answer inside expressions, the stand-in table of the methods
-// whose scene and action world are not built yet, and the frame step that
-// draws the 3D picture. The query rows but the view's life (begin, attach,
-// readiness, draw count, device loss), the instanced items, the action run,
-// the actor names and the recorded action events answer their neutral value (0, -1 for a clip
-// that is not found), with the argument guards that send short calls on to
-// the host call.
+// 3D action values, instanced items, HUD flags and run, and the action
+// host's static geometry, bodies, actors, groups and walk grid), the
+// engine-query rows that answer inside expressions, the stand-in table of
+// the methods whose models and HUD texts are not built yet, and the frame
+// step that draws the 3D picture. Query rows of what is not built yet
+// answer their neutral value (0, -1 for a clip that is not found), with the
+// argument guards that send short calls on to the host call.
 #include "runtime/scene3d/scene3d_module.h"
 
 #include <algorithm>
@@ -19,61 +18,15 @@
 #include "platform/clock.h"
 #include "runtime/bind/api_call.h"
 #include "runtime/bind/api_stand_in.h"
-#include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_action_values.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/scene3d_model.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
-
-void SetScene3DPlayerModel(int model, double value) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.playerModel = model;
-  s.playerModelValue = value;
-}
-
-void SetScene3DPlayerParams(const double values[6]) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  for (int i : {0, 1, 3, 5}) {
-    if (values[i] > 0) s.playerParams[i] = values[i];
-  }
-  if (values[2] >= 0) s.playerParams[2] = values[2];
-  if (values[4] != 0) s.playerParams[4] = -std::fabs(values[4]);
-  ++s.playerRevision;
-}
-
-void SetScene3DPlayerStart(double x, double y, double z, double angle) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  s.startX = x;
-  s.startY = y;
-  s.startZ = z;
-  s.startAngle = angle;
-}
-
-void SetScene3DPlayerStats(double health, double max_health, double factor1, double factor2) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  if (max_health > 0) s.maxHealth = max_health;
-  if (health > 0) s.health = std::min(health, s.maxHealth);
-  if (factor1 > 0) s.statFactors[0] = factor1;
-  if (factor2 > 0) s.statFactors[1] = factor2;
-  s.playerAlive = s.health > 0;
-}
-
-void SetScene3DWeapon(int kind, double v1, double v2, double v3, bool flag, int number) {
-  Scene3DActionSettings& s = GetScene3DActionSettings();
-  if (kind > 0) s.weaponKind = kind;
-  if (v1 > 0) s.weaponValues[0] = v1;
-  if (v2 > 0) s.weaponValues[1] = v2;
-  s.weaponValues[2] = std::max(v3, 0.0);
-  s.weaponFlag = flag;
-  s.weaponNumber = number;
-}
-
-void SetScene3DWeaponImpulse(double impulse) { GetScene3DActionSettings().weaponImpulse = std::max(impulse, 0.0); }
 
 void SetScene3DShadow(bool enabled, int map_size, double distance, double strength) {
   vk3d::FrameSettings3D& s = GetScene3DView().frameSettings;
@@ -101,18 +54,6 @@ void SetScene3DFog(bool enabled, int red, int green, int blue, double start, dou
 }
 
 void SetScene3DFrustumCulling(bool enabled) { GetScene3DView().frameSettings.frustumCulling = enabled; }
-
-void SetScene3DGravity(double x, double y, double z) {
-  double* g = GetScene3DActionSettings().gravity;
-  g[0] = x;
-  g[1] = y;
-  g[2] = z;
-}
-
-void SetScene3DGroup(int group, double x, double y, double z, double radius) {
-  if (group == 0) return;
-  GetScene3DActionSettings().groups[group] = {x, y, z, radius > 1 ? radius : 50.0};
-}
 
 namespace {
 
@@ -241,6 +182,7 @@ bool Scene3DBegin(ApiCall& c) {
 
 bool Scene3DEnd(ApiCall& c) {
   GetScene3DView().End();
+  GetScene3DActionHost().Reset();
   return Scene3DOk(c, "end");
 }
 
@@ -580,6 +522,237 @@ bool TweenLightDirection(ApiCall& c) {
   return Scene3DAnswer(c, "tweenLightDirection", done);
 }
 
+
+// The action host's rows: one function per method computes the answer of
+// the full language from either kind of call; the dispatcher's row answers
+// "Scene3D.<method> ok" whatever it was.
+// The arguments of one call of either form: exactly one pointer is set.
+struct Scene3DArgs {
+  const ApiCall* m_call = nullptr;
+  const ModuleQuery* m_query = nullptr;
+
+  int Int(std::size_t i, int def) const { return m_call ? m_call->Int(i, def) : m_query->Int(i, def); }
+  float Real(std::size_t i, double def) const {
+    return static_cast<float>(m_call ? m_call->Real(i, def) : m_query->Num(i, def));
+  }
+  bool Bool(std::size_t i, bool def) const {
+    if (m_call) return m_call->Bool(i, def);
+    return i < m_query->Count() ? m_query->Num(i) != 0 : def;
+  }
+  std::string Text(std::size_t i) const { return m_call ? m_call->Text(i) : m_query->Text(i); }
+  vk3d::Vec3 Vec(std::size_t first, double def) const {
+    return vk3d::Vec3{Real(first, def), Real(first + 1, def), Real(first + 2, def)};
+  }
+};
+
+using ActionRowFn = double (*)(const Scene3DArgs& a);
+
+template <ActionRowFn Fn, const char* Name>
+bool ActionMethodRow(ApiCall& c) {
+  Fn(Scene3DArgs{&c, nullptr});
+  return c.Ok(std::string("Scene3D.") + Name + " ok");
+}
+
+template <ActionRowFn Fn>
+std::optional<BuiltinValue> ActionQueryRow(const ModuleQuery& q) {
+  return BuiltinValue::Number(Fn(Scene3DArgs{nullptr, &q}));
+}
+
+Scene3DActionHost& RowHost() { return GetScene3DActionHost(); }
+vk3d::ActionWorld3D& RowWorld() { return GetScene3DActionHost().world; }
+double RowFlag(bool value) { return value ? 1 : 0; }
+
+double ActionResetRow(const Scene3DArgs&) {
+  RowHost().Reset();
+  return 1;
+}
+
+double AddStaticBoxRow(const Scene3DArgs& a) {
+  return RowHost().AddStaticBox(a.Vec(0, 0), vk3d::Vec3{a.Real(3, 1), a.Real(4, 1), a.Real(5, 1)}, a.Int(6, 0),
+                             a.Real(7, 0));
+}
+
+double AddStaticItemRow(const Scene3DArgs& a) {
+  return RowHost().AddStaticItem(a.Int(0, 0), a.Int(1, 0), a.Vec(2, 0), a.Vec(5, 0), a.Vec(8, 1));
+}
+
+double AddBodyRow(const Scene3DArgs& a) {
+  return RowWorld().physics.AddBody(
+      vk3d::ScriptBodyDesc(a.Int(0, 1), a.Vec(1, 0), a.Vec(4, 0.5), a.Real(7, 1), a.Real(8, -1), a.Real(9, -1)));
+}
+
+double AddJointRow(const Scene3DArgs& a) {
+  const vk3d::Vec3 axis{a.Real(10, 0), a.Real(11, 1), a.Real(12, 0)};
+  return RowWorld().physics.AddJoint(
+      vk3d::ScriptJointDesc(a.Int(0, 0), a.Int(1, 0), a.Int(2, 0), a.Vec(3, 0), a.Vec(6, 0), a.Real(9, 0), axis));
+}
+
+double SetBodyVisualRow(const Scene3DArgs& a) {
+  return RowFlag(RowHost().SetBodyVisual(a.Int(0, 0), a.Int(1, 0), a.Int(2, 0), a.Vec(3, 1)));
+}
+
+double RemoveBodyRow(const Scene3DArgs& a) {
+  RowHost().RemoveBody(a.Int(0, 0));
+  return 1;
+}
+
+double ApplyImpulseRow(const Scene3DArgs& a) {
+  const int body = a.Int(0, 0);
+  if (RowWorld().physics.FindBody(body) == nullptr) return 0;
+  RowWorld().physics.ApplyImpulse(body, a.Vec(1, 0));
+  return 1;
+}
+
+double SetBodyPositionRow(const Scene3DArgs& a) {
+  const int body = a.Int(0, 0);
+  const vk3d::RigidBody3D* found = RowWorld().physics.FindBody(body);
+  if (found == nullptr) return 0;
+  RowWorld().physics.SetBodyTransform(body, a.Vec(1, 0), found->orientation);
+  return 1;
+}
+
+double SetBodyVelocityRow(const Scene3DArgs& a) {
+  const int body = a.Int(0, 0);
+  if (RowWorld().physics.FindBody(body) == nullptr) return 0;
+  RowWorld().physics.SetBodyVelocity(body, a.Vec(1, 0), vk3d::Vec3{});
+  return 1;
+}
+
+template <int Axis>
+double BodyPositionRow(const Scene3DArgs& a) {
+  const vk3d::RigidBody3D* body = RowWorld().physics.FindBody(a.Int(0, 0));
+  return body != nullptr ? body->position[Axis] : 0.0;
+}
+
+double BodyAwakeRow(const Scene3DArgs& a) {
+  const vk3d::RigidBody3D* body = RowWorld().physics.FindBody(a.Int(0, 0));
+  return RowFlag(body != nullptr && body->awake);
+}
+
+double LastShotBodyRow(const Scene3DArgs&) { return RowWorld().lastShotBody; }
+
+double AddActorRow(const Scene3DArgs& a) {
+  return RowWorld().AddScriptActor(a.Text(0), a.Text(1), a.Vec(2, 0), a.Real(5, 0), a.Vec(6, 0));
+}
+
+double SetActorParamsRow(const Scene3DArgs& a) {
+  return RowFlag(RowHost().SetActorParams(a.Int(0, 0), a.Int(1, 0), a.Real(2, -1), a.Real(3, 0), a.Real(4, 0),
+                                    a.Int(5, -1), a.Real(6, 0), a.Real(7, 0), a.Real(8, 0)));
+}
+
+double SetActorEventRow(const Scene3DArgs& a) {
+  vk3d::ActionActor3D* actor = RowWorld().FindActor(a.Int(0, 0));
+  if (actor == nullptr) return 0;
+  actor->tag = a.Text(1);
+  actor->endsRun = a.Bool(2, true);
+  actor->once = a.Bool(3, true);
+  return 1;
+}
+
+double SetActorPickupRow(const Scene3DArgs& a) {
+  vk3d::ActionActor3D* actor = RowWorld().FindActor(a.Int(0, 0));
+  if (actor == nullptr) return 0;
+  actor->score = a.Int(1, 0);
+  actor->heal = a.Int(2, 0);
+  actor->ammo = a.Int(3, 0);
+  return 1;
+}
+
+double SetActorVisualRow(const Scene3DArgs& a) {
+  return RowFlag(RowHost().SetActorVisual(a.Int(0, 0), a.Int(1, 0), a.Int(2, 0), a.Real(3, 0), a.Vec(4, 0), a.Real(7, 1)));
+}
+
+double SetActorActiveRow(const Scene3DArgs& a) { return RowFlag(RowWorld().SetActorActive(a.Int(0, 0), a.Bool(1, true))); }
+
+double SetActorPositionRow(const Scene3DArgs& a) {
+  return RowFlag(RowWorld().SetActorPosition(a.Int(0, 0), a.Vec(1, 0), a.Real(4, 0)));
+}
+
+double SetActorGroupRow(const Scene3DArgs& a) { return RowFlag(RowHost().SetActorGroup(a.Int(0, 0), a.Int(1, 0))); }
+
+double SetItemGroupRow(const Scene3DArgs& a) { return RowFlag(RowHost().SetItemGroup(a.Int(0, 0), a.Int(1, 0))); }
+
+double BuildNavGridRow(const Scene3DArgs& a) {
+  return RowHost().BuildNavGrid(a.Real(0, 0.5), a.Real(1, -50), a.Real(2, -50), a.Real(3, 50), a.Real(4, 50),
+                             a.Real(5, -10), a.Real(6, 50));
+}
+
+double PlayerHpRow(const Scene3DArgs&) { return RowWorld().hp; }
+double PlayerScoreRow(const Scene3DArgs&) { return RowWorld().score; }
+double PlayerKillsRow(const Scene3DArgs&) { return RowWorld().kills; }
+double AliveEnemyCountRow(const Scene3DArgs&) { return RowWorld().AliveEnemyCount(); }
+
+template <int Axis>
+double PlayerPositionRow(const Scene3DArgs&) {
+  return RowWorld().player.position[Axis];
+}
+
+// The camera's yaw, not the facing of the player model.
+double PlayerYawRow(const Scene3DArgs&) { return RowWorld().camera.yaw * 57.295776f; }
+
+const vk3d::ActionActor3D* RowActor(const Scene3DArgs& a) { return RowWorld().FindActor(a.Int(0, 0)); }
+double ActorAliveRow(const Scene3DArgs& a) { return RowFlag(RowActor(a) != nullptr && RowActor(a)->alive); }
+double ActorActiveRow(const Scene3DArgs& a) { return RowFlag(RowActor(a) != nullptr && RowActor(a)->active); }
+double ActorHpRow(const Scene3DArgs& a) { return RowActor(a) != nullptr ? RowActor(a)->hp : 0; }
+
+template <int Axis>
+double ActorPositionRow(const Scene3DArgs& a) {
+  return RowActor(a) != nullptr ? RowActor(a)->position[Axis] : 0.0;
+}
+
+double SetCameraModeRow(const Scene3DArgs& a) {
+  vk3d::ActionCameraRig3D& rig = RowWorld().camera;
+  rig.thirdPerson = a.Int(0, 0) == 1;
+  if (const float eye = a.Real(1, 0); eye > 0) rig.eyeHeight = eye;
+  if (const float distance = a.Real(2, 0); distance > 0) rig.distance = distance;
+  if (const float target = a.Real(3, 0); target > 0) rig.targetHeight = target;
+  if (const float fov = a.Real(4, 0); fov > 1) rig.fieldOfViewDegrees = std::min(fov, 150.0f);
+  return 1;
+}
+
+double SetLookSensitivityRow(const Scene3DArgs& a) {
+  vk3d::ActionCameraRig3D& rig = RowWorld().camera;
+  rig.invertY = a.Bool(1, false);
+  if (const float sensitivity = a.Real(0, 0); sensitivity > 0) rig.lookSensitivity = sensitivity;
+  return 1;
+}
+
+double SetClearedEventRow(const Scene3DArgs& a) {
+  RowWorld().clearedEnabled = a.Bool(0, true);
+  RowWorld().clearedEndsRun = a.Bool(1, true);
+  return 1;
+}
+
+double PushActionEventRow(const Scene3DArgs& a) {
+  RowWorld().PushCustomEvent(a.Text(0), a.Bool(1, true));
+  return 1;
+}
+
+constexpr char kActionReset[] = "actionReset";
+constexpr char kAddStaticBox[] = "addStaticBox";
+constexpr char kAddStaticItem[] = "addStaticItem";
+constexpr char kAddBody[] = "addBody";
+constexpr char kAddJoint[] = "addJoint";
+constexpr char kSetBodyVisual[] = "setBodyVisual";
+constexpr char kRemoveBody[] = "removeBody";
+constexpr char kApplyImpulse[] = "applyImpulse";
+constexpr char kSetBodyPosition[] = "setBodyPosition";
+constexpr char kSetBodyVelocity[] = "setBodyVelocity";
+constexpr char kAddActor[] = "addActor";
+constexpr char kSetActorParams[] = "setActorParams";
+constexpr char kSetActorEvent[] = "setActorEvent";
+constexpr char kSetActorPickup[] = "setActorPickup";
+constexpr char kSetActorVisual[] = "setActorVisual";
+constexpr char kSetActorActive[] = "setActorActive";
+constexpr char kSetActorPosition[] = "setActorPosition";
+constexpr char kSetActorGroup[] = "setActorGroup";
+constexpr char kSetItemGroup[] = "setItemGroup";
+constexpr char kBuildNavGrid[] = "buildNavGrid";
+constexpr char kSetCameraMode[] = "setCameraMode";
+constexpr char kSetLookSensitivity[] = "setLookSensitivity";
+constexpr char kSetClearedEvent[] = "setClearedEvent";
+constexpr char kPushActionEvent[] = "pushActionEvent";
+
 constexpr ApiMethod kScene3DMethods[] = {
     {"begin", &Scene3DBegin},              {"end", &Scene3DEnd},
     {"attach", &Scene3DAttach},            {"setActive", &Scene3DSetActive},
@@ -612,6 +785,30 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"playModelAnimation", &Scene3DPlayModelAnimation},
     {"playModelAnimationFade", &Scene3DPlayModelAnimationFade},
     {"setModelAnimationSpeed", &Scene3DSetModelAnimationSpeed},
+    {"actionReset", &ActionMethodRow<ActionResetRow, kActionReset>},
+    {"addStaticBox", &ActionMethodRow<AddStaticBoxRow, kAddStaticBox>},
+    {"addStaticItem", &ActionMethodRow<AddStaticItemRow, kAddStaticItem>},
+    {"addBody", &ActionMethodRow<AddBodyRow, kAddBody>},
+    {"addJoint", &ActionMethodRow<AddJointRow, kAddJoint>},
+    {"setBodyVisual", &ActionMethodRow<SetBodyVisualRow, kSetBodyVisual>},
+    {"removeBody", &ActionMethodRow<RemoveBodyRow, kRemoveBody>},
+    {"applyImpulse", &ActionMethodRow<ApplyImpulseRow, kApplyImpulse>},
+    {"setBodyPosition", &ActionMethodRow<SetBodyPositionRow, kSetBodyPosition>},
+    {"setBodyVelocity", &ActionMethodRow<SetBodyVelocityRow, kSetBodyVelocity>},
+    {"addActor", &ActionMethodRow<AddActorRow, kAddActor>},
+    {"setActorParams", &ActionMethodRow<SetActorParamsRow, kSetActorParams>},
+    {"setActorEvent", &ActionMethodRow<SetActorEventRow, kSetActorEvent>},
+    {"setActorPickup", &ActionMethodRow<SetActorPickupRow, kSetActorPickup>},
+    {"setActorVisual", &ActionMethodRow<SetActorVisualRow, kSetActorVisual>},
+    {"setActorActive", &ActionMethodRow<SetActorActiveRow, kSetActorActive>},
+    {"setActorPosition", &ActionMethodRow<SetActorPositionRow, kSetActorPosition>},
+    {"setActorGroup", &ActionMethodRow<SetActorGroupRow, kSetActorGroup>},
+    {"setItemGroup", &ActionMethodRow<SetItemGroupRow, kSetItemGroup>},
+    {"buildNavGrid", &ActionMethodRow<BuildNavGridRow, kBuildNavGrid>},
+    {"setCameraMode", &ActionMethodRow<SetCameraModeRow, kSetCameraMode>},
+    {"setLookSensitivity", &ActionMethodRow<SetLookSensitivityRow, kSetLookSensitivity>},
+    {"setClearedEvent", &ActionMethodRow<SetClearedEventRow, kSetClearedEvent>},
+    {"pushActionEvent", &ActionMethodRow<PushActionEventRow, kPushActionEvent>},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -799,19 +996,19 @@ std::optional<BuiltinValue> Scene3DQueryCreateTerrainFromImage(const ModuleQuery
 }
 
 std::optional<BuiltinValue> Scene3DQueryTerrainHeight(const ModuleQuery& q) {
-  return BuiltinValue::Number(GetScene3DActionHost().TerrainHeight(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
+  return BuiltinValue::Number(GetScene3DActionHost().TerrainHeightAt(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
 }
 
 std::optional<BuiltinValue> Scene3DQueryTerrainSlope(const ModuleQuery& q) {
-  return BuiltinValue::Number(GetScene3DActionHost().TerrainSlope(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
+  return BuiltinValue::Number(GetScene3DActionHost().TerrainSlopeAt(QueryFloat(q, 0, 0), QueryFloat(q, 1, 0)));
 }
 
 std::optional<BuiltinValue> Scene3DQueryActionEventCount(const ModuleQuery&) {
-  return BuiltinValue::Number(static_cast<double>(GetScene3DActionSettings().actionEvents.size()));
+  return BuiltinValue::Number(static_cast<double>(GetScene3DActionHost().eventLog.size()));
 }
 
 std::optional<BuiltinValue> Scene3DQueryActionEvent(const ModuleQuery& q) {
-  const std::vector<std::string>& events = GetScene3DActionSettings().actionEvents;
+  const std::vector<std::string>& events = GetScene3DActionHost().eventLog;
   const std::int32_t index = q.Int(0, 0);
   if (index < 0 || static_cast<std::size_t>(index) >= events.size()) return BuiltinValue::Text(std::string());
   return BuiltinValue::Text(events[static_cast<std::size_t>(index)]);
@@ -850,65 +1047,60 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"setInstanceCount", Scene3DQuerySetInstanceCount},
     {"addInstanceColliders", QueryStandInZero},
     {"setItemLod", Scene3DQuerySetItemLod},
-    {"setItemGroup", QueryStandInZero},
+    {"setItemGroup", ActionQueryRow<SetItemGroupRow>},
     {"takeDeviceLost", Scene3DQueryTakeDeviceLost},
-    {"addStaticItem", QueryStandInZero},
-    {"addStaticBox", QueryStandInZero},
+    {"addStaticItem", ActionQueryRow<AddStaticItemRow>},
+    {"addStaticBox", ActionQueryRow<AddStaticBoxRow>},
     {"addModelCollider", QueryStandInZero},
-    {"addActor", QueryStandInZero},
-    {"setActorParams", QueryStandInZero},
-    {"setActorEvent", QueryStandInZero},
-    {"setActorPickup", QueryStandInZero},
-    {"setActorVisual", QueryStandInZero},
-    {"setActorActive", QueryStandInZero},
-    {"setActorPosition", QueryStandInZero},
-    {"setActorGroup", QueryStandInZero},
+    {"addActor", ActionQueryRow<AddActorRow>},
+    {"setActorParams", ActionQueryRow<SetActorParamsRow>},
+    {"setActorEvent", ActionQueryRow<SetActorEventRow>},
+    {"setActorPickup", ActionQueryRow<SetActorPickupRow>},
+    {"setActorVisual", ActionQueryRow<SetActorVisualRow>},
+    {"setActorActive", ActionQueryRow<SetActorActiveRow>},
+    {"setActorPosition", ActionQueryRow<SetActorPositionRow>},
+    {"setActorGroup", ActionQueryRow<SetActorGroupRow>},
     {"runAction", Scene3DQueryRunAction},
-    {"playerHp", QueryStandInZero},
-    {"playerScore", QueryStandInZero},
-    {"playerKills", QueryStandInZero},
-    {"aliveEnemyCount", QueryStandInZero},
-    {"playerX", QueryStandInZero},
-    {"playerY", QueryStandInZero},
-    {"playerZ", QueryStandInZero},
-    {"playerYaw", QueryStandInZero},
+    {"playerHp", ActionQueryRow<PlayerHpRow>},
+    {"playerScore", ActionQueryRow<PlayerScoreRow>},
+    {"playerKills", ActionQueryRow<PlayerKillsRow>},
+    {"aliveEnemyCount", ActionQueryRow<AliveEnemyCountRow>},
+    {"playerX", ActionQueryRow<PlayerPositionRow<0>>},
+    {"playerY", ActionQueryRow<PlayerPositionRow<1>>},
+    {"playerZ", ActionQueryRow<PlayerPositionRow<2>>},
+    {"playerYaw", ActionQueryRow<PlayerYawRow>},
     {"findActor", Scene3DQueryFindActor},
-    {"actorAlive", QueryStandInZero},
-    {"actorActive", QueryStandInZero},
-    {"actorHp", QueryStandInZero},
-    {"actorX", QueryStandInZero},
-    {"actorY", QueryStandInZero},
-    {"actorZ", QueryStandInZero},
+    {"actorAlive", ActionQueryRow<ActorAliveRow>},
+    {"actorActive", ActionQueryRow<ActorActiveRow>},
+    {"actorHp", ActionQueryRow<ActorHpRow>},
+    {"actorX", ActionQueryRow<ActorPositionRow<0>>},
+    {"actorY", ActionQueryRow<ActorPositionRow<1>>},
+    {"actorZ", ActionQueryRow<ActorPositionRow<2>>},
     {"lastActionEventCount", Scene3DQueryActionEventCount},
     {"lastActionEvent", Scene3DQueryActionEvent},
     {"createTerrainNoise", Scene3DQueryCreateTerrainNoise},
     {"createTerrainFromImage", Scene3DQueryCreateTerrainFromImage},
     {"terrainHeight", Scene3DQueryTerrainHeight},
     {"terrainSlope", Scene3DQueryTerrainSlope},
-    {"buildNavGrid", QueryStandInZero},
-    {"addBody", QueryStandInZero},
-    {"setBodyVisual", QueryStandInZero},
-    {"applyImpulse", QueryStandInZero},
-    {"setBodyVelocity", QueryStandInZero},
-    {"setBodyPosition", QueryStandInZero},
-    {"bodyX", QueryStandInZero},
-    {"bodyY", QueryStandInZero},
-    {"bodyZ", QueryStandInZero},
-    {"bodyAwake", QueryStandInZero},
-    {"addJoint", QueryStandInZero},
-    {"lastShotBody", QueryStandInZero},
+    {"buildNavGrid", ActionQueryRow<BuildNavGridRow>},
+    {"addBody", ActionQueryRow<AddBodyRow>},
+    {"setBodyVisual", ActionQueryRow<SetBodyVisualRow>},
+    {"applyImpulse", ActionQueryRow<ApplyImpulseRow>},
+    {"setBodyVelocity", ActionQueryRow<SetBodyVelocityRow>},
+    {"setBodyPosition", ActionQueryRow<SetBodyPositionRow>},
+    {"bodyX", ActionQueryRow<BodyPositionRow<0>>},
+    {"bodyY", ActionQueryRow<BodyPositionRow<1>>},
+    {"bodyZ", ActionQueryRow<BodyPositionRow<2>>},
+    {"bodyAwake", ActionQueryRow<BodyAwakeRow>},
+    {"addJoint", ActionQueryRow<AddJointRow>},
+    {"lastShotBody", ActionQueryRow<LastShotBodyRow>},
     {"addRagdoll", QueryStandInZero},
     {"removeRagdoll", QueryStandInZero},
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"setItemGroup"}, {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
-    {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
-    {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},
-    {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"}, {"addBody"}, {"addJoint"},
-    {"removeRagdoll"}, {"addRagdoll"}, {"addStaticItem"}, {"addStaticBox"}, {"addModelCollider"}, {"addActor"},
-    {"setActorParams"}, {"setActorEvent"}, {"setActorPickup"}, {"setActorVisual"}, {"setActorActive"},
-    {"setActorPosition"},
+    {"addInstanceColliders"}, {"setHudText"}, {"addStreamedModel"}, {"impulseRagdoll"}, {"removeRagdoll"},
+    {"addRagdoll"}, {"addModelCollider"},
 };
 
 constexpr ApiStandInObject kScene3DStandIn = {"Scene3D", "Scene3D", kScene3DStandInMethods};

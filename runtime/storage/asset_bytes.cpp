@@ -12,17 +12,18 @@ namespace torvex {
 bool ReadAssetBytes(std::string_view path, std::string& out) {
   std::vector<std::uint8_t> raw;
   bool ok = PackArchive::Instance().IsActive() && PackArchive::Instance().GetFileData(path, &raw);
-  if (!ok) {
-    std::string resolved;
-    if (!StorageResolver::Instance().ResolvePath(path, &resolved) || resolved.empty()) return false;
-    if (resolved.rfind("pack:///", 0) == 0) {
-      ok = PackArchive::Instance().GetFileData(std::string_view(resolved).substr(8), &raw);
-    } else {
-      ok = ReadWholeFile(resolved, &raw);
-    }
-  }
+  if (!ok) ok = ReadResolvedAsset(path, &raw);
   if (ok) out.assign(raw.begin(), raw.end());
   return ok;
+}
+
+bool ReadResolvedAsset(std::string_view name, std::vector<std::uint8_t>* out) {
+  std::string resolved;
+  if (!StorageResolver::Instance().ResolvePath(name, &resolved) || resolved.empty()) return false;
+  if (resolved.size() > 8 && resolved.rfind("pack:///", 0) == 0) {
+    return PackArchive::Instance().GetFileData(std::string_view(resolved).substr(8), out);
+  }
+  return ReadWholeFile(resolved, out);
 }
 
 std::string StripDataFolderPrefix(std::string_view path) {

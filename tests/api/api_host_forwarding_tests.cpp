@@ -22,8 +22,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_unload.h"
-#include "runtime/scene3d/action_settings.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -44,7 +43,7 @@ class ForwardingTest : public HostTest {
     GetSoundSettings() = SoundSettings{};
     GetPlayerVolumes() = PlayerVolumes{};
     GetEffectSettings() = EffectSettings{};
-    GetScene3DActionSettings() = Scene3DActionSettings{};
+    GetScene3DActionHost().Reset();
   }
   bool CallArgs(const char* object, const char* method, std::initializer_list<const char*> args) {
     std::vector<ScriptArg> list;
@@ -87,7 +86,7 @@ TEST_F(ForwardingTest, ClampTables) {
       {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
       {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DView().frameSettings.shadowMapSize); }},
       {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return double(GetScene3DView().frameSettings.shadowStrength); }},
-      {"Scene3D", "setWeaponImpulse", {"-2"}, 0, [] { return GetScene3DActionSettings().weaponImpulse; }},
+      {"Scene3D", "setWeaponImpulse", {"-2"}, 0, [] { return double(GetScene3DActionHost().world.shotImpulse); }},
       {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DView().frameSettings.skyTop[0]); }},
       {"Scene3D", "setSky", {"true", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1"}, 0,
        [] { return double(GetScene3DView().frameSettings.sunSize); }},
@@ -114,7 +113,7 @@ TEST_F(ForwardingTest, ClampTables) {
 }
 
 // Fog, culling, gravity and groups go into the 3D view and the action
-// settings; the fog keeps a start below 0 and an end not past the start.
+// host; the fog keeps a start below 0 and an end not past the start.
 TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
   vk3d::FrameSettings3D& view = GetScene3DView().frameSettings;
   view.fog = false;
@@ -137,16 +136,16 @@ TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
   EXPECT_FALSE(view.frustumCulling);
   ASSERT_TRUE(CallArgs("Scene3D", "setGravity", {"1", "x"}));
   EXPECT_EQ(m_result, "[Line 1] Scene3D.setGravity ok");
-  const double* g = GetScene3DActionSettings().gravity;
-  EXPECT_EQ((std::vector<double>{g[0], g[1], g[2]}), (std::vector<double>{1, -9.81, 0}));
+  const vk3d::Vec3 g = GetScene3DActionHost().world.physics.gravity;
+  EXPECT_EQ((std::vector<float>{g.x, g.y, g.z}), (std::vector<float>{1, -9.81f, 0}));
   ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"0", "1", "2", "3", "70"}));
-  EXPECT_TRUE(GetScene3DActionSettings().groups.empty()) << "group 0 is ignored";
+  EXPECT_TRUE(GetScene3DActionHost().groups.empty()) << "group 0 is ignored";
   ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"4", "1", "2", "3", "0.5"}));
   ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"5", "0", "0", "0", "80"}));
   EXPECT_EQ(m_result, "[Line 1] Scene3D.setGroup ok");
-  EXPECT_EQ(GetScene3DActionSettings().groups.at(4).radius, 50);
-  EXPECT_EQ(GetScene3DActionSettings().groups.at(4).z, 3);
-  EXPECT_EQ(GetScene3DActionSettings().groups.at(5).radius, 80);
+  EXPECT_EQ(GetScene3DActionHost().groups.at(4).radius, 50);
+  EXPECT_EQ(GetScene3DActionHost().groups.at(4).centre.z, 3);
+  EXPECT_EQ(GetScene3DActionHost().groups.at(5).radius, 80);
   view.fog = false;
   view.frustumCulling = true;
 }
@@ -167,16 +166,16 @@ TEST_F(ForwardingTest, Scene3DInstancesHudAndRunAnswerTheirTexts) {
 
   ASSERT_TRUE(CallArgs("Scene3D", "setHud", {"0"}));
   EXPECT_EQ(m_result, "[Line 1] Scene3D.setHud ok");
-  EXPECT_FALSE(GetScene3DActionHost().hudFirst);
-  EXPECT_TRUE(GetScene3DActionHost().hudSecond) << "the second flag defaults to on";
+  EXPECT_FALSE(GetScene3DActionHost().crosshairEnabled);
+  EXPECT_TRUE(GetScene3DActionHost().statsEnabled) << "the second flag defaults to on";
   ASSERT_TRUE(CallArgs("Scene3D", "setHud", {}));
-  EXPECT_TRUE(GetScene3DActionHost().hudFirst);
+  EXPECT_TRUE(GetScene3DActionHost().crosshairEnabled);
 
   ASSERT_TRUE(CallArgs("Scene3D", "runAction", {"1000"}));
   EXPECT_EQ(m_result, "[Line 1] Scene3D.runAction -> ");
 }
 
-TEST_F(ForwardingTest, ScenarioVolumesAnd3DPlayerRules) {
+TEST_F(ForwardingTest, ScenarioVolumes) {
   SetCharacterVoiceVolume("Hero", 130);
   SetCharacterVoiceMuted("HERO", true);
   EXPECT_EQ(GetSoundSettings().voices["hero"].volume, 100);
@@ -186,23 +185,6 @@ TEST_F(ForwardingTest, ScenarioVolumesAnd3DPlayerRules) {
   SetScenarioBgmVolume(100, 1000);
   EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_fade.target, 1.0);
   EXPECT_EQ(GetSoundSettings().bgm_fade.length_ms, 1000u);
-
-  const double params[6] = {0.5, -1, -2, 0, 3, 0};
-  SetScene3DPlayerParams(params);
-  const Scene3DActionSettings& s = GetScene3DActionSettings();
-  EXPECT_DOUBLE_EQ(s.playerParams[0], 0.5);
-  EXPECT_DOUBLE_EQ(s.playerParams[1], 0);    // not above 0: kept
-  EXPECT_DOUBLE_EQ(s.playerParams[2], -1);   // negative: kept
-  EXPECT_DOUBLE_EQ(s.playerParams[4], -3);   // stored negative
-  SetScene3DPlayerStats(150, 100, 0, 2);
-  EXPECT_DOUBLE_EQ(s.health, 100);
-  EXPECT_TRUE(s.playerAlive);
-  EXPECT_DOUBLE_EQ(s.statFactors[1], 2);
-  SetScene3DWeapon(0, 5, -1, -4, false, 12);
-  EXPECT_EQ(s.weaponKind, 0);
-  EXPECT_DOUBLE_EQ(s.weaponValues[0], 5);
-  EXPECT_DOUBLE_EQ(s.weaponValues[2], 0);
-  EXPECT_EQ(s.weaponNumber, 12);
 }
 
 TEST_F(ForwardingTest, WheelActionsHoverCursorAndDeactivation) {

@@ -10,7 +10,7 @@
 #include "platform/key_state.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/input/scene3d_action_pad.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 
 namespace torvex {
 namespace {

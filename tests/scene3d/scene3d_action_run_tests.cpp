@@ -13,8 +13,7 @@
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
-#include "runtime/scene3d/action_settings.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "tests/scene3d/fake_renderer3d.h"
 
@@ -121,12 +120,12 @@ TEST_F(ActionRunTest, ARunStartsOnlyOnAReadyViewWithAWindowAndNoRunInProgress) {
 }
 
 TEST_F(ActionRunTest, AQuitRequestBeforeTheRunCancelsWithoutAFrame) {
-  GetScene3DActionSettings().actionEvents = {"old"};
+  m_host.eventLog = {"old"};
   m_quit = true;
   EXPECT_EQ(m_host.RunAction(0), "cancel");
   EXPECT_EQ(m_host.lastRunFrames, 0);
   EXPECT_EQ(m_frames_drawn, 0);
-  EXPECT_TRUE(GetScene3DActionSettings().actionEvents.empty()) << "the last run's events are forgotten";
+  EXPECT_TRUE(m_host.eventLog.empty()) << "the last run's events are forgotten";
   EXPECT_TRUE(GetScene3DView().active);
   EXPECT_EQ(m_message_window_changes, (std::vector<bool>{false, true})) << "hidden for the run, shown after";
   EXPECT_FALSE(m_host.running);

@@ -11,7 +11,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/bind/simple_script_call.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/scene3d_module.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
 #include "runtime/scene3d/view/scene3d_view.h"
@@ -106,8 +106,8 @@ TEST_F(Scene3DViewRowsTest, TerrainRowsAnswerInBothForms) {
   EXPECT_EQ(Query("createTerrainNoise", {65, 64, 64, 10, 3}), 4) << "chunk cells 3 count as 32";
   ASSERT_NE(host.terrain, nullptr);
   EXPECT_EQ(host.terrain->desc().heightScale, 10);
-  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainHeight", {3, 5})), host.TerrainHeight(3, 5));
-  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainSlope", {3, 5})), host.TerrainSlope(3, 5));
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainHeight", {3, 5})), host.TerrainHeightAt(3, 5));
+  EXPECT_FLOAT_EQ(static_cast<float>(Query("terrainSlope", {3, 5})), host.TerrainSlopeAt(3, 5));
   EXPECT_EQ(Call("createTerrainNoise", {"8"}), "Scene3D.createTerrainNoise ok");
   EXPECT_EQ(host.terrain->desc().gridWidth, 65);
   EXPECT_EQ(host.terrain->desc().sizeX, 256) << "the defaults of the simple form";

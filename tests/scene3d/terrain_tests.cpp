@@ -16,7 +16,7 @@
 #include "runtime/scene3d/action/terrain_heightfield.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/scene3d/collision/collision_scene.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "tests/scene3d/fake_renderer3d.h"
 
@@ -306,8 +306,8 @@ class TerrainHostTest : public ::testing::Test {
 
 TEST_F(TerrainHostTest, NoiseTerrainMakesAnItemAndColliderPerChunk) {
   DebugCapture capture;
-  EXPECT_EQ(m_host.TerrainHeight(0, 0), 0);
-  EXPECT_EQ(m_host.TerrainSlope(0, 0), 0);
+  EXPECT_EQ(m_host.TerrainHeightAt(0, 0), 0);
+  EXPECT_EQ(m_host.TerrainSlopeAt(0, 0), 0);
   // The log line keeps its decimal points under a locale with commas
   // (where one is installed).
   const std::string previous = std::setlocale(LC_ALL, nullptr);
@@ -327,7 +327,7 @@ TEST_F(TerrainHostTest, NoiseTerrainMakesAnItemAndColliderPerChunk) {
   EXPECT_GT(item.lod2Mesh, item.lod1Mesh);
   EXPECT_FLOAT_EQ(item.lod1Distance, 2.5f * 64);
   EXPECT_FLOAT_EQ(item.lod2Distance, 5.0f * 64);
-  EXPECT_FLOAT_EQ(m_host.TerrainHeight(10, 10), m_host.terrain->HeightAt(10, 10));
+  EXPECT_FLOAT_EQ(m_host.TerrainHeightAt(10, 10), m_host.terrain->HeightAt(10, 10));
 }
 
 TEST_F(TerrainHostTest, AReplacedTerrainTakesItsCollidersAndItemsAlong) {
@@ -344,13 +344,13 @@ TEST_F(TerrainHostTest, AReplacedTerrainTakesItsCollidersAndItemsAlong) {
   // The ground under a point is the new terrain's.
   vk3d::RayHit3D hit;
   ASSERT_TRUE(m_host.world.colliders.RayCast({{3, 100, 5}, {0, -1, 0}}, 200, 1, &hit));
-  EXPECT_NEAR(hit.point.y, m_host.TerrainHeight(3, 5), 1e-3f);
+  EXPECT_NEAR(hit.point.y, m_host.TerrainHeightAt(3, 5), 1e-3f);
 
   // A renderer that is not ready keeps the terrain as it is.
   m_fake.ready = false;
   EXPECT_EQ(m_host.CreateTerrainNoise(65, 64, 64, 30, 32, 0, 0.5f, 3, 0.5f), 0);
   EXPECT_EQ(TerrainColliders(), 4);
-  EXPECT_NEAR(m_host.TerrainHeight(3, 5), hit.point.y, 1e-3f);
+  EXPECT_NEAR(m_host.TerrainHeightAt(3, 5), hit.point.y, 1e-3f);
 }
 
 TEST_F(TerrainHostTest, IdsTakenByAClearOrResetAreNotRemovedAgain) {
@@ -377,7 +377,7 @@ TEST_F(TerrainHostTest, PicturesGiveTheHeightUpToTheLargestSize) {
   ASSERT_EQ(m_host.CreateTerrainFromImage(Picture(33, 17, 51), 64, 32, 10, 16, 0, 0.5f), 2) << capture.Text();
   EXPECT_EQ(m_host.terrain->desc().gridWidth, 33);
   EXPECT_EQ(m_host.terrain->desc().gridDepth, 17);
-  EXPECT_NEAR(m_host.TerrainHeight(5, 5), 10 * 51.0f / 255, 1e-4f);
+  EXPECT_NEAR(m_host.TerrainHeightAt(5, 5), 10 * 51.0f / 255, 1e-4f);
 
   EXPECT_EQ(m_host.CreateTerrainFromImage(Picture(2049, 2048, 0), 0, 0, 0, 0, 0, 0), 0);
   EXPECT_TRUE(capture.Contains("[3D] 地形の絵が大きすぎる（2048x2048 相当まで）"));

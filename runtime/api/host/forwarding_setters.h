@@ -1,6 +1,6 @@
 // Thin setters that check and clamp a script's values and hand them to the
 // subsystem that owns the state: sound volumes, tempo and pitch,
-// the 3D action values, the screen sharpening, the wheel
+// the screen sharpening, the wheel
 // action variables, the title's skip-wait request and window deactivation;
 // with the small helpers they share (quaternion blend, coverage fills, the
 // text prefix test). Main thread only.
@@ -10,8 +10,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-
-#include "runtime/scene3d/scene3d_action_values.h"
 
 namespace torvex {
 

@@ -133,7 +133,7 @@
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"

@@ -28,7 +28,7 @@
 #include "plugins/steam_test_support.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/gallery_services.h"

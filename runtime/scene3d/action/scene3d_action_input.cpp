@@ -6,7 +6,7 @@
 #include "platform/cursor_display.h"
 #include "platform/key_state.h"
 #include "platform/window.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 
 namespace torvex {
 namespace {

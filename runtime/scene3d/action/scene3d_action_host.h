@@ -1,19 +1,23 @@
-// The host of the 3D action mode: its blocking run loop, the mouse look
-// switch and its raw motion, the key edges of the last poll, the view toggle,
-// the HUD flags and the action world (player, actors, colliders, bodies).
+// The host of the 3D action mode: the action world (player, actors,
+// colliders, bodies) and the tables that tie it to the scene of the 3D view
+// (what shows each body, the proximity groups, the colliders of static
+// items, the terrain), the player model, the HUD flags, the event log and
+// the state of the blocking run loop (mouse look, key edges, view toggle).
 // The loop does not step the world yet, so a run reads input, draws and
 // ends by Escape, a quit or its time limit. SetMouseLook and PollInput
 // (scene3d_action_input.cpp) read the first pad and the window's place in
 // front through the loop hooks, which start-up fills from the input
-// subsystem.
+// subsystem. The script methods are in scene3d_action_methods.cpp.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <vector>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/window.h"
 #include "runtime/scene3d/action/action_world.h"
@@ -56,8 +60,47 @@ struct Scene3DActionLoopHooks {
 void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks);
 const Scene3DActionLoopHooks& GetScene3DActionLoopHooks();
 
+/// What shows a body: a scene item and a model (0 none), with the scale
+/// they get (each component above 0).
+struct BodyVisual {
+  std::int32_t item = 0;
+  std::int32_t model = 0;
+  vk3d::Vec3 scale{1, 1, 1};
+};
+
+/// A proximity group: what it switches on and off around the player.
+struct ActionGroup {
+  vk3d::Vec3 centre;
+  float radius = 0;
+  bool entered = false;
+  std::vector<std::int32_t> items;
+  std::vector<std::int32_t> actors;
+  std::vector<std::int32_t> colliders;
+};
+
+/// What the actor visual sync last applied to an actor.
+struct ActorVisualShown {
+  std::int32_t state = -1;
+  bool hidden = false;
+};
+
+/// Reads a model or data file by its asset name: the resolver's answer, a
+/// "pack:///" entry from the packs or a disk file. False for an empty name,
+/// a name that resolves to nothing, a failed read or an empty file.
+bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+
 class Scene3DActionHost final {
  public:
+  Scene3DActionHost();
+  Scene3DActionHost(const Scene3DActionHost&) = delete;
+  Scene3DActionHost& operator=(const Scene3DActionHost&) = delete;
+
+  /// Scene3D.actionReset and the view's end: the groups, the colliders of
+  /// static items, the terrain (its items stay in the scene), the body
+  /// visuals, the world, the visual cache, the player model, the HUD flags
+  /// and colour textures and the event log, in that order.
+  void Reset();
+
   /// Plays the action mode until it ends; the reason: "cancel" (Escape or
   /// the quit request), "timeout" (timeoutMs > 0 passed), or empty when the
   /// run did not start (view not ready, a run in progress, no host window)
@@ -75,14 +118,63 @@ class Scene3DActionHost final {
   /// The loop adds each relative mouse motion while mouse look is on.
   void AddRawMotion(std::int32_t dx, std::int32_t dy);
 
+  // Tables (scene3d_action_methods.cpp).
+  std::unordered_map<std::int32_t, BodyVisual> bodyVisuals;
+  /// The player, the actors, their colliders and the bodies.
+  vk3d::ActionWorld3D world;
+  std::unordered_map<std::int32_t, ActorVisualShown> actorVisualCache;
+  std::map<std::int32_t, ActionGroup> groups;
+  /// Item id to the collider addStaticItem and addStaticBox made for it.
+  std::unordered_map<std::int32_t, std::int32_t> staticItemColliders;
+  std::int32_t playerModel = 0;
+  float playerModelYawOffset = 0;  ///< degrees
+  std::int32_t playerWalkShown = -1;
+  bool crosshairEnabled = true, statsEnabled = true;
+  /// The events of the last run, oldest first.
+  std::vector<std::string> eventLog;
+
+  /// Drops the item ids of the tables when the view's items were cleared
+  /// since they were bound (the ids may name other items now).
+  void ForgetClearedItems();
+  std::uint32_t bindingItemClears = 0;
+
+  /// Scene3D.addStaticItem: a scene item of a mesh registered with its CPU
+  /// data, placed (degrees, a NaN scale component as 1), with a static mesh
+  /// collider tagged "item<id>"; the item id, 0 on failure.
+  int AddStaticItem(int mesh, int material, const vk3d::Vec3& position, const vk3d::Vec3& rotation,
+                    const vk3d::Vec3& scale);
+  /// Scene3D.addStaticBox: a box mesh of the sizes (uv repeat per metre when
+  /// above 0), uploaded and registered, then as AddStaticItem; 0 when the
+  /// renderer is not ready or a size is not above 0.
+  int AddStaticBox(const vk3d::Vec3& position, const vk3d::Vec3& size, int material, float uv_repeat);
+  /// Scene3D.setBodyVisual: false when the body does not exist.
+  bool SetBodyVisual(int body, int item, int model, const vk3d::Vec3& scale);
+  /// Hides what shows the body, forgets it and removes the body.
+  void RemoveBody(int body);
+  /// Moves every body's item with its body.
+  void SyncBodyVisuals();
+  /// Places the actor's item from the actor (a dead enemy's lies down) and
+  /// shows it unless the actor is hidden.
+  void SyncActorVisual(const vk3d::ActionActor3D& actor);
+  bool SetActorParams(int actor, int hp, float speed, float sight_range, float attack_range, int attack_damage,
+                      float attack_interval, float radius, float height);
+  /// Scene3D.setActorVisual: false when the actor does not exist.
+  bool SetActorVisual(int actor, int model, int item, float yaw_offset, const vk3d::Vec3& offset, float scale);
+  /// False for group 0 or an actor that does not exist.
+  bool SetActorGroup(int actor, int group);
+  /// False for group 0 or an item that does not exist.
+  bool SetItemGroup(int item, int group);
+  /// Group 0 does nothing; a radius of 1 or less becomes 50.
+  void SetGroup(int group, const vk3d::Vec3& centre, float radius);
+  /// The walk grid over the region (cell not above 0.05: 0.5); logs its
+  /// walkable cells and the time it took; answers the walkable cells.
+  int BuildNavGrid(float cell, float min_x, float min_z, float max_x, float max_z, float min_y, float max_y);
+
   bool mouseLook = false;
   std::int32_t centerX = 0, centerY = 0;  ///< screen pixels
   std::int32_t rawDeltaX = 0, rawDeltaY = 0;
   bool spaceWasDown = false, eWasDown = false, fWasDown = false, vWasDown = false, leftWasDown = false;
   bool viewToggle = false;
-  bool hudFirst = true, hudSecond = true;  ///< crosshair and hit-point bar
-  /// The player, the actors, their colliders and the bodies.
-  vk3d::ActionWorld3D world;
 
   /// Shows the heightfield as one scene item per chunk (three levels of
   /// detail) with a static collider each, in place of the previous
@@ -98,9 +190,9 @@ class Scene3DActionHost final {
   int CreateTerrainFromImage(const std::string& path, float size_x, float size_z, float height, int chunk_cells,
                              int material, float uv_scale);
   /// 0 without terrain.
-  float TerrainHeight(float x, float z) const;
+  float TerrainHeightAt(float x, float z) const;
   /// 1 - the up part of the ground's normal; 0 without terrain.
-  float TerrainSlope(float x, float z) const;
+  float TerrainSlopeAt(float x, float z) const;
 
   std::unique_ptr<vk3d::TerrainHeightfield> terrain;
   /// Of the current terrain's chunks: scene items, colliders, renderer meshes.

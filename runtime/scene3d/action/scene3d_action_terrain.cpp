@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
@@ -118,11 +118,11 @@ int Scene3DActionHost::CreateTerrainFromImage(const std::string& path, float siz
   return SetTerrain(std::move(field), material);
 }
 
-float Scene3DActionHost::TerrainHeight(float x, float z) const {
+float Scene3DActionHost::TerrainHeightAt(float x, float z) const {
   return terrain != nullptr ? terrain->HeightAt(x, z) : 0.0f;
 }
 
-float Scene3DActionHost::TerrainSlope(float x, float z) const {
+float Scene3DActionHost::TerrainSlopeAt(float x, float z) const {
   return terrain != nullptr ? 1 - terrain->NormalAt(x, z).y : 0.0f;
 }
 

@@ -10,8 +10,8 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/scene3d/action_settings.h"
-#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
+#include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
 namespace torvex {
@@ -60,8 +60,7 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
   resumeCapture = false;
 
   const std::uint64_t start_ms = NowMs();
-  Scene3DActionSettings& settings = GetScene3DActionSettings();
-  settings.actionEvents.clear();
+  eventLog.clear();
   GetScene3DView().active = true;
   std::string result;
   bool done = false;
@@ -124,10 +123,10 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
       if (!drew) WaitEventOrMessage(nullptr, 1);
       ++frames;
       if (frames % 60 == 0) {
-        // No player controller moves the player yet: it stands at its start.
+        // The world is not stepped yet: the player stands at its start.
         DiagLog::Writef("[3D action] コマ %d 位置=(%.2f,%.2f,%.2f) ヨー=%.1f 接地=%d HP=%d\n", frames,
-                        settings.startX, settings.startY, settings.startZ, settings.startAngle, 0,
-                        static_cast<int>(settings.health));
+                        world.player.position.x, world.player.position.y, world.player.position.z,
+                        world.playerYaw, world.player.grounded ? 1 : 0, static_cast<int>(world.hp));
       }
       if (!done && ActionQuitRequested()) result = "cancel";
     }
@@ -138,8 +137,8 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
   running = false;
   lastRunFrames = frames;
   DiagLog::Writef("[3D action] 終了: %s（%d コマ / %.1f 秒）位置=(%.2f,%.2f,%.2f) ヨー=%.1f\n", result.c_str(), frames,
-                  static_cast<double>(NowMs() - start_ms) / 1000.0, settings.startX, settings.startY, settings.startZ,
-                  settings.startAngle);
+                  static_cast<double>(NowMs() - start_ms) / 1000.0, world.player.position.x, world.player.position.y,
+                  world.player.position.z, world.playerYaw);
   return result;
 }
 
