@@ -267,21 +267,6 @@ void Scene3DView::ClearModels() {
   modelTickMs = 0;
 }
 
-void Scene3DView::RemoveItem(int id) {
-  if (Scene3DItem* item = FindItem(id)) {
-    item->visible = false;
-    item->mesh = 0;
-    item->instances = nullptr;
-    item->instanceCount = 0;
-  }
-  const auto same = [id](const auto& entry) { return entry.item == id; };
-  std::erase_if(transformTweens, same);
-  std::erase_if(opacityTweens, same);
-  std::erase_if(spins, same);
-  instances.erase(id);
-  instanceCapacity.erase(id);
-}
-
 void Scene3DView::End() {
   active = false;
   // The models destroy their own meshes and materials before the tables go.

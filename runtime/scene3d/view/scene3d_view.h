@@ -205,9 +205,6 @@ struct Scene3DView {
   /// tables, and the models' part lists (their ids would name later items);
   /// lights, their tweens and the camera tween stay.
   void ClearItems();
-  /// Hides the item for good: its meshes and instances are cleared and its
-  /// tweens and spin dropped; the id stays taken. Unknown ids do nothing.
-  void RemoveItem(int id);
 
   bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
   /// Ready with a target texture (the script getter isReady).
