@@ -14,6 +14,7 @@
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/ui/ui_values.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -138,7 +139,15 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     rect[2] = rect[3] = 0.55f;
     return 0;
   }
-  bool Value(const std::string& /*name*/, double* /*value*/) override { return false; }
+  bool Value(const std::string& name, float* value) override {
+    // The worlds keep no score, lives or hit points yet, and there is no
+    // pointer tracker or BGM position: those read as 0 (-1 for the BGM).
+    Game2DUiFacts facts;
+    facts.begun = active;
+    facts.mode = mode;
+    facts.timeScale = CurrentScale(timeControl);
+    return ReadGame2DUiValue(name, gameVariables, facts, value);
+  }
 
   void ResetShake() {
     shakeRemaining = shakeDuration = shakeStrength = 0;
@@ -520,6 +529,7 @@ ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
 PlatformModeHost& Game2DHost::PlatformHost() { return m_impl->platformHost; }
 IGame2DRpgServices& Game2DHost::Services() { return *m_impl; }
 IGame2DFreeServices& Game2DHost::FreeServices() { return *m_impl; }
+IGame2DUiValues& Game2DHost::UiValues() { return *m_impl; }
 const std::string& Game2DHost::StageScript() const { return m_impl->stageScript; }
 void Game2DHost::SetStageScript(const std::string& name) { m_impl->stageScript = name; }
 GameState& Game2DHost::GameVariables() { return m_impl->gameVariables; }

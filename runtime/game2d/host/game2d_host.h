@@ -75,8 +75,8 @@ class IGame2DFreeServices {
 class IGame2DUiValues {
  public:
   virtual ~IGame2DUiValues() = default;
-  /// False for a name without a value.
-  virtual bool Value(const std::string& name, double* value) = 0;
+  /// False (value 0) for a name without a value.
+  virtual bool Value(const std::string& name, float* value) = 0;
 };
 
 /// A genre mode host (RPG, tactics) as the host's lifecycle drives it.
@@ -164,6 +164,8 @@ class Game2DHost final {
   PlatformModeHost& PlatformHost();
   IGame2DRpgServices& Services();
   IGame2DFreeServices& FreeServices();
+  /// The "g2d:" keys and game variables that gauges show.
+  IGame2DUiValues& UiValues();
   const std::string& StageScript() const;
   void SetStageScript(const std::string& name);
   /// The game variables of the process (they outlive every game).
