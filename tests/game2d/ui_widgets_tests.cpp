@@ -1,0 +1,148 @@
+// The UI widgets: the menu list's keys and pointer rules, the text cache's
+// canvases across generations, the window's animation and the line split.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/ui/rpg_draw_context.h"
+#include "runtime/game2d/ui/ui_widgets.h"
+
+namespace torvex {
+namespace {
+
+// Texts rasterise as one 10 x 2 pixel block per character; sounds are kept.
+class BlockTextServices final : public IRpgDrawServices {
+ public:
+  std::int32_t generation = 0;
+  std::vector<std::string> sounds;
+  std::int32_t TextureGeneration() override { return generation; }
+  bool RasterizeText(std::string_view text, std::int32_t, std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                     std::int32_t* height) override {
+    *width = 10 * static_cast<std::int32_t>(text.size());
+    *height = 2;
+    pixels->assign(static_cast<std::size_t>(*width) * 2 * 4, 0xFF);
+    return true;
+  }
+  vk2d::ISpriteBatch2D* SpriteBatch() override { return nullptr; }
+  std::int32_t FindSheetFrame(std::string_view) override { return 0; }
+  bool ResolveSprite(std::int32_t, float, float, float, float, float, vk2d::SpriteInstance2D*,
+                     std::uint32_t*) override {
+    return false;
+  }
+  std::uint32_t WhiteTexture(float*) override { return 0; }
+  void PlaySe(std::string_view name) override { sounds.emplace_back(name); }
+};
+
+UiInputState Pointer(float x, float y, bool pressed, bool released, bool touch) {
+  UiInputState input;
+  input.pointerActive = 1;
+  input.pointerPressed = pressed ? 1 : 0;
+  input.pointerReleased = released ? 1 : 0;
+  input.pointerX = x;
+  input.pointerY = y;
+  input.isTouch = touch ? 1 : 0;
+  return input;
+}
+
+class UiWidgetsTest : public ::testing::Test {
+ protected:
+  UiWidgetsTest() : context(&place) {
+    std::vector<UiMenuItem> items;
+    for (int i = 0; i < 10; ++i) items.push_back({"item" + std::to_string(i), {}, {}, i != 5});
+    menu.SetItems(items);
+    menu.SetVisibleRows(4);
+    menu.Layout(0, 0, 300, 4 * 36 + 32, 24, false);  // rows at y 16, 52, 88, 124
+  }
+  // A press and release at the row's centre.
+  UiMenuResult Tap(int row, bool touch) {
+    menu.Update(Pointer(100, 34 + 36.0f * row, true, false, touch), &context);
+    return menu.Update(Pointer(100, 34 + 36.0f * row, false, true, touch), &context);
+  }
+  BlockTextServices services;
+  IRpgDrawServices* place = &services;
+  Game2DRpgDrawContext context;
+  UiMenuList menu;
+};
+
+TEST_F(UiWidgetsTest, MenuKeysStopAtTheEndsAndPageScrolls) {
+  UiInputState input;
+  input.triggered = UiInputState::kPageDown;
+  EXPECT_EQ(menu.Update(input, &context), kUiMenuMoved);
+  EXPECT_EQ(menu.Cursor(), 4);
+  EXPECT_EQ(menu.FirstIndex(), 1);
+  menu.SetCursor(9);
+  services.sounds.clear();
+  input.triggered = UiInputState::kDown;
+  EXPECT_EQ(menu.Update(input, &context), kUiMenuNone);
+  EXPECT_TRUE(services.sounds.empty());
+  // Up and decide together: the move comes first.
+  input.triggered = UiInputState::kUp | UiInputState::kDecide;
+  EXPECT_EQ(menu.Update(input, &context), kUiMenuDecided);
+  EXPECT_EQ(menu.Cursor(), 8);
+  // Cancel wins over decide; a disabled item buzzes.
+  input.triggered = UiInputState::kCancel | UiInputState::kDecide;
+  EXPECT_EQ(menu.Update(input, &context), kUiMenuCancelled);
+  menu.SetCursor(5);
+  input.triggered = UiInputState::kDecide;
+  EXPECT_EQ(menu.Update(input, &context), kUiMenuNone);
+  EXPECT_EQ(services.sounds.back(), "buzzer");
+}
+
+TEST_F(UiWidgetsTest, MenuTapsAndClicks) {
+  // A click on another item moves there and decides.
+  EXPECT_EQ(Tap(2, false), kUiMenuDecided);
+  EXPECT_EQ(menu.Cursor(), 2);
+  // On touch the first tap selects, the second decides.
+  EXPECT_EQ(Tap(1, true), kUiMenuMoved);
+  EXPECT_EQ(Tap(1, true), kUiMenuDecided);
+  // With a single tap set to decide, one tap is enough.
+  menu.SetTapDecides(true);
+  EXPECT_EQ(Tap(3, true), kUiMenuDecided);
+  // A press released over another item decides nothing.
+  menu.Update(Pointer(100, 34, true, false, true), &context);
+  EXPECT_EQ(menu.Update(Pointer(100, 70, false, true, true), &context), kUiMenuNone);
+  EXPECT_EQ(menu.HitTest(100, 500), -1);
+}
+
+TEST_F(UiWidgetsTest, TextCacheFollowsTheGeneration) {
+  UiTextCache cache;
+  EXPECT_FLOAT_EQ(cache.TextWidth(&context, "abc", 24), 30);
+  EXPECT_FLOAT_EQ(cache.DrawText(&context, "abcdefghijkl", 24, 500, 0, 0xFFFFFFFFu, 3, UiTextAlign::kRight), 120);
+  ASSERT_EQ(context.Commands().size(), 1u);
+  EXPECT_FLOAT_EQ(context.Commands()[0].x, 380);
+  EXPECT_EQ(cache.Size(), 2u);
+  EXPECT_FLOAT_EQ(cache.DrawText(&context, "", 24, 0, 0, 0xFFFFFFFFu, 3, UiTextAlign::kLeft), 0);
+
+  // Released while the generation holds; after a change only forgotten.
+  const std::int32_t first_canvas = static_cast<std::int32_t>(context.Commands()[0].canvasId);
+  cache.ReleaseAll(&context);
+  EXPECT_EQ(context.FindCanvas(first_canvas), nullptr);
+  cache.TextWidth(&context, "abc", 24);
+  ++services.generation;
+  cache.ReleaseAll(&context);
+  EXPECT_EQ(cache.Size(), 0u);
+}
+
+TEST(UiWindow, OpensOverATenthOfASecond) {
+  UiWindow window;
+  window.Open();
+  EXPECT_FLOAT_EQ(window.Animate(0.05f), 0.5f);
+  EXPECT_FLOAT_EQ(window.Animate(-1.0f), 0.5f);
+  EXPECT_FALSE(window.IsSettled());
+  window.Animate(0.05f);
+  EXPECT_TRUE(window.IsFullyOpen());
+  window.Close();
+  EXPECT_FALSE(window.IsSettled());
+}
+
+TEST(UiLines, SplitAtLineFeedsAndBackslashN) {
+  EXPECT_EQ(SplitUiLines("a\r\nb\\nc"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(SplitUiLines(""), std::vector<std::string>{""});
+  EXPECT_EQ(SplitUiLines("end\n"), (std::vector<std::string>{"end", ""}));
+  EXPECT_EQ(SplitUiLines("a\\"), std::vector<std::string>{"a\\"});
+  EXPECT_EQ(DefaultUiTerm("back"), "もどる");
+}
+
+}  // namespace
+}  // namespace torvex
