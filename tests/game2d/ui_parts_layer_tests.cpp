@@ -284,5 +284,36 @@ TEST_F(UiPartsLayerTest, GaugesReplaceByNameAndDrawTheirShare) {
   EXPECT_FALSE(IsGame2DUiPartsBusy(layer));
 }
 
+// The host's own layer and UI context: answers reach the host's variables,
+// and ending the game forgets every canvas and moves the generation on.
+TEST(Game2DHostUiParts, StepStoresAnswersAndEndForgetsCanvases) {
+  Game2DHost& host = Game2DHost::Instance();
+  ASSERT_TRUE(host.Begin(640, 360, 60));
+  Game2DRpgDrawContext& ui = host.UiDrawContext();
+  const std::int32_t canvas = ui.CreateCanvas(8, 8);
+  const std::int32_t generation = ui.Generation();
+
+  ASSERT_TRUE(host.UiLayer().Choose({"a", "b"}, "host_q"));
+  EXPECT_TRUE(host.IsUiBusy());
+  std::vector<std::string> events;
+  UiInputState idle, down, decide;
+  down.triggered = UiInputState::kDown;
+  decide.triggered = UiInputState::kDecide;
+  for (const UiInputState* input : {&idle, &idle, &idle, &down, &decide, &idle, &idle, &idle}) {
+    host.StepUiParts(0.05f, *input, &events);
+  }
+  EXPECT_EQ(events, std::vector<std::string>{"choose:host_q"});
+  EXPECT_EQ(host.GameVariables().GetInteger("host_q", -1), 2);
+  EXPECT_EQ(ui.Width(), 640);
+  host.GameVariables().Remove("host_q");
+
+  ASSERT_TRUE(host.UiLayer().Message("left open"));
+  host.End();
+  EXPECT_EQ(ui.FindCanvas(canvas), nullptr);
+  EXPECT_NE(ui.Generation(), generation);
+  EXPECT_GT(ui.CreateCanvas(8, 8), canvas);
+  EXPECT_FALSE(host.IsUiPartsBusy());
+}
+
 }  // namespace
 }  // namespace torvex

@@ -14,7 +14,10 @@
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/ui/rpg_draw_context.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/ui/ui_values.h"
+#include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
@@ -119,8 +122,33 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   IGame2DGenreModeHost* tacticsHost = nullptr;
   GameState gameVariables;
   DataTableCache tables;
+  // What the host's draw contexts ask of the host, answered from its record.
+  struct DrawServices final : IRpgDrawServices {
+    Impl* impl = nullptr;
+    std::int32_t TextureGeneration() override;
+    bool RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                       std::int32_t* width, std::int32_t* height) override;
+    vk2d::ISpriteBatch2D* SpriteBatch() override;
+    // No sheet is loaded yet: names find nothing and nothing resolves.
+    std::int32_t FindSheetFrame(std::string_view /*name*/) override { return 0; }
+    bool ResolveSprite(std::int32_t, float, float, float, float, float, vk2d::SpriteInstance2D*,
+                       std::uint32_t*) override {
+      return false;
+    }
+    std::uint32_t WhiteTexture(float rect[4]) override;
+    void PlaySe(std::string_view name) override;
+  };
+  // The screens over the game: the UI parts layer and the draw contexts.
+  DrawServices drawServices;
+  IRpgDrawServices* drawServicesPlace = &drawServices;
+  Game2DRpgDrawContext uiContext{&drawServicesPlace};
+  Game2DRpgDrawContext overlayContext{&drawServicesPlace};
+  Game2DUiPartsLayer uiLayer;
 
-  Impl() { hostPointer = this; }
+  Impl() {
+    hostPointer = this;
+    drawServices.impl = this;
+  }
 
   bool ReadDataText(const std::string& name, std::string& text) override {
     text.clear();
@@ -156,6 +184,13 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // The textures died with the old batch: they are only forgotten.
   void ForgetBatchTextures() {
     attachedTexture = 0;
+    ForgetContextTextures();
+  }
+  // The contexts' canvases go with the batch's textures (not destroyed:
+  // the batch goes or is rebuilt); canvas ids keep counting.
+  void ForgetContextTextures() {
+    uiContext.ForgetTextures();
+    overlayContext.ForgetTextures();
     ++textureGeneration;
   }
 
@@ -347,7 +382,9 @@ void Game2DHost::End() {
   s.queueOverflowNoted = false;
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
-  ++s.textureGeneration;
+  s.uiLayer.ReleaseTextures(&s.uiContext);
+  s.uiLayer.Reset();
+  s.ForgetContextTextures();
   s.ReleaseSpriteBatch();
   s.shmupWorld.Reset();
   s.platformHost.Reset();
@@ -586,5 +623,47 @@ void Game2DHost::SetPauseScreen(const std::string& name, std::int32_t quit_choic
 void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
+
+// ---- the screens over the game: UI parts layer and draw contexts ----
+
+std::int32_t Game2DHost::Impl::DrawServices::TextureGeneration() { return impl->textureGeneration; }
+
+bool Game2DHost::Impl::DrawServices::RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                                       std::int32_t* width, std::int32_t* height) {
+  pixels->clear();
+  *width = *height = 0;
+  if (impl->platform == nullptr) return false;
+  return impl->platform->RasterizeText(std::string(text), size, pixels, width, height);
+}
+
+vk2d::ISpriteBatch2D* Game2DHost::Impl::DrawServices::SpriteBatch() { return impl->spriteBatch.get(); }
+
+std::uint32_t Game2DHost::Impl::DrawServices::WhiteTexture(float rect[4]) { return impl->WhiteTexture(rect); }
+
+void Game2DHost::Impl::DrawServices::PlaySe(std::string_view name) {
+  if (impl->sePlayer != nullptr) impl->sePlayer->Play(std::string(name), 1.0f, 0.0f);
+}
+
+Game2DUiPartsLayer& Game2DHost::UiLayer() { return m_impl->uiLayer; }
+Game2DRpgDrawContext& Game2DHost::UiDrawContext() { return m_impl->uiContext; }
+Game2DRpgDrawContext& Game2DHost::OverlayDrawContext() { return m_impl->overlayContext; }
+bool Game2DHost::IsUiBusy() const { return m_impl->uiLayer.IsDialogBusy(); }
+bool Game2DHost::IsUiPartsBusy() const { return IsGame2DUiPartsBusy(m_impl->uiLayer); }
+
+void Game2DHost::StepUiParts(float dt, const UiInputState& input, std::vector<std::string>* events) {
+  Impl& s = *m_impl;
+  if (!IsGame2DUiPartsBusy(s.uiLayer)) return;
+  StepGame2DUiParts(&s.uiLayer, dt, input, &s.uiContext, s.width, s.height, events, &s.gameVariables);
+}
+
+void Game2DHost::DrawUiParts() {
+  Impl& s = *m_impl;
+  s.uiContext.SetSize(s.width, s.height);
+  s.uiContext.SetClock(static_cast<float>(s.gameTime));
+  s.uiContext.ClearCommands();
+  if (IsGame2DUiPartsBusy(s.uiLayer)) s.uiLayer.Draw(&s.uiContext, &s);
+  s.uiContext.UploadCanvases();
+  if (s.spriteBatch && s.spriteBatch->IsReady()) s.uiContext.Submit(s.spriteBatch.get());
+}
 
 }  // namespace torvex

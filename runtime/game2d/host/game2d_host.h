@@ -30,6 +30,9 @@ struct ActionWorld2D;
 struct PlatformModeHost;
 class GameState;
 class DataTableCache;
+class Game2DUiPartsLayer;
+class Game2DRpgDrawContext;
+struct UiInputState;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -201,6 +204,26 @@ class Game2DHost final {
   std::uint64_t Seed() const;
   /// The raw input of the last polled frame.
   const Game2DRawInput& RawInput() const;
+
+  // The UI parts layer and the draw contexts of the screens over the game.
+  Game2DUiPartsLayer& UiLayer();
+  /// Serves the UI parts layer and the genre plug-in screens.
+  Game2DRpgDrawContext& UiDrawContext();
+  /// Serves the debug overlay.
+  Game2DRpgDrawContext& OverlayDrawContext();
+  /// A message or choice window is shown or queued.
+  bool IsUiBusy() const;
+  /// Whether the UI parts layer has anything to step or draw.
+  bool IsUiPartsBusy() const;
+  /// One frame of the UI parts layer, for the run loop's step: nothing
+  /// unless the layer is busy; tagged answers become integer game
+  /// variables, the words are appended to `events`.
+  void StepUiParts(float dt, const UiInputState& input, std::vector<std::string>* events);
+  /// The UI draw context's frame, for Game2DHost::Draw after the world was
+  /// drawn into the open batch: the context sized and clocked to the game,
+  /// its commands emptied, the UI parts layer recorded while busy, then
+  /// canvases uploaded and the commands submitted to the batch.
+  void DrawUiParts();
 
  private:
   Game2DHost();
