@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
@@ -313,6 +314,53 @@ TEST(Game2DHostUiParts, StepStoresAnswersAndEndForgetsCanvases) {
   EXPECT_NE(ui.Generation(), generation);
   EXPECT_GT(ui.CreateCanvas(8, 8), canvas);
   EXPECT_FALSE(host.IsUiPartsBusy());
+}
+
+// The script rows reach the host's layer with their defaults and readers.
+TEST(Game2DUiMethods, RowsDriveTheHostLayer) {
+  RegisterGame2DUiMethods();
+  Game2DUiPartsLayer& layer = Game2DHost::Instance().UiLayer();
+  layer.Reset();
+  using V = Game2DScriptBinding::Value;
+  const auto call = [](const std::string& name, std::vector<V> args) {
+    V out;
+    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    return out.ToString();
+  };
+  EXPECT_EQ(call("Game2D.addGauge", {V::Text("hp"), V::Number(4), V::Number(8)}), "1");
+  const UiGauge* gauge = layer.FindGauge("hp");
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ((std::vector<float>{gauge->x, gauge->y, gauge->width, gauge->height, gauge->max}),
+            (std::vector<float>{4, 8, 200, 16, 100}));
+  EXPECT_EQ(gauge->rgb, 0x40C040);
+  EXPECT_EQ(call("Game2D.setGauge", {V::Text("hp"), V::Text("rgb"), V::Text("#FF0000")}), "1");
+  EXPECT_EQ(gauge->rgb, 0xFF0000);
+  EXPECT_EQ(call("Game2D.setGauge", {V::Text("hp"), V::Text("back"), V::Number(0x7FFFFFFF)}), "1");
+  EXPECT_EQ(gauge->back, 0xFFFFFF);
+  EXPECT_EQ(call("Game2D.setGauge", {V::Text("hp"), V::Text("w")}), "1");
+  EXPECT_EQ(gauge->width, 200) << "a missing value keeps the setting";
+  EXPECT_EQ(call("Game2D.setGauge", {V::Text("hp"), V::Text("colour"), V::Number(1)}), "0");
+  EXPECT_EQ(call("Game2D.setGauge", {V::Text("mp"), V::Text("x"), V::Number(1)}), "0");
+  EXPECT_EQ(call("Game2D.removeGauge", {V::Text("hp")}), "1");
+  EXPECT_EQ(call("Game2D.removeGauge", {V::Text("hp")}), "0");
+
+  EXPECT_EQ(call("Game2D.choose", {V::Text("a,,c"), V::Text("q1")}), "1");
+  EXPECT_TRUE(layer.IsChoiceShowing());
+  EXPECT_EQ(call("Game2D.choose", {V::Text(std::string(64, ','))}), "0") << "65 items";
+  EXPECT_EQ(call("Game2D.message", {V::Text("")}), "0");
+  EXPECT_EQ(call("Game2D.message", {V::Text("hello")}), "1");
+  EXPECT_EQ(layer.QueuedCount(), 1u);
+  EXPECT_EQ(call("Game2D.notice", {V::Text("saved")}), "1");
+  EXPECT_TRUE(layer.IsNoticeShowing());
+
+  EXPECT_EQ(call("Game2D.fade", {}), "1");
+  EXPECT_FLOAT_EQ(layer.FadeCoverage(), 1) << "cover at once by default";
+  EXPECT_EQ(call("Game2D.fade", {V::Text("false")}), "1");
+  EXPECT_FLOAT_EQ(layer.FadeCoverage(), 0);
+  EXPECT_EQ(call("Game2D.wipe", {V::Text(" WIPE_LEFT "), V::Number(1), V::Number(1000)}), "1");
+  EXPECT_TRUE(layer.IsFadeRunning());
+  EXPECT_EQ(call("Game2D.wipe", {V::Text("iris")}), "0");
+  layer.Reset();
 }
 
 }  // namespace

@@ -236,5 +236,7 @@ class Game2DHost final {
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();
+/// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
+void RegisterGame2DUiMethods();
 
 }  // namespace torvex
