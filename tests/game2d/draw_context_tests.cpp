@@ -8,73 +8,13 @@
 
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/render/sprite_batch_2d.h"
+#include "game2d/draw_services_fake.h"
 
 namespace torvex {
 namespace {
 
-struct DrawnSprite {
-  int layer = 0, texture = 0;
-  vk2d::SpriteInstance2D instance;
-};
-
-// A batch that keeps the sprites it is given; textures can be refused.
-class KeepingBatch final : public vk2d::ISpriteBatch2D {
- public:
-  bool ready = true, make_textures = true;
-  int next_texture = 100;
-  std::vector<int> destroyed;
-  std::vector<DrawnSprite> drawn;
-  bool IsReady() const override { return ready; }
-  bool SetTargetSize(int, int) override { return true; }
-  int GetWidth() const override { return 0; }
-  int GetHeight() const override { return 0; }
-  void SetMaxSprites(int) override {}
-  bool SetScale(int) override { return true; }
-  int GetScale() const override { return 1; }
-  int GetOutputWidth() const override { return 0; }
-  int GetOutputHeight() const override { return 0; }
-  int CreateTexture(const std::uint8_t*, int, int, bool) override { return make_textures ? next_texture++ : 0; }
-  void DestroyTexture(int id) override { destroyed.push_back(id); }
-  void DestroyAllTextures() override {}
-  void Begin(std::uint32_t) override {}
-  void SetView(const vk2d::SpriteView2D&) override {}
-  bool Draw(int layer, int texture, std::uint8_t, const vk2d::SpriteInstance2D& instance) override {
-    drawn.push_back({layer, texture, instance});
-    return true;
-  }
-  void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
-  void End() override {}
-  int GetOutputTextureId() override { return 0; }
-  std::uint32_t GetDeviceGeneration() const override { return 1; }
-  vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
-};
-
-class FakeDrawServices final : public IRpgDrawServices {
- public:
-  std::int32_t generation = 0;
-  KeepingBatch batch;
-  std::vector<std::string> sounds;
-  std::int32_t TextureGeneration() override { return generation; }
-  bool RasterizeText(std::string_view, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
-                     std::int32_t*) override {
-    return false;
-  }
-  vk2d::ISpriteBatch2D* SpriteBatch() override { return &batch; }
-  std::int32_t FindSheetFrame(std::string_view name) override { return name == "ui:frame" ? 7 : 0; }
-  bool ResolveSprite(std::int32_t id, float, float x, float y, float, float, vk2d::SpriteInstance2D* instance,
-                     std::uint32_t* texture) override {
-    if (id != 7) return false;
-    instance->x = x, instance->y = y, instance->w = 64, instance->h = 64;
-    *texture = 55;
-    return true;
-  }
-  std::uint32_t WhiteTexture(float rect[4]) override {
-    rect[0] = rect[1] = 0.45f;
-    rect[2] = rect[3] = 0.55f;
-    return 9;
-  }
-  void PlaySe(std::string_view name) override { sounds.emplace_back(name); }
-};
+using testing_fakes::DrawnSprite;
+using testing_fakes::FakeDrawServices;
 
 TEST(RpgDrawContext, CanvasSizesAndWriteBounds) {
   Game2DRpgDrawContext context(nullptr);

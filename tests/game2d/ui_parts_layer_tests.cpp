@@ -12,29 +12,13 @@
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/ui/ui_widgets.h"
+#include "game2d/draw_services_fake.h"
 
 namespace torvex {
 namespace {
 
-// Host services that only hear sounds: texts do not rasterise, so nothing
-// of the layer depends on a font here.
-class SoundOnlyServices final : public IRpgDrawServices {
- public:
-  std::vector<std::string> sounds;
-  std::int32_t TextureGeneration() override { return 0; }
-  bool RasterizeText(std::string_view, std::int32_t, std::vector<std::uint8_t>*, std::int32_t*,
-                     std::int32_t*) override {
-    return false;
-  }
-  vk2d::ISpriteBatch2D* SpriteBatch() override { return nullptr; }
-  std::int32_t FindSheetFrame(std::string_view) override { return 0; }
-  bool ResolveSprite(std::int32_t, float, float, float, float, float, vk2d::SpriteInstance2D*,
-                     std::uint32_t*) override {
-    return false;
-  }
-  std::uint32_t WhiteTexture(float*) override { return 0; }
-  void PlaySe(std::string_view name) override { sounds.emplace_back(name); }
-};
+// Texts do not rasterise here, so nothing of the layer depends on a font.
+using SoundOnlyServices = testing_fakes::FakeDrawServices;
 
 class FixedValues final : public IGame2DUiValues {
  public:
@@ -120,7 +104,8 @@ TEST_F(UiPartsLayerTest, MessageWindowRows) {
     const char* text;
     float height;  // rows x 36 + 32 at size 24
   };
-  const Case cases[] = {{"one", 140}, {"one\ntwo", 140}, {"a\\nb\\nc\\nd", 176}, {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 320}};
+  const Case cases[] = {
+      {"one", 140}, {"one\ntwo", 140}, {"a\\nb\\nc\\nd", 176}, {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 320}};
   for (const Case& c : cases) {
     layer.Reset();
     ASSERT_TRUE(layer.Message(c.text));

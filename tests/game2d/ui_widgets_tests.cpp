@@ -7,32 +7,12 @@
 
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/ui/ui_widgets.h"
+#include "game2d/draw_services_fake.h"
 
 namespace torvex {
 namespace {
 
-// Texts rasterise as one 10 x 2 pixel block per character; sounds are kept.
-class BlockTextServices final : public IRpgDrawServices {
- public:
-  std::int32_t generation = 0;
-  std::vector<std::string> sounds;
-  std::int32_t TextureGeneration() override { return generation; }
-  bool RasterizeText(std::string_view text, std::int32_t, std::vector<std::uint8_t>* pixels, std::int32_t* width,
-                     std::int32_t* height) override {
-    *width = 10 * static_cast<std::int32_t>(text.size());
-    *height = 2;
-    pixels->assign(static_cast<std::size_t>(*width) * 2 * 4, 0xFF);
-    return true;
-  }
-  vk2d::ISpriteBatch2D* SpriteBatch() override { return nullptr; }
-  std::int32_t FindSheetFrame(std::string_view) override { return 0; }
-  bool ResolveSprite(std::int32_t, float, float, float, float, float, vk2d::SpriteInstance2D*,
-                     std::uint32_t*) override {
-    return false;
-  }
-  std::uint32_t WhiteTexture(float*) override { return 0; }
-  void PlaySe(std::string_view name) override { sounds.emplace_back(name); }
-};
+using testing_fakes::FakeDrawServices;
 
 UiInputState Pointer(float x, float y, bool pressed, bool released, bool touch) {
   UiInputState input;
@@ -48,6 +28,7 @@ UiInputState Pointer(float x, float y, bool pressed, bool released, bool touch) 
 class UiWidgetsTest : public ::testing::Test {
  protected:
   UiWidgetsTest() : context(&place) {
+    services.rasterize = true;
     std::vector<UiMenuItem> items;
     for (int i = 0; i < 10; ++i) items.push_back({"item" + std::to_string(i), {}, {}, i != 5});
     menu.SetItems(items);
@@ -59,7 +40,7 @@ class UiWidgetsTest : public ::testing::Test {
     menu.Update(Pointer(100, 34 + 36.0f * row, true, false, touch), &context);
     return menu.Update(Pointer(100, 34 + 36.0f * row, false, true, touch), &context);
   }
-  BlockTextServices services;
+  FakeDrawServices services;
   IRpgDrawServices* place = &services;
   Game2DRpgDrawContext context;
   UiMenuList menu;
