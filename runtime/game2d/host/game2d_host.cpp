@@ -628,8 +628,9 @@ const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
 
 std::int32_t Game2DHost::Impl::DrawServices::TextureGeneration() { return impl->textureGeneration; }
 
-bool Game2DHost::Impl::DrawServices::RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels,
-                                       std::int32_t* width, std::int32_t* height) {
+bool Game2DHost::Impl::DrawServices::RasterizeText(std::string_view text, std::int32_t size,
+                                                   std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                                                   std::int32_t* height) {
   pixels->clear();
   *width = *height = 0;
   if (impl->platform == nullptr) return false;

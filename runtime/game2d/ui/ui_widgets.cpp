@@ -339,7 +339,9 @@ void UiMenuList::Draw(IRpgDrawContext* dc, UiTextCache* cache, const UiWindow& w
       if (icon != 0) dc->DrawImage(icon, tx, cy + (m_rowHeight - fs) / 2, fs, fs, colour, layer + 1);
       tx += fs + 6;
     }
-    if (!item.label.empty()) cache->DrawText(dc, item.label, s, tx, cy + line_top, colour, layer + 1, UiTextAlign::kLeft);
+    if (!item.label.empty()) {
+      cache->DrawText(dc, item.label, s, tx, cy + line_top, colour, layer + 1, UiTextAlign::kLeft);
+    }
     if (!item.value.empty()) {
       cache->DrawText(dc, item.value, s, cx + cell_width - 8, cy + line_top, colour, layer + 1, UiTextAlign::kRight);
     }
