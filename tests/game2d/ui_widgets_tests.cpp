@@ -86,6 +86,29 @@ TEST_F(UiWidgetsTest, MenuTapsAndClicks) {
   EXPECT_EQ(menu.HitTest(100, 500), -1);
 }
 
+TEST_F(UiWidgetsTest, MenuWheelAndDragScroll) {
+  // Half a wheel step a frame scrolls one row every second frame.
+  UiInputState wheel;
+  wheel.wheel = -0.5f;
+  EXPECT_EQ(menu.Update(wheel, &context), kUiMenuNone);
+  EXPECT_EQ(menu.Update(wheel, &context), kUiMenuMoved);
+  EXPECT_EQ(menu.FirstIndex(), 1);
+  EXPECT_EQ(menu.Cursor(), 1) << "pulled into view";
+  menu.Update(wheel, &context);
+  menu.Update(wheel, &context);
+  ASSERT_EQ(menu.FirstIndex(), 2);
+
+  // A touch drag of 15 pixels is still a tap; one of 40 pixels down
+  // scrolls a row back and its release decides nothing.
+  menu.Update(Pointer(100, 34, true, false, true), &context);
+  EXPECT_EQ(menu.Update(Pointer(100, 49, false, false, true), &context), kUiMenuNone);
+  EXPECT_EQ(menu.Update(Pointer(100, 49, false, true, true), &context), kUiMenuDecided);
+  menu.Update(Pointer(100, 34, true, false, true), &context);
+  EXPECT_EQ(menu.Update(Pointer(100, 74, false, false, true), &context), kUiMenuMoved);
+  EXPECT_EQ(menu.FirstIndex(), 1);
+  EXPECT_EQ(menu.Update(Pointer(100, 74, false, true, true), &context), kUiMenuNone);
+}
+
 TEST_F(UiWidgetsTest, TextCacheFollowsTheGeneration) {
   UiTextCache cache;
   EXPECT_FLOAT_EQ(cache.TextWidth(&context, "abc", 24), 30);

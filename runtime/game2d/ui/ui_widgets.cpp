@@ -228,6 +228,16 @@ void UiMenuList::ScrollToCursor() {
   m_first = std::max(0, std::min(first_row * m_columns, MaxFirstIndex()));
 }
 
+void UiMenuList::ScrollRows(std::int32_t rows) {
+  if (rows == 0) return;
+  m_first = std::max(0, std::min(m_first + rows * m_columns, MaxFirstIndex()));
+  if (m_items.empty()) return;
+  if (m_cursor < m_first) m_cursor = m_first + m_cursor % m_columns;
+  const std::int32_t last_shown = m_first + m_columns * m_visibleRows - 1;
+  if (m_cursor > last_shown) m_cursor = m_first + m_cursor % m_columns + m_columns * (m_visibleRows - 1);
+  m_cursor = std::max(0, std::min(m_cursor, Count() - 1));
+}
+
 std::int32_t UiMenuList::Layout(float x, float y, float width, float height, std::int32_t text_size, bool fit_rows) {
   const std::int32_t s = UiTextSizeOr24(text_size);
   m_rowHeight = 1.5f * static_cast<float>(s);
@@ -276,7 +286,7 @@ UiMenuResult UiMenuList::Decide(IRpgDrawContext* dc) {
 UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) {
   if ((input.triggered & UiInputState::kCancel) != 0) {
     dc->PlaySound("cancel");
-    m_pressed = false;
+    m_pressed = m_dragging = false;
     return kUiMenuCancelled;
   }
   UiMenuResult result = kUiMenuNone;
@@ -291,17 +301,42 @@ UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) 
     if (delta != 0 && MoveCursor(m_cursor + delta, dc)) result = kUiMenuMoved;
     if ((input.triggered & UiInputState::kDecide) != 0) return Decide(dc);
   }
+  if (input.wheel != 0 && std::isfinite(input.wheel)) {
+    m_wheelAccum += input.wheel;
+    std::int32_t rows = 0;
+    for (; m_wheelAccum >= 1; m_wheelAccum -= 1) --rows;
+    for (; m_wheelAccum <= -1; m_wheelAccum += 1) ++rows;
+    const std::int32_t cursor = m_cursor, first = m_first;
+    ScrollRows(rows);
+    if (m_cursor != cursor || m_first != first) result = kUiMenuMoved;
+  }
   if (input.pointerPressed != 0) {
     const std::int32_t hit = HitTest(input.pointerX, input.pointerY);
     if (hit >= 0) {
       m_pressed = true;
+      m_dragging = false;
+      m_pressY = input.pointerY;
+      m_firstAtPress = m_first;
       m_pressIndex = hit;
+    }
+  }
+  // Pulling the list down brings earlier items into view.
+  if (m_pressed && input.pointerReleased == 0 && input.pointerActive != 0) {
+    const float dy = input.pointerY - m_pressY;
+    if (!m_dragging && std::fabs(dy) > m_rowHeight * 0.5f) m_dragging = true;
+    if (m_dragging) {
+      const auto rows = static_cast<std::int32_t>(std::trunc(dy / m_rowHeight));
+      const std::int32_t target = std::max(0, std::min(m_firstAtPress - m_columns * rows, MaxFirstIndex()));
+      if (target != m_first) {
+        ScrollRows((target - m_first) / m_columns);
+        result = kUiMenuMoved;
+      }
     }
   }
   if (input.pointerReleased != 0 && m_pressed) {
     m_pressed = false;
     const std::int32_t hit = HitTest(input.pointerX, input.pointerY);
-    if (hit >= 0 && hit == m_pressIndex) {
+    if (!m_dragging && hit >= 0 && hit == m_pressIndex) {
       if (input.isTouch == 0 || m_tapDecides) {
         if (hit != m_cursor) MoveCursor(hit, dc);
         return Decide(dc);
@@ -309,6 +344,7 @@ UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) 
       if (hit == m_cursor) return Decide(dc);
       if (MoveCursor(hit, dc)) result = kUiMenuMoved;
     }
+    m_dragging = false;
   }
   if (input.isTouch == 0 && input.pointerActive != 0 && !m_pressed &&
       (input.pointerX != m_lastPointerX || input.pointerY != m_lastPointerY)) {

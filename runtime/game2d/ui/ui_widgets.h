@@ -107,9 +107,10 @@ struct UiMenuItem {
 enum UiMenuResult : std::int32_t { kUiMenuNone = 0, kUiMenuMoved = 1, kUiMenuDecided = 2, kUiMenuCancelled = 3 };
 
 /// A list of items in rows (and columns) with a cursor, scrolled so that
-/// the cursor shows. Keys move the cursor, decide and cancel; a click
-/// decides the item under it; on touch the first tap selects and a tap on
-/// the selected item decides, unless a single tap is set to decide.
+/// the cursor shows. Keys move the cursor, decide and cancel; the wheel and
+/// a drag scroll; a click decides the item under it; on touch the first tap
+/// selects and a tap on the selected item decides, unless a single tap is
+/// set to decide.
 class UiMenuList {
  public:
   void SetItems(std::vector<UiMenuItem> items);
@@ -136,6 +137,9 @@ class UiMenuList {
   std::int32_t MaxFirstIndex() const;
   void ClampCursor();
   void ScrollToCursor();
+  /// Scrolls by rows (negative: up) and pulls the cursor into view, keeping
+  /// its column.
+  void ScrollRows(std::int32_t rows);
   bool MoveCursor(std::int32_t index, IRpgDrawContext* dc);
   UiMenuResult Decide(IRpgDrawContext* dc);
 
@@ -143,8 +147,9 @@ class UiMenuList {
   std::int32_t m_columns = 1, m_visibleRows = 8, m_cursor = 0, m_first = 0;
   bool m_tapDecides = false;
   float m_areaX = 0, m_areaY = 0, m_areaWidth = 0, m_areaHeight = 0, m_rowHeight = 36;
-  bool m_pressed = false;
-  std::int32_t m_pressIndex = -1;
+  bool m_pressed = false, m_dragging = false;
+  std::int32_t m_pressIndex = -1, m_firstAtPress = 0;
+  float m_pressY = 0, m_wheelAccum = 0;
   float m_lastPointerX = -1e9f, m_lastPointerY = -1e9f;
 };
 
