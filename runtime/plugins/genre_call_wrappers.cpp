@@ -246,7 +246,7 @@ void ResetGenre(Genre genre) {
   CallPlain(entries.resetWhileBoundOnly ? ResidentGenreTable(genre) : LoadedGenreTable(genre), entries.reset);
 }
 
-void EndGenre(Genre genre, Game2DRpgDrawContext* draw) {
+void EndGenre(Genre genre, IRpgDrawContext* draw) {
   const HostEntries& entries = EntriesOf(genre);
   const GenreFunctionTable* table = LoadedGenreTable(genre);
   if (table == nullptr) return;

@@ -15,7 +15,7 @@
 
 namespace torvex {
 
-class Game2DRpgDrawContext;
+class IRpgDrawContext;
 struct Game2DStepInput;
 struct Game2DWorldEvent;
 struct Game2DWorldPad;
@@ -105,7 +105,7 @@ void SignalGenre(Genre genre, GenreSignal signal);
 void ResetGenre(Genre genre);
 /// Game2D.end; the genres that draw a last frame get the draw record over
 /// `draw` (null when the host has no context).
-void EndGenre(Genre genre, Game2DRpgDrawContext* draw);
+void EndGenre(Genre genre, IRpgDrawContext* draw);
 /// After a quick load (only while bound).
 void NotifyDungeonQuickLoaded();
 
@@ -129,7 +129,7 @@ void CollectGenreWorldEvents(Genre genre, float dt, std::vector<Game2DWorldEvent
 struct GenreScreenStep {
   float dt = 0;
   const Game2DStepInput* input = nullptr;  ///< null: the host withholds input
-  Game2DRpgDrawContext* draw = nullptr;
+  IRpgDrawContext* draw = nullptr;
   bool freeMode = false;                       ///< Explore
   std::vector<std::string>* events = nullptr;  ///< event words (Idle, Explore, Dungeon, Defense)
 };

@@ -1,11 +1,14 @@
 #include "runtime/plugins/genre_host_callbacks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/game2d_log.h"
 
@@ -202,8 +205,17 @@ const void* Entry(Fn fn) {
   return reinterpret_cast<const void*>(fn);
 }
 
-// The draw callbacks: each forwards to the context it is given first.
-Game2DRpgDrawContext* DrawContextOf(void* context) { return static_cast<Game2DRpgDrawContext*>(context); }
+// The draw callbacks: each forwards to the context it is given first. The
+// plug-in's side keeps its own forms: pixels in blue, green, red, alpha
+// order, and the destination rectangle before the source one; both are
+// turned round here, once.
+IRpgDrawContext* DrawContextOf(void* context) { return static_cast<IRpgDrawContext*>(context); }
+
+// Swaps the red and blue bytes of every 4-byte pixel (the same step goes
+// both ways).
+void SwapRedBlue(std::uint8_t* pixels, std::size_t bytes) {
+  for (std::size_t i = 0; i + 3 < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
 
 std::int32_t DrawCbWidth(void* context) { return DrawContextOf(context)->Width(); }
 std::int32_t DrawCbHeight(void* context) { return DrawContextOf(context)->Height(); }
@@ -212,7 +224,11 @@ std::int32_t DrawCbRasterizeText(void* context, const char* text, std::uint32_t 
                                  std::int32_t* width, std::int32_t* height) {
   std::vector<std::uint8_t> pixels;
   std::int32_t w = 0, h = 0;
-  if (!DrawContextOf(context)->RasterizeText(TextOf(text), size, &pixels, &w, &h)) return 0;
+  if (size > static_cast<std::uint32_t>(INT32_MAX)) return 0;
+  if (!DrawContextOf(context)->RasterizeText(TextOf(text), static_cast<std::int32_t>(size), &pixels, &w, &h)) {
+    return 0;
+  }
+  SwapRedBlue(pixels.data(), pixels.size());
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
   if (cb != nullptr) cb(user, pixels.data(), static_cast<std::uint32_t>(pixels.size()));
@@ -223,8 +239,16 @@ std::int32_t DrawCbCreateCanvas(void* context, std::int32_t width, std::int32_t 
 }
 std::int32_t DrawCbWriteCanvas(void* context, std::int32_t id, std::int32_t x, std::int32_t y,
                                std::int32_t row_width, std::int32_t row_count, const void* pixels) {
+  // The context refuses the same sizes; checked first so that the copy
+  // below is only made of a block it can take.
+  if (pixels == nullptr || row_width <= 0 || row_count <= 0 || row_width > kRpgCanvasMaxSide ||
+      row_count > kRpgCanvasMaxSide) {
+    return 0;
+  }
   const auto* bgra = static_cast<const std::uint8_t*>(pixels);
-  return DrawContextOf(context)->WriteCanvas(id, x, y, row_width, row_count, bgra) ? 1 : 0;
+  std::vector<std::uint8_t> rgba(bgra, bgra + static_cast<std::size_t>(row_width) * row_count * 4);
+  SwapRedBlue(rgba.data(), rgba.size());
+  return DrawContextOf(context)->WriteCanvas(id, x, y, row_width, row_count, rgba.data()) ? 1 : 0;
 }
 void DrawCbReleaseCanvas(void* context, std::int32_t id) { DrawContextOf(context)->ReleaseCanvas(id); }
 std::int32_t DrawCbResolveImage(void* context, const char* name) {
@@ -237,7 +261,7 @@ void DrawCbImage(void* context, std::int32_t id, float x, float y, float width, 
 void DrawCbImageRect(void* context, std::int32_t id, float x, float y, float width, float height, float source_x,
                      float source_y, float source_width, float source_height, std::uint32_t colour,
                      std::int32_t layer) {
-  DrawContextOf(context)->DrawImageRect(id, x, y, width, height, source_x, source_y, source_width, source_height,
+  DrawContextOf(context)->DrawImageRect(id, source_x, source_y, source_width, source_height, x, y, width, height,
                                         colour, layer);
 }
 void DrawCbFillRect(void* context, float x, float y, float width, float height, std::uint32_t colour,
@@ -294,7 +318,7 @@ void QueueGenreWorldEvent(void* user, const char* name, double x, double y) {
   static_cast<std::vector<Game2DWorldEvent>*>(user)->push_back(Game2DWorldEvent{std::string(TextOf(name)), x, y});
 }
 
-GenreDrawCallbacks MakeGenreDrawCallbacks(Game2DRpgDrawContext* context) {
+GenreDrawCallbacks MakeGenreDrawCallbacks(IRpgDrawContext* context) {
   GenreDrawCallbacks record{};
   record.size = sizeof(GenreDrawCallbacks);
   record.context = context;
@@ -317,7 +341,7 @@ GenreDrawCallbacks MakeGenreDrawCallbacks(Game2DRpgDrawContext* context) {
   return record;
 }
 
-GenreDrawCallbacks* GenreDrawRecord(Game2DRpgDrawContext* context, GenreDrawCallbacks* storage) {
+GenreDrawCallbacks* GenreDrawRecord(IRpgDrawContext* context, GenreDrawCallbacks* storage) {
   if (context == nullptr) return nullptr;
   *storage = MakeGenreDrawCallbacks(context);
   return storage;

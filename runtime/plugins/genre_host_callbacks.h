@@ -9,7 +9,7 @@
 
 namespace torvex {
 
-class Game2DRpgDrawContext;
+class IRpgDrawContext;
 
 /// The constant table (688 bytes, version 1).
 const GenreHostCallbacks& GenreHostCallbackTable();
@@ -26,10 +26,10 @@ void AppendGenreBytes(void* user, const void* data, std::uint32_t length);
 void QueueGenreWorldEvent(void* user, const char* name, double x, double y);
 
 /// The draw callback record (112 bytes) over `context` for one call.
-GenreDrawCallbacks MakeGenreDrawCallbacks(Game2DRpgDrawContext* context);
+GenreDrawCallbacks MakeGenreDrawCallbacks(IRpgDrawContext* context);
 /// Fills *storage over `context` and answers it; null when there is no
 /// context, which the plug-in reads as "nothing to draw on".
-GenreDrawCallbacks* GenreDrawRecord(Game2DRpgDrawContext* context, GenreDrawCallbacks* storage);
+GenreDrawCallbacks* GenreDrawRecord(IRpgDrawContext* context, GenreDrawCallbacks* storage);
 
 /// Object record of entries 26 and 27 (96 bytes).
 struct GenreObjectRecord {

@@ -90,7 +90,7 @@ void NotifyDungeonSaveEnd(bool written) {
   }
 }
 
-void DrawGenreScreen(Genre genre, Game2DRpgDrawContext* context) {
+void DrawGenreScreen(Genre genre, IRpgDrawContext* context) {
   std::size_t entry = 0;
   switch (genre) {
     case Genre::kCards: entry = 13; break;

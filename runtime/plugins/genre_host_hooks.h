@@ -14,7 +14,7 @@
 
 namespace torvex {
 
-class Game2DRpgDrawContext;
+class IRpgDrawContext;
 struct Game2DRawInput;
 struct TouchPad2D;
 class IGame2DDebugShapeSink;
@@ -52,7 +52,7 @@ void NotifyDungeonSaveEnd(bool written);
 /// Lets Cards, Defense, Dungeon, Rhythm, Explore or Idle draw its screen
 /// over the host's UI draw context (null: the genre gets no draw record).
 /// The host asks first whether the screen is shown. Load on demand.
-void DrawGenreScreen(Genre genre, Game2DRpgDrawContext* context);
+void DrawGenreScreen(Genre genre, IRpgDrawContext* context);
 
 /// What the debug overlay shows of the 2D world: the pointer in world
 /// coordinates, the screen position of the world origin and the zoom.

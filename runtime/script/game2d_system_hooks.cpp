@@ -101,6 +101,7 @@ void InstallGame2DHostHooks() {
     methods_registered = true;
     RegisterGame2DHostMethods();
     RegisterGame2DKeyMethods();
+    RegisterGame2DUiMethods();
     // The bindings the player saved, read once for the process.
     host.LoadKeys();
   }

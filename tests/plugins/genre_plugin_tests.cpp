@@ -21,6 +21,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -678,17 +679,18 @@ TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
 }
 
 // A draw context that lists what the genre asked of it.
-class RecordingDrawContext final : public Game2DRpgDrawContext {
+class RecordingDrawContext final : public IRpgDrawContext {
  public:
   std::vector<std::string> calls;
   std::int32_t Width() override { return 1280; }
   std::int32_t Height() override { return 720; }
   std::int32_t Generation() override { return 3; }
-  bool RasterizeText(std::string_view text, std::uint32_t size, std::vector<std::uint8_t>* bgra, std::int32_t* width,
+  bool RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* rgba, std::int32_t* width,
                      std::int32_t* height) override {
     calls.push_back("RasterizeText '" + std::string(text) + "' " + std::to_string(size));
     if (text.empty()) return false;
-    bgra->assign(8 * text.size(), 0xff);
+    rgba->clear();
+    for (std::size_t i = 0; i < 2 * text.size(); ++i) rgba->insert(rgba->end(), {255, 0, 0, 255});  // red
     *width = 2 * static_cast<std::int32_t>(text.size());
     *height = 1;
     return true;
@@ -698,10 +700,10 @@ class RecordingDrawContext final : public Game2DRpgDrawContext {
     return 5;
   }
   bool WriteCanvas(std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t row_width, std::int32_t row_count,
-                   const std::uint8_t* bgra) override {
+                   const std::uint8_t* rgba) override {
     std::string line = "WriteCanvas " + std::to_string(id) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
                        std::to_string(row_width) + "x" + std::to_string(row_count) + " ";
-    for (int i = 0; i < 4 * row_width * row_count; ++i) line += std::to_string(bgra[i]);
+    for (int i = 0; i < 4 * row_width * row_count; ++i) line += std::to_string(rgba[i]);
     calls.push_back(line);
     return true;
   }
@@ -714,10 +716,10 @@ class RecordingDrawContext final : public Game2DRpgDrawContext {
                  std::int32_t layer) override {
     calls.push_back("DrawImage " + std::to_string(id) + Numbers({x, y, w, h}) + Tail(colour, layer));
   }
-  void DrawImageRect(std::int32_t id, float x, float y, float w, float h, float sx, float sy, float sw, float sh,
+  void DrawImageRect(std::int32_t id, float sx, float sy, float sw, float sh, float x, float y, float w, float h,
                      std::uint32_t colour, std::int32_t layer) override {
-    calls.push_back("DrawImageRect " + std::to_string(id) + Numbers({x, y, w, h, sx, sy, sw, sh}) +
-                    Tail(colour, layer));
+    calls.push_back("DrawImageRect " + std::to_string(id) + " src" + Numbers({sx, sy, sw, sh}) + " dst" +
+                    Numbers({x, y, w, h}) + Tail(colour, layer));
   }
   void FillRect(float x, float y, float w, float h, std::uint32_t colour, std::int32_t layer) override {
     calls.push_back("FillRect" + Numbers({x, y, w, h}) + Tail(colour, layer));
@@ -742,12 +744,16 @@ TEST_F(GenreCallsTest, ScreenDrawsHandTheDrawRecordOverTheHostContext) {
 
   Bind();
   DrawGenreScreen(Genre::kCards, &context);
-  EXPECT_EQ(TakeLog(), "Cards.13 draw=112 size=1280x720 gen=3 text=1,4x1,16 canvas=5 write=1 image=9\n");
+  // Pixels cross the plug-in boundary in blue, green, red, alpha order both
+  // ways: the context's red text reaches the plug-in as (0, 0, 255, 255),
+  // and the plug-in's bytes 1..8 reach the canvas as 3 2 1 4 7 6 5 8. The
+  // plug-in names the destination first; the context gets the source first.
+  EXPECT_EQ(TakeLog(), "Cards.13 draw=112 size=1280x720 gen=3 text=1,4x1,16:0-0-255-255 canvas=5 write=1 image=9\n");
   EXPECT_EQ(context.calls,
             (std::vector<std::string>{"RasterizeText 'HP' 24", "RasterizeText '' 0", "CreateCanvas 2x1",
-                                      "WriteCanvas 5 0,0 2x1 12345678", "ReleaseCanvas 5", "ResolveImage ui/frame",
+                                      "WriteCanvas 5 0,0 2x1 32147658", "ReleaseCanvas 5", "ResolveImage ui/frame",
                                       "DrawImage 9 1 2 3 4 #1122867 L5",
-                                      "DrawImageRect 9 1 2 3 4 5 6 7 8 #4478310 L9",
+                                      "DrawImageRect 9 src 5 6 7 8 dst 1 2 3 4 #4478310 L9",
                                       "FillRect 10 20 30 40 #7833753 L2", "PlaySound ok"}));
 
   // Each genre with a screen draws through its own entry; Puzzle and
@@ -760,6 +766,32 @@ TEST_F(GenreCallsTest, ScreenDrawsHandTheDrawRecordOverTheHostContext) {
     DrawGenreScreen(genre, nullptr);
     EXPECT_EQ(TakeLog(), entry == nullptr ? "" : std::string(entry) + " draw=null\n") << GenreObjectName(genre);
   }
+}
+
+// The host's own context behind the record: a block written in the plug-in's
+// byte order is held in the context's, and a draw of the plug-in's
+// destination-first form keeps both rectangles.
+TEST(GenreDrawRecord, HostContextHoldsPluginPixelsInItsOwnOrder) {
+  Game2DRpgDrawContext context(nullptr);
+  const GenreDrawCallbacks record = MakeGenreDrawCallbacks(&context);
+  const auto entry = [&](int n) { return const_cast<void*>(record.entries[n]); };
+  const std::int32_t canvas = reinterpret_cast<GenreDrawCreateCanvasFn>(entry(4))(record.context, 2, 1);
+  ASSERT_NE(canvas, 0);
+  const std::uint8_t bgra[8] = {0, 0, 255, 255, 10, 20, 30, 40};
+  const auto write = reinterpret_cast<GenreDrawWriteCanvasFn>(entry(5));
+  ASSERT_EQ(write(record.context, canvas, 0, 0, 2, 1, bgra), 1);
+  EXPECT_EQ(context.FindCanvas(canvas)->pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 30, 20, 10, 40}));
+  EXPECT_EQ(write(record.context, canvas, 1, 0, 2, 1, bgra), 0) << "one pixel past the edge";
+  EXPECT_EQ(write(record.context, canvas, 0, 0, 2, 1, nullptr), 0);
+
+  reinterpret_cast<GenreDrawImageRectFn>(entry(9))(record.context, canvas, 1, 2, 3, 4, 5, 6, 7, 8, 0xFF0000FFu, 41);
+  ASSERT_EQ(context.Commands().size(), 1u);
+  const RpgDrawCommand& drawn = context.Commands()[0];
+  EXPECT_EQ((std::vector<float>{drawn.x, drawn.y, drawn.width, drawn.height}), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ((std::vector<float>{drawn.srcX, drawn.srcY, drawn.srcWidth, drawn.srcHeight}),
+            (std::vector<float>{5, 6, 7, 8}));
+  EXPECT_EQ(drawn.colour, 0xFF0000FFu);
+  EXPECT_EQ(drawn.layer, 41);
 }
 
 TEST_F(GenreCallsTest, HostWrappersReachTheirEntriesWithTheirArguments) {

@@ -291,8 +291,14 @@ void StepWithText(const GenreStepInput* in, float dt, GenreDrawCallbacks* draw, 
 void DungeonQuickLoaded(std::uint8_t flag) { Log("Dungeon.20 " + std::to_string(flag)); }
 
 // A screen draw uses every draw callback once and logs what came back.
+// The byte count, then the bytes of the first pixel.
 void KeepPixelCount(void* user, const void* pixels, std::uint32_t bytes) {
-  *static_cast<std::string*>(user) = (pixels == nullptr ? "null:" : "") + std::to_string(bytes);
+  std::string text = (pixels == nullptr ? "null:" : "") + std::to_string(bytes);
+  const auto* first = static_cast<const std::uint8_t*>(pixels);
+  for (std::uint32_t i = 0; first != nullptr && i < 4 && i < bytes; ++i) {
+    text += (i == 0 ? ":" : "-") + std::to_string(first[i]);
+  }
+  *static_cast<std::string*>(user) = text;
 }
 
 template <int G, int N>

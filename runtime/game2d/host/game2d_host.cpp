@@ -19,6 +19,10 @@
 #include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/ui/rpg_draw_context.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
+#include "runtime/game2d/ui/ui_values.h"
+#include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
@@ -152,8 +156,34 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   IGame2DGenreModeHost* tacticsHost = nullptr;
   GameState gameVariables;
   DataTableCache tables;
+  // What the host's draw contexts ask of the host, answered from its record.
+  struct DrawServices final : IRpgDrawServices {
+    Impl* impl = nullptr;
+    std::int32_t TextureGeneration() override;
+    bool RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                       std::int32_t* width, std::int32_t* height) override;
+    vk2d::ISpriteBatch2D* SpriteBatch() override;
+    std::int32_t FindSheetFrame(std::string_view name) override {
+      return impl->sheets.FindSheetFrame(std::string(name));
+    }
+    bool ResolveSprite(std::int32_t id, float animation_time, float x, float y, float rotation, float scale,
+                       vk2d::SpriteInstance2D* instance, std::uint32_t* texture) override {
+      return ResolveSprite2D(impl->sheets, id, animation_time, x, y, rotation, scale, instance, texture);
+    }
+    std::uint32_t WhiteTexture(float rect[4]) override;
+    void PlaySe(std::string_view name) override;
+  };
+  // The screens over the game: the UI parts layer and the draw contexts.
+  DrawServices drawServices;
+  IRpgDrawServices* drawServicesPlace = &drawServices;
+  Game2DRpgDrawContext uiContext{&drawServicesPlace};
+  Game2DRpgDrawContext overlayContext{&drawServicesPlace};
+  Game2DUiPartsLayer uiLayer;
 
-  Impl() { hostPointer = this; }
+  Impl() {
+    hostPointer = this;
+    drawServices.impl = this;
+  }
 
   bool ReadDataText(const std::string& name, std::string& text) override {
     text.clear();
@@ -183,7 +213,15 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     rect[2] = rect[3] = 0.55f;
     return discTexture;
   }
-  bool Value(const std::string& /*name*/, double* /*value*/) override { return false; }
+  bool Value(const std::string& name, float* value) override {
+    // The worlds keep no score, lives or hit points yet, and there is no
+    // pointer tracker or BGM position: those read as 0 (-1 for the BGM).
+    Game2DUiFacts facts;
+    facts.begun = active;
+    facts.mode = mode;
+    facts.timeScale = CurrentScale(timeControl);
+    return ReadGame2DUiValue(name, gameVariables, facts, value);
+  }
 
   void ResetShake() {
     shakeRemaining = shakeDuration = shakeStrength = 0;
@@ -196,6 +234,13 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     hud.DropTexts();
     discTexture = 0;
     attachedTexture = 0;
+    ForgetContextTextures();
+  }
+  // The contexts' canvases go with the batch's textures (not destroyed:
+  // the batch goes or is rebuilt); canvas ids keep counting.
+  void ForgetContextTextures() {
+    uiContext.ForgetTextures();
+    overlayContext.ForgetTextures();
     ++textureGeneration;
   }
 
@@ -442,6 +487,8 @@ void Game2DHost::Draw() {
   // The shoot-'em-up world has no actors or bullets of its own yet, so no
   // boss bars either.
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
+  // The windows, notices and gauges over the game.
+  DrawUiParts();
   batch.End();
   if (s.attachedLayer < 0 || s.platform == nullptr) return;
   const int texture = batch.GetOutputTextureId();
@@ -469,7 +516,9 @@ void Game2DHost::End() {
   s.carriedSteps = 0;
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
-  ++s.textureGeneration;
+  s.uiLayer.ReleaseTextures(&s.uiContext);
+  s.uiLayer.Reset();
+  s.ForgetContextTextures();
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
   s.discTexture = 0;
@@ -638,9 +687,24 @@ std::string Game2DHost::Step(double dt) {
   }
 
   std::string result;
-  const bool input_held = false;  // no screen sits over the game
+  // The screens over the game, in their order (the UI parts layer is the
+  // only one yet): their answers come back as event words.
+  std::vector<std::string> screen_words;
+  StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
+  for (const std::string& word : screen_words) {
+    const bool same = !result.empty() && word == result;
+    if (!RunEventActions(word, same, 0, 0)) continue;
+    if (result.empty()) {
+      result = word;
+    } else {
+      QueueEvent(word);
+    }
+  }
+  // Keys used in a window over the game do not act in the game after it.
+  const bool input_held = IsUiBusy();
+  if (input_held) s.actionState.Reset(s.rawInput, s.keyConfig);
 
-  if (s.mode != kGame2DRpg && s.mode != kGame2DTactics) {
+  if (result.empty() && !input_held && s.mode != kGame2DRpg && s.mode != kGame2DTactics) {
     const bool escape = s.rawInput.focus != 0 && s.rawInput.keys[kHostEscapeKey] != 0;
     const bool start = s.rawInput.padButtons[g2d_pad::kStart] != 0;
     bool due = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
@@ -1029,6 +1093,7 @@ ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
 PlatformModeHost& Game2DHost::PlatformHost() { return m_impl->platformHost; }
 IGame2DRpgServices& Game2DHost::Services() { return *m_impl; }
 IGame2DFreeServices& Game2DHost::FreeServices() { return *m_impl; }
+IGame2DUiValues& Game2DHost::UiValues() { return *m_impl; }
 const std::string& Game2DHost::StageScript() const { return m_impl->stageScript; }
 void Game2DHost::SetStageScript(const std::string& name) { m_impl->stageScript = name; }
 GameState& Game2DHost::GameVariables() { return m_impl->gameVariables; }
@@ -1089,5 +1154,48 @@ void Game2DHost::SetPauseScreen(const std::string& name, std::int32_t quit_choic
 void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
+
+// ---- the screens over the game: UI parts layer and draw contexts ----
+
+std::int32_t Game2DHost::Impl::DrawServices::TextureGeneration() { return impl->textureGeneration; }
+
+bool Game2DHost::Impl::DrawServices::RasterizeText(std::string_view text, std::int32_t size,
+                                                   std::vector<std::uint8_t>* pixels, std::int32_t* width,
+                                                   std::int32_t* height) {
+  pixels->clear();
+  *width = *height = 0;
+  if (impl->platform == nullptr) return false;
+  return impl->platform->RasterizeText(std::string(text), size, pixels, width, height);
+}
+
+vk2d::ISpriteBatch2D* Game2DHost::Impl::DrawServices::SpriteBatch() { return impl->spriteBatch.get(); }
+
+std::uint32_t Game2DHost::Impl::DrawServices::WhiteTexture(float rect[4]) { return impl->WhiteTexture(rect); }
+
+void Game2DHost::Impl::DrawServices::PlaySe(std::string_view name) {
+  if (impl->sePlayer != nullptr) impl->sePlayer->Play(std::string(name), 1.0f, 0.0f);
+}
+
+Game2DUiPartsLayer& Game2DHost::UiLayer() { return m_impl->uiLayer; }
+Game2DRpgDrawContext& Game2DHost::UiDrawContext() { return m_impl->uiContext; }
+Game2DRpgDrawContext& Game2DHost::OverlayDrawContext() { return m_impl->overlayContext; }
+bool Game2DHost::IsUiBusy() const { return m_impl->uiLayer.IsDialogBusy(); }
+bool Game2DHost::IsUiPartsBusy() const { return IsGame2DUiPartsBusy(m_impl->uiLayer); }
+
+void Game2DHost::StepUiParts(float dt, const UiInputState& input, std::vector<std::string>* events) {
+  Impl& s = *m_impl;
+  if (!IsGame2DUiPartsBusy(s.uiLayer)) return;
+  StepGame2DUiParts(&s.uiLayer, dt, input, &s.uiContext, s.width, s.height, events, &s.gameVariables);
+}
+
+void Game2DHost::DrawUiParts() {
+  Impl& s = *m_impl;
+  s.uiContext.SetSize(s.width, s.height);
+  s.uiContext.SetClock(static_cast<float>(s.gameTime));
+  s.uiContext.ClearCommands();
+  if (IsGame2DUiPartsBusy(s.uiLayer)) s.uiLayer.Draw(&s.uiContext, &s);
+  s.uiContext.UploadCanvases();
+  if (s.spriteBatch && s.spriteBatch->IsReady()) s.uiContext.Submit(s.spriteBatch.get());
+}
 
 }  // namespace torvex

@@ -40,6 +40,9 @@ class GameState;
 class DataTableCache;
 struct EventAction;
 struct WorldRequest2D;
+class Game2DUiPartsLayer;
+class Game2DRpgDrawContext;
+struct UiInputState;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -98,8 +101,8 @@ class IGame2DFreeServices {
 class IGame2DUiValues {
  public:
   virtual ~IGame2DUiValues() = default;
-  /// False for a name without a value.
-  virtual bool Value(const std::string& name, double* value) = 0;
+  /// False (value 0) for a name without a value.
+  virtual bool Value(const std::string& name, float* value) = 0;
 };
 
 /// A genre mode host (RPG, tactics) as the host's lifecycle drives it.
@@ -252,6 +255,8 @@ class Game2DHost final {
   PlatformModeHost& PlatformHost();
   IGame2DRpgServices& Services();
   IGame2DFreeServices& FreeServices();
+  /// The "g2d:" keys and game variables that gauges show.
+  IGame2DUiValues& UiValues();
   const std::string& StageScript() const;
   void SetStageScript(const std::string& name);
   /// The game variables of the process (they outlive every game).
@@ -292,6 +297,26 @@ class Game2DHost final {
   /// The raw input of the last polled frame.
   const Game2DRawInput& RawInput() const;
 
+  // The UI parts layer and the draw contexts of the screens over the game.
+  Game2DUiPartsLayer& UiLayer();
+  /// Serves the UI parts layer and the genre plug-in screens.
+  Game2DRpgDrawContext& UiDrawContext();
+  /// Serves the debug overlay.
+  Game2DRpgDrawContext& OverlayDrawContext();
+  /// A message or choice window is shown or queued.
+  bool IsUiBusy() const;
+  /// Whether the UI parts layer has anything to step or draw.
+  bool IsUiPartsBusy() const;
+  /// One frame of the UI parts layer, for the run loop's step: nothing
+  /// unless the layer is busy; tagged answers become integer game
+  /// variables, the words are appended to `events`.
+  void StepUiParts(float dt, const UiInputState& input, std::vector<std::string>* events);
+  /// The UI draw context's frame, for Game2DHost::Draw after the world was
+  /// drawn into the open batch: the context sized and clocked to the game,
+  /// its commands emptied, the UI parts layer recorded while busy, then
+  /// canvases uploaded and the commands submitted to the batch.
+  void DrawUiParts();
+
  private:
   Game2DHost();
   struct Impl;
@@ -303,5 +328,7 @@ class Game2DHost final {
 void RegisterGame2DHostMethods();
 /// The rows of the Game2D key configuration and touch pad methods.
 void RegisterGame2DKeyMethods();
+/// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
+void RegisterGame2DUiMethods();
 
 }  // namespace torvex

@@ -1,0 +1,190 @@
+// The Game2D methods of the UI parts layer (gauges, message and choice
+// windows, the notice, fades and wipes), as rows of the 2D script methods'
+// registry. Every call succeeds; a refusal answers 0 and, where a script
+// author needs to know why, logs one line.
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/host_method_args.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
+
+namespace torvex {
+namespace {
+
+using UiMethodValue = Game2DScriptBinding::Value;
+
+void UiMethodLog(const char* name, const std::string& text) { Game2DLog(std::string(name) + ": " + text); }
+
+// A colour 0xRRGGBB: a number as it is, a text as a decimal number or "#" /
+// "0x" and 1..8 hex digits; unreadable or negative gives the fallback,
+// anything above 0xFFFFFF is 0xFFFFFF.
+std::int32_t UiArgColour(const std::vector<UiMethodValue>& args, std::size_t i, std::int32_t fallback) {
+  if (i >= args.size()) return fallback;
+  double value = 0;
+  if (!args[i].isText) {
+    value = args[i].number;
+  } else {
+    std::string_view text = args[i].text;
+    std::uint32_t hex = 0;
+    std::string_view digits;
+    if (text.starts_with("#")) digits = text.substr(1);
+    if (text.starts_with("0x") || text.starts_with("0X")) digits = text.substr(2);
+    if (!digits.empty()) {
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), hex, 16);
+      if (ec != std::errc() || end != digits.data() + digits.size() || digits.size() > 8) return fallback;
+      value = hex;
+    } else {
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec != std::errc() || end != text.data() + text.size()) return fallback;
+    }
+  }
+  if (std::isnan(value) || value < 0) return fallback;
+  if (value > 0xFFFFFF) return 0xFFFFFF;
+  return static_cast<std::int32_t>(value);
+}
+
+// "true" and "false" as words, anything else by its number.
+bool UiArgBool(const std::vector<UiMethodValue>& args, std::size_t i, bool fallback) {
+  if (i >= args.size()) return fallback;
+  const UiMethodValue& v = args[i];
+  if (!v.isText) return v.number != 0;
+  if (v.text == "true") return true;
+  if (v.text == "false" || v.text.empty()) return false;
+  double number = 0;
+  const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), number);
+  return ec == std::errc() && end == v.text.data() + v.text.size() && number != 0;
+}
+
+bool Game2DAddGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  UiGauge gauge;
+  gauge.name = HostArgText(args, 0);
+  gauge.x = HostArgReal(args, 1, 0);
+  gauge.y = HostArgReal(args, 2, 0);
+  gauge.width = HostArgReal(args, 3, 200);
+  gauge.height = HostArgReal(args, 4, 16);
+  gauge.source = HostArgText(args, 5);
+  gauge.max = HostArgReal(args, 6, 100);
+  gauge.rgb = UiArgColour(args, 7, 0x40C040);
+  gauge.back = UiArgColour(args, 8, 0x202020);
+  std::string error;
+  const bool added = Game2DHost::Instance().UiLayer().AddGauge(gauge, &error);
+  if (!added) UiMethodLog("Game2D.addGauge", error);
+  *out = UiMethodValue::Number(added ? 1 : 0);
+  return true;
+}
+
+bool Game2DSetGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  *out = UiMethodValue::Number(0);
+  const std::string name = HostArgText(args, 0), key = HostArgText(args, 1);
+  UiGauge* gauge = Game2DHost::Instance().UiLayer().FindGauge(name);
+  if (gauge == nullptr) {
+    UiMethodLog("Game2D.setGauge", "ゲージがありません: " + name);
+    return true;
+  }
+  const struct {
+    const char* key;
+    float UiGauge::*field;
+  } reals[] = {{"x", &UiGauge::x}, {"y", &UiGauge::y}, {"w", &UiGauge::width}, {"h", &UiGauge::height},
+               {"max", &UiGauge::max}};
+  for (const auto& row : reals) {
+    if (key == row.key) {
+      gauge->*row.field = HostArgReal(args, 2, gauge->*row.field);
+      *out = UiMethodValue::Number(1);
+      return true;
+    }
+  }
+  if (key == "rgb" || key == "back") {
+    std::int32_t& colour = key == "rgb" ? gauge->rgb : gauge->back;
+    colour = UiArgColour(args, 2, colour);
+  } else if (key == "source") {
+    gauge->source = HostArgText(args, 2);
+  } else {
+    UiMethodLog("Game2D.setGauge", "知らない名前です（x y w h max rgb back source）: " + key);
+    return true;
+  }
+  *out = UiMethodValue::Number(1);
+  return true;
+}
+
+bool Game2DRemoveGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  *out = UiMethodValue::Number(Game2DHost::Instance().UiLayer().RemoveGauge(HostArgText(args, 0)) ? 1 : 0);
+  return true;
+}
+
+bool Game2DMessageMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  const bool queued = Game2DHost::Instance().UiLayer().Message(HostArgText(args, 0));
+  if (!queued) UiMethodLog("Game2D.message", "文のウィンドウを出せません（並びがいっぱい）");
+  *out = UiMethodValue::Number(queued ? 1 : 0);
+  return true;
+}
+
+// The items are the pieces between commas, untrimmed, empty ones included.
+bool Game2DChooseMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  const std::string items = HostArgText(args, 0);
+  std::vector<std::string> choices;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = items.find(',', from);
+    choices.push_back(items.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  const bool queued = Game2DHost::Instance().UiLayer().Choose(choices, HostArgText(args, 1));
+  if (!queued) UiMethodLog("Game2D.choose", "一覧を出せません（項目が空・多すぎる・並びがいっぱい）: " + items);
+  *out = UiMethodValue::Number(queued ? 1 : 0);
+  return true;
+}
+
+bool Game2DSetChooseTouchMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  Game2DHost::Instance().UiLayer().SetChooseTouch(HostArgReal(args, 0, 1) != 0);
+  *out = UiMethodValue::Number(1);
+  return true;
+}
+
+bool Game2DNoticeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  const bool shown = Game2DHost::Instance().UiLayer().Notice(HostArgText(args, 0), HostArgReal(args, 1, 2));
+  *out = UiMethodValue::Number(shown ? 1 : 0);
+  return true;
+}
+
+bool Game2DFadeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  const bool started = Game2DHost::Instance().UiLayer().Fade(0, UiArgColour(args, 2, 0), HostArgReal(args, 1, 0),
+                                                             UiArgBool(args, 0, true));
+  *out = UiMethodValue::Number(started ? 1 : 0);
+  return true;
+}
+
+bool Game2DWipeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+  const std::string shape = HostArgText(args, 0);
+  UiFadeKind kind = 0;
+  if (!Game2DUiPartsLayer::ParseWipeKind(shape, &kind)) {
+    UiMethodLog("Game2D.wipe", "知らない形です（wipe_left wipe_right wipe_up wipe_down）: " + shape);
+    *out = UiMethodValue::Number(0);
+    return true;
+  }
+  const bool started = Game2DHost::Instance().UiLayer().Fade(kind, UiArgColour(args, 3, 0), HostArgReal(args, 2, 0),
+                                                             UiArgBool(args, 1, true));
+  *out = UiMethodValue::Number(started ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
+void RegisterGame2DUiMethods() {
+  Game2DScriptBinding::Register("Game2D.addGauge", &Game2DAddGaugeMethod);
+  Game2DScriptBinding::Register("Game2D.setGauge", &Game2DSetGaugeMethod);
+  Game2DScriptBinding::Register("Game2D.removeGauge", &Game2DRemoveGaugeMethod);
+  Game2DScriptBinding::Register("Game2D.message", &Game2DMessageMethod);
+  Game2DScriptBinding::Register("Game2D.choose", &Game2DChooseMethod);
+  Game2DScriptBinding::Register("Game2D.setChooseTouch", &Game2DSetChooseTouchMethod);
+  Game2DScriptBinding::Register("Game2D.notice", &Game2DNoticeMethod);
+  Game2DScriptBinding::Register("Game2D.fade", &Game2DFadeMethod);
+  Game2DScriptBinding::Register("Game2D.wipe", &Game2DWipeMethod);
+}
+
+}  // namespace torvex

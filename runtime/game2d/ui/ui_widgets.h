@@ -1,0 +1,190 @@
+// The widgets the 2D modes' screens are built from: the frame's menu input,
+// a cache of rasterised texts, a window that opens and closes, a menu list,
+// a timed pop-up and the touch players' back button in the screen's corner.
+// Everything draws through an IRpgDrawContext. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace torvex {
+
+class IRpgDrawContext;
+
+/// One frame of menu input.
+struct UiInputState {
+  static constexpr std::uint32_t kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8, kDecide = 0x10,
+                                 kCancel = 0x20, kMenu = 0x40, kPageUp = 0x80, kPageDown = 0x100;
+  std::uint32_t held = 0;
+  std::uint32_t triggered = 0;
+  std::uint8_t pointerActive = 0;
+  std::uint8_t pointerPressed = 0;
+  std::uint8_t pointerReleased = 0;
+  float pointerX = 0, pointerY = 0;
+  float wheel = 0;
+  std::uint8_t isTouch = 0;
+
+  /// The pointer went down this frame inside the corner button.
+  bool HitsCornerButton(IRpgDrawContext* dc, std::int32_t text_size) const;
+};
+
+enum class UiTextAlign : std::int32_t { kLeft = 0, kCentre = 1, kRight = 2 };
+
+/// Texts rasterised once and kept as canvases of one draw context, found by
+/// text and size. A change of the context's generation forgets them (the
+/// context dropped the canvases already).
+class UiTextCache {
+ public:
+  struct Entry {
+    std::int32_t canvas = 0;
+    float width = 0, height = 0;
+  };
+  /// The cached text; rasterised on a miss; all zero when it cannot be drawn
+  /// (tried again at the next call).
+  Entry GetEntry(IRpgDrawContext* dc, std::string_view text, std::int32_t size);
+  float TextWidth(IRpgDrawContext* dc, std::string_view text, std::int32_t size);
+  /// Draws the text unscaled with its top-left at (x less the alignment's
+  /// share of its width, y); the width drawn, 0 when nothing was.
+  float DrawText(IRpgDrawContext* dc, std::string_view text, std::int32_t size, float x, float y,
+                 std::uint32_t colour, std::int32_t layer, UiTextAlign align);
+  /// Forgets every text without releasing its canvas.
+  void Clear();
+  /// Releases the canvases through `dc` when they belong to its current
+  /// generation, then forgets every text.
+  void ReleaseAll(IRpgDrawContext* dc);
+  std::size_t Size() const { return m_entries.size(); }
+
+ private:
+  void FollowGeneration(IRpgDrawContext* dc);
+  std::unordered_map<std::string, Entry> m_entries;  ///< key: size, a NUL, the text
+  bool m_hasGeneration = false;
+  std::int32_t m_generation = 0;
+};
+
+/// A panel that opens from its vertical centre over 0.1 s; drawn from a
+/// nine-part skin, one stretched skin image or as a flat panel.
+class UiWindow {
+ public:
+  float x = 0, y = 0, width = 0, height = 0;
+  std::uint32_t colour = 0xC0301010u;  ///< the flat panel's colour
+
+  void SetUiRect(float rx, float ry, float rwidth, float rheight);
+  /// A changed name is looked up again at the next draw; a border of 0 or
+  /// less is 8.
+  void SetSkin(const std::string& name, std::int32_t border);
+  void Open() { m_open = true; }
+  void Close() { m_open = false; }
+  /// Moves the openness towards the target by dt / 0.1; the openness.
+  float Animate(float dt);
+  bool IsSettled() const { return m_openness == (m_open ? 1.0f : 0.0f); }
+  bool IsOpen() const { return m_open; }
+  bool IsFullyOpen() const { return m_open && m_openness >= 1.0f; }
+  float Openness() const { return m_openness; }
+  void Draw(IRpgDrawContext* dc, std::int32_t layer);
+
+ private:
+  void ResolveSkin(IRpgDrawContext* dc);
+  std::string m_skin;
+  std::int32_t m_border = 8;
+  bool m_open = false;
+  float m_openness = 0;
+  bool m_skinResolved = false;
+  std::int32_t m_skinGeneration = 0;
+  std::int32_t m_wholeSkin = 0;
+  std::int32_t m_parts[9] = {};
+};
+
+struct UiMenuItem {
+  std::string label;
+  std::string value;
+  std::string icon;
+  bool enabled = true;
+};
+
+enum UiMenuResult : std::int32_t { kUiMenuNone = 0, kUiMenuMoved = 1, kUiMenuDecided = 2, kUiMenuCancelled = 3 };
+
+/// A list of items in rows (and columns) with a cursor, scrolled so that
+/// the cursor shows. Keys move the cursor, decide and cancel; the wheel and
+/// a drag scroll; a click decides the item under it; on touch the first tap
+/// selects and a tap on the selected item decides, unless a single tap is
+/// set to decide.
+class UiMenuList {
+ public:
+  void SetItems(std::vector<UiMenuItem> items);
+  void SetCursor(std::int32_t index);
+  void SetVisibleRows(std::int32_t rows);
+  void SetTapDecides(bool on) { m_tapDecides = on; }
+  /// The item area is the rectangle inset by 16 pixels; rows are 1.5 x the
+  /// size (24 when below 1) high; with `fit_rows` the visible rows follow
+  /// the area's height. The size used.
+  std::int32_t Layout(float x, float y, float width, float height, std::int32_t text_size, bool fit_rows);
+  UiMenuResult Update(const UiInputState& input, IRpgDrawContext* dc);
+  /// The visible items, while the window is fully open.
+  void Draw(IRpgDrawContext* dc, UiTextCache* cache, const UiWindow& window, std::int32_t text_size,
+            std::int32_t layer);
+  /// The visible item under the point, -1 when none.
+  std::int32_t HitTest(float px, float py) const;
+  std::int32_t Cursor() const { return m_cursor; }
+  std::int32_t FirstIndex() const { return m_first; }
+  std::int32_t VisibleRows() const { return m_visibleRows; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(m_items.size()); }
+  bool TapDecides() const { return m_tapDecides; }
+
+ private:
+  std::int32_t MaxFirstIndex() const;
+  void ClampCursor();
+  void ScrollToCursor();
+  /// Scrolls by rows (negative: up) and pulls the cursor into view, keeping
+  /// its column.
+  void ScrollRows(std::int32_t rows);
+  bool MoveCursor(std::int32_t index, IRpgDrawContext* dc);
+  UiMenuResult Decide(IRpgDrawContext* dc);
+
+  std::vector<UiMenuItem> m_items;
+  std::int32_t m_columns = 1, m_visibleRows = 8, m_cursor = 0, m_first = 0;
+  bool m_tapDecides = false;
+  float m_areaX = 0, m_areaY = 0, m_areaWidth = 0, m_areaHeight = 0, m_rowHeight = 36;
+  bool m_pressed = false, m_dragging = false;
+  std::int32_t m_pressIndex = -1, m_firstAtPress = 0;
+  float m_pressY = 0, m_wheelAccum = 0;
+  float m_lastPointerX = -1e9f, m_lastPointerY = -1e9f;
+};
+
+/// A window at the top of the screen with a few lines, for some seconds or
+/// until the player dismisses it.
+class UiPopupMessage {
+ public:
+  UiWindow window;
+  /// Seconds of 0 or less wait for the player.
+  void Show(const std::string& text, float seconds);
+  /// Gone at once.
+  void Hide();
+  /// False once it has gone.
+  bool Update(const UiInputState& input, float dt);
+  void Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t text_size, std::int32_t layer);
+  bool IsShown() const { return m_shown; }
+  float Remaining() const { return m_remaining; }
+
+ private:
+  std::vector<std::string> m_lines;
+  float m_remaining = 0;
+  bool m_untilDismissed = false;
+  bool m_shown = false;
+};
+
+/// The back button: 5 x 2 text sizes, 16 pixels from the bottom-right.
+void CornerButtonRect(IRpgDrawContext* dc, std::int32_t text_size, float* x, float* y, float* width, float* height);
+/// Draws it with the label centred; the label's width.
+float DrawCornerButton(IRpgDrawContext* dc, UiTextCache* cache, std::string_view label, std::int32_t text_size,
+                       std::int32_t layer);
+
+/// Lines split at a line feed and at backslash-n; carriage returns dropped;
+/// always at least one line.
+std::vector<std::string> SplitUiLines(std::string_view text);
+/// A built-in UI term; empty for a key without one.
+std::string DefaultUiTerm(std::string_view key);
+
+}  // namespace torvex
