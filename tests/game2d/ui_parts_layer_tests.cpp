@@ -32,7 +32,7 @@ class FixedValues final : public IGame2DUiValues {
 
 UiInputState Keys(std::uint32_t triggered) {
   UiInputState input;
-  input.triggered = triggered;
+  input.triggers = triggered;
   return input;
 }
 
@@ -41,7 +41,7 @@ UiInputState Press(float x, float y, bool touch) {
   input.pointerActive = input.pointerPressed = 1;
   input.pointerX = x;
   input.pointerY = y;
-  input.isTouch = touch ? 1 : 0;
+  input.touch = touch ? 1 : 0;
   return input;
 }
 
@@ -90,10 +90,10 @@ TEST_F(UiPartsLayerTest, MessagesQueueAndEachWaitsForItsOwnConfirm) {
   // Without a confirm nothing closes.
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_TRUE(events.empty());
-  Answer(Keys(UiInputState::kDecide));
+  Answer(Keys(kUiNavConfirm));
   EXPECT_EQ(events, std::vector<std::string>{"message:done"});
   EXPECT_EQ(layer.QueuedCount(), 15u);
-  Answer(Keys(UiInputState::kCancel));
+  Answer(Keys(kUiNavCancel));
   Answer(Press(10, 10, false));
   EXPECT_EQ(events.size(), 3u);
   EXPECT_TRUE(layer.IsDialogBusy());
@@ -121,9 +121,9 @@ TEST_F(UiPartsLayerTest, MessageWindowRows) {
 TEST_F(UiPartsLayerTest, ChoicesBecomeEventsAndGameVariables) {
   ASSERT_TRUE(layer.Choose({"a", "b", "c"}, "q1"));
   Open();
-  Frame(Keys(UiInputState::kDown));
-  Frame(Keys(UiInputState::kDown));
-  Frame(Keys(UiInputState::kDecide));
+  Frame(Keys(kUiNavDown));
+  Frame(Keys(kUiNavDown));
+  Frame(Keys(kUiNavConfirm));
   Frame();
   Frame();
   Frame();
@@ -133,11 +133,11 @@ TEST_F(UiPartsLayerTest, ChoicesBecomeEventsAndGameVariables) {
   EXPECT_FALSE(layer.IsDialogBusy());
 
   ASSERT_TRUE(layer.Choose({"a", "b", "c"}, "q1"));
-  Answer(Keys(UiInputState::kCancel));
+  Answer(Keys(kUiNavCancel));
   EXPECT_EQ(variables.GetInteger("q1", -1), 0);
 
   ASSERT_TRUE(layer.Choose({"yes", "no"}, ""));
-  Answer(Keys(UiInputState::kDecide));
+  Answer(Keys(kUiNavConfirm));
   EXPECT_EQ(events.back(), "choose");
   EXPECT_EQ(variables.Values().size(), 1u) << "an untagged choice writes no variable";
 
@@ -228,7 +228,7 @@ TEST_F(UiPartsLayerTest, NoticeCountsDownOnceOpenAndIgnoresInput) {
   EXPECT_FALSE(layer.Notice("", 1));
   ASSERT_TRUE(layer.Notice("saved", 0));
   Frame({}, 0.1f);  // fully open now; the time runs from here
-  for (int i = 0; i < 19; ++i) Frame(Keys(UiInputState::kDecide | UiInputState::kCancel), 0.1f);
+  for (int i = 0; i < 19; ++i) Frame(Keys(kUiNavConfirm | kUiNavCancel), 0.1f);
   EXPECT_TRUE(layer.IsNoticeShowing()) << "1.9 s of 2 s";
   Frame(Press(640, 60, true), 0.1f);
   Frame({}, 0.1f);
@@ -283,8 +283,8 @@ TEST(Game2DHostUiParts, StepStoresAnswersAndEndForgetsCanvases) {
   EXPECT_TRUE(host.IsUiBusy());
   std::vector<std::string> events;
   UiInputState idle, down, decide;
-  down.triggered = UiInputState::kDown;
-  decide.triggered = UiInputState::kDecide;
+  down.triggers = kUiNavDown;
+  decide.triggers = kUiNavConfirm;
   for (const UiInputState* input : {&idle, &idle, &idle, &down, &decide, &idle, &idle, &idle}) {
     host.StepUiParts(0.05f, *input, &events);
   }

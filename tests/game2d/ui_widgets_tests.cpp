@@ -21,7 +21,7 @@ UiInputState Pointer(float x, float y, bool pressed, bool released, bool touch) 
   input.pointerReleased = released ? 1 : 0;
   input.pointerX = x;
   input.pointerY = y;
-  input.isTouch = touch ? 1 : 0;
+  input.touch = touch ? 1 : 0;
   return input;
 }
 
@@ -48,24 +48,24 @@ class UiWidgetsTest : public ::testing::Test {
 
 TEST_F(UiWidgetsTest, MenuKeysStopAtTheEndsAndPageScrolls) {
   UiInputState input;
-  input.triggered = UiInputState::kPageDown;
+  input.triggers = kUiNavPageDown;
   EXPECT_EQ(menu.Update(input, &context), kUiMenuMoved);
   EXPECT_EQ(menu.Cursor(), 4);
   EXPECT_EQ(menu.FirstIndex(), 1);
   menu.SetCursor(9);
   services.sounds.clear();
-  input.triggered = UiInputState::kDown;
+  input.triggers = kUiNavDown;
   EXPECT_EQ(menu.Update(input, &context), kUiMenuNone);
   EXPECT_TRUE(services.sounds.empty());
   // Up and decide together: the move comes first.
-  input.triggered = UiInputState::kUp | UiInputState::kDecide;
+  input.triggers = kUiNavUp | kUiNavConfirm;
   EXPECT_EQ(menu.Update(input, &context), kUiMenuDecided);
   EXPECT_EQ(menu.Cursor(), 8);
   // Cancel wins over decide; a disabled item buzzes.
-  input.triggered = UiInputState::kCancel | UiInputState::kDecide;
+  input.triggers = kUiNavCancel | kUiNavConfirm;
   EXPECT_EQ(menu.Update(input, &context), kUiMenuCancelled);
   menu.SetCursor(5);
-  input.triggered = UiInputState::kDecide;
+  input.triggers = kUiNavConfirm;
   EXPECT_EQ(menu.Update(input, &context), kUiMenuNone);
   EXPECT_EQ(services.sounds.back(), "buzzer");
 }

@@ -184,12 +184,12 @@ void Game2DUiPartsLayer::Update(float dt, const UiInputState& input, IRpgDrawCon
         if (s.active) LayOut(dc);
       }
     } else if (s.window.IsFullyOpen()) {
-      if (input.pointerPressed != 0) s.backArmed = input.isTouch != 0;
+      if (input.pointerPressed != 0) s.backArmed = input.touch != 0;
       bool close = false;
       if (s.current.kind == kPartsEntryMessage) {
-        close = (input.triggered & (UiInputState::kDecide | UiInputState::kCancel)) != 0 || input.pointerPressed != 0;
+        close = (input.triggers & (kUiNavConfirm | kUiNavCancel)) != 0 || input.pointerPressed != 0;
         if (close) s.result = 0;
-      } else if (s.backArmed && input.HitsCornerButton(dc, s.Size())) {
+      } else if (s.backArmed && UiHitsCornerButton(input, dc, s.Size())) {
         dc->PlaySound("cancel");
         s.result = 0;
         close = true;

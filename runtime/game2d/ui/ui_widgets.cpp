@@ -25,11 +25,11 @@ void CornerButtonRect(IRpgDrawContext* dc, std::int32_t text_size, float* x, flo
   *y = static_cast<float>(dc->Height()) - 16 - *height;
 }
 
-bool UiInputState::HitsCornerButton(IRpgDrawContext* dc, std::int32_t text_size) const {
-  if (pointerPressed == 0) return false;
+bool UiHitsCornerButton(const UiInputState& input, IRpgDrawContext* dc, std::int32_t text_size) {
+  if (input.pointerPressed == 0) return false;
   float x = 0, y = 0, w = 0, h = 0;
   CornerButtonRect(dc, text_size, &x, &y, &w, &h);
-  return x <= pointerX && pointerX < x + w && y <= pointerY && pointerY < y + h;
+  return x <= input.pointerX && input.pointerX < x + w && y <= input.pointerY && input.pointerY < y + h;
 }
 
 float DrawCornerButton(IRpgDrawContext* dc, UiTextCache* cache, std::string_view label, std::int32_t text_size,
@@ -284,7 +284,7 @@ UiMenuResult UiMenuList::Decide(IRpgDrawContext* dc) {
 }
 
 UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) {
-  if ((input.triggered & UiInputState::kCancel) != 0) {
+  if ((input.triggers & kUiNavCancel) != 0) {
     dc->PlaySound("cancel");
     m_pressed = m_dragging = false;
     return kUiMenuCancelled;
@@ -292,14 +292,14 @@ UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) 
   UiMenuResult result = kUiMenuNone;
   if (!m_items.empty()) {
     std::int32_t delta = 0;
-    if ((input.triggered & UiInputState::kUp) != 0) delta -= m_columns;
-    if ((input.triggered & UiInputState::kDown) != 0) delta += m_columns;
-    if (m_columns > 1 && (input.triggered & UiInputState::kLeft) != 0) delta -= 1;
-    if (m_columns > 1 && (input.triggered & UiInputState::kRight) != 0) delta += 1;
-    if ((input.triggered & UiInputState::kPageUp) != 0) delta -= m_columns * m_visibleRows;
-    if ((input.triggered & UiInputState::kPageDown) != 0) delta += m_columns * m_visibleRows;
+    if ((input.triggers & kUiNavUp) != 0) delta -= m_columns;
+    if ((input.triggers & kUiNavDown) != 0) delta += m_columns;
+    if (m_columns > 1 && (input.triggers & kUiNavLeft) != 0) delta -= 1;
+    if (m_columns > 1 && (input.triggers & kUiNavRight) != 0) delta += 1;
+    if ((input.triggers & kUiNavPageUp) != 0) delta -= m_columns * m_visibleRows;
+    if ((input.triggers & kUiNavPageDown) != 0) delta += m_columns * m_visibleRows;
     if (delta != 0 && MoveCursor(m_cursor + delta, dc)) result = kUiMenuMoved;
-    if ((input.triggered & UiInputState::kDecide) != 0) return Decide(dc);
+    if ((input.triggers & kUiNavConfirm) != 0) return Decide(dc);
   }
   if (input.wheel != 0 && std::isfinite(input.wheel)) {
     m_wheelAccum += input.wheel;
@@ -337,7 +337,7 @@ UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) 
     m_pressed = false;
     const std::int32_t hit = HitTest(input.pointerX, input.pointerY);
     if (!m_dragging && hit >= 0 && hit == m_pressIndex) {
-      if (input.isTouch == 0 || m_tapDecides) {
+      if (input.touch == 0 || m_tapDecides) {
         if (hit != m_cursor) MoveCursor(hit, dc);
         return Decide(dc);
       }
@@ -346,7 +346,7 @@ UiMenuResult UiMenuList::Update(const UiInputState& input, IRpgDrawContext* dc) 
     }
     m_dragging = false;
   }
-  if (input.isTouch == 0 && input.pointerActive != 0 && !m_pressed &&
+  if (input.touch == 0 && input.pointerActive != 0 && !m_pressed &&
       (input.pointerX != m_lastPointerX || input.pointerY != m_lastPointerY)) {
     m_lastPointerX = input.pointerX;
     m_lastPointerY = input.pointerY;
@@ -415,7 +415,7 @@ bool UiPopupMessage::Update(const UiInputState& input, float dt) {
     return m_shown;
   }
   if (window.Openness() < 1) return true;
-  if ((input.triggered & (UiInputState::kDecide | UiInputState::kCancel)) != 0 || input.pointerPressed != 0) {
+  if ((input.triggers & (kUiNavConfirm | kUiNavCancel)) != 0 || input.pointerPressed != 0) {
     window.Close();
   } else if (!m_untilDismissed) {
     m_remaining -= dt > 0 && std::isfinite(dt) ? dt : 0;

@@ -10,26 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/game2d/ui_input_state.h"
+
 namespace torvex {
 
 class IRpgDrawContext;
 
-/// One frame of menu input.
-struct UiInputState {
-  static constexpr std::uint32_t kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8, kDecide = 0x10,
-                                 kCancel = 0x20, kMenu = 0x40, kPageUp = 0x80, kPageDown = 0x100;
-  std::uint32_t held = 0;
-  std::uint32_t triggered = 0;
-  std::uint8_t pointerActive = 0;
-  std::uint8_t pointerPressed = 0;
-  std::uint8_t pointerReleased = 0;
-  float pointerX = 0, pointerY = 0;
-  float wheel = 0;
-  std::uint8_t isTouch = 0;
-
-  /// The pointer went down this frame inside the corner button.
-  bool HitsCornerButton(IRpgDrawContext* dc, std::int32_t text_size) const;
-};
+/// The pointer went down this frame inside the corner button.
+bool UiHitsCornerButton(const UiInputState& input, IRpgDrawContext* dc, std::int32_t text_size);
 
 enum class UiTextAlign : std::int32_t { kLeft = 0, kCentre = 1, kRight = 2 };
 
