@@ -866,7 +866,8 @@ TEST_F(Game2DHostTest, NavigationInputRepeatsAHeldDirectionAfterItsFirstDelay) {
   std::vector<int> triggered;
   int frame = 0;
   host().SetModeStep(kGame2DShmup, [&](std::int32_t, bool, double dt) {
-    const UiInputState nav = host().BuildNavInput(dt);
+    // The step built this frame's navigation input before the mode's step.
+    const UiInputState nav = host().TakeNavInput(dt, true, false);
     EXPECT_EQ(nav.held, kUiNavDown);
     if ((nav.triggers & kUiNavDown) != 0) triggered.push_back(frame);
     ++frame;
