@@ -21,13 +21,6 @@
 namespace torvex {
 namespace {
 
-std::string Call(const std::string& method, const std::vector<std::string>& args = {}) {
-  return test::Scene3DCall(method, args);
-}
-
-double Query(const std::string& method, const std::vector<double>& args = {}) {
-  return test::Scene3DQuery(method, args);
-}
 
 class ActionMethodsTest : public ::testing::Test {
  protected:
@@ -45,7 +38,7 @@ class ActionMethodsTest : public ::testing::Test {
     m_view.renderer = &m_view.ownRenderer;
   }
   // A static floor box of 20 x 1 x 20 whose top is at y = 0.
-  int Floor() { return static_cast<int>(Query("addStaticBox", {0, -0.5, 0, 20, 1, 20})); }
+  int Floor() { return static_cast<int>(test::Scene3DQuery("addStaticBox", {0, -0.5, 0, 20, 1, 20})); }
 
   Scene3DView& m_view = GetScene3DView();
   Scene3DActionHost& m_host = GetScene3DActionHost();
@@ -63,7 +56,7 @@ std::vector<float> FaceUvMax(const vk3d::MeshData3D& mesh, std::size_t first) {
 }
 
 TEST_F(ActionMethodsTest, StaticBoxIsAnItemWithAColliderAndRepeatsItsTexturePerMetre) {
-  const int item = static_cast<int>(Query("addStaticBox", {1, 2, 3, 2, 1, 4, 0, 0.5}));
+  const int item = static_cast<int>(test::Scene3DQuery("addStaticBox", {1, 2, 3, 2, 1, 4, 0, 0.5}));
   ASSERT_EQ(item, 1);
   const vk3d::MeshData3D* mesh = m_view.FindMeshData(m_view.items[0].mesh);
   ASSERT_NE(mesh, nullptr) << "the box keeps its CPU data";
@@ -82,19 +75,19 @@ TEST_F(ActionMethodsTest, StaticBoxIsAnItemWithAColliderAndRepeatsItsTexturePerM
   EXPECT_FLOAT_EQ(m_view.items[0].world.m[12], 1);
 
   // Sizes not above 0 and an unready renderer add nothing, with the same text.
-  EXPECT_EQ(Call("addStaticBox", {"0", "0", "0", "0"}), "Scene3D.addStaticBox ok");
-  EXPECT_EQ(Query("addStaticBox", {0, 0, 0, 1, -1, 1}), 0);
+  EXPECT_EQ(test::Scene3DCall("addStaticBox", {"0", "0", "0", "0"}), "Scene3D.addStaticBox ok");
+  EXPECT_EQ(test::Scene3DQuery("addStaticBox", {0, 0, 0, 1, -1, 1}), 0);
   m_fake.ready = false;
-  EXPECT_EQ(Query("addStaticBox"), 0);
+  EXPECT_EQ(test::Scene3DQuery("addStaticBox"), 0);
   EXPECT_EQ(m_view.items.size(), 1u);
 }
 
 TEST_F(ActionMethodsTest, StaticItemNeedsARegisteredMesh) {
   m_fake.meshesCreated = 0;
-  EXPECT_EQ(Query("addStaticItem", {5}), 0) << "a mesh without CPU data";
+  EXPECT_EQ(test::Scene3DQuery("addStaticItem", {5}), 0) << "a mesh without CPU data";
   EXPECT_TRUE(m_view.items.empty());
   const int mesh = m_view.AddMesh(vk3d::MakeBoxMesh(1));
-  const int item = static_cast<int>(Query("addStaticItem", {double(mesh), 0, 0, 0, 5, 0, 90, 0, 2, 2, 2}));
+  const int item = static_cast<int>(test::Scene3DQuery("addStaticItem", {double(mesh), 0, 0, 0, 5, 0, 90, 0, 2, 2, 2}));
   ASSERT_EQ(item, 1);
   const Scene3DItemTransform* t = m_view.FindTransform(item);
   EXPECT_EQ((std::vector<float>{t->position[2], t->rotation[1], t->scale[0]}), (std::vector<float>{5, 90, 2}));
@@ -104,20 +97,20 @@ TEST_F(ActionMethodsTest, StaticItemNeedsARegisteredMesh) {
 }
 
 TEST_F(ActionMethodsTest, ActorRowsKeepTheirDefaults) {
-  EXPECT_EQ(Call("addActor", {"enemy", "Goblin", "1", "0", "2"}), "Scene3D.addActor ok");
-  const int pickup = static_cast<int>(Query("addActor", {}));
+  EXPECT_EQ(test::Scene3DCall("addActor", {"enemy", "Goblin", "1", "0", "2"}), "Scene3D.addActor ok");
+  const int pickup = static_cast<int>(test::Scene3DQuery("addActor", {}));
   ASSERT_EQ(pickup, 2);
   vk3d::ActionActor3D& enemy = m_host.world.actors[0];
   EXPECT_EQ(enemy.kind, vk3d::ActorKind::Enemy);
-  EXPECT_EQ(Query("actorX", {1}), 1);
-  EXPECT_EQ(Query("actorZ", {1}), 2);
+  EXPECT_EQ(test::Scene3DQuery("actorX", {1}), 1);
+  EXPECT_EQ(test::Scene3DQuery("actorZ", {1}), 2);
 
   const float speed = enemy.speed;
-  EXPECT_EQ(Query("setActorParams", {1, 5}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setActorParams", {1, 5}), 1);
   EXPECT_EQ((std::vector<int>{enemy.hp, enemy.maxHp}), (std::vector<int>{5, 5}));
   EXPECT_EQ(enemy.speed, speed) << "the speed's default -1 keeps it";
-  EXPECT_EQ(Query("actorHp", {1}), 5);
-  EXPECT_EQ(Query("setActorParams", {1, 0, 0, 0, 0, -1, 0, 0.8, 2.5}), 1);
+  EXPECT_EQ(test::Scene3DQuery("actorHp", {1}), 5);
+  EXPECT_EQ(test::Scene3DQuery("setActorParams", {1, 0, 0, 0, 0, -1, 0, 0.8, 2.5}), 1);
   EXPECT_EQ(enemy.speed, 0);
   EXPECT_EQ((std::vector<float>{enemy.controller.radius, enemy.controller.height}),
             (std::vector<float>{0.8f, 2.5f}))
@@ -126,21 +119,21 @@ TEST_F(ActionMethodsTest, ActorRowsKeepTheirDefaults) {
 
   m_host.world.actors[1].score = 9;
   m_host.world.actors[1].heal = 9;
-  EXPECT_EQ(Query("setActorPickup", {2}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setActorPickup", {2}), 1);
   EXPECT_EQ((std::vector<int>{m_host.world.actors[1].score, m_host.world.actors[1].heal, m_host.world.actors[1].ammo}),
             (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(Call("setActorEvent", {"1", "boss", "0"}), "Scene3D.setActorEvent ok");
+  EXPECT_EQ(test::Scene3DCall("setActorEvent", {"1", "boss", "0"}), "Scene3D.setActorEvent ok");
   EXPECT_EQ(enemy.tag, "boss");
   EXPECT_FALSE(enemy.endsRun);
   EXPECT_TRUE(enemy.once);
-  EXPECT_EQ(Query("setActorActive", {1, 0}), 1);
-  EXPECT_EQ(Query("actorActive", {1}), 0);
-  EXPECT_EQ(Query("setActorPosition", {1, 4, 0, 6, 90}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setActorActive", {1, 0}), 1);
+  EXPECT_EQ(test::Scene3DQuery("actorActive", {1}), 0);
+  EXPECT_EQ(test::Scene3DQuery("setActorPosition", {1, 4, 0, 6, 90}), 1);
   EXPECT_EQ(enemy.yawDegrees, 90);
 
   for (const char* method : {"setActorParams", "setActorPickup", "setActorEvent", "setActorActive",
                              "setActorPosition", "setActorVisual", "actorHp", "actorAlive", "actorY"}) {
-    EXPECT_EQ(Query(method, {3, 1}), 0) << method << " of an actor that does not exist";
+    EXPECT_EQ(test::Scene3DQuery(method, {3, 1}), 0) << method << " of an actor that does not exist";
   }
 }
 
@@ -150,10 +143,10 @@ TEST_F(ActionMethodsTest, ActorItemsArePlacedFromTheActor) {
   Scene3DItem shown;
   shown.mesh = 1;
   const int item = m_view.AddItem(shown);
-  const int enemy = static_cast<int>(Query("addActor", {}));
+  const int enemy = static_cast<int>(test::Scene3DQuery("addActor", {}));
   m_host.world.actors[0].kind = vk3d::ActorKind::Enemy;
-  ASSERT_EQ(Query("setActorPosition", {double(enemy), 1, 2, 3, 30}), 1);
-  ASSERT_EQ(Query("setActorVisual", {double(enemy), 0, double(item), 15, 0, 0.5, 0, 0}), 1);
+  ASSERT_EQ(test::Scene3DQuery("setActorPosition", {double(enemy), 1, 2, 3, 30}), 1);
+  ASSERT_EQ(test::Scene3DQuery("setActorVisual", {double(enemy), 0, double(item), 15, 0, 0.5, 0, 0}), 1);
   const Scene3DItemTransform* t = m_view.FindTransform(item);
   EXPECT_EQ((std::vector<float>{t->position[0], t->position[1], t->rotation[1], t->scale[0]}),
             (std::vector<float>{1, 2.5f, 45, 1}))
@@ -172,13 +165,13 @@ TEST_F(ActionMethodsTest, ActorItemsArePlacedFromTheActor) {
 TEST_F(ActionMethodsTest, GroupsCollectItemsCollidersAndActors) {
   const int item = Floor();
   m_host.world.AddScriptActor("npc", "Guide", {}, 0, {});
-  EXPECT_EQ(Query("setItemGroup", {double(item), 0}), 0) << "group 0";
-  EXPECT_EQ(Query("setItemGroup", {7, 3}), 0) << "no such item";
-  EXPECT_EQ(Query("setItemGroup", {double(item), 3}), 1);
-  EXPECT_EQ(Query("setActorGroup", {1, 0}), 0);
-  EXPECT_EQ(Query("setActorGroup", {1, 3}), 1);
-  EXPECT_EQ(Call("setActorGroup", {"1", "3"}), "Scene3D.setActorGroup ok");
-  EXPECT_EQ(Call("setGroup", {"3", "1", "2", "3", "0.5"}), "Scene3D.setGroup ok");
+  EXPECT_EQ(test::Scene3DQuery("setItemGroup", {double(item), 0}), 0) << "group 0";
+  EXPECT_EQ(test::Scene3DQuery("setItemGroup", {7, 3}), 0) << "no such item";
+  EXPECT_EQ(test::Scene3DQuery("setItemGroup", {double(item), 3}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setActorGroup", {1, 0}), 0);
+  EXPECT_EQ(test::Scene3DQuery("setActorGroup", {1, 3}), 1);
+  EXPECT_EQ(test::Scene3DCall("setActorGroup", {"1", "3"}), "Scene3D.setActorGroup ok");
+  EXPECT_EQ(test::Scene3DCall("setGroup", {"3", "1", "2", "3", "0.5"}), "Scene3D.setGroup ok");
   const ActionGroup& group = m_host.groups.at(3);
   EXPECT_EQ(group.items, (std::vector<std::int32_t>{item}));
   EXPECT_EQ(group.colliders, (std::vector<std::int32_t>{m_host.staticItemColliders.at(item)}));
@@ -190,7 +183,7 @@ TEST_F(ActionMethodsTest, GroupsCollectItemsCollidersAndActors) {
 TEST_F(ActionMethodsTest, NavGridRaisesATinyCellAndLogsItsCells) {
   Floor();
   DebugCapture capture;
-  const double cells = Query("buildNavGrid", {0.01, -2, -2, 2, 2});
+  const double cells = test::Scene3DQuery("buildNavGrid", {0.01, -2, -2, 2, 2});
   ASSERT_NE(m_host.world.navGrid, nullptr);
   EXPECT_EQ(m_host.world.navGrid->params().cellSize, 0.5f);
   EXPECT_EQ(m_host.world.navGrid->columns(), 8);
@@ -198,52 +191,52 @@ TEST_F(ActionMethodsTest, NavGridRaisesATinyCellAndLogsItsCells) {
   EXPECT_GT(cells, 0);
   EXPECT_TRUE(capture.Contains("[3D action] 経路の地図: 歩ける升目 " + std::to_string(int(cells)) + "（"))
       << capture.Text();
-  EXPECT_EQ(Call("buildNavGrid", {"0.5", "5", "5", "5", "5"}), "Scene3D.buildNavGrid ok");
+  EXPECT_EQ(test::Scene3DCall("buildNavGrid", {"0.5", "5", "5", "5", "5"}), "Scene3D.buildNavGrid ok");
   EXPECT_EQ(m_host.world.navGrid, nullptr) << "an empty region leaves no grid";
 }
 
 TEST_F(ActionMethodsTest, BodiesMoveTheirItemsAndAnswerTheirState) {
-  const int body = static_cast<int>(Query("addBody", {7, 1, 2, 3}));
+  const int body = static_cast<int>(test::Scene3DQuery("addBody", {7, 1, 2, 3}));
   ASSERT_EQ(body, 1);
   EXPECT_EQ(m_host.world.physics.FindBody(body)->desc.kind, vk3d::BodyShape3D::Box) << "shape 7 is a box";
-  EXPECT_EQ(Query("addBody", {0, 0, 5, 0, 0.25}), 2);
+  EXPECT_EQ(test::Scene3DQuery("addBody", {0, 0, 5, 0, 0.25}), 2);
   EXPECT_EQ(m_host.world.physics.FindBody(2)->desc.radius, 0.25f);
-  EXPECT_EQ((std::vector<double>{Query("bodyX", {1}), Query("bodyY", {1}), Query("bodyZ", {1}), Query("bodyAwake", {1})}),
+  EXPECT_EQ((std::vector<double>{test::Scene3DQuery("bodyX", {1}), test::Scene3DQuery("bodyY", {1}), test::Scene3DQuery("bodyZ", {1}), test::Scene3DQuery("bodyAwake", {1})}),
             (std::vector<double>{1, 2, 3, 1}));
 
   Scene3DItem shown;
   shown.mesh = 1;
   const int item = m_view.AddItem(shown);
-  EXPECT_EQ(Query("setBodyVisual", {1, double(item), 0, 2, 0, -1}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setBodyVisual", {1, double(item), 0, 2, 0, -1}), 1);
   const BodyVisual& visual = m_host.bodyVisuals.at(1);
   EXPECT_EQ((std::vector<float>{visual.scale.x, visual.scale.y, visual.scale.z}), (std::vector<float>{2, 1, 1}));
   EXPECT_EQ((std::vector<float>{m_view.items[0].world.m[0], m_view.items[0].world.m[13]}),
             (std::vector<float>{2, 2}))
       << "placed at once";
-  EXPECT_EQ(Query("setBodyPosition", {1, 4, 5, 6}), 1);
-  EXPECT_EQ(Query("setBodyVelocity", {1, 0, 3, 0}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setBodyPosition", {1, 4, 5, 6}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setBodyVelocity", {1, 0, 3, 0}), 1);
   EXPECT_EQ(m_host.world.physics.FindBody(1)->linearVelocity.y, 3);
-  EXPECT_EQ(Query("applyImpulse", {1, 0, 1, 0}), 1);
+  EXPECT_EQ(test::Scene3DQuery("applyImpulse", {1, 0, 1, 0}), 1);
   EXPECT_EQ(m_host.world.physics.FindBody(1)->linearVelocity.y, 4) << "mass 1";
   m_host.SyncBodyVisuals();
   EXPECT_EQ(m_view.items[0].world.m[14], 6);
 
   // A body bound to an item that does not exist still binds and moves nothing.
-  EXPECT_EQ(Query("setBodyVisual", {2, 99}), 1);
+  EXPECT_EQ(test::Scene3DQuery("setBodyVisual", {2, 99}), 1);
   m_host.SyncBodyVisuals();
   for (const char* method : {"setBodyVisual", "applyImpulse", "setBodyPosition", "setBodyVelocity", "bodyX",
                              "bodyAwake"}) {
-    EXPECT_EQ(Query(method, {9}), 0) << method << " of a body that does not exist";
+    EXPECT_EQ(test::Scene3DQuery(method, {9}), 0) << method << " of a body that does not exist";
   }
 
-  EXPECT_EQ(Call("removeBody", {"1"}), "Scene3D.removeBody ok");
+  EXPECT_EQ(test::Scene3DCall("removeBody", {"1"}), "Scene3D.removeBody ok");
   EXPECT_FALSE(m_view.items[0].visible);
   EXPECT_EQ(m_host.bodyVisuals.count(1), 0u);
   EXPECT_EQ(m_host.world.physics.FindBody(1), nullptr);
   m_host.world.lastShotBody = 2;
-  EXPECT_EQ(Query("lastShotBody"), 2);
+  EXPECT_EQ(test::Scene3DQuery("lastShotBody"), 2);
 
-  const int joint = static_cast<int>(Query("addJoint", {1, 2, 0}));
+  const int joint = static_cast<int>(test::Scene3DQuery("addJoint", {1, 2, 0}));
   EXPECT_EQ(joint, 1);
   EXPECT_EQ(m_host.world.physics.joints[0].desc.type, vk3d::JointType3D::Distance);
   EXPECT_EQ(m_host.world.physics.joints[0].desc.maxDistance, 1) << "a limit of 0 is a rope of 1";
@@ -252,12 +245,12 @@ TEST_F(ActionMethodsTest, BodiesMoveTheirItemsAndAnswerTheirState) {
 // Item ids freed by clearing the view's items are not followed afterwards:
 // a new item with the old id is not moved by the old body.
 TEST_F(ActionMethodsTest, ClearedItemsAreForgottenByTheBindings) {
-  const int body = static_cast<int>(Query("addBody", {1, 0, 3, 0}));
+  const int body = static_cast<int>(test::Scene3DQuery("addBody", {1, 0, 3, 0}));
   Scene3DItem shown;
   shown.mesh = 1;
-  ASSERT_EQ(Query("setBodyVisual", {double(body), double(m_view.AddItem(shown))}), 1);
+  ASSERT_EQ(test::Scene3DQuery("setBodyVisual", {double(body), double(m_view.AddItem(shown))}), 1);
   const int floor = Floor();
-  ASSERT_EQ(Query("setItemGroup", {double(floor), 4}), 1);
+  ASSERT_EQ(test::Scene3DQuery("setItemGroup", {double(floor), 4}), 1);
   m_view.ClearItems();
   const int reused = m_view.AddItem(shown);
   ASSERT_EQ(reused, 1);
@@ -265,54 +258,54 @@ TEST_F(ActionMethodsTest, ClearedItemsAreForgottenByTheBindings) {
   EXPECT_EQ(m_view.items[0].world.m[13], 0) << "the new item stays where it was put";
   EXPECT_TRUE(m_host.groups.at(4).items.empty());
   EXPECT_TRUE(m_host.staticItemColliders.empty());
-  EXPECT_EQ(Call("removeBody", {"1"}), "Scene3D.removeBody ok");
+  EXPECT_EQ(test::Scene3DCall("removeBody", {"1"}), "Scene3D.removeBody ok");
   EXPECT_TRUE(m_view.items[0].visible) << "removing the body leaves the new item alone";
 }
 
 TEST_F(ActionMethodsTest, PlayerAndWeaponValuesReachTheWorld) {
   vk3d::ActionWorld3D& world = m_host.world;
-  EXPECT_EQ(Call("setPlayerParams", {"0.5", "-1", "-2", "0", "3"}), "Scene3D.setPlayerParams ok");
+  EXPECT_EQ(test::Scene3DCall("setPlayerParams", {"0.5", "-1", "-2", "0", "3"}), "Scene3D.setPlayerParams ok");
   EXPECT_EQ((std::vector<float>{world.player.radius, world.player.height, world.player.stepHeight,
                                 world.player.gravity}),
             (std::vector<float>{0.5f, 1.75f, 0.35f, -3}))
       << "the height not above 0 and the negative step are kept; gravity pulls down";
   EXPECT_FLOAT_EQ(world.colliders.Get(world.playerCollider)->radius, 0.5f) << "the capsule is refitted";
-  EXPECT_EQ(Call("setPlayerStats", {"150", "120", "0", "8"}), "Scene3D.setPlayerStats ok");
-  EXPECT_EQ((std::vector<double>{Query("playerHp"), double(world.maxHp), world.walkSpeed, world.runSpeed}),
+  EXPECT_EQ(test::Scene3DCall("setPlayerStats", {"150", "120", "0", "8"}), "Scene3D.setPlayerStats ok");
+  EXPECT_EQ((std::vector<double>{test::Scene3DQuery("playerHp"), double(world.maxHp), world.walkSpeed, world.runSpeed}),
             (std::vector<double>{120, 120, 4, 8}));
-  EXPECT_EQ(Call("setWeapon", {"0", "5", "-1", "-4", "0", "12"}), "Scene3D.setWeapon ok");
+  EXPECT_EQ(test::Scene3DCall("setWeapon", {"0", "5", "-1", "-4", "0", "12"}), "Scene3D.setWeapon ok");
   EXPECT_EQ((std::vector<double>{double(world.shotDamage), world.shotRange, world.spreadDegrees, double(world.ammo)}),
             (std::vector<double>{1, 5, 0, 12}));
   EXPECT_FALSE(world.autoFire);
-  EXPECT_EQ(Call("setPlayerStart", {"1", "2", "3", "90"}), "Scene3D.setPlayerStart ok");
-  EXPECT_EQ((std::vector<double>{Query("playerX"), Query("playerY"), Query("playerZ")}),
+  EXPECT_EQ(test::Scene3DCall("setPlayerStart", {"1", "2", "3", "90"}), "Scene3D.setPlayerStart ok");
+  EXPECT_EQ((std::vector<double>{test::Scene3DQuery("playerX"), test::Scene3DQuery("playerY"), test::Scene3DQuery("playerZ")}),
             (std::vector<double>{1, 2, 3}));
   world.playerYaw = 10;
-  EXPECT_NEAR(Query("playerYaw"), 90, 1e-4) << "the camera's yaw, not the model's facing";
-  EXPECT_EQ(Call("setPlayerModel", {"4", "180"}), "Scene3D.setPlayerModel ok");
+  EXPECT_NEAR(test::Scene3DQuery("playerYaw"), 90, 1e-4) << "the camera's yaw, not the model's facing";
+  EXPECT_EQ(test::Scene3DCall("setPlayerModel", {"4", "180"}), "Scene3D.setPlayerModel ok");
   EXPECT_EQ(m_host.playerModel, 4);
   world.score = 7;
   world.kills = 2;
-  EXPECT_EQ((std::vector<double>{Query("playerScore"), Query("playerKills"), Query("aliveEnemyCount")}),
+  EXPECT_EQ((std::vector<double>{test::Scene3DQuery("playerScore"), test::Scene3DQuery("playerKills"), test::Scene3DQuery("aliveEnemyCount")}),
             (std::vector<double>{7, 2, 0}));
 }
 
 TEST_F(ActionMethodsTest, CameraLookAndEventRowsKeepWhatIsNotAboveTheirLimits) {
   vk3d::ActionCameraRig3D& rig = m_host.world.camera;
-  EXPECT_EQ(Call("setCameraMode", {"1", "0", "5", "-1", "200"}), "Scene3D.setCameraMode ok");
+  EXPECT_EQ(test::Scene3DCall("setCameraMode", {"1", "0", "5", "-1", "200"}), "Scene3D.setCameraMode ok");
   EXPECT_TRUE(rig.thirdPerson);
   EXPECT_EQ((std::vector<float>{rig.eyeHeight, rig.distance, rig.targetHeight, rig.fieldOfViewDegrees}),
             (std::vector<float>{1.6f, 5, 1.4f, 150}));
-  EXPECT_EQ(Call("setCameraMode", {"2", "0", "0", "0", "1"}), "Scene3D.setCameraMode ok");
+  EXPECT_EQ(test::Scene3DCall("setCameraMode", {"2", "0", "0", "0", "1"}), "Scene3D.setCameraMode ok");
   EXPECT_FALSE(rig.thirdPerson) << "only mode 1 follows";
   EXPECT_EQ(rig.fieldOfViewDegrees, 150) << "a field of view of 1 is kept";
-  EXPECT_EQ(Call("setLookSensitivity", {"0", "1"}), "Scene3D.setLookSensitivity ok");
+  EXPECT_EQ(test::Scene3DCall("setLookSensitivity", {"0", "1"}), "Scene3D.setLookSensitivity ok");
   EXPECT_TRUE(rig.invertY);
   EXPECT_EQ(rig.lookSensitivity, 0.0025f);
-  EXPECT_EQ(Call("setClearedEvent", {"1", "0"}), "Scene3D.setClearedEvent ok");
+  EXPECT_EQ(test::Scene3DCall("setClearedEvent", {"1", "0"}), "Scene3D.setClearedEvent ok");
   EXPECT_TRUE(m_host.world.clearedEnabled);
   EXPECT_FALSE(m_host.world.clearedEndsRun);
-  EXPECT_EQ(Call("pushActionEvent", {"door"}), "Scene3D.pushActionEvent ok");
+  EXPECT_EQ(test::Scene3DCall("pushActionEvent", {"door"}), "Scene3D.pushActionEvent ok");
   ASSERT_EQ(m_host.world.events.size(), 1u);
   EXPECT_EQ(m_host.world.events[0].tag, "door");
   EXPECT_TRUE(m_host.world.events[0].endsRun);
@@ -320,21 +313,21 @@ TEST_F(ActionMethodsTest, CameraLookAndEventRowsKeepWhatIsNotAboveTheirLimits) {
 
 TEST_F(ActionMethodsTest, ResetEmptiesTheTablesAndTheEventLog) {
   Floor();
-  Query("addBody");
-  Query("setBodyVisual", {1, 1});
-  Query("setGroup", {2});
-  Query("addActor", {});
+  test::Scene3DQuery("addBody");
+  test::Scene3DQuery("setBodyVisual", {1, 1});
+  test::Scene3DQuery("setGroup", {2});
+  test::Scene3DQuery("addActor", {});
   m_host.playerModel = 3;
   m_host.crosshairEnabled = false;
   m_host.eventLog = {"kill", "trigger"};
-  EXPECT_EQ(Query("lastActionEventCount"), 2);
+  EXPECT_EQ(test::Scene3DQuery("lastActionEventCount"), 2);
   ModuleQueryArg index{1, 1, false, {}};
   for (const ModuleQueryRow& row : test::Scene3DRowsObject().queries) {
     if (row.method == "lastActionEvent") {
       EXPECT_EQ(row.fn(ModuleQuery{"Scene3D", "lastActionEvent", {&index, 1}})->text, "trigger");
     }
   }
-  EXPECT_EQ(Call("actionReset"), "Scene3D.actionReset ok");
+  EXPECT_EQ(test::Scene3DCall("actionReset"), "Scene3D.actionReset ok");
   EXPECT_TRUE(m_host.groups.empty());
   EXPECT_TRUE(m_host.staticItemColliders.empty());
   EXPECT_TRUE(m_host.bodyVisuals.empty());
