@@ -346,15 +346,15 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Scene3D", "setItemGroup", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Scene3D.setItemGroup ok");
-  EXPECT_TRUE(Call("Scene3D", "setItemGroup", {Arg("A2")}));
-  EXPECT_TRUE(Call("Scene3D", "setCameraMode"));
+  EXPECT_TRUE(Call("Scene3D", "setHudText", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Scene3D.setHudText ok");
+  EXPECT_TRUE(Call("Scene3D", "setHudText", {Arg("A2")}));
+  EXPECT_TRUE(Call("Scene3D", "addInstanceColliders"));
   const std::string log = capture.Text();
-  const std::string line = "[Scene3D] Scene3D.setItemGroup: ";
+  const std::string line = "[Scene3D] Scene3D.setHudText: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Scene3D] Scene3D.setCameraMode: "), std::string::npos);
+  EXPECT_NE(log.find("[Scene3D] Scene3D.addInstanceColliders: "), std::string::npos);
 }
 
 // Without the bridge library the bridge's own methods say what they did;
