@@ -736,22 +736,37 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
 
 // The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:
 // the opening jumps to it once the message window shows): gs_set and
-// g2d_run run, the stage script's run times out, g2d_event_is takes the
-// time-out branch whose line shows the coins through their tag, and a
-// quick save and load from the window's buttons keep the coins at 3.
+// g2d_run run; in the stage script Return closes the 2D message and Down,
+// Return take the second entry of the choice tagged q1 (the open choice
+// window against its golden), so gs_if takes the branch for q1 = 2; the run
+// after it times out, g2d_event_is takes the time-out branch whose line
+// shows the coins through their tag, and a quick save and load from the
+// window's buttons keep the coins at 3.
 TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stage";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: timeout",
-                           "[Game2D] end\n", "[Game2D] g2d_run system/g2dstage → timeout (0)",
-                           "表示: \"時間切れでした（コイン 3）\"", "表示: \"コインは 9 枚になりました。\"",
-                           "表示: \"時間切れでした（コイン 3）\"", "表示: \"コインは 9 枚になりました。\""});
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: choose:q1",
+                           "[Game2D] run の終わり: timeout", "[Game2D] end\n",
+                           "[Game2D] g2d_run system/g2dstage → timeout (0)",
+                           "表示: \"左の道を選びました。\"", "表示: \"時間切れでした（コイン 3）\"",
+                           "表示: \"コインは 9 枚になりました。\"", "表示: \"時間切れでした（コイン 3）\"",
+                           "表示: \"コインは 9 枚になりました。\""});
   EXPECT_EQ(log.find("時間に間に合いました"), std::string::npos);
+  // The choice window in the middle of the game's picture, its cursor on
+  // the second entry.
+  const ImageBgra choice = e2e::LoadCapture(work / "captures", "g2d-choice");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(choice), data, (work / "diff").string(), "g2d-choice"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(choice)), data,
+                                 (work / "altered").string(), "g2d-choice"));
+  }
 }
 
 // A quick save taken while a scene transition's cover is up (the sample's

@@ -1412,20 +1412,28 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRunTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's 2D stage in the story (the opening jumps to it) played with
-// real X input: the clicks on the text and on the window's quick save and
-// quick load buttons keep the coins the stage left over the load.
-TEST(SampleGame2DStageRealInput, QuickSaveAndLoadButtonsKeepTheCoins) {
+// real X input, the 2D test input on: Return closes the 2D game's message,
+// Down and Return take the second way of its choice tagged q1 (the open
+// choice window against its golden), so the scenario's branch for q1 = 2
+// shows its line; the clicks on the text and on the window's quick save
+// and quick load buttons keep the coins the stage left over the load.
+TEST(SampleGame2DStageRealInput, TheChoiceKeysTakeTheirBranchAndQuickSaveAndLoadKeepTheCoins) {
   if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame("Game2DStageReal");
   const fs::path game = work / "game";
   e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
-  ASSERT_NO_FATAL_FAILURE(
-      PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt", false, 300));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt", false,
+                                            300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] g2d_run system/g2dstage → timeout (0)", "表示: \"時間切れでした（コイン 3）\"",
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: choose:q1", "[Game2D] g2d_run system/g2dstage → timeout (0)",
+                           "表示: \"左の道を選びました。\"", "表示: \"時間切れでした（コイン 3）\"",
                            "表示: \"コインは 9 枚になりました。\"", "表示: \"時間切れでした（コイン 3）\"",
                            "表示: \"コインは 9 枚になりました。\""});
+  const ImageBgra choice = e2e::LoadCapture(work / "captures", "g2d-choice");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(choice), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-choice"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(choice)), TORVEX_E2E_DATA_DIR,
+                               (work / "altered").string(), "g2d-choice"));
 }
 
 // Little-endian 32-bit B G R A of a top-down BMP snapshot at (x, y).
