@@ -68,6 +68,17 @@ TEST(SpriteSheetText, RectsGridsAndAnimationsWithTheirPivots) {
   EXPECT_EQ(placed->v0, 0.5f);
   EXPECT_EQ(placed->u1, 0.5f);
   EXPECT_EQ(placed->v1, 1.0f);
+
+  // A grid cell's far edge past the range of a 32-bit whole number is placed
+  // all the same.
+  SpriteSheet2D wide;
+  ASSERT_TRUE(ParseSpriteSheetText(
+      wide, "image far.png\ngrid far 1000000000 1000000000 1000000000 1000000000 2\n", problems));
+  wide.SetImageSize(64, 32);
+  const SpriteFrame2D* far = wide.Frame(wide.FindFrame("far_1"));
+  ASSERT_NE(far, nullptr);
+  EXPECT_FLOAT_EQ(far->u1, 3e9f / 64);
+  EXPECT_FLOAT_EQ(far->v1, 2e9f / 32);
 }
 
 TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {

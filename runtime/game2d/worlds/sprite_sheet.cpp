@@ -161,8 +161,9 @@ void SpriteSheet2D::PlaceTexture(SpriteFrame2D& frame) const {
   const auto w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
   frame.u0 = static_cast<float>(frame.x) / w;
   frame.v0 = static_cast<float>(frame.y) / h;
-  frame.u1 = static_cast<float>(frame.x + frame.w) / w;
-  frame.v1 = static_cast<float>(frame.y + frame.h) / h;
+  // Far edges in 64 bits: a definition may give any whole numbers.
+  frame.u1 = static_cast<float>(static_cast<std::int64_t>(frame.x) + frame.w) / w;
+  frame.v1 = static_cast<float>(static_cast<std::int64_t>(frame.y) + frame.h) / h;
 }
 
 std::int32_t SpriteSheet2D::AddFrame(SpriteFrame2D frame) {
