@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
+
+#include "platform/text.h"
 
 namespace torvex {
 namespace {
@@ -77,20 +80,9 @@ bool ParseTableNumber(std::string_view text, double* out) {
 }
 
 bool ParseTableInt64(std::string_view text, std::int64_t* out) {
-  text = TrimNumberBlanks(text);
-  if (!text.empty() && text[0] == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text[0] == '-') return false;
-  }
-  const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (first >= text.size()) return false;
-  for (std::size_t i = first; i < text.size(); ++i) {
-    if (!IsDecimalDigit(text[i])) return false;
-  }
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  *out = value;
+  const std::optional<std::int64_t> value = ParseInt64(text);
+  if (!value) return false;
+  *out = *value;
   return true;
 }
 

@@ -154,8 +154,8 @@ class ActionWorld3D final {
   /// Answers the new actor's id (the table's size).
   int AddActor(ActorKind kind, const std::string& name, const Vec3& position, float yaw_degrees,
                const ActorSpec3D& spec, const Vec3& size);
-  /// The script's addActor: the kind by its name, the spec's defaults (a
-  /// pickup's radius 0.5) and size components of 0 or less as 0.5.
+  /// The script's addActor: the kind by its name, the script's defaults of an
+  /// ActorSpec3D (a pickup's radius 0.5) and size components of 0 or less as 0.5.
   int AddScriptActor(const std::string& kind_name, const std::string& name, const Vec3& position, float yaw_degrees,
                      const Vec3& size);
   /// Null for an id outside the table; active and alive are not checked.
