@@ -1,0 +1,298 @@
+// The host's own record of every object of the 2D modes, shared by the
+// files that make up the host (the frame loop, the mode steps, the world
+// requests). Nothing outside runtime/game2d/host includes it.
+#pragma once
+
+#include "runtime/game2d/host/game2d_host.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/key_config.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/sprites/digit_font.h"
+#include "runtime/game2d/sprites/sheet_list.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/ui/rpg_draw_context.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
+#include "runtime/game2d/ui/ui_values.h"
+#include "runtime/game2d/ui/ui_widgets.h"
+#include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/hud_layout.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/worlds/step_clock.h"
+#include "runtime/game2d/worlds/world_request.h"
+#include "runtime/render/sprite_batch_2d.h"
+
+namespace torvex {
+namespace game2d_host {
+
+inline constexpr std::int32_t kDefaultGameWidth = 1280, kDefaultGameHeight = 720, kDefaultStepRate = 60;
+inline constexpr std::int32_t kMinGameSide = 16, kMaxGameSide = 4096;
+inline constexpr std::int32_t kImageLayers = 20;
+inline constexpr std::size_t kMaxLastEvents = 64;
+inline constexpr std::size_t kMaxPendingEvents = 64;
+inline constexpr int kHostEscapeKey = 0x1B;
+inline constexpr int kHostRightButton = 0x02;
+inline constexpr int kHostLeftButton = 0x01;
+inline constexpr double kMaxFrameTime = 0.25;
+// A free-mode run that starts this soon after the last one goes on with it.
+inline constexpr double kContinuationSeconds = 0.5;
+inline constexpr std::int32_t kMaxCarriedSteps = 8;
+inline constexpr float kScrollFoldLimit = 1000000.0f, kScrollFold = 4096.0f;
+inline constexpr float kNavFirstRepeat = 0.35f, kNavNextRepeat = 0.08f;
+// Action indexes the host itself reads.
+inline constexpr int kActShot = 4, kActBomb = 5, kActJump = 7, kActInteract = 11, kActConfirm = 12, kActCancel = 13,
+              kActPause = 14, kActMenu = 15;
+
+}  // namespace game2d_host
+
+// Every object of the 2D modes; the services the mode hosts use are this
+// record's own.
+struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2DUiValues {
+  game2d::IGame2DPlatform* platform = nullptr;
+  game2d::IDataTextSource* textSource = nullptr;
+  game2d::IGame2DConfigAccess* configAccess = nullptr;
+  ActionWorld2D shmupWorld;
+  Game2DModeKind mode = kGame2DShmup;
+  PlatformModeHost platformHost;
+  std::int32_t sheetLoads = 0;
+  Game2DSheetList sheets;
+  Game2DDigitFont digitFont;
+  HudLayout2D hud;
+  std::int32_t textureGeneration = 0;
+  std::string stageScript;
+  float shakeScale = 1.0f;
+  game2d::IGame2DSePlayer* sePlayer = nullptr;
+  std::string resultWord;
+  std::int32_t resultCode = 0;
+  FixedStepClock2D clock;
+  TimeScale2D timeControl;
+  EventActionMap eventActions;
+  Game2DRawInput rawInput;
+  Game2DKeyConfig keyConfig;
+  TouchPad2D touchPad;
+  Game2DActionState actionState;
+  std::vector<std::string> lastEvents;
+  IGame2DRpgServices* hostPointer = nullptr;
+  std::uint64_t seed = 0;
+  std::int32_t stepsLastFrame = 0;
+  std::deque<std::string> pendingEvents;
+  bool queueOverflowNoted = false;
+  std::array<Game2DModeStep, 5> modeSteps;
+  // Free-mode continuation: a run that starts soon after the last frame
+  // goes on with its clock and carried-over steps.
+  bool continuationArmed = false;
+  double lastFrameTime = -1;
+  std::int32_t carriedSteps = 0;
+  // Set by a step that spent real time outside the game (a pause screen).
+  bool resync = false;
+  bool touchShownByTouch = false;
+  UiInputState navInput;
+  std::array<float, 4> navRepeat{};
+  bool navLeftWasDown = false, navRightWasDown = false, navFingerWasDown = false, navCancelFromRight = false;
+  float navLastFingerX = 0, navLastFingerY = 0;
+  std::uint32_t attachedTexture = 0;
+  std::uint32_t clearColor = 0xFF000000u;
+  std::int32_t pixelScale = 1;
+  std::unique_ptr<vk2d::ISpriteBatch2D> spriteBatch;
+  std::uint32_t batchGeneration = 0;
+  std::unique_ptr<IGame2DFrameDriver> frameDriver;
+  std::uint32_t driverGeneration = 0;
+  bool active = false;
+  bool running = false;
+  std::int32_t attachedLayer = -1;
+  std::int32_t width = game2d_host::kDefaultGameWidth, height = game2d_host::kDefaultGameHeight, stepRate = game2d_host::kDefaultStepRate;
+  double gameTime = 0;
+  bool previousEscape = false, previousPadStart = false;
+  float cameraX = 0, cameraY = 0;
+  float zoom = 1.0f;
+  std::int32_t followTarget = 0;
+  float shakeRemaining = 0, shakeDuration = 0, shakeStrength = 0;
+  float shakeOffsetX = 0, shakeOffsetY = 0;
+  std::uint32_t shakeRandom = 11627;
+  float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
+  std::array<BackgroundTile2D, 4> backgrounds{};
+  WellKnownSprites2D wellKnown;
+  std::uint32_t discTexture = 0;
+  std::vector<EffectSprite2D> effectSprites;
+  Game2DObjectStore objects;
+  std::string pauseScreen;
+  std::int32_t pauseQuitChoice = 0;
+  IGame2DGenreModeHost* rpgHost = nullptr;
+  IGame2DGenreModeHost* tacticsHost = nullptr;
+  GameState gameVariables;
+  DataTableCache tables;
+  // What the host's draw contexts ask of the host, answered from its record.
+  struct DrawServices final : IRpgDrawServices {
+    Impl* impl = nullptr;
+    std::int32_t TextureGeneration() override;
+    bool RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels,
+                       std::int32_t* width, std::int32_t* height) override;
+    vk2d::ISpriteBatch2D* SpriteBatch() override;
+    std::int32_t FindSheetFrame(std::string_view name) override {
+      return impl->sheets.FindSheetFrame(std::string(name));
+    }
+    bool ResolveSprite(std::int32_t id, float animation_time, float x, float y, float rotation, float scale,
+                       vk2d::SpriteInstance2D* instance, std::uint32_t* texture) override {
+      return ResolveSprite2D(impl->sheets, id, animation_time, x, y, rotation, scale, instance, texture);
+    }
+    std::uint32_t WhiteTexture(float rect[4]) override;
+    void PlaySe(std::string_view name) override;
+  };
+  // The screens over the game: the UI parts layer and the draw contexts.
+  DrawServices drawServices;
+  IRpgDrawServices* drawServicesPlace = &drawServices;
+  Game2DRpgDrawContext uiContext{&drawServicesPlace};
+  Game2DRpgDrawContext overlayContext{&drawServicesPlace};
+  Game2DUiPartsLayer uiLayer;
+
+  Impl() {
+    hostPointer = this;
+    drawServices.impl = this;
+  }
+
+  bool ReadDataText(const std::string& name, std::string& text) override {
+    text.clear();
+    if (textSource == nullptr || name.empty()) return false;
+    return textSource->ReadText(name, text);
+  }
+  std::uint32_t SheetTexture(std::int32_t sheet) override {
+    const LoadedSheet2D* loaded = sheets.Sheet(sheet);
+    return loaded != nullptr ? loaded->texture : 0;
+  }
+  std::int32_t SheetGeneration() override { return sheets.Count() + 1031 * sheetLoads; }
+  std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* w, std::int32_t* h) override {
+    return sheets.LoadMapImage(path, point_filter, spriteBatch.get(), w, h);
+  }
+  std::int32_t FindSheetFrame(const std::string& reference) override { return sheets.FindSheetFrame(reference); }
+  bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
+                     vk2d::SpriteInstance2D* instance, std::uint32_t* texture) override {
+    return ResolveSprite2D(sheets, id, animation_time, x, y, rotation, scale, instance, texture);
+  }
+  float ShakeScale() override { return shakeScale; }
+  std::int32_t TextureGeneration() override { return textureGeneration; }
+  bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
+    return configAccess != nullptr && configAccess->GetInt(key, value);
+  }
+  std::uint32_t WhiteTexture(float rect[4]) override {
+    rect[0] = rect[1] = 0.45f;
+    rect[2] = rect[3] = 0.55f;
+    return discTexture;
+  }
+  bool Value(const std::string& name, float* value) override {
+    // The worlds keep no score, lives or hit points yet, and there is no
+    // pointer tracker or BGM position: those read as 0 (-1 for the BGM).
+    Game2DUiFacts facts;
+    facts.begun = active;
+    facts.mode = mode;
+    facts.timeScale = CurrentScale(timeControl);
+    return ReadGame2DUiValue(name, gameVariables, facts, value);
+  }
+
+  void ResetShake() {
+    shakeRemaining = shakeDuration = shakeStrength = 0;
+    shakeOffsetX = shakeOffsetY = 0;
+  }
+  // The textures died with the old batch: they are only forgotten.
+  void ForgetBatchTextures() {
+    sheets.ForgetTextures();
+    digitFont.ForgetTexture();
+    hud.DropTexts();
+    discTexture = 0;
+    attachedTexture = 0;
+    ForgetContextTextures();
+  }
+  // The contexts' canvases go with the batch's textures (not destroyed:
+  // the batch goes or is rebuilt); canvas ids keep counting.
+  void ForgetContextTextures() {
+    uiContext.ForgetTextures();
+    overlayContext.ForgetTextures();
+    ++textureGeneration;
+  }
+
+  void ReleaseSpriteBatch() {
+    if (!spriteBatch) return;
+    spriteBatch->DestroyAllTextures();
+    if (platform != nullptr) {
+      platform->DestroySpriteBatch(std::move(spriteBatch));
+    } else {
+      spriteBatch.reset();
+    }
+  }
+
+  // A batch that a device loss made unusable is replaced by a new one
+  // while a game is open, and every texture the host owns is made again
+  // from kept pixels (at most two passes).
+  void RebuildSpriteBatch() {
+    for (int pass = 0; pass < 2; ++pass) {
+      if (platform == nullptr || !active) return;
+      if (spriteBatch && !spriteBatch->IsReady()) {
+        Game2DLog("まとめ描きが使えなくなったので、作り直します（画面の作り直しの後）");
+        platform->DestroySpriteBatch(std::move(spriteBatch));
+        ForgetBatchTextures();
+      }
+      if (!spriteBatch) {
+        spriteBatch = platform->CreateSpriteBatch();
+        if (!spriteBatch) {
+          Game2DLog("この環境ではまとめ描きを使えません（描かずに遊びます）");
+          return;
+        }
+        spriteBatch->SetTargetSize(width, height);
+        if (pixelScale > 1) spriteBatch->SetScale(pixelScale);
+        batchGeneration = spriteBatch->GetDeviceGeneration();
+      }
+      if (!spriteBatch->IsReady()) return;
+      if (discTexture == 0) {
+        const std::vector<std::uint8_t> disc = MakeDiscPixels();
+        const int texture = spriteBatch->CreateTexture(disc.data(), kDiscSize, kDiscSize, false);
+        discTexture = texture > 0 ? static_cast<std::uint32_t>(texture) : 0;
+      }
+      sheets.UploadMissing(spriteBatch.get());
+      if (spriteBatch->IsReady()) return;
+    }
+  }
+
+  // Config "config.g2d.shake" as a factor 0..1 (1 without an access).
+  float ReadShakeScale() const {
+    std::int32_t value = 100;
+    if (configAccess == nullptr || !configAccess->GetInt("config.g2d.shake", value)) value = 100;
+    return static_cast<float>(std::clamp(value, 0, 100)) / 100.0f;
+  }
+
+  bool HasAnyBinding(int action) const {
+    const Game2DKeyBinding b = GetBindingEntry(keyConfig, action);
+    return b.key1 != 0 || b.key2 != 0 || b.pad >= 0;
+  }
+
+  // One jitter value of the shake, -1..1.
+  float NextShakeValue() {
+    shakeRandom = shakeRandom * 1664525u + 1013904223u;
+    return static_cast<float>((shakeRandom >> 8) & 0xFFFFu) / 32767.5f - 1.0f;
+  }
+
+  // The debug overlay, the frame profiler and the recorder join the loop at
+  // these points; without them nothing happens there.
+  void OverlayLine(const std::string& /*line*/) {}
+  std::int32_t OverlayStepFilter(std::int32_t steps) { return steps; }
+  void ProfilerFrameStart() {}
+  void ProfilerFrameEnd() {}
+
+  void TakePictureOff() {
+    if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);
+    attachedLayer = -1;
+    attachedTexture = 0;
+  }
+};
+
+}  // namespace torvex
