@@ -55,6 +55,10 @@ struct MovieFacade {
   bool is_theora = false;
   std::atomic<bool> playing{false};
   std::atomic<bool> teardown_pending{false};
+  // Starts running now. A player that ends (or fails) while its start is
+  // still inside Play is reaped only after Play has returned: the start
+  // runs on a worker thread while the frame reads go on.
+  std::atomic<int> starts_inside{0};
   int backend_kind = 1;
   float opacity = 1.0f;
   float opacity_target = 1.0f;
@@ -109,7 +113,7 @@ MovieFacade& Facade() {
 
 void Reap() {
   MovieFacade& f = Facade();
-  if (!f.teardown_pending) return;
+  if (!f.teardown_pending || f.starts_inside.load() > 0) return;
   if (!f.playing && f.current != nullptr) {
     std::lock_guard lock(FrameLock());
     f.current->Stop();
@@ -363,6 +367,11 @@ using namespace txmovie;
 TXMOVIE_EXPORT int Movie_Play(const char16_t* path, void* window, int x, int y, int width, int height, int loop) {
   if (path == nullptr || window == nullptr) return 0;
   MovieFacade& f = Facade();
+  struct StartInside {
+    std::atomic<int>& count;
+    explicit StartInside(std::atomic<int>& c) : count(c) { ++count; }
+    ~StartInside() { --count; }
+  } start_inside(f.starts_inside);
   const std::u16string hint = f.pending_hint;
   const std::uint64_t offset = f.pending_offset;
   const std::uint64_t length = f.pending_length;
