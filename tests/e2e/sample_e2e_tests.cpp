@@ -327,6 +327,9 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // Snow falls over the first ending: thirty frames later the flakes have
   // moved and nothing else has, so only a small share of the frame changed,
   // each changed pixel lighter in one frame than in the other on every channel.
+  // How many flakes cross the frame in thirty frames varies from run to run
+  // (170 pixels at the least seen), so the lower bound only asks
+  // that some moved.
   ImageBgra snow_a, snow_b;
   ASSERT_EQ(DecodeImageFile((m_captures / "ending1.png").string(), &snow_a), ImageCodecStatus::kOk);
   ASSERT_EQ(DecodeImageFile((m_captures / "ending1-snow.png").string(), &snow_b), ImageCodecStatus::kOk);
@@ -347,7 +350,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     }
   }
   const double share = static_cast<double>(changed) / (static_cast<double>(snow_a.width) * snow_a.height);
-  EXPECT_GT(share, 0.0002);
+  EXPECT_GT(share, 0.00005);
   EXPECT_LT(share, 0.05);
   EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed));
 
