@@ -126,6 +126,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
   s.effectSprites.clear();
+  s.seNear = s.seFar = 0;
   s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
@@ -580,10 +581,6 @@ void Game2DHost::ApplyTimeActions(const std::string& word) {
     if (action.kind == kEventHitStop) HitStop(m_impl->timeControl, action.valueA);
     if (action.kind == kEventSlow) Slow(m_impl->timeControl, action.valueA, action.valueB);
   }
-}
-
-void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
-  if (request.type == kWorldRequestShake) Shake(request.value, request.value2);
 }
 
 void Game2DHost::CarryOverSteps(std::int32_t steps) {
