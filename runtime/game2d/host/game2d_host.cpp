@@ -899,6 +899,11 @@ void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
 
+// The debug overlay and the frame profiler are not built yet.
+void Game2DHost::Impl::OverlayLine(const std::string& /*line*/) {}
+void Game2DHost::Impl::ProfilerFrameStart() {}
+void Game2DHost::Impl::ProfilerFrameEnd() {}
+
 // ---- the screens over the game: UI parts layer and draw contexts ----
 
 std::int32_t Game2DHost::Impl::DrawServices::TextureGeneration() { return impl->textureGeneration; }

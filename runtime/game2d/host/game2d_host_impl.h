@@ -287,10 +287,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
 
   // The debug overlay, the frame profiler and the recorder join the loop at
   // these points; without them nothing happens there.
-  void OverlayLine(const std::string& /*line*/) {}
+  void OverlayLine(const std::string& line);
   std::int32_t OverlayStepFilter(std::int32_t steps) { return steps; }
-  void ProfilerFrameStart() {}
-  void ProfilerFrameEnd() {}
+  void ProfilerFrameStart();
+  void ProfilerFrameEnd();
 
   void TakePictureOff() {
     if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);
