@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "game2d/config_access_fake.h"
 #include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
@@ -189,10 +192,28 @@ class RecordingSePlayer final : public game2d::IGame2DSePlayer {
   float Length(const std::string&) override { return -1; }
 };
 
+// Frames 1/60 s apart, each with no input.
+class ContentDriver final : public IGame2DFrameDriver {
+ public:
+  double now = 5.0;
+  void BeginRun() override {}
+  bool PollInput(Game2DRawInput& input) override {
+    now += 1.0 / 60.0;
+    input = Game2DRawInput{};
+    return true;
+  }
+  void PresentFrame() override {}
+  void EndRun() override {}
+  bool QuitRequested() override { return false; }
+  double NowSeconds() override { return now; }
+  std::uint32_t DisplayGeneration() override { return 0; }
+};
+
 class ContentPlatform final : public testing::PicturePlatformStub {
  public:
   RecordingSePlayer se;
   game2d::IGame2DSePlayer* SePlayer() override { return &se; }
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override { return std::make_unique<ContentDriver>(); }
 };
 
 class ContentTexts final : public game2d::IDataTextSource {
@@ -525,6 +546,29 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
   host().RunWorldRequest(request);
   EXPECT_EQ(state.GetInteger("fresh", -99), 4) << "an add makes the variable";
   state.Clear();
+}
+
+TEST_F(Game2DContentTest, ShakeRequestsFollowThePlayersShakeSetting) {
+  testing::MapConfigAccess config;
+  host().SetConfigAccess(&config);
+  WorldRequest2D shake;
+  shake.type = kWorldRequestShake;
+  shake.value = 500;
+  shake.value2 = 8;
+  // The setting is read when a run starts; the world asks during a step.
+  for (const auto& [setting, want] : {std::pair{0, 0.0f}, {50, 4.0f}, {100, 8.0f}}) {
+    config.values["config.g2d.shake"] = setting;
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    host().SetModeStep(kGame2DShmup, [&shake](std::int32_t, bool, double) {
+      Game2DHost::Instance().RunWorldRequest(shake);
+      return std::string("clear");
+    });
+    EXPECT_EQ(host().Run(0), "clear");
+    EXPECT_FLOAT_EQ(host().ShakeStrength(), want) << setting;
+    EXPECT_EQ(host().ShakeRemaining() > 0, want > 0) << setting;
+  }
+  host().SetModeStep(kGame2DShmup, {});
+  host().SetConfigAccess(nullptr);
 }
 
 }  // namespace
