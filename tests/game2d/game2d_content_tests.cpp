@@ -6,12 +6,17 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game2d/config_access_fake.h"
 #include "game2d/picture_platform_stub.h"
+#include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_module.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
@@ -546,6 +551,27 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
   host().RunWorldRequest(request);
   EXPECT_EQ(state.GetInteger("fresh", -99), 4) << "an add makes the variable";
   state.Clear();
+}
+
+TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {
+  RegisterGame2DContentMethods();
+  m_texts.texts["table/content_value.csv"] = "time,type\n1,a\n2,b\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  const auto answer = [](std::string_view method, const std::string& arg) -> double {
+    for (const ModuleQueryRow& row : kGame2DModule.objects[0].queries) {
+      if (row.method != method) continue;
+      ModuleQueryArg text;
+      text.isString = true;
+      text.text = arg;
+      const std::optional<BuiltinValue> value = row.fn(ModuleQuery{"Game2D", method, std::span(&text, 1)});
+      return value ? value->number : -100;
+    }
+    return -200;  // no row: the expression would not see the answer
+  };
+  EXPECT_EQ(answer("loadTimeline", "content_value.csv"), 2);
+  EXPECT_EQ(answer("defineEnemiesFromTable", "content_value.csv"), 2);
+  EXPECT_EQ(answer("loadMoves", "moves/none"), 0);
+  EXPECT_EQ(answer("loadMap", "cave"), 0);
 }
 
 TEST_F(Game2DContentTest, ShakeRequestsFollowThePlayersShakeSetting) {
