@@ -67,7 +67,9 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
     {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
     {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
-    {"on", Game2DFamilyQuery},
+    {"on", Game2DFamilyQuery},            {"defineEnemiesFromTable", Game2DFamilyQuery},
+    {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
+    {"loadMap", Game2DFamilyQuery},
 };
 
 constexpr auto kGame2DObjects = [] {
