@@ -32,5 +32,33 @@ TEST(Pcg32, UniformKeepsTopBits) {
   }
 }
 
+TEST(Pcg32, NextBelowRejectsTheShortTail) {
+  Pcg32 untouched;
+  const Pcg32 before = untouched;
+  EXPECT_EQ(Pcg32NextBelow(untouched, 0), 0u);
+  EXPECT_EQ(untouched.state, before.state);
+
+  // Bound 2^31 + 1 rejects outputs below 2^31 - 1, about half of them.
+  constexpr std::uint32_t kBound = 0x80000001u;
+  int rejected = 0;
+  for (std::uint64_t seed = 0; seed < 32; ++seed) {
+    Pcg32 rng;
+    rng.Seed(seed, 7);
+    Pcg32 reference = rng;
+    std::uint32_t output = reference.Next();
+    while (output < 0x7fffffffu) {
+      ++rejected;
+      output = reference.Next();
+    }
+    EXPECT_EQ(Pcg32NextBelow(rng, kBound), output % kBound);
+    EXPECT_EQ(rng.state, reference.state);
+  }
+  EXPECT_GT(rejected, 0);
+
+  Pcg32 die;
+  die.Seed(42, 54);
+  for (int i = 0; i < 200; ++i) ASSERT_LT(Pcg32NextBelow(die, 6), 6u);
+}
+
 }  // namespace
 }  // namespace torvex
