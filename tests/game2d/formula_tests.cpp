@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,26 @@ TEST(RpgFormula, NoRandomModeReachesNestedFormulasOnItsThreadOnly) {
   EXPECT_EQ(host.randoms, 0);
   EXPECT_NE(outer.Evaluate(&host, 0, false), 0.5);
   EXPECT_EQ(host.randoms, 1);
+
+  // Another thread draws while this one is inside a no-random evaluation.
+  class ThreadingHost final : public IRpgFormulaHost {
+   public:
+    double Variable(int /*index*/) override { return 0.0; }
+    double CallFormula(const std::string& /*name*/, int /*depth*/) override {
+      std::thread other([this] { otherValue = inner->Evaluate(&drawing, 0, false); });
+      other.join();
+      return 0.0;
+    }
+    Pcg32* Random() override { return nullptr; }
+
+    const RpgFormula* inner = nullptr;
+    RecordingFormulaHost drawing;
+    double otherValue = -1.0;
+  } threading;
+  threading.inner = &inner;
+  EXPECT_EQ(outer.Evaluate(&threading, 0, true), 0.0);
+  EXPECT_EQ(threading.drawing.randoms, 1);
+  EXPECT_NE(threading.otherValue, 0.5);
 }
 
 TEST(RpgFormula, ReferenceDepth) {
