@@ -9,8 +9,9 @@ namespace {
 TEST(Pcg32, KnownSequenceAndDefaultState) {
   Pcg32 rng;
   rng.Seed(42, 54);
-  EXPECT_EQ(rng.Next(), 0xa15c02b7u);
-  EXPECT_EQ(rng.Next(), 0x7b47f409u);
+  for (const std::uint32_t expected : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
+    EXPECT_EQ(rng.Next(), expected);
+  }
 
   Pcg32 seeded;
   seeded.Seed(0x853c49e6748fea9bULL, 0xda3e39cb94b95bdbULL);
