@@ -63,12 +63,7 @@ std::int32_t EngineRandom::NextInt(std::int32_t a, std::int32_t b) {
   Range(a, b, &low, &size);
   std::lock_guard<std::mutex> lock(m_mutex);
   if (size == kFullRange) return Offset(low, PcgNextLocked());
-  // Reject the low values that would make the modulo favour small results.
-  const std::uint64_t threshold = (kFullRange - size) % size;
-  for (;;) {
-    const std::uint64_t value = PcgNextLocked();
-    if (value >= threshold) return Offset(low, value % size);
-  }
+  return Offset(low, Pcg32NextBelow(m_pcg, static_cast<std::uint32_t>(size)));
 }
 
 std::uint32_t EngineRandom::MtNextUInt32() {

@@ -34,4 +34,16 @@ struct Pcg32 {
   float NextUniform() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
 };
 
+/// Uniform in 0..bound-1: outputs below (2^32 - bound) mod bound are drawn
+/// again, so every value is equally likely. A bound of 0 answers 0 and
+/// leaves the stream as it was.
+inline std::uint32_t Pcg32NextBelow(Pcg32& stream, std::uint32_t bound) {
+  if (bound == 0) return 0;
+  const std::uint32_t threshold = (0u - bound) % bound;
+  for (;;) {
+    const std::uint32_t output = stream.Next();
+    if (output >= threshold) return output % bound;
+  }
+}
+
 }  // namespace torvex

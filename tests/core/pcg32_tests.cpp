@@ -9,8 +9,9 @@ namespace {
 TEST(Pcg32, KnownSequenceAndDefaultState) {
   Pcg32 rng;
   rng.Seed(42, 54);
-  EXPECT_EQ(rng.Next(), 0xa15c02b7u);
-  EXPECT_EQ(rng.Next(), 0x7b47f409u);
+  for (const std::uint32_t expected : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
+    EXPECT_EQ(rng.Next(), expected);
+  }
 
   Pcg32 seeded;
   seeded.Seed(0x853c49e6748fea9bULL, 0xda3e39cb94b95bdbULL);
@@ -30,6 +31,34 @@ TEST(Pcg32, UniformKeepsTopBits) {
     ASSERT_GE(u, 0.0f);
     ASSERT_LT(u, 1.0f);
   }
+}
+
+TEST(Pcg32, NextBelowRejectsTheShortTail) {
+  Pcg32 untouched;
+  const Pcg32 before = untouched;
+  EXPECT_EQ(Pcg32NextBelow(untouched, 0), 0u);
+  EXPECT_EQ(untouched.state, before.state);
+
+  // Bound 2^31 + 1 rejects outputs below 2^31 - 1, about half of them.
+  constexpr std::uint32_t kBound = 0x80000001u;
+  int rejected = 0;
+  for (std::uint64_t seed = 0; seed < 32; ++seed) {
+    Pcg32 rng;
+    rng.Seed(seed, 7);
+    Pcg32 reference = rng;
+    std::uint32_t output = reference.Next();
+    while (output < 0x7fffffffu) {
+      ++rejected;
+      output = reference.Next();
+    }
+    EXPECT_EQ(Pcg32NextBelow(rng, kBound), output % kBound);
+    EXPECT_EQ(rng.state, reference.state);
+  }
+  EXPECT_GT(rejected, 0);
+
+  Pcg32 die;
+  die.Seed(42, 54);
+  for (int i = 0; i < 200; ++i) ASSERT_LT(Pcg32NextBelow(die, 6), 6u);
 }
 
 }  // namespace
