@@ -418,13 +418,20 @@ TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects
   const struct {
     const char* name;
     const char* error;
-  } failures[] = {{"", "マップの名前が要ります"}, {"gone", "マップを読めません: gone"}};
+  } failures[] = {{" ", "マップの名前が要ります"},
+                  {"gone", "マップを読めません: game2d/map/gone"},
+                  {"maps\\gone", "マップを読めません: maps/gone"},
+                  {" broken ", "マップを読めません（broken。形が違う・頭の行が足りない）"}};
   for (const auto& f : failures) {
     EXPECT_FALSE(host().LoadMap(f.name, "", &error));
     EXPECT_EQ(error, f.error);
   }
-  EXPECT_FALSE(host().LoadMap("broken", "", &error));
-  EXPECT_EQ(error.rfind("マップを読めません: broken\n行 1: ", 0), 0u) << error;
+  // The reader's problems are logged as one text, the failure is the call's.
+  std::size_t notices = 0;
+  for (const std::string& line : ContentLogLines()) {
+    if (line.rfind("[Game2D] マップ broken の知らせ:\n行 1: ", 0) == 0) ++notices;
+  }
+  EXPECT_EQ(notices, 1u);
   EXPECT_EQ(host().ClearColor(), 0xFF000000u) << "a failed load changes nothing";
   EXPECT_EQ(host().EffectSprites().size(), 1u);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
 
 namespace torvex {
@@ -66,21 +68,26 @@ void PlatformModeHost::Reset() {
 
 bool PlatformModeHost::LoadMap(const std::string& name, const std::string& /*option*/, const TextReader& read,
                                std::string* error) {
-  if (name.empty()) {
+  error->clear();
+  const std::string key = Trim(name);
+  if (key.empty()) {
     *error = "マップの名前が要ります";
     return false;
   }
+  std::string path = key;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.find('/') == std::string::npos) path = "game2d/map/" + path;
   std::string text;
-  if (!read || !read("game2d/map/" + name, text)) {
-    *error = "マップを読めません: " + name;
+  if (!read || !read(path, text)) {
+    *error = "マップを読めません: " + path;
     return false;
   }
   TileMap2D loaded;
   std::vector<TileMapProblem> problems;
-  if (!ReadTileMap(text, loaded, problems)) {
-    std::string listed = FormatTileMapProblems(problems);
-    if (!listed.empty() && listed.back() == '\n') listed.pop_back();
-    *error = "マップを読めません: " + name + (listed.empty() ? "" : "\n" + listed);
+  const bool parsed = ReadTileMap(text, loaded, problems);
+  if (!problems.empty()) Game2DLog("マップ " + key + " の知らせ:\n" + FormatTileMapProblems(problems));
+  if (!parsed) {
+    *error = "マップを読めません（" + key + "。形が違う・頭の行が足りない）";
     return false;
   }
   const std::int32_t revision = map.revision;

@@ -129,9 +129,11 @@ struct PlatformModeHost {
   }
   /// Reads a data text by name; false when it cannot.
   using TextReader = std::function<bool(const std::string& name, std::string& text)>;
-  /// Reads "game2d/map/" + name; false with the error ("マップの名前が要ります",
-  /// or "マップを読めません: " + name and the reader's problems), the loaded
-  /// map then unchanged. The option is not used yet.
+  /// Reads the trimmed name ("\\" read as "/"; "game2d/map/" before a name
+  /// without a folder) and logs the reader's problems as one text. False
+  /// with the error ("マップの名前が要ります", "マップを読めません: " + path, or
+  /// "マップを読めません（" + name + "。形が違う・頭の行が足りない）" when it
+  /// does not parse), the loaded map then unchanged. The option is not used yet.
   bool LoadMap(const std::string& name, const std::string& option, const TextReader& read, std::string* error);
   /// The loaded map's colour, 0xRRGGBB.
   std::int32_t MapColor() const { return map.color; }
