@@ -737,6 +737,49 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
 }
 
+// The sample with its platform test script called from the opening after
+// its first line: the game loads the sample's tile map and its frames are
+// cleared with the map's colour (0x203040); a copy of the map with a size
+// out of range is reported with the reader's problem on its line, the frames
+// stay black and the story goes on all the same.
+TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_map_steps.txt";
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken size" : "sample map");
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (broken ? "game2d-map-broken" : "game2d-map");
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DMap\n");
+    const fs::path map = game / "script/game2d/map/sample_room.txt";
+    if (broken) {
+      std::string text;
+      ASSERT_TRUE(ReadWholeFileText(map.string(), &text));
+      const std::size_t at = text.find("size 6 4");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, 8, "size 2000 4");
+      ASSERT_TRUE(WriteWholeFile(map.string(), text));
+    }
+    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log, terminal;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+    e2e::ExpectInOrder(terminal, {broken ? "[Script] loadMap 0" : "[Script] loadMap 1", "[Script] map run timeout",
+                                  "表示: \"よろしくお願いします。\""});
+    if (broken) {
+      e2e::ExpectInOrder(log, {"[Game2D] マップ sample_room の知らせ:\n行 4: size は 1〜1024 です",
+                               "マップを読めません（sample_room。形が違う・頭の行が足りない）",
+                               "[Game2D] run の終わり: timeout", "[Game2D] end\n"});
+    } else {
+      e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: アクション（platform）", "[Game2D] run の終わり: timeout",
+                               "[Game2D] end\n"});
+      EXPECT_EQ(log.find("の知らせ"), std::string::npos);
+    }
+    // The game's picture fills the screen: cleared with the map's colour, or
+    // black when the map was not read.
+    const ImageBgra running = e2e::LoadCapture(work / "captures", "g2d-map-clear");
+    EXPECT_LT(ShareUnlike(running, 200, 100, 880, 400, broken ? 0x000000 : 0x203040), 0.001);
+  }
+}
+
 // The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:
 // the opening jumps to it once the message window shows): gs_set and
 // g2d_run run; in the stage script Return closes the 2D message and Down,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -411,6 +413,15 @@ TEST(TileMapReader, WrittenMapReadsBack) {
     EXPECT_FLOAT_EQ(map.objects[i].x, sample.objects[i].x);
     EXPECT_EQ(map.objects[i].hasSize, sample.objects[i].hasSize);
   }
+}
+
+// The sample game's map is the writer's sample as it is now (the file is
+// committed; torvex_sample_map_writer writes it anew).
+TEST(TileMapReader, TheSampleGamesMapIsTheWritersSample) {
+  std::ifstream in(TORVEX_SAMPLE_MAP_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << TORVEX_SAMPLE_MAP_FILE;
+  const std::string committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(committed, testing::WriteTileMapText(testing::MakeSampleTileMap()));
 }
 
 TEST(TileMapReader, HostileTextsGiveProblems) {
