@@ -330,5 +330,8 @@ void RegisterGame2DHostMethods();
 void RegisterGame2DKeyMethods();
 /// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
 void RegisterGame2DUiMethods();
+/// The rows of the Table methods (load, rowCount, columnCount, findRow,
+/// getInt, getFloat, getStr) over the host's table cache.
+void RegisterGame2DTableMethods();
 
 }  // namespace torvex
