@@ -1,5 +1,6 @@
 #include "runtime/game2d/tables/data_table.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/text.h"
@@ -62,7 +63,12 @@ struct CsvRecordReader {
 
   bool CellIsBlank() const { return cell.find_first_not_of(" \t") == std::string::npos; }
   void CompleteCell() {
-    cells.push_back(quoted ? std::move(cell) : Trim(cell));
+    if (!quoted) {
+      const std::size_t last = cell.find_last_not_of(" \t\r\n");
+      cell.erase(last == std::string::npos ? 0 : last + 1);
+      cell.erase(0, cell.find_first_not_of(" \t\r\n"));
+    }
+    cells.push_back(std::move(cell));
     cell.clear();
     quoted = false;
   }
@@ -124,10 +130,15 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
         in_quotes = false;
       } else if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
         // The LF that follows ends the line and is kept.
-      } else {
+      } else if (c == '\n' || c == '\r') {
         // A lone CR ends a line as LF does and is kept as it is.
-        if (c == '\n' || c == '\r') ++r.line;
+        ++r.line;
         r.cell += c;
+      } else {
+        const std::size_t stop = std::min(text.find_first_of("\"\r\n", i), n);
+        r.cell.append(text.substr(i, stop - i));
+        i = stop;
+        continue;
       }
       ++i;
       continue;
@@ -149,7 +160,10 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
       if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
       ++r.line;
     } else if (!(IsCsvSpace(c) && r.quoted)) {
-      r.cell += c;
+      const std::size_t stop = std::min(text.find_first_of(r.quoted ? "\",\r\n \t" : "\",\r\n", i + 1), n);
+      r.cell.append(text.substr(i, stop - i));
+      i = stop;
+      continue;
     }
     ++i;
   }
