@@ -1,6 +1,6 @@
 #include "runtime/game2d/tables/data_table.h"
 
-#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "platform/text.h"
@@ -34,6 +34,23 @@ bool ColumnKindOf(const std::string& type, DataTableColumnKind* kind) {
 }
 
 bool IsCsvSpace(char c) { return c == ' ' || c == '\t'; }
+
+// Bytes that end a run of plain cell text.
+struct CsvStops {
+  std::array<bool, 256> stop{};
+  constexpr explicit CsvStops(std::string_view bytes) {
+    for (char c : bytes) stop[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr CsvStops kInQuoteStops("\"\r\n");
+constexpr CsvStops kCellStops("\",\r\n");
+constexpr CsvStops kAfterQuoteStops("\",\r\n \t");
+
+// The first position from `from` on holding a stop byte, else the size.
+std::size_t FindCsvStop(std::string_view text, std::size_t from, const CsvStops& stops) {
+  while (from < text.size() && !stops.stop[static_cast<unsigned char>(text[from])]) ++from;
+  return from;
+}
 
 void DropRequiredMark(std::string* text) {
   if (text->empty() || text->back() != '!') return;
@@ -73,11 +90,14 @@ struct CsvRecordReader {
     quoted = false;
   }
   void CompleteRecord() {
-    if (!(cells.size() == 1 && cells[0].empty())) {
+    const std::size_t width = cells.size();
+    if (!(width == 1 && cells[0].empty())) {
       records->push_back(std::move(cells));
       lines->push_back(recordLine != 0 ? recordLine : line);
     }
     cells.clear();
+    // The next record is most likely as wide.
+    cells.reserve(width);
     recordLine = 0;
   }
 };
@@ -135,7 +155,7 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
         ++r.line;
         r.cell += c;
       } else {
-        const std::size_t stop = std::min(text.find_first_of("\"\r\n", i), n);
+        const std::size_t stop = FindCsvStop(text, i, kInQuoteStops);
         r.cell.append(text.substr(i, stop - i));
         i = stop;
         continue;
@@ -160,7 +180,7 @@ bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>
       if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
       ++r.line;
     } else if (!(IsCsvSpace(c) && r.quoted)) {
-      const std::size_t stop = std::min(text.find_first_of(r.quoted ? "\",\r\n \t" : "\",\r\n", i + 1), n);
+      const std::size_t stop = FindCsvStop(text, i + 1, r.quoted ? kAfterQuoteStops : kCellStops);
       r.cell.append(text.substr(i, stop - i));
       i = stop;
       continue;
