@@ -9,7 +9,6 @@
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
 #include "runtime/script/read_skip_buttons.h"
-#include "runtime/script/scenario_digest.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
@@ -44,12 +43,6 @@ EditState& Edit() {
 }
 
 constexpr const char* kEditPanel = "data1/extra/chara/dialog_panel";
-
-// A text the window takes, in the debug log as the story's lines are.
-void LogTextShownInWindow(const std::string& text) {
-  const std::string_view head = CutUtf8(text, 60);
-  DebugLog("[テキスト表示] 表示: \"" + std::string(head) + (head.size() < text.size() ? "..." : "") + "\"\n");
-}
 
 }  // namespace
 
@@ -138,7 +131,6 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     const bool show = !text.empty();
     if (show) {
       SetMessageText(text);
-      LogTextShownInWindow(text);
     } else {
       ClearMessageOrNewPage();
     }
@@ -150,7 +142,6 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
   if (b.bound && s.visible && (!b.rangeSet || (b.from <= y && y <= b.to))) {
     if (!text.empty()) {
       SetMessageText(text);
-      LogTextShownInWindow(text);
     } else {
       ClearMessageOrNewPage();
     }
