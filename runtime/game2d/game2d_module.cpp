@@ -72,11 +72,19 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"loadMap", Game2DFamilyQuery},
 };
 
+// The Table methods, all read as values.
+constexpr ModuleQueryRow kTableQueries[] = {
+    {"load", Game2DFamilyQuery},   {"rowCount", Game2DFamilyQuery}, {"columnCount", Game2DFamilyQuery},
+    {"findRow", Game2DFamilyQuery}, {"getInt", Game2DFamilyQuery},   {"getFloat", Game2DFamilyQuery},
+    {"getStr", Game2DFamilyQuery},
+};
+
 constexpr auto kGame2DObjects = [] {
   std::array<ModuleObject, std::size(kGame2DFamily)> objects{};
   for (std::size_t i = 0; i < objects.size(); ++i) {
     objects[i].name = kGame2DFamily[i];
     objects[i].anyMethod = &Game2DFamilyCall;
+    if (kGame2DFamily[i] == "Table") objects[i].queries = kTableQueries;
   }
   objects[0].queries = kGame2DQueries;
   return objects;

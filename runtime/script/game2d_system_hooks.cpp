@@ -103,6 +103,7 @@ void InstallGame2DHostHooks() {
     RegisterGame2DKeyMethods();
     RegisterGame2DUiMethods();
     RegisterGame2DContentMethods();
+    RegisterGame2DTableMethods();
     // The bindings the player saved, read once for the process.
     host.LoadKeys();
   }

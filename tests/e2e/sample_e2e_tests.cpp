@@ -704,8 +704,9 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 // The sample with the 2D test script called from the opening after its
 // first line: a free 320 x 180 game opens with a sprite batch on the display
 // device, puts its picture on layer 5, runs until its half-second time-out
-// with the message window hidden (shown again after the run) and ends, all
-// logged in order.
+// with the message window hidden (shown again after the run) and ends, and
+// the script names the potion of the sample's item table on a message line,
+// all logged in order.
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -715,7 +716,8 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
-                           "[Game2D] run の終わり: timeout（", "[Game2D] end\n"});
+                           "[Game2D] run の終わり: timeout（", "[Game2D] end\n", "表示: \"きずぐすりは 30 円です。\""});
+  EXPECT_EQ(log.find("表を読めません"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] end\n"), 1u);
   EXPECT_EQ(log.find("まだ描けないので"), std::string::npos) << "the first frame drawn at attach is on the layer";
   // The message window's panel (#0C1428 under the text) is off the screen
@@ -778,6 +780,27 @@ TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
     const ImageBgra running = e2e::LoadCapture(work / "captures", "g2d-map-clear");
     EXPECT_LT(ShareUnlike(running, 200, 100, 880, 400, broken ? 0x000000 : 0x203040), 0.001);
   }
+}
+
+// The sample's 2D test with a copy of its item table broken on line 3 (a
+// quote never closed): each Table call logs why the table cannot be read,
+// the message line comes without the name, and the opening goes on.
+TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-table";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
+  {
+    std::ofstream table(game / "script" / "table" / "items.txt", std::ios::trunc);
+    table << "id,name,price:int\npotion,きずぐすり,30\nether,\"ふしぎな みず,120\n";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_table_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  const std::string why = "表を読めません: items items: unclosed quote (line 3)\n";
+  e2e::ExpectInOrder(log, {"[Game2D] end\n", "[Game2D] Table.getStr: " + why, "[Game2D] Table.getInt: " + why,
+                           "表示: \"は 0 円です。\"", "[メッセージ] 表示: \"よろしく"});
+  EXPECT_EQ(log.find("きずぐすりは"), std::string::npos);
 }
 
 // The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:

@@ -11,6 +11,7 @@
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/bgm_latch.h"
+#include "runtime/script/scenario_digest.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
@@ -266,6 +267,9 @@ bool SystemShowText(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("System.showText requires at least 1 argument");
   const std::string text = c.Text(0);
   ShowSystemText(text, c.Int(1, 0), c.Int(2, 0));
+  // In the debug log as the story's lines are.
+  const std::string_view head = CutUtf8(text, 60);
+  DebugLog("[System.showText] 表示: \"" + std::string(head) + (head.size() < text.size() ? "..." : "") + "\"\n");
   return c.Ok("System.showText: " + text);
 }
 

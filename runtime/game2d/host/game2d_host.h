@@ -366,5 +366,8 @@ void RegisterGame2DUiMethods();
 /// The rows of Game2D defineEnemiesFromTable, loadTimeline, loadMoves and
 /// loadMap.
 void RegisterGame2DContentMethods();
+/// The rows of the Table methods (load, rowCount, columnCount, findRow,
+/// getInt, getFloat, getStr) over the host's table cache.
+void RegisterGame2DTableMethods();
 
 }  // namespace torvex

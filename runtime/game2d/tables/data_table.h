@@ -1,14 +1,15 @@
-// Typed CSV tables of the 2D data, as the scenario's table command reads
-// them: a header of "name" or "name:type" cells (str, int, float, bool and
-// their spellings), then data rows. This first form reads plain rows only:
-// lines, '#' comment lines and cells split at commas, trimmed; quoted cells
-// are not read yet. Main thread only.
+// Typed CSV tables of the 2D data (enemy definitions, spawn schedules,
+// items, settings): a header record of "name" or "name:type" cells, then
+// data rows of cell texts, each row remembered with the line on which it
+// begins. Cells are CSV: quotes, doubled quotes, commas and line ends inside
+// quotes, '#' comment lines. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace torvex {
@@ -21,28 +22,59 @@ class IDataTextSource;
 enum class DataTableColumnKind : std::int32_t { String = 0, Integer = 1, Number = 2, Bool = 3 };
 
 struct DataTableColumn {
+  /// Trimmed, without its required mark '!'.
   std::string name;
   DataTableColumnKind kind = DataTableColumnKind::String;
+  /// The type as written (trimmed, case kept), with a trailing '!' when the
+  /// column is required ("str!" for a marked name without a type); empty
+  /// when neither a type nor the mark was written.
+  std::string typeText;
 };
+
+/// The CSV layer: the records of the text (a byte-order mark skipped,
+/// comment lines and records of one empty cell dropped) and the line on
+/// which each begins. LF, CR LF and a lone CR each end one line, inside
+/// quotes too. False with "unclosed quote (line N)" when a quote is left
+/// open.
+bool SplitCsvRecords(std::string_view text, std::vector<std::vector<std::string>>* records,
+                     std::vector<std::int32_t>* lines, std::string* error);
+
+/// Drops a trailing required mark (and the blanks before it) from the
+/// column name and from the lowered type, then folds the compound types:
+/// "int[a..b]" to "int", "float[a..b]" to "float", "formula" and the
+/// balanced "ref(", "list(", "pair(", "enum(", "formula(" forms to "str".
+/// Any other type is left as it is.
+void NormalizeColumnType(std::string* column, std::string* loweredType);
 
 class DataTable final {
  public:
-  /// Replaces the content; false with the error text (the table then empty).
+  /// Empties everything; the header line becomes 0.
+  void Clear();
+  /// Replaces the content; false with the error text (the table then has
+  /// no columns and no rows).
   bool Parse(const std::string& name, const std::string& text, std::string* error);
   const std::string& Name() const { return m_name; }
   int ColumnCount() const { return static_cast<int>(m_columns.size()); }
   int RowCount() const { return static_cast<int>(m_rows.size()); }
+  int HeaderLine() const { return m_headerLine; }
   /// Null out of range.
   const DataTableColumn* Column(int i) const;
-  /// -1 when no column has that name.
+  /// -1 when no column has exactly that name.
   int ColumnIndex(const std::string& name) const;
-  /// The first row whose first cell is `key`; -1 when none.
+  /// The first row whose first cell is `key` as stored; -1 when none.
   int RowIndex(const std::string& key) const;
-  /// Empty out of range.
+  /// The line on which row i begins; 0 out of range.
+  int RowLine(int i) const;
+  /// The cell as stored; empty out of range.
   std::string GetText(int row, int column) const;
-  /// The default out of range or when the cell does not read as the kind.
+  /// The cell trimmed of blanks; empty out of range.
+  std::string GetTrimmedText(int row, int column) const;
+  /// The default out of range or when the cell does not read as the kind;
+  /// the column's kind is not looked at. GetInt takes whole numbers and
+  /// numbers truncated toward zero within the 32-bit range.
   std::int32_t GetInt(int row, int column, std::int32_t fallback) const;
   double GetNumber(int row, int column, double fallback) const;
+  /// true/yes/on, false/no/off in any case, else a number's being non-zero.
   bool GetBool(int row, int column, bool fallback) const;
 
  private:
@@ -51,21 +83,34 @@ class DataTable final {
   std::string m_name;
   std::vector<DataTableColumn> m_columns;
   std::vector<std::vector<std::string>> m_rows;
+  std::vector<std::int32_t> m_rowLines;
+  std::int32_t m_headerLine = 0;
+  std::unordered_map<std::string, int> m_columnIndex;
+  std::unordered_map<std::string, int> m_rowIndex;
 };
 
-/// The tables loaded by name from "table/" through the data text source;
-/// a loaded table stays (and keeps its address) for the life of the cache.
+/// The tables loaded by name from "table/" through the data text source.
+/// Only a successful load stores a table; a stored table stays, unchanged
+/// and at its address, for the life of the cache. Names are compared byte
+/// for byte; which file a name finds (extension, letter case) is the
+/// source's lookup.
 class DataTableCache final {
  public:
   void SetSource(game2d::IDataTextSource* source) { m_source = source; }
+  /// The stored table of that name, else null; reads nothing.
+  const DataTable* Find(const std::string& name) const;
   /// The stored table, else read, parsed and stored; null with the error
   /// ("bad table name: ", "no table source", "cannot read table/...", or
   /// the name, ": " and the parse error).
   const DataTable* Load(const std::string& name, std::string* error);
+  /// Parses the text and stores it under the name; null with the name,
+  /// ": " and the parse error, storing nothing. A name already stored keeps
+  /// its table, which is returned.
+  const DataTable* Store(const std::string& name, const std::string& text, std::string* error);
 
  private:
   game2d::IDataTextSource* m_source = nullptr;
-  std::map<std::string, std::unique_ptr<DataTable>> m_tables;
+  std::unordered_map<std::string, std::unique_ptr<DataTable>> m_tables;
 };
 
 }  // namespace torvex

@@ -9,6 +9,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/game2d/tables/data_table.h"
 #include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_startup.h"
@@ -188,6 +189,25 @@ TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
   std::string text;
   EXPECT_TRUE(Game2DSystemHooks::GetTextSource().ReadText("data/both", text));
   EXPECT_EQ(text, "packed both.txt");
+}
+
+// The 2D tables come through the same source: a table name finds its file
+// in any letter case, its folder included, with either extension.
+TEST_F(FileTest, TablesAreFoundInAnyLetterCase) {
+  Write("script/TABLE/enemy.txt", "id,hp:int\nslime,3\n");
+  Write("script/table/Sub/Items.tsf", "id\npotion\n");
+  InvalidatePathCache();
+  DataTableCache cache;
+  cache.SetSource(&Game2DSystemHooks::GetTextSource());
+  std::string error;
+  const DataTable* enemy = cache.Load("Enemy", &error);
+  ASSERT_NE(enemy, nullptr) << error;
+  EXPECT_EQ(enemy->GetInt(enemy->RowIndex("slime"), 1, 0), 3);
+  const DataTable* items = cache.Load("sub/items", &error);
+  ASSERT_NE(items, nullptr) << error;
+  EXPECT_EQ(items->RowIndex("potion"), 0);
+  EXPECT_EQ(cache.Load("enemy.txt", &error), nullptr);
+  EXPECT_EQ(error, "cannot read table/enemy.txt");
 }
 
 }  // namespace
