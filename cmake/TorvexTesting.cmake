@@ -35,6 +35,29 @@ endif()
 # Optimisation of the test programs' own sources (empty: the build type's).
 set(TORVEX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag for test programs' own sources")
 
+# torvex_compile_as_test_code(<target>)
+# A test program's own sources are assertions and fixtures around the code
+# under test, which keeps the build's optimisation in its libraries. At -O2
+# GoogleTest's expanded macros made the test sources two thirds of a cold
+# build's compile time; unoptimised they compile in under half of it. Only
+# the fuzz targets read the coverage counters: test code goes without them
+# (the libraries under test keep theirs, and ASan and UBSan stay on
+# everywhere). tests/CMakeLists.txt applies this to the libraries made only
+# for the tests as well (format writers, stand-in plug-ins, fakes).
+function(torvex_compile_as_test_code target)
+  get_target_property(_done ${target} TORVEX_TEST_CODE)
+  if(_done)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES TORVEX_TEST_CODE ON)
+  if(TORVEX_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${TORVEX_TEST_OPTIMIZE})
+  endif()
+  if(TORVEX_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 function(torvex_add_test name)
   cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT;SHARDS" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
@@ -50,19 +73,7 @@ function(torvex_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  # A test program's own sources are assertions and fixtures around the code
-  # under test, which keeps the build's optimisation in its libraries. At -O2
-  # GoogleTest's expanded macros made the test sources two thirds of a cold
-  # build's compile time; unoptimised they compile in under half of it.
-  if(TORVEX_TEST_OPTIMIZE)
-    target_compile_options(${name} PRIVATE ${TORVEX_TEST_OPTIMIZE})
-  endif()
-  # Only the fuzz targets read the coverage counters: a test program's own
-  # sources go without them (the libraries it links keep theirs, and ASan and
-  # UBSan stay on everywhere).
-  if(TORVEX_BUILD_FUZZ)
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
+  torvex_compile_as_test_code(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(_tests ${name})
   if(T_SHARDS GREATER 1)
@@ -117,11 +128,27 @@ set(TORVEX_FUZZ_SECONDS 25 CACHE STRING "How long each fuzz target runs under ct
 # limit per input (-timeout=, -rss_limit_mb=, -malloc_limit_mb=).
 function(torvex_add_fuzz_target base)
   cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS;OPTIONS" ${ARGN})
+  # The replay test is compiled once for every corpus program; each program
+  # names its corpus in a generated source of its own.
+  if(NOT TARGET torvex_fuzz_corpus_replay)
+    add_library(torvex_fuzz_corpus_replay OBJECT ${CMAKE_SOURCE_DIR}/tests/image/fuzz/corpus_replay_tests.cpp)
+    target_include_directories(torvex_fuzz_corpus_replay PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(torvex_fuzz_corpus_replay PRIVATE GTest::gtest torvex_platform)
+    torvex_compile_as_test_code(torvex_fuzz_corpus_replay)
+  endif()
+  set(_corpus_source ${CMAKE_CURRENT_BINARY_DIR}/${base}_fuzz_corpus_dir.cpp)
+  file(CONFIGURE OUTPUT ${_corpus_source} CONTENT [[
+// The corpus that @base@_fuzz_corpus_tests replays (written by CMake).
+namespace torvex::testing {
+const char* FuzzCorpusDir() { return R"torvex_corpus(@F_CORPUS@)torvex_corpus"; }
+}  // namespace torvex::testing
+]] @ONLY)
   torvex_add_test(${base}_fuzz_corpus_tests LABEL ${F_LABEL}
-    SOURCES ${CMAKE_SOURCE_DIR}/tests/image/fuzz/corpus_replay_tests.cpp ${F_TARGET}
-    LIBS ${F_LIBS})
-  target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE ${F_DEFINITIONS}
-    TORVEX_FUZZ_CORPUS_DIR="${F_CORPUS}")
+    SOURCES ${_corpus_source} ${F_TARGET}
+    LIBS torvex_fuzz_corpus_replay ${F_LIBS})
+  if(F_DEFINITIONS)
+    target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE ${F_DEFINITIONS})
+  endif()
   # For the check that the fuzz table of docs/testing.md names every target.
   set_property(GLOBAL APPEND PROPERTY TORVEX_FUZZ_TARGETS "${base}_fuzzer=${F_CORPUS}")
   if(NOT (TORVEX_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))

@@ -1,5 +1,6 @@
-// Replays a fuzz target's corpus (TORVEX_FUZZ_CORPUS_DIR) through its entry
-// point: every file must pass without a crash or a broken invariant.
+// Replays a fuzz target's corpus (FuzzCorpusDir(), which each corpus program
+// defines) through its entry point: every file must pass without a crash or a
+// broken invariant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
+namespace torvex::testing {
+const char* FuzzCorpusDir();
+}  // namespace torvex::testing
+
 namespace {
 
 TEST(FuzzCorpus, EveryFileReplaysCleanly) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(TORVEX_FUZZ_CORPUS_DIR)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(torvex::testing::FuzzCorpusDir())) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
