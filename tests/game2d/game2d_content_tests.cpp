@@ -19,6 +19,7 @@
 #include "runtime/game2d/game2d_module.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_se_gate.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
@@ -187,12 +188,12 @@ class RecordingSePlayer final : public game2d::IGame2DSePlayer {
   };
   std::vector<Played> played;
   bool Define(const std::string&, const std::string&) override { return true; }
-  bool Play(const std::string& name, float volume, float pan) override {
-    played.push_back({name, volume, pan});
-    return true;
-  }
+  bool Play(const std::string& name, float volume, float pan) override { return PlayVoice(name, volume, pan) >= 0; }
   void UnloadAll() override {}
-  std::int32_t PlayVoice(const std::string&, float, float) override { return -1; }
+  std::int32_t PlayVoice(const std::string& name, float volume, float pan) override {
+    played.push_back({name, volume, pan});
+    return 0;
+  }
   void StopVoice(std::int32_t) override {}
   float Length(const std::string&) override { return -1; }
 };
@@ -243,6 +244,7 @@ class Game2DContentTest : public ::testing::Test {
   }
   void TearDown() override {
     host().End();
+    host().SeGate().SetDefaultRule(Game2DSeGateRule{});
     host().SetTextSource(nullptr);
     host().SetPlatform(nullptr);
     ResetGame2DLogForTest();
@@ -479,6 +481,8 @@ TEST_F(Game2DContentTest, EffectRequestsKeepThe256NewestAndLastTheirAnimation) {
 
 TEST_F(Game2DContentTest, SoundRequestsArePannedAcrossTheViewAndFadedByDistance) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
+  // Every request of one instant passes the sound-effect gate here.
+  host().SeGate().SetDefaultRule(Game2DSeGateRule{0, 0, 0.3f, 64, 16});
   host().SetCamera(100, 50);
   struct Case {
     const char* name;

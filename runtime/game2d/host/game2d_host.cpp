@@ -77,6 +77,7 @@ void Game2DHost::SetPlatform(game2d::IGame2DPlatform* platform) {
   m_impl->platform = platform;
   m_impl->sheets.SetSources(platform, m_impl->textSource);
   m_impl->sePlayer = platform != nullptr ? platform->SePlayer() : nullptr;
+  m_impl->seGate.SetPlayer(m_impl->sePlayer);
 }
 void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
   m_impl->textSource = source;
@@ -103,6 +104,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
     return false;
   }
   End();
+  s.seGate.SetPlayer(s.sePlayer);
   s.width = GameSide(width, kDefaultGameWidth);
   s.height = GameSide(height, kDefaultGameHeight);
   s.stepRate = steps_per_second <= 0 ? kDefaultStepRate : steps_per_second;
@@ -285,6 +287,7 @@ void Game2DHost::End() {
   s.touchPad.ClearButtons();
   ResetTimeScale(s.timeControl);
   ClearEventActions(s.eventActions);
+  s.seGate.Reset();
   s.active = false;
   s.attachedLayer = -1;
   if (was_active) Game2DLog("end");
@@ -831,6 +834,7 @@ bool Game2DHost::LagMode() const { return m_impl->clock.keepBacklog != 0; }
 std::int32_t Game2DHost::AttachedLayer() const { return m_impl->attachedLayer; }
 game2d::IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
 game2d::IGame2DSePlayer* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
+Game2DSeGate& Game2DHost::SeGate() { return m_impl->seGate; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
@@ -922,7 +926,7 @@ vk2d::ISpriteBatch2D* Game2DHost::Impl::DrawServices::SpriteBatch() { return imp
 std::uint32_t Game2DHost::Impl::DrawServices::WhiteTexture(float rect[4]) { return impl->WhiteTexture(rect); }
 
 void Game2DHost::Impl::DrawServices::PlaySe(std::string_view name) {
-  if (impl->sePlayer != nullptr) impl->sePlayer->Play(std::string(name), 1.0f, 0.0f);
+  impl->PlayGatedSe(std::string(name), 1.0f, 0.0f);
 }
 
 Game2DUiPartsLayer& Game2DHost::UiLayer() { return m_impl->uiLayer; }

@@ -42,6 +42,7 @@ struct EventAction;
 struct WorldRequest2D;
 struct EffectSprite2D;
 class Game2DUiPartsLayer;
+class Game2DSeGate;
 class Game2DRpgDrawContext;
 struct UiInputState;
 
@@ -274,6 +275,9 @@ class Game2DHost final {
   std::int32_t AttachedLayer() const;
   game2d::IGame2DPlatform* Platform() const;
   game2d::IGame2DSePlayer* SePlayer() const;
+  /// The gate every sound of the host passes through; its default rule
+  /// serves the names without one of their own.
+  Game2DSeGate& SeGate();
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_se_gate.h"
 
 #include <algorithm>
 #include <array>
@@ -137,6 +138,14 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   DataTableCache tables;
   // World requests: the sound distance range (off unless far > near).
   float seNear = 0, seFar = 0;
+  // Sound effects: every sound of the host (world requests, event actions,
+  // the draw contexts' UI sounds) asks this gate at the game clock
+  // (gameTime); it plays on sePlayer, which it follows, and forgets its
+  // names and voices when a game begins and ends.
+  Game2DSeGate seGate;
+  void PlayGatedSe(const std::string& name, float volume, float pan) {
+    seGate.PlayDefault(name, gameTime, volume, pan);
+  }
   // What the host's draw contexts ask of the host, answered from its record.
   struct DrawServices final : IRpgDrawServices {
     Impl* impl = nullptr;

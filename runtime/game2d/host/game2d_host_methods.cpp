@@ -7,6 +7,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_se_gate.h"
 #include "runtime/game2d/host/host_method_args.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
@@ -113,6 +114,25 @@ bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
   return true;
 }
 
+// A sound-effect rule (interval ms, same-name limit, seconds of an effect
+// of unknown length) for one name, or for every other name when the name
+// is missing, empty or "*".
+bool Game2DSetSeGateMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  Game2DSeGateRule rule;
+  rule.intervalMs = HostArgInt(args, 1, rule.intervalMs);
+  rule.sameNameLimit = HostArgInt(args, 2, rule.sameNameLimit);
+  rule.duration = HostArgReal(args, 3, rule.duration);
+  const std::string name = HostArgText(args, 0);
+  Game2DSeGate& gate = Game2DHost::Instance().SeGate();
+  if (name.empty() || name == "*") {
+    gate.SetDefaultRule(rule);
+  } else {
+    gate.SetNamed(name, rule);
+  }
+  *out = Game2DValue::Number(1);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGame2DHostMethods() {
@@ -125,6 +145,7 @@ void RegisterGame2DHostMethods() {
   Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
   Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
   Game2DScriptBinding::Register("Game2D.addSprite", &Game2DAddSpriteMethod);
+  Game2DScriptBinding::Register("Game2D.setSeGate", &Game2DSetSeGateMethod);
 }
 
 }  // namespace torvex

@@ -54,8 +54,8 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
         const float listener_x = s.cameraX + width / zoom * 0.5f, listener_y = s.cameraY + height / zoom * 0.5f;
         volume *= DistanceFade(s.seNear, s.seFar, request.x, request.y, listener_x, listener_y);
       }
-      if (!(volume > 0) || s.sePlayer == nullptr) return;
-      s.sePlayer->Play(sound.name, std::min(volume, 1.0f), pan);
+      if (!(volume > 0)) return;
+      s.PlayGatedSe(sound.name, std::min(volume, 1.0f), pan);
       return;
     }
     case kWorldRequestEffect: {
