@@ -113,6 +113,16 @@ bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
   return true;
 }
 
+// Starts (or, with an empty name, stops) the falling weather; a failure is
+// logged.
+bool Game2DSetWeatherMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+  std::string error;
+  const bool set = Game2DHost::Instance().SetWeather(HostArgText(args, 0), &error);
+  if (!set) Game2DLog("Game2D.setWeather: " + error);
+  *out = Game2DValue::Number(set ? 1 : 0);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGame2DHostMethods() {
@@ -125,6 +135,7 @@ void RegisterGame2DHostMethods() {
   Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
   Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
   Game2DScriptBinding::Register("Game2D.addSprite", &Game2DAddSpriteMethod);
+  Game2DScriptBinding::Register("Game2D.setWeather", &Game2DSetWeatherMethod);
 }
 
 }  // namespace torvex
