@@ -235,16 +235,20 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
   if (g->IsActive(Genre::kPuzzle)) g->Step(Genre::kPuzzle, step);
   if (g->IsActive(Genre::kCards)) g->Step(Genre::kCards, step);
   std::string reason;
+  // A screen opened by this press is open from now on, whatever the genre
+  // answers before its next step.
+  bool defense_opened = false;
   if (g->IsActive(Genre::kDefense)) {
     if (menu && g->InPlay(Genre::kDefense) && !g->ScreenIsOpen(Genre::kDefense) &&
-        g->CanOpenScreen(Genre::kDefense) && !g->OpenScreen(Genre::kDefense, &reason)) {
-      Game2DLog("タワーディフェンスの画面を開けません: " + reason);
+        g->CanOpenScreen(Genre::kDefense)) {
+      defense_opened = g->OpenScreen(Genre::kDefense, &reason);
+      if (!defense_opened) Game2DLog("タワーディフェンスの画面を開けません: " + reason);
     }
     step.hold = false;
     g->Step(Genre::kDefense, step);
   }
   if (g->IsActive(Genre::kDungeon)) {
-    if (menu && g->InPlay(Genre::kDungeon) && !g->ScreenIsOpen(Genre::kDungeon) &&
+    if (menu && g->InPlay(Genre::kDungeon) && !g->ScreenIsOpen(Genre::kDungeon) && !defense_opened &&
         !g->ScreenIsOpen(Genre::kDefense) && g->CanOpenScreen(Genre::kDungeon) &&
         !g->OpenScreen(Genre::kDungeon, &reason)) {
       Game2DLog("ローグライクの画面を開けません: " + reason);
