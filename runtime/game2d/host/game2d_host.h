@@ -44,6 +44,7 @@ struct WorldStepQueue2D;
 struct Game2DInputFrame;
 class IGame2DGenreSteps;
 class WeatherParticles2D;
+class Game2DObjectStore;
 class Game2DUiPartsLayer;
 class Game2DRpgDrawContext;
 struct UiInputState;
@@ -228,6 +229,11 @@ class Game2DHost final {
   /// an empty name switches it off. False with the error text.
   bool SetWeather(const std::string& name, std::string* error);
   const WeatherParticles2D& Weather() const;
+
+  /// The free mode's objects.
+  Game2DObjectStore& Objects();
+  /// Seconds the game has run since it began.
+  double ElapsedSeconds() const;
 
   // Events.
   /// Binds the parsed actions to the word in the host's own table (errors

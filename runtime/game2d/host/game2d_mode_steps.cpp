@@ -438,6 +438,9 @@ bool Game2DHost::SetWeather(const std::string& name, std::string* error) {
 
 const WeatherParticles2D& Game2DHost::Weather() const { return m_impl->weather; }
 
+Game2DObjectStore& Game2DHost::Objects() { return m_impl->objects; }
+double Game2DHost::ElapsedSeconds() const { return m_impl->gameTime; }
+
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.On() && weather.Particles().empty()) return;
   WeatherView2D view{cameraX, cameraY, static_cast<float>(width), static_cast<float>(height)};

@@ -120,7 +120,7 @@ void WeatherParticles2D::Step(float dt, const WeatherView2D& view, Pcg32* random
       p.size = m_settings.size * Spread(random, 0.6f, 1.4f);
       p.vx = m_settings.wind + (m_settings.preset == kWeatherRain ? 0 : Spread(random, -10.0f, 10.0f));
       p.vy = fall * Spread(random, 0.8f, 1.2f);
-      p.spin = m_settings.preset == kWeatherBlossom ? Spread(random, -90.0f, 90.0f) : 0;
+      p.spin = m_settings.preset == kWeatherBlossom ? Spread(random, -1.5f, 1.5f) : 0;
       p.alpha = Spread(random, 0.6f, 1.0f);
       m_particles.push_back(p);
     }

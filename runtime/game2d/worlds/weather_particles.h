@@ -27,7 +27,7 @@ struct WeatherSettings2D {
 };
 
 struct WeatherParticle2D {
-  float x = 0, y = 0, size = 0, rotation = 0, alpha = 1;
+  float x = 0, y = 0, size = 0, rotation = 0, alpha = 1;  ///< rotation in radians
   float vx = 0, vy = 0, spin = 0;
 };
 
