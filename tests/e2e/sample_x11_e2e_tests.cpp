@@ -1453,7 +1453,7 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
                            "表示: \"ゴールに着きました。"});
   const ImageBgra rest = e2e::LoadCapture(work / "captures", "g2d-walk");
@@ -1477,7 +1477,7 @@ TEST(SampleGame2DWalkPadTest, TheStickTakesTheSquareToTheGoal) {
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_pad_steps.txt",
                                             false, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
                            "表示: \"ゴールに着きました。"});
 }
