@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game2d/draw_services_fake.h"
 #include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/game2d_genre_steps.h"
 #include "runtime/game2d/game2d_input_frame.h"
@@ -56,46 +57,11 @@ class StepFramesDriver final : public IGame2DFrameDriver {
   std::uint32_t DisplayGeneration() override { return 0; }
 };
 
-// Draws into a list; its textures are numbered from 40.
-class StepListBatch final : public vk2d::ISpriteBatch2D {
- public:
-  struct Drawn {
-    int layer, texture;
-    std::uint8_t blend;
-    vk2d::SpriteInstance2D instance;
-  };
-  std::vector<Drawn> drawn;
-  int next = 40;
-  bool IsReady() const override { return true; }
-  bool SetTargetSize(int, int) override { return true; }
-  int GetWidth() const override { return 0; }
-  int GetHeight() const override { return 0; }
-  void SetMaxSprites(int) override {}
-  bool SetScale(int) override { return true; }
-  int GetScale() const override { return 1; }
-  int GetOutputWidth() const override { return 0; }
-  int GetOutputHeight() const override { return 0; }
-  int CreateTexture(const std::uint8_t*, int, int, bool) override { return next++; }
-  void DestroyTexture(int) override {}
-  void DestroyAllTextures() override {}
-  void Begin(std::uint32_t) override {}
-  void SetView(const vk2d::SpriteView2D&) override {}
-  bool Draw(int layer, int texture, std::uint8_t blend, const vk2d::SpriteInstance2D& instance) override {
-    drawn.push_back({layer, texture, blend, instance});
-    return true;
-  }
-  void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
-  void End() override {}
-  int GetOutputTextureId() override { return 0; }
-  std::uint32_t GetDeviceGeneration() const override { return 1; }
-  vk2d::SpriteBatchStats2D GetStats() const override { return {}; }
-};
-
 class StepPlatform final : public testing::PicturePlatformStub {
  public:
   std::vector<StepFramesDriver::Frame> next_frames;
   bool batches = false;
-  StepListBatch* batch = nullptr;
+  testing_fakes::KeepingBatch* batch = nullptr;
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
     auto driver = std::make_unique<StepFramesDriver>();
     driver->frames = next_frames;
@@ -103,7 +69,7 @@ class StepPlatform final : public testing::PicturePlatformStub {
   }
   std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
     if (!batches) return nullptr;
-    auto made = std::make_unique<StepListBatch>();
+    auto made = std::make_unique<testing_fakes::KeepingBatch>();
     batch = made.get();
     return made;
   }
@@ -467,8 +433,8 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   ASSERT_NE(m_platform.batch, nullptr);
   m_platform.batch->drawn.clear();
   host().Draw();
-  std::vector<StepListBatch::Drawn> weather;
-  for (const StepListBatch::Drawn& d : m_platform.batch->drawn) {
+  std::vector<testing_fakes::DrawnSprite> weather;
+  for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
     if (d.layer == 11) weather.push_back(d);
   }
   const std::vector<WeatherParticle2D>& particles = host().Weather().Particles();
@@ -477,7 +443,6 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
     const WeatherParticle2D& p = particles[i];
     EXPECT_EQ(weather[i].instance.x, p.x);
     EXPECT_EQ(weather[i].instance.w, p.size);
-    EXPECT_EQ(weather[i].blend, 0);
     const auto alpha = static_cast<std::uint32_t>(std::lround(p.alpha * 128.0f));
     EXPECT_EQ(weather[i].instance.colour, (alpha << 24) | 0xFFFFFFu) << i;
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,21 +150,19 @@ void Game2DHost::StepTouchOnly(std::int32_t steps, bool input_held, std::string*
 
 // ---- the shoot-'em-up and platform modes ----
 
-namespace {
-
-// The steps of a world that queues its requests and events for the host.
-std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps, float dt,
-                            const std::function<bool(Game2DInputFrame*)>& build,
-                            const std::function<void()>& after_step) {
+std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps,
+                                              bool input_held) {
+  const float dt = StepSeconds();
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
-    if (!build(&frame)) {
+    if (!BuildStepFrame(input_held, false, &frame)) {
       result = "replay:end";
       break;
     }
     world.Step(frame, dt);
-    after_step();
+    actionState.ClearEdges();
+    AdvanceWeather(dt);
     const bool touched = host.StepTouchGestures(frame, dt, &result);
     if (touched || world.HoldsReturningEvent()) break;
   }
@@ -188,32 +185,14 @@ std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int3
   return result;
 }
 
-}  // namespace
-
 std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
-  Impl& s = *m_impl;
-  const float dt = s.StepSeconds();
-  return StepQueuedWorld(
-      *this, s.shmupQueue, steps, dt,
-      [&s, input_held](Game2DInputFrame* frame) { return s.BuildStepFrame(input_held, false, frame); },
-      [&s, dt] {
-        s.actionState.ClearEdges();
-        s.AdvanceWeather(dt);
-      });
+  return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, steps, input_held);
 }
 
+// The platform world keeps no tile changes of its own yet to copy into the
+// map state after the steps.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
-  Impl& s = *m_impl;
-  const float dt = s.StepSeconds();
-  // The platform world keeps no tile changes of its own yet to copy into
-  // the map state after the steps.
-  return StepQueuedWorld(
-      *this, s.platformQueue, steps, dt,
-      [&s, input_held](Game2DInputFrame* frame) { return s.BuildStepFrame(input_held, false, frame); },
-      [&s, dt] {
-        s.actionState.ClearEdges();
-        s.AdvanceWeather(dt);
-      });
+  return m_impl->StepQueuedWorld(*this, m_impl->platformQueue, steps, input_held);
 }
 
 WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind kind) {
