@@ -16,6 +16,8 @@
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
@@ -132,10 +134,17 @@ class StepGenres final : public IGame2DGenreSteps {
     for (const std::string& word : eventsAtCall[idleCalls]) step.events->push_back(Game2DWorldEvent{word, 3, 4});
     ++idleCalls;
   }
-  std::string ScreenStep(Game2DGenreKind, const UiInputState*, float, IRpgDrawContext*, bool*) override {
-    return {};
+  // The word a screen answers, and whether it returns.
+  std::map<int, std::pair<std::string, bool>> screenWords;
+  std::string ScreenStep(Game2DGenreKind genre, const UiInputState*, float, IRpgDrawContext*, bool* returns) override {
+    calls.push_back("screen " + std::to_string(static_cast<int>(genre)));
+    const std::pair<std::string, bool>& word = screenWords[static_cast<int>(genre)];
+    if (returns != nullptr) *returns = word.second;
+    return word.first;
   }
-  void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double*) override {}
+  void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double*) override {
+    calls.push_back("rhythm input");
+  }
 };
 
 class Game2DModeStepsTest : public ::testing::Test {
@@ -339,6 +348,99 @@ TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOv
   EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 4", "step 3"}))
       << "the roguelike screen never opens over the tower-defence one";
   host().SetRecorder(nullptr);
+}
+
+TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSteps) {
+  const int cards = static_cast<int>(Game2DGenreKind::kCards), rhythm = static_cast<int>(Game2DGenreKind::kRhythm);
+  m_genres.answers["open " + std::to_string(cards)] = true;
+  m_genres.answers["active " + std::to_string(rhythm)] = true;
+  m_genres.answers["open " + std::to_string(rhythm)] = true;
+  m_genres.screenWords[cards] = {"cards:done", false};
+  m_genres.screenWords[rhythm] = {"rhythm:end", true};
+  // The rhythm genre steps only in the free mode; the cards word returns
+  // through its bound actions.
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("cards:done", "return");
+  EXPECT_EQ(host().Step(0), "cards:done");
+  EXPECT_EQ(m_genres.calls, std::vector<std::string>{"screen 6"});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  EXPECT_EQ(host().Step(0), "rhythm:end") << "a flagged rhythm word returns without actions";
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 6", "rhythm input", "screen 2"}));
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"cards:done"}) << "unbound in this game: only recorded";
+}
+
+TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsTheTouchBack) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  host().RegisterEventActions("tap", "return");
+  host().SetZoom(2);
+  host().SetCamera(10, 20);
+  Game2DInputFrame down;
+  down.touchDown = 1;
+  down.touchX = 100;
+  down.touchY = 60;
+  Game2DInputFrame up = down;
+  up.touchDown = 0;
+  std::string result;
+  EXPECT_FALSE(host().StepTouchGestures(down, 1.0f / 60, &result));
+  EXPECT_TRUE(host().StepTouchGestures(up, 1.0f / 60, &result));
+  EXPECT_EQ(result, "tap");
+
+  // A finger put down and lifted between two frames is still one press;
+  // while a screen holds the input the steps see no finger.
+  StepRecorder recorder;
+  host().SetRecorder(&recorder);
+  Game2DRawInput finger;
+  finger.fingers[0] = {1, 40, 50, 1};
+  m_platform.next_frames = {{{}, 0}, {finger, 0.001}, {{}, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
+  host().InstallModeSteps();
+  host().Run(0);
+  ASSERT_GE(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].touchDown, 1) << "the latched press";
+  EXPECT_EQ(recorder.seen[0].touchX, 40.0f);
+  recorder.seen.clear();
+  host().StepPlatformMode(1, true);
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].touchDown, 0);
+  EXPECT_EQ(recorder.seen[0].fingerCount, 0);
+  EXPECT_EQ(recorder.seen[0].touchX, 40.0f) << "the last touch position without a finger";
+  host().SetRecorder(nullptr);
+}
+
+TEST(FreeObjectStoreTest, RectanglesAndPropertiesKeepTheirLimits) {
+  Game2DObjectStore store;
+  std::string error;
+  ASSERT_TRUE(store.AddRect("box", 5, 6, -3, 8, 0x12345678u, 2.0f, 150, &error));
+  const FreeObject* box = store.Find("box");
+  EXPECT_EQ(box->kind, kFreeObjectRect);
+  EXPECT_EQ(box->w, 0.0f);
+  EXPECT_EQ(box->rgb, 0x345678u);
+  EXPECT_EQ(box->alpha, 1.0f);
+  EXPECT_EQ(box->layer, 99);
+  EXPECT_EQ(box->pivotX, 0.0f);
+  EXPECT_FALSE(store.AddRect("box", 0, 0, 1, 1, 0, 1, 0, &error));
+  EXPECT_EQ(error, "同じ名前の物があります: box");
+  EXPECT_FALSE(store.AddRect("a b", 0, 0, 1, 1, 0, 1, 0, &error));
+  EXPECT_EQ(error, "物の名前に使えない字があります: a b");
+
+  struct Case {
+    const char* property;
+    float value, want;
+  };
+  const Case cases[] = {{"X", 12.5f, 12.5f}, {"alpha", 2, 1},   {"layer", 150, 99}, {"layer", -3, 0},
+                        {"size", 0, 1},      {"w", -5, 0},      {"rgb", 2e7f, 16777215.0f}, {"visible", 0, 0}};
+  for (const Case& c : cases) {
+    const std::int32_t code = FreePropertyCode(c.property);
+    ASSERT_TRUE(store.SetValue("box", code, c.value)) << c.property;
+    float read = -1;
+    ASSERT_TRUE(store.GetValue("box", code, &read)) << c.property;
+    EXPECT_EQ(read, c.want) << c.property;
+  }
+  float read = 0;
+  EXPECT_FALSE(store.SetValue("box", FreePropertyCode("text"), 1));
+  EXPECT_FALSE(store.SetValue("box", 0, std::nanf("")));
+  EXPECT_FALSE(store.SetValue("none", 0, 1));
+  EXPECT_FALSE(store.GetValue("box", FreePropertyCode("colour"), &read));
 }
 
 TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
