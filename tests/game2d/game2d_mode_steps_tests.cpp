@@ -177,12 +177,6 @@ class Game2DModeStepsTest : public ::testing::Test {
   StepGenres m_genres;
 };
 
-Game2DRawInput KeyDown(int vk) {
-  Game2DRawInput input;
-  input.keys[static_cast<std::size_t>(vk)] = 1;
-  return input;
-}
-
 TEST_F(Game2DModeStepsTest, AHeldDirectionFiresAtOnceThenAfterFourTenthsThenEveryTenth) {
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
   const float dt = 1.0f / 60.0f;

@@ -19,7 +19,7 @@ constexpr float kKeyFirstRepeat = 0.4f, kKeyNextRepeat = 0.1f, kKeyRepeatDue = 0
 constexpr std::uint32_t kMenuButtonBit = 1u << kGame2DButtonMenu;
 constexpr int kWeatherLayer = 11;
 
-using Genre = Game2DGenreKind;
+using GenreKind = Game2DGenreKind;
 
 }  // namespace
 
@@ -211,52 +211,52 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
   step.frame = &frame;
   step.events = &stepEvents;
   step.elapsed = &elapsed;
-  if (g->IsActive(Genre::kPuzzle)) g->Step(Genre::kPuzzle, step);
-  if (g->IsActive(Genre::kCards)) g->Step(Genre::kCards, step);
+  if (g->IsActive(GenreKind::kPuzzle)) g->Step(GenreKind::kPuzzle, step);
+  if (g->IsActive(GenreKind::kCards)) g->Step(GenreKind::kCards, step);
   std::string reason;
   // A screen opened by this press is open from now on, whatever the genre
   // answers before its next step.
   bool defense_opened = false;
-  if (g->IsActive(Genre::kDefense)) {
-    if (menu && g->InPlay(Genre::kDefense) && !g->ScreenIsOpen(Genre::kDefense) &&
-        g->CanOpenScreen(Genre::kDefense)) {
-      defense_opened = g->OpenScreen(Genre::kDefense, &reason);
+  if (g->IsActive(GenreKind::kDefense)) {
+    if (menu && g->InPlay(GenreKind::kDefense) && !g->ScreenIsOpen(GenreKind::kDefense) &&
+        g->CanOpenScreen(GenreKind::kDefense)) {
+      defense_opened = g->OpenScreen(GenreKind::kDefense, &reason);
       if (!defense_opened) Game2DLog("タワーディフェンスの画面を開けません: " + reason);
     }
     step.hold = false;
-    g->Step(Genre::kDefense, step);
+    g->Step(GenreKind::kDefense, step);
   }
-  if (g->IsActive(Genre::kDungeon)) {
-    if (menu && g->InPlay(Genre::kDungeon) && !g->ScreenIsOpen(Genre::kDungeon) && !defense_opened &&
-        !g->ScreenIsOpen(Genre::kDefense) && g->CanOpenScreen(Genre::kDungeon) &&
-        !g->OpenScreen(Genre::kDungeon, &reason)) {
+  if (g->IsActive(GenreKind::kDungeon)) {
+    if (menu && g->InPlay(GenreKind::kDungeon) && !g->ScreenIsOpen(GenreKind::kDungeon) && !defense_opened &&
+        !g->ScreenIsOpen(GenreKind::kDefense) && g->CanOpenScreen(GenreKind::kDungeon) &&
+        !g->OpenScreen(GenreKind::kDungeon, &reason)) {
       Game2DLog("ローグライクの画面を開けません: " + reason);
     }
-    step.hold = input_held || g->HoldsInput(Genre::kDungeon);
-    g->Step(Genre::kDungeon, step);
+    step.hold = input_held || g->HoldsInput(GenreKind::kDungeon);
+    g->Step(GenreKind::kDungeon, step);
   }
-  if (g->IsActive(Genre::kRhythm)) {
+  if (g->IsActive(GenreKind::kRhythm)) {
     step.hold = false;
-    g->Step(Genre::kRhythm, step);
+    g->Step(GenreKind::kRhythm, step);
   }
-  const auto explore_or_idle_hold = [g] { return g->HoldsInput(Genre::kExplore) || g->HoldsInput(Genre::kIdle); };
-  if (g->IsActive(Genre::kExplore)) {
-    if (menu && g->CanOpenScreen(Genre::kExplore) && !g->ScreenIsOpen(Genre::kDungeon) &&
-        !g->ScreenIsOpen(Genre::kDefense) && !input_held && !g->ScreenIsOpen(Genre::kIdle)) {
+  const auto explore_or_idle_hold = [g] { return g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle); };
+  if (g->IsActive(GenreKind::kExplore)) {
+    if (menu && g->CanOpenScreen(GenreKind::kExplore) && !g->ScreenIsOpen(GenreKind::kDungeon) &&
+        !g->ScreenIsOpen(GenreKind::kDefense) && !input_held && !g->ScreenIsOpen(GenreKind::kIdle)) {
       g->OpenExploreMenu();
       step.hold = explore_or_idle_hold();
     } else {
       step.hold = input_held || explore_or_idle_hold();
     }
-    g->Step(Genre::kExplore, step);
+    g->Step(GenreKind::kExplore, step);
   }
-  if (g->IsActive(Genre::kIdle)) {
+  if (g->IsActive(GenreKind::kIdle)) {
     step.hold = false;
-    g->Step(Genre::kIdle, step);
+    g->Step(GenreKind::kIdle, step);
   }
-  if (g->IsActive(Genre::kPhysics2D)) {
+  if (g->IsActive(GenreKind::kPhysics2D)) {
     step.hold = input_held || explore_or_idle_hold();
-    g->Step(Genre::kPhysics2D, step);
+    g->Step(GenreKind::kPhysics2D, step);
   }
 }
 
@@ -339,31 +339,31 @@ std::string Game2DHost::StepTacticsMode(std::int32_t steps, double frame_seconds
 void Game2DHost::StepCardsScreen(float dt, bool nav_built, std::vector<std::string>* events) {
   Impl& s = *m_impl;
   IGame2DGenreSteps* g = s.genreSteps;
-  if (g == nullptr || !g->ScreenIsOpen(Genre::kCards)) return;
+  if (g == nullptr || !g->ScreenIsOpen(GenreKind::kCards)) return;
   const UiInputState input = TakeNavInput(dt, nav_built, false);
   s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
-  const std::string word = g->ScreenStep(Genre::kCards, &input, dt, &s.uiContext, nullptr);
+  const std::string word = g->ScreenStep(GenreKind::kCards, &input, dt, &s.uiContext, nullptr);
   if (!word.empty()) events->push_back(word);
 }
 
 void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::string>* events, std::string* result) {
   Impl& s = *m_impl;
   IGame2DGenreSteps* g = s.genreSteps;
-  if (s.mode != kGame2DFree || g == nullptr || !g->IsActive(Genre::kRhythm)) return;
+  if (s.mode != kGame2DFree || g == nullptr || !g->IsActive(GenreKind::kRhythm)) return;
   const double seconds =
       s.frameDriver ? s.frameDriver->NowSeconds()
                     : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1e6));
-  const bool hold = s.uiLayer.IsDialogBusy() || g->HoldsInput(Genre::kCards) || g->HoldsInput(Genre::kDefense) ||
-                    g->HoldsInput(Genre::kDungeon);
+  const bool hold = s.uiLayer.IsDialogBusy() || g->HoldsInput(GenreKind::kCards) || g->HoldsInput(GenreKind::kDefense) ||
+                    g->HoldsInput(GenreKind::kDungeon);
   const bool pause = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
   double elapsed = 0;
   g->RhythmInput(s.rawInput, s.touchPad, micros, hold, pause, &elapsed);
-  if (!g->ScreenIsOpen(Genre::kRhythm)) return;
+  if (!g->ScreenIsOpen(GenreKind::kRhythm)) return;
   const UiInputState input = TakeNavInput(dt, nav_built, hold);
   s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
   bool returns = false;
-  const std::string word = g->ScreenStep(Genre::kRhythm, &input, dt, &s.uiContext, &returns);
+  const std::string word = g->ScreenStep(GenreKind::kRhythm, &input, dt, &s.uiContext, &returns);
   if (word.empty()) return;
   events->push_back(word);
   if (returns && result->empty()) *result = word;

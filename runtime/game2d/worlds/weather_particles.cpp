@@ -40,11 +40,11 @@ bool ReadWeatherColour(const JsonValue& value, std::uint32_t* colour) {
   return true;
 }
 
-const JsonValue& FirstOf(const JsonValue& root, const char* a, const char* b) {
+const JsonValue& WeatherMemberOf(const JsonValue& root, const char* a, const char* b) {
   return root.Contains(a) ? root.Find(a) : root.Find(b);
 }
 
-float Spread(Pcg32* random, float low, float high) { return low + (high - low) * random->NextUniform(); }
+float WeatherSpread(Pcg32* random, float low, float high) { return low + (high - low) * random->NextUniform(); }
 
 }  // namespace
 
@@ -57,8 +57,8 @@ bool ParseWeatherSettings(const std::string& text, WeatherSettings2D* settings, 
     return false;
   }
   WeatherSettings2D read = *settings;
-  read.name = FirstOf(root, "name", "id").AsString();
-  const JsonValue& preset = FirstOf(root, "preset", "type");
+  read.name = WeatherMemberOf(root, "name", "id").AsString();
+  const JsonValue& preset = WeatherMemberOf(root, "preset", "type");
   if (!preset.IsNull()) {
     if (!ReadWeatherPreset(preset, &read.preset)) {
       *error = "invalid preset/type in particle.json";
@@ -77,12 +77,12 @@ bool ParseWeatherSettings(const std::string& text, WeatherSettings2D* settings, 
   read.wind = finite("wind", read.wind);
   read.speed = finite("speed", read.speed);
   read.size = std::max(0.0f, finite("size", read.size));
-  const JsonValue& colour = FirstOf(root, "color", "colour");
+  const JsonValue& colour = WeatherMemberOf(root, "color", "colour");
   if (!colour.IsNull() && !ReadWeatherColour(colour, &read.color)) {
     *error = "invalid color in particle.json";
     return false;
   }
-  read.texture = FirstOf(root, "texture", "sprite").AsString();
+  read.texture = WeatherMemberOf(root, "texture", "sprite").AsString();
   read.textureId = 0;
   *settings = read;
   return true;
@@ -115,13 +115,13 @@ void WeatherParticles2D::Step(float dt, const WeatherView2D& view, Pcg32* random
     while (m_birthCredit >= 1 && static_cast<std::int32_t>(m_particles.size()) < m_settings.count) {
       m_birthCredit -= 1;
       WeatherParticle2D p;
-      p.x = Spread(random, view.x - margin, view.x + view.width + margin);
-      p.y = view.y - margin * Spread(random, 0.0f, 1.0f);
-      p.size = m_settings.size * Spread(random, 0.6f, 1.4f);
-      p.vx = m_settings.wind + (m_settings.preset == kWeatherRain ? 0 : Spread(random, -10.0f, 10.0f));
-      p.vy = fall * Spread(random, 0.8f, 1.2f);
-      p.spin = m_settings.preset == kWeatherBlossom ? Spread(random, -1.5f, 1.5f) : 0;
-      p.alpha = Spread(random, 0.6f, 1.0f);
+      p.x = WeatherSpread(random, view.x - margin, view.x + view.width + margin);
+      p.y = view.y - margin * WeatherSpread(random, 0.0f, 1.0f);
+      p.size = m_settings.size * WeatherSpread(random, 0.6f, 1.4f);
+      p.vx = m_settings.wind + (m_settings.preset == kWeatherRain ? 0 : WeatherSpread(random, -10.0f, 10.0f));
+      p.vy = fall * WeatherSpread(random, 0.8f, 1.2f);
+      p.spin = m_settings.preset == kWeatherBlossom ? WeatherSpread(random, -1.5f, 1.5f) : 0;
+      p.alpha = WeatherSpread(random, 0.6f, 1.0f);
       m_particles.push_back(p);
     }
     m_birthCredit = std::min(m_birthCredit, 1.0f);
