@@ -476,6 +476,34 @@ TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
   EXPECT_FALSE(host().Weather().On());
 }
 
+TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
+  RegisterGame2DHostMethods();
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  const auto call = [&out](const std::string& name, const std::vector<Value>& args) {
+    EXPECT_TRUE(Game2DScriptBinding::Invoke("Game2D." + name, args, &out)) << name;
+    return out.ToString();
+  };
+  EXPECT_EQ(call("setWeather", {Value::Text(" snow ")}), "0");
+  EXPECT_EQ(StepLogLines().back(), "[Game2D] Game2D.setWeather: begin の前です\n");
+  EXPECT_EQ(call("addRect", {Value::Text("box")}), "0");
+  EXPECT_NE(StepLogLines().back().find("Game2D.addRect: この 2D のモードでは使えません"), std::string::npos);
+  EXPECT_EQ(call("elapsed", {}), "0");
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  EXPECT_EQ(call("addRect", {Value::Text("box"), Value::Number(4), Value::Number(5), Value::Number(16),
+                             Value::Number(8), Value::Text("#60C0FF"), Value::Number(1), Value::Number(3)}),
+            "1");
+  EXPECT_EQ(host().Objects().Find("box")->rgb, 0x60C0FFu);
+  EXPECT_EQ(call("setSprite", {Value::Text("box"), Value::Text("x"), Value::Number(40)}), "1");
+  EXPECT_EQ(call("sprite", {Value::Text("box"), Value::Text("x")}), "40");
+  EXPECT_EQ(call("sprite", {Value::Text("none"), Value::Text("x")}), "0");
+  EXPECT_EQ(call("setSprite", {Value::Text("box"), Value::Text("colour"), Value::Number(1)}), "0");
+  EXPECT_EQ(call("setResult", {Value::Text("clear")}), "1");
+  EXPECT_EQ(host().ResultWord(), "clear");
+  EXPECT_EQ(host().ResultCode(), 1);
+}
+
 TEST(WeatherSettingsTest, ReadsAJsonObjectAndChangesNothingOnAnError) {
   struct Case {
     const char* text;
