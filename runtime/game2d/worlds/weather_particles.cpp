@@ -92,6 +92,7 @@ void WeatherParticles2D::Apply(const WeatherSettings2D& settings) { m_settings =
 
 void WeatherParticles2D::Restart() {
   m_particles.clear();
+  m_steps = 0;
   m_birthCredit = 0;
   m_on = true;
 }

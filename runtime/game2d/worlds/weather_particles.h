@@ -59,6 +59,7 @@ class WeatherParticles2D final {
   const std::vector<WeatherParticle2D>& Particles() const { return m_particles; }
   /// The view rectangle of the last step.
   const WeatherView2D& LastView() const { return m_lastView; }
+  /// Steps since the last Restart.
   std::int32_t StepCount() const { return m_steps; }
 
  private:
