@@ -70,7 +70,9 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"on", Game2DFamilyQuery},            {"setWeather", Game2DFamilyQuery},
     {"addRect", Game2DFamilyQuery},       {"setSprite", Game2DFamilyQuery},
     {"sprite", Game2DFamilyQuery},        {"setResult", Game2DFamilyQuery},
-    {"elapsed", Game2DFamilyQuery},
+    {"elapsed", Game2DFamilyQuery},       {"defineEnemiesFromTable", Game2DFamilyQuery},
+    {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
+    {"loadMap", Game2DFamilyQuery},
 };
 
 constexpr auto kGame2DObjects = [] {

@@ -106,6 +106,7 @@ void InstallGame2DHostHooks() {
     RegisterGame2DHostMethods();
     RegisterGame2DKeyMethods();
     RegisterGame2DUiMethods();
+    RegisterGame2DContentMethods();
     // The bindings the player saved, read once for the process.
     host.LoadKeys();
   }

@@ -22,6 +22,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -308,6 +309,23 @@ TEST_F(Game2DModeStepsTest, AShmupWorldsReturningEventStopsTheDrainAndTheRestCom
   EXPECT_EQ(host().StepShmupMode(0, false), "clear");
   EXPECT_EQ(LastEvents(), (std::vector<std::string>{"boss", "pickup"}));
   EXPECT_TRUE(world.events.empty());
+}
+
+TEST_F(Game2DModeStepsTest, TheShmupTimetablesEventRowsAreWorldEventsOfTheirStep) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("boss", "return");
+  ActionWorld2D& world = host().ShmupWorld();
+  for (const auto& [time, word] : {std::pair{0.02f, "wave"}, std::pair{0.05f, "boss"}}) {
+    TimelineEntry row;
+    row.time = time;
+    row.kind = WaveKind2D::Event;
+    row.event = word;
+    world.timeline.Add(row);
+  }
+  world.timeline.Finalize();
+  EXPECT_EQ(host().StepShmupMode(10, false), "boss");
+  EXPECT_EQ(host().ModeWorldQueue(kGame2DShmup).steps, 3) << "the step the returning row fell due in ends the batch";
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"wave"});
 }
 
 TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt) {

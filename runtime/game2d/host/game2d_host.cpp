@@ -126,6 +126,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
   s.effectSprites.clear();
+  s.seNear = s.seFar = 0;
   s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
@@ -588,10 +589,6 @@ void Game2DHost::ApplyTimeActions(const std::string& word) {
   }
 }
 
-void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
-  if (request.type == kWorldRequestShake) Shake(request.value, request.value2);
-}
-
 void Game2DHost::CarryOverSteps(std::int32_t steps) {
   if (m_impl->mode == kGame2DFree) m_impl->carriedSteps = std::clamp(steps, 0, kMaxCarriedSteps);
 }
@@ -907,6 +904,11 @@ void Game2DHost::SetPauseScreen(const std::string& name, std::int32_t quit_choic
 void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
+
+// The debug overlay and the frame profiler are not built yet.
+void Game2DHost::Impl::OverlayLine(const std::string& /*line*/) {}
+void Game2DHost::Impl::ProfilerFrameStart() {}
+void Game2DHost::Impl::ProfilerFrameEnd() {}
 
 // ---- the screens over the game: UI parts layer and draw contexts ----
 

@@ -45,6 +45,7 @@ struct Game2DInputFrame;
 class IGame2DGenreSteps;
 class WeatherParticles2D;
 class Game2DObjectStore;
+struct EffectSprite2D;
 class Game2DUiPartsLayer;
 class Game2DRpgDrawContext;
 struct UiInputState;
@@ -120,6 +121,13 @@ class IGame2DGenreModeHost {
   virtual void ReleaseDrawing() = 0;
   /// Given the host's services when attached.
   virtual void SetServices(IGame2DRpgServices* services) = 0;
+  /// Loads the mode's map by name: its colour (0xRRGGBB); false with the
+  /// error. A host without maps of its own refuses every name.
+  virtual bool LoadMap(const std::string& name, const std::string& /*option*/, std::int32_t* /*color*/,
+                       std::string* error) {
+    *error = "マップを読めません: " + name;
+    return false;
+  }
   /// One frame's fixed steps with the given input (the neutral one while a
   /// screen holds it): the word that ends the run, empty while it goes on;
   /// the words that do not return are appended to `events`. A host that
@@ -253,8 +261,9 @@ class Game2DHost final {
   void RecordEvent(const std::string& word);
   /// Applies the word's hitstop and slow actions to the time control.
   void ApplyTimeActions(const std::string& word);
-  /// Carries out a world's request (shakes; the other kinds are not
-  /// served yet).
+  /// Carries out a world's request: a sound placed by its distance and
+  /// pan, an effect sprite, a shake, a game-state value set or added, a
+  /// switch of the spawn schedule. Failures go to the log only.
   void RunWorldRequest(const WorldRequest2D& request);
   /// Free mode: steps an event left unrun (at most 8) run at the start of
   /// the next frame.
@@ -290,6 +299,22 @@ class Game2DHost final {
   /// Once per engine frame: the picture follows the batch's output texture
   /// onto its layer.
   void RefreshAttachedPicture();
+
+  // Content of the action modes.
+  /// One type per row of the table: platform object types in the platform
+  /// mode, shoot-'em-up types in every other; the number defined, -1 with
+  /// the error when the table cannot be had.
+  std::int32_t DefineEnemiesFromTable(const std::string& table, std::string* error);
+  /// The table as the shoot-'em-up world's spawn schedule, replacing the
+  /// old one: its row count; -1 with the error (the old schedule kept).
+  std::int32_t LoadTimeline(const std::string& table, std::string* error);
+  /// The movement programs of the text `name` into the current mode's
+  /// world: how many the text holds (-1 when it cannot be read); the error
+  /// lists the text's problems, also when a count is returned.
+  std::int32_t LoadMoves(const std::string& name, std::string* error);
+  /// A map of the platform, RPG or tactics mode: its colour becomes the
+  /// clear colour and the running effect sprites go; false with the error.
+  bool LoadMap(const std::string& name, const std::string& option, std::string* error);
 
   // Key configuration.
   /// The bindings back to their defaults.
@@ -341,6 +366,14 @@ class Game2DHost final {
 
   // View.
   void SetClearColor(std::uint32_t argb);
+  /// Red in the low byte, then green, blue, alpha.
+  std::uint32_t ClearColor() const;
+  /// The running effect sprites, oldest first (at most 256).
+  const std::vector<EffectSprite2D>& EffectSprites() const;
+  /// Sounds placed in the world play at full volume up to `near` from the
+  /// view's centre and fade out to silence at `far` (off unless far >
+  /// near); a value that is not a finite number >= 0 counts as 0.
+  void SetSeDistance(float near, float far);
   void SetCamera(float x, float y);
   void Follow(std::int32_t actor);
   /// z when 0.05 < z < 20, else 1.
@@ -397,5 +430,8 @@ void RegisterGame2DHostMethods();
 void RegisterGame2DKeyMethods();
 /// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
 void RegisterGame2DUiMethods();
+/// The rows of Game2D defineEnemiesFromTable, loadTimeline, loadMoves and
+/// loadMap.
+void RegisterGame2DContentMethods();
 
 }  // namespace torvex

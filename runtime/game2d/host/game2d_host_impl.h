@@ -57,6 +57,8 @@ inline constexpr double kContinuationSeconds = 0.5;
 inline constexpr std::int32_t kMaxCarriedSteps = 8;
 inline constexpr float kScrollFoldLimit = 1000000.0f, kScrollFold = 4096.0f;
 inline constexpr float kNavFirstRepeat = 0.35f, kNavNextRepeat = 0.08f;
+inline constexpr std::size_t kMaxEffectSprites = 256;
+inline constexpr float kDefaultEffectSeconds = 0.4f;
 // Action indexes the host itself reads.
 inline constexpr int kActShot = 4, kActBomb = 5, kActJump = 7, kActInteract = 11, kActConfirm = 12, kActCancel = 13,
               kActPause = 14, kActMenu = 15;
@@ -139,6 +141,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   IGame2DGenreModeHost* tacticsHost = nullptr;
   GameState gameVariables;
   DataTableCache tables;
+  // World requests: the sound distance range (off unless far > near).
+  float seNear = 0, seFar = 0;
   // What the host's draw contexts ask of the host, answered from its record.
   struct DrawServices final : IRpgDrawServices {
     Impl* impl = nullptr;
@@ -201,9 +205,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // One step's input of the shoot-'em-up, platform and free modes; false
   // when a replay ran out.
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
-  // The steps of a shoot-'em-up or platform world, then the drain of its
-  // requests and events.
-  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps, bool input_held);
+  // The steps of a shoot-'em-up or platform world (with the shoot-'em-up's
+  // timetable), then the drain of its requests and events.
+  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
+                              std::int32_t steps, bool input_held);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);
@@ -335,10 +340,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
 
   // The debug overlay, the frame profiler and the recorder join the loop at
   // these points; without them nothing happens there.
-  void OverlayLine(const std::string& /*line*/) {}
+  void OverlayLine(const std::string& line);
   std::int32_t OverlayStepFilter(std::int32_t steps) { return steps; }
-  void ProfilerFrameStart() {}
-  void ProfilerFrameEnd() {}
+  void ProfilerFrameStart();
+  void ProfilerFrameEnd();
 
   void TakePictureOff() {
     if (attachedLayer >= 0 && platform != nullptr) platform->DetachLayer(attachedLayer);

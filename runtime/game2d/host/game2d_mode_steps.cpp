@@ -150,10 +150,23 @@ void Game2DHost::StepTouchOnly(std::int32_t steps, bool input_held, std::string*
 
 // ---- the shoot-'em-up and platform modes ----
 
-std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps,
-                                              bool input_held) {
+namespace {
+
+// Whether the word's bound actions return it to the script.
+bool WordReturns(const Game2DHost& host, const std::string& word) {
+  const std::vector<EventAction>* actions = host.FindEventActions(word);
+  if (actions == nullptr) return false;
+  return std::any_of(actions->begin(), actions->end(),
+                     [](const EventAction& action) { return action.kind == kEventReturn; });
+}
+
+}  // namespace
+
+std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
+                                              std::int32_t steps, bool input_held) {
   const float dt = StepSeconds();
   std::string result;
+  std::vector<TimelineEntry> due;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
     if (!BuildStepFrame(input_held, false, &frame)) {
@@ -161,6 +174,16 @@ std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D
       break;
     }
     world.Step(frame, dt);
+    if (timeline != nullptr) {
+      // The stage's timetable; its event rows become the world's events
+      // (there are no actors yet for its spawn rows).
+      due.clear();
+      timeline->AdvanceTimeline(dt, due);
+      for (const TimelineEntry& row : due) {
+        if (row.kind != WaveKind2D::Event || row.event.empty()) continue;
+        world.events.push_back(WorldEvent2D{row.event, WordReturns(host, row.event), row.x, row.y});
+      }
+    }
     actionState.ClearEdges();
     AdvanceWeather(dt);
     const bool touched = host.StepTouchGestures(frame, dt, &result);
@@ -186,13 +209,13 @@ std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D
 }
 
 std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
-  return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, steps, input_held);
+  return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, &m_impl->shmupWorld, steps, input_held);
 }
 
 // The platform world keeps no tile changes of its own yet to copy into the
 // map state after the steps.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
-  return m_impl->StepQueuedWorld(*this, m_impl->platformQueue, steps, input_held);
+  return m_impl->StepQueuedWorld(*this, m_impl->platformQueue, nullptr, steps, input_held);
 }
 
 WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind kind) {

@@ -1,31 +1,113 @@
 // The worlds of the shoot-'em-up and the platform mode as the 2D game host
 // drives them between games. Neither world has actors yet: each keeps the
 // area or size its game opened with, the event actions scripts bound to it,
-// and counts what the host did to it.
+// the enemy and object types and movement programs defined for it, and
+// counts what the host did to it. The shoot-'em-up world also keeps its
+// spawn schedule and plays it step by step.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "runtime/game2d/worlds/actor_program.h"
 #include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/platform_object_def.h"
+#include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/game2d/worlds/wave_timetable.h"
 
 namespace torvex {
+
+/// One row of the shoot-'em-up spawn schedule, and the schedule.
+using TimelineEntry = WaveEntry2D;
+using ActionTimeline = WaveTimetable2D;
+/// One named movement program.
+using MoveProgram = ActorProgram;
+
+/// The shoot-'em-up world's kinds and actor classes.
+inline constexpr std::int32_t kShmupKindEnemy = 1, kShmupKindItem = 2, kShmupKindTrigger = 3, kShmupKindNpc = 4,
+                              kShmupKindProp = 5;
+inline constexpr std::int32_t kShmupClassEnemy = 2, kShmupClassItem = 4, kShmupClassTrigger = 5, kShmupClassNpc = 6,
+                              kShmupClassProp = 7;
+
+/// An enemy or object type of the shoot-'em-up world.
+struct ActionEnemyType {
+  std::string name;
+  std::int32_t kind = kShmupKindEnemy;
+  std::int32_t sprite = 0;
+  float radius = 12;
+  std::int32_t hp = 1;
+  std::string move, shot;
+  std::int32_t score = 0;
+  std::string drop;
+  float dropRate = 0;  ///< 0..1
+  std::string event;
+  bool returns = false;
+  bool boss = false;
+  std::int32_t actorClass = kShmupClassEnemy;  ///< an enemy's class follows its kind at spawn
+};
+
+/// Parses "[move name]" sections into `programs` (a known name gets the new
+/// steps in place); each faulty line adds a problem, never fatal.
+inline void ParseMovePrograms(std::string_view text, std::vector<MoveProgram>& programs,
+                              std::vector<ActorProgramProblem>& problems) {
+  ParseActorPrograms(text, programs, problems);
+}
+/// Installs the text's programs into `programs`; true when it had no
+/// problem, else `error` lists them one a line ("line N: ...").
+bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& programs, std::string* error);
 
 struct ActionWorld2D {
   float areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
   std::int32_t resets = 0;
   EventActionMap eventActions;
+  std::vector<ActionEnemyType> enemyTypes;
+  std::vector<MoveProgram> movePrograms;
+  ActionTimeline timeline;
 
-  /// Empties the world (the area is kept until set again).
-  void Reset() {
-    ++resets;
-    eventActions.clear();
-  }
+  /// Empties the world and its schedule (the area is kept until set again;
+  /// types and programs stay defined).
+  void Reset();
   void SetArea(float x, float y, float width, float height) {
     areaX = x;
     areaY = y;
     areaWidth = width;
     areaHeight = height;
   }
+  /// Replaces the type of exactly the same name, else appends it: its index.
+  std::int32_t DefineEnemy(const ActionEnemyType& type);
+  /// Null for an unknown name.
+  const ActionEnemyType* FindEnemy(std::string_view name) const;
+  bool LoadMoves(std::string_view text, std::string* error) {
+    return InstallMovePrograms(text, movePrograms, error);
+  }
+  /// One fixed step of the schedule: moves its clock on by `dt` and appends
+  /// to `due` each row that fell due (rows in time order, equal times in
+  /// table order; a spawn row once per spawn, its count 1 in the copy).
+  /// After an end row nothing more comes. The number appended.
+  std::int32_t AdvanceTimeline(float dt, std::vector<TimelineEntry>& due) { return timeline.Advance(dt, due); }
+  /// An end row was played: the stage is over.
+  bool StageEnded() const { return timeline.Stopped(); }
+};
+
+/// The platform world: its object types and movement programs.
+struct PlatformWorld2D {
+  std::vector<PlatformObjectDef> objectTypes;
+  std::vector<MoveProgram> movePrograms;
+  std::int32_t conditionRefreshes = 0;
+
+  /// Replaces the type of exactly the same name, else appends it: its index.
+  std::int32_t DefineObjectType(const PlatformObjectDef& type);
+  /// Null for an unknown name.
+  const PlatformObjectDef* FindObjectType(std::string_view name) const;
+  bool LoadMoves(std::string_view text, std::string* error) {
+    return InstallMovePrograms(text, movePrograms, error);
+  }
+  /// Looks again at what depends on game-state values (the world has no
+  /// objects yet: only counted).
+  void RefreshConditions() { ++conditionRefreshes; }
 };
 
 struct PlatformModeHost {
@@ -33,13 +115,11 @@ struct PlatformModeHost {
   std::int32_t resets = 0, begins = 0;
   bool begun = false;
   EventActionMap eventActions;  ///< the platform world's
+  PlatformWorld2D world;
+  TileMap2D map;
+  bool mapLoaded = false;
 
-  void Reset() {
-    ++resets;
-    begun = false;
-    eventActions.clear();
-    width = height = 0;
-  }
+  void Reset();
   /// Opens the platform world at the game's size.
   void Begin(std::int32_t game_width, std::int32_t game_height) {
     ++begins;
@@ -47,6 +127,14 @@ struct PlatformModeHost {
     width = game_width;
     height = game_height;
   }
+  /// Reads a data text by name; false when it cannot.
+  using TextReader = std::function<bool(const std::string& name, std::string& text)>;
+  /// Reads "game2d/map/" + name; false with the error ("マップの名前が要ります",
+  /// or "マップを読めません: " + name and the reader's problems), the loaded
+  /// map then unchanged. The option is not used yet.
+  bool LoadMap(const std::string& name, const std::string& option, const TextReader& read, std::string* error);
+  /// The loaded map's colour, 0xRRGGBB.
+  std::int32_t MapColor() const { return map.color; }
 };
 
 }  // namespace torvex

@@ -1,0 +1,80 @@
+// What the stage scripts hand the action modes before a game runs: enemy
+// and object types from tables, the shoot-'em-up spawn schedule, and the
+// movement programs of the current mode's world.
+#include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/game2d_table_rows.h"
+
+namespace torvex {
+namespace {
+
+// The table of that name, or null with the store's message (else one of
+// the host's own).
+const DataTable* ContentTable(DataTableCache& tables, const std::string& name, std::string* error) {
+  error->clear();
+  const DataTable* table = tables.Load(name, error);
+  if (table == nullptr && error->empty()) *error = "表を読めません: " + name;
+  return table;
+}
+
+}  // namespace
+
+std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::string* error) {
+  Impl& s = *m_impl;
+  const DataTable* table = ContentTable(s.tables, name, error);
+  if (table == nullptr) return -1;
+  const SpriteLookup2D lookup = [&s](const std::string& reference) { return s.sheets.FindSheetFrame(reference); };
+  std::int32_t defined = 0;
+  const bool platform = s.mode == kGame2DPlatform;
+  for (int row = 0; row < table->RowCount(); ++row) {
+    const std::string type_name = TableRowName(*table, row);
+    if (type_name.empty()) continue;
+    const TableRowReader reader(*table, row);
+    if (platform) {
+      const auto note = [&name](const std::string& line) { Game2DLog("敵の表 " + name + " の " + line); };
+      if (s.platformHost.world.DefineObjectType(PlatformTypeFromRow(reader, type_name, lookup, note)) >= 0) {
+        ++defined;
+      }
+    } else if (s.shmupWorld.DefineEnemy(ShmupTypeFromRow(reader, type_name, lookup)) >= 0) {
+      ++defined;
+    }
+  }
+  const std::string counts =
+      ": " + std::to_string(table->RowCount()) + " 行 → 型 " + std::to_string(defined);
+  Game2DLog(platform ? "物の表 " + name + "（アクション）" + counts : "敵の表 " + name + counts);
+  return defined;
+}
+
+std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* error) {
+  ActionTimeline& timeline = m_impl->shmupWorld.timeline;
+  const DataTable* table = ContentTable(m_impl->tables, name, error);
+  if (table == nullptr) return -1;
+  timeline.Reset();
+  for (int row = 0; row < table->RowCount(); ++row) timeline.Add(TimelineEntryFromRow(TableRowReader(*table, row)));
+  timeline.Finalize();
+  Game2DLog("時刻表 " + name + ": " + std::to_string(table->RowCount()) + " 行");
+  return table->RowCount();
+}
+
+std::int32_t Game2DHost::LoadMoves(const std::string& name, std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  std::string text;
+  if (!s.ReadDataText(name, text)) {
+    *error = "読めません: " + name;
+    return -1;
+  }
+  std::vector<MoveProgram> programs;
+  std::vector<ActorProgramProblem> problems;
+  ParseMovePrograms(text, programs, problems);
+  for (const ActorProgramProblem& problem : problems) {
+    Game2DLog("動きの手順 " + name + " " + std::to_string(problem.line) + " 行: " + problem.message);
+  }
+  if (s.mode == kGame2DPlatform) {
+    s.platformHost.world.LoadMoves(text, error);
+  } else {
+    s.shmupWorld.LoadMoves(text, error);
+  }
+  return static_cast<std::int32_t>(programs.size());
+}
+
+}  // namespace torvex

@@ -1,0 +1,36 @@
+// The column vocabulary of the 2D action modes' tables: one table row as a
+// shoot-'em-up enemy type, a platform object type or a spawn-schedule row,
+// with the defaults of absent columns and unreadable cells.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/game2d/tables/table_row_reader.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+
+namespace torvex {
+
+/// The row's name: its "id" cell, else its first cell (empty without
+/// columns).
+std::string TableRowName(const DataTable& table, int row);
+/// A drop rate as written: above 1 a percentage, then kept in 0..1.
+float NormalizeDropRate(float rate);
+/// "item", "trigger", "npc" and "prop" in any case (the word whole, blanks
+/// included) set the kind and actor class; any other word keeps an enemy.
+void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type);
+/// Row `row` as a shoot-'em-up type named `name`.
+ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& name, const SpriteLookup2D& lookup);
+/// Row `row` as a platform object type named `name`; each problem of the
+/// row (an unknown behaviour, unreadable anims entries) goes to `note`.
+PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::string& name,
+                                      const SpriteLookup2D& lookup,
+                                      const std::function<void(const std::string& line)>& note);
+/// The "kind" word of a schedule row, trimmed and in any case: "event" 1,
+/// "end" 2, anything else 0 (spawn).
+WaveKind2D TimelineKindOf(std::string_view word);
+TimelineEntry TimelineEntryFromRow(const TableRowReader& row);
+
+}  // namespace torvex

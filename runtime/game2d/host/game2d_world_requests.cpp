@@ -1,0 +1,134 @@
+// The host's side of what the worlds and the event actions ask for while a
+// game runs (sounds, effect sprites, shakes, game-state values, schedule
+// switches), and the map load that resets the view's colour and effects.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/game2d/host/game2d_host_impl.h"
+
+namespace torvex {
+using namespace game2d_host;
+namespace {
+
+// The sprite of an effect request: the explosion for an empty name, else
+// the named animation of the first sheet that has one; 0 for none.
+std::int32_t EffectRequestSprite(const Game2DSheetList& sheets, const WellKnownSprites2D& well_known,
+                                 const std::string& name) {
+  if (name.empty()) return well_known.explode;
+  for (std::int32_t sheet = 0; sheet < sheets.Count(); ++sheet) {
+    const std::int32_t animation = sheets.Sheet(sheet)->definition.FindAnimation(name);
+    if (animation >= 0) return MakeAnimationId(sheet, animation);
+  }
+  return 0;
+}
+
+// One pass of the sprite's animation, else the default length.
+float EffectRequestSeconds(const Game2DSheetList& sheets, std::int32_t id) {
+  if (!IsAnimationId(id)) return kDefaultEffectSeconds;
+  const LoadedSheet2D* sheet = sheets.Sheet(SheetOfId(id));
+  const SpriteAnimation2D* animation = sheet != nullptr ? sheet->definition.Animation(IndexOfId(id)) : nullptr;
+  if (animation == nullptr || !(animation->fps > 0) || animation->frames.empty()) return kDefaultEffectSeconds;
+  return static_cast<float>(animation->frames.size()) / animation->fps;
+}
+
+float SeDistanceValue(float value) { return std::isfinite(value) && value >= 0 ? value : 0.0f; }
+
+}  // namespace
+
+void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
+  Impl& s = *m_impl;
+  switch (request.type) {
+    case kWorldRequestSound: {
+      const SoundSpec2D sound = ParseSoundSpec(request.name);
+      const float width = static_cast<float>(s.width), height = static_cast<float>(s.height);
+      float pan = 0;
+      if (sound.panGiven) {
+        pan = sound.pan;
+      } else if (width >= 1) {
+        pan = ((request.x - s.cameraX) / width * 2 - 1) * 0.5f;
+      }
+      pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+      float volume = sound.volume;
+      if (s.seFar > s.seNear) {
+        const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
+        const float listener_x = s.cameraX + width / zoom * 0.5f, listener_y = s.cameraY + height / zoom * 0.5f;
+        volume *= DistanceFade(s.seNear, s.seFar, request.x, request.y, listener_x, listener_y);
+      }
+      if (!(volume > 0) || s.sePlayer == nullptr) return;
+      s.sePlayer->Play(sound.name, std::min(volume, 1.0f), pan);
+      return;
+    }
+    case kWorldRequestEffect: {
+      s.wellKnown.Refresh(s.sheets);
+      const std::int32_t sprite = EffectRequestSprite(s.sheets, s.wellKnown, request.name);
+      if (sprite == 0) return;
+      if (s.effectSprites.size() >= kMaxEffectSprites) s.effectSprites.erase(s.effectSprites.begin());
+      s.effectSprites.push_back({sprite, request.x, request.y, 0, EffectRequestSeconds(s.sheets, sprite)});
+      return;
+    }
+    case kWorldRequestShake: Shake(request.value, request.value2); return;
+    case kWorldRequestSetState:
+    case kWorldRequestAddState: {
+      if (!std::isfinite(request.value)) return;
+      const double value = std::clamp(static_cast<double>(request.value), -9.0e18, 9.0e18);
+      if (request.type == kWorldRequestSetState) {
+        s.gameVariables.SetInteger(request.name, static_cast<std::int64_t>(std::trunc(value)));
+      } else {
+        s.gameVariables.AddInteger(request.name, static_cast<std::int64_t>(std::nearbyint(value)));
+      }
+      if (s.mode == kGame2DPlatform) s.platformHost.world.RefreshConditions();
+      return;
+    }
+    case kWorldRequestSchedule: {
+      std::string error;
+      if (LoadTimeline(request.name, &error) < 0) {
+        Game2DLog("時刻表を切り替えられません: " + request.name + " " + error);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  if (!s.active) {
+    *error = "begin の前です";
+    return false;
+  }
+  if (s.running) {
+    *error = "遊んでいる最中は読めません";
+    return false;
+  }
+  std::int32_t color = 0;
+  if (s.mode == kGame2DPlatform) {
+    const auto read = [&s](const std::string& path, std::string& text) { return s.ReadDataText(path, text); };
+    if (!s.platformHost.LoadMap(name, option, read, error)) return false;
+    color = s.platformHost.MapColor();
+  } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
+    IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? s.rpgHost : s.tacticsHost;
+    if (genre == nullptr) {
+      *error = "マップを読めません: " + name;
+      return false;
+    }
+    if (!genre->LoadMap(name, s.mode == kGame2DRpg ? option : std::string(), &color, error)) return false;
+  } else {
+    *error = "アクション・RPG のモード（begin の 4 つ目に \"platform\"・\"rpg\"）ではありません";
+    return false;
+  }
+  const std::uint32_t rgb = static_cast<std::uint32_t>(color);
+  s.clearColor = 0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
+  s.effectSprites.clear();
+  return true;
+}
+
+std::uint32_t Game2DHost::ClearColor() const { return m_impl->clearColor; }
+const std::vector<EffectSprite2D>& Game2DHost::EffectSprites() const { return m_impl->effectSprites; }
+
+void Game2DHost::SetSeDistance(float near, float far) {
+  m_impl->seNear = SeDistanceValue(near);
+  m_impl->seFar = SeDistanceValue(far);
+}
+
+}  // namespace torvex

@@ -1,0 +1,601 @@
+// The action modes' content and the world requests: table rows as enemy
+// and object types, spawn schedules played in order, movement programs
+// with their problems, maps and their clear colour, and the host's side of
+// sounds, effect sprites and game-state requests.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game2d/config_access_fake.h"
+#include "game2d/picture_platform_stub.h"
+#include "runtime/bind/subsystem_module.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_module.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_table_rows.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/worlds/world_request.h"
+
+namespace torvex {
+namespace {
+
+std::vector<std::string>& ContentLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+DataTable MakeTable(const std::string& text) {
+  DataTable table;
+  std::string error;
+  EXPECT_TRUE(table.Parse("t", text, &error)) << error;
+  return table;
+}
+
+// ---- table rows ----
+
+TEST(Game2DTableRows, DropRatesAbove1ArePercentagesAndStayIn0To1) {
+  const std::pair<float, float> cases[] = {{1, 1}, {2, 0.02f}, {50, 0.5f}, {-3, 0}, {0.25f, 0.25f}, {1.5f, 0.015f}};
+  for (const auto& [written, want] : cases) EXPECT_FLOAT_EQ(NormalizeDropRate(written), want) << written;
+}
+
+TEST(Game2DTableRows, ShmupKindWordsAreWholeWordsInAnyCase) {
+  struct Case {
+    const char* word;
+    std::int32_t kind, actor_class;
+  };
+  const Case cases[] = {
+      {"Trigger", 3, 5}, {"TRIGGER", 3, 5}, {" Trigger", 1, 2}, {"item", 2, 4}, {"Npc", 4, 6},
+      {"prop", 5, 7},    {"enemy", 1, 2},   {"boss", 1, 2},     {"", 1, 2},
+  };
+  for (const Case& c : cases) {
+    ActionEnemyType type;
+    ApplyShmupKindWord(c.word, type);
+    EXPECT_EQ(type.kind, c.kind) << '"' << c.word << '"';
+    EXPECT_EQ(type.actorClass, c.actor_class) << '"' << c.word << '"';
+  }
+}
+
+TEST(Game2DTableRows, ShmupRowTakesItsColumnsAndDefaults) {
+  const DataTable table = MakeTable(
+      "id,kind,sprite,radius,hp,score,drop_rate,return,boss,move\n"
+      "bat,item,bat_fly,5.5,3,200,25,1,0,zigzag\n"
+      "owl,,,x,y,,,,7,\n");
+  const SpriteLookup2D lookup = [](const std::string& ref) { return ref == "bat_fly" ? 77 : 0; };
+  const ActionEnemyType bat = ShmupTypeFromRow(TableRowReader(table, 0), "bat", lookup);
+  EXPECT_EQ(bat.kind, 2);
+  EXPECT_EQ(bat.sprite, 77);
+  EXPECT_FLOAT_EQ(bat.radius, 5.5f);
+  EXPECT_EQ(bat.hp, 3);
+  EXPECT_EQ(bat.score, 200);
+  EXPECT_FLOAT_EQ(bat.dropRate, 0.25f);
+  EXPECT_TRUE(bat.returns);
+  EXPECT_FALSE(bat.boss);
+  EXPECT_EQ(bat.move, "zigzag");
+  // Unreadable cells take their defaults; an empty kind cell is an enemy.
+  const ActionEnemyType owl = ShmupTypeFromRow(TableRowReader(table, 1), "owl", lookup);
+  EXPECT_EQ(owl.kind, 1);
+  EXPECT_EQ(owl.sprite, 0);
+  EXPECT_FLOAT_EQ(owl.radius, 12);
+  EXPECT_EQ(owl.hp, 1);
+  EXPECT_TRUE(owl.boss);
+}
+
+TEST(Game2DTableRows, PlatformRowSizeBehaviourGravityAndIdleSprite) {
+  const DataTable table = MakeTable(
+      "id,radius,w,behavior,gravity,anims,kind\n"
+      "a,10,,,,,item\n"
+      "b,10,8,walk + FLY,,,\n"
+      "c,,,walk+swim,,,npc\n"
+      "d,,,fly,1,idle=slime_idle;run=slime_run;wave=x;jump,\n");
+  const SpriteLookup2D lookup = [](const std::string& ref) {
+    return ref == "slime_idle" ? 11 : ref == "slime_run" ? 12 : 0;
+  };
+  std::vector<std::string> notes;
+  const auto note = [&notes](const std::string& line) { notes.push_back(line); };
+  const PlatformObjectDef a = PlatformTypeFromRow(TableRowReader(table, 0), "a", lookup, note);
+  EXPECT_EQ(a.kind, 2);
+  EXPECT_FLOAT_EQ(a.width, 20);
+  EXPECT_FLOAT_EQ(a.height, 20);
+  EXPECT_TRUE(a.gravity);
+  const PlatformObjectDef b = PlatformTypeFromRow(TableRowReader(table, 1), "b", lookup, note);
+  EXPECT_FLOAT_EQ(b.width, 8);
+  EXPECT_FLOAT_EQ(b.height, 20);
+  EXPECT_EQ(b.behavior, 9u);
+  EXPECT_FALSE(b.gravity) << "a flyer falls only when its row says so";
+  EXPECT_TRUE(notes.empty());
+  const PlatformObjectDef c = PlatformTypeFromRow(TableRowReader(table, 2), "c", lookup, note);
+  EXPECT_EQ(c.kind, 3);
+  EXPECT_EQ(c.behavior, 0u);
+  EXPECT_FLOAT_EQ(c.width, 16);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "c: 知らない振る舞い walk+swim");
+  notes.clear();
+  const PlatformObjectDef d = PlatformTypeFromRow(TableRowReader(table, 3), "d", lookup, note);
+  EXPECT_TRUE(d.gravity);
+  EXPECT_EQ(d.sprite, 11) << "the idle animation stands in for a missing sprite";
+  EXPECT_EQ(d.anims[kAnimRun], 12);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "d の anims: 読めない所 wave=x (知らない状態); jump (= がありません)");
+}
+
+TEST(Game2DTableRows, TimelineRowsKindsCountsAndDefaults) {
+  const std::pair<const char*, WaveKind2D> kinds[] = {
+      {" End ", WaveKind2D::End}, {"END", WaveKind2D::End},     {"\tevent\r\n", WaveKind2D::Event},
+      {"stop", WaveKind2D::Spawn}, {"", WaveKind2D::Spawn},     {"ending", WaveKind2D::Spawn},
+  };
+  for (const auto& [word, want] : kinds) EXPECT_EQ(TimelineKindOf(word), want) << '"' << word << '"';
+
+  const DataTable table = MakeTable("time,type,count,x,interval\n1.5,bat,0,40,0.25\n2,owl,-5,x,\n3,,7,,\n");
+  const std::int32_t want_counts[] = {1, 1, 7};
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(TimelineEntryFromRow(TableRowReader(table, row)).count, want_counts[row]);
+  const TimelineEntry first = TimelineEntryFromRow(TableRowReader(table, 0));
+  EXPECT_EQ(first.kind, WaveKind2D::Spawn) << "no kind column: every row spawns";
+  EXPECT_FLOAT_EQ(first.time, 1.5f);
+  EXPECT_FLOAT_EQ(first.x, 40);
+  EXPECT_FLOAT_EQ(first.interval, 0.25f);
+  EXPECT_EQ(TimelineEntryFromRow(TableRowReader(table, 1)).x, 0) << "an unreadable number is 0";
+}
+
+TEST(Game2DWorldRequestRules, SoundSpecsAndDistanceFade) {
+  struct Case {
+    const char* spec;
+    const char* name;
+    float volume, pan;
+    bool volume_given, pan_given;
+  };
+  const Case cases[] = {
+      {"hit", "hit", 1, 0, false, false},
+      {"hit\t0.3\t-1", "hit", 0.3f, -1, true, true},
+      {"hit\t0.3", "hit", 0.3f, 0, true, false},
+      {"hit\tloud\t0.5", "hit", 1, 0.5f, false, true},
+      {"a b\t\t", "a b", 1, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    const SoundSpec2D sound = ParseSoundSpec(c.spec);
+    EXPECT_EQ(sound.name, c.name) << c.spec;
+    EXPECT_FLOAT_EQ(sound.volume, c.volume) << c.spec;
+    EXPECT_FLOAT_EQ(sound.pan, c.pan) << c.spec;
+    EXPECT_EQ(sound.volumeGiven, c.volume_given) << c.spec;
+    EXPECT_EQ(sound.panGiven, c.pan_given) << c.spec;
+  }
+  EXPECT_FLOAT_EQ(DistanceFade(100, 50, 1000, 0, 0, 0), 1) << "far <= near: no fade";
+  EXPECT_FLOAT_EQ(DistanceFade(0, 300, 150, 0, 0, 0), 0.5f);
+  EXPECT_FLOAT_EQ(DistanceFade(100, 300, 60, 80, 0, 0), 1) << "within near";
+  EXPECT_FLOAT_EQ(DistanceFade(100, 300, 300, 0, 0, 0), 0);
+}
+
+// ---- the host ----
+
+class RecordingSePlayer final : public game2d::IGame2DSePlayer {
+ public:
+  struct Played {
+    std::string name;
+    float volume, pan;
+  };
+  std::vector<Played> played;
+  bool Define(const std::string&, const std::string&) override { return true; }
+  bool Play(const std::string& name, float volume, float pan) override {
+    played.push_back({name, volume, pan});
+    return true;
+  }
+  void UnloadAll() override {}
+  std::int32_t PlayVoice(const std::string&, float, float) override { return -1; }
+  void StopVoice(std::int32_t) override {}
+  float Length(const std::string&) override { return -1; }
+};
+
+// Frames 1/60 s apart, each with no input.
+class ContentDriver final : public IGame2DFrameDriver {
+ public:
+  double now = 5.0;
+  void BeginRun() override {}
+  bool PollInput(Game2DRawInput& input) override {
+    now += 1.0 / 60.0;
+    input = Game2DRawInput{};
+    return true;
+  }
+  void PresentFrame() override {}
+  void EndRun() override {}
+  bool QuitRequested() override { return false; }
+  double NowSeconds() override { return now; }
+  std::uint32_t DisplayGeneration() override { return 0; }
+};
+
+class ContentPlatform final : public testing::PicturePlatformStub {
+ public:
+  RecordingSePlayer se;
+  game2d::IGame2DSePlayer* SePlayer() override { return &se; }
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override { return std::make_unique<ContentDriver>(); }
+};
+
+class ContentTexts final : public game2d::IDataTextSource {
+ public:
+  std::map<std::string, std::string> texts;
+  bool ReadText(const std::string& name, std::string& text) override {
+    const auto it = texts.find(name);
+    if (it == texts.end()) return false;
+    text = it->second;
+    return true;
+  }
+};
+
+class Game2DContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGame2DLogSink([](const char* line) { ContentLogLines().emplace_back(line); });
+    host().SetPlatform(&m_platform);
+    host().SetTextSource(&m_texts);
+    host().End();
+    ContentLogLines().clear();
+  }
+  void TearDown() override {
+    host().End();
+    host().SetTextSource(nullptr);
+    host().SetPlatform(nullptr);
+    ResetGame2DLogForTest();
+  }
+  static Game2DHost& host() { return Game2DHost::Instance(); }
+  static std::vector<std::string>& lines() { return ContentLogLines(); }
+  static std::int32_t Call(const std::string& method, const std::vector<std::string>& args) {
+    std::vector<Game2DScriptBinding::Value> values;
+    for (const std::string& arg : args) values.push_back(Game2DScriptBinding::Value::Text(arg));
+    Game2DScriptBinding::Value out;
+    EXPECT_TRUE(Game2DScriptBinding::Invoke(method, values, &out)) << method;
+    return static_cast<std::int32_t>(out.number);
+  }
+  // Every row of the schedule that falls due within `seconds`, in steps of
+  // 1/60 s, as "type@time" ("end@time" for the end row).
+  static std::vector<std::string> PlaySchedule(float seconds) {
+    std::vector<std::string> played;
+    std::vector<TimelineEntry> due;
+    for (int step = 0; step < static_cast<int>(seconds * 60); ++step) {
+      due.clear();
+      host().ShmupWorld().AdvanceTimeline(1.0f / 60.0f, due);
+      for (const TimelineEntry& e : due) {
+        std::string time = std::to_string(e.time);
+        time.erase(time.find_last_not_of('0') + 1);
+        played.push_back((e.kind == WaveKind2D::End ? "end" : e.type) + "@" + time);
+      }
+    }
+    return played;
+  }
+  ContentPlatform m_platform;
+  ContentTexts m_texts;
+};
+
+TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
+  RegisterGame2DContentMethods();
+  // No "id" column: the first column names the types; a blank name is
+  // skipped; a second row of a name replaces the first and both count.
+  m_texts.texts["table/content_foes.csv"] = "name,hp,kind\nbat,2,\n,9,\nbat,5,trigger\nowl,1,prop\n";
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_foes.csv"}), 3);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 敵の表 content_foes.csv: 4 行 → 型 3\n"});
+  const ActionEnemyType* bat = host().ShmupWorld().FindEnemy("bat");
+  ASSERT_NE(bat, nullptr) << "free mode defines shoot-'em-up types";
+  EXPECT_EQ(bat->hp, 5);
+  EXPECT_EQ(bat->kind, 3);
+  EXPECT_EQ(host().ShmupWorld().enemyTypes.size(), 2u);
+
+  // The platform mode defines object types, and logs a row's problem.
+  m_texts.texts["table/content_things.csv"] = "id,behavior\nslime,walk+swim\n";
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  lines().clear();
+  std::string error;
+  EXPECT_EQ(host().DefineEnemiesFromTable("content_things.csv", &error), 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 敵の表 content_things.csv の slime: 知らない振る舞い walk+swim\n",
+                         "[Game2D] 物の表 content_things.csv（アクション）: 1 行 → 型 1\n"}));
+  EXPECT_NE(host().PlatformHost().world.FindObjectType("slime"), nullptr);
+
+  // A table that cannot be had fails; the script call answers 0 and logs why.
+  EXPECT_EQ(host().DefineEnemiesFromTable("content_none.csv", &error), -1);
+  EXPECT_EQ(error, "cannot read table/content_none.csv");
+  EXPECT_EQ(host().DefineEnemiesFromTable("../x", &error), -1);
+  EXPECT_EQ(error, "bad table name: ../x");
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_none.csv"}), 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{
+                         "[Game2D] Game2D.defineEnemiesFromTable: cannot read table/content_none.csv\n"});
+}
+
+TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissingTable) {
+  RegisterGame2DContentMethods();
+  m_texts.texts["table/content_stage.csv"] =
+      "time,kind,type,count\n"
+      "0.5,spawn,late,\n"
+      "0.25,,first,0\n"
+      "0.5,stop,tie,-5\n"
+      "0.75, End ,,\n"
+      "1,spawn,never,\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 5);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 時刻表 content_stage.csv: 5 行\n"});
+  EXPECT_EQ(PlaySchedule(1.5f), (std::vector<std::string>{"first@0.25", "late@0.5", "tie@0.5", "end@0.75"}));
+  EXPECT_TRUE(host().ShmupWorld().StageEnded());
+
+  // A missing table keeps the schedule there is; so does a switch request
+  // that names one, which is logged.
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_EQ(host().LoadTimeline("content_stage.csv", &error), 5);
+  EXPECT_EQ(host().LoadTimeline("content_gone.csv", &error), -1);
+  EXPECT_EQ(error, "cannot read table/content_gone.csv");
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_gone.csv"}), 0);
+  WorldRequest2D request;
+  request.type = kWorldRequestSchedule;
+  request.name = "content_gone.csv";
+  host().RunWorldRequest(request);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] Game2D.loadTimeline: cannot read table/content_gone.csv\n",
+                         "[Game2D] 時刻表を切り替えられません: content_gone.csv cannot read table/content_gone.csv\n"}));
+  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 5u);
+  EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"first@0.25"});
+
+  // An empty table empties the schedule; the switch request loads one.
+  m_texts.texts["table/content_empty.csv"] = "time,type\n";
+  request.name = "content_empty.csv";
+  host().RunWorldRequest(request);
+  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 0u);
+  EXPECT_EQ(lines().back(), "[Game2D] 時刻表 content_empty.csv: 0 行\n");
+
+  // The platform mode has no schedule: the call says so once.
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 0);
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 0);
+  EXPECT_EQ(lines().size(), 1u);
+  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 0u);
+}
+
+TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {
+  RegisterGame2DContentMethods();
+  m_texts.texts["moves/wave"] = "[move dive]\nmoveby 0 40 1\nfly away\n[move back]\nwait 1\nmoveto 1\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  lines().clear();
+  std::string error;
+  EXPECT_EQ(host().LoadMoves("moves/wave", &error), 2);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[0].rfind("[Game2D] 動きの手順 moves/wave 3 行: ", 0), 0u) << lines()[0];
+  EXPECT_EQ(lines()[1].rfind("[Game2D] 動きの手順 moves/wave 6 行: ", 0), 0u) << lines()[1];
+  ASSERT_EQ(error.find('\n'), error.rfind('\n')) << error;
+  EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+  EXPECT_NE(error.find("\nline 6: "), std::string::npos) << error;
+  EXPECT_EQ(host().ShmupWorld().movePrograms.size(), 2u) << "the readable programs are installed";
+
+  // The script call answers the count and still logs the problems.
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadMoves", {"moves/wave"}), 2);
+  EXPECT_EQ(lines().back().rfind("[Game2D] Game2D.loadMoves: line 3: ", 0), 0u) << lines().back();
+  EXPECT_EQ(host().LoadMoves("moves/none", &error), -1);
+  EXPECT_EQ(error, "読めません: moves/none");
+  EXPECT_EQ(host().LoadMoves("", &error), -1);
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  m_texts.texts["moves/hop"] = "[move hop]\nmoveby 0 -8 0.2\n";
+  EXPECT_EQ(host().LoadMoves("moves/hop", &error), 1);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(host().PlatformHost().world.movePrograms.size(), 1u) << "the platform world gets them";
+}
+
+TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {
+  RegisterGame2DContentMethods();
+  m_texts.texts["game2d/map/cave"] = "tmap 1\nsize 4 4\ncolor 0x336699\n";
+  m_texts.texts["game2d/map/broken"] = "tmap 2\n";
+  std::string error;
+  EXPECT_FALSE(host().LoadMap("cave", "", &error));
+  EXPECT_EQ(error, "begin の前です");
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  EXPECT_FALSE(host().LoadMap("cave", "", &error));
+  EXPECT_EQ(error, "アクション・RPG のモード（begin の 4 つ目に \"platform\"・\"rpg\"）ではありません");
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  host().SetClearColor(0xFF000000u);
+  m_platform.pictures["fx.png"] = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF)};
+  m_texts.texts["fx.txt"] = "rect a 0 0 4 4\nanim explode a\n";
+  ASSERT_TRUE(host().LoadAtlas("fx", "fx.png", "fx.txt", &error)) << error;
+  WorldRequest2D effect;
+  effect.type = kWorldRequestEffect;
+  host().RunWorldRequest(effect);
+  ASSERT_EQ(host().EffectSprites().size(), 1u);
+
+  const struct {
+    const char* name;
+    const char* error;
+  } failures[] = {{"", "マップの名前が要ります"}, {"gone", "マップを読めません: gone"}};
+  for (const auto& f : failures) {
+    EXPECT_FALSE(host().LoadMap(f.name, "", &error));
+    EXPECT_EQ(error, f.error);
+  }
+  EXPECT_FALSE(host().LoadMap("broken", "", &error));
+  EXPECT_EQ(error.rfind("マップを読めません: broken\n行 1: ", 0), 0u) << error;
+  EXPECT_EQ(host().ClearColor(), 0xFF000000u) << "a failed load changes nothing";
+  EXPECT_EQ(host().EffectSprites().size(), 1u);
+
+  EXPECT_EQ(Call("Game2D.loadMap", {"cave"}), 1);
+  const std::uint32_t color = host().ClearColor();
+  EXPECT_EQ(color & 0xFFu, 51u);
+  EXPECT_EQ((color >> 8) & 0xFFu, 102u);
+  EXPECT_EQ((color >> 16) & 0xFFu, 153u);
+  EXPECT_EQ(color >> 24, 255u);
+  EXPECT_TRUE(host().EffectSprites().empty());
+}
+
+TEST_F(Game2DContentTest, EffectRequestsKeepThe256NewestAndLastTheirAnimation) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.pictures["fx.png"] = {8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 0xFF)};
+  m_texts.texts["fx.txt"] = "rect a 0 0 4 4\nrect b 4 0 4 4\nrect explode 0 0 4 4\nanim burst a b a fps 6\n";
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("fx", "fx.png", "fx.txt", &error)) << error;
+  WorldRequest2D effect;
+  effect.type = kWorldRequestEffect;
+  for (const char* name : {"nothing", "a"}) {
+    effect.name = name;
+    host().RunWorldRequest(effect);
+  }
+  EXPECT_TRUE(host().EffectSprites().empty()) << "only animations are looked for by name";
+
+  effect.name = "";
+  host().RunWorldRequest(effect);
+  ASSERT_EQ(host().EffectSprites().size(), 1u);
+  EXPECT_EQ(host().EffectSprites()[0].frame, host().FindSheetFrame("fx:explode"));
+  EXPECT_FLOAT_EQ(host().EffectSprites()[0].length, 0.4f) << "a still explosion lasts 0.4 s";
+  effect.name = "burst";
+  for (int i = 1; i <= 256; ++i) {
+    effect.x = static_cast<float>(i);
+    host().RunWorldRequest(effect);
+  }
+  const std::vector<EffectSprite2D>& sprites = host().EffectSprites();
+  ASSERT_EQ(sprites.size(), 256u);
+  EXPECT_FLOAT_EQ(sprites.front().x, 1) << "the 257th pushed out the oldest";
+  EXPECT_FLOAT_EQ(sprites.back().x, 256);
+  EXPECT_EQ(sprites.back().frame, host().FindSheetFrame("fx:burst"));
+  EXPECT_FLOAT_EQ(sprites.back().length, 0.5f) << "three frames at 6 a second";
+  EXPECT_FLOAT_EQ(sprites.back().elapsed, 0);
+}
+
+TEST_F(Game2DContentTest, SoundRequestsArePannedAcrossTheViewAndFadedByDistance) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().SetCamera(100, 50);
+  struct Case {
+    const char* name;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"hit", 100, 0},          // the view's left edge
+      {"hit", 420, 0},          // its right edge
+      {"hit", 260, 0},          // the middle
+      {"far", 5000, 0},         // off the view: fully right
+      {"hit\t0.3\t-1", 420, 0}, // volume and pan given
+  };
+  WorldRequest2D request;
+  request.type = kWorldRequestSound;
+  for (const Case& c : cases) {
+    request.name = c.name;
+    request.x = c.x;
+    request.y = c.y;
+    host().RunWorldRequest(request);
+  }
+  const auto& played = m_platform.se.played;
+  ASSERT_EQ(played.size(), 5u);
+  const float want_pans[] = {-0.5f, 0.5f, 0, 1, -1};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(played[i].pan, want_pans[i]) << i;
+  EXPECT_EQ(played[4].name, "hit");
+  EXPECT_FLOAT_EQ(played[4].volume, 0.3f);
+  EXPECT_FLOAT_EQ(played[0].volume, 1);
+
+  // With a distance range the listener is the view's centre (zoom 2:
+  // 80 x 45 from the corner); silence plays nothing.
+  m_platform.se.played.clear();
+  host().SetZoom(2);
+  host().SetSeDistance(100, 300);
+  const Case placed[] = {{"near", 180, 95}, {"half", 380, 95}, {"gone", 480, 95}, {"quiet\t0.3", 380, 95}};
+  for (const Case& c : placed) {
+    request.name = c.name;
+    request.x = c.x;
+    request.y = c.y;
+    host().RunWorldRequest(request);
+  }
+  ASSERT_EQ(played.size(), 3u);
+  EXPECT_FLOAT_EQ(played[0].volume, 1);
+  EXPECT_FLOAT_EQ(played[1].volume, 0.5f);
+  EXPECT_EQ(played[2].name, "quiet");
+  EXPECT_FLOAT_EQ(played[2].volume, 0.15f);
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  m_platform.se.played.clear();
+  request.name = "gone";
+  host().RunWorldRequest(request);
+  EXPECT_EQ(played.size(), 1u) << "a new game has no distance range";
+}
+
+TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  GameState& state = host().GameVariables();
+  state.Clear();
+  WorldRequest2D request;
+  request.name = "coins";
+  const struct {
+    std::int32_t type;
+    float value;
+    std::int64_t want;
+  } steps[] = {
+      {kWorldRequestSetState, 2.9f, 2},   {kWorldRequestAddState, 2.5f, 4},  {kWorldRequestAddState, 3.5f, 8},
+      {kWorldRequestSetState, -2.9f, -2}, {kWorldRequestAddState, -0.5f, -2}, {kWorldRequestAddState, 1.5f, 0},
+  };
+  const std::int32_t refreshes = host().PlatformHost().world.conditionRefreshes;
+  for (const auto& s : steps) {
+    request.type = s.type;
+    request.value = s.value;
+    host().RunWorldRequest(request);
+    EXPECT_EQ(state.GetInteger("coins", -99), s.want) << s.value;
+  }
+  EXPECT_EQ(host().PlatformHost().world.conditionRefreshes, refreshes + 6);
+  request.name = "fresh";
+  request.value = 3.5f;
+  host().RunWorldRequest(request);
+  EXPECT_EQ(state.GetInteger("fresh", -99), 4) << "an add makes the variable";
+  state.Clear();
+}
+
+TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {
+  RegisterGame2DContentMethods();
+  m_texts.texts["table/content_value.csv"] = "time,type\n1,a\n2,b\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  const auto answer = [](std::string_view method, const std::string& arg) -> double {
+    for (const ModuleQueryRow& row : kGame2DModule.objects[0].queries) {
+      if (row.method != method) continue;
+      ModuleQueryArg text;
+      text.isString = true;
+      text.text = arg;
+      const std::optional<BuiltinValue> value = row.fn(ModuleQuery{"Game2D", method, std::span(&text, 1)});
+      return value ? value->number : -100;
+    }
+    return -200;  // no row: the expression would not see the answer
+  };
+  EXPECT_EQ(answer("loadTimeline", "content_value.csv"), 2);
+  EXPECT_EQ(answer("defineEnemiesFromTable", "content_value.csv"), 2);
+  EXPECT_EQ(answer("loadMoves", "moves/none"), 0);
+  EXPECT_EQ(answer("loadMap", "cave"), 0);
+}
+
+TEST_F(Game2DContentTest, ShakeRequestsFollowThePlayersShakeSetting) {
+  testing::MapConfigAccess config;
+  host().SetConfigAccess(&config);
+  WorldRequest2D shake;
+  shake.type = kWorldRequestShake;
+  shake.value = 500;
+  shake.value2 = 8;
+  // The setting is read when a run starts; the world asks during a step.
+  for (const auto& [setting, want] : {std::pair{0, 0.0f}, {50, 4.0f}, {100, 8.0f}}) {
+    config.values["config.g2d.shake"] = setting;
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    host().SetModeStep(kGame2DShmup, [&shake](std::int32_t, bool, double) {
+      Game2DHost::Instance().RunWorldRequest(shake);
+      return std::string("clear");
+    });
+    EXPECT_EQ(host().Run(0), "clear");
+    EXPECT_FLOAT_EQ(host().ShakeStrength(), want) << setting;
+    EXPECT_EQ(host().ShakeRemaining() > 0, want > 0) << setting;
+  }
+  host().SetModeStep(kGame2DShmup, {});
+  host().SetConfigAccess(nullptr);
+}
+
+}  // namespace
+}  // namespace torvex
