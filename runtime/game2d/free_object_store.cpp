@@ -17,10 +17,62 @@ bool IsObjectNameByte(char c) {
          c == '_';
 }
 
+// NaN 0, else truncated toward zero within +-2147483000.
+std::int32_t SaturateObjectInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value > 2147483000.0f) return 2147483000;
+  if (value < -2147483000.0f) return -2147483000;
+  return static_cast<std::int32_t>(value);
+}
+
+constexpr const char* kFreePropertyNames[] = {"x",    "y",     "scale", "scalex",  "scaley", "rot",  "alpha",
+                                              "rgb",  "w",     "h",     "visible", "anim",   "flipx", "flipy",
+                                              "layer", "hit",  "text",  "size",    "pivotx", "pivoty"};
+
 }  // namespace
+
+std::int32_t FreePropertyCode(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (std::int32_t code = 0; code < static_cast<std::int32_t>(std::size(kFreePropertyNames)); ++code) {
+    if (lower == kFreePropertyNames[code]) return code;
+  }
+  return -1;
+}
 
 bool Game2DObjectStore::AddSpriteObject(const std::string& name, std::int32_t frame, float x, float y, float w,
                                         float h, std::int32_t layer, std::string* error) {
+  FreeObject object;
+  object.name = name;
+  object.frame = frame;
+  object.x = x;
+  object.y = y;
+  object.w = w > 0 ? w : 0;
+  object.h = h > 0 ? h : 0;
+  object.layer = layer;
+  return AddObject(std::move(object), error);
+}
+
+bool Game2DObjectStore::AddRect(const std::string& name, float x, float y, float w, float h, std::uint32_t rgb,
+                                float alpha, std::int32_t layer, std::string* error) {
+  FreeObject object;
+  object.name = name;
+  object.kind = kFreeObjectRect;
+  object.x = x;
+  object.y = y;
+  object.w = w > 0 ? w : 0;
+  object.h = h > 0 ? h : 0;
+  object.pivotX = object.pivotY = 0;
+  object.rgb = rgb & 0xFFFFFFu;
+  object.alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+  object.layer = layer;
+  return AddObject(std::move(object), error);
+}
+
+bool Game2DObjectStore::AddObject(FreeObject object, std::string* error) {
+  const std::string& name = object.name;
   if (name.empty() || name.size() > kMaxObjectName || !std::all_of(name.begin(), name.end(), IsObjectNameByte)) {
     *error = "物の名前に使えない字があります: " + name;
     return false;
@@ -33,18 +85,68 @@ bool Game2DObjectStore::AddSpriteObject(const std::string& name, std::int32_t fr
     *error = "物が多すぎます";
     return false;
   }
-  FreeObject object;
-  object.name = name;
-  object.frame = frame;
-  object.x = x;
-  object.y = y;
-  object.w = w > 0 ? w : 0;
-  object.h = h > 0 ? h : 0;
-  object.layer = std::clamp(layer, 0, 99);
+  object.layer = std::clamp(object.layer, 0, 99);
   object.sequence = m_next_sequence++;
   m_index.emplace(name, m_objects.size());
   m_objects.push_back(std::move(object));
   return true;
+}
+
+bool Game2DObjectStore::GetValue(const std::string& name, std::int32_t code, float* value) const {
+  const auto it = m_index.find(name);
+  if (it == m_index.end()) return false;
+  const FreeObject& o = m_objects[it->second];
+  switch (code) {
+    case 0: *value = o.x; return true;
+    case 1: *value = o.y; return true;
+    case 2: case 3: *value = o.scaleX; return true;
+    case 4: *value = o.scaleY; return true;
+    case 5: *value = o.rot; return true;
+    case 6: *value = o.alpha; return true;
+    case 7: *value = static_cast<float>(o.rgb); return true;
+    case 8: *value = o.w; return true;
+    case 9: *value = o.h; return true;
+    case 10: *value = o.visible ? 1.0f : 0.0f; return true;
+    case 11: *value = static_cast<float>(o.anim); return true;
+    case 12: *value = o.flipX ? 1.0f : 0.0f; return true;
+    case 13: *value = o.flipY ? 1.0f : 0.0f; return true;
+    case 14: *value = static_cast<float>(o.layer); return true;
+    case 15: *value = o.hit ? 1.0f : 0.0f; return true;
+    case 17: *value = static_cast<float>(o.size); return true;
+    case 18: *value = o.pivotX; return true;
+    case 19: *value = o.pivotY; return true;
+    default: return false;
+  }
+}
+
+bool Game2DObjectStore::SetValue(const std::string& name, std::int32_t code, float value) {
+  FreeObject* found = Find(name);
+  if (found == nullptr || std::isnan(value)) return false;
+  FreeObject& o = *found;
+  switch (code) {
+    case 0: o.x = value; return true;
+    case 1: o.y = value; return true;
+    case 2: o.scaleX = o.scaleY = value; return true;
+    case 3: o.scaleX = value; return true;
+    case 4: o.scaleY = value; return true;
+    case 5: o.rot = value; return true;
+    case 6: o.alpha = std::clamp(value, 0.0f, 1.0f); return true;
+    case 7:
+      o.rgb = !(value > 0) ? 0u : value > 16777215.0f ? 0xFFFFFFu : static_cast<std::uint32_t>(std::floor(value));
+      return true;
+    case 8: o.w = value > 0 ? value : 0; return true;
+    case 9: o.h = value > 0 ? value : 0; return true;
+    case 10: o.visible = value != 0; return true;
+    case 11: o.anim = SaturateObjectInt(value); return true;
+    case 12: o.flipX = value != 0; return true;
+    case 13: o.flipY = value != 0; return true;
+    case 14: o.layer = std::clamp(SaturateObjectInt(value), 0, 99); return true;
+    case 15: o.hit = value != 0; return true;
+    case 17: o.size = value > 0 ? std::max(1, SaturateObjectInt(value)) : 1; return true;
+    case 18: o.pivotX = value; return true;
+    case 19: o.pivotY = value; return true;
+    default: return false;
+  }
 }
 
 FreeObject* Game2DObjectStore::Find(const std::string& name) {
@@ -73,7 +175,17 @@ void Game2DObjectStore::Draw(const DrawTools2D& tools) const {
   for (const FreeObject* object : BuildDrawList()) {
     vk2d::SpriteInstance2D instance;
     std::uint32_t texture = 0;
-    if (!ResolveSprite2D(*tools.sheets, object->frame, 0, object->x, object->y, 0, 1, &instance, &texture)) continue;
+    if (object->kind == kFreeObjectRect) {
+      // The plain texture's central square: a solid fill.
+      if (tools.discTexture == 0) continue;
+      texture = tools.discTexture;
+      instance.x = object->x;
+      instance.y = object->y;
+      instance.u0 = instance.v0 = 0.45f;
+      instance.u1 = instance.v1 = 0.55f;
+    } else if (!ResolveSprite2D(*tools.sheets, object->frame, 0, object->x, object->y, 0, 1, &instance, &texture)) {
+      continue;
+    }
     if (object->w > 0) instance.w = object->w;
     if (object->h > 0) instance.h = object->h;
     instance.w *= object->scaleX;

@@ -1,6 +1,7 @@
 // The free 2D mode's named objects, which the script places itself: for
-// now sprites cut from loaded sheets, each under a unique name, drawn in
-// layer order. Main thread only.
+// now sprites cut from loaded sheets and filled rectangles, each under a
+// unique name, drawn in layer order, with numeric properties read and
+// written by name. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,18 @@ namespace torvex {
 
 struct DrawTools2D;
 
+/// 0 sprite, 2 filled rectangle.
+inline constexpr std::int32_t kFreeObjectSprite = 0, kFreeObjectRect = 2;
+
+/// The code of a property name ("x", "y", "scale", "scalex", "scaley",
+/// "rot", "alpha", "rgb", "w", "h", "visible", "anim", "flipx", "flipy",
+/// "layer", "hit", "text", "size", "pivotx", "pivoty"; ASCII capitals
+/// allowed): 0..19, -1 for any other name.
+std::int32_t FreePropertyCode(const std::string& name);
+
 struct FreeObject {
   std::string name;
+  std::int32_t kind = kFreeObjectSprite;
   std::int32_t frame = 0;  ///< sprite id
   float x = 0, y = 0, w = 0, h = 0;  ///< w, h 0: the frame's own size
   float pivotX = 0.5f, pivotY = 0.5f;
@@ -23,6 +34,9 @@ struct FreeObject {
   std::uint32_t rgb = 0xFFFFFF;
   std::int32_t layer = 0;  ///< 0..99
   bool visible = true;
+  bool flipX = false, flipY = false, hit = false;
+  std::int32_t anim = 0;
+  std::int32_t size = 24;
   std::int32_t sequence = 0;
 };
 
@@ -35,15 +49,26 @@ class Game2DObjectStore final {
   /// 1..64 bytes of a-z A-Z 0-9 - . _, a name in use or a full store.
   bool AddSpriteObject(const std::string& name, std::int32_t frame, float x, float y, float w, float h,
                        std::int32_t layer, std::string* error);
+  /// A filled rectangle with its pivot at the top-left corner: w and h
+  /// not below 0, rgb cut to 24 bits, alpha held to 0..1 (NaN gives 0).
+  bool AddRect(const std::string& name, float x, float y, float w, float h, std::uint32_t rgb, float alpha,
+               std::int32_t layer, std::string* error);
   FreeObject* Find(const std::string& name);
+  /// False for an unknown name, code 16 (text) or one outside 0..19.
+  bool GetValue(const std::string& name, std::int32_t code, float* value) const;
+  /// False for an unknown name, codes 16 and 20 and up, and NaN; the value
+  /// is kept within the property's limits.
+  bool SetValue(const std::string& name, std::int32_t code, float value);
   std::int32_t Count() const { return static_cast<std::int32_t>(m_objects.size()); }
   void Clear();
   /// The visible objects by layer, then by creation.
   std::vector<const FreeObject*> BuildDrawList() const;
-  /// Each object of the draw list on batch layer 2.
+  /// Each object of the draw list on batch layer 2 (rectangles with the
+  /// plain texture).
   void Draw(const DrawTools2D& tools) const;
 
  private:
+  bool AddObject(FreeObject object, std::string* error);
   std::vector<FreeObject> m_objects;
   std::unordered_map<std::string, std::size_t> m_index;
   std::int32_t m_next_sequence = 0;

@@ -67,7 +67,10 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
     {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
     {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
-    {"on", Game2DFamilyQuery},            {"defineEnemiesFromTable", Game2DFamilyQuery},
+    {"on", Game2DFamilyQuery},            {"setWeather", Game2DFamilyQuery},
+    {"addRect", Game2DFamilyQuery},       {"setSprite", Game2DFamilyQuery},
+    {"sprite", Game2DFamilyQuery},        {"setResult", Game2DFamilyQuery},
+    {"elapsed", Game2DFamilyQuery},       {"defineEnemiesFromTable", Game2DFamilyQuery},
     {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
     {"loadMap", Game2DFamilyQuery},
 };

@@ -8,6 +8,7 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
@@ -96,6 +97,9 @@ void InstallGame2DHostHooks() {
   static RpgModeHost rpg;
   static TacticsModeHost tactics;
   host.AttachGenreHosts(&rpg, &tactics);
+  static GenrePluginModeSteps genre_steps;
+  host.SetGenreSteps(&genre_steps);
+  host.InstallModeSteps();
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;

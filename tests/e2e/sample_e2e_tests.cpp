@@ -838,6 +838,54 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
+// The sample laid out under `name` with the opening jumping to chapter 2
+// once the message window shows, played by the steps with the 2D test
+// input; the program's terminal output.
+std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file) {
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
+  EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  return log;
+}
+
+// The 2D walk of chapter 2 (system/walk): ひと休みして遊ぶ, Right held until
+// the square stands at the right wall (at rest there, against its golden),
+// then Down until it reaches the goal: the walk ends as clear, the square
+// rests on the goal (its golden) and g2d_event_is takes the story to its
+// clear line.
+TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-walk";
+  const std::string log = PlayFromChapter2(work, "g2d_walk_steps.txt");
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: key:right", "[Script] walk corner",
+                           "[Game2D] run の終わり: key:down", "[Script] walk clear", "[Script] walk clear",
+                           "[Game2D] end\n", "[Game2D] g2d_run system/walk → clear",
+                           "表示: \"ゴールに着きました。"});
+  EXPECT_EQ(log.find("時間切れです"), std::string::npos);
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  for (const char* name : {"g2d-walk-half", "g2d-walk"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                   (work / "altered").string(), name));
+    }
+  }
+}
+
+// The same walk left alone: after its 20 seconds it ends as timeout and the
+// story shows its other line.
+TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
+  const std::string log =
+      PlayFromChapter2(fs::path(TORVEX_E2E_WORK_DIR) / "game2d-walk-timeout", "g2d_walk_timeout_steps.txt");
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: timeout", "[Script] walk timeout",
+                           "[Game2D] g2d_run system/walk → timeout", "表示: \"時間切れです。先へ進みましょう。\""});
+  EXPECT_EQ(log.find("ゴールに着きました"), std::string::npos);
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.

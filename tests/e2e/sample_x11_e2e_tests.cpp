@@ -1436,6 +1436,52 @@ TEST(SampleGame2DStageRealInput, TheChoiceKeysTakeTheirBranchAndQuickSaveAndLoad
                                (work / "altered").string(), "g2d-choice"));
 }
 
+// The 2D walk of chapter 2 (the opening jumps to chapter 2) with real keys:
+// ひと休みして遊ぶ, then xdotool holds Right until the square stands at the
+// right wall and Down until it reaches the goal; the walk ends as clear,
+// the square rests on the goal (its golden; with real keys the frame each
+// move arrives in varies, so only the frame at rest is compared) and the
+// story shows its clear line. Without a window manager and under openbox.
+class SampleGame2DWalkRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DWalk") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
+                           "表示: \"ゴールに着きました。"});
+  const ImageBgra rest = e2e::LoadCapture(work / "captures", "g2d-walk");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(rest), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-walk"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(rest)), TORVEX_E2E_DATA_DIR,
+                               (work / "altered").string(), "g2d-walk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The same walk on SDL's virtual game pad: its left stick pushed right,
+// then down, takes the square to the goal, and the story shows its clear
+// line.
+TEST(SampleGame2DWalkPadTest, TheStickTakesTheSquareToTheGoal) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Game2DWalkPad");
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_pad_steps.txt",
+                                            false, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
+                           "表示: \"ゴールに着きました。"});
+}
+
 // Little-endian 32-bit B G R A of a top-down BMP snapshot at (x, y).
 std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int x, int y) {
   const std::size_t i = 54 + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;

@@ -27,9 +27,12 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_input_frame.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -1021,6 +1024,55 @@ TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {
   store.SetBoardProtected("grid", true);
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 6, nullptr), -2);
   store.Clear();
+}
+
+// The free mode's step with the plug-in's side of the host: the menu key
+// opens the tower-defence screen, and the roguelike screen never opens over
+// it, neither in the same step nor while it is shown.
+TEST_F(GenreCallsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt) {
+  Bind();
+  for (const Genre genre : {Genre::kDefense, Genre::kDungeon}) {
+    SetAnswer(genre, 1, 1);  // active
+    SetAnswer(genre, 3, 1);  // in play
+  }
+  SetAnswer(Genre::kDefense, 6, 1);   // may open
+  SetAnswer(Genre::kDefense, 11, 1);  // opens
+  SetAnswer(Genre::kDungeon, 7, 1);
+  SetAnswer(Genre::kDungeon, 12, 1);
+  struct MenuPress final : IGame2DRecorder {
+    bool Step(Game2DInputFrame* frame) override {
+      frame->pressed |= 1u << kGame2DButtonMenu;
+      return true;
+    }
+  } press;
+  GenrePluginModeSteps steps;
+  Game2DHost& host = Game2DHost::Instance();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  host.SetGenreSteps(&steps);
+  host.SetRecorder(&press);
+  const auto opened = [](const std::string& log) {
+    std::string which;
+    for (const char* line : {"Defense.open", "Dungeon.open"}) {
+      if (log.find(line) != std::string::npos) which += std::string(line) + ";";
+    }
+    return which;
+  };
+  host.StepFreeMode(1, false);
+  std::string log = TakeLog();
+  EXPECT_EQ(opened(log), "Defense.open;");
+  EXPECT_NE(log.find("Defense.8 dt="), std::string::npos) << "the tower-defence world steps after it";
+  SetAnswer(Genre::kDefense, 5, 1);  // its screen is shown now
+  host.StepFreeMode(1, false);
+  EXPECT_EQ(opened(TakeLog()), "");
+  SetAnswer(Genre::kDefense, 5, 0);
+  SetAnswer(Genre::kDefense, 3, 0);  // no tower-defence game: the roguelike's turn
+  host.StepFreeMode(1, false);
+  EXPECT_EQ(opened(TakeLog()), "Dungeon.open;");
+  host.SetRecorder(nullptr);
+  host.SetGenreSteps(nullptr);
+  host.End();
+  ResetGame2DLogForTest();
+  SetGame2DLogSink(&CollectLine);
 }
 
 }  // namespace

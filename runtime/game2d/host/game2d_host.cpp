@@ -141,6 +141,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.navInput = UiInputState{};
   s.navRepeat.fill(0);
   s.navLeftWasDown = s.navRightWasDown = s.navFingerWasDown = s.navCancelFromRight = false;
+  s.ResetModeStepState();
   s.active = true;
   s.RebuildSpriteBatch();
   const bool batched = s.spriteBatch && s.spriteBatch->IsReady();
@@ -234,6 +235,7 @@ void Game2DHost::Draw() {
   }
   if (s.mode == kGame2DFree) s.objects.Draw(tools);
   DrawEffectSprites2D(tools, s.effectSprites);
+  s.DrawWeather(batch);
   // The shoot-'em-up world has no actors or bullets of its own yet, so no
   // boss bars either.
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
@@ -264,6 +266,7 @@ void Game2DHost::End() {
   s.queueOverflowNoted = false;
   s.continuationArmed = false;
   s.carriedSteps = 0;
+  s.ResetModeStepState();
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   s.uiLayer.ReleaseTextures(&s.uiContext);
@@ -430,6 +433,7 @@ std::string Game2DHost::Step(double dt) {
     s.rawInput.mouseY /= scale;
   }
   s.touchPad.Update(s.rawInput);
+  s.pointer.Update(s.rawInput, &s.touchPad);
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
   if (s.actionState.keysLastUsed) {
@@ -438,13 +442,15 @@ std::string Game2DHost::Step(double dt) {
   }
 
   std::string result;
-  // The screens over the game, in their order (the UI parts layer is the
-  // only one yet): their answers come back as event words.
+  // The screens over the game, in their order: their answers come back as
+  // event words.
   std::vector<std::string> screen_words;
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
+  StepCardsScreen(static_cast<float>(dt), true, &screen_words);
+  StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
   for (const std::string& word : screen_words) {
     const bool same = !result.empty() && word == result;
-    if (!RunEventActions(word, same, 0, 0)) continue;
+    if (!RunEventActions(word, same, 0, 0) || same) continue;
     if (result.empty()) {
       result = word;
     } else {

@@ -40,6 +40,11 @@ class GameState;
 class DataTableCache;
 struct EventAction;
 struct WorldRequest2D;
+struct WorldStepQueue2D;
+struct Game2DInputFrame;
+class IGame2DGenreSteps;
+class WeatherParticles2D;
+class Game2DObjectStore;
 struct EffectSprite2D;
 class Game2DUiPartsLayer;
 class Game2DSeGate;
@@ -124,6 +129,24 @@ class IGame2DGenreModeHost {
     *error = "マップを読めません: " + name;
     return false;
   }
+  /// One frame's fixed steps with the given input (the neutral one while a
+  /// screen holds it): the word that ends the run, empty while it goes on;
+  /// the words that do not return are appended to `events`. A host that
+  /// has no steps of its own answers empty.
+  virtual std::string StepBatch(const Game2DActionState& /*actions*/, const Game2DRawInput& /*input*/,
+                                std::int32_t /*steps*/, float /*dt*/, double /*frame_seconds*/,
+                                std::vector<std::string>* /*events*/) {
+    return {};
+  }
+};
+
+/// Records the input frames of a run or plays recorded ones back.
+class IGame2DRecorder {
+ public:
+  virtual ~IGame2DRecorder() = default;
+  /// Recording: logs the frame; replay: replaces it with the recorded one.
+  /// False when the replay has no more frames.
+  virtual bool Step(Game2DInputFrame* frame) = 0;
 };
 
 /// One frame's fixed steps of a mode's world: (steps, input held by a
@@ -176,6 +199,50 @@ class Game2DHost final {
   void Draw();
   /// The step of a mode's world (none: no world steps).
   void SetModeStep(Game2DModeKind kind, Game2DModeStep step);
+  /// Puts the host's own step of each of the five modes into SetModeStep.
+  void InstallModeSteps();
+  /// The genre plug-in's side (null: no genre runs).
+  void SetGenreSteps(IGame2DGenreSteps* genres);
+  /// The recorder of the run (null: none).
+  void SetRecorder(IGame2DRecorder* recorder);
+
+  // The mode steps: each runs a frame's fixed steps (1 / step rate seconds
+  // each) and answers the word that ends the run, empty while it goes on.
+  std::string StepShmupMode(std::int32_t steps, bool input_held);
+  std::string StepPlatformMode(std::int32_t steps, bool input_held);
+  /// Ends the batch at the first returning event; the steps left (at most
+  /// 8) are carried over to the next frame.
+  std::string StepFreeMode(std::int32_t steps, bool input_held);
+  std::string StepRpgMode(std::int32_t steps, double frame_seconds, bool input_held);
+  std::string StepTacticsMode(std::int32_t steps, double frame_seconds, bool input_held);
+  /// "key:" + the action's name for each direction newly held or due to
+  /// repeat (0.4 s, then every 0.1 s) and each pressed button; a word that
+  /// returns becomes `*result`, or waits when one is set.
+  void FireKeyEvents(const Game2DInputFrame& frame, float dt, std::string* result);
+  /// The gestures of the step's touch as event words at their world
+  /// position; true when `*result` is set.
+  bool StepTouchGestures(const Game2DInputFrame& touch, float dt, std::string* result);
+  /// The RPG and tactics modes: only the touch of each step.
+  void StepTouchOnly(std::int32_t steps, bool input_held, std::string* result);
+  /// The cards genre's screen while it is open; its word goes to `events`.
+  void StepCardsScreen(float dt, bool nav_built, std::vector<std::string>* events);
+  /// Free mode: the rhythm genre's input and, while open, its screen; a
+  /// returning word also becomes `*result`.
+  void StepRhythmGenre(float dt, bool nav_built, std::vector<std::string>* events, std::string* result);
+  /// What a world of the shoot-'em-up (any kind but platform) or the
+  /// platform mode queued for the host.
+  WorldStepQueue2D& ModeWorldQueue(Game2DModeKind kind);
+
+  // Weather.
+  /// Loads game2d/<name> (else particle/<name>) and starts that weather;
+  /// an empty name switches it off. False with the error text.
+  bool SetWeather(const std::string& name, std::string* error);
+  const WeatherParticles2D& Weather() const;
+
+  /// The free mode's objects.
+  Game2DObjectStore& Objects();
+  /// Seconds the game has run since it began.
+  double ElapsedSeconds() const;
 
   // Events.
   /// Binds the parsed actions to the word in the host's own table (errors

@@ -12,7 +12,10 @@
 #include <cmath>
 #include <deque>
 #include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_genre_steps.h"
+#include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
@@ -31,8 +34,11 @@
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/worlds/pointer_tracker.h"
 #include "runtime/game2d/worlds/step_clock.h"
+#include "runtime/game2d/worlds/weather_particles.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -169,6 +175,53 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   Game2DRpgDrawContext uiContext{&drawServicesPlace};
   Game2DRpgDrawContext overlayContext{&drawServicesPlace};
   Game2DUiPartsLayer uiLayer;
+
+  // ---- the mode steps (game2d_mode_steps.cpp): step input, key repeat,
+  // touch, the genre plug-in, the recorder and the weather ----
+  PointerTracker2D pointer;
+  // Set while a screen holds the input, until the finger is lifted after.
+  bool touchSuppressed = false;
+  Game2DInputFrame lastTouch;
+  std::uint32_t keyRepeatMask = 0;  // bits up, down, left, right
+  std::array<float, 4> keyRepeatTimers{};
+  // Extra pressed bits for the genre plug-in, taken by the next free step.
+  std::array<std::uint32_t, 2> genreKeys{};
+  WorldStepQueue2D shmupQueue, platformQueue;
+  IGame2DGenreSteps* genreSteps = nullptr;
+  IGame2DRecorder* recorder = nullptr;
+  std::vector<Game2DWorldEvent> stepEvents;
+  WeatherParticles2D weather;
+  // Never reseeded: each game's weather goes on with the same stream.
+  Pcg32 weatherRandom{0x9880584523EFA3DFULL, 0xB47C73972972B7B7ULL};
+
+  float StepSeconds() const {
+    return 1.0f / static_cast<float>(clock.rate > 0 ? clock.rate : game2d_host::kDefaultStepRate);
+  }
+  void ResetModeStepState() {
+    pointer.Reset();
+    touchSuppressed = false;
+    lastTouch = Game2DInputFrame{};
+    keyRepeatMask = 0;
+    keyRepeatTimers.fill(0);
+    genreKeys.fill(0);
+    shmupQueue.Clear();
+    platformQueue.Clear();
+    stepEvents.clear();
+    weather.Clear();
+  }
+  // The touch fields of a step, with the suppression rule.
+  void FillStepTouch(Game2DInputFrame* frame, bool input_held);
+  // One step's input of the shoot-'em-up, platform and free modes; false
+  // when a replay ran out.
+  bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
+  // The steps of a shoot-'em-up or platform world (with the shoot-'em-up's
+  // timetable), then the drain of its requests and events.
+  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
+                              std::int32_t steps, bool input_held);
+  // The genre plug-in's part of one free step.
+  void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
+  void AdvanceWeather(float dt);
+  void DrawWeather(vk2d::ISpriteBatch2D& batch);
 
   Impl() {
     hostPointer = this;

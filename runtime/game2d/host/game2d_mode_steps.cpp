@@ -1,0 +1,487 @@
+// The host's step of each 2D mode: the input of every fixed step, the key
+// and touch events it raises, the genre plug-in's steps and screens beside
+// the free world, the drain of what the worlds queued, and the weather
+// that falls over every mode.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "runtime/game2d/host/game2d_host_impl.h"
+
+namespace torvex {
+using namespace game2d_host;
+namespace {
+
+constexpr float kKeyFirstRepeat = 0.4f, kKeyNextRepeat = 0.1f, kKeyRepeatDue = 0.0001f;
+constexpr std::uint32_t kMenuButtonBit = 1u << kGame2DButtonMenu;
+constexpr int kWeatherLayer = 11;
+
+using GenreKind = Game2DGenreKind;
+
+}  // namespace
+
+// ---- step input ----
+
+void Game2DHost::Impl::FillStepTouch(Game2DInputFrame* frame, bool input_held) {
+  if (input_held) {
+    touchSuppressed = true;
+  } else if (touchSuppressed) {
+    Game2DInputFrame now;
+    pointer.CurrentFrame(&now);
+    if (now.touchDown == 0 && now.fingerCount == 0) touchSuppressed = false;
+  }
+  if (touchSuppressed) {
+    frame->touchX = lastTouch.touchX;
+    frame->touchY = lastTouch.touchY;
+    std::copy(std::begin(lastTouch.touchState), std::end(lastTouch.touchState), frame->touchState);
+    frame->pointerFlags = lastTouch.pointerFlags;
+    frame->touchDown = 0;
+    frame->fingerCount = 0;
+    pointer.DropLatchedPress();
+    return;
+  }
+  pointer.CurrentFrame(frame);
+  lastTouch = *frame;
+}
+
+bool Game2DHost::Impl::BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame) {
+  *frame = Game2DInputFrame{};
+  if (!input_held) {
+    actionState.ToInputFrame(*frame);
+    if (free_mode) {
+      // A tap shorter than a step still moves by one step.
+      const auto pressed = [this](int action) { return IsActionBitSet(actionState, action); };
+      if (frame->moveX == 0) {
+        if (pressed(kGame2DActionLeft)) {
+          frame->moveX = -1;
+        } else if (pressed(kGame2DActionRight)) {
+          frame->moveX = 1;
+        }
+      }
+      if (frame->moveY == 0) {
+        if (pressed(kGame2DActionUp)) {
+          frame->moveY = -1;
+        } else if (pressed(kGame2DActionDown)) {
+          frame->moveY = 1;
+        }
+      }
+    }
+  }
+  // The worlds' automatic pilots join here once the worlds have one.
+  FillStepTouch(frame, input_held);
+  if (free_mode) {
+    if (!input_held) frame->pressed |= genreKeys[0] | genreKeys[1];
+    genreKeys.fill(0);
+  }
+  return recorder == nullptr || recorder->Step(frame);
+}
+
+// ---- key and touch events ----
+
+void Game2DHost::FireKeyEvents(const Game2DInputFrame& frame, float dt, std::string* result) {
+  Impl& s = *m_impl;
+  const auto fire = [this, result](int action) {
+    const std::string word = "key:" + std::string(Game2DActionName(action));
+    if (!RunEventActions(word, false, 0, 0)) return;
+    if (result->empty()) {
+      *result = word;
+    } else {
+      QueueEvent(word);
+    }
+  };
+  std::uint32_t mask = 0;
+  if (frame.moveY <= -0.5f) mask |= 1u << kGame2DActionUp;
+  if (frame.moveY >= 0.5f) mask |= 1u << kGame2DActionDown;
+  if (frame.moveX <= -0.5f) mask |= 1u << kGame2DActionLeft;
+  if (frame.moveX >= 0.5f) mask |= 1u << kGame2DActionRight;
+  for (int d = 0; d < 4; ++d) {
+    const std::uint32_t bit = 1u << d;
+    float& timer = s.keyRepeatTimers[static_cast<std::size_t>(d)];
+    if ((mask & bit) == 0) {
+      timer = 0;
+    } else if ((s.keyRepeatMask & bit) == 0) {
+      timer = kKeyFirstRepeat;
+      fire(d);
+    } else {
+      timer -= dt;
+      if (timer <= kKeyRepeatDue) {
+        timer += kKeyNextRepeat;
+        fire(d);
+      }
+    }
+  }
+  s.keyRepeatMask = mask;
+  for (int k = 0; k <= static_cast<int>(kGame2DButtonMenu); ++k) {
+    if ((frame.pressed & (1u << k)) != 0) fire(4 + k);
+  }
+}
+
+bool Game2DHost::StepTouchGestures(const Game2DInputFrame& touch, float dt, std::string* result) {
+  Impl& s = *m_impl;
+  s.pointer.StepGestures(touch, dt);
+  const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
+  for (const Gesture2D& gesture : s.pointer.TakeGestures()) {
+    // Free-mode objects cannot be touched yet, so every mode uses the bare
+    // gesture word.
+    const std::string word = GestureName(gesture.kind);
+    if (word.empty()) continue;
+    if (!RunEventActions(word, false, gesture.x / zoom + s.cameraX, gesture.y / zoom + s.cameraY)) continue;
+    if (result->empty()) {
+      *result = word;
+    } else {
+      QueueEvent(word);
+    }
+  }
+  return !result->empty();
+}
+
+void Game2DHost::StepTouchOnly(std::int32_t steps, bool input_held, std::string* result) {
+  Impl& s = *m_impl;
+  const float dt = s.StepSeconds();
+  for (std::int32_t i = 0; i < steps; ++i) {
+    Game2DInputFrame frame;
+    s.FillStepTouch(&frame, input_held);
+    if (StepTouchGestures(frame, dt, result)) break;
+  }
+}
+
+// ---- the shoot-'em-up and platform modes ----
+
+namespace {
+
+// Whether the word's bound actions return it to the script.
+bool WordReturns(const Game2DHost& host, const std::string& word) {
+  const std::vector<EventAction>* actions = host.FindEventActions(word);
+  if (actions == nullptr) return false;
+  return std::any_of(actions->begin(), actions->end(),
+                     [](const EventAction& action) { return action.kind == kEventReturn; });
+}
+
+}  // namespace
+
+std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
+                                              std::int32_t steps, bool input_held) {
+  const float dt = StepSeconds();
+  std::string result;
+  std::vector<TimelineEntry> due;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    Game2DInputFrame frame;
+    if (!BuildStepFrame(input_held, false, &frame)) {
+      result = "replay:end";
+      break;
+    }
+    world.Step(frame, dt);
+    if (timeline != nullptr) {
+      // The stage's timetable; its event rows become the world's events
+      // (there are no actors yet for its spawn rows).
+      due.clear();
+      timeline->AdvanceTimeline(dt, due);
+      for (const TimelineEntry& row : due) {
+        if (row.kind != WaveKind2D::Event || row.event.empty()) continue;
+        world.events.push_back(WorldEvent2D{row.event, WordReturns(host, row.event), row.x, row.y});
+      }
+    }
+    actionState.ClearEdges();
+    AdvanceWeather(dt);
+    const bool touched = host.StepTouchGestures(frame, dt, &result);
+    if (touched || world.HoldsReturningEvent()) break;
+  }
+  while (!world.requests.empty()) {
+    const WorldRequest2D request = std::move(world.requests.front());
+    world.requests.pop_front();
+    host.RunWorldRequest(request);
+  }
+  // A returning event ends the drain; the ones behind it wait for later
+  // frames.
+  while (result.empty() && !world.events.empty()) {
+    WorldEvent2D event = std::move(world.events.front());
+    world.events.pop_front();
+    if (event.returns) {
+      result = std::move(event.word);
+      break;
+    }
+    host.RecordEvent(event.word);
+  }
+  return result;
+}
+
+std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
+  return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, &m_impl->shmupWorld, steps, input_held);
+}
+
+// The platform world keeps no tile changes of its own yet to copy into the
+// map state after the steps.
+std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
+  return m_impl->StepQueuedWorld(*this, m_impl->platformQueue, nullptr, steps, input_held);
+}
+
+WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind kind) {
+  return kind == kGame2DPlatform ? m_impl->platformQueue : m_impl->shmupQueue;
+}
+
+// ---- the free mode ----
+
+void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held) {
+  IGame2DGenreSteps* g = genreSteps;
+  if (g == nullptr) return;
+  const bool menu = (frame.pressed & kMenuButtonBit) != 0;
+  double elapsed = 0;
+  Game2DGenreStepArgs step;
+  step.dt = dt;
+  step.frame = &frame;
+  step.events = &stepEvents;
+  step.elapsed = &elapsed;
+  if (g->IsActive(GenreKind::kPuzzle)) g->Step(GenreKind::kPuzzle, step);
+  if (g->IsActive(GenreKind::kCards)) g->Step(GenreKind::kCards, step);
+  std::string reason;
+  // A screen opened by this press is open from now on, whatever the genre
+  // answers before its next step.
+  bool defense_opened = false;
+  if (g->IsActive(GenreKind::kDefense)) {
+    if (menu && g->InPlay(GenreKind::kDefense) && !g->ScreenIsOpen(GenreKind::kDefense) &&
+        g->CanOpenScreen(GenreKind::kDefense)) {
+      defense_opened = g->OpenScreen(GenreKind::kDefense, &reason);
+      if (!defense_opened) Game2DLog("タワーディフェンスの画面を開けません: " + reason);
+    }
+    step.hold = false;
+    g->Step(GenreKind::kDefense, step);
+  }
+  if (g->IsActive(GenreKind::kDungeon)) {
+    if (menu && g->InPlay(GenreKind::kDungeon) && !g->ScreenIsOpen(GenreKind::kDungeon) && !defense_opened &&
+        !g->ScreenIsOpen(GenreKind::kDefense) && g->CanOpenScreen(GenreKind::kDungeon) &&
+        !g->OpenScreen(GenreKind::kDungeon, &reason)) {
+      Game2DLog("ローグライクの画面を開けません: " + reason);
+    }
+    step.hold = input_held || g->HoldsInput(GenreKind::kDungeon);
+    g->Step(GenreKind::kDungeon, step);
+  }
+  if (g->IsActive(GenreKind::kRhythm)) {
+    step.hold = false;
+    g->Step(GenreKind::kRhythm, step);
+  }
+  const auto explore_or_idle_hold = [g] { return g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle); };
+  if (g->IsActive(GenreKind::kExplore)) {
+    if (menu && g->CanOpenScreen(GenreKind::kExplore) && !g->ScreenIsOpen(GenreKind::kDungeon) &&
+        !g->ScreenIsOpen(GenreKind::kDefense) && !input_held && !g->ScreenIsOpen(GenreKind::kIdle)) {
+      g->OpenExploreMenu();
+      step.hold = explore_or_idle_hold();
+    } else {
+      step.hold = input_held || explore_or_idle_hold();
+    }
+    g->Step(GenreKind::kExplore, step);
+  }
+  if (g->IsActive(GenreKind::kIdle)) {
+    step.hold = false;
+    g->Step(GenreKind::kIdle, step);
+  }
+  if (g->IsActive(GenreKind::kPhysics2D)) {
+    step.hold = input_held || explore_or_idle_hold();
+    g->Step(GenreKind::kPhysics2D, step);
+  }
+}
+
+std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
+  Impl& s = *m_impl;
+  const float dt = s.StepSeconds();
+  std::string result;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    Game2DInputFrame frame;
+    if (!s.BuildStepFrame(input_held, true, &frame)) {
+      result = "replay:end";
+      break;
+    }
+    s.actionState.ClearEdges();
+    s.AdvanceWeather(dt);
+    FireKeyEvents(frame, dt, &result);
+    StepTouchGestures(frame, dt, &result);
+    // The free-mode objects have no timers or tweens yet that would add
+    // their events here.
+    s.stepEvents.clear();
+    s.StepFreeGenres(frame, dt, input_held);
+    for (const Game2DWorldEvent& event : s.stepEvents) {
+      if (!RunEventActions(event.name, false, static_cast<float>(event.x), static_cast<float>(event.y))) continue;
+      if (result.empty()) {
+        result = event.name;
+      } else {
+        QueueEvent(event.name);
+      }
+    }
+    if (!result.empty()) {
+      CarryOverSteps(std::min(kMaxCarriedSteps, steps - i - 1));
+      break;
+    }
+  }
+  return result;
+}
+
+// ---- the RPG and tactics modes ----
+
+namespace {
+
+std::string StepGenreModeHost(Game2DHost& host, IGame2DGenreModeHost* mode_host, const Game2DActionState& actions,
+                              const Game2DRawInput& raw, std::int32_t steps, float dt, double frame_seconds,
+                              std::vector<std::string>* events) {
+  if (mode_host == nullptr || steps <= 0) return {};
+  (void)host;
+  return mode_host->StepBatch(actions, raw, steps, dt, frame_seconds, events);
+}
+
+}  // namespace
+
+std::string Game2DHost::StepRpgMode(std::int32_t steps, double frame_seconds, bool input_held) {
+  Impl& s = *m_impl;
+  const float dt = s.StepSeconds();
+  Game2DRawInput neutral_raw;
+  neutral_raw.Clear();
+  Game2DActionState neutral;
+  neutral.Reset(neutral_raw, s.keyConfig);
+  std::vector<std::string> events;
+  std::string result =
+      StepGenreModeHost(*this, s.mode == kGame2DTactics ? s.tacticsHost : s.rpgHost,
+                        input_held ? neutral : s.actionState, input_held ? neutral_raw : s.rawInput, steps, dt,
+                        frame_seconds, &events);
+  for (std::int32_t i = 0; i < steps; ++i) {
+    if (input_held) s.actionState.ClearEdges();
+    s.AdvanceWeather(dt);
+  }
+  // The RPG field world queues no requests of its own yet.
+  for (const std::string& word : events) RecordEvent(word);
+  StepTouchOnly(steps, input_held, &result);
+  return result;
+}
+
+std::string Game2DHost::StepTacticsMode(std::int32_t steps, double frame_seconds, bool input_held) {
+  return StepRpgMode(steps, frame_seconds, input_held);
+}
+
+// ---- the screens over the free world ----
+
+void Game2DHost::StepCardsScreen(float dt, bool nav_built, std::vector<std::string>* events) {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (g == nullptr || !g->ScreenIsOpen(GenreKind::kCards)) return;
+  const UiInputState input = TakeNavInput(dt, nav_built, false);
+  s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
+  const std::string word = g->ScreenStep(GenreKind::kCards, &input, dt, &s.uiContext, nullptr);
+  if (!word.empty()) events->push_back(word);
+}
+
+void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::string>* events, std::string* result) {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (s.mode != kGame2DFree || g == nullptr || !g->IsActive(GenreKind::kRhythm)) return;
+  const double seconds =
+      s.frameDriver ? s.frameDriver->NowSeconds()
+                    : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1e6));
+  const bool hold = s.uiLayer.IsDialogBusy() || g->HoldsInput(GenreKind::kCards) || g->HoldsInput(GenreKind::kDefense) ||
+                    g->HoldsInput(GenreKind::kDungeon);
+  const bool pause = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
+  double elapsed = 0;
+  g->RhythmInput(s.rawInput, s.touchPad, micros, hold, pause, &elapsed);
+  if (!g->ScreenIsOpen(GenreKind::kRhythm)) return;
+  const UiInputState input = TakeNavInput(dt, nav_built, hold);
+  s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
+  bool returns = false;
+  const std::string word = g->ScreenStep(GenreKind::kRhythm, &input, dt, &s.uiContext, &returns);
+  if (word.empty()) return;
+  events->push_back(word);
+  if (returns && result->empty()) *result = word;
+}
+
+// ---- installation ----
+
+void Game2DHost::InstallModeSteps() {
+  SetModeStep(kGame2DShmup, [this](std::int32_t n, bool held, double) { return StepShmupMode(n, held); });
+  SetModeStep(kGame2DPlatform, [this](std::int32_t n, bool held, double) { return StepPlatformMode(n, held); });
+  SetModeStep(kGame2DRpg, [this](std::int32_t n, bool held, double dt) { return StepRpgMode(n, dt, held); });
+  SetModeStep(kGame2DTactics, [this](std::int32_t n, bool held, double dt) { return StepTacticsMode(n, dt, held); });
+  SetModeStep(kGame2DFree, [this](std::int32_t n, bool held, double) { return StepFreeMode(n, held); });
+}
+
+void Game2DHost::SetGenreSteps(IGame2DGenreSteps* genres) { m_impl->genreSteps = genres; }
+void Game2DHost::SetRecorder(IGame2DRecorder* recorder) { m_impl->recorder = recorder; }
+
+// ---- weather ----
+
+bool Game2DHost::SetWeather(const std::string& name, std::string* error) {
+  Impl& s = *m_impl;
+  error->clear();
+  const std::string trimmed = Trim(name);
+  if (trimmed.empty()) {
+    s.weather.Clear();
+    return true;
+  }
+  if (!s.active) {
+    *error = "begin の前です";
+    return false;
+  }
+  std::string text;
+  if (!s.ReadDataText("game2d/" + trimmed, text) && !s.ReadDataText("particle/" + trimmed, text)) {
+    *error = "天気の粒の設定を読めません: " + trimmed;
+    return false;
+  }
+  WeatherSettings2D settings = s.weather.Settings();
+  std::string parse_error;
+  if (!ParseWeatherSettings(text, &settings, &parse_error)) {
+    *error = "天気の粒の設定 " + trimmed + ": " + parse_error;
+    return false;
+  }
+  if (settings.name.empty()) settings.name = trimmed;
+  settings.textureId = s.sheets.FindSheetFrame(settings.texture);
+  s.weather.Apply(settings);
+  s.weather.Restart();
+  Game2DLog("天気の粒: " + trimmed);
+  return true;
+}
+
+const WeatherParticles2D& Game2DHost::Weather() const { return m_impl->weather; }
+
+Game2DObjectStore& Game2DHost::Objects() { return m_impl->objects; }
+double Game2DHost::ElapsedSeconds() const { return m_impl->gameTime; }
+
+void Game2DHost::Impl::AdvanceWeather(float dt) {
+  if (!weather.On() && weather.Particles().empty()) return;
+  WeatherView2D view{cameraX, cameraY, static_cast<float>(width), static_cast<float>(height)};
+  if (zoom > 0) {
+    view.width /= zoom;
+    view.height /= zoom;
+  }
+  weather.Step(dt, view, &weatherRandom);
+}
+
+void Game2DHost::Impl::DrawWeather(vk2d::ISpriteBatch2D& batch) {
+  const std::vector<WeatherParticle2D>& particles = weather.Particles();
+  if (particles.empty()) return;
+  const WeatherSettings2D& settings = weather.Settings();
+  const std::uint32_t colour = settings.color;
+  for (const WeatherParticle2D& p : particles) {
+    vk2d::SpriteInstance2D instance;
+    std::uint32_t texture = 0;
+    if (settings.textureId != 0 &&
+        ResolveSprite2D(sheets, settings.textureId, 0, p.x, p.y, p.rotation, 1, &instance, &texture)) {
+      const float frame_w = instance.w, frame_h = instance.h;
+      if (p.size > 0 && frame_w > 0) {
+        instance.w = p.size;
+        instance.h = frame_h * p.size / frame_w;
+      }
+    } else {
+      if (discTexture == 0) return;
+      texture = discTexture;
+      instance = vk2d::SpriteInstance2D{};
+      instance.x = p.x;
+      instance.y = p.y;
+      instance.w = instance.h = p.size;
+      instance.rotation = p.rotation;
+    }
+    const float alpha = std::max(0.0f, std::min(p.alpha, 1.0f));
+    const auto alpha_byte = static_cast<std::uint32_t>(std::lround(alpha * static_cast<float>(colour >> 24)));
+    instance.colour = (alpha_byte << 24) | (colour & 0xFFFFFFu);
+    batch.Draw(kWeatherLayer, static_cast<int>(texture), 0, instance);
+  }
+}
+
+}  // namespace torvex

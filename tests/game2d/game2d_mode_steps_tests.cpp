@@ -1,0 +1,596 @@
+// The 2D host's mode steps: key repeat, the free mode's step input and its
+// carried-over steps, a replay that runs out, the drain of a world's queue,
+// and the weather (its settings lookup, its view and its drawing).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game2d/draw_services_fake.h"
+#include "game2d/picture_platform_stub.h"
+#include "runtime/game2d/game2d_genre_steps.h"
+#include "runtime/game2d/game2d_input_frame.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_system_access.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/game2d_world.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/worlds/mode_worlds.h"
+#include "runtime/game2d/worlds/weather_particles.h"
+#include "runtime/game2d/worlds/world_step_queue.h"
+#include "runtime/render/sprite_batch_2d.h"
+
+namespace torvex {
+namespace {
+
+std::vector<std::string>& StepLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Plays frames, each with its own input and length; past the list the
+// run ends.
+class StepFramesDriver final : public IGame2DFrameDriver {
+ public:
+  struct Frame {
+    Game2DRawInput input;
+    double seconds = 1.0 / 60.0;
+  };
+  std::vector<Frame> frames;
+  std::size_t polls = 0;
+  double now = 5.0;
+  void BeginRun() override {}
+  bool PollInput(Game2DRawInput& input) override {
+    if (polls >= frames.size()) return false;
+    now += frames[polls].seconds;
+    input = frames[polls++].input;
+    return true;
+  }
+  void PresentFrame() override {}
+  void EndRun() override {}
+  bool QuitRequested() override { return false; }
+  double NowSeconds() override { return now; }
+  std::uint32_t DisplayGeneration() override { return 0; }
+};
+
+class StepPlatform final : public testing::PicturePlatformStub {
+ public:
+  std::vector<StepFramesDriver::Frame> next_frames;
+  bool batches = false;
+  testing_fakes::KeepingBatch* batch = nullptr;
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
+    auto driver = std::make_unique<StepFramesDriver>();
+    driver->frames = next_frames;
+    return driver;
+  }
+  std::unique_ptr<vk2d::ISpriteBatch2D> CreateSpriteBatch() override {
+    if (!batches) return nullptr;
+    auto made = std::make_unique<testing_fakes::KeepingBatch>();
+    batch = made.get();
+    return made;
+  }
+};
+
+// Data texts by name; every read is noted.
+class StepTextSource final : public game2d::IDataTextSource {
+ public:
+  std::map<std::string, std::string> texts;
+  std::vector<std::string> reads;
+  bool ReadText(const std::string& name, std::string& text) override {
+    reads.push_back(name);
+    const auto it = texts.find(name);
+    if (it == texts.end()) return false;
+    text = it->second;
+    return true;
+  }
+};
+
+// Logs every frame it sees; replays `frames_left` frames, then runs out
+// (negative: records without end).
+class StepRecorder final : public IGame2DRecorder {
+ public:
+  std::vector<Game2DInputFrame> seen;
+  int frames_left = -1;
+  bool Step(Game2DInputFrame* frame) override {
+    if (frames_left == 0) return false;
+    if (frames_left > 0) --frames_left;
+    seen.push_back(*frame);
+    return true;
+  }
+};
+
+// A genre plug-in whose idle genre raises the listed events at the given
+// calls of its step (counted from 0), and whose other answers are set by
+// the test; every question and call is noted.
+class StepGenres final : public IGame2DGenreSteps {
+ public:
+  std::map<int, std::vector<std::string>> eventsAtCall;
+  int idleCalls = 0;
+  std::vector<std::string> calls;
+  std::map<std::string, bool> answers;  // "<question> <genre>"
+  bool Answer(const char* question, Game2DGenreKind genre) {
+    return answers[std::string(question) + " " + std::to_string(static_cast<int>(genre))];
+  }
+  bool IsActive(Game2DGenreKind genre) override { return Answer("active", genre); }
+  bool InPlay(Game2DGenreKind genre) override { return Answer("inplay", genre); }
+  bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
+  bool CanOpenScreen(Game2DGenreKind genre) override { return Answer("canopen", genre); }
+  bool OpenScreen(Game2DGenreKind genre, std::string* reason) override {
+    calls.push_back("openscreen " + std::to_string(static_cast<int>(genre)));
+    *reason = "no room";
+    return Answer("opens", genre);
+  }
+  bool HoldsInput(Game2DGenreKind genre) override { return Answer("holds", genre); }
+  void OpenExploreMenu() override { calls.push_back("exploremenu"); }
+  void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) override {
+    calls.push_back("step " + std::to_string(static_cast<int>(genre)) + (step.hold ? " held" : ""));
+    if (genre != Game2DGenreKind::kIdle) return;
+    for (const std::string& word : eventsAtCall[idleCalls]) step.events->push_back(Game2DWorldEvent{word, 3, 4});
+    ++idleCalls;
+  }
+  // The word a screen answers, and whether it returns.
+  std::map<int, std::pair<std::string, bool>> screenWords;
+  std::string ScreenStep(Game2DGenreKind genre, const UiInputState*, float, IRpgDrawContext*, bool* returns) override {
+    calls.push_back("screen " + std::to_string(static_cast<int>(genre)));
+    const std::pair<std::string, bool>& word = screenWords[static_cast<int>(genre)];
+    if (returns != nullptr) *returns = word.second;
+    return word.first;
+  }
+  void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double*) override {
+    calls.push_back("rhythm input");
+  }
+};
+
+class Game2DModeStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGame2DLogSink([](const char* line) { StepLogLines().emplace_back(line); });
+    host().End();
+    host().SetPlatform(&m_platform);
+    host().SetTextSource(&m_texts);
+    host().SetGenreSteps(&m_genres);
+    StepLogLines().clear();
+  }
+  void TearDown() override {
+    for (Game2DModeKind kind = 0; kind < 5; ++kind) host().SetModeStep(kind, {});
+    host().End();
+    host().SetRecorder(nullptr);
+    host().SetGenreSteps(nullptr);
+    host().SetTextSource(nullptr);
+    host().SetPlatform(nullptr);
+    ResetGame2DLogForTest();
+  }
+  static Game2DHost& host() { return Game2DHost::Instance(); }
+  std::vector<std::string> LastEvents() const {
+    std::vector<std::string> events;
+    for (int i = 0; i < host().LastEventCount(); ++i) events.push_back(host().LastEvent(i));
+    return events;
+  }
+  StepPlatform m_platform;
+  StepTextSource m_texts;
+  StepGenres m_genres;
+};
+
+TEST_F(Game2DModeStepsTest, AHeldDirectionFiresAtOnceThenAfterFourTenthsThenEveryTenth) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  const float dt = 1.0f / 60.0f;
+  Game2DInputFrame right;
+  right.moveX = 1;
+  std::vector<int> fired_at;
+  std::string result;
+  for (int step = 0; step < 33; ++step) {  // 0.55 s
+    const int before = host().LastEventCount();
+    host().FireKeyEvents(right, dt, &result);
+    if (host().LastEventCount() != before) fired_at.push_back(step);
+  }
+  EXPECT_EQ(fired_at, (std::vector<int>{0, 24, 30}));
+  EXPECT_EQ(host().LastEvent(0), "key:right");
+  EXPECT_EQ(result, "");
+
+  // A let-go direction starts again from its first press; pressed buttons
+  // fire in the order of their bits, and a returning word becomes the
+  // result while the next waits for the following run.
+  host().RegisterEventActions("key:shot", "return");
+  host().RegisterEventActions("key:menu", "return");
+  Game2DInputFrame buttons;
+  buttons.pressed = (1u << kGame2DButtonMenu) | (1u << kGame2DButtonShot);
+  host().FireKeyEvents(buttons, dt, &result);
+  EXPECT_EQ(result, "key:shot");
+  host().FireKeyEvents(right, dt, &result);
+  EXPECT_EQ(host().LastEvent(host().LastEventCount() - 1), "key:right");
+  m_platform.next_frames.assign(2, {});
+  EXPECT_EQ(host().Run(0), "key:menu") << "the queued word is answered at once";
+}
+
+TEST_F(Game2DModeStepsTest, AFreeTapBetweenTwoStepsStillMovesOneStep) {
+  constexpr int kLeft = 0x25, kRight = 0x27;
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // pressed together in one short frame, then let go
+    float want_x;
+  };
+  const Case cases[] = {
+      {"left", {kLeft}, -1.0f},
+      {"right", {kRight}, 1.0f},
+      {"left and right", {kLeft, kRight}, -1.0f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().InstallModeSteps();
+    StepRecorder recorder;
+    host().SetRecorder(&recorder);
+    Game2DRawInput down;
+    for (int key : c.keys) down.keys[static_cast<std::size_t>(key)] = 1;
+    // The start, a step, the press and the release inside a thousandth of
+    // a second each, then one more step.
+    m_platform.next_frames = {{{}, 0}, {{}, 1.0 / 60.0}, {down, 0.001}, {{}, 0.001}, {{}, 1.0 / 60.0}};
+    host().Run(0);
+    ASSERT_GE(recorder.seen.size(), 2u) << c.name;
+    EXPECT_EQ(recorder.seen.front().moveX, 0.0f) << c.name;
+    EXPECT_EQ(recorder.seen.back().moveX, c.want_x) << c.name;
+    EXPECT_EQ(recorder.seen.back().held, 0u) << c.name;
+    host().SetRecorder(nullptr);
+    host().End();
+  }
+}
+
+TEST_F(Game2DModeStepsTest, AnEventEndsTheFreeBatchAndCarriesAtMostEightStepsOver) {
+  struct Case {
+    int due, event_at, want_carried, want_idle_steps;
+  };
+  const Case cases[] = {{5, 1, 3, 2}, {20, 0, 8, 1}, {3, 2, 0, 3}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().RegisterEventActions("goal", "return");
+    m_genres.answers["active 0"] = true;  // idle
+    m_genres.idleCalls = 0;
+    m_genres.eventsAtCall = {{c.event_at, {"goal"}}};
+    EXPECT_EQ(host().StepFreeMode(c.due, false), "goal") << c.due;
+    EXPECT_EQ(m_genres.idleCalls, c.want_idle_steps) << c.due;
+    host().Step(0);  // no new steps: only the carried ones
+    EXPECT_EQ(host().StepsLastFrame(), c.want_carried) << c.due;
+    host().End();
+  }
+}
+
+TEST_F(Game2DModeStepsTest, TwoReturningEventsOfOneStepGiveTheFirstNowAndTheSecondNext) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  host().RegisterEventActions("door", "return");
+  host().RegisterEventActions("coin", "return");
+  m_genres.answers["active 0"] = true;
+  m_genres.eventsAtCall = {{0, {"tick", "door", "coin"}}};
+  EXPECT_EQ(host().StepFreeMode(1, false), "door");
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"tick"}) << "a word that does not return is recorded";
+  m_platform.next_frames.assign(2, {});
+  EXPECT_EQ(host().Run(0), "coin");
+}
+
+TEST_F(Game2DModeStepsTest, AReplayShorterThanTheStepsDueEndsWithoutFurtherSteps) {
+  for (const Game2DModeKind mode : {kGame2DFree, kGame2DShmup, kGame2DPlatform}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    StepRecorder recorder;
+    recorder.frames_left = 2;
+    host().SetRecorder(&recorder);
+    m_genres.answers["active 0"] = true;
+    m_genres.idleCalls = 0;
+    std::string result;
+    if (mode == kGame2DFree) result = host().StepFreeMode(5, false);
+    if (mode == kGame2DShmup) result = host().StepShmupMode(5, false);
+    if (mode == kGame2DPlatform) result = host().StepPlatformMode(5, false);
+    EXPECT_EQ(result, "replay:end") << mode;
+    const int stepped = mode == kGame2DFree ? m_genres.idleCalls : host().ModeWorldQueue(mode).steps;
+    EXPECT_EQ(stepped, 2) << mode;
+    host().SetRecorder(nullptr);
+    host().End();
+  }
+}
+
+TEST_F(Game2DModeStepsTest, AShmupWorldsReturningEventStopsTheDrainAndTheRestComeLater) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("boss", "hitstop 100");
+  WorldStepQueue2D& world = host().ModeWorldQueue(kGame2DShmup);
+  WorldRequest2D shake;
+  shake.type = kWorldRequestShake;
+  shake.value = 200;
+  shake.value2 = 5;
+  world.requests.push_back(shake);
+  world.events = {{"boss", false, 0, 0}, {"stage1", true, 0, 0}, {"pickup", false, 0, 0}, {"clear", true, 0, 0}};
+  EXPECT_EQ(host().StepShmupMode(3, false), "stage1");
+  EXPECT_EQ(world.steps, 1) << "a returning event in the queue ends the batch";
+  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "requests are carried out before the events";
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"boss"});
+  EXPECT_EQ(host().StepShmupMode(0, false), "clear");
+  EXPECT_EQ(LastEvents(), (std::vector<std::string>{"boss", "pickup"}));
+  EXPECT_TRUE(world.events.empty());
+}
+
+TEST_F(Game2DModeStepsTest, TheShmupTimetablesEventRowsAreWorldEventsOfTheirStep) {
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("boss", "return");
+  ActionWorld2D& world = host().ShmupWorld();
+  for (const auto& [time, word] : {std::pair{0.02f, "wave"}, std::pair{0.05f, "boss"}}) {
+    TimelineEntry row;
+    row.time = time;
+    row.kind = WaveKind2D::Event;
+    row.event = word;
+    world.timeline.Add(row);
+  }
+  world.timeline.Finalize();
+  EXPECT_EQ(host().StepShmupMode(10, false), "boss");
+  EXPECT_EQ(host().ModeWorldQueue(kGame2DShmup).steps, 3) << "the step the returning row fell due in ends the batch";
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"wave"});
+}
+
+TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  const auto genre = [](Game2DGenreKind g) { return " " + std::to_string(static_cast<int>(g)); };
+  for (const Game2DGenreKind g : {Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon}) {
+    m_genres.answers["active" + genre(g)] = true;
+    m_genres.answers["inplay" + genre(g)] = true;
+    m_genres.answers["canopen" + genre(g)] = true;
+  }
+  m_genres.answers["opens" + genre(Game2DGenreKind::kDefense)] = false;
+  StepRecorder menu;
+  host().SetRecorder(&menu);
+  // Without a menu press nothing opens.
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 4", "step 3"}));
+  m_genres.calls.clear();
+  struct MenuRecorder final : IGame2DRecorder {
+    bool Step(Game2DInputFrame* frame) override {
+      frame->pressed |= 1u << kGame2DButtonMenu;
+      return true;
+    }
+  } press;
+  host().SetRecorder(&press);
+  StepLogLines().clear();
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"openscreen 4", "step 4", "openscreen 3", "step 3"}));
+  EXPECT_EQ(StepLogLines().front(), "[Game2D] タワーディフェンスの画面を開けません: no room\n");
+  m_genres.calls.clear();
+  m_genres.answers["open" + genre(Game2DGenreKind::kDefense)] = true;
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 4", "step 3"}))
+      << "the roguelike screen never opens over the tower-defence one";
+  host().SetRecorder(nullptr);
+}
+
+TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSteps) {
+  const int cards = static_cast<int>(Game2DGenreKind::kCards), rhythm = static_cast<int>(Game2DGenreKind::kRhythm);
+  m_genres.answers["open " + std::to_string(cards)] = true;
+  m_genres.answers["active " + std::to_string(rhythm)] = true;
+  m_genres.answers["open " + std::to_string(rhythm)] = true;
+  m_genres.screenWords[cards] = {"cards:done", false};
+  m_genres.screenWords[rhythm] = {"rhythm:end", true};
+  // The rhythm genre steps only in the free mode; the cards word returns
+  // through its bound actions.
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().RegisterEventActions("cards:done", "return");
+  EXPECT_EQ(host().Step(0), "cards:done");
+  EXPECT_EQ(m_genres.calls, std::vector<std::string>{"screen 6"});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  EXPECT_EQ(host().Step(0), "rhythm:end") << "a flagged rhythm word returns without actions";
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 6", "rhythm input", "screen 2"}));
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"cards:done"}) << "unbound in this game: only recorded";
+}
+
+TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsTheTouchBack) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  host().RegisterEventActions("tap", "return");
+  host().SetZoom(2);
+  host().SetCamera(10, 20);
+  Game2DInputFrame down;
+  down.touchDown = 1;
+  down.touchX = 100;
+  down.touchY = 60;
+  Game2DInputFrame up = down;
+  up.touchDown = 0;
+  std::string result;
+  EXPECT_FALSE(host().StepTouchGestures(down, 1.0f / 60, &result));
+  EXPECT_TRUE(host().StepTouchGestures(up, 1.0f / 60, &result));
+  EXPECT_EQ(result, "tap");
+
+  // A finger put down and lifted between two frames is still one press;
+  // while a screen holds the input the steps see no finger.
+  StepRecorder recorder;
+  host().SetRecorder(&recorder);
+  Game2DRawInput finger;
+  finger.fingers[0] = {1, 40, 50, 1};
+  m_platform.next_frames = {{{}, 0}, {finger, 0.001}, {{}, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
+  host().InstallModeSteps();
+  host().Run(0);
+  ASSERT_GE(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].touchDown, 1) << "the latched press";
+  EXPECT_EQ(recorder.seen[0].touchX, 40.0f);
+  recorder.seen.clear();
+  host().StepPlatformMode(1, true);
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].touchDown, 0);
+  EXPECT_EQ(recorder.seen[0].fingerCount, 0);
+  EXPECT_EQ(recorder.seen[0].touchX, 40.0f) << "the last touch position without a finger";
+  host().SetRecorder(nullptr);
+}
+
+TEST(FreeObjectStoreTest, RectanglesAndPropertiesKeepTheirLimits) {
+  Game2DObjectStore store;
+  std::string error;
+  ASSERT_TRUE(store.AddRect("box", 5, 6, -3, 8, 0x12345678u, 2.0f, 150, &error));
+  const FreeObject* box = store.Find("box");
+  EXPECT_EQ(box->kind, kFreeObjectRect);
+  EXPECT_EQ(box->w, 0.0f);
+  EXPECT_EQ(box->rgb, 0x345678u);
+  EXPECT_EQ(box->alpha, 1.0f);
+  EXPECT_EQ(box->layer, 99);
+  EXPECT_EQ(box->pivotX, 0.0f);
+  EXPECT_FALSE(store.AddRect("box", 0, 0, 1, 1, 0, 1, 0, &error));
+  EXPECT_EQ(error, "同じ名前の物があります: box");
+  EXPECT_FALSE(store.AddRect("a b", 0, 0, 1, 1, 0, 1, 0, &error));
+  EXPECT_EQ(error, "物の名前に使えない字があります: a b");
+
+  struct Case {
+    const char* property;
+    float value, want;
+  };
+  const Case cases[] = {{"X", 12.5f, 12.5f}, {"alpha", 2, 1},   {"layer", 150, 99}, {"layer", -3, 0},
+                        {"size", 0, 1},      {"w", -5, 0},      {"rgb", 2e7f, 16777215.0f}, {"visible", 0, 0}};
+  for (const Case& c : cases) {
+    const std::int32_t code = FreePropertyCode(c.property);
+    ASSERT_TRUE(store.SetValue("box", code, c.value)) << c.property;
+    float read = -1;
+    ASSERT_TRUE(store.GetValue("box", code, &read)) << c.property;
+    EXPECT_EQ(read, c.want) << c.property;
+  }
+  float read = 0;
+  EXPECT_FALSE(store.SetValue("box", FreePropertyCode("text"), 1));
+  EXPECT_FALSE(store.SetValue("box", 0, std::nanf("")));
+  EXPECT_FALSE(store.SetValue("none", 0, 1));
+  EXPECT_FALSE(store.GetValue("box", FreePropertyCode("colour"), &read));
+}
+
+TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
+  std::string error;
+  EXPECT_TRUE(host().SetWeather("", &error)) << "switching off works before begin";
+  EXPECT_FALSE(host().SetWeather(" snow ", &error));
+  EXPECT_EQ(error, "begin の前です");
+  EXPECT_TRUE(m_texts.reads.empty());
+
+  m_texts.texts["particle/rain"] = R"({"preset":"rain","count":50,"color":"#80FFFFFF"})";
+  m_texts.texts["game2d/snow"] = R"({"name":"粉雪","type":0})";
+  m_texts.texts["game2d/bad"] = R"({"preset":"hail"})";
+  ASSERT_TRUE(host().Begin(1280, 720, 60));
+  StepLogLines().clear();
+  EXPECT_TRUE(host().SetWeather("rain\t", &error)) << error;
+  EXPECT_EQ(m_texts.reads, (std::vector<std::string>{"game2d/rain", "particle/rain"}));
+  EXPECT_EQ(StepLogLines(), std::vector<std::string>{"[Game2D] 天気の粒: rain\n"});
+  EXPECT_TRUE(host().Weather().On());
+  EXPECT_EQ(host().Weather().Settings().name, "rain") << "named by the request";
+  EXPECT_EQ(host().Weather().Settings().preset, kWeatherRain);
+  EXPECT_EQ(host().Weather().Settings().color, 0x80FFFFFFu);
+  EXPECT_TRUE(host().SetWeather(" snow ", &error));
+  EXPECT_EQ(host().Weather().Settings().name, "粉雪");
+
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case failures[] = {
+      {"fog", "天気の粒の設定を読めません: fog"},
+      {"bad", "天気の粒の設定 bad: invalid preset/type in particle.json"},
+  };
+  for (const Case& c : failures) {
+    EXPECT_FALSE(host().SetWeather(c.name, &error));
+    EXPECT_EQ(error, c.want);
+    EXPECT_EQ(host().Weather().Settings().name, "粉雪") << "the running weather is kept";
+  }
+  EXPECT_TRUE(host().SetWeather("  ", &error));
+  EXPECT_FALSE(host().Weather().On());
+}
+
+TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
+  RegisterGame2DHostMethods();
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  const auto call = [&out](const std::string& name, const std::vector<Value>& args) {
+    EXPECT_TRUE(Game2DScriptBinding::Invoke("Game2D." + name, args, &out)) << name;
+    return out.ToString();
+  };
+  EXPECT_EQ(call("setWeather", {Value::Text(" snow ")}), "0");
+  EXPECT_EQ(StepLogLines().back(), "[Game2D] Game2D.setWeather: begin の前です\n");
+  EXPECT_EQ(call("addRect", {Value::Text("box")}), "0");
+  EXPECT_NE(StepLogLines().back().find("Game2D.addRect: この 2D のモードでは使えません"), std::string::npos);
+  EXPECT_EQ(call("elapsed", {}), "0");
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  EXPECT_EQ(call("addRect", {Value::Text("box"), Value::Number(4), Value::Number(5), Value::Number(16),
+                             Value::Number(8), Value::Text("#60C0FF"), Value::Number(1), Value::Number(3)}),
+            "1");
+  EXPECT_EQ(host().Objects().Find("box")->rgb, 0x60C0FFu);
+  EXPECT_EQ(call("setSprite", {Value::Text("box"), Value::Text("x"), Value::Number(40)}), "1");
+  EXPECT_EQ(call("sprite", {Value::Text("box"), Value::Text("x")}), "40");
+  EXPECT_EQ(call("sprite", {Value::Text("none"), Value::Text("x")}), "0");
+  EXPECT_EQ(call("setSprite", {Value::Text("box"), Value::Text("colour"), Value::Number(1)}), "0");
+  EXPECT_EQ(call("setResult", {Value::Text("clear")}), "1");
+  EXPECT_EQ(host().ResultWord(), "clear");
+  EXPECT_EQ(host().ResultCode(), 1);
+}
+
+TEST(WeatherSettingsTest, ReadsAJsonObjectAndChangesNothingOnAnError) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[1, 2]", "particle.json is not a JSON object"},
+      {"{\"preset\": 3}", "presetType out of range (0..2)"},
+      {"{\"type\": \"hail\"}", "invalid preset/type in particle.json"},
+      {"{\"color\": \"red\"}", "invalid color in particle.json"},
+  };
+  for (const Case& c : cases) {
+    WeatherSettings2D settings;
+    settings.count = 7;
+    std::string error;
+    EXPECT_FALSE(ParseWeatherSettings(c.text, &settings, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(settings.count, 7) << c.text;
+  }
+  WeatherSettings2D settings;
+  std::string error;
+  ASSERT_TRUE(ParseWeatherSettings(
+      R"({"id":"sakura1","type":"sakura","count":9000,"wind":-20,"size":6,"color":"#FFC0D0","sprite":"fx:petal"})",
+      &settings, &error));
+  EXPECT_EQ(settings.name, "sakura1");
+  EXPECT_EQ(settings.preset, kWeatherBlossom);
+  EXPECT_EQ(settings.count, WeatherParticles2D::kMaxCount);
+  EXPECT_EQ(settings.wind, -20.0f);
+  EXPECT_EQ(settings.color, 0xFFFFC0D0u) << "six digits are opaque";
+  EXPECT_EQ(settings.texture, "fx:petal");
+}
+
+TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDrawnFaded) {
+  m_texts.texts["game2d/snow"] = R"({"count":400,"speed":300,"size":5,"color":"#80FFFFFF"})";
+  m_platform.batches = true;
+  ASSERT_TRUE(host().BeginMode(1280, 720, 60, kGame2DFree));
+  std::string error;
+  ASSERT_TRUE(host().SetWeather("snow", &error)) << error;
+  host().SetZoom(2);
+  host().SetCamera(100, 50);
+  host().StepFreeMode(3, false);
+  EXPECT_EQ(host().Weather().StepCount(), 3);
+  const WeatherView2D& view = host().Weather().LastView();
+  EXPECT_EQ(view.x, 100.0f);
+  EXPECT_EQ(view.y, 50.0f);
+  EXPECT_EQ(view.width, 640.0f);
+  EXPECT_EQ(view.height, 360.0f);
+  for (int i = 0; i < 30; ++i) host().StepShmupMode(1, false);
+  ASSERT_FALSE(host().Weather().Particles().empty());
+
+  ASSERT_NE(m_platform.batch, nullptr);
+  m_platform.batch->drawn.clear();
+  host().Draw();
+  std::vector<testing_fakes::DrawnSprite> weather;
+  for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
+    if (d.layer == 11) weather.push_back(d);
+  }
+  const std::vector<WeatherParticle2D>& particles = host().Weather().Particles();
+  ASSERT_EQ(weather.size(), particles.size());
+  for (std::size_t i = 0; i < particles.size(); ++i) {
+    const WeatherParticle2D& p = particles[i];
+    EXPECT_EQ(weather[i].instance.x, p.x);
+    EXPECT_EQ(weather[i].instance.w, p.size);
+    const auto alpha = static_cast<std::uint32_t>(std::lround(p.alpha * 128.0f));
+    EXPECT_EQ(weather[i].instance.colour, (alpha << 24) | 0xFFFFFFu) << i;
+  }
+  host().End();
+  EXPECT_TRUE(host().Weather().Particles().empty()) << "the end of the game clears the weather";
+}
+
+}  // namespace
+}  // namespace torvex
