@@ -82,7 +82,7 @@ void Scene3DActionHost::SyncBodyVisuals() {
     if (item == nullptr) continue;
     const float position[3] = {body->position.x, body->position.y, body->position.z};
     const float scale[3] = {visual.scale.x, visual.scale.y, visual.scale.z};
-    item->world = vk3d::ComposeTrsMatrix(position, body->orientation, scale);
+    item->world = vk3d::ComposeTrs(position, body->orientation, scale);
   }
 }
 
