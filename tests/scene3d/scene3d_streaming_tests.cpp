@@ -37,7 +37,7 @@ void WriteStreamFile(const fs::path& path, const std::vector<std::uint8_t>& byte
                                                static_cast<std::streamsize>(bytes.size()));
 }
 
-std::size_t CountOf(const std::string& text, const std::string& part) {
+std::size_t StreamLogCount(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
@@ -176,13 +176,13 @@ TEST_F(StreamingTest, UnreadableAndUnparsableFilesFailForGood) {
   const int outside = Add("outside.gltf");
   for (int frame = 0; frame < 3; ++frame) m_host.UpdateStreaming();
   EXPECT_EQ(State(missing), StreamState::Failed);
-  EXPECT_EQ(CountOf(capture.Text(), "[3D action] ストリーミング: 読めない missing.glb\n"), 1u) << capture.Text();
+  EXPECT_EQ(StreamLogCount(capture.Text(), "[3D action] ストリーミング: 読めない missing.glb\n"), 1u) << capture.Text();
   ASSERT_TRUE(WaitForResults(1));
   m_host.UpdateStreaming();
   EXPECT_EQ(State(outside), StreamState::Failed) << "only the file's own bytes reach the loader";
   EXPECT_TRUE(capture.Contains("[3D action] ストリーミング: 解釈できない outside.gltf (")) << capture.Text();
   m_host.UpdateStreaming();
-  EXPECT_EQ(CountOf(capture.Text(), "解釈できない"), 1u);
+  EXPECT_EQ(StreamLogCount(capture.Text(), "解釈できない"), 1u);
   EXPECT_GT(test::Scene3DQuery("loadModel", {0}, "outside.gltf", 0), 0) << "loadModel reads the outside buffer";
 
   // A model parsed while the renderer went away cannot be uploaded.
