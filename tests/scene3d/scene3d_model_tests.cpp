@@ -18,6 +18,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/model_test_files.h"
 #include "tests/scene3d/scene3d_rows.h"
 #include "tools/gltf_writer.h"
 
@@ -35,13 +36,8 @@ double ModelQuery(const std::string& method, const std::vector<double>& args, co
   return test::Scene3DQuery(method, args, text, at);
 }
 
-void WriteModelFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
+using test::WriteModelFile;
 
 class Scene3DModelTest : public ::testing::Test {
  protected:
@@ -197,7 +193,7 @@ TEST_F(Scene3DModelTest, PlacedStripPlaysAndFades) {
   EXPECT_NEAR(ModelQuery("modelAnimationTime", {1}), 0.075, 1e-5);
   // The skinned item stands where the model is placed; its bones bend it.
   const vk3d::Matrix4 placed =
-      vk3d::ComposeTrsMatrix(strip.placement.translation, strip.placement.rotation, strip.placement.scale);
+      vk3d::ComposeTrs(strip.placement.translation, strip.placement.rotation, strip.placement.scale);
   EXPECT_EQ(item.world.m, placed.m);
   EXPECT_EQ(item.bones, strip.jointPalettes[0].data());
   EXPECT_GT(std::fabs(strip.pose[2].rotation.z), 0.01f) << "the upper bone turned";
@@ -242,13 +238,13 @@ TEST_F(Scene3DModelTest, DrivenNodesStopThePlaybackAndFollowTheirWorld) {
 
   const float at[3] = {3, 4, 5};
   const float unit[3] = {1, 1, 1};
-  const vk3d::Matrix4 world = vk3d::ComposeTrsMatrix(at, vk3d::Quaternion::FromEuler(0, 0, 0.5f), unit);
+  const vk3d::Matrix4 world = vk3d::ComposeTrs(at, vk3d::Quaternion::FromEuler(0, 0, 0.5f), unit);
   strip.SetNodeWorldMatrices({{2, world}, {99, world}});
   EXPECT_EQ(strip.clip, -1);
   EXPECT_EQ(strip.pose[1].rotation.z, lower.rotation.z);
   vk3d::Matrix4 placed, seen;
   strip.globalMatrices[2].Multiply(&seen, vk3d::Matrix4::Identity());
-  vk3d::ComposeTrsMatrix(strip.placement.translation, strip.placement.rotation, strip.placement.scale)
+  vk3d::ComposeTrs(strip.placement.translation, strip.placement.rotation, strip.placement.scale)
       .Multiply(&placed, seen);
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(placed.m[k], world.m[k], 1e-4) << k;
   EXPECT_EQ(strip.pose[2].scale[0], 1.0f) << "the scale stays";

@@ -1,6 +1,7 @@
 #include "runtime/scene3d/action/scene3d_action_host.h"
 
 #include "runtime/scene3d/scene3d_hud.h"
+#include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/asset_bytes.h"
 
@@ -23,7 +24,11 @@ bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* b
 
 Scene3DActionHost::Scene3DActionHost() { bindingItemClears = GetScene3DView().itemClears; }
 
+Scene3DActionHost::~Scene3DActionHost() { StopLoader(); }
+
 void Scene3DActionHost::Reset() {
+  StopLoader();
+  streamedModels.clear();
   groups.clear();
   staticItemColliders.clear();
   // The chunk items stay in the scene; their colliders go with the world.
@@ -36,6 +41,7 @@ void Scene3DActionHost::Reset() {
   actorVisualCache.clear();
   playerModel = 0;
   playerModelYawOffset = 0;
+  playerWalkShown = -1;
   crosshairEnabled = statsEnabled = true;
   ReleaseHudColourTextures();
   eventLog.clear();
