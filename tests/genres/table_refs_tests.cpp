@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "runtime/core/exe_folder.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/genres/rpgdb/rpg_database_loader.h"
 #include "runtime/genres/tables/table_cells.h"
 #include "runtime/genres/tables/table_refs.h"
 #include "runtime/script/system_script_files.h"
@@ -128,6 +129,47 @@ TEST(TableRefs, NameIndexKeepsTheFirstRecordOfAName) {
   TableNameIndex index{{"stale", 9}};
   BuildNameIndex(std::vector<Record>{{"a", 1}, {"b", 2}, {"a", 3}}, &index);
   EXPECT_EQ(index, (TableNameIndex{{"a", 0}, {"b", 1}}));
+}
+
+// Word cells read into codes: an empty cell or a missing column keeps the
+// reader's default, a refused word keeps it too and is reported once, by
+// the word reader only where the column is not declared as a word set.
+TEST(TableRefs, CodedCellsKeepTheDefaultForEmptyAndRefusedWords) {
+  DataTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse("rpg_skill", "id,scope,use_in:enum(battle|field)\nfire, One_Enemy ,field\nice,all,both\nheal,,\n",
+                          &error))
+      << error;
+  LoadedTable loaded;
+  loaded.table = &table;
+  std::vector<TableProblem> problems;
+  ReadTableSchema(&loaded.schema, table, &problems);
+  const auto parse_word = [](const std::string& word, int* code) {
+    const std::vector<std::string> words = {"one_enemy", "all_enemies", "battle", "field"};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (AsciiToLower(word) == words[i]) {
+        *code = static_cast<int>(i);
+        return true;
+      }
+    }
+    *code = 99;  // a refused word's code is never kept
+    return false;
+  };
+  RpgDatabaseLoader loader(&problems);
+  struct Read {
+    int row;
+    const char* column;
+    int code;
+  };
+  for (const Read& r : std::vector<Read>{{0, "scope", 0}, {1, "scope", 7}, {2, "scope", 7}, {0, "use_in", 3},
+                                         {1, "use_in", 7}, {2, "use_in", 7}, {0, "missing", 7}}) {
+    int code = 7;
+    loader.ReadCodedCell(loaded, r.row, r.column, parse_word, &code);
+    EXPECT_EQ(code, r.code) << r.row << " " << r.column;
+  }
+  std::vector<std::string> lines;
+  for (const TableProblem& p : problems) lines.push_back(p.Format());
+  EXPECT_EQ(lines, (std::vector<std::string>{"rpg_skill.txt 3 行目 scope 列: 決まった言葉ではありません（'all'）"}));
 }
 
 std::string FixtureBytes(const std::string& name) {
