@@ -8,17 +8,12 @@
 #include "runtime/game2d/formula/rpg_formula.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/genres/tables/table_cells.h"
+#include "genre_test_util.h"
 
 namespace torvex::rpg {
 namespace {
 
-TableColumnType CellType(const std::string& text) {
-  TableColumnType type;
-  bool required = false;
-  std::string error;
-  EXPECT_TRUE(ParseColumnTypeText(text, &type, &required, &error)) << text << ": " << error;
-  return type;
-}
+TableColumnType CellType(const std::string& text) { return testing::ReadableColumnType(text); }
 
 TEST(TypedCells, EachKindAcceptsItsFormAndNamesTheFault) {
   struct Case {
@@ -119,12 +114,6 @@ void CheckTable(CheckedTable* out, const std::string& text) {
   ValidateTableCells(out->schema, out->table, &out->problems);
 }
 
-std::vector<std::string> Formatted(const std::vector<TableProblem>& problems) {
-  std::vector<std::string> lines;
-  for (const TableProblem& p : problems) lines.push_back(p.Format());
-  return lines;
-}
-
 // Problems come row by row, left to right, the repeated names after all
 // cells; a blank cell fails only where the column is required; cells beyond
 // the header and a column whose type was unreadable are not checked.
@@ -139,7 +128,7 @@ TEST(TableCellCheck, ProblemsInFileOrderThenRepeatedNames) {
              "potion,  ,yes,2\n"
              "Ether,1,0,3\n"
              "potion,100,0,4\n");
-  EXPECT_EQ(Formatted(t.problems),
+  EXPECT_EQ(testing::FormattedProblems(t.problems),
             (std::vector<std::string>{
                 "rpg_item.txt 1 行目 bad 列: 型を読めません（'int[3..1]'。範囲の下が上より大きい）",
                 "rpg_item.txt 2 行目 price 列: 範囲の外です（1..99）",
@@ -159,14 +148,14 @@ TEST(TableCellCheck, RepeatedNamesAreCheckedOnlyForAKeyColumn) {
   CheckTable(&plain, "name,n:int\n# the names\n" + rows);
   EXPECT_TRUE(plain.problems.empty());
   CheckDuplicateRowNames(plain.schema, plain.table, &plain.problems);
-  EXPECT_EQ(Formatted(plain.problems),
+  EXPECT_EQ(testing::FormattedProblems(plain.problems),
             (std::vector<std::string>{
                 "rpg_item.txt 5 行目 name 列: 1 列目の名前 'a' が重なっています（前は 3 行目。この行は使いません）",
                 "rpg_item.txt 9 行目 name 列: 1 列目の名前 'b' が重なっています（前は 4 行目。この行は使いません）",
             }));
   CheckedTable keyed;
   CheckTable(&keyed, "ID,n:int\n# the names\n" + rows);
-  EXPECT_EQ(Formatted(keyed.problems),
+  EXPECT_EQ(testing::FormattedProblems(keyed.problems),
             (std::vector<std::string>{
                 "rpg_item.txt 5 行目 ID 列: 1 列目の名前 'a' が重なっています（前は 3 行目。この行は使いません）",
                 "rpg_item.txt 9 行目 ID 列: 1 列目の名前 'b' が重なっています（前は 4 行目。この行は使いません）",

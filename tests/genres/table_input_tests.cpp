@@ -12,6 +12,7 @@
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/genres/tables/table_cells.h"
 #include "runtime/genres/tables/table_refs.h"
+#include "genre_test_util.h"
 
 namespace torvex::rpg {
 namespace {
@@ -25,11 +26,6 @@ std::vector<std::string> StressLines() {
   return lines;
 }
 
-std::vector<std::string> Formatted(const std::vector<TableProblem>& problems) {
-  std::vector<std::string> out;
-  for (const TableProblem& p : problems) out.push_back(p.Format());
-  return out;
-}
 
 // No byte of such a line is an ASCII letter or blank, so keys made from it
 // match themselves and every message quotes it byte for byte.
@@ -60,7 +56,7 @@ TEST(TableInput, StressLinesStayWholeAsCellsWordsAndNames) {
     };
     ResolveTableRefs(schema, table, knows_line, &problems);
     ResolveTableRefs(schema, table, TableRefLookup(), &problems);
-    EXPECT_EQ(Formatted(problems),
+    EXPECT_EQ(testing::FormattedProblems(problems),
               (std::vector<std::string>{
                   "t.txt 3 行目 id 列: 1 列目の名前 '" + line + "' が重なっています（前は 2 行目。この行は使いません）",
                   "t.txt 3 行目 r 列: 参照先の行がありません（" + line + " に 'z' が無い）",

@@ -1,8 +1,6 @@
 // References between tables and the record name indexes; then fixture
 // tables read as the engine reads game data, from loose files and from a
 // pack, through the whole checking road.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,18 +19,13 @@
 #include "runtime/genres/tables/table_refs.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/storage/pack_archive.h"
+#include "genre_test_util.h"
 #include "tools/pack_writer.h"
 
 namespace torvex::rpg {
 namespace {
 
-TableColumnType RefType(const std::string& text) {
-  TableColumnType type;
-  bool required = false;
-  std::string error;
-  EXPECT_TRUE(ParseColumnTypeText(text, &type, &required, &error)) << text << ": " << error;
-  return type;
-}
+TableColumnType RefType(const std::string& text) { return testing::ReadableColumnType(text); }
 
 // Tables by name, each a set of row names; every question is recorded.
 struct FakeRefTables {
@@ -108,9 +101,7 @@ TEST(TableRefs, ColumnsReportMissingTablesOnceAndRowsAtTheirLines) {
   FakeRefTables tables;
   tables.rows = {{"a", {"r"}}, {"b", {}}, {"skill", {"fire"}}};
   ResolveTableRefs(schema, table, tables.Lookup(), &problems);
-  std::vector<std::string> lines;
-  for (const TableProblem& p : problems) lines.push_back(p.Format());
-  EXPECT_EQ(lines, (std::vector<std::string>{
+  EXPECT_EQ(testing::FormattedProblems(problems), (std::vector<std::string>{
                        "rpg_actor.txt 1 行目 job 列: 参照先の表 'foo' がありません",
                        "rpg_actor.txt 2 行目 pair 列: 参照先の行がありません（b・a に 'p' が無い）",
                        "rpg_actor.txt 2 行目 pair 列: 参照先の行がありません（b・a に 'q' が無い）",
@@ -167,9 +158,7 @@ TEST(TableRefs, CodedCellsKeepTheDefaultForEmptyAndRefusedWords) {
     loader.ReadCodedCell(loaded, r.row, r.column, parse_word, &code);
     EXPECT_EQ(code, r.code) << r.row << " " << r.column;
   }
-  std::vector<std::string> lines;
-  for (const TableProblem& p : problems) lines.push_back(p.Format());
-  EXPECT_EQ(lines, (std::vector<std::string>{"rpg_skill.txt 3 行目 scope 列: 決まった言葉ではありません（'all'）"}));
+  EXPECT_EQ(testing::FormattedProblems(problems), (std::vector<std::string>{"rpg_skill.txt 3 行目 scope 列: 決まった言葉ではありません（'all'）"}));
 }
 
 std::string FixtureBytes(const std::string& name) {
@@ -184,18 +173,8 @@ std::string FixtureBytes(const std::string& name) {
 // names table by table, then the references once every table is read.
 TEST(TableRefs, FixtureTablesThroughStorageLooseAndPacked) {
   const std::vector<std::string> names = {"rpg_item", "rpg_weapon", "rpg_skill", "rpg_actor"};
-  char pattern[] = "/tmp/typed-tables-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  struct GameFolder {
-    std::string dir;
-    ~GameFolder() {
-      PackArchive::Instance().Shutdown();
-      SetScriptExeDirectoryForTesting("");
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } folder{pattern};
-  SetScriptExeDirectoryForTesting(folder.dir);
+  const testing::GenreGameFolder folder("typed-tables");
+  ASSERT_FALSE(folder.dir.empty());
   const std::vector<std::string> expected = {
       "rpg_item.txt 3 行目 price 列: 数ではありません（'abc'）",
       "rpg_item.txt 4 行目 id 列: 1 列目の名前 'potion' が重なっています（前は 2 行目。この行は使いません）",
@@ -241,9 +220,7 @@ TEST(TableRefs, FixtureTablesThroughStorageLooseAndPacked) {
       return it->second.RowIndex(row) >= 0 ? 1 : 0;
     };
     for (const std::string& name : names) ResolveTableRefs(schemas[name], tables[name], lookup, &problems);
-    std::vector<std::string> lines;
-    for (const TableProblem& p : problems) lines.push_back(p.Format());
-    EXPECT_EQ(lines, expected) << "packed " << packed;
+    EXPECT_EQ(testing::FormattedProblems(problems), expected) << "packed " << packed;
     EXPECT_EQ(tables["rpg_item"].GetText(0, 1), "ポーション");
   }
 }
