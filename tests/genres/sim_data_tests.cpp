@@ -19,6 +19,7 @@
 #include "runtime/genres/sim/sim_values.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/storage/pack_archive.h"
+#include "genre_test_util.h"
 #include "tools/pack_writer.h"
 
 namespace torvex {
@@ -244,19 +245,9 @@ TEST(SimDataFile, SampleDemoParsesLooseAndPacked) {
   ASSERT_TRUE(file.good());
   std::stringstream bytes;
   bytes << file.rdbuf();
-  char pattern[] = "/tmp/sim-sample-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  struct GameFolder {
-    std::string dir;
-    ~GameFolder() {
-      PackArchive::Instance().Shutdown();
-      SetScriptExeDirectoryForTesting("");
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } folder{dir};
-  SetScriptExeDirectoryForTesting(dir);
+  const testing::GenreGameFolder folder("sim-sample");
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
 
   for (const bool packed : {false, true}) {
     const std::string loose = dir + "/script/sim/demo.txt";

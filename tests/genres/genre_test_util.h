@@ -1,0 +1,54 @@
+// Helpers of the genre tests: a temporary game folder that the engine's
+// storage reads from, and the typed-table readers the table tests share.
+#pragma once
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/core/exe_folder.h"
+#include "runtime/genres/tables/table_schema.h"
+#include "runtime/storage/pack_archive.h"
+
+namespace torvex::testing {
+
+/// A fresh folder under /tmp set as the game's folder; on the way out the
+/// packs are closed, the folder is forgotten and removed.
+struct GenreGameFolder {
+  std::string dir;
+
+  explicit GenreGameFolder(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    SetScriptExeDirectoryForTesting(dir);
+  }
+  ~GenreGameFolder() {
+    PackArchive::Instance().Shutdown();
+    SetScriptExeDirectoryForTesting("");
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  GenreGameFolder(const GenreGameFolder&) = delete;
+  GenreGameFolder& operator=(const GenreGameFolder&) = delete;
+};
+
+/// A type text that must read.
+inline rpg::TableColumnType ReadableColumnType(const std::string& text) {
+  rpg::TableColumnType type;
+  bool required = false;
+  std::string error;
+  EXPECT_TRUE(rpg::ParseColumnTypeText(text, &type, &required, &error)) << text << ": " << error;
+  return type;
+}
+
+inline std::vector<std::string> FormattedProblems(const std::vector<rpg::TableProblem>& problems) {
+  std::vector<std::string> lines;
+  for (const rpg::TableProblem& p : problems) lines.push_back(p.Format());
+  return lines;
+}
+
+}  // namespace torvex::testing
