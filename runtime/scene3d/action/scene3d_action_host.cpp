@@ -1,6 +1,5 @@
 #include "runtime/scene3d/action/scene3d_action_host.h"
 
-#include "runtime/scene3d/scene3d_hud.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/asset_bytes.h"
 
@@ -37,7 +36,7 @@ void Scene3DActionHost::Reset() {
   playerModel = 0;
   playerModelYawOffset = 0;
   crosshairEnabled = statsEnabled = true;
-  ReleaseHudColourTextures();
+  ReleaseHudTextures();
   eventLog.clear();
   running = false;
   bindingItemClears = GetScene3DView().itemClears;
@@ -68,6 +67,13 @@ void SetScene3DHud(bool crosshair, bool stats) {
 std::int32_t FindScene3DActor(const std::string& name) {
   const vk3d::ActionActor3D* actor = GetScene3DActionHost().world.FindActorByName(name);
   return actor != nullptr ? static_cast<std::int32_t>(actor->id) : 0;
+}
+
+// Filled by the streaming code.
+void Scene3DActionHost::UpdateStreaming() {}
+
+void Scene3DActionHost::SyncActorsAndPlayerModel() {
+  for (const vk3d::ActionActor3D& actor : world.actors) SyncActorVisual(actor);
 }
 
 void Scene3DActionHost::AddRawMotion(std::int32_t dx, std::int32_t dy) {
