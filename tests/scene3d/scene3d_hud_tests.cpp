@@ -9,6 +9,7 @@
 
 #include "render/recording_frame_target.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
+#include "tests/scene3d/scene3d_rows.h"
 
 namespace torvex {
 namespace {
@@ -222,6 +223,33 @@ TEST_F(HudTest, ANewDeviceForgetsEveryHudTextureWithoutReleasingIt) {
   EXPECT_EQ(m_draws.size(), draws + 3) << "status, prompt and the script's text drawn again";
   EXPECT_NE(m_host.crosshairTexture, crosshair);
   EXPECT_EQ(m_target.live.size(), live * 2);
+}
+
+// The script's row: its defaults, the channels clamped into one opaque
+// colour, and an empty text taking the key away.
+TEST(HudTextRow, TheRowClampsTheChannelsAndAnEmptyTextRemovesTheKey) {
+  Scene3DActionHost& host = GetScene3DActionHost();
+  host.Reset();
+  host.world.clock = 3;
+  EXPECT_EQ(test::Scene3DCall("setHudText", {"hit", "命中", "10", "20", "24", "300", "-5", "128", "2"}),
+            "Scene3D.setHudText ok");
+  EXPECT_EQ(test::Scene3DCall("setHudText", {"plain", "x"}), "Scene3D.setHudText ok");
+  ASSERT_EQ(host.hudTexts.size(), 2u);
+  const HudText& hit = host.hudTexts[0];
+  EXPECT_EQ(hit.text, "命中");
+  EXPECT_EQ(hit.colour, 0xFFFF0080u);
+  EXPECT_EQ(hit.x, 10);
+  EXPECT_EQ(hit.y, 20);
+  EXPECT_FLOAT_EQ(hit.size, 24.0f);
+  EXPECT_FLOAT_EQ(hit.expiry, 5.0f);
+  const HudText& plain = host.hudTexts[1];
+  EXPECT_EQ(plain.colour, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(plain.size, 20.0f);
+  EXPECT_EQ(plain.expiry, 0.0f) << "no seconds: it stays";
+  test::Scene3DCall("setHudText", {"hit", ""});
+  ASSERT_EQ(host.hudTexts.size(), 1u);
+  EXPECT_EQ(host.hudTexts[0].key, "plain");
+  host.Reset();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "runtime/scene3d/action/scene3d_action_host.h"
 
+#include <algorithm>
+
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/asset_bytes.h"
 
@@ -62,6 +64,13 @@ void SetScene3DHud(bool crosshair, bool stats) {
   Scene3DActionHost& host = GetScene3DActionHost();
   host.crosshairEnabled = crosshair;
   host.statsEnabled = stats;
+}
+
+void SetScene3DHudText(const std::string& key, const std::string& text, int x, int y, float size, int red,
+                       int green, int blue, float seconds) {
+  auto channel = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+  const std::uint32_t colour = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+  GetScene3DActionHost().SetHudText(key, text, x, y, size, colour, seconds);
 }
 
 std::int32_t FindScene3DActor(const std::string& name) {

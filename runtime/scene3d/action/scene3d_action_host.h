@@ -299,6 +299,10 @@ Scene3DActionHost& GetScene3DActionHost();
 int CreateSceneInstances(int mesh, int material, std::int32_t count);
 /// Scene3D.setHud: the crosshair and hit-point bar flags.
 void SetScene3DHud(bool crosshair, bool stats);
+/// Scene3D.setHudText: the channels clamped to 0..255 make an opaque
+/// colour; an empty text removes the key.
+void SetScene3DHudText(const std::string& key, const std::string& text, int x, int y, float size, int red,
+                       int green, int blue, float seconds);
 /// Scene3D.findActor: the id of the first actor of the name, 0 when none.
 std::int32_t FindScene3DActor(const std::string& name);
 
