@@ -5,7 +5,9 @@
 # (`setup.sh sanitize`, build folder build-asan), or builds every libFuzzer
 # target with clang and runs each briefly from its corpus (`setup.sh fuzz`,
 # build folder build-fuzz), or both of the last two from that one clang
-# build (`setup.sh checks`, what CI runs after the tests).
+# build (`setup.sh checks`, what CI runs after the tests), or the programs
+# of code shared between threads under ThreadSanitizer (`setup.sh tsan`,
+# build folder build-tsan).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,9 +27,9 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 mode=${1:-run}
 case "$mode" in
-  run|test|sanitize) ;;
+  run|test|sanitize|tsan) ;;
   fuzz|checks) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|checks" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|sanitize|tsan|fuzz|checks" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -98,6 +100,16 @@ elif [ "$mode" = sanitize ]; then
   step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
   step_end "$mode build"
+elif [ "$mode" = tsan ]; then
+  # Only the programs of TORVEX_TSAN_TESTS (cmake/TorvexTesting.cmake).
+  build=${TORVEX_TSAN_BUILD_DIR:-build-tsan}
+  step_begin
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_TSAN=ON \
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD="$unity" >/dev/null
+  step_end "$mode configure"
+  step_begin
+  cmake --build "$build" -j"$(nproc)" --target torvex_tsan_tests
+  step_end "$mode build"
 else
   build=${TORVEX_BUILD_DIR:-build}
   step_begin
@@ -129,6 +141,8 @@ if [ "$mode" = sanitize ] || [ "$mode" = checks ]; then
   # As below, one program more than there are cores: several wait on the
   # clock or a child process for part of their time.
   ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(($(nproc) + 1))" || status=$?
+elif [ "$mode" = tsan ]; then
+  ctest --test-dir "$build" -L tsan --output-on-failure -j"$(nproc)" || status=$?
 else
   # A program that fails is run once more before the run counts as failed:
   # two window-system tests have each aborted once on a heavily shared

@@ -25,11 +25,23 @@ set(TORVEX_TEST_ENV
 set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins input game2d scene3d genres)
 add_custom_target(torvex_sanitizer_tests)
 
+# Programs of code that shares data between threads. They carry the label
+# "tsan" and are built by the target torvex_tsan_tests; `setup.sh tsan`
+# builds and runs them with -DTORVEX_TSAN=ON. Add a program here when its
+# tests land.
+set(TORVEX_TSAN_TESTS scene3d_streaming_tests)
+add_custom_target(torvex_tsan_tests)
+
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
   # Leaks of outside libraries only; UBSan reports stop the test with a stack.
   list(APPEND TORVEX_TEST_ENV
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
+if(TORVEX_TSAN)
+  # A race stops the program with both stacks.
+  list(APPEND TORVEX_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 
 # Optimisation of the test programs' own sources (empty: the build type's).
@@ -80,6 +92,10 @@ function(torvex_add_test name)
   if(_folder IN_LIST TORVEX_SANITIZER_TEST_DIRS OR name MATCHES "_fuzz_corpus_tests$")
     list(APPEND _labels sanitize)
     add_dependencies(torvex_sanitizer_tests ${name})
+  endif()
+  if(name IN_LIST TORVEX_TSAN_TESTS)
+    list(APPEND _labels tsan)
+    add_dependencies(torvex_tsan_tests ${name})
   endif()
   set(_shard 0)
   foreach(_test IN LISTS _tests)

@@ -34,7 +34,7 @@ void WriteTransposed(const Matrix4& m, float out[16]) {
 float WorldDistanceSquared(const Matrix4& world, const float eye[3]) {
   const float origin[3] = {0, 0, 0};
   float p[3];
-  TransformPoint(world, origin, p);
+  TransformPointProjective(world, origin, p);
   const float dx = p[0] - eye[0], dy = p[1] - eye[1], dz = p[2] - eye[2];
   return dx * dx + dy * dy + dz * dz;
 }

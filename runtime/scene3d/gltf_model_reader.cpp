@@ -327,7 +327,7 @@ void GltfDocument::ComputeGlobalMatrices(const std::vector<vk3d::NodeTransform>*
     visited[static_cast<std::size_t>(n)] = 1;
     const GltfNode& node = nodes[static_cast<std::size_t>(n)];
     const vk3d::NodeTransform& t = given ? (*local)[static_cast<std::size_t>(n)] : node.local;
-    const vk3d::Matrix4 own = vk3d::ComposeTrsMatrix(t.translation, t.rotation, t.scale);
+    const vk3d::Matrix4 own = vk3d::ComposeTrs(t.translation, t.rotation, t.scale);
     const bool has_parent =
         node.parent >= 0 && static_cast<std::size_t>(node.parent) < count && visited[static_cast<std::size_t>(node.parent)];
     if (has_parent) {

@@ -186,7 +186,7 @@ void Aabb3::Expand(const float point[3]) {
   }
 }
 
-void TransformPoint(const Matrix4& matrix, const float point[3], float out[3]) {
+void TransformPointProjective(const Matrix4& matrix, const float point[3], float out[3]) {
   float r[4];
   for (int i = 0; i < 4; ++i) {
     r[i] = matrix.At(i, 0) * point[0] + matrix.At(i, 1) * point[1] + matrix.At(i, 2) * point[2] + matrix.At(i, 3);
@@ -203,7 +203,7 @@ Aabb3 TransformAabb(const Aabb3& box, const Matrix4& matrix) {
     const float p[3] = {(corner & 1) ? box.max[0] : box.min[0], (corner & 2) ? box.max[1] : box.min[1],
                         (corner & 4) ? box.max[2] : box.min[2]};
     float moved[3];
-    TransformPoint(matrix, p, moved);
+    TransformPointProjective(matrix, p, moved);
     result.Expand(moved);
   }
   return result;
@@ -336,7 +336,7 @@ NodeTransform Matrix4::DecomposeTrs(const Matrix4& matrix) {
   return out;
 }
 
-Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, const float scale[3]) {
+Matrix4 ComposeTrs(const float position[3], const Quaternion& rotation, const float scale[3]) {
   Matrix4 m = Quaternion::ToMatrix(rotation);
   for (int column = 0; column < 3; ++column) {
     for (int row = 0; row < 3; ++row) m.At(row, column) *= scale[column];

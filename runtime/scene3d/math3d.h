@@ -65,7 +65,7 @@ struct NodeTransform {
 };
 
 /// translation x rotation x scale, column-major.
-Matrix4 ComposeTrsMatrix(const float position[3], const Quaternion& rotation, const float scale[3]);
+Matrix4 ComposeTrs(const float position[3], const Quaternion& rotation, const float scale[3]);
 
 struct Camera3D {
   float eye[3] = {0, 1.4f, 3};
@@ -93,7 +93,7 @@ struct Aabb3 {
 };
 
 /// M · (p, 1), divided by w unless w lies within 1e-6 of 0 or of 1.
-void TransformPoint(const Matrix4& matrix, const float point[3], float out[3]);
+void TransformPointProjective(const Matrix4& matrix, const float point[3], float out[3]);
 /// The box around the eight moved corners; an invalid box gives the empty box.
 Aabb3 TransformAabb(const Aabb3& box, const Matrix4& matrix);
 /// False when the box lies wholly outside one plane; an invalid box is inside.

@@ -14,7 +14,7 @@ namespace torvex {
 namespace {
 
 vk3d::Matrix4 PlacementMatrix(const vk3d::NodeTransform& t) {
-  return vk3d::ComposeTrsMatrix(t.translation, t.rotation, t.scale);
+  return vk3d::ComposeTrs(t.translation, t.rotation, t.scale);
 }
 
 // The renderer's record of a file's material.

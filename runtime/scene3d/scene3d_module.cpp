@@ -583,6 +583,16 @@ double AddStaticItemRow(const Scene3DArgs& a) {
   return RowHost().AddStaticItem(a.Int(0, 0), a.Int(1, 0), a.Vec(2, 0), a.Vec(5, 0), a.Vec(8, 1));
 }
 
+double AddModelColliderRow(const Scene3DArgs& a) { return RowHost().AddModelCollider(a.Int(0, 0)).triangles; }
+
+double AddStreamedModelRow(const Scene3DArgs& a) {
+  return RowHost().AddStreamedModel(a.Text(0), a.Vec(1, 0), a.Real(4, 0), a.Real(5, 1), a.Real(6, 60),
+                                    a.Bool(7, false));
+}
+
+double StreamedModelHandleRow(const Scene3DArgs& a) { return RowHost().StreamedModelHandle(a.Int(0, 0)); }
+double StreamedLoadedCountRow(const Scene3DArgs&) { return RowHost().StreamedLoadedCount(); }
+
 double AddBodyRow(const Scene3DArgs& a) {
   return RowWorld().physics.AddBody(
       vk3d::ScriptBodyDesc(a.Int(0, 1), a.Vec(1, 0), a.Vec(4, 0.5), a.Real(7, 1), a.Real(8, -1), a.Real(9, -1)));
@@ -738,6 +748,8 @@ double PushActionEventRow(const Scene3DArgs& a) {
 constexpr char kActionReset[] = "actionReset";
 constexpr char kAddStaticBox[] = "addStaticBox";
 constexpr char kAddStaticItem[] = "addStaticItem";
+constexpr char kAddModelCollider[] = "addModelCollider";
+constexpr char kAddStreamedModel[] = "addStreamedModel";
 constexpr char kAddBody[] = "addBody";
 constexpr char kAddJoint[] = "addJoint";
 constexpr char kSetBodyVisual[] = "setBodyVisual";
@@ -796,6 +808,8 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"actionReset", &ActionMethodRow<ActionResetRow, kActionReset>},
     {"addStaticBox", &ActionMethodRow<AddStaticBoxRow, kAddStaticBox>},
     {"addStaticItem", &ActionMethodRow<AddStaticItemRow, kAddStaticItem>},
+    {"addModelCollider", &ActionMethodRow<AddModelColliderRow, kAddModelCollider>},
+    {"addStreamedModel", &ActionMethodRow<AddStreamedModelRow, kAddStreamedModel>},
     {"addBody", &ActionMethodRow<AddBodyRow, kAddBody>},
     {"addJoint", &ActionMethodRow<AddJointRow, kAddJoint>},
     {"setBodyVisual", &ActionMethodRow<SetBodyVisualRow, kSetBodyVisual>},
@@ -1048,9 +1062,9 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"setModelAnimationSpeed", Scene3DQuerySetModelAnimationSpeed},
     {"modelAnimationTime", Scene3DQueryModelAnimationTime},
     {"findModelByPath", Scene3DQueryFindModelByPath},
-    {"addStreamedModel", QueryStandInZero},
-    {"streamedModelHandle", QueryStandInZero},
-    {"streamedLoadedCount", QueryStandInZero},
+    {"addStreamedModel", ActionQueryRow<AddStreamedModelRow>},
+    {"streamedModelHandle", ActionQueryRow<StreamedModelHandleRow>},
+    {"streamedLoadedCount", ActionQueryRow<StreamedLoadedCountRow>},
     {"createInstances", Scene3DQueryCreateInstances},
     {"setInstance", Scene3DQuerySetInstance},
     {"setInstanceCount", Scene3DQuerySetInstanceCount},
@@ -1060,7 +1074,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"takeDeviceLost", Scene3DQueryTakeDeviceLost},
     {"addStaticItem", ActionQueryRow<AddStaticItemRow>},
     {"addStaticBox", ActionQueryRow<AddStaticBoxRow>},
-    {"addModelCollider", QueryStandInZero},
+    {"addModelCollider", ActionQueryRow<AddModelColliderRow>},
     {"addActor", ActionQueryRow<AddActorRow>},
     {"setActorParams", ActionQueryRow<SetActorParamsRow>},
     {"setActorEvent", ActionQueryRow<SetActorEventRow>},
@@ -1109,8 +1123,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"addInstanceColliders"}, {"addStreamedModel"}, {"impulseRagdoll"}, {"removeRagdoll"},
-    {"addRagdoll"}, {"addModelCollider"},
+    {"addInstanceColliders"}, {"impulseRagdoll"}, {"removeRagdoll"}, {"addRagdoll"},
 };
 
 constexpr ApiStandInObject kScene3DStandIn = {"Scene3D", "Scene3D", kScene3DStandInMethods};

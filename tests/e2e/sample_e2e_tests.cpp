@@ -33,6 +33,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
+#include "scene3d/hill_walk_scene.h"
 #include "tools/envelope_writer.h"
 #include "tools/pack_writer.h"
 
@@ -253,6 +254,11 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     e2e::ExpectInOrder(terminal, {"[待機] end totalMs=499", "[シナリオ] bg id=0 image=\"" + image + "\" result=ok",
                                   "[シナリオ] コマンド["}, wait);
   };
+  // The walk on the hill builds its terrain and walk grid before the
+  // checkpoint hillwalk; the grid has the cells the scene3d tests find.
+  e2e::ExpectInOrder(terminal + text, {"[3D action] 地形: 4x4 区画",
+                                       "[3D action] 経路の地図: 歩ける升目 " +
+                                           std::to_string(test::kHillWalkWalkableCells) + "（"});
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
   // The sample asks only for the libraries it ships: no refused or failed load.
@@ -361,7 +367,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
   EXPECT_EQ(quick.scriptPath, chapter3);
-  EXPECT_EQ(quick.label, "begin");
+  EXPECT_EQ(quick.label, "town");  // the last label passed: after the walk on the hill
   std::vector<std::uint8_t> slot_file;
   ASSERT_TRUE(ReadWholeFile((save / "quicksave01.dat").string(), &slot_file));
   SaveBlob slot;

@@ -119,13 +119,13 @@ TEST(CollisionSceneTest, BoxWorldFormFollowsItsTransform) {
   // touches a corner.
   const float pos[3] = {1, 2, 3};
   const float scale[3] = {2, 1, 1};
-  const Matrix4 m = ComposeTrsMatrix(pos, desc.rotation, scale);
+  const Matrix4 m = ComposeTrs(pos, desc.rotation, scale);
   float lo[3] = {1e30f, 1e30f, 1e30f};
   float hi[3] = {-1e30f, -1e30f, -1e30f};
   for (int i = 0; i < 8; ++i) {
     const float local[3] = {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.25f : -0.25f};
     float world[3];
-    TransformPoint(m, local, world);
+    TransformPointProjective(m, local, world);
     for (int k = 0; k < 3; ++k) {
       EXPECT_GE(world[k], box->worldBox.min[k] - 1e-5f);
       EXPECT_LE(world[k], box->worldBox.max[k] + 1e-5f);

@@ -245,7 +245,7 @@ TEST(GltfNodes, TransformsParentsAndSceneRoots) {
   EXPECT_NEAR(mirrored.scale[1], 3, 1e-6);
   EXPECT_NEAR(mirrored.scale[2], 4, 1e-6);
   // Put together again it is the matrix it came from.
-  const vk3d::Matrix4 again = vk3d::ComposeTrsMatrix(mirrored.translation, mirrored.rotation, mirrored.scale);
+  const vk3d::Matrix4 again = vk3d::ComposeTrs(mirrored.translation, mirrored.rotation, mirrored.scale);
   const float expected[16] = {0, -2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(again.m[k], expected[k], 1e-5) << k;
 

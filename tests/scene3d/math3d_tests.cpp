@@ -45,7 +45,7 @@ TEST(Math3DTest, EdgeCases) {
          Translation(1, 0, 0).Multiply(&ts, Scale(2));
          const float p[3] = {1, 1, 1};
          float out[3];
-         TransformPoint(ts, p, out);
+         TransformPointProjective(ts, p, out);
          return Near(out[0], 3) && Near(out[1], 2) && Near(out[2], 2);
        }},
       {"S T scales the translation too", [] {
@@ -53,7 +53,7 @@ TEST(Math3DTest, EdgeCases) {
          Scale(2).Multiply(&st, Translation(1, 0, 0));
          const float p[3] = {1, 1, 1};
          float out[3];
-         TransformPoint(st, p, out);
+         TransformPointProjective(st, p, out);
          return Near(out[0], 4) && Near(out[1], 2);
        }},
       {"the inverse undoes a move and a scale", [] {
@@ -80,7 +80,7 @@ TEST(Math3DTest, EdgeCases) {
          // f = (0, -1, 0); s = f x z = (-1, 0, 0); the eye sits at the view origin.
          const float p[3] = {0, 10, 0};
          float out[3];
-         TransformPoint(v, p, out);
+         TransformPointProjective(v, p, out);
          return Near(v.At(0, 0), -1) && Near(v.At(2, 1), 1) && Near(out[0], 0) && Near(out[2], 0);
        }},
       {"eye at the target gives the identity", [] {
@@ -102,8 +102,8 @@ TEST(Math3DTest, EdgeCases) {
          camera.Projection(&p, 16.0f / 9, true);
          const float near_point[3] = {0, 0, -camera.nearPlane}, far_point[3] = {0, 0, -camera.farPlane};
          float n[3], f[3];
-         TransformPoint(p, near_point, n);
-         TransformPoint(p, far_point, f);
+         TransformPointProjective(p, near_point, n);
+         TransformPointProjective(p, far_point, f);
          return Near(n[2], 0) && std::fabs(f[2] - 1) < 1e-4f;
        }},
       {"orthographic cameras map the view height to -1..1", [] {
@@ -113,7 +113,7 @@ TEST(Math3DTest, EdgeCases) {
          camera.Projection(&p, 2, false);
          const float top[3] = {4, 2, -camera.nearPlane};
          float out[3];
-         TransformPoint(p, top, out);
+         TransformPointProjective(p, top, out);
          return Near(out[0], 1) && Near(out[1], 1) && Near(out[2], 0);
        }},
       {"the empty box transforms to the empty box", [] {
@@ -177,11 +177,11 @@ TEST(Math3DTest, EdgeCases) {
          m.At(3, 3) = 2;
          const float p[3] = {2, 4, 6};
          float out[3];
-         TransformPoint(m, p, out);
+         TransformPointProjective(m, p, out);
          Matrix4 flat;
          flat.At(3, 3) = 1.0000001f;
          float same[3];
-         TransformPoint(flat, p, same);
+         TransformPointProjective(flat, p, same);
          return Near(out[0], 1) && Near(out[2], 3) && same[1] == 4;
        }},
       {"(0, 0, 1e-7) normalises to zero", [] {
@@ -205,7 +205,7 @@ bool SameQuaternion(const Quaternion& q, float x, float y, float z, float w) {
 }
 
 void RotateAxis(const Quaternion& q, const float axis[3], float out[3]) {
-  TransformPoint(Quaternion::ToMatrix(q), axis, out);
+  TransformPointProjective(Quaternion::ToMatrix(q), axis, out);
 }
 
 TEST(QuaternionTest, EulerOrderNormalisingAndMatrices) {
@@ -248,10 +248,10 @@ TEST(QuaternionTest, SlerpAndTrs) {
   // translation x rotation x scale: the point is scaled, turned, then moved.
   const float position[3] = {10, 20, 30};
   const float scale[3] = {2, 3, 4};
-  const Matrix4 trs = ComposeTrsMatrix(position, Quaternion::FromEuler(0, 1.57079633f, 0), scale);
+  const Matrix4 trs = ComposeTrs(position, Quaternion::FromEuler(0, 1.57079633f, 0), scale);
   const float point[3] = {1, 1, 1};
   float out[3];
-  TransformPoint(trs, point, out);
+  TransformPointProjective(trs, point, out);
   // (2, 3, 4) turned about y: x to -z and z to x.
   EXPECT_TRUE(Near(out[0], 14) && Near(out[1], 23) && Near(out[2], 28)) << out[0] << " " << out[1] << " " << out[2];
 }

@@ -127,7 +127,7 @@ TEST_F(RendererFrameTest, GeneratedShapesUnderASkyMatchTheirGolden) {
     item.material = material;
     const float position[3] = {x, y, z};
     const float scale[3] = {1, 1, 1};
-    item.world = ComposeTrsMatrix(position, Quaternion::FromEuler(0, yaw_degrees * 0.017453292f, 0), scale);
+    item.world = ComposeTrs(position, Quaternion::FromEuler(0, yaw_degrees * 0.017453292f, 0), scale);
     return item;
   };
   const std::vector<DrawItem3D> items = {placed(MakeBoxMesh(1), -1.4f, 0, 0, 30),
@@ -393,8 +393,8 @@ TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {
   float centre[3], right[3];
   const float ahead[3] = {camera.target[0], camera.target[1], camera.target[2] - 20};
   const float aside[3] = {ahead[0] + 10, ahead[1], ahead[2]};
-  TransformPoint(m, ahead, centre);
-  TransformPoint(m, aside, right);
+  TransformPointProjective(m, ahead, centre);
+  TransformPointProjective(m, aside, right);
   for (float v : centre) EXPECT_TRUE(std::isfinite(v));
   EXPECT_LT(std::fabs(centre[0]), 0.01f);
   EXPECT_LT(std::fabs(centre[1]), 0.01f);

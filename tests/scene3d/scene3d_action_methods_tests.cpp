@@ -16,6 +16,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/hill_walk_scene.h"
 #include "tests/scene3d/scene3d_rows.h"
 
 namespace torvex {
@@ -193,6 +194,19 @@ TEST_F(ActionMethodsTest, NavGridRaisesATinyCellAndLogsItsCells) {
       << capture.Text();
   EXPECT_EQ(test::Scene3DCall("buildNavGrid", {"0.5", "5", "5", "5", "5"}), "Scene3D.buildNavGrid ok");
   EXPECT_EQ(m_host.world.navGrid, nullptr) << "an empty region leaves no grid";
+}
+
+// The sample's walk on the hill makes this terrain and walk grid.
+TEST_F(ActionMethodsTest, TheHillWalkTerrainHasTheWalkGridTheSampleLogs) {
+  DebugCapture capture;
+  EXPECT_EQ(test::Scene3DQuery("createTerrainNoise", {17, 64, 64, 3, 4, 0, 0.25, 7, 0.5}), 16);
+  EXPECT_TRUE(capture.Contains("[3D action] 地形: 4x4 区画（1 区画 16.0m）")) << capture.Text();
+  // Two rocks half sunk into the ground.
+  const double rock_a = test::Scene3DQuery("terrainHeight", {-6.3, -2.2}) + 0.4;
+  const double rock_b = test::Scene3DQuery("terrainHeight", {8.4, 8.3}) + 0.4;
+  ASSERT_GT(test::Scene3DQuery("addStaticBox", {-6.3, rock_a, -2.2, 2.3, 1.6, 2.1}), 0);
+  ASSERT_GT(test::Scene3DQuery("addStaticBox", {8.4, rock_b, 8.3, 3.1, 1.6, 1.7}), 0);
+  EXPECT_EQ(test::Scene3DQuery("buildNavGrid", {1, -30, -30, 30, 30, -5, 10}), test::kHillWalkWalkableCells);
 }
 
 TEST_F(ActionMethodsTest, BodiesMoveTheirItemsAndAnswerTheirState) {

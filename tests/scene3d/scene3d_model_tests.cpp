@@ -197,7 +197,7 @@ TEST_F(Scene3DModelTest, PlacedStripPlaysAndFades) {
   EXPECT_NEAR(ModelQuery("modelAnimationTime", {1}), 0.075, 1e-5);
   // The skinned item stands where the model is placed; its bones bend it.
   const vk3d::Matrix4 placed =
-      vk3d::ComposeTrsMatrix(strip.placement.translation, strip.placement.rotation, strip.placement.scale);
+      vk3d::ComposeTrs(strip.placement.translation, strip.placement.rotation, strip.placement.scale);
   EXPECT_EQ(item.world.m, placed.m);
   EXPECT_EQ(item.bones, strip.jointPalettes[0].data());
   EXPECT_GT(std::fabs(strip.pose[2].rotation.z), 0.01f) << "the upper bone turned";
@@ -242,13 +242,13 @@ TEST_F(Scene3DModelTest, DrivenNodesStopThePlaybackAndFollowTheirWorld) {
 
   const float at[3] = {3, 4, 5};
   const float unit[3] = {1, 1, 1};
-  const vk3d::Matrix4 world = vk3d::ComposeTrsMatrix(at, vk3d::Quaternion::FromEuler(0, 0, 0.5f), unit);
+  const vk3d::Matrix4 world = vk3d::ComposeTrs(at, vk3d::Quaternion::FromEuler(0, 0, 0.5f), unit);
   strip.SetNodeWorldMatrices({{2, world}, {99, world}});
   EXPECT_EQ(strip.clip, -1);
   EXPECT_EQ(strip.pose[1].rotation.z, lower.rotation.z);
   vk3d::Matrix4 placed, seen;
   strip.globalMatrices[2].Multiply(&seen, vk3d::Matrix4::Identity());
-  vk3d::ComposeTrsMatrix(strip.placement.translation, strip.placement.rotation, strip.placement.scale)
+  vk3d::ComposeTrs(strip.placement.translation, strip.placement.rotation, strip.placement.scale)
       .Multiply(&placed, seen);
   for (int k = 0; k < 16; ++k) EXPECT_NEAR(placed.m[k], world.m[k], 1e-4) << k;
   EXPECT_EQ(strip.pose[2].scale[0], 1.0f) << "the scale stays";

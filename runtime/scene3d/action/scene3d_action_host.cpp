@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/asset_bytes.h"
 
@@ -24,7 +25,11 @@ bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* b
 
 Scene3DActionHost::Scene3DActionHost() { bindingItemClears = GetScene3DView().itemClears; }
 
+Scene3DActionHost::~Scene3DActionHost() { StopLoader(); }
+
 void Scene3DActionHost::Reset() {
+  StopLoader();
+  streamedModels.clear();
   groups.clear();
   staticItemColliders.clear();
   // The chunk items stay in the scene; their colliders go with the world.
@@ -37,6 +42,7 @@ void Scene3DActionHost::Reset() {
   actorVisualCache.clear();
   playerModel = 0;
   playerModelYawOffset = 0;
+  playerWalkShown = -1;
   crosshairEnabled = statsEnabled = true;
   ReleaseHudTextures();
   eventLog.clear();
@@ -76,13 +82,6 @@ void SetScene3DHudText(const std::string& key, const std::string& text, int x, i
 std::int32_t FindScene3DActor(const std::string& name) {
   const vk3d::ActionActor3D* actor = GetScene3DActionHost().world.FindActorByName(name);
   return actor != nullptr ? static_cast<std::int32_t>(actor->id) : 0;
-}
-
-// Filled by the streaming code.
-void Scene3DActionHost::UpdateStreaming() {}
-
-void Scene3DActionHost::SyncActorsAndPlayerModel() {
-  for (const vk3d::ActionActor3D& actor : world.actors) SyncActorVisual(actor);
 }
 
 void Scene3DActionHost::AddRawMotion(std::int32_t dx, std::int32_t dy) {

@@ -11,11 +11,15 @@
 // Main thread only.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +115,46 @@ struct ActorVisualShown {
   bool hidden = false;
 };
 
+struct Scene3DModel;
+
+/// Where a streamed model is: not loaded, being parsed, in the scene, or
+/// given up (unreadable or unparsable, until a reset).
+enum class StreamState : std::int32_t { Idle = 0, Loading = 1, Placed = 2, Failed = 3 };
+
+/// A model the action mode loads when the player comes within `radius`
+/// (horizontally) and drops beyond 1.5 x `radius`; its id is its place in
+/// the host's list + 1.
+struct StreamedModel {
+  std::string path;
+  vk3d::Vec3 position;
+  vk3d::Quaternion rotation;
+  vk3d::Vec3 scale{1, 1, 1};
+  float radius = 60;
+  bool makeCollider = false;
+  StreamState state = StreamState::Idle;
+  std::int32_t model = 0;  ///< the view's model id while placed
+  std::int32_t collider = 0;  ///< while placed with a collider
+  /// The placed model itself: its slot is emptied only while it still
+  /// holds this model.
+  std::weak_ptr<Scene3DModel> placed;
+};
+
+/// One file on its way to the loader thread and back: the bytes go there,
+/// the parsed model (ok) comes back.
+struct ModelLoadRequest {
+  std::int32_t index = -1;  ///< in the host's streamed models
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+  std::shared_ptr<Scene3DModel> model;
+  bool ok = false;
+};
+
+/// What addModelCollider made: the triangles and the collider (0 none).
+struct ModelColliderMade {
+  int triangles = 0;
+  int collider = 0;
+};
+
 /// Reads a model or data file by its asset name: the resolver's answer, a
 /// "pack:///" entry from the packs or a disk file. False for an empty name,
 /// a name that resolves to nothing, a failed read or an empty file.
@@ -125,10 +169,13 @@ struct ActionFrameMessages {
 class Scene3DActionHost final {
  public:
   Scene3DActionHost();
+  /// Stops the loader thread before the tables go.
+  ~Scene3DActionHost();
   Scene3DActionHost(const Scene3DActionHost&) = delete;
   Scene3DActionHost& operator=(const Scene3DActionHost&) = delete;
 
-  /// Scene3D.actionReset and the view's end: the groups, the colliders of
+  /// Scene3D.actionReset and the view's end: the loader thread, the
+  /// streamed models, the groups, the colliders of
   /// static items, the terrain (its items stay in the scene), the body
   /// visuals, the world, the visual cache, the player model, the HUD flags,
   /// texts and textures and the event log, in that order.
@@ -169,6 +216,40 @@ class Scene3DActionHost final {
   std::map<std::int32_t, ActionGroup> groups;
   /// Item id to the collider addStaticItem and addStaticBox made for it.
   std::unordered_map<std::int32_t, std::int32_t> staticItemColliders;
+
+  // Model streaming (scene3d_action_streaming.cpp). The main thread reads
+  // the files, uploads and places; the loader thread only parses. They
+  // share requests, results and stopLoader under queueLock, and the model
+  // of a request, which only the thread holding the request touches.
+  std::vector<StreamedModel> streamedModels;
+  std::thread loaderThread;
+  std::mutex queueLock;
+  std::condition_variable queueSignal;
+  std::deque<ModelLoadRequest> requests;
+  std::deque<ModelLoadRequest> results;
+  bool stopLoader = false;
+  /// Starts the loader thread on `body`; tests replace it. It may throw
+  /// std::system_error as the std::thread constructor does.
+  std::function<std::thread(std::function<void()> body)> startThread;
+
+  /// Scene3D.addStreamedModel: an Idle entry (a radius of 1 or less: 60, a
+  /// scale not above 0: 1); its id, 0 (nothing added) for an empty path.
+  int AddStreamedModel(const std::string& path, const vk3d::Vec3& position, float yaw_degrees, float scale,
+                       float radius, bool make_collider);
+  /// One pass a frame on the main thread: drops placed models the player
+  /// left, requests the ones it came near, then places at most one result.
+  void UpdateStreaming();
+  /// The loader thread's body: parses requests until stopLoader.
+  void LoaderMain();
+  /// Stops and joins the loader thread and empties both queues.
+  void StopLoader();
+  int StreamedLoadedCount() const;
+  /// The model id of streamed model `id` (1-based); 0 out of range or not placed.
+  int StreamedModelHandle(int id) const;
+  /// Scene3D.addModelCollider: the model's triangles in its current pose,
+  /// in world space, as a static collider "model<id>"; nothing for an
+  /// unknown model or one without triangles.
+  ModelColliderMade AddModelCollider(int model);
   std::int32_t playerModel = 0;
   float playerModelYawOffset = 0;  ///< degrees
   std::int32_t playerWalkShown = -1;
@@ -201,11 +282,6 @@ class Scene3DActionHost final {
   /// Releases every HUD texture and forgets the texts (the host is reset).
   void ReleaseHudTextures();
 
-  // Streaming (filled by the streaming code).
-  void UpdateStreaming();
-  /// Places every actor's visual (and the player model) from the world.
-  void SyncActorsAndPlayerModel();
-
   /// Drops the item ids of the tables when the view's items were cleared
   /// since they were bound (the ids may name other items now).
   void ForgetClearedItems();
@@ -224,11 +300,15 @@ class Scene3DActionHost final {
   bool SetBodyVisual(int body, int item, int model, const vk3d::Vec3& scale);
   /// Hides what shows the body, forgets it and removes the body.
   void RemoveBody(int body);
-  /// Moves every body's item with its body.
+  /// Moves every body's item and model with its body.
   void SyncBodyVisuals();
-  /// Places the actor's item from the actor (a dead enemy's lies down) and
-  /// shows it unless the actor is hidden.
+  /// Places the actor's model and item from the actor (a dead enemy's item
+  /// lies down) and shows them unless the actor is hidden; the model plays
+  /// the clip of the actor's state when it has one.
   void SyncActorVisual(const vk3d::ActionActor3D& actor);
+  /// Every actor with a model or item, then the player model (seen only
+  /// in the follow view, walking or idle).
+  void SyncActorVisuals();
   bool SetActorParams(int actor, int hp, float speed, float sight_range, float attack_range, int attack_damage,
                       float attack_interval, float radius, float height);
   /// Scene3D.setActorVisual: false when the actor does not exist.

@@ -124,7 +124,7 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
         result = "timeout";
         done = true;
       }
-      SyncActorsAndPlayerModel();
+      SyncActorVisuals();
       SyncBodyVisuals();
       view.camera = world.cameraPose;
       DesktopRect client, monitor;

@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/procedural_meshes.h"
+#include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
@@ -64,13 +65,44 @@ bool Scene3DActionHost::SetBodyVisual(int body, int item, int model, const Vec3&
 void Scene3DActionHost::RemoveBody(int body) {
   ForgetClearedItems();
   if (const auto it = bodyVisuals.find(body); it != bodyVisuals.end()) {
-    if (Scene3DItem* item = it->second.item > 0 ? GetScene3DView().FindItem(it->second.item) : nullptr) {
-      item->visible = false;
-    }
+    Scene3DView& view = GetScene3DView();
+    if (Scene3DItem* item = it->second.item > 0 ? view.FindItem(it->second.item) : nullptr) item->visible = false;
+    if (Scene3DModel* model = view.FindModel(it->second.model)) model->SetVisible(false);
     bodyVisuals.erase(it);
   }
   world.physics.RemoveBody(body);
 }
+
+namespace {
+
+// The placement of a model from a position, a turn and a scale.
+void PlaceActionModel(Scene3DModel* model, const Vec3& position, const vk3d::Quaternion& rotation,
+                      const Vec3& scale) {
+  for (int i = 0; i < 3; ++i) {
+    model->placement.translation[i] = position[i];
+    model->placement.scale[i] = scale[i];
+  }
+  model->placement.rotation = rotation;
+  model->ApplyPose();
+}
+
+vk3d::Quaternion ActionYaw(float degrees) {
+  const float half = degrees * 0.017453292f / 2;
+  return vk3d::Quaternion{0, std::sin(half), 0, std::cos(half)};
+}
+
+// The clip names an actor's model is tried for, per animation state, in order.
+constexpr const char* kActorClipNames[5][4] = {
+    {"idle", "Idle", "stand", nullptr},
+    {"walk", "Walk", "run", "Run"},
+    {"attack", "Attack", "punch", nullptr},
+    {"hit", "Hit", "hurt", "damage"},
+    {"death", "Death", "die", "dead"},
+};
+
+constexpr float kActionClipBlend = 0.2f;
+
+}  // namespace
 
 void Scene3DActionHost::SyncBodyVisuals() {
   ForgetClearedItems();
@@ -78,11 +110,14 @@ void Scene3DActionHost::SyncBodyVisuals() {
   for (const auto& [id, visual] : bodyVisuals) {
     const vk3d::RigidBody3D* body = world.physics.FindBody(id);
     if (body == nullptr) continue;
-    Scene3DItem* item = visual.item > 0 ? view.FindItem(visual.item) : nullptr;
-    if (item == nullptr) continue;
-    const float position[3] = {body->position.x, body->position.y, body->position.z};
-    const float scale[3] = {visual.scale.x, visual.scale.y, visual.scale.z};
-    item->world = vk3d::ComposeTrsMatrix(position, body->orientation, scale);
+    if (Scene3DItem* item = visual.item > 0 ? view.FindItem(visual.item) : nullptr) {
+      const float position[3] = {body->position.x, body->position.y, body->position.z};
+      const float scale[3] = {visual.scale.x, visual.scale.y, visual.scale.z};
+      item->world = vk3d::ComposeTrs(position, body->orientation, scale);
+    }
+    if (Scene3DModel* model = view.FindModel(visual.model)) {
+      PlaceActionModel(model, body->position, body->orientation, visual.scale);
+    }
   }
 }
 
@@ -91,6 +126,26 @@ void Scene3DActionHost::SyncActorVisual(const vk3d::ActionActor3D& actor) {
   const bool hidden =
       !actor.active || actor.frozen || (!actor.alive && actor.kind != vk3d::ActorKind::Enemy);
   Scene3DView& view = GetScene3DView();
+  const auto [cached, first_use] = actorVisualCache.try_emplace(static_cast<std::int32_t>(actor.id));
+  ActorVisualShown& shown = cached->second;
+  const float yaw = actor.yawDegrees + actor.visualYawOffsetDegrees;
+  if (Scene3DModel* model = view.FindModel(actor.visualModel)) {
+    const float s = actor.visualScale;
+    PlaceActionModel(model, actor.position + actor.visualOffset, ActionYaw(yaw), Vec3{s, s, s});
+    if (first_use || shown.hidden != hidden) model->SetVisible(!hidden);
+    const auto state = static_cast<std::int32_t>(actor.aiState);
+    if (shown.state != state && state >= 0 && state < 5) {
+      // A model without a clip of the state keeps the clip it plays.
+      for (const char* name : kActorClipNames[state]) {
+        const std::int32_t clip = name != nullptr ? model->FindAnimation(name) : -1;
+        if (clip < 0) continue;
+        model->Play(clip, actor.aiState != vk3d::ActorAiState::Dead, kActionClipBlend);
+        break;
+      }
+    }
+    shown.state = state;
+  }
+  shown.hidden = hidden;
   Scene3DItemTransform* t = actor.visualItem > 0 ? view.FindTransform(actor.visualItem) : nullptr;
   if (t == nullptr) return;
   const Vec3 at = actor.position + actor.visualOffset;
@@ -99,7 +154,7 @@ void Scene3DActionHost::SyncActorVisual(const vk3d::ActionActor3D& actor) {
     t->rotation[i] = 0;
     t->scale[i] = actor.visualScale;
   }
-  t->rotation[1] = actor.yawDegrees + actor.visualYawOffsetDegrees;
+  t->rotation[1] = yaw;
   if (actor.kind == vk3d::ActorKind::Enemy && !actor.alive) {
     // A dead enemy lies on its side, lifted by its radius.
     t->rotation[0] = 90;
@@ -107,7 +162,26 @@ void Scene3DActionHost::SyncActorVisual(const vk3d::ActionActor3D& actor) {
   }
   view.UpdateItemTransform(actor.visualItem);
   view.FindItem(actor.visualItem)->visible = !hidden;
-  actorVisualCache[static_cast<std::int32_t>(actor.id)].hidden = hidden;
+}
+
+void Scene3DActionHost::SyncActorVisuals() {
+  for (const vk3d::ActionActor3D& actor : world.actors) {
+    if (actor.visualModel > 0 || actor.visualItem > 0) SyncActorVisual(actor);
+  }
+  Scene3DModel* model = GetScene3DView().FindModel(playerModel);
+  if (model == nullptr) return;
+  // The player model is seen only from behind, in the follow view.
+  const bool shown = world.camera.thirdPerson;
+  model->SetVisible(shown);
+  if (!shown) return;
+  PlaceActionModel(model, world.player.position, ActionYaw(world.playerYaw + playerModelYawOffset), Vec3{1, 1, 1});
+  const Vec3 v = world.player.velocity;
+  const std::int32_t walking = std::sqrt(v.x * v.x + v.z * v.z) > 0.3f ? 1 : 0;
+  if (walking == playerWalkShown) return;
+  const std::int32_t clip = model->FindAnimation(walking == 1 ? "walk" : "idle");
+  if (clip < 0) return;
+  model->Play(clip, true, kActionClipBlend);
+  playerWalkShown = walking;
 }
 
 bool Scene3DActionHost::SetActorParams(int actor_id, int hp, float speed, float sight_range, float attack_range,
@@ -198,6 +272,7 @@ void SetScene3DPlayerModel(int model, double yaw_offset) {
   Scene3DActionHost& host = GetScene3DActionHost();
   host.playerModel = model;
   host.playerModelYawOffset = static_cast<float>(yaw_offset);
+  host.playerWalkShown = -1;
 }
 
 void SetScene3DPlayerParams(const double values[6]) {

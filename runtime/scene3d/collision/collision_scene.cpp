@@ -17,7 +17,7 @@ constexpr std::uint32_t kBoxCornerTriangles[36] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4,
 Vec3 MovedPoint(const Matrix4& matrix, const Vec3& p) {
   const float in[3] = {p.x, p.y, p.z};
   float out[3];
-  TransformPoint(matrix, in, out);
+  TransformPointProjective(matrix, in, out);
   return {out[0], out[1], out[2]};
 }
 
@@ -69,7 +69,7 @@ void CollisionScene3D::UpdateShape(Collider3D* c) {
     case ColliderKind::Box: {
       const float position[3] = {c->position.x, c->position.y, c->position.z};
       const float scale[3] = {c->scale.x, c->scale.y, c->scale.z};
-      const Matrix4 matrix = ComposeTrsMatrix(position, c->rotation, scale);
+      const Matrix4 matrix = ComposeTrs(position, c->rotation, scale);
       std::vector<Vec3> corners;
       corners.reserve(8);
       for (int i = 0; i < 8; ++i) {

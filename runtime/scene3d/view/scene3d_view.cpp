@@ -92,7 +92,7 @@ void Scene3DView::UpdateItemTransform(int id) {
   const vk3d::Quaternion q = vk3d::Quaternion::FromEuler(t->rotation[0] * kDegreesToRadians,
                                                          t->rotation[1] * kDegreesToRadians,
                                                          t->rotation[2] * kDegreesToRadians);
-  items[static_cast<std::size_t>(id - 1)].world = vk3d::ComposeTrsMatrix(t->position, q, scale);
+  items[static_cast<std::size_t>(id - 1)].world = vk3d::ComposeTrs(t->position, q, scale);
 }
 
 int Scene3DView::CreateInstances(int mesh, int material, std::int32_t count) {
@@ -124,7 +124,7 @@ bool Scene3DView::SetInstance(int item, std::int32_t index, const float position
   if (capacity == instanceCapacity.end() || index >= capacity->second) return false;
   std::vector<vk3d::Matrix4>& matrices = list->second;
   if (static_cast<std::size_t>(index) >= matrices.size()) matrices.resize(static_cast<std::size_t>(index) + 1);
-  matrices[static_cast<std::size_t>(index)] = vk3d::ComposeTrsMatrix(position, q, scales);
+  matrices[static_cast<std::size_t>(index)] = vk3d::ComposeTrs(position, q, scales);
   PointItemAtInstances(item);
   return true;
 }
