@@ -90,25 +90,20 @@ if [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
   if [ "$mode" = fuzz ]; then
     exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
   fi
-elif [ "$mode" = sanitize ]; then
-  # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
-  build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
+elif [ "$mode" = sanitize ] || [ "$mode" = tsan ]; then
+  # Only the programs labelled "sanitize" (AddressSanitizer and UBSan) or
+  # "tsan" (ThreadSanitizer), cmake/TorvexTesting.cmake.
+  if [ "$mode" = sanitize ]; then
+    build=${TORVEX_ASAN_BUILD_DIR:-build-asan} sanitizer=-DTORVEX_SANITIZE=ON target=torvex_sanitizer_tests
+  else
+    build=${TORVEX_TSAN_BUILD_DIR:-build-tsan} sanitizer=-DTORVEX_TSAN=ON target=torvex_tsan_tests
+  fi
   step_begin
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$sanitizer" \
     -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD="$unity" >/dev/null
   step_end "$mode configure"
   step_begin
-  cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
-  step_end "$mode build"
-elif [ "$mode" = tsan ]; then
-  # Only the programs of TORVEX_TSAN_TESTS (cmake/TorvexTesting.cmake).
-  build=${TORVEX_TSAN_BUILD_DIR:-build-tsan}
-  step_begin
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_TSAN=ON \
-    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD="$unity" >/dev/null
-  step_end "$mode configure"
-  step_begin
-  cmake --build "$build" -j"$(nproc)" --target torvex_tsan_tests
+  cmake --build "$build" -j"$(nproc)" --target "$target"
   step_end "$mode build"
 else
   build=${TORVEX_BUILD_DIR:-build}

@@ -137,6 +137,11 @@ TEST_F(SampleSession, TimedChoiceLeadsToEitherEndingAndBackToTheTitle) {
       nullptr, 2,
       [&](const ScenarioScriptEngine& scenario) {
         if (scenario.scriptPath != "scenario/chapter3.txt") return std::vector<int>{0x28, 0x0D};
+        // The walk on the hill comes before the town: 先へ進む.
+        const auto town = scenario.labels.find("town");
+        if (town != scenario.labels.end() && scenario.currentIndex < town->second) {
+          return std::vector<int>{0x28, 0x28, 0x0D};
+        }
         // Left alone (a choice that never runs out is ended by the second item).
         if (m_endings.empty() && ++waited < 400) return std::vector<int>{};
         return std::vector<int>{0x28, 0x28, 0x0D};

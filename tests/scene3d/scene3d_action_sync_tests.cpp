@@ -15,6 +15,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/model_test_files.h"
 #include "tests/scene3d/scene3d_rows.h"
 #include "tests/tools/gltf_writer.h"
 
@@ -22,12 +23,6 @@ namespace torvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteSyncModel(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
 
 class ActionSyncTest : public ::testing::Test {
  protected:
@@ -37,10 +32,10 @@ class ActionSyncTest : public ::testing::Test {
     // The strip's clips are "idle" and "walk"; its copy names them "die" and "walk".
     torvex_test::GltfModel dying = torvex_test::SkinnedStripModel();
     dying.root.members["animations"].elements[0].members["name"].text = "die";
-    WriteSyncModel(m_base / "strip.glb", torvex_test::WriteGlbModel(torvex_test::SkinnedStripModel()));
-    WriteSyncModel(m_base / "dying.glb", torvex_test::WriteGlbModel(dying));
+    test::WriteModelFile(m_base / "strip.glb", torvex_test::WriteGlbModel(torvex_test::SkinnedStripModel()));
+    test::WriteModelFile(m_base / "dying.glb", torvex_test::WriteGlbModel(dying));
     const std::string box = torvex_test::WriteEmbeddedGltf(torvex_test::TexturedBoxModel());
-    WriteSyncModel(m_base / "box.gltf", {box.begin(), box.end()});
+    test::WriteModelFile(m_base / "box.gltf", test::TextBytes(box));
     StorageResolver::Instance().Reset();
     StorageResolver::Instance().SetBaseDir(m_base.string() + "/");
     m_view.renderer = &m_fake;

@@ -18,6 +18,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/model_test_files.h"
 #include "tests/scene3d/scene3d_rows.h"
 #include "tools/gltf_writer.h"
 
@@ -35,13 +36,8 @@ double ModelQuery(const std::string& method, const std::vector<double>& args, co
   return test::Scene3DQuery(method, args, text, at);
 }
 
-void WriteModelFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+using test::TextBytes;
+using test::WriteModelFile;
 
 class Scene3DModelTest : public ::testing::Test {
  protected:

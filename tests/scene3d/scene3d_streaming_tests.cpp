@@ -23,6 +23,7 @@
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/storage_resolver.h"
 #include "tests/scene3d/fake_renderer3d.h"
+#include "tests/scene3d/model_test_files.h"
 #include "tests/scene3d/scene3d_rows.h"
 #include "tests/tools/gltf_writer.h"
 
@@ -30,12 +31,6 @@ namespace torvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteStreamFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
 
 std::size_t StreamLogCount(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -48,13 +43,13 @@ class StreamingTest : public ::testing::Test {
   void SetUp() override {
     m_base = fs::temp_directory_path() / ("torvex_scene3d_streaming_" + std::to_string(::getpid()));
     fs::remove_all(m_base);
-    WriteStreamFile(m_base / "strip.glb", torvex_test::WriteGlbModel(torvex_test::SkinnedStripModel()));
+    test::WriteModelFile(m_base / "strip.glb", torvex_test::WriteGlbModel(torvex_test::SkinnedStripModel()));
     const std::string box = torvex_test::WriteEmbeddedGltf(torvex_test::TexturedBoxModel());
-    WriteStreamFile(m_base / "box.gltf", {box.begin(), box.end()});
+    test::WriteModelFile(m_base / "box.gltf", test::TextBytes(box));
     std::map<std::string, torvex_test::Bytes> files;
     const std::string outside = torvex_test::WriteExternalGltf(torvex_test::TexturedBoxModel(), "outside", &files);
-    WriteStreamFile(m_base / "outside.gltf", {outside.begin(), outside.end()});
-    for (const auto& [name, bytes] : files) WriteStreamFile(m_base / name, bytes);
+    test::WriteModelFile(m_base / "outside.gltf", test::TextBytes(outside));
+    for (const auto& [name, bytes] : files) test::WriteModelFile(m_base / name, bytes);
     StorageResolver::Instance().Reset();
     StorageResolver::Instance().SetBaseDir(m_base.string() + "/");
     m_view.renderer = &m_fake;
