@@ -4,7 +4,6 @@
 // text textures across a lost device and a reset.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -226,38 +225,18 @@ TEST_F(HudTest, ANewDeviceForgetsEveryHudTextureWithoutReleasingIt) {
   EXPECT_EQ(m_target.live.size(), live * 2);
 }
 
-// Keeps the pixels of every texture made.
-class PixelKeepingTarget final : public ComposedFrameTarget {
- public:
-  std::uint32_t GetDeviceGeneration() const override { return 0; }
-  std::uint32_t GetTextureGeneration() const override { return 0; }
-  int GetScaleMode() const override { return 0; }
-  void SetSystemUiSprites(const SystemUiSprite*, std::size_t) override {}
-  void ClearSystemUiSprites() override {}
-  void SetSystemUiVisible(bool) override {}
-  void ClearTransitionLayer() override {}
-  int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) std::memcpy(&rows[y * width], pixels + y * stride, width * 4u);
-    made.push_back(rows);
-    return static_cast<int>(made.size());
-  }
-  void ReleaseTexture(int) override {}
-  bool UpdateTexturePixels(int, const std::uint8_t*, int, int, int) override { return false; }
-  std::vector<std::vector<std::uint32_t>> made;
-};
-
 // The crosshair: a plus of 4-pixel arms (dark, white, white, dark) with a
 // gap of 6 in the middle; a colour is one pixel of its own bytes.
 TEST(HudTextures, TheCrosshairIsAPlusWithAGapAndAColourItsOwnPixel) {
-  PixelKeepingTarget target;
+  testing::RecordingFrameTarget target;
+  target.keepPixels = true;
   SetComposedFrameTargetForTest(&target);
   Scene3DActionHost host;
   const int crosshair = host.GetCrosshairTexture();
   const int flash = host.GetColourTexture(0xFFB01818u);
   SetComposedFrameTargetForTest(nullptr);
-  ASSERT_EQ(target.made.size(), 2u);
-  const std::vector<std::uint32_t>& px = target.made.at(crosshair - 1);
+  ASSERT_EQ(target.pixelsOf.size(), 2u);
+  const std::vector<std::uint32_t>& px = target.pixelsOf.at(crosshair);
   ASSERT_EQ(px.size(), 32u * 32u);
   auto at = [&px](int row, int column) { return px[row * 32 + column]; };
   const struct {
@@ -270,7 +249,7 @@ TEST(HudTextures, TheCrosshairIsAPlusWithAGapAndAColourItsOwnPixel) {
       {0, 0, 0},             {13, 13, 0},           {12, 18, 0},           {20, 13, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(at(c.row, c.column), c.value) << c.row << "," << c.column;
-  EXPECT_EQ(target.made.at(flash - 1), (std::vector<std::uint32_t>{0xFFB01818u}));
+  EXPECT_EQ(target.pixelsOf.at(flash), (std::vector<std::uint32_t>{0xFFB01818u}));
 }
 
 // The script's row: its defaults, the channels clamped into one opaque
