@@ -18,6 +18,7 @@ void SampleScene3DActionPad(ActionPadSample* pad) {
   pad->aPressed = device->WasPressed(kButtonA);
   pad->bPressed = device->WasPressed(kButtonB);
   pad->xPressed = device->WasPressed(kButtonX);
+  pad->yPressed = device->WasPressed(kButtonY);
   pad->bDown = device->IsDown(kButtonB);
   pad->xDown = device->IsDown(kButtonX);
   pad->rightShoulderDown = device->IsDown(kButtonRightShoulder);

@@ -562,6 +562,13 @@ Scene3DActionHost& RowHost() { return GetScene3DActionHost(); }
 vk3d::ActionWorld3D& RowWorld() { return GetScene3DActionHost().world; }
 double RowFlag(bool value) { return value ? 1 : 0; }
 
+// Key, text, x, y, size, red, green, blue, seconds.
+double SetHudTextRow(const Scene3DArgs& a) {
+  SetScene3DHudText(a.Text(0), a.Text(1), a.Int(2, 0), a.Int(3, 0), a.Real(4, 20), a.Int(5, 255), a.Int(6, 255),
+                    a.Int(7, 255), a.Real(8, 0));
+  return 1;
+}
+
 double ActionResetRow(const Scene3DArgs&) {
   RowHost().Reset();
   return 1;
@@ -764,6 +771,7 @@ constexpr char kSetCameraMode[] = "setCameraMode";
 constexpr char kSetLookSensitivity[] = "setLookSensitivity";
 constexpr char kSetClearedEvent[] = "setClearedEvent";
 constexpr char kPushActionEvent[] = "pushActionEvent";
+constexpr char kSetHudText[] = "setHudText";
 
 constexpr ApiMethod kScene3DMethods[] = {
     {"begin", &Scene3DBegin},              {"end", &Scene3DEnd},
@@ -823,6 +831,7 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setLookSensitivity", &ActionMethodRow<SetLookSensitivityRow, kSetLookSensitivity>},
     {"setClearedEvent", &ActionMethodRow<SetClearedEventRow, kSetClearedEvent>},
     {"pushActionEvent", &ActionMethodRow<PushActionEventRow, kPushActionEvent>},
+    {"setHudText", &ActionMethodRow<SetHudTextRow, kSetHudText>},
 };
 
 std::optional<BuiltinValue> Scene3DQueryIsReady(const ModuleQuery&) {
@@ -1092,6 +1101,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"actorZ", ActionQueryRow<ActorPositionRow<2>>},
     {"lastActionEventCount", Scene3DQueryActionEventCount},
     {"lastActionEvent", Scene3DQueryActionEvent},
+    {"setHudText", ActionQueryRow<SetHudTextRow>},
     {"createTerrainNoise", Scene3DQueryCreateTerrainNoise},
     {"createTerrainFromImage", Scene3DQueryCreateTerrainFromImage},
     {"terrainHeight", Scene3DQueryTerrainHeight},
@@ -1113,7 +1123,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
 };
 
 constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"addInstanceColliders"}, {"setHudText"}, {"impulseRagdoll"}, {"removeRagdoll"}, {"addRagdoll"},
+    {"addInstanceColliders"}, {"impulseRagdoll"}, {"removeRagdoll"}, {"addRagdoll"},
 };
 
 constexpr ApiStandInObject kScene3DStandIn = {"Scene3D", "Scene3D", kScene3DStandInMethods};

@@ -346,12 +346,12 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Scene3D", "setHudText", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Scene3D.setHudText ok");
-  EXPECT_TRUE(Call("Scene3D", "setHudText", {Arg("A2")}));
+  EXPECT_TRUE(Call("Scene3D", "impulseRagdoll", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Scene3D.impulseRagdoll ok");
+  EXPECT_TRUE(Call("Scene3D", "impulseRagdoll", {Arg("A2")}));
   EXPECT_TRUE(Call("Scene3D", "addInstanceColliders"));
   const std::string log = capture.Text();
-  const std::string line = "[Scene3D] Scene3D.setHudText: ";
+  const std::string line = "[Scene3D] Scene3D.impulseRagdoll: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Scene3D] Scene3D.addInstanceColliders: "), std::string::npos);

@@ -259,6 +259,10 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   e2e::ExpectInOrder(terminal + text, {"[3D action] 地形: 4x4 区画",
                                        "[3D action] 経路の地図: 歩ける升目 " +
                                            std::to_string(test::kHillWalkWalkableCells) + "（"});
+  // Then the walk is played: the box beside the path streams in, Escape
+  // ends the run and the story says how it went.
+  e2e::ExpectInOrder(terminal, {"[3D action] 開始", "[3D action] ストリーミング: 置いた model/hill3d/box.glb",
+                                "[3D action] 終了: cancel", "表示: \"また今度、ゆっくり歩きましょう。\""});
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
   // The sample asks only for the libraries it ships: no refused or failed load.

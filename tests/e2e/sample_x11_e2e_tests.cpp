@@ -531,6 +531,12 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty()) << driver.failures().front();
   EXPECT_GT(driver.carried(), 40);
+  if (std::string(play.steps) == "sample_x11_steps.txt") {
+    // The walk on the hill was ended by the real Escape key.
+    std::string walk_log;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &walk_log));
+    EXPECT_NE(walk_log.find("[3D action] 終了: cancel"), std::string::npos);
+  }
   if (play.ends_by_exit_question) {
     // No left the game running (its title was captured after it); the
     // program ended with Yes, not with a quit step of its own.

@@ -3,8 +3,6 @@
 // the key table that the pump fills.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,28 +20,16 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "pump_until.h"
+#include "xdotool_run.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
-
-extern char** environ;
 
 namespace torvex {
 namespace {
 
 using testing::PumpUntil;
 
-// Runs xdotool with these arguments; its exit code (-1 when it cannot run).
-int XDoTool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int XDoTool(std::vector<std::string> args) { return testing::RunXDoTool(std::move(args)); }
 
 bool OnPath(const char* tool) {
   const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";

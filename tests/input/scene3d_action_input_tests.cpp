@@ -60,10 +60,10 @@ TEST_F(ActionInputTest, KeysMoveOnceJumpOnTheEdgeAndClampWithTheStick) {
   EXPECT_TRUE(Poll({kVkE, kVkF}).interact);
   EXPECT_TRUE(Poll({kVkE, kVkF}).interact);
   EXPECT_FALSE(Poll({kVkE, kVkF}).interact);
-  const bool toggle = m_host.viewToggle;
+  const bool third = m_host.world.camera.thirdPerson;
   Poll({kVkV});
   Poll({kVkV});
-  EXPECT_NE(m_host.viewToggle, toggle) << "one flip per press";
+  EXPECT_NE(m_host.world.camera.thirdPerson, third) << "one flip per press";
   // Without mouse look the left button neither holds nor attacks.
   const vk3d::ActionInput3D click = Poll({kVkLeftButton});
   EXPECT_FALSE(click.fireHeld || click.firePressed);
@@ -80,13 +80,14 @@ TEST_F(ActionInputTest, WithAnotherWindowInFrontOnlyThePadCounts) {
   Poll({});
   m_in_front = false;
   m_pad->SetSdlAxes(32767, 0, 32767, 32767);
-  m_pad->SetButtons(pad_button::kA);
+  m_pad->SetButtons(pad_button::kA | pad_button::kY);
   const vk3d::ActionInput3D frame = Poll({kVkW, kVkSpace, kVkShift});
   EXPECT_EQ(frame.moveY, 0.0f);
   EXPECT_GT(frame.moveX, 0.99f);
   EXPECT_GT(frame.lookX, 11.9f);
   EXPECT_GT(frame.lookY, 11.9f) << "stick down (SDL +) turns the view down";
   EXPECT_TRUE(frame.jump) << "the pad's A";
+  EXPECT_TRUE(frame.interact) << "the pad's Y";
   EXPECT_FALSE(frame.run);
   m_in_front = true;
   m_pad->SetButtons(0);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,9 +53,16 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     live.insert(++next);
     return next;
   }
-  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
     if (failCreates) return 0;
     live.insert(++next);
+    if (keepPixels) {
+      std::vector<std::uint32_t>& rows = pixelsOf[next];
+      rows.resize(static_cast<std::size_t>(width) * height);
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(&rows[static_cast<std::size_t>(y) * width], pixels + y * stride, width * 4u);
+      }
+    }
     return next;
   }
   void ReleaseTexture(int id) override {
@@ -112,6 +121,9 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   int unsettledAnswers = 0;
   bool visible = false;
   bool failCreates = false;
+  /// With keepPixels, the BGRA pixels of each texture made, rows packed.
+  bool keepPixels = false;
+  std::map<int, std::vector<std::uint32_t>> pixelsOf;
   bool failSnapshots = false;
   struct TransitionLayerState {
     int texture = 0, rule = 0;

@@ -40,6 +40,7 @@
 #include "runtime/media/lip_interval.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/mask_layers.h"
+#include "runtime/scene3d/scene3d_hud.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/extras.h"
@@ -957,6 +958,7 @@ void RebuildSystemUiSprites() {
   ComposeModelStage(f, 2);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   ComposeEmoteLayer(f, emote::EmoteLayer::Front);
+  AppendScene3DHudSprites(&list);  // the 3D action HUD over the scene
   const std::size_t mark = list.size();
   ComposeCutins(f, 1, &LoadHostCutinImage);
   ComposeEmoteLayer(f, emote::EmoteLayer::Top);

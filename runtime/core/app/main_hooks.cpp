@@ -648,8 +648,21 @@ void InstallScene3DActionLoopHooks() {
     SetMessageWindowVisible(visible);
     if (visible) FitMessageWindowToMain();
     InvalidateMessageWindow();
+    if (visible) RenderMessageWindowImage(false);
   };
   hooks.mouseActivity = &NoteMouseActivity;
+  hooks.renderText = [](const HudTextDraw& draw) {
+    TextTextureSpec spec;
+    spec.text = Utf8ToWide(draw.text);
+    // The text renderer takes 0x00BBGGRR.
+    spec.colour = ((draw.rgb & 0xFFu) << 16) | (draw.rgb & 0xFF00u) | ((draw.rgb >> 16) & 0xFFu);
+    spec.width = draw.width;
+    spec.height = draw.height;
+    spec.emSize = draw.size;
+    spec.style = 1;
+    return RenderTextToTexture(&GetRenderCore(), spec);
+  };
+  hooks.rebuildSprites = &RebuildSystemUiSprites;
   AddScene3DActionInputHooks(&hooks);
   SetScene3DActionLoopHooks(std::move(hooks));
 }

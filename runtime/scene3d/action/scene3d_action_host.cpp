@@ -1,6 +1,7 @@
 #include "runtime/scene3d/action/scene3d_action_host.h"
 
-#include "runtime/scene3d/scene3d_hud.h"
+#include <algorithm>
+
 #include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/storage/asset_bytes.h"
@@ -43,7 +44,7 @@ void Scene3DActionHost::Reset() {
   playerModelYawOffset = 0;
   playerWalkShown = -1;
   crosshairEnabled = statsEnabled = true;
-  ReleaseHudColourTextures();
+  ReleaseHudTextures();
   eventLog.clear();
   running = false;
   bindingItemClears = GetScene3DView().itemClears;
@@ -69,6 +70,13 @@ void SetScene3DHud(bool crosshair, bool stats) {
   Scene3DActionHost& host = GetScene3DActionHost();
   host.crosshairEnabled = crosshair;
   host.statsEnabled = stats;
+}
+
+void SetScene3DHudText(const std::string& key, const std::string& text, int x, int y, float size, int red,
+                       int green, int blue, float seconds) {
+  auto channel = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
+  const std::uint32_t colour = 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+  GetScene3DActionHost().SetHudText(key, text, x, y, size, colour, seconds);
 }
 
 std::int32_t FindScene3DActor(const std::string& name) {

@@ -3,11 +3,11 @@
 // (what shows each body, the proximity groups, the colliders of static
 // items, the terrain), the player model, the HUD flags, the event log and
 // the state of the blocking run loop (mouse look, key edges, view toggle).
-// The loop does not step the world yet, so a run reads input, draws and
-// ends by Escape, a quit or its time limit. SetMouseLook and PollInput
-// (scene3d_action_input.cpp) read the first pad and the window's place in
-// front through the loop hooks, which start-up fills from the input
-// subsystem. The script methods are in scene3d_action_methods.cpp.
+// The run loop (scene3d_action_loop.cpp) steps the world once a frame and
+// keeps the scene and the HUD (scene3d_hud.cpp) in step with it. SetMouseLook
+// and PollInput (scene3d_action_input.cpp) read the first pad and the
+// window's place in front through the loop hooks, which start-up fills from
+// the input subsystem. The script methods are in scene3d_action_methods.cpp.
 // Main thread only.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "runtime/render/render_core.h"
 #include "runtime/scene3d/action/action_world.h"
 #include "runtime/scene3d/action/terrain_heightfield.h"
 
@@ -35,7 +36,7 @@ namespace torvex {
 struct ActionPadSample {
   bool connected = false;
   float leftX = 0, leftY = 0, rightX = 0, rightY = 0;  ///< the sticks, -1..1
-  bool aPressed = false, bPressed = false, xPressed = false;  ///< pressed since the last update
+  bool aPressed = false, bPressed = false, xPressed = false, yPressed = false;  ///< pressed since the last update
   bool bDown = false, xDown = false, rightShoulderDown = false;
 };
 
@@ -60,9 +61,35 @@ struct Scene3DActionLoopHooks {
   /// Whether the engine's window is in front (the pointer is warped back
   /// only then); without it, never.
   std::function<bool()> windowInFront;
+  /// Draws one line of HUD text into a system-UI texture; its id, 0 on
+  /// failure. Without it no text shows.
+  std::function<int(const struct HudTextDraw& draw)> renderText;
+  /// Rebuilds the system-UI sprites, the HUD's overlay sprites with them.
+  std::function<void()> rebuildSprites;
 };
 void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks);
 const Scene3DActionLoopHooks& GetScene3DActionLoopHooks();
+
+/// One line of HUD text to draw: bold, left aligned, 2 pixels from the top.
+struct HudTextDraw {
+  std::string text;  ///< UTF-8
+  std::uint32_t rgb = 0;  ///< 0xRRGGBB
+  std::int32_t width = 0, height = 0;
+  float size = 0;  ///< font size in pixels
+};
+
+/// A keyed text of the HUD; "__stat" and "__prompt" are the HUD's own.
+struct HudText {
+  std::string key;
+  std::string text;
+  std::string renderedText;  ///< what the texture shows
+  std::int32_t x = 0, y = 0;  ///< client pixels
+  float size = 20;
+  std::uint32_t colour = 0xFFFFFFFFu;  ///< ARGB, alpha unused
+  std::int32_t texture = 0;
+  std::int32_t width = 0, height = 0;
+  float expiry = 0;  ///< world clock after which it goes; 0 never
+};
 
 /// What shows a body: a scene item and a model (0 none), with the scale
 /// they get (each component above 0).
@@ -133,6 +160,12 @@ struct ModelColliderMade {
 /// a name that resolves to nothing, a failed read or an empty file.
 bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* bytes);
 
+/// What one frame's drain of the held window input found.
+struct ActionFrameMessages {
+  bool escape = false;
+  bool clicked = false;
+};
+
 class Scene3DActionHost final {
  public:
   Scene3DActionHost();
@@ -144,14 +177,15 @@ class Scene3DActionHost final {
   /// Scene3D.actionReset and the view's end: the loader thread, the
   /// streamed models, the groups, the colliders of
   /// static items, the terrain (its items stay in the scene), the body
-  /// visuals, the world, the visual cache, the player model, the HUD flags
-  /// and colour textures and the event log, in that order.
+  /// visuals, the world, the visual cache, the player model, the HUD flags,
+  /// texts and textures and the event log, in that order.
   void Reset();
 
   /// Plays the action mode until it ends; the reason: "cancel" (Escape or
-  /// the quit request), "timeout" (timeoutMs > 0 passed), or empty when the
-  /// run did not start (view not ready, a run in progress, no host window)
-  /// or a quit message ended it.
+  /// the quit request), "devicelost", "timeout" (timeoutMs > 0 passed), the
+  /// text of an event that ends the run ("name" or "name:tag"), or empty
+  /// when the run did not start (view not ready, a run in progress, no host
+  /// window) or a quit message ended it.
   std::string RunAction(std::int32_t timeoutMs);
 
   /// Switches mouse look: the cursor hidden and kept at the client centre,
@@ -164,6 +198,15 @@ class Scene3DActionHost final {
   void PollInput(void* window, vk3d::ActionInput3D* frame);
   /// The loop adds each relative mouse motion while mouse look is on.
   void AddRawMotion(std::int32_t dx, std::int32_t dy);
+  /// Takes up to 200 held input events: Escape, left clicks (the first
+  /// captures the mouse), focus loss (releases it) and pointer moves.
+  ActionFrameMessages DrainActionInput(void* window, const Scene3DActionLoopHooks& hooks);
+  /// Shows and wakes the groups the player entered, hides and freezes the
+  /// ones left; only changes are applied.
+  void UpdateActionGroups();
+  /// Pops the world's events into eventLog until one ends the run; true
+  /// with its text in `result` then.
+  bool TakeActionEvents(std::string* result);
 
   // Tables (scene3d_action_methods.cpp).
   std::unordered_map<std::int32_t, BodyVisual> bodyVisuals;
@@ -210,9 +253,34 @@ class Scene3DActionHost final {
   std::int32_t playerModel = 0;
   float playerModelYawOffset = 0;  ///< degrees
   std::int32_t playerWalkShown = -1;
-  bool crosshairEnabled = true, statsEnabled = true;
-  /// The events of the last run, oldest first.
+  /// The events of the last run that did not end it, oldest first, at
+  /// most kActionEventLogLimit.
   std::vector<std::string> eventLog;
+  static constexpr std::size_t kActionEventLogLimit = 64;
+
+  // The HUD (scene3d_hud.cpp).
+  bool crosshairEnabled = true, statsEnabled = true;
+  std::vector<HudText> hudTexts;
+  std::unordered_map<std::uint32_t, std::int32_t> colourTextures;
+  std::int32_t crosshairTexture = 0;
+  /// The overlay sprites the HUD lays over the composed frame.
+  std::vector<SystemUiSprite> hudSprites;
+  /// The device generation the HUD's textures belong to.
+  std::uint32_t hudDeviceGeneration = 0;
+  /// Rebuilds hudSprites for a client area of width x height pixels.
+  void DrawHud(std::int32_t width, std::int32_t height);
+  /// Sets, moves or (with an empty text) removes the keyed text; seconds
+  /// above 0 make it go after that much world time.
+  void SetHudText(const std::string& key, const std::string& text, std::int32_t x, std::int32_t y, float size,
+                  std::uint32_t colour, float seconds);
+  /// Makes sure the entry's texture shows its text; a failed rendering is
+  /// tried again only when the text changes.
+  void RenderHudText(HudText* entry);
+  std::int32_t GetCrosshairTexture();
+  /// The cached 1x1 texture of the ARGB colour; a failure is tried again.
+  std::int32_t GetColourTexture(std::uint32_t argb);
+  /// Releases every HUD texture and forgets the texts (the host is reset).
+  void ReleaseHudTextures();
 
   /// Drops the item ids of the tables when the view's items were cleared
   /// since they were bound (the ids may name other items now).
@@ -259,7 +327,7 @@ class Scene3DActionHost final {
   std::int32_t centerX = 0, centerY = 0;  ///< screen pixels
   std::int32_t rawDeltaX = 0, rawDeltaY = 0;
   bool spaceWasDown = false, eWasDown = false, fWasDown = false, vWasDown = false, leftWasDown = false;
-  bool viewToggle = false;
+  bool traceOn = false;
 
   /// Shows the heightfield as one scene item per chunk (three levels of
   /// detail) with a static collider each, in place of the previous
@@ -292,6 +360,7 @@ class Scene3DActionHost final {
   /// Capture the mouse at the next run's start: the last run had it and
   /// ended by its time limit or an event.
   bool resumeCapture = false;
+
   /// Frames of the last run, and the input sample of its latest frame.
   std::int32_t lastRunFrames = 0;
   vk3d::ActionInput3D lastInput;
@@ -310,6 +379,10 @@ Scene3DActionHost& GetScene3DActionHost();
 int CreateSceneInstances(int mesh, int material, std::int32_t count);
 /// Scene3D.setHud: the crosshair and hit-point bar flags.
 void SetScene3DHud(bool crosshair, bool stats);
+/// Scene3D.setHudText: the channels clamped to 0..255 make an opaque
+/// colour; an empty text removes the key.
+void SetScene3DHudText(const std::string& key, const std::string& text, int x, int y, float size, int red,
+                       int green, int blue, float seconds);
 /// Scene3D.findActor: the id of the first actor of the name, 0 when none.
 std::int32_t FindScene3DActor(const std::string& name);
 

@@ -68,7 +68,7 @@ void Scene3DActionHost::PollInput(void* window, vk3d::ActionInput3D* frame) {
     } else if (ActionPressEdge(down(kVkF), &fWasDown)) {
       frame->interact = true;
     }
-    if (ActionPressEdge(down(kVkV), &vWasDown)) viewToggle = !viewToggle;
+    if (ActionPressEdge(down(kVkV), &vWasDown)) world.camera.thirdPerson = !world.camera.thirdPerson;
     const bool left = down(kVkLeftButton);
     if (mouseLook) {
       if (left) frame->fireHeld = true;
@@ -98,6 +98,9 @@ void Scene3DActionHost::PollInput(void* window, vk3d::ActionInput3D* frame) {
     if (pad.bDown || pad.xDown) frame->fireHeld = true;
     if (pad.bPressed || pad.xPressed) frame->firePressed = true;
     if (pad.rightShoulderDown) frame->run = true;
+    // No pad backend has a button of its own for "interact": the pad's Y
+    // (the top face button) is bound to it.
+    if (pad.yPressed) frame->interact = true;
   }
   frame->moveX = std::clamp(frame->moveX, -1.0f, 1.0f);
   frame->moveY = std::clamp(frame->moveY, -1.0f, 1.0f);
