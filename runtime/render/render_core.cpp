@@ -329,6 +329,11 @@ void RenderCore::RemoveDeviceReleaseListener(const void* owner) {
   std::erase_if(m_release_listeners, [owner](const auto& entry) { return entry.first == owner; });
 }
 
+std::size_t RenderCore::DeviceReleaseListenerCountForTest() const {
+  std::lock_guard<std::mutex> lock(m_listener_mutex);
+  return m_release_listeners.size();
+}
+
 void RenderCore::NotifyDeviceRelease() {
   std::vector<std::function<void()>> listeners;
   {

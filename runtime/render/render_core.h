@@ -158,6 +158,8 @@ class RenderCore final : public ImageTextureSink {
   /// none may outlive the device. One listener per owner.
   void AddDeviceReleaseListener(const void* owner, std::function<void()> listener);
   void RemoveDeviceReleaseListener(const void* owner);
+  /// Tests: how many owners listen.
+  std::size_t DeviceReleaseListenerCountForTest() const;
 
   void SetAspectMode(int mode);
   int GetAspectMode() const { return m_aspect_mode; }
@@ -570,7 +572,7 @@ class RenderCore final : public ImageTextureSink {
   std::atomic<std::uint32_t> m_device_generation{0};
   std::atomic<std::uint32_t> m_texture_generation{0};
   void (*m_recreated_callback)() = nullptr;
-  std::mutex m_listener_mutex;
+  mutable std::mutex m_listener_mutex;
   std::vector<std::pair<const void*, std::function<void()>>> m_release_listeners;
   void NotifyDeviceRelease();
 

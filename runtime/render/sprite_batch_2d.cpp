@@ -45,12 +45,14 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     m_device = core->GetD3D12Device();
     m_bound_generation = m_seen_generation = core->GetDeviceGeneration();
     m_released = false;
-    core->AddDeviceReleaseListener(this, [this] { OnDeviceRelease(); });
     if (m_device == nullptr) {
       DebugOut("[SpriteBatch2D] デバイスがまだ無い\n");
       m_core = nullptr;
       return false;
     }
+    // Only a batch bound to a device listens for its end: one that found none
+    // forgets the core, so it could not take the listener back later.
+    core->AddDeviceReleaseListener(this, [this] { OnDeviceRelease(); });
     if (!CreateFrameObjects() || !CreatePipelines() || !CreateWhiteTexture()) {
       m_ready = false;
       DebugOut("[SpriteBatch2D] 土台を作れなかった（DirectX 12）\n");

@@ -116,6 +116,15 @@ TEST_F(SpriteBatch, NotReadyAfterADeviceChange) {
   EXPECT_EQ(m_batch->GetStats().sprites, 0);
 }
 
+// A batch made before the core has a device fails and leaves no listener
+// behind: the end of the device would otherwise call into the freed batch.
+TEST(SpriteBatchWithoutDevice, FailsAndLeavesNoListenerBehind) {
+  RenderCore core;
+  EXPECT_EQ(vk2d::CreateDx12SpriteBatch2D(&core), nullptr);
+  EXPECT_EQ(core.DeviceReleaseListenerCountForTest(), 0u);
+  core.Finalize();
+}
+
 TEST(SpriteBatchBuilder, LayersRunsAndTransforms) {
   vk2d::SpriteBatchBuilder2D b;
   auto add = [&](int layer, int texture, std::uint8_t blend) {
