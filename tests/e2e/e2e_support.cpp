@@ -359,6 +359,11 @@ GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) 
   // in one of two places a small fraction of a pixel apart; drawn linearly,
   // its edge pixels then differ by up to 3 steps (measured: 13 to 46 pixels).
   if (name == "title-again") tolerance.channel = std::max(tolerance.channel, 3);
+  // The walk on the hill before it runs on the wall clock until its streamed
+  // model is placed, so the story reaches the title a varying number of
+  // frames late and the cloud has drifted a pixel further or not (measured:
+  // 251 to 280 pixels of its outline); a move of the whole frame still fails.
+  if (name == "title-again") tolerance.fraction = std::max(tolerance.fraction, 0.003);
   return tolerance;
 }
 

@@ -156,7 +156,8 @@ TEST_F(SamplePages, NvlPageAndVerticalPageMatchTheirGoldenImages) {
       InjectInputEvent(click);
     }
   });
-  system.ExecuteString("System.loadScenario(\"scenario/pages\")", result);
+  // The chapter opens with a choice of its own; the pages start after it.
+  system.ExecuteString("System.jumpScenario(\"scenario/pages.txt\", \"pages\")", result);
   SetScenarioWaitPassHookForTesting(nullptr);
 
   ASSERT_EQ(frames.size(), 2u) << result;
