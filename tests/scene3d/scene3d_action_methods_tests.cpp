@@ -361,13 +361,13 @@ TEST(ActionHostFiles, StreamedModelFilesAreReadThroughTheResolver) {
   StorageResolver::Instance().Reset();
   StorageResolver::Instance().SetBaseDir((folder.string() + "/"));
   std::vector<std::uint8_t> bytes = {1};
-  EXPECT_FALSE(ReadStreamedModelFile("", &bytes));
+  EXPECT_FALSE(ReadResolvedModelBytes("", &bytes));
   EXPECT_TRUE(bytes.empty());
-  ASSERT_TRUE(ReadStreamedModelFile("TREE.glb", &bytes)) << "names match without regard to case";
+  ASSERT_TRUE(ReadResolvedModelBytes("TREE.glb", &bytes)) << "names match without regard to case";
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "glTF");
-  EXPECT_FALSE(ReadStreamedModelFile("empty.glb", &bytes)) << "an empty file is not a model";
-  EXPECT_FALSE(ReadStreamedModelFile("missing.glb", &bytes));
-  EXPECT_FALSE(ReadStreamedModelFile("pack:///tree.glb", &bytes)) << "no packs are mounted";
+  EXPECT_FALSE(ReadResolvedModelBytes("empty.glb", &bytes)) << "an empty file is not a model";
+  EXPECT_FALSE(ReadResolvedModelBytes("missing.glb", &bytes));
+  EXPECT_FALSE(ReadResolvedModelBytes("pack:///tree.glb", &bytes)) << "no packs are mounted";
   StorageResolver::Instance().Reset();
 }
 

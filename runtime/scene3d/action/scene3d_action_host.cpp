@@ -13,7 +13,7 @@ Scene3DActionHost& GetScene3DActionHost() {
   return host;
 }
 
-bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+bool ReadResolvedModelBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
   bytes->clear();
   if (path.empty()) return false;
   if (!ReadResolvedAsset(path, bytes)) {

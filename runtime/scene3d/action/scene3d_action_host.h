@@ -158,7 +158,7 @@ struct ModelColliderMade {
 /// Reads a model or data file by its asset name: the resolver's answer, a
 /// "pack:///" entry from the packs or a disk file. False for an empty name,
 /// a name that resolves to nothing, a failed read or an empty file.
-bool ReadStreamedModelFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+bool ReadResolvedModelBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 
 /// What one frame's drain of the held window input found.
 struct ActionFrameMessages {

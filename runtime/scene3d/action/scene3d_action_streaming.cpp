@@ -81,7 +81,7 @@ void Scene3DActionHost::UpdateStreaming() {
       ModelLoadRequest request;
       request.index = static_cast<std::int32_t>(i);
       request.path = entry.path;
-      if (!ReadStreamedModelFile(entry.path, &request.bytes)) {
+      if (!ReadResolvedModelBytes(entry.path, &request.bytes)) {
         entry.state = StreamState::Failed;
         LogStreaming("読めない ", entry.path);
         continue;
