@@ -1,32 +1,23 @@
 #include "runtime/genres/sim_formula_host.h"
 
-#include <algorithm>
-#include <cstdint>
-
-#include "runtime/genres/sim/sim_data.h"
+#include "runtime/genres/sim/sim_expressions.h"
 
 namespace torvex::sim {
 
 namespace {
 
-// The highest prefix + id value among met characters, never below 0.
-int SimHighestOfMet(const SimData* game, const SimStateMap* state, const char* prefix) {
-  int highest = 0;
-  if (game == nullptr || state == nullptr) return highest;
-  for (const SimCharacter& character : game->characters) {
-    if (state->GetInt("sim_met_" + character.id, 0) == 0) continue;
-    highest = std::max(highest, state->GetInt(prefix + character.id, 0));
-  }
-  return highest;
-}
+// The name check runs without a log line to write.
+class SimSilentLog final : public ISimLog {
+ public:
+  void Print(const std::string& /*text*/) override {}
+};
 
 }  // namespace
 
 double SimFormulaHost::Variable(int index) {
-  if (table == nullptr || context == nullptr || state == nullptr) return 0.0;
-  if (index < 0 || static_cast<std::size_t>(index) >= table->names.size()) return 0.0;
+  if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return 0.0;
   int value = 0;
-  return ReadSimValue(*context, *state, table->names[static_cast<std::size_t>(index)], &value) ? value : 0.0;
+  return ResolveSimName(rules, variables, names[static_cast<std::size_t>(index)], &value) ? value : 0.0;
 }
 
 bool SimFormulaHost::CallFunction(const std::string& name, const std::vector<double>& arguments, double* out) {
@@ -34,34 +25,37 @@ bool SimFormulaHost::CallFunction(const std::string& name, const std::vector<dou
   std::vector<int> ints;
   ints.reserve(arguments.size());
   for (const double argument : arguments) ints.push_back(rpg::FormulaToInt32(argument));
-  const SimData* game = context == nullptr ? nullptr : context->game;
-  if (ints.size() == 2 && (name == "rand" || name == "max" || name == "min")) {
-    const int lo = std::min(ints[0], ints[1]);
-    const int hi = std::max(ints[0], ints[1]);
-    if (name == "rand") {
-      *out = noRandom || context == nullptr ? lo : context->RandomRange(lo, hi);
-    } else {
-      *out = name == "max" ? hi : lo;
-    }
-    return true;
-  }
-  if (ints.empty() && name == "max_aff") {
-    *out = SimHighestOfMet(game, state, "sim_aff_");
-    return true;
-  }
-  if (ints.empty() && name == "max_heart") {
-    *out = SimHighestOfMet(game, state, "sim_heart_");
-    return true;
-  }
-  return false;
+  const SimExprContext context{rules, variables, no_random};
+  int value = 0;
+  if (!SimFunctionValue(context, name, ints, &value)) return false;
+  *out = value;
+  return true;
 }
 
-bool IsKnownSimName(const SimData& game, const std::string& name) {
+bool IsKnownSimName(const SimData& data, const std::string& name) {
   SimNoRandom no_random;
-  const SimValueContext context{&game, &no_random};
-  const SimStateMap state;
+  SimSilentLog log;
+  const SimRules rules(data, no_random, log);
+  const SimVarMap empty;
   int value = 0;
-  return ReadSimValue(context, state, name, &value);
+  return ResolveSimName(rules, empty, name, &value);
+}
+
+bool EvaluateSimFormula(const SimRules& rules, const SimVars& variables, const std::string& text, int* value,
+                        std::string* error, bool no_random) {
+  rpg::FormulaNameTable table;
+  rpg::RpgFormula formula;
+  if (!formula.Compile(text, &table, error, static_cast<int>(rpg::FormulaDialect::Sim))) return false;
+  for (const int index : formula.usedNames) {
+    const std::string& name = table.names[static_cast<std::size_t>(index)];
+    if (!IsKnownSimName(rules.data, name)) {
+      *error = "知らない名前です: " + name;
+      return false;
+    }
+  }
+  SimFormulaHost host(table.names, rules, variables, no_random);
+  *value = rpg::FormulaToInt32(formula.Evaluate(&host, 0, false));
+  return true;
 }
 
 }  // namespace torvex::sim

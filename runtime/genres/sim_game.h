@@ -8,16 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/genres/sim/sim_rules.h"
+
 namespace torvex {
 
-/// The scenario variables the sim keeps its state in.
-class SimVars {
- public:
-  virtual ~SimVars() = default;
-  /// False (value untouched) when the name is not set.
-  virtual bool Get(const std::string& name, std::int32_t* value) const = 0;
-  virtual void Set(const std::string& name, std::int32_t value) = 0;
-};
+using sim::SimVars;
 
 class SimGame final {
  public:

@@ -1,6 +1,7 @@
 // The sim commands of the game modes, their state in the scenario
 // variables.
 #include <array>
+#include <functional>
 
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/genres/sim_game.h"
@@ -23,6 +24,9 @@ class EngineSimVars final : public SimVars {
     return true;
   }
   void Set(const std::string& name, std::int32_t value) override { m_vars[name] = value; }
+  void EraseIf(const std::function<bool(const std::string&)>& doomed) override {
+    std::erase_if(m_vars, [&](const auto& entry) { return doomed(entry.first); });
+  }
 
  private:
   ScenarioVarMap& m_vars;

@@ -13,11 +13,15 @@ namespace torvex {
 struct SimRange {
   std::int32_t lo = 0;
   std::int32_t hi = 0;  // never below lo
+
+  bool operator==(const SimRange&) const = default;
 };
 
 struct SimMonthWeek {
   std::int32_t month = 1;
   std::int32_t week = 1;
+
+  bool operator==(const SimMonthWeek&) const = default;
 };
 
 /// One entry of an effect list: target, operator ('+', '-' or '=') and the
@@ -27,6 +31,8 @@ struct SimEffect {
   char op = '+';
   std::int32_t lo = 0;
   std::int32_t hi = 0;
+
+  bool operator==(const SimEffect&) const = default;
 };
 
 /// A character's affection change of a date at one spot.
@@ -34,6 +40,8 @@ struct SimSpotReaction {
   std::string spot;
   std::int32_t lo = 0;
   std::int32_t hi = 0;
+
+  bool operator==(const SimSpotReaction&) const = default;
 };
 
 struct SimStat {
@@ -44,6 +52,8 @@ struct SimStat {
   std::int32_t init = 0;
   bool stress = false;
   std::uint32_t color = 0xff5fa8d3u;
+
+  bool operator==(const SimStat&) const = default;
 };
 
 struct SimCommand {
@@ -53,6 +63,8 @@ struct SimCommand {
   std::string label;
   std::vector<SimEffect> effects;
   bool sick_ok = false;
+
+  bool operator==(const SimCommand&) const = default;
 };
 
 struct SimCharacter {
@@ -78,11 +90,15 @@ struct SimCharacter {
   std::string walk_when;
   std::int32_t walk_chance = 0;
   std::string phone;
+
+  bool operator==(const SimCharacter&) const = default;
 };
 
 struct SimSpot {
   std::string id;
   std::string name;
+
+  bool operator==(const SimSpot&) const = default;
 };
 
 struct SimEvent {
@@ -93,12 +109,16 @@ struct SimEvent {
   std::vector<SimMonthWeek> dates;
   bool once = true;
   std::int32_t chance = 100;
+
+  bool operator==(const SimEvent&) const = default;
 };
 
 struct SimEnding {
   std::string id;
   std::string when;
   std::string label;
+
+  bool operator==(const SimEnding&) const = default;
 };
 
 struct SimData {
@@ -148,6 +168,8 @@ struct SimData {
   /// The first stat / character with this ID, or null.
   const SimStat* LookupStat(std::string_view id) const;
   const SimCharacter* LookupCharacter(std::string_view id) const;
+
+  bool operator==(const SimData&) const = default;
 };
 
 }  // namespace torvex
