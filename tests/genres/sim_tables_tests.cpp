@@ -20,12 +20,12 @@ namespace {
 
 using rpg::TableProblem;
 
-constexpr const char* kStats = "id,name\nkind,やさしさ\n";
-constexpr const char* kCommands = "id,name,effect\nstudy,勉強,kind+1\n";
+constexpr const char* kSimTableStats = "id,name\nkind,やさしさ\n";
+constexpr const char* kSimTableCommands = "id,name,effect\nstudy,勉強,kind+1\n";
 
 // Tables by file name without the prefix ("simstat"), read under "table/p_".
 struct SimTableSet {
-  std::map<std::string, std::string> tables = {{"simstat", kStats}, {"simcommand", kCommands}};
+  std::map<std::string, std::string> tables = {{"simstat", kSimTableStats}, {"simcommand", kSimTableCommands}};
   SimData data;
   std::vector<TableProblem> problems;
 

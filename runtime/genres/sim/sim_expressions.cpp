@@ -38,7 +38,7 @@ int SimHighestOfMet(const SimExprContext& context, const char* prefix) {
 
 bool SimIsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool SimIsWordByte(char c) { return SimIsWordStart(c) || (c >= '0' && c <= '9') || c == '.'; }
-bool SimIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool SimExprIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One v1 evaluation: reads and computes in the same pass. Each rule answers
 // false once an error is set, and the first error is the one kept.
@@ -181,9 +181,9 @@ class SimExprParser final {
       if (!Take(")")) return Fail("「)」がありません");
       return true;
     }
-    if (SimIsDigit(c)) {
+    if (SimExprIsDigit(c)) {
       std::int64_t number = 0;
-      while (m_pos < m_text.size() && SimIsDigit(m_text[m_pos])) {
+      while (m_pos < m_text.size() && SimExprIsDigit(m_text[m_pos])) {
         number = number * 10 + (m_text[m_pos++] - '0');
         if (number > kSimExprMaxLiteral) return Fail("数が大きすぎます");
       }
