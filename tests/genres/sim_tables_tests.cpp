@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -98,10 +99,13 @@ TEST(SimTables, RowsBecomeRecordsWithTheirColumnTypes) {
   EXPECT_EQ(d.endings.size(), 2u);
   EXPECT_EQ(d.endings[1].when, "");
 
-  // The phone stays off when phone.enabled is false and no other phone row is given.
-  set.tables["simsetting"] = "id,value\nphone.enabled,0\n";
-  ASSERT_TRUE(set.Load());
-  EXPECT_FALSE(set.data.phone_enabled);
+  // phone.enabled alone switches the phone on or leaves it off.
+  for (const auto& [value, enabled] : std::vector<std::pair<std::string, bool>>{{"Yes", true}, {"0", false}}) {
+    set.tables = {{"simstat", kSimTableStats}, {"simcommand", kSimTableCommands},
+                  {"simsetting", "id,value\nphone.enabled," + value + "\n"}};
+    ASSERT_TRUE(set.Load()) << value;
+    EXPECT_EQ(set.data.phone_enabled, enabled) << value;
+  }
 }
 
 TEST(SimTables, TableFaultsArePutOnTheirCells) {
