@@ -154,6 +154,17 @@ FreeObject* Game2DObjectStore::Find(const std::string& name) {
   return it == m_index.end() ? nullptr : &m_objects[it->second];
 }
 
+void Game2DObjectStore::RemoveSprite(const std::string& name) {
+  const auto it = m_index.find(name);
+  if (it == m_index.end()) return;
+  const std::size_t gone = it->second;
+  m_index.erase(it);
+  m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(gone));
+  for (auto& entry : m_index) {
+    if (entry.second > gone) --entry.second;
+  }
+}
+
 void Game2DObjectStore::Clear() {
   m_objects.clear();
   m_index.clear();

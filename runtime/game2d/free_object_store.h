@@ -36,6 +36,9 @@ struct FreeObject {
   bool visible = true;
   bool flipX = false, flipY = false, hit = false;
   std::int32_t anim = 0;
+  float animTime = 0;    ///< seconds into the animation
+  float animLength = 0;  ///< seconds, 0 while unknown
+  bool animLoop = true, animFinished = false;
   std::int32_t size = 24;
   std::int32_t sequence = 0;
 };
@@ -54,6 +57,8 @@ class Game2DObjectStore final {
   bool AddRect(const std::string& name, float x, float y, float w, float h, std::uint32_t rgb, float alpha,
                std::int32_t layer, std::string* error);
   FreeObject* Find(const std::string& name);
+  /// Nothing for an unknown name; the others keep their order.
+  void RemoveSprite(const std::string& name);
   /// False for an unknown name, code 16 (text) or one outside 0..19.
   bool GetValue(const std::string& name, std::int32_t code, float* value) const;
   /// False for an unknown name, codes 16 and 20 and up, and NaN; the value

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/genre_host_glue.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/key_config.h"
@@ -1232,6 +1235,154 @@ TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFol
   hud.DropTexts();
   EXPECT_EQ(hud.Icon("lives"), nullptr);
   EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
+}
+
+// RPG scenes run as a nested game on the least RPG host, which runs a
+// message and its menu and refuses what needs a database.
+TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknownKindEndsItsOwnGame) {
+  std::string inside;
+  ScriptedDriver::Frame start, nested;
+  nested.action = [&inside] { inside = host().RunRpgScene(4, "hello", 0, ""); };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  m_platform.next_frames = {start, nested};
+  lines().clear();
+  host().Run(0);
+  EXPECT_EQ(inside, "cancel");
+  ASSERT_FALSE(lines().empty());
+  EXPECT_EQ(lines()[0], "[Game2D] RPG の場面: 遊んでいる最中は呼べません\n");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene) << "nothing was opened";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  lines().clear();
+  EXPECT_EQ(host().RunRpgScene(2, "", 0, ""), "cancel");
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] RPG の場面: ほかのモード（シューティング・アクション）が動いているので出せません\n"}));
+  EXPECT_EQ(host().Mode(), kGame2DShmup);
+  host().End();
+
+  struct Case {
+    std::int32_t kind;
+    const char* line;
+  };
+  for (const Case& c : {Case{7, "知らない場面です（7）"}, Case{-3, "知らない場面です（-3）"},
+                        Case{1, "表一式がありません"}, Case{3, "表一式がありません"}}) {
+    m_platform.layers.clear();
+    m_platform.detached.clear();
+    lines().clear();
+    EXPECT_EQ(host().RunRpgScene(c.kind, "slimes", 1, ""), "cancel") << c.kind;
+    EXPECT_NE(std::find(lines().begin(), lines().end(),
+                        std::string("[Game2D] RPG の場面を出せません: ") + c.line + "\n"),
+              lines().end())
+        << c.kind;
+    EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] 2D のモードの種類: RPG（rpg）\n"), lines().end());
+    EXPECT_EQ(lines().back(), "[Game2D] end\n") << "the game begun for the scene is ended again";
+    EXPECT_FALSE(host().IsActive());
+    EXPECT_EQ(m_platform.detached, std::vector<int>{5}) << "its picture was on layer 5";
+  }
+}
+
+TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWordAsItWas) {
+  host().InstallModeSteps();
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  host().SetResult("clear");
+  m_platform.next_frames = {{}, {FrameWithKey(0x0D), {}}, {}, {}, {}};
+  EXPECT_EQ(host().RunRpgScene(4, "a sign", 0, ""), "");
+  EXPECT_EQ(m_platform.last->polls, 3u) << "the first step after the confirm press closed the message";
+  EXPECT_EQ(host().ResultWord(), "clear");
+  EXPECT_EQ(host().ResultCode(), 1);
+  EXPECT_TRUE(host().IsActive()) << "an rpg game that was open stays open";
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+
+  // A run that ends otherwise closes the scene; only a lost display is
+  // passed on as such. The game keeps its driver.
+  const auto replay = [this](std::vector<ScriptedDriver::Frame> frames) {
+    m_platform.last->frames = std::move(frames);
+    m_platform.last->polls = 0;
+  };
+  replay({{}, {}});
+  EXPECT_EQ(host().RunRpgScene(2, "", 0, ""), "cancel");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  replay({{}, {{}, [this] { m_platform.last->generation = 9; }}, {}});
+  EXPECT_EQ(host().RunRpgScene(4, "lost", 0, ""), "devicelost");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(host().ResultWord(), "clear");
+}
+
+// Shapes of the debug view as text lines.
+class ShapeLog final : public IGame2DDebugShapeSink {
+ public:
+  std::vector<std::string> outlines, texts;
+  int fills = 0;
+  void RectOutline(float x, float y, float w, float h, std::uint32_t colour, float) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%g %gx%g %06X", x, y, w, h, colour);
+    outlines.emplace_back(line);
+  }
+  void FillRect(float, float, float, float, std::uint32_t, float) override { ++fills; }
+  void Circle(float, float, float, std::uint32_t, float) override {}
+  void Text(float x, float y, const char* text, std::uint32_t colour) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%g %s %06X", x, y, text, colour);
+    texts.emplace_back(line);
+  }
+  void CrossMarker(float, float, float, std::uint32_t) override {}
+};
+
+class BoardOfUnits final : public IGame2DTacticsModeHost {
+ public:
+  TacticsDebugBoard board;
+  void Reset() override {}
+  void Begin(std::int32_t, std::int32_t) override {}
+  void ReleaseDrawing() override {}
+  void SetServices(IGame2DRpgServices*) override {}
+  TacticsDebugBoard DescribeBoard() const override { return board; }
+};
+
+TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
+  BoardOfUnits tactics;
+  host().AttachGenreHosts(&m_rpg, &tactics);
+  tactics.board.columns = 20;
+  tactics.board.rows = 10;
+  tactics.board.tileWidth = 0;  // counts as 32
+  tactics.board.tileHeight = 16;
+  tactics.board.turn = 3;
+  tactics.board.side = 1;
+  tactics.board.units.push_back({2, 1, 0, true, "u0"});
+  tactics.board.units.push_back({3, 4, 1, true, "u1"});
+  tactics.board.units.push_back({5, 5, 7, true, "u2"});
+  tactics.board.units.push_back({0, 0, 0, false, "benched"});
+  for (int i = 3; tactics.board.units.size() < 66; ++i) {
+    tactics.board.units.push_back({i % 20, 9, 0, true, "u" + std::to_string(i)});
+  }
+  DebugCamera camera;
+  camera.x = 16;
+  camera.zoom = 2;
+  camera.halfWidth = 160;
+  camera.halfHeight = 90;
+  camera.offsetX = 4;
+
+  ShapeLog shapes;
+  std::vector<std::string> status;
+  DescribeTacticsForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines.size(), 65u);
+  EXPECT_TRUE(shapes.texts.empty()) << "65 units on the board: no names";
+  EXPECT_EQ(shapes.fills, 21 + 11) << "the grid's lines";
+  EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 65・ターン 3・陣営 1"});
+
+  tactics.board.units.pop_back();
+  shapes = ShapeLog{};
+  status.clear();
+  DescribeTacticsForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines.size(), 64u);
+  ASSERT_EQ(shapes.texts.size(), 64u) << "64 on the board and one off it: every box named";
+  EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 64・ターン 3・陣営 1"});
+  // Cell (2, 1): x = (64 - 16 - 160) * 2 + 160 + 4 = -60, y = (16 - 90) * 2 + 90 = -58.
+  EXPECT_EQ(shapes.outlines[0], "-59,-57 62x30 40A0FF");
+  EXPECT_EQ(shapes.texts[0], "-58,-38 u0 40A0FF");
+  EXPECT_EQ(shapes.outlines[1].substr(shapes.outlines[1].size() - 6), "FF4040");
+  EXPECT_EQ(shapes.outlines[2].substr(shapes.outlines[2].size() - 6), "40FF80");
+
+  host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

@@ -86,7 +86,10 @@ void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
 }
 void Game2DHost::SetConfigAccess(game2d::IGame2DConfigAccess* access) { m_impl->configAccess = access; }
 
-void Game2DHost::AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics) {
+IGame2DRpgModeHost* Game2DHost::RpgHost() const { return m_impl->rpgHost; }
+IGame2DTacticsModeHost* Game2DHost::TacticsHost() const { return m_impl->tacticsHost; }
+
+void Game2DHost::AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics) {
   m_impl->rpgHost = rpg;
   m_impl->tacticsHost = tactics;
   if (rpg != nullptr) rpg->SetServices(m_impl->hostPointer);
