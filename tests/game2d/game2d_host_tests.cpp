@@ -21,6 +21,8 @@
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/state/host_access.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/key_config.h"
@@ -1383,6 +1385,22 @@ TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
   EXPECT_EQ(shapes.outlines[2].substr(shapes.outlines[2].size() - 6), "40FF80");
 
   host().AttachGenreHosts(&m_rpg, &m_tactics);
+}
+
+TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {
+  for (const auto& [border, want] : std::vector<std::pair<int, int>>{{0, 8}, {-2, 8}, {5, 5}}) {
+    Game2DSetWindowSkin("skin/frame", border);
+    EXPECT_EQ(host().UiLayer().SkinBorder(), want) << border;
+    EXPECT_EQ(host().UiLayer().SkinName(), "skin/frame");
+  }
+  host().ResetKeys();
+  EXPECT_TRUE(Game2DIsActionKey(0x26)) << "up's first key";
+  EXPECT_TRUE(Game2DIsActionKey(0x57)) << "up's second key";
+  EXPECT_FALSE(Game2DIsActionKey(14)) << "only left's pad button has that number";
+  EXPECT_FALSE(Game2DIsActionKey(0x70));
+  SetBinding(host().KeyConfig(), 3, kGame2DSlotKey2, 0x70);
+  EXPECT_TRUE(Game2DIsActionKey(0x70));
+  host().ResetKeys();
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
