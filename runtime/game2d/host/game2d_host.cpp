@@ -1,4 +1,5 @@
 #include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/genre_host_glue.h"
 
 #include <algorithm>
 #include <array>
@@ -270,6 +271,10 @@ void Game2DHost::End() {
   s.continuationArmed = false;
   s.carriedSteps = 0;
   s.ResetModeStepState();
+  if (was_active && s.genreSteps != nullptr &&
+      (PuzzleOrCardsActive() || s.genreSteps->ScreenIsOpen(Game2DGenreKind::kCards))) {
+    ClosePuzzleAndCardsScreens(&s.uiContext);
+  }
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   s.uiLayer.ReleaseTextures(&s.uiContext);

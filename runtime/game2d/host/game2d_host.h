@@ -268,6 +268,7 @@ class Game2DHost final {
   void InstallModeSteps();
   /// The genre plug-in's side (null: no genre runs).
   void SetGenreSteps(IGame2DGenreSteps* genres);
+  IGame2DGenreSteps* GenreSteps() const;
   /// The recorder of the run (null: none).
   void SetRecorder(IGame2DRecorder* recorder);
 

@@ -403,6 +403,7 @@ void Game2DHost::InstallModeSteps() {
 }
 
 void Game2DHost::SetGenreSteps(IGame2DGenreSteps* genres) { m_impl->genreSteps = genres; }
+IGame2DGenreSteps* Game2DHost::GenreSteps() const { return m_impl->genreSteps; }
 void Game2DHost::SetRecorder(IGame2DRecorder* recorder) { m_impl->recorder = recorder; }
 
 // ---- weather ----

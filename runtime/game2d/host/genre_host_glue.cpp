@@ -142,6 +142,32 @@ void DescribeTacticsForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& s
   if (lines != nullptr) lines->emplace_back(line);
 }
 
+bool PuzzleOrCardsActive() {
+  IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
+  return g != nullptr && (g->IsActive(Game2DGenreKind::kPuzzle) || g->IsActive(Game2DGenreKind::kCards));
+}
+
+void EndPuzzleAndCards() { ClosePuzzleAndCardsScreens(nullptr); }
+
+void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw) {
+  IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
+  if (g == nullptr) return;
+  g->End(Game2DGenreKind::kPuzzle, nullptr);
+  g->End(Game2DGenreKind::kCards, draw);
+}
+
+bool PuzzleOrCardsBlocksSave() {
+  IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
+  return g != nullptr && (g->BlocksSave(Game2DGenreKind::kPuzzle) || g->BlocksSave(Game2DGenreKind::kCards));
+}
+
+void NotifyPuzzleAndCardsRebuilt() {
+  IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
+  if (g == nullptr) return;
+  g->NotifyRebuilt(Game2DGenreKind::kPuzzle);
+  g->NotifyRebuilt(Game2DGenreKind::kCards);
+}
+
 std::string Game2DHost::RunRpgScene(std::int32_t kind, const std::string& text, std::int32_t number,
                                     const std::string& second_text) {
   Impl& s = *m_impl;

@@ -12,6 +12,7 @@
 namespace torvex {
 
 class IGame2DDebugShapeSink;
+class IRpgDrawContext;
 
 /// "rpg_scene_done": the event word with which the RPG host ends a scene.
 const char* RpgSceneDoneEvent();
@@ -55,5 +56,15 @@ void DescribeRpgForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
 /// and a status line.
 void DescribeTacticsForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
                              std::vector<std::string>* lines);
+
+// The Puzzle and Cards genres of the genre plug-in beside the free mode,
+// each call to Puzzle first, then Cards; without the plug-in's side
+// (Game2DHost::SetGenreSteps) nothing answers.
+bool PuzzleOrCardsActive();
+void EndPuzzleAndCards();
+/// Ends both games, Cards drawing its last frame on `draw`.
+void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw);
+bool PuzzleOrCardsBlocksSave();
+void NotifyPuzzleAndCardsRebuilt();
 
 }  // namespace torvex
