@@ -1387,6 +1387,48 @@ TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
   host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
 
+class FieldOfNpcs final : public IGame2DRpgModeHost {
+ public:
+  RpgDebugField field;
+  void Reset() override {}
+  void Begin(std::int32_t, std::int32_t) override {}
+  void ReleaseDrawing() override {}
+  void SetServices(IGame2DRpgServices*) override {}
+  bool EnsureDatabase(const std::string&) override { return false; }
+  bool StartBattle(const std::string&, bool, const std::string&, std::string*) override { return false; }
+  void OpenMenu() override {}
+  bool OpenShop(const std::string&, std::string*) override { return false; }
+  void ShowMessage(const std::string&) override {}
+  std::string SceneResult() const override { return {}; }
+  void CloseScene() override {}
+  RpgDebugField DescribeField() const override { return field; }
+};
+
+TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
+  FieldOfNpcs rpg;
+  host().AttachGenreHosts(&rpg, &m_tactics);
+  rpg.field.map = "town";
+  rpg.field.columns = 4;
+  rpg.field.rows = 3;
+  rpg.field.tileWidth = rpg.field.tileHeight = 16;
+  rpg.field.playerX = 40;
+  rpg.field.playerY = 32;
+  rpg.field.playerColumn = 2;
+  rpg.field.playerRow = 1;
+  rpg.field.npcs = {{8, 16, true}, {24, 48, false}, {56, 16, true}};
+  DebugCamera camera;
+  camera.zoom = 0;  // counts as 1
+  camera.offsetY = 10;
+  ShapeLog shapes;
+  std::vector<std::string> status;
+  DescribeRpgForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines, (std::vector<std::string>{"0,10 16x16 40D0FF", "16,42 16x16 909090",
+                                                       "48,10 16x16 40D0FF", "32,26 16x16 40FF40"}));
+  EXPECT_EQ(shapes.fills, 5 + 4);
+  EXPECT_EQ(status, std::vector<std::string>{"マップ town・主人公 2,1・NPC 3（動く 2）"});
+  host().AttachGenreHosts(&m_rpg, &m_tactics);
+}
+
 TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {
   for (const auto& [border, want] : std::vector<std::pair<int, int>>{{0, 8}, {-2, 8}, {5, 5}}) {
     Game2DSetWindowSkin("skin/frame", border);
