@@ -165,12 +165,12 @@ std::int32_t HostSetObjectLook(const char* name, std::int32_t rectangle, std::in
 void HostSetObjectVisible(const char* name, std::int32_t visible) {
   FreeWorldSetSpriteVisible(kHostWorld, StringOf(name), visible != 0);
 }
-// The object store keeps no text objects yet: a text cannot be added.
-std::int32_t HostCreateTextObject(const char*, const char*, double, double, std::int32_t, std::uint32_t, std::int32_t,
-                                  ErrorCb err, void* user) {
-  const bool world = ResolveFreeWorld(kHostWorld) != nullptr;
-  Deliver(err, user, world ? "文字の物はまだ置けません" : kNoFreeWorldText);
-  return 0;
+std::int32_t HostCreateTextObject(const char* name, const char* text, double x, double y, std::int32_t size,
+                                  std::uint32_t colour, std::int32_t layer, ErrorCb err, void* user) {
+  std::string error;
+  const bool added = FreeWorldAddText(kHostWorld, StringOf(name), StringOf(text), static_cast<float>(x),
+                                      static_cast<float>(y), size, static_cast<std::int32_t>(colour), layer, &error);
+  return AddAnswer(added, error, err, user);
 }
 // The record's animation position has no counterpart in the store, which
 // keeps the animation's time in seconds only (the record's frame time).

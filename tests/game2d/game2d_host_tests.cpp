@@ -18,6 +18,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/genre_host_glue.h"
@@ -1427,6 +1428,51 @@ TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
   EXPECT_EQ(shapes.fills, 5 + 4);
   EXPECT_EQ(status, std::vector<std::string>{"マップ town・主人公 2,1・NPC 3（動く 2）"});
   host().AttachGenreHosts(&m_rpg, &m_tactics);
+}
+
+TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBackWhenRemoved) {
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    *w = static_cast<std::int32_t>(text.size()) * size / 2;
+    *h = size;
+    return true;
+  };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  std::string error;
+  ASSERT_TRUE(host().Objects().AddText("title", "hello", 10, 20, 0, 0x11FF0000u, 4, &error)) << error;
+  EXPECT_EQ(host().Objects().Find("title")->size, 24) << "a size below 1";
+  ScriptedBatch& batch = *m_platform.batches.back();
+  const auto drawn_text = [&batch]() -> const ScriptedBatch::Drawn* {
+    for (const ScriptedBatch::Drawn& d : batch.drawn) {
+      if (d.layer == 2) return &d;
+    }
+    return nullptr;
+  };
+  host().Draw();
+  host().Draw();
+  EXPECT_EQ(m_platform.rasterised, 1) << "made once for its text and size";
+  const ScriptedBatch::Drawn* d = drawn_text();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->texture, batch.created.back().id);
+  EXPECT_EQ(std::vector<float>({d->instance.x, d->instance.y, d->instance.w, d->instance.h, d->instance.pivotX}),
+            std::vector<float>({10, 20, 60, 24, 0}));
+  EXPECT_EQ(d->instance.colour, 0xFF0000FFu);
+
+  const int first = batch.created.back().id;
+  ASSERT_TRUE(host().Objects().SetValue("title", 17, 30));
+  batch.drawn.clear();
+  host().Draw();
+  EXPECT_EQ(m_platform.rasterised, 2);
+  ASSERT_NE(drawn_text(), nullptr);
+  EXPECT_EQ(drawn_text()->instance.h, 30);
+  const int second = batch.created.back().id;
+  EXPECT_NE(std::find(batch.events.begin(), batch.events.end(), "destroy " + std::to_string(first)),
+            batch.events.end());
+
+  host().Objects().RemoveSprite("title");
+  batch.drawn.clear();
+  host().Draw();
+  EXPECT_EQ(drawn_text(), nullptr);
+  EXPECT_EQ(batch.events.back(), "destroy " + std::to_string(second)) << "given back at the next draw";
 }
 
 TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {

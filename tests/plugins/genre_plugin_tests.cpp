@@ -1054,6 +1054,11 @@ TEST(GenreHostCallbacksTest, FreeWorldEntriesActOnTheFreeModesObjectsOnly) {
     std::string error;
     EXPECT_EQ(HostEntry<CreateRect>(20)("box", 0, 0, 8, 8, 0, 1, 0, &AppendText, &error), 0) << mode;
     EXPECT_EQ(error, "自由な世界がありません");
+    using CreateText = std::int32_t (*)(const char*, const char*, double, double, std::int32_t, std::uint32_t,
+                                        std::int32_t, GenreTextCb, void*);
+    error.clear();
+    EXPECT_EQ(HostEntry<CreateText>(25)("label", "x", 0, 0, 0, 0, 0, &AppendText, &error), 0);
+    EXPECT_EQ(error, "自由な世界がありません");
     EXPECT_EQ(HostEntry<Count>(7)(), 0);
     EXPECT_EQ(HostEntry<Count>(39)(), 0);
     host.End();
@@ -1118,6 +1123,13 @@ TEST(GenreHostCallbacksTest, FreeWorldEntriesActOnTheFreeModesObjectsOnly) {
   EXPECT_EQ(HostEntry<SetValue>(45)("box", 16, 1.0), 0) << "the text is read-only";
   EXPECT_EQ(HostEntry<SetValue>(45)("box", 20, 1.0), 0);
 
+  using CreateText = std::int32_t (*)(const char*, const char*, double, double, std::int32_t, std::uint32_t,
+                                      std::int32_t, GenreTextCb, void*);
+  ASSERT_EQ(HostEntry<CreateText>(25)("label", "score", 4, 5, 0, 0xFFFFFF, 1, &AppendText, &error), 1) << error;
+  HostEntry<GetState>(26)("label", &got);
+  EXPECT_EQ(std::vector<float>({float(got.kind), float(got.textSize), got.pivotX, got.x}),
+            std::vector<float>({1, 24, 0, 4}));
+  HostEntry<void (*)(const char*)>(19)("label");
   HostEntry<void (*)(const char*)>(19)("box");
   EXPECT_EQ(HostEntry<Count>(39)(), 0);
   EXPECT_EQ(HostEntry<Named>(18)("box"), 0);

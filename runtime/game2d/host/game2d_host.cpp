@@ -237,7 +237,10 @@ void Game2DHost::Draw() {
     DrawBackgroundLayers2D(tools, s.backgrounds, s.cameraX, s.cameraY, s.scrollOffsetX, s.scrollOffsetY, width,
                            height);
   }
-  if (s.mode == kGame2DFree) s.objects.Draw(tools);
+  if (s.mode == kGame2DFree) {
+    s.objects.UpdateTextTextures(&batch, s.platform);
+    s.objects.Draw(tools);
+  }
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
   // The shoot-'em-up world has no actors or bullets of its own yet, so no

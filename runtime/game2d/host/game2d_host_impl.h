@@ -277,6 +277,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     hud.DropTexts();
     discTexture = 0;
     attachedTexture = 0;
+    objects.ForgetTextures();
     ForgetContextTextures();
   }
   // The contexts' canvases go with the batch's textures (not destroyed:

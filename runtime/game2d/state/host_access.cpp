@@ -110,6 +110,15 @@ bool FreeWorldAddSprite(const FreeWorldRef& ref, const std::string& name, const 
   return host.AddSprite(name, reference, x, y, layer, error != nullptr ? error : &ignored);
 }
 
+bool FreeWorldAddText(const FreeWorldRef& ref, const std::string& name, const std::string& text, float x, float y,
+                      std::int32_t size, std::int32_t rgb, std::int32_t layer, std::string* error) {
+  Game2DObjectStore* world = ResolveFreeWorld(ref);
+  if (world == nullptr) return AccessNoWorld(error);
+  std::string ignored;
+  return world->AddText(name, text, x, y, size, static_cast<std::uint32_t>(rgb), layer,
+                        error != nullptr ? error : &ignored);
+}
+
 std::int32_t FreeWorldSpriteCount(const FreeWorldRef& ref) {
   const Game2DObjectStore* world = ResolveFreeWorld(ref);
   return world != nullptr ? world->Count() : 0;

@@ -83,6 +83,9 @@ bool FreeWorldAddRect(const FreeWorldRef& ref, const std::string& name, float x,
                       std::int32_t rgb, float alpha, std::int32_t layer, std::string* error);
 bool FreeWorldAddSprite(const FreeWorldRef& ref, const std::string& name, const std::string& reference, float x,
                         float y, std::int32_t layer, std::string* error);
+/// A size below 1 becomes 24.
+bool FreeWorldAddText(const FreeWorldRef& ref, const std::string& name, const std::string& text, float x, float y,
+                      std::int32_t size, std::int32_t rgb, std::int32_t layer, std::string* error);
 std::int32_t FreeWorldSpriteCount(const FreeWorldRef& ref);
 bool FreeWorldSetValue(const FreeWorldRef& ref, const std::string& name, std::int32_t code, float value);
 bool FreeWorldGetSpriteState(const FreeWorldRef& ref, const std::string& name, FreeSpriteState* out);
