@@ -303,7 +303,12 @@ std::int32_t HostGetBoardCells(const char* name, std::int32_t* width, std::int32
 
 std::int32_t HostSetBoardCells(const char* name, std::uint64_t expected, std::int32_t width, std::int32_t height,
                                const std::int32_t* cells, std::uint32_t count, std::uint64_t* version) {
-  if (cells == nullptr) return 0;
+  // Judged before the copy, so that a count the sizes do not allow is
+  // never read.
+  if (cells == nullptr || width < 1 || height < 1 || width > Game2DBoardStore::kMaxBoardSide ||
+      height > Game2DBoardStore::kMaxBoardSide || count != static_cast<std::uint32_t>(width * height)) {
+    return 0;
+  }
   return Game2DSetBoardCells(StringOf(name), expected, width, height, std::vector<std::int32_t>(cells, cells + count),
                              version);
 }
