@@ -1026,6 +1026,8 @@ TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {
   EXPECT_EQ(cells, first) << "a stale token leaves the board unchanged";
   EXPECT_EQ(HostEntry<SetCells>(43)("nope", fresh, 3, 2, second.data(), 6, nullptr), -3);
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 5, nullptr), 0);
+  EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 0xFFFFFFFFu, nullptr), 0)
+      << "a count the sizes do not allow is not read";
   ASSERT_EQ(HostEntry<CreateBoard>(44)("square", 3, 3, 0, &AppendText, &error), 1);
   const std::uint64_t square = store.FindBoard("square")->version;
   const std::vector<std::int32_t> eight(8, 1);
