@@ -34,6 +34,7 @@ bool Game2DBoardStore::CreateBoard(std::string_view name, int width, int height,
   board.height = height;
   board.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
   board.version = NextVersion();
+  board.isProtected = m_restoring;
   m_boards.emplace(std::string(name), std::move(board));
   return true;
 }
@@ -53,9 +54,12 @@ Game2DBoardStore::WriteResult Game2DBoardStore::SetBoardCells(std::string_view n
   auto it = m_boards.find(name);
   if (it == m_boards.end()) return WriteResult::kMissing;
   Board& board = it->second;
-  if (board.width != width || board.height != height) return WriteResult::kInvalid;
-  if (board.version != expected_version) return WriteResult::kStaleVersion;
+  // The caller learns the current token whatever the answer, so that it
+  // can read again and retry.
+  if (version != nullptr) *version = board.version;
   if (board.isProtected) return WriteResult::kProtected;
+  if (board.version != expected_version) return WriteResult::kStaleVersion;
+  if (board.width != width || board.height != height) return WriteResult::kInvalid;
   board.cells.assign(cells, cells + count);
   board.version = NextVersion();
   if (version != nullptr) *version = board.version;
@@ -72,6 +76,7 @@ bool Game2DBoardStore::CreateList(std::string_view name, std::string* error) {
   if (m_lists.size() >= kMaxLists) return fail("並びが多すぎます");
   List list;
   list.version = NextVersion();
+  list.isProtected = m_restoring;
   m_lists.emplace(std::string(name), std::move(list));
   return true;
 }
@@ -87,17 +92,31 @@ Game2DBoardStore::WriteResult Game2DBoardStore::SetListItems(std::string_view na
   auto it = m_lists.find(name);
   if (it == m_lists.end()) return WriteResult::kMissing;
   List& list = it->second;
-  if (list.version != expected_version) return WriteResult::kStaleVersion;
+  if (version != nullptr) *version = list.version;
   if (list.isProtected) return WriteResult::kProtected;
+  if (list.version != expected_version) return WriteResult::kStaleVersion;
+  for (const std::string& item : items) {
+    if (!IsValidListItem(item)) return WriteResult::kInvalid;
+  }
   list.items = std::move(items);
   list.version = NextVersion();
   if (version != nullptr) *version = list.version;
   return WriteResult::kWritten;
 }
 
+bool Game2DBoardStore::IsValidListItem(std::string_view item) {
+  return item.size() <= kMaxListItemBytes && item.find_first_of(",\r\n") == std::string_view::npos;
+}
+
 void Game2DBoardStore::SetBoardProtected(std::string_view name, bool on) {
   auto it = m_boards.find(name);
   if (it != m_boards.end()) it->second.isProtected = on;
+}
+
+void Game2DBoardStore::SetRestoring(bool on) {
+  m_restoring = on;
+  for (auto& entry : m_boards) entry.second.isProtected = on;
+  for (auto& entry : m_lists) entry.second.isProtected = on;
 }
 
 void Game2DBoardStore::Clear() {

@@ -18,8 +18,10 @@ class Game2DBoardStore final {
   static constexpr std::size_t kMaxLists = 64;
   static constexpr int kMaxBoardSide = 256;
   static constexpr std::size_t kMaxListItems = 4096;
+  static constexpr std::size_t kMaxListItemBytes = 64;
 
-  /// Outcome of a versioned write.
+  /// Outcome of a versioned write: a protected board or list answers so
+  /// before its token is compared, and content is judged last.
   enum class WriteResult { kWritten, kStaleVersion, kProtected, kMissing, kInvalid };
 
   struct Board {
@@ -39,6 +41,8 @@ class Game2DBoardStore final {
 
   /// 1..64 bytes of letters, digits, '_', '-', '.' or non-ASCII bytes.
   static bool IsValidName(std::string_view name);
+  /// At most 64 bytes, with no comma, CR or LF.
+  static bool IsValidListItem(std::string_view item);
 
   /// False with an error text; true also when the board exists already.
   bool CreateBoard(std::string_view name, int width, int height, std::int32_t fill, std::string* error);
@@ -53,6 +57,10 @@ class Game2DBoardStore final {
 
   /// Protected boards and lists refuse writes.
   void SetBoardProtected(std::string_view name, bool on);
+  /// While a saved game's 2D mode is rebuilt, every board and list there
+  /// is, and every one created meanwhile, is protected, so that the saved
+  /// contents survive the stage script running again; off releases all.
+  void SetRestoring(bool on);
   void Clear();
 
  private:
@@ -61,6 +69,7 @@ class Game2DBoardStore final {
   std::map<std::string, Board, std::less<>> m_boards;
   std::map<std::string, List, std::less<>> m_lists;
   std::uint64_t m_lastVersion = 0;
+  bool m_restoring = false;
 };
 
 }  // namespace torvex::game2d

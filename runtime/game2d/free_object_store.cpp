@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
 namespace {
@@ -67,6 +68,21 @@ bool Game2DObjectStore::AddRect(const std::string& name, float x, float y, float
   object.pivotX = object.pivotY = 0;
   object.rgb = rgb & 0xFFFFFFu;
   object.alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+  object.layer = layer;
+  return AddObject(std::move(object), error);
+}
+
+bool Game2DObjectStore::AddText(const std::string& name, const std::string& text, float x, float y,
+                                std::int32_t size, std::uint32_t rgb, std::int32_t layer, std::string* error) {
+  FreeObject object;
+  object.name = name;
+  object.kind = kFreeObjectText;
+  object.text = text;
+  object.x = x;
+  object.y = y;
+  object.pivotX = 0;
+  object.size = size < 1 ? 24 : size;
+  object.rgb = rgb & 0xFFFFFFu;
   object.layer = layer;
   return AddObject(std::move(object), error);
 }
@@ -154,7 +170,36 @@ FreeObject* Game2DObjectStore::Find(const std::string& name) {
   return it == m_index.end() ? nullptr : &m_objects[it->second];
 }
 
+void Game2DObjectStore::RemoveSprite(const std::string& name) {
+  const auto it = m_index.find(name);
+  if (it == m_index.end()) return;
+  const std::size_t gone = it->second;
+  if (m_objects[gone].textTexture.texture != 0) m_texturesToDestroy.push_back(m_objects[gone].textTexture.texture);
+  m_index.erase(it);
+  m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(gone));
+  for (auto& entry : m_index) {
+    if (entry.second > gone) --entry.second;
+  }
+}
+
+void Game2DObjectStore::UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {
+  if (batch == nullptr || !batch->IsReady()) return;
+  for (const std::uint32_t texture : m_texturesToDestroy) batch->DestroyTexture(static_cast<int>(texture));
+  m_texturesToDestroy.clear();
+  for (FreeObject& object : m_objects) {
+    if (object.kind == kFreeObjectText) UpdateTextTexture(batch, platform, &object.textTexture, object.text, object.size);
+  }
+}
+
+void Game2DObjectStore::ForgetTextures() {
+  for (FreeObject& object : m_objects) object.textTexture = TextTexture{};
+  m_texturesToDestroy.clear();
+}
+
+// The batch that held the text textures is let go before a store is
+// cleared (the end of a game), so they are only forgotten.
 void Game2DObjectStore::Clear() {
+  m_texturesToDestroy.clear();
   m_objects.clear();
   m_index.clear();
   m_next_sequence = 0;
@@ -175,7 +220,17 @@ void Game2DObjectStore::Draw(const DrawTools2D& tools) const {
   for (const FreeObject* object : BuildDrawList()) {
     vk2d::SpriteInstance2D instance;
     std::uint32_t texture = 0;
-    if (object->kind == kFreeObjectRect) {
+    if (object->kind == kFreeObjectText) {
+      const TextTexture& made = object->textTexture;
+      if (made.texture == 0) continue;
+      texture = made.texture;
+      instance.x = object->x;
+      instance.y = object->y;
+      instance.w = static_cast<float>(made.width);
+      instance.h = static_cast<float>(made.height);
+      instance.u0 = instance.v0 = 0;
+      instance.u1 = instance.v1 = 1;
+    } else if (object->kind == kFreeObjectRect) {
       // The plain texture's central square: a solid fill.
       if (tools.discTexture == 0) continue;
       texture = tools.discTexture;

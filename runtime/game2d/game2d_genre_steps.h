@@ -48,6 +48,13 @@ class IGame2DGenreSteps {
                                  bool* returns) = 0;
   virtual void RhythmInput(const Game2DRawInput& input, const TouchPad2D& pad, std::int64_t time_us, bool hold,
                            bool pause, double* elapsed) = 0;
+  /// Whether the genre's game forbids saving in the middle of it now.
+  virtual bool BlocksSave(Game2DGenreKind genre) = 0;
+  /// Ends the genre's game; a genre that draws a last frame draws it on
+  /// `draw` (may be null).
+  virtual void End(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;
+  /// A mode restored from a save has been rebuilt.
+  virtual void NotifyRebuilt(Game2DGenreKind genre) = 0;
 };
 
 }  // namespace torvex

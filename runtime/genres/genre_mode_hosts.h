@@ -1,15 +1,19 @@
 // The RPG and tactics mode hosts as the 2D game host opens and closes their
 // games. Neither mode has a map, a party or a battle yet: each keeps the
-// size its game opened with and counts the host's calls.
+// size its game opened with and counts the host's calls. The RPG host runs
+// the two scenes that need no database (its menu and a message); a battle
+// or a shop is refused for want of one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/game2d/host/game2d_host.h"
 
 namespace torvex {
 
-class GenreModeHostRecord : public IGame2DGenreModeHost {
+template <class Interface>
+class GenreModeHostRecord : public Interface {
  public:
   void Reset() override;
   void Begin(std::int32_t width, std::int32_t height) override;
@@ -31,7 +35,45 @@ class GenreModeHostRecord : public IGame2DGenreModeHost {
   std::int32_t m_resets = 0, m_begins = 0, m_releases = 0;
 };
 
-class RpgModeHost final : public GenreModeHostRecord {};
-class TacticsModeHost final : public GenreModeHostRecord {};
+class RpgModeHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
+ public:
+  /// 0 none, 2 menu, 4 message.
+  static constexpr std::int32_t kNoScene = 0, kMenuScene = 2, kMessageScene = 4;
+
+  void Reset() override;
+  /// While a scene runs in scene mode: the confirm or cancel action closes
+  /// a message, cancel or menu the menu, and the step answers
+  /// "rpg_scene_done" with an empty result.
+  std::string StepBatch(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps,
+                        float dt, double frame_seconds, std::vector<std::string>* events) override;
+  /// False: no database can be loaded yet.
+  bool EnsureDatabase(const std::string& name) override;
+  /// Refused with "表一式がありません".
+  bool StartBattle(const std::string& troop, bool may_escape, const std::string& background,
+                   std::string* error) override;
+  void OpenMenu() override;
+  /// Refused with "表一式がありません".
+  bool OpenShop(const std::string& name, std::string* error) override;
+  void ShowMessage(const std::string& text) override;
+  std::string SceneResult() const override { return m_sceneResult; }
+  void CloseScene() override;
+  RpgDebugField DescribeField() const override { return {}; }
+
+  std::int32_t scene() const { return m_scene; }
+  const std::string& message() const { return m_message; }
+
+ private:
+  void OpenScene(std::int32_t scene);
+  std::int32_t m_scene = kNoScene;
+  bool m_sceneNested = false;
+  std::string m_sceneResult;
+  std::string m_message;
+};
+
+class TacticsModeHost final : public GenreModeHostRecord<IGame2DTacticsModeHost> {
+ public:
+  /// No board: empty.
+  TacticsDebugBoard DescribeBoard() const override { return {}; }
+};
 
 }  // namespace torvex

@@ -1,12 +1,20 @@
 #include "runtime/plugins/genre_host_callbacks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/host_access.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_world.h"
@@ -21,96 +29,256 @@ using ErrorCb = GenreTextCb;
 using BytesCb = void (*)(void* user, const void* data, std::uint32_t length);
 using VariableCb = void (*)(void* user, const char* name, const char* value);
 
-constexpr const char* kNoFreeWorld = "自由な世界がありません";
-
 std::string_view TextOf(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
+std::string StringOf(const char* text) { return std::string(TextOf(text)); }
 
 void Deliver(GenreTextCb cb, void* user, const char* text) {
   if (cb != nullptr) cb(user, text);
 }
 
-// The free world exists only while the 2D host runs in free mode. The host
-// has no free mode yet, so every free-world entry answers its neutral value
-// and reports why.
-bool FreeWorldReady(ErrorCb err, void* user) {
-  Deliver(err, user, kNoFreeWorld);
-  return false;
-}
+// Every caller of the table acts on the host's free world.
+constexpr FreeWorldRef kHostWorld{};
 
-// 0 to 17: log, game state, configuration, UI text and files. The game
-// state and the UI layer belong to the 2D modes, which answer as empty.
-void HostLog(const char* text) { Game2DLog(TextOf(text)); }
-void HostForEachVariable(const char*, VariableCb, void*) {}
-std::int32_t HostHasVariable(const char*) { return 0; }
-void HostSetVariableInteger(const char*, std::int64_t) {}
-void HostSetVariableText(const char*, const char*) {}
-std::int32_t HostGetConfigInt(const char*, std::int32_t*) { return 0; }
-void HostSetConfigInt(const char*, std::int32_t) {}
-std::int32_t HostIsFreeModeActive() { return 0; }
-void HostGetLanguage(GenreTextCb cb, void* user) { Deliver(cb, user, "ja"); }  // the host has no platform
-void HostLocalize(const char*, GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
-std::int32_t HostGetUiTextSize() { return 0; }
-void HostGetUiMessage(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
-std::int32_t HostGetUiMessageSpeed() { return 0; }
-std::int32_t HostReadTextFile(const char*, BytesCb, void*) { return 0; }
-std::int64_t HostGetVariableInteger(const char*, std::int64_t fallback) { return fallback; }
-std::int32_t HostGetVariableText(const char*, GenreTextCb, void*) { return 0; }
-void HostRemoveVariable(const char*) {}
-std::int32_t HostEvaluate(const char*, std::int32_t*, ErrorCb, void*) { return 0; }
-
-// 18 to 27: objects of the free world.
-std::int32_t HostObjectExists(const char*) { return 0; }
-void HostRemoveObject(const char*) {}
-std::int32_t HostCreateRectObject(const char*, double, double, double, double, std::uint32_t, double, std::int32_t,
-                                  ErrorCb err, void* user) {
-  return FreeWorldReady(err, user) ? 1 : 0;
-}
-std::int32_t HostCreateSpriteObject(const char*, const char*, double, double, std::int32_t, ErrorCb err, void* user) {
-  return FreeWorldReady(err, user) ? 1 : 0;
-}
-std::int32_t HostGetObjectImage(const char*, std::int32_t*, std::int32_t*, double*, double*) { return 0; }
-std::int32_t HostSetObjectLook(const char*, std::int32_t, std::int32_t, std::int32_t, std::uint32_t, double, double,
-                               double, double, double, std::int32_t) {
+// An adding entry's answer; its error through the callback pair.
+std::int32_t AddAnswer(bool added, const std::string& error, ErrorCb err, void* user) {
+  if (added) return 1;
+  Deliver(err, user, error.c_str());
   return 0;
 }
-void HostSetObjectVisible(const char*, std::int32_t) {}
-std::int32_t HostCreateTextObject(const char*, const char*, double, double, std::int32_t, std::uint32_t, std::int32_t,
-                                  ErrorCb err, void* user) {
-  return FreeWorldReady(err, user) ? 1 : 0;
+
+Game2DHost& Host() { return Game2DHost::Instance(); }
+
+// 0 to 17: log, game state, configuration, UI text and files.
+void HostLog(const char* text) { Game2DLog(TextOf(text)); }
+void HostForEachVariable(const char* prefix, VariableCb cb, void* user) {
+  if (cb == nullptr) return;
+  const std::string_view wanted = TextOf(prefix);
+  // A copy: the callback may change the variables.
+  std::vector<std::pair<std::string, std::string>> visited;
+  for (const auto& [name, value] : GameState::Instance().Values()) {
+    if (name.compare(0, wanted.size(), wanted) == 0) visited.emplace_back(name, value.ToString());
+  }
+  for (const auto& [name, value] : visited) cb(user, name.c_str(), value.c_str());
 }
-std::int32_t HostGetObjectState(const char*, GenreObjectRecord*) { return 0; }
-std::int32_t HostSetObjectState(const char*, const GenreObjectRecord* record) {
-  if (record == nullptr || record->kind > 2) return 0;
-  return FreeWorldReady(nullptr, nullptr) ? 1 : 0;
+std::int32_t HostHasVariable(const char* name) { return GameState::Instance().Has(StringOf(name)) ? 1 : 0; }
+void HostSetVariableInteger(const char* name, std::int64_t value) {
+  GameState::Instance().SetInteger(StringOf(name), value);
+}
+void HostSetVariableText(const char* name, const char* value) {
+  GameState::Instance().SetString(StringOf(name), StringOf(value));
+}
+std::int32_t HostGetConfigInt(const char* name, std::int32_t* out) {
+  game2d::IGame2DConfigAccess* access = Host().ConfigAccess();
+  std::int32_t value = 0;
+  if (access == nullptr || !access->GetInt(StringOf(name), value)) return 0;
+  if (out != nullptr) *out = value;
+  return 1;
+}
+void HostSetConfigInt(const char* name, std::int32_t value) {
+  if (game2d::IGame2DConfigAccess* access = Host().ConfigAccess()) access->SetInt(StringOf(name), value);
+}
+std::int32_t HostIsFreeModeActive() { return Game2DIsActive() && Game2DMode() == kGame2DFree ? 1 : 0; }
+void HostGetLanguage(GenreTextCb cb, void* user) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  Deliver(cb, user, platform != nullptr ? platform->Language().c_str() : "ja");
+}
+void HostLocalize(const char* key, GenreTextCb cb, void* user) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  Deliver(cb, user, platform != nullptr ? platform->Localize(StringOf(key), "").c_str() : "");
+}
+std::int32_t HostGetUiTextSize() { return Host().UiLayer().TextSize(); }
+void HostGetUiMessage(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
+std::int32_t HostGetUiMessageSpeed() { return 0; }
+std::int32_t HostReadTextFile(const char* name, BytesCb cb, void* user) {
+  game2d::IDataTextSource* source = Host().TextSource();
+  std::string text;
+  if (source == nullptr || !source->ReadText(StringOf(name), text)) return 0;
+  if (cb != nullptr) cb(user, text.data(), static_cast<std::uint32_t>(text.size()));
+  return 1;
+}
+std::int64_t HostGetVariableInteger(const char* name, std::int64_t fallback) {
+  GameStateValue value;
+  return GameState::Instance().Get(StringOf(name), &value) ? value.ToInteger() : fallback;
+}
+std::int32_t HostGetVariableText(const char* name, GenreTextCb cb, void* user) {
+  GameStateValue value;
+  if (!GameState::Instance().Get(StringOf(name), &value)) return 0;
+  Deliver(cb, user, value.ToString().c_str());
+  return 1;
+}
+void HostRemoveVariable(const char* name) { GameState::Instance().Remove(StringOf(name)); }
+std::int32_t HostEvaluate(const char* expression, std::int32_t* out, ErrorCb err, void* user) {
+  std::int32_t truth = 0;
+  std::string error;
+  if (!GameState::Instance().Evaluate(TextOf(expression), &truth, &error)) {
+    Deliver(err, user, error.c_str());
+    return 0;
+  }
+  if (out != nullptr) *out = truth;
+  return 1;
 }
 
-// 28 to 40: replays, music and the platform; the host has no platform.
+// 18 to 27: objects of the free world.
+std::int32_t HostObjectExists(const char* name) { return FreeWorldHasSprite(kHostWorld, StringOf(name)) ? 1 : 0; }
+void HostRemoveObject(const char* name) { FreeWorldRemoveSprite(kHostWorld, StringOf(name)); }
+std::int32_t HostCreateRectObject(const char* name, double x, double y, double w, double h, std::uint32_t colour,
+                                  double alpha, std::int32_t layer, ErrorCb err, void* user) {
+  std::string error;
+  const bool added = FreeWorldAddRect(kHostWorld, StringOf(name), static_cast<float>(x), static_cast<float>(y),
+                                      static_cast<float>(w), static_cast<float>(h), static_cast<std::int32_t>(colour),
+                                      static_cast<float>(alpha), layer, &error);
+  return AddAnswer(added, error, err, user);
+}
+std::int32_t HostCreateSpriteObject(const char* name, const char* reference, double x, double y, std::int32_t layer,
+                                    ErrorCb err, void* user) {
+  std::string error;
+  const bool added = FreeWorldAddSprite(kHostWorld, StringOf(name), StringOf(reference), static_cast<float>(x),
+                                        static_cast<float>(y), layer, &error);
+  return AddAnswer(added, error, err, user);
+}
+std::int32_t HostGetObjectImage(const char* name, std::int32_t* frame, std::int32_t* animation, double* width,
+                                double* height) {
+  FreeSpriteQuery query;
+  if (!FreeWorldQuerySprite(kHostWorld, StringOf(name), &query)) return 0;
+  if (frame != nullptr) *frame = query.image;
+  if (animation != nullptr) *animation = query.anim;
+  if (width != nullptr) *width = query.w;
+  if (height != nullptr) *height = query.h;
+  return 1;
+}
+std::int32_t HostSetObjectLook(const char* name, std::int32_t rectangle, std::int32_t frame, std::int32_t animation,
+                               std::uint32_t colour, double x, double y, double w, double h, double alpha,
+                               std::int32_t layer) {
+  FreeSpriteLook look;
+  look.plainRect = rectangle != 0;
+  look.image = frame;
+  look.anim = animation;
+  look.rgb = static_cast<std::int32_t>(colour);
+  look.x = static_cast<float>(x);
+  look.y = static_cast<float>(y);
+  look.w = static_cast<float>(w);
+  look.h = static_cast<float>(h);
+  look.alpha = static_cast<float>(alpha);
+  look.layer = layer;
+  return FreeWorldSetSpriteLook(kHostWorld, StringOf(name), look) ? 1 : 0;
+}
+void HostSetObjectVisible(const char* name, std::int32_t visible) {
+  FreeWorldSetSpriteVisible(kHostWorld, StringOf(name), visible != 0);
+}
+std::int32_t HostCreateTextObject(const char* name, const char* text, double x, double y, std::int32_t size,
+                                  std::uint32_t colour, std::int32_t layer, ErrorCb err, void* user) {
+  std::string error;
+  const bool added = FreeWorldAddText(kHostWorld, StringOf(name), StringOf(text), static_cast<float>(x),
+                                      static_cast<float>(y), size, static_cast<std::int32_t>(colour), layer, &error);
+  return AddAnswer(added, error, err, user);
+}
+// The record's animation position has no counterpart in the store, which
+// keeps the animation's time in seconds only (the record's frame time).
+std::int32_t HostGetObjectState(const char* name, GenreObjectRecord* record) {
+  FreeSpriteState state;
+  if (record == nullptr || !FreeWorldGetSpriteState(kHostWorld, StringOf(name), &state)) return 0;
+  *record = GenreObjectRecord{static_cast<std::uint32_t>(state.kind),
+                              state.image,
+                              state.size,
+                              state.x,
+                              state.y,
+                              state.w,
+                              state.h,
+                              state.pivotX,
+                              state.pivotY,
+                              state.scaleX,
+                              state.scaleY,
+                              state.rot,
+                              state.alpha,
+                              state.rgb,
+                              state.layer,
+                              state.visible ? 1u : 0u,
+                              state.flipX ? 1u : 0u,
+                              state.flipY ? 1u : 0u,
+                              state.hit ? 1u : 0u,
+                              state.anim,
+                              0,
+                              state.animTime,
+                              state.animLoop ? 1u : 0u,
+                              state.animFinished ? 1u : 0u};
+  return 1;
+}
+std::int32_t HostSetObjectState(const char* name, const GenreObjectRecord* record) {
+  if (record == nullptr || record->kind > 2) return 0;
+  FreeSpriteState state;
+  if (!FreeWorldGetSpriteState(kHostWorld, StringOf(name), &state)) return 0;
+  state.kind = static_cast<std::int32_t>(record->kind);
+  state.image = record->frame;
+  state.size = record->textSize;
+  state.x = record->x;
+  state.y = record->y;
+  state.w = record->width;
+  state.h = record->height;
+  state.pivotX = record->pivotX;
+  state.pivotY = record->pivotY;
+  state.scaleX = record->scaleX;
+  state.scaleY = record->scaleY;
+  state.rot = record->rotation;
+  state.alpha = record->alpha;
+  state.rgb = record->colour;
+  state.layer = record->layer;
+  state.visible = record->visible != 0;
+  state.flipX = record->flipX != 0;
+  state.flipY = record->flipY != 0;
+  state.hit = record->hit != 0;
+  state.anim = record->animation;
+  state.animTime = record->animationFrameTime;
+  state.animLoop = record->animationLoops != 0;
+  state.animFinished = record->animationFinished != 0;
+  return FreeWorldSetSpriteState(kHostWorld, StringOf(name), state) ? 1 : 0;
+}
+
+// 28 to 40: replays, music and the platform.
 std::int32_t HostIsReplaying() { return 0; }
 void HostRestoreBgmVolume() {}
-std::int32_t HostHasPlatform() { return 0; }
-std::int32_t HostPlayBgm(const char*, std::int32_t) { return 0; }
-void HostGetBgmName(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
-std::int32_t HostStartMusicTrack(const char*, std::int32_t) { return 0; }
-std::int32_t HostPauseMusicTrack() { return 0; }
-std::int32_t HostResumeMusicTrack() { return 0; }
-std::int32_t HostSeekMusicTrack(std::uint32_t) { return 0; }
-std::int32_t HostGetMusicClock(void*) { return 0; }
-void HostEndMusicTrack() {}
-std::int32_t HostObjectCount() { return 0; }
+std::int32_t HostHasPlatform() { return Game2DHostPlatform() != nullptr ? 1 : 0; }
+std::int32_t HostPlayBgm(const char* name, std::int32_t fade_ms) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  return platform != nullptr && platform->PlayBgm(StringOf(name), fade_ms) ? 1 : 0;
+}
+void HostGetBgmName(GenreTextCb cb, void* user) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  Deliver(cb, user, platform != nullptr ? platform->CurrentBgm().c_str() : "");
+}
+std::int32_t HostStartMusicTrack(const char* name, std::int32_t paused) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  return platform != nullptr && platform->PlayMusic(StringOf(name), paused != 0) ? 1 : 0;
+}
+std::int32_t HostPauseMusicTrack() {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  return platform != nullptr && platform->PauseMusic() ? 1 : 0;
+}
+std::int32_t HostResumeMusicTrack() {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  return platform != nullptr && platform->ResumeMusic() ? 1 : 0;
+}
+std::int32_t HostSeekMusicTrack(std::uint32_t ms) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  const auto position = static_cast<std::int32_t>(std::min<std::uint32_t>(ms, INT32_MAX));
+  return platform != nullptr && platform->SeekMusic(position) ? 1 : 0;
+}
+// The music clock record: i32 position, u32 flag, u32 flag, i32 value, u32
+// flag (20 bytes).
+std::int32_t HostGetMusicClock(void* record) {
+  game2d::IGame2DPlatform* platform = Game2DHostPlatform();
+  game2d::Game2DMusicStatus status;
+  if (record == nullptr || platform == nullptr || !platform->MusicStatus(&status)) return 0;
+  const std::int32_t words[5] = {status.positionMs, status.ready, status.valid, status.reserved, status.ended};
+  std::memcpy(record, words, sizeof words);
+  return 1;
+}
+void HostEndMusicTrack() {
+  if (game2d::IGame2DPlatform* platform = Game2DHostPlatform()) platform->EndMusic();
+}
+std::int32_t HostObjectCount() { return FreeWorldSpriteCount(kHostWorld); }
 std::int32_t HostIsRebuildPending() { return 0; }
 
 // 41 to 44 and 48 to 51: boards and lists.
-std::int32_t WriteAnswer(Game2DBoardStore::WriteResult result) {
-  switch (result) {
-    case Game2DBoardStore::WriteResult::kWritten: return 1;
-    case Game2DBoardStore::WriteResult::kStaleVersion: return -1;
-    case Game2DBoardStore::WriteResult::kProtected: return -2;
-    case Game2DBoardStore::WriteResult::kMissing: return -3;
-    case Game2DBoardStore::WriteResult::kInvalid: break;
-  }
-  return 0;
-}
-
 std::int32_t HostGetBoardInfo(const char* name, GenreStoreRecord* record) {
   if (record == nullptr || !Game2DBoardStore::IsValidName(TextOf(name))) return 0;
   *record = GenreStoreRecord{};
@@ -135,8 +303,14 @@ std::int32_t HostGetBoardCells(const char* name, std::int32_t* width, std::int32
 
 std::int32_t HostSetBoardCells(const char* name, std::uint64_t expected, std::int32_t width, std::int32_t height,
                                const std::int32_t* cells, std::uint32_t count, std::uint64_t* version) {
-  return WriteAnswer(
-      Game2DBoardStore::Instance().SetBoardCells(TextOf(name), expected, width, height, cells, count, version));
+  // Judged before the copy, so that a count the sizes do not allow is
+  // never read.
+  if (cells == nullptr || width < 1 || height < 1 || width > Game2DBoardStore::kMaxBoardSide ||
+      height > Game2DBoardStore::kMaxBoardSide || count != static_cast<std::uint32_t>(width * height)) {
+    return 0;
+  }
+  return Game2DSetBoardCells(StringOf(name), expected, width, height, std::vector<std::int32_t>(cells, cells + count),
+                             version);
 }
 
 std::int32_t HostCreateBoard(const char* name, std::int32_t width, std::int32_t height, std::int32_t fill,
@@ -147,18 +321,17 @@ std::int32_t HostCreateBoard(const char* name, std::int32_t width, std::int32_t 
   return 0;
 }
 
-// 45 to 47: values and tweens of free-world objects.
-std::int32_t HostSetObjectValue(const char*, std::uint32_t property, double) {
+// 45 to 47: values and tweens of free-world objects. The object store runs
+// no tweens yet, so none starts and none is running.
+std::int32_t HostSetObjectValue(const char* name, std::uint32_t property, double value) {
   if (property >= 20) return 0;
-  return FreeWorldReady(nullptr, nullptr) ? 1 : 0;
+  return FreeWorldSetValue(kHostWorld, StringOf(name), static_cast<std::int32_t>(property),
+                           static_cast<float>(value))
+             ? 1
+             : 0;
 }
-std::int32_t HostTweenObject(const char*, const GenreTweenItem* items, std::uint32_t count, double,
-                             std::uint32_t easing, const char*) {
-  if (items == nullptr || count < 1 || count > 64 || easing > 11) return 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (items[i].property > 19) return 0;
-  }
-  return FreeWorldReady(nullptr, nullptr) ? static_cast<std::int32_t>(count) : 0;
+std::int32_t HostTweenObject(const char*, const GenreTweenItem*, std::uint32_t, double, std::uint32_t, const char*) {
+  return 0;
 }
 std::int32_t HostObjectTweenCount(const char*) { return 0; }
 
@@ -190,7 +363,7 @@ std::int32_t HostSetListItems(const char* name, std::uint64_t expected, const ch
     if (items[i] == nullptr) return 0;
     copied.emplace_back(items[i]);
   }
-  return WriteAnswer(Game2DBoardStore::Instance().SetListItems(TextOf(name), expected, std::move(copied), version));
+  return Game2DSetListItems(StringOf(name), expected, std::move(copied), version);
 }
 
 std::int32_t HostCreateList(const char* name, ErrorCb err, void* user) {

@@ -105,4 +105,14 @@ void GenrePluginModeSteps::RhythmInput(const Game2DRawInput& input, const TouchP
   FeedRhythmInput(input, pad, time_us, hold, pause, elapsed);
 }
 
+bool GenrePluginModeSteps::BlocksSave(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kBlocksSaving);
+}
+
+void GenrePluginModeSteps::End(Game2DGenreKind genre, IRpgDrawContext* draw) { EndGenre(PluginGenreOf(genre), draw); }
+
+void GenrePluginModeSteps::NotifyRebuilt(Game2DGenreKind genre) {
+  SignalGenre(PluginGenreOf(genre), GenreSignal::kRebuilt);
+}
+
 }  // namespace torvex

@@ -21,6 +21,9 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
                          bool* returns) override;
   void RhythmInput(const Game2DRawInput& input, const TouchPad2D& pad, std::int64_t time_us, bool hold, bool pause,
                    double* elapsed) override;
+  bool BlocksSave(Game2DGenreKind genre) override;
+  void End(Game2DGenreKind genre, IRpgDrawContext* draw) override;
+  void NotifyRebuilt(Game2DGenreKind genre) override;
 };
 
 }  // namespace torvex

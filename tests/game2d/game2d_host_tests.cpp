@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,12 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/state/host_access.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/key_config.h"
@@ -1232,6 +1238,257 @@ TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFol
   hud.DropTexts();
   EXPECT_EQ(hud.Icon("lives"), nullptr);
   EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
+}
+
+// RPG scenes run as a nested game on the least RPG host, which runs a
+// message and its menu and refuses what needs a database.
+TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknownKindEndsItsOwnGame) {
+  std::string inside;
+  ScriptedDriver::Frame start, nested;
+  nested.action = [&inside] { inside = host().RunRpgScene(4, "hello", 0, ""); };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  m_platform.next_frames = {start, nested};
+  lines().clear();
+  host().Run(0);
+  EXPECT_EQ(inside, "cancel");
+  ASSERT_FALSE(lines().empty());
+  EXPECT_EQ(lines()[0], "[Game2D] RPG の場面: 遊んでいる最中は呼べません\n");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene) << "nothing was opened";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  lines().clear();
+  EXPECT_EQ(host().RunRpgScene(2, "", 0, ""), "cancel");
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] RPG の場面: ほかのモード（シューティング・アクション）が動いているので出せません\n"}));
+  EXPECT_EQ(host().Mode(), kGame2DShmup);
+  host().End();
+
+  struct Case {
+    std::int32_t kind;
+    const char* line;
+  };
+  for (const Case& c : {Case{7, "知らない場面です（7）"}, Case{-3, "知らない場面です（-3）"},
+                        Case{1, "表一式がありません"}, Case{3, "表一式がありません"}}) {
+    m_platform.layers.clear();
+    m_platform.detached.clear();
+    lines().clear();
+    EXPECT_EQ(host().RunRpgScene(c.kind, "slimes", 1, ""), "cancel") << c.kind;
+    EXPECT_NE(std::find(lines().begin(), lines().end(),
+                        std::string("[Game2D] RPG の場面を出せません: ") + c.line + "\n"),
+              lines().end())
+        << c.kind;
+    EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] 2D のモードの種類: RPG（rpg）\n"), lines().end());
+    EXPECT_EQ(lines().back(), "[Game2D] end\n") << "the game begun for the scene is ended again";
+    EXPECT_FALSE(host().IsActive());
+    EXPECT_EQ(m_platform.detached, std::vector<int>{5}) << "its picture was on layer 5";
+  }
+}
+
+TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWordAsItWas) {
+  host().InstallModeSteps();
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  host().SetResult("clear");
+  m_platform.next_frames = {{}, {FrameWithKey(0x0D), {}}, {}, {}, {}};
+  EXPECT_EQ(host().RunRpgScene(4, "a sign", 0, ""), "");
+  EXPECT_EQ(m_platform.last->polls, 3u) << "the first step after the confirm press closed the message";
+  EXPECT_EQ(host().ResultWord(), "clear");
+  EXPECT_EQ(host().ResultCode(), 1);
+  EXPECT_TRUE(host().IsActive()) << "an rpg game that was open stays open";
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+
+  // A run that ends otherwise closes the scene; only a lost display is
+  // passed on as such. The game keeps its driver.
+  const auto replay = [this](std::vector<ScriptedDriver::Frame> frames) {
+    m_platform.last->frames = std::move(frames);
+    m_platform.last->polls = 0;
+  };
+  replay({{}, {}});
+  EXPECT_EQ(host().RunRpgScene(2, "", 0, ""), "cancel");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  replay({{}, {{}, [this] { m_platform.last->generation = 9; }}, {}});
+  EXPECT_EQ(host().RunRpgScene(4, "lost", 0, ""), "devicelost");
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(host().ResultWord(), "clear");
+}
+
+// Shapes of the debug view as text lines.
+class ShapeLog final : public IGame2DDebugShapeSink {
+ public:
+  std::vector<std::string> outlines, texts;
+  int fills = 0;
+  void RectOutline(float x, float y, float w, float h, std::uint32_t colour, float) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%g %gx%g %06X", x, y, w, h, colour);
+    outlines.emplace_back(line);
+  }
+  void FillRect(float, float, float, float, std::uint32_t, float) override { ++fills; }
+  void Circle(float, float, float, std::uint32_t, float) override {}
+  void Text(float x, float y, const char* text, std::uint32_t colour) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%g %s %06X", x, y, text, colour);
+    texts.emplace_back(line);
+  }
+  void CrossMarker(float, float, float, std::uint32_t) override {}
+};
+
+class BoardOfUnits final : public IGame2DTacticsModeHost {
+ public:
+  TacticsDebugBoard board;
+  void Reset() override {}
+  void Begin(std::int32_t, std::int32_t) override {}
+  void ReleaseDrawing() override {}
+  void SetServices(IGame2DRpgServices*) override {}
+  TacticsDebugBoard DescribeBoard() const override { return board; }
+};
+
+TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
+  BoardOfUnits tactics;
+  host().AttachGenreHosts(&m_rpg, &tactics);
+  tactics.board.columns = 20;
+  tactics.board.rows = 10;
+  tactics.board.tileWidth = 0;  // counts as 32
+  tactics.board.tileHeight = 16;
+  tactics.board.turn = 3;
+  tactics.board.side = 1;
+  tactics.board.units.push_back({2, 1, 0, true, "u0"});
+  tactics.board.units.push_back({3, 4, 1, true, "u1"});
+  tactics.board.units.push_back({5, 5, 7, true, "u2"});
+  tactics.board.units.push_back({0, 0, 0, false, "benched"});
+  for (int i = 3; tactics.board.units.size() < 66; ++i) {
+    tactics.board.units.push_back({i % 20, 9, 0, true, "u" + std::to_string(i)});
+  }
+  DebugCamera camera;
+  camera.x = 16;
+  camera.zoom = 2;
+  camera.halfWidth = 160;
+  camera.halfHeight = 90;
+  camera.offsetX = 4;
+
+  ShapeLog shapes;
+  std::vector<std::string> status;
+  DescribeTacticsForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines.size(), 65u);
+  EXPECT_TRUE(shapes.texts.empty()) << "65 units on the board: no names";
+  EXPECT_EQ(shapes.fills, 21 + 11) << "the grid's lines";
+  EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 65・ターン 3・陣営 1"});
+
+  tactics.board.units.pop_back();
+  shapes = ShapeLog{};
+  status.clear();
+  DescribeTacticsForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines.size(), 64u);
+  ASSERT_EQ(shapes.texts.size(), 64u) << "64 on the board and one off it: every box named";
+  EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 64・ターン 3・陣営 1"});
+  // Cell (2, 1): x = (64 - 16 - 160) * 2 + 160 + 4 = -60, y = (16 - 90) * 2 + 90 = -58.
+  EXPECT_EQ(shapes.outlines[0], "-59,-57 62x30 40A0FF");
+  EXPECT_EQ(shapes.texts[0], "-58,-38 u0 40A0FF");
+  EXPECT_EQ(shapes.outlines[1].substr(shapes.outlines[1].size() - 6), "FF4040");
+  EXPECT_EQ(shapes.outlines[2].substr(shapes.outlines[2].size() - 6), "40FF80");
+
+  host().AttachGenreHosts(&m_rpg, &m_tactics);
+}
+
+class FieldOfNpcs final : public IGame2DRpgModeHost {
+ public:
+  RpgDebugField field;
+  void Reset() override {}
+  void Begin(std::int32_t, std::int32_t) override {}
+  void ReleaseDrawing() override {}
+  void SetServices(IGame2DRpgServices*) override {}
+  bool EnsureDatabase(const std::string&) override { return false; }
+  bool StartBattle(const std::string&, bool, const std::string&, std::string*) override { return false; }
+  void OpenMenu() override {}
+  bool OpenShop(const std::string&, std::string*) override { return false; }
+  void ShowMessage(const std::string&) override {}
+  std::string SceneResult() const override { return {}; }
+  void CloseScene() override {}
+  RpgDebugField DescribeField() const override { return field; }
+};
+
+TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
+  FieldOfNpcs rpg;
+  host().AttachGenreHosts(&rpg, &m_tactics);
+  rpg.field.map = "town";
+  rpg.field.columns = 4;
+  rpg.field.rows = 3;
+  rpg.field.tileWidth = rpg.field.tileHeight = 16;
+  rpg.field.playerX = 40;
+  rpg.field.playerY = 32;
+  rpg.field.playerColumn = 2;
+  rpg.field.playerRow = 1;
+  rpg.field.npcs = {{8, 16, true}, {24, 48, false}, {56, 16, true}};
+  DebugCamera camera;
+  camera.zoom = 0;  // counts as 1
+  camera.offsetY = 10;
+  ShapeLog shapes;
+  std::vector<std::string> status;
+  DescribeRpgForDebug(camera, shapes, &status);
+  EXPECT_EQ(shapes.outlines, (std::vector<std::string>{"0,10 16x16 40D0FF", "16,42 16x16 909090",
+                                                       "48,10 16x16 40D0FF", "32,26 16x16 40FF40"}));
+  EXPECT_EQ(shapes.fills, 5 + 4);
+  EXPECT_EQ(status, std::vector<std::string>{"マップ town・主人公 2,1・NPC 3（動く 2）"});
+  host().AttachGenreHosts(&m_rpg, &m_tactics);
+}
+
+TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBackWhenRemoved) {
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    *w = static_cast<std::int32_t>(text.size()) * size / 2;
+    *h = size;
+    return true;
+  };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  std::string error;
+  ASSERT_TRUE(host().Objects().AddText("title", "hello", 10, 20, 0, 0x11FF0000u, 4, &error)) << error;
+  EXPECT_EQ(host().Objects().Find("title")->size, 24) << "a size below 1";
+  ScriptedBatch& batch = *m_platform.batches.back();
+  const auto drawn_text = [&batch]() -> const ScriptedBatch::Drawn* {
+    for (const ScriptedBatch::Drawn& d : batch.drawn) {
+      if (d.layer == 2) return &d;
+    }
+    return nullptr;
+  };
+  host().Draw();
+  host().Draw();
+  EXPECT_EQ(m_platform.rasterised, 1) << "made once for its text and size";
+  const ScriptedBatch::Drawn* d = drawn_text();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->texture, batch.created.back().id);
+  EXPECT_EQ(std::vector<float>({d->instance.x, d->instance.y, d->instance.w, d->instance.h, d->instance.pivotX}),
+            std::vector<float>({10, 20, 60, 24, 0}));
+  EXPECT_EQ(d->instance.colour, 0xFF0000FFu);
+
+  const int first = batch.created.back().id;
+  ASSERT_TRUE(host().Objects().SetValue("title", 17, 30));
+  batch.drawn.clear();
+  host().Draw();
+  EXPECT_EQ(m_platform.rasterised, 2);
+  ASSERT_NE(drawn_text(), nullptr);
+  EXPECT_EQ(drawn_text()->instance.h, 30);
+  const int second = batch.created.back().id;
+  EXPECT_NE(std::find(batch.events.begin(), batch.events.end(), "destroy " + std::to_string(first)),
+            batch.events.end());
+
+  host().Objects().RemoveSprite("title");
+  batch.drawn.clear();
+  host().Draw();
+  EXPECT_EQ(drawn_text(), nullptr);
+  EXPECT_EQ(batch.events.back(), "destroy " + std::to_string(second)) << "given back at the next draw";
+}
+
+TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {
+  for (const auto& [border, want] : std::vector<std::pair<int, int>>{{0, 8}, {-2, 8}, {5, 5}}) {
+    Game2DSetWindowSkin("skin/frame", border);
+    EXPECT_EQ(host().UiLayer().SkinBorder(), want) << border;
+    EXPECT_EQ(host().UiLayer().SkinName(), "skin/frame");
+  }
+  host().ResetKeys();
+  EXPECT_TRUE(Game2DIsActionKey(0x26)) << "up's first key";
+  EXPECT_TRUE(Game2DIsActionKey(0x57)) << "up's second key";
+  EXPECT_FALSE(Game2DIsActionKey(14)) << "only left's pad button has that number";
+  EXPECT_FALSE(Game2DIsActionKey(0x70));
+  SetBinding(host().KeyConfig(), 3, kGame2DSlotKey2, 0x70);
+  EXPECT_TRUE(Game2DIsActionKey(0x70));
+  host().ResetKeys();
 }
 
 TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {

@@ -12,6 +12,7 @@
 
 #include "game2d/draw_services_fake.h"
 #include "game2d/picture_platform_stub.h"
+#include "runtime/game2d/host/genre_host_glue.h"
 #include "runtime/game2d/game2d_genre_steps.h"
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_log.h"
@@ -145,6 +146,13 @@ class StepGenres final : public IGame2DGenreSteps {
   }
   void RhythmInput(const Game2DRawInput&, const TouchPad2D&, std::int64_t, bool, bool, double*) override {
     calls.push_back("rhythm input");
+  }
+  bool BlocksSave(Game2DGenreKind genre) override { return Answer("blocks", genre); }
+  void End(Game2DGenreKind genre, IRpgDrawContext* draw) override {
+    calls.push_back("end " + std::to_string(static_cast<int>(genre)) + (draw != nullptr ? " drawn" : ""));
+  }
+  void NotifyRebuilt(Game2DGenreKind genre) override {
+    calls.push_back("rebuilt " + std::to_string(static_cast<int>(genre)));
   }
 };
 
@@ -380,6 +388,35 @@ TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSte
   EXPECT_EQ(host().Step(0), "rhythm:end") << "a flagged rhythm word returns without actions";
   EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 6", "rhythm input", "screen 2"}));
   EXPECT_EQ(LastEvents(), std::vector<std::string>{"cards:done"}) << "unbound in this game: only recorded";
+}
+
+// Puzzle is genre 5, Cards 6.
+TEST_F(Game2DModeStepsTest, EndClosesPuzzleAndCardsWhileEitherRunsOrTheCardsScreenIsShown) {
+  struct Case {
+    const char* answer;
+    bool closes;
+  };
+  for (const Case& c : {Case{"", false}, Case{"active 5", true}, Case{"active 6", true}, Case{"open 6", true},
+                        Case{"open 5", false}}) {
+    m_genres.answers.clear();
+    if (*c.answer != '\0') m_genres.answers[c.answer] = true;
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    m_genres.calls.clear();
+    host().End();
+    const std::vector<std::string> want =
+        c.closes ? std::vector<std::string>{"end 5", "end 6 drawn"} : std::vector<std::string>{};
+    EXPECT_EQ(m_genres.calls, want) << c.answer;
+    m_genres.calls.clear();
+    host().End();
+    EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";
+  }
+  m_genres.answers = {{"blocks 6", true}};
+  EXPECT_TRUE(PuzzleOrCardsBlocksSave());
+  m_genres.answers = {{"blocks 4", true}};
+  EXPECT_FALSE(PuzzleOrCardsBlocksSave());
+  m_genres.calls.clear();
+  NotifyPuzzleAndCardsRebuilt();
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"rebuilt 5", "rebuilt 6"}));
 }
 
 TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsTheTouchBack) {

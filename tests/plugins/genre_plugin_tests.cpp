@@ -29,6 +29,8 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/state/game_state.h"
+#include "game2d/config_access_fake.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_host_hooks.h"
@@ -1016,13 +1018,209 @@ TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {
   std::uint64_t fresh = 0;
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", stale, 3, 2, first.data(), 6, &fresh), 1);
   const std::vector<std::int32_t> second = {9, 9, 9, 9, 9, 9};
-  EXPECT_EQ(HostEntry<SetCells>(43)("grid", stale, 3, 2, second.data(), 6, nullptr), -1);
+  std::uint64_t reported = 0;
+  EXPECT_EQ(HostEntry<SetCells>(43)("grid", stale, 3, 2, second.data(), 6, &reported), -1);
+  EXPECT_EQ(reported, fresh) << "a stale writer learns the current token";
+  EXPECT_GT(fresh, stale);
   HostEntry<GetCells>(42)("grid", nullptr, nullptr, cells.data(), 6, nullptr);
   EXPECT_EQ(cells, first) << "a stale token leaves the board unchanged";
   EXPECT_EQ(HostEntry<SetCells>(43)("nope", fresh, 3, 2, second.data(), 6, nullptr), -3);
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 5, nullptr), 0);
+  EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 0xFFFFFFFFu, nullptr), 0)
+      << "a count the sizes do not allow is not read";
+  ASSERT_EQ(HostEntry<CreateBoard>(44)("square", 3, 3, 0, &AppendText, &error), 1);
+  const std::uint64_t square = store.FindBoard("square")->version;
+  const std::vector<std::int32_t> eight(8, 1);
+  EXPECT_EQ(HostEntry<SetCells>(43)("square", square, 3, 3, eight.data(), 8, nullptr), 0) << "8 cells for 3 x 3";
   store.SetBoardProtected("grid", true);
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 6, nullptr), -2);
+  store.Clear();
+}
+
+// The free world is the host's object store while a game is open in the
+// free mode, and no world at all otherwise.
+TEST(GenreHostCallbacksTest, FreeWorldEntriesActOnTheFreeModesObjectsOnly) {
+  Game2DHost& host = Game2DHost::Instance();
+  using CreateRect = std::int32_t (*)(const char*, double, double, double, double, std::uint32_t, double,
+                                      std::int32_t, GenreTextCb, void*);
+  using Count = std::int32_t (*)();
+  using Named = std::int32_t (*)(const char*);
+  using GetState = std::int32_t (*)(const char*, GenreObjectRecord*);
+  using SetState = std::int32_t (*)(const char*, const GenreObjectRecord*);
+  using SetLook = std::int32_t (*)(const char*, std::int32_t, std::int32_t, std::int32_t, std::uint32_t, double,
+                                   double, double, double, double, std::int32_t);
+  using SetValue = std::int32_t (*)(const char*, std::uint32_t, double);
+  using GetImage = std::int32_t (*)(const char*, std::int32_t*, std::int32_t*, double*, double*);
+  for (const std::int32_t mode : {-1, kGame2DShmup, kGame2DRpg}) {
+    if (mode >= 0) ASSERT_TRUE(host.BeginMode(320, 180, 60, mode));
+    std::string error;
+    EXPECT_EQ(HostEntry<CreateRect>(20)("box", 0, 0, 8, 8, 0, 1, 0, &AppendText, &error), 0) << mode;
+    EXPECT_EQ(error, "自由な世界がありません");
+    using CreateText = std::int32_t (*)(const char*, const char*, double, double, std::int32_t, std::uint32_t,
+                                        std::int32_t, GenreTextCb, void*);
+    error.clear();
+    EXPECT_EQ(HostEntry<CreateText>(25)("label", "x", 0, 0, 0, 0, 0, &AppendText, &error), 0);
+    EXPECT_EQ(error, "自由な世界がありません");
+    EXPECT_EQ(HostEntry<Count>(7)(), 0);
+    EXPECT_EQ(HostEntry<Count>(39)(), 0);
+    host.End();
+  }
+
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  EXPECT_EQ(HostEntry<Count>(7)(), 1);
+  std::string error;
+  ASSERT_EQ(HostEntry<CreateRect>(20)("box", 1, 2, -5, 4, 0x12345678u, 2.0, 3, &AppendText, &error), 1) << error;
+  EXPECT_EQ(HostEntry<CreateRect>(20)("box", 0, 0, 1, 1, 0, 1, 0, &AppendText, &error), 0);
+  EXPECT_EQ(error, "同じ名前の物があります: box") << "the store's own refusal passes through";
+  EXPECT_EQ(HostEntry<Count>(39)(), 1);
+  EXPECT_EQ(HostEntry<Named>(18)("box"), 1);
+  EXPECT_EQ(HostEntry<Named>(18)("nope"), 0);
+
+  GenreObjectRecord got{};
+  ASSERT_EQ(HostEntry<GetState>(26)("box", &got), 1);
+  EXPECT_EQ(got.kind, 2u);
+  EXPECT_EQ(got.width, 0.0f);
+  EXPECT_EQ(got.colour, 0x345678u);
+  EXPECT_EQ(got.alpha, 1.0f);
+  EXPECT_EQ(got.layer, 3);
+  EXPECT_EQ(HostEntry<GetState>(26)("nope", &got), 0);
+  // Written back unchanged, the state reads the same; written raw, a value
+  // the adding entries would limit is kept.
+  ASSERT_EQ(HostEntry<SetState>(27)("box", &got), 1);
+  GenreObjectRecord again{};
+  HostEntry<GetState>(26)("box", &again);
+  EXPECT_EQ(std::memcmp(&got, &again, sizeof got), 0);
+  GenreObjectRecord raw = got;
+  raw.alpha = 3.5f;
+  raw.layer = 250;
+  raw.animationFrameTime = 0.75f;
+  ASSERT_EQ(HostEntry<SetState>(27)("box", &raw), 1);
+  HostEntry<GetState>(26)("box", &again);
+  EXPECT_EQ(std::memcmp(&raw, &again, sizeof raw), 0);
+
+  // A picture's look, then back to a plain rectangle: visible, centred on
+  // its pivot, unscaled and unrotated; the flips stay.
+  raw.scaleX = 3;
+  raw.rotation = 45;
+  raw.visible = 0;
+  raw.flipX = 1;
+  raw.hit = 1;
+  HostEntry<SetState>(27)("box", &raw);
+  ASSERT_EQ(HostEntry<SetLook>(23)("box", 0, 17, 4, 0xFF0000, 5, 6, 7, 8, 0.5, 9), 1);
+  std::int32_t frame = 0, anim = 0;
+  double w = 0, h = 0;
+  ASSERT_EQ(HostEntry<GetImage>(22)("box", &frame, &anim, &w, &h), 1);
+  EXPECT_EQ(std::vector<double>({double(frame), double(anim), w, h}), std::vector<double>({17, 4, 7, 8}));
+  ASSERT_EQ(HostEntry<SetLook>(23)("box", 1, 17, 4, 0x00FF00, 5, 6, 7, 8, 0.5, 9), 1);
+  HostEntry<GetState>(26)("box", &got);
+  EXPECT_EQ(std::vector<std::uint32_t>({got.kind, std::uint32_t(got.frame), std::uint32_t(got.animation),
+                                        got.colour, got.visible, got.hit, got.flipX}),
+            std::vector<std::uint32_t>({2, 0, 0, 0x00FF00, 1, 0, 1}));
+  EXPECT_EQ(std::vector<float>({got.pivotX, got.pivotY, got.scaleX, got.scaleY, got.rotation, got.x}),
+            std::vector<float>({0.5f, 0.5f, 1, 1, 0, 5}));
+
+  EXPECT_EQ(HostEntry<SetValue>(45)("box", 0, 42.0), 1);
+  HostEntry<GetState>(26)("box", &got);
+  EXPECT_EQ(got.x, 42.0f);
+  EXPECT_EQ(HostEntry<SetValue>(45)("box", 16, 1.0), 0) << "the text is read-only";
+  EXPECT_EQ(HostEntry<SetValue>(45)("box", 20, 1.0), 0);
+
+  using CreateText = std::int32_t (*)(const char*, const char*, double, double, std::int32_t, std::uint32_t,
+                                      std::int32_t, GenreTextCb, void*);
+  ASSERT_EQ(HostEntry<CreateText>(25)("label", "score", 4, 5, 0, 0xFFFFFF, 1, &AppendText, &error), 1) << error;
+  HostEntry<GetState>(26)("label", &got);
+  EXPECT_EQ(std::vector<float>({float(got.kind), float(got.textSize), got.pivotX, got.x}),
+            std::vector<float>({1, 24, 0, 4}));
+  HostEntry<void (*)(const char*)>(19)("label");
+  HostEntry<void (*)(const char*)>(19)("box");
+  EXPECT_EQ(HostEntry<Count>(39)(), 0);
+  EXPECT_EQ(HostEntry<Named>(18)("box"), 0);
+  host.End();
+}
+
+void CollectVariable(void* user, const char* name, const char* value) {
+  static_cast<std::string*>(user)->append(std::string(name) + "=" + value + ";");
+}
+
+TEST(GenreHostCallbacksTest, VariableAndConfigurationEntries) {
+  GameState& state = GameState::Instance();
+  state.Clear();
+  HostEntry<void (*)(const char*, std::int64_t)>(3)("a.gold", 120);
+  HostEntry<void (*)(const char*, const char*)>(4)("a.name", "ayu");
+  HostEntry<void (*)(const char*, const char*)>(4)("b.count", "12");
+  std::string seen;
+  HostEntry<void (*)(const char*, void (*)(void*, const char*, const char*), void*)>(1)("a.", &CollectVariable,
+                                                                                        &seen);
+  EXPECT_EQ(seen, "a.gold=120;a.name=ayu;");
+  EXPECT_EQ(HostEntry<std::int32_t (*)(const char*)>(2)("a.name"), 1);
+  using GetInteger = std::int64_t (*)(const char*, std::int64_t);
+  EXPECT_EQ(HostEntry<GetInteger>(14)("b.count", -1), 12) << "a text read as an integer";
+  EXPECT_EQ(HostEntry<GetInteger>(14)("missing", -1), -1);
+  std::string text;
+  EXPECT_EQ(HostEntry<std::int32_t (*)(const char*, GenreTextCb, void*)>(15)("a.gold", &AppendText, &text), 1);
+  EXPECT_EQ(text, "120");
+  HostEntry<void (*)(const char*)>(16)("a.gold");
+  EXPECT_EQ(HostEntry<std::int32_t (*)(const char*)>(2)("a.gold"), 0);
+
+  using Evaluate = std::int32_t (*)(const char*, std::int32_t*, GenreTextCb, void*);
+  std::int32_t truth = -1;
+  EXPECT_EQ(HostEntry<Evaluate>(17)("b.count == 12", &truth, &AppendText, &text), 1);
+  EXPECT_EQ(truth, 1);
+  text.clear();
+  EXPECT_EQ(HostEntry<Evaluate>(17)("b.count ==", &truth, &AppendText, &text), 0);
+  EXPECT_FALSE(text.empty()) << "the error comes through the callback";
+  state.Clear();
+
+  // Configuration through the host's access; without one nothing answers.
+  using GetConfig = std::int32_t (*)(const char*, std::int32_t*);
+  using SetConfig = void (*)(const char*, std::int32_t);
+  Game2DHost& host = Game2DHost::Instance();
+  std::int32_t value = 5;
+  host.SetConfigAccess(nullptr);
+  HostEntry<SetConfig>(6)("config.x", 3);
+  EXPECT_EQ(HostEntry<GetConfig>(5)("config.x", &value), 0);
+  EXPECT_EQ(value, 5);
+  MapConfigAccess access;
+  host.SetConfigAccess(&access);
+  HostEntry<SetConfig>(6)("config.x", 3);
+  EXPECT_EQ(access.values.at("config.x"), 3);
+  EXPECT_EQ(HostEntry<GetConfig>(5)("config.x", &value), 1);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(HostEntry<GetConfig>(5)("config.y", nullptr), 0);
+  EXPECT_EQ(HostEntry<GetConfig>(5)("config.x", nullptr), 1) << "the out value may be null";
+  host.SetConfigAccess(nullptr);
+}
+
+TEST(GenreHostCallbacksTest, ListWritersAnswerHeldBeforeStaleAndCheckTheirItems) {
+  auto& store = game2d::Game2DBoardStore::Instance();
+  store.Clear();
+  using CreateList = std::int32_t (*)(const char*, GenreTextCb, void*);
+  using SetItems = std::int32_t (*)(const char*, std::uint64_t, const char* const*, std::uint32_t, std::uint64_t*);
+  std::string error;
+  ASSERT_EQ(HostEntry<CreateList>(51)("deck", &AppendText, &error), 1);
+  std::uint64_t current = store.FindList("deck")->version;
+  const char* items[] = {"ace", "king"};
+  std::uint64_t seen = 0;
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current + 99, items, 2, &seen), -1);
+  EXPECT_EQ(seen, current) << "a stale writer learns the current token";
+  const char* comma[] = {"a,b"};
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, comma, 1, nullptr), 0);
+  const std::string long_item(65, 'x');
+  const char* too_long[] = {long_item.c_str()};
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, too_long, 1, nullptr), 0);
+
+  // While a saved game is rebuilt every list is held, also one made then.
+  store.SetRestoring(true);
+  ASSERT_EQ(HostEntry<CreateList>(51)("hand", &AppendText, &error), 1);
+  const std::uint64_t hand = store.FindList("hand")->version;
+  seen = 0;
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, items, 2, &seen), -2);
+  EXPECT_EQ(seen, current);
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current + 99, items, 2, nullptr), -2) << "held comes first";
+  EXPECT_EQ(HostEntry<SetItems>(50)("hand", hand, items, 2, nullptr), -2);
+  store.SetRestoring(false);
+  EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, items, 2, &seen), 1);
+  EXPECT_GT(seen, current);
   store.Clear();
 }
 

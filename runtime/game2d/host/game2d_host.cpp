@@ -1,4 +1,5 @@
 #include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/genre_host_glue.h"
 
 #include <algorithm>
 #include <array>
@@ -86,7 +87,10 @@ void Game2DHost::SetTextSource(game2d::IDataTextSource* source) {
 }
 void Game2DHost::SetConfigAccess(game2d::IGame2DConfigAccess* access) { m_impl->configAccess = access; }
 
-void Game2DHost::AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics) {
+IGame2DRpgModeHost* Game2DHost::RpgHost() const { return m_impl->rpgHost; }
+IGame2DTacticsModeHost* Game2DHost::TacticsHost() const { return m_impl->tacticsHost; }
+
+void Game2DHost::AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics) {
   m_impl->rpgHost = rpg;
   m_impl->tacticsHost = tactics;
   if (rpg != nullptr) rpg->SetServices(m_impl->hostPointer);
@@ -233,7 +237,10 @@ void Game2DHost::Draw() {
     DrawBackgroundLayers2D(tools, s.backgrounds, s.cameraX, s.cameraY, s.scrollOffsetX, s.scrollOffsetY, width,
                            height);
   }
-  if (s.mode == kGame2DFree) s.objects.Draw(tools);
+  if (s.mode == kGame2DFree) {
+    s.objects.UpdateTextTextures(&batch, s.platform);
+    s.objects.Draw(tools);
+  }
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
   // The shoot-'em-up world has no actors or bullets of its own yet, so no
@@ -267,6 +274,10 @@ void Game2DHost::End() {
   s.continuationArmed = false;
   s.carriedSteps = 0;
   s.ResetModeStepState();
+  if (was_active && s.genreSteps != nullptr &&
+      (PuzzleOrCardsActive() || s.genreSteps->ScreenIsOpen(Game2DGenreKind::kCards))) {
+    ClosePuzzleAndCardsScreens(&s.uiContext);
+  }
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   s.uiLayer.ReleaseTextures(&s.uiContext);

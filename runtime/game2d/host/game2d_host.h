@@ -140,6 +140,62 @@ class IGame2DGenreModeHost {
   }
 };
 
+/// What the debug view shows of the RPG field: positions in world pixels,
+/// the player's cell in cells.
+struct RpgDebugField {
+  std::string map;
+  std::int32_t columns = 0, rows = 0, tileWidth = 0, tileHeight = 0;
+  float playerX = 0, playerY = 0;
+  std::int32_t playerColumn = 0, playerRow = 0;
+  struct Npc {
+    float x = 0, y = 0;
+    bool moves = false;
+  };
+  std::vector<Npc> npcs;  ///< those shown
+};
+
+/// The RPG host beyond the lifecycle: the scenes a script runs as a nested
+/// game and the field as the debug view shows it. A scene runs in scene
+/// mode: starting one clears the scene result, and when it finishes the
+/// host's step answers "rpg_scene_done" with the result kept.
+class IGame2DRpgModeHost : public IGame2DGenreModeHost {
+ public:
+  /// Loads the named database unless it is loaded; empty: the one the
+  /// state remembers, else "rpg".
+  virtual bool EnsureDatabase(const std::string& name) = 0;
+  /// A battle with the named troop; false with the error.
+  virtual bool StartBattle(const std::string& troop, bool may_escape, const std::string& background,
+                           std::string* error) = 0;
+  virtual void OpenMenu() = 0;
+  /// The named shop; false with the error.
+  virtual bool OpenShop(const std::string& name, std::string* error) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;
+  /// The result text of the last scene.
+  virtual std::string SceneResult() const = 0;
+  /// When a scene runs: a battle is aborted, the scene's screen closed and
+  /// scene mode left.
+  virtual void CloseScene() = 0;
+  virtual RpgDebugField DescribeField() const = 0;
+};
+
+/// What the debug view shows of the tactics board: cells by column and row.
+struct TacticsDebugBoard {
+  std::int32_t columns = 0, rows = 0, tileWidth = 0, tileHeight = 0;
+  struct Unit {
+    std::int32_t column = 0, row = 0, side = 0;
+    bool onBoard = false;
+    std::string id;
+  };
+  std::vector<Unit> units;
+  std::int32_t turn = 0, side = 0;  ///< 0 without a battle
+};
+
+/// The tactics host beyond the lifecycle.
+class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
+ public:
+  virtual TacticsDebugBoard DescribeBoard() const = 0;
+};
+
 /// Records the input frames of a run or plays recorded ones back.
 class IGame2DRecorder {
  public:
@@ -168,7 +224,10 @@ class Game2DHost final {
   void SetTextSource(game2d::IDataTextSource* source);
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
-  void AttachGenreHosts(IGame2DGenreModeHost* rpg, IGame2DGenreModeHost* tactics);
+  void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
+  /// The hosts attached last (null: none).
+  IGame2DRpgModeHost* RpgHost() const;
+  IGame2DTacticsModeHost* TacticsHost() const;
   /// Whether a system-script file starts a 2D game.
   static void SetScriptStartsGameTest(std::function<bool(const std::string& path)> test);
 
@@ -187,6 +246,12 @@ class Game2DHost final {
   /// Closes the game (nothing while a run lasts; logs "end" when a game was
   /// open).
   void End();
+  /// An RPG scene (1 battle, 2 menu, 3 shop, 4 message) run as a nested
+  /// game, on an rpg game of its own when none is open: the scene's result
+  /// text, "cancel" when refused or cancelled, "devicelost". The result
+  /// word, its code and the last events are those of before the scene.
+  std::string RunRpgScene(std::int32_t kind, const std::string& text, std::int32_t number,
+                          const std::string& second_text);
   /// Drives frames until the game returns a word, the player pauses or
   /// cancels, the time-out (ms, 0 or less: none) passes or the display is
   /// made again; the word. An event left waiting by the last step is
@@ -203,6 +268,7 @@ class Game2DHost final {
   void InstallModeSteps();
   /// The genre plug-in's side (null: no genre runs).
   void SetGenreSteps(IGame2DGenreSteps* genres);
+  IGame2DGenreSteps* GenreSteps() const;
   /// The recorder of the run (null: none).
   void SetRecorder(IGame2DRecorder* recorder);
 

@@ -138,8 +138,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   Game2DObjectStore objects;
   std::string pauseScreen;
   std::int32_t pauseQuitChoice = 0;
-  IGame2DGenreModeHost* rpgHost = nullptr;
-  IGame2DGenreModeHost* tacticsHost = nullptr;
+  IGame2DRpgModeHost* rpgHost = nullptr;
+  IGame2DTacticsModeHost* tacticsHost = nullptr;
   GameState gameVariables;
   DataTableCache tables;
   // World requests: the sound distance range (off unless far > near).
@@ -277,6 +277,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     hud.DropTexts();
     discTexture = 0;
     attachedTexture = 0;
+    objects.ForgetTextures();
     ForgetContextTextures();
   }
   // The contexts' canvases go with the batch's textures (not destroyed:

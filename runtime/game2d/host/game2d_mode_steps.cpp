@@ -340,7 +340,7 @@ std::string Game2DHost::StepRpgMode(std::int32_t steps, double frame_seconds, bo
   neutral.Reset(neutral_raw, s.keyConfig);
   std::vector<std::string> events;
   std::string result =
-      StepGenreModeHost(*this, s.mode == kGame2DTactics ? s.tacticsHost : s.rpgHost,
+      StepGenreModeHost(*this, s.mode == kGame2DTactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost,
                         input_held ? neutral : s.actionState, input_held ? neutral_raw : s.rawInput, steps, dt,
                         frame_seconds, &events);
   for (std::int32_t i = 0; i < steps; ++i) {
@@ -403,6 +403,7 @@ void Game2DHost::InstallModeSteps() {
 }
 
 void Game2DHost::SetGenreSteps(IGame2DGenreSteps* genres) { m_impl->genreSteps = genres; }
+IGame2DGenreSteps* Game2DHost::GenreSteps() const { return m_impl->genreSteps; }
 void Game2DHost::SetRecorder(IGame2DRecorder* recorder) { m_impl->recorder = recorder; }
 
 // ---- weather ----

@@ -107,7 +107,7 @@ bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std
     if (!s.platformHost.LoadMap(name, option, read, error)) return false;
     color = s.platformHost.MapColor();
   } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
-    IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? s.rpgHost : s.tacticsHost;
+    IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost) : s.tacticsHost;
     if (genre == nullptr) {
       *error = "マップを読めません: " + name;
       return false;

@@ -1,0 +1,70 @@
+// The thin layer through which the 2D host reaches the RPG and tactics
+// hosts it was given (Game2DHost::AttachGenreHosts): scenes, the turn of a
+// tactics battle and the debug view of both modes. Each function finds the
+// hosts through Game2DHost::Instance and does nothing without them. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+class IGame2DDebugShapeSink;
+class IRpgDrawContext;
+
+/// "rpg_scene_done": the event word with which the RPG host ends a scene.
+const char* RpgSceneDoneEvent();
+
+/// Starts scene `kind` (1 battle of the troop `text`, escape allowed when
+/// `number` is not 0, `second_text` its background; 2 menu; 3 shop `text`;
+/// 4 message `text`) in scene mode. False with the error text, among them
+/// "知らない場面です（" kind "）" for any other kind.
+bool StartRpgScene(std::int32_t kind, const std::string& text, std::int32_t number,
+                   const std::string& second_text, std::string* error);
+/// The result text of the last scene (empty without an RPG host).
+std::string RpgSceneResult();
+void RpgCloseScene();
+bool RpgEnsureDatabase(const std::string& name);
+/// Turn number and side to move; 0 without a battle.
+std::int32_t TacticsTurn();
+std::int32_t TacticsSide();
+
+/// The debug view's camera: screen = (world - camera - half screen) x zoom
+/// + half screen + offset; a zoom of 0 or less counts as 1.
+struct DebugCamera {
+  float x = 0, y = 0;
+  float zoom = 1;
+  float halfWidth = 0, halfHeight = 0;
+  float offsetX = 0, offsetY = 0;
+  float ScreenX(float world_x) const;
+  float ScreenY(float world_y) const;
+  float Zoom() const { return zoom > 0 ? zoom : 1; }
+};
+
+/// The lines of a grid of `columns` x `rows` cells of the given size.
+void DrawTileGridOverlay(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::int32_t columns,
+                         std::int32_t rows, float cell_width, float cell_height);
+
+/// The field's grid, the shown NPCs (0x40D0FF moving, 0x909090 standing)
+/// and the player (0x40FF40) as tile-sized boxes standing on their
+/// position, and a status line.
+void DescribeRpgForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::vector<std::string>* lines);
+/// The board's grid, a box inside the cell of every unit on the board in
+/// its side's colour (with the unit's name while there are at most 64),
+/// and a status line.
+void DescribeTacticsForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
+                             std::vector<std::string>* lines);
+
+// The Puzzle and Cards genres of the genre plug-in beside the free mode,
+// each call to Puzzle first, then Cards; without the plug-in's side
+// (Game2DHost::SetGenreSteps) nothing answers.
+bool PuzzleOrCardsActive();
+void EndPuzzleAndCards();
+/// Ends both games, Cards drawing its last frame on `draw`.
+void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw);
+bool PuzzleOrCardsBlocksSave();
+void NotifyPuzzleAndCardsRebuilt();
+
+}  // namespace torvex
