@@ -124,10 +124,15 @@ class RagdollHostTest : public ::testing::Test {
   }
   void TearDown() override {
     m_host.Reset();
-    m_view.models.resize(m_models);
     m_view.ClearItems();
     m_view.meshData.clear();
     m_view.renderer = &m_view.ownRenderer;
+    m_view.models.resize(m_models);
+  }
+  // Meshes and boxes need a renderer that takes them.
+  void UseFakeRenderer() {
+    m_fake.ready = m_fake.meshesSucceed = true;
+    m_view.renderer = &m_fake;
   }
   // A chain of `count` joints 0.5 apart going up from (0, 1, 0), placed at
   // x = 2; its model id.
@@ -168,6 +173,7 @@ class RagdollHostTest : public ::testing::Test {
   Scene3DView& m_view = GetScene3DView();
   Scene3DActionHost& m_host = GetScene3DActionHost();
   std::size_t m_models = 0;
+  test::FakeRenderer3D m_fake;
 };
 
 TEST_F(RagdollHostTest, MassIsSpreadOverTheBonesAndBonesAreJoinedToTheirParents) {
@@ -246,6 +252,31 @@ TEST_F(RagdollHostTest, ImpulseMovesEveryBoneOfTheModelAndRemoveTakesThemAllApar
   EXPECT_EQ(test::Scene3DQuery("removeRagdoll", {double(model)}), 0);
 }
 
+TEST_F(RagdollHostTest, APushedRagdollFallsAndLiesOnTheFloorInOnePiece) {
+  UseFakeRenderer();
+  ASSERT_GT(test::Scene3DQuery("addStaticBox", {2, -0.5, 0, 20, 1, 20}), 0);  // top at y = 0
+  const int model = Chain(4);  // standing from y = 1 to 2.8
+  ASSERT_EQ(test::Scene3DQuery("addRagdoll", {double(model)}), 4);
+  test::Scene3DCall("impulseRagdoll", {std::to_string(model), "20", "0", "0"});
+  vk3d::PhysicsWorld3D& physics = m_host.world.physics;
+  for (int frame = 0; frame < 120; ++frame) physics.Step(1.0f / 60);
+  m_host.SyncBodyVisuals();
+
+  for (const int id : BodiesOf(model)) {
+    const vk3d::RigidBody3D* body = physics.FindBody(id);
+    EXPECT_LT(body->position.y, 0.4f) << "bone " << id << " lies on the floor";
+    EXPECT_GT(body->position.y, -0.05f) << "bone " << id << " stays above it";
+  }
+  for (const vk3d::Joint3D& joint : physics.joints) {
+    const vk3d::RigidBody3D* a = physics.FindBody(joint.desc.bodyA);
+    const vk3d::RigidBody3D* b = physics.FindBody(joint.desc.bodyB);
+    const Vec3 pa = vk3d::RotateByQuaternion(joint.desc.anchorA, a->orientation) + a->position;
+    const Vec3 pb = vk3d::RotateByQuaternion(joint.desc.anchorB, b->orientation) + b->position;
+    EXPECT_LT(vk3d::Length(pa - pb), 0.05f) << "the bones stay joined";
+  }
+  EXPECT_LT(NodeAt(model, 3).y, 0.5f) << "the model lies with its bodies";
+}
+
 TEST_F(RagdollHostTest, ResetForgetsTheRagdolls) {
   ASSERT_EQ(test::Scene3DQuery("addRagdoll", {double(Chain(2))}), 2);
   test::Scene3DCall("actionReset");
@@ -254,9 +285,7 @@ TEST_F(RagdollHostTest, ResetForgetsTheRagdolls) {
 }
 
 TEST_F(RagdollHostTest, InstanceCollidersAreBoxesAroundTheMeshOrScaledCapsules) {
-  test::FakeRenderer3D fake;
-  fake.ready = fake.meshesSucceed = true;
-  m_view.renderer = &fake;
+  UseFakeRenderer();
   m_view.ClearItems();
   const int mesh = m_view.AddMesh(vk3d::MakeBoxMesh(1));
   const int item = m_view.CreateInstances(mesh, 0, 4);
