@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_figures.h"
-#include "platform/pump.h"
+#include "renderer3d_bench_start.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/dx12_renderer3d.h"
 
@@ -67,17 +67,9 @@ double FramesPerSecond(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& cam
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  std::string error;
-  if (!torvex::InitPump(nullptr, nullptr, &error)) {
-    std::fprintf(stderr, "no event pump: %s\n", error.c_str());
-    return 1;
-  }
   torvex::RenderCore core;
   vk3d::Dx12Renderer3D renderer;
-  if (!core.InitializeOffscreen(1280, 720) || !renderer.Initialize(&core) || !renderer.CreateTarget(1280, 720)) {
-    std::fprintf(stderr, "no 3D renderer on this machine\n");
-    return 1;
-  }
+  if (!torvex_bench::StartRenderer3D(&core, &renderer, 1280, 720)) return 1;
   vk3d::DrawItem3D boxes;
   boxes.mesh = renderer.CreateMesh(Box());
   boxes.material = renderer.CreateMaterial(vk3d::Material3D{});

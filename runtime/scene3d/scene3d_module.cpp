@@ -1,11 +1,9 @@
 // The Scene3D script object as the scene3d module: its dispatcher rows (the
-// 3D action values, instanced items, HUD flags and run, and the action
-// host's static geometry, bodies, actors, groups and walk grid), the
-// engine-query rows that answer inside expressions, the stand-in table of
-// the methods whose models and HUD texts are not built yet, and the frame
-// step that draws the 3D picture. Query rows of what is not built yet
-// answer their neutral value (0, -1 for a clip that is not found), with the
-// argument guards that send short calls on to the host call.
+// renderer, camera, lights and materials, the items, models, tweens and
+// instances, and the 3D action mode: its values, HUD and run, the action
+// host's static geometry, bodies, joints, ragdolls, actors, groups and walk
+// grid), the engine-query rows that answer inside expressions, and the
+// frame step that draws the 3D picture.
 #include "runtime/scene3d/scene3d_module.h"
 
 #include <algorithm>
@@ -17,7 +15,6 @@
 
 #include "platform/clock.h"
 #include "runtime/bind/api_call.h"
-#include "runtime/bind/api_stand_in.h"
 #include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_action_values.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
@@ -604,6 +601,23 @@ double AddJointRow(const Scene3DArgs& a) {
       vk3d::ScriptJointDesc(a.Int(0, 0), a.Int(1, 0), a.Int(2, 0), a.Vec(3, 0), a.Vec(6, 0), a.Real(9, 0), axis));
 }
 
+// Model, mass, shortest bone, cone limit in degrees, radius factor.
+double AddRagdollRow(const Scene3DArgs& a) {
+  return RowHost().AddRagdoll(a.Int(0, 0), a.Real(1, 60), a.Real(2, 0.15), a.Real(3, 50), a.Real(4, 0.22));
+}
+
+double RemoveRagdollRow(const Scene3DArgs& a) { return RowHost().RemoveRagdoll(a.Int(0, 0)); }
+
+// Keyed by the model: every ragdoll of it gets the impulse.
+double ImpulseRagdollRow(const Scene3DArgs& a) {
+  RowHost().ImpulseRagdoll(a.Int(0, 0), a.Vec(1, 0));
+  return 1;
+}
+
+double AddInstanceCollidersRow(const Scene3DArgs& a) {
+  return RowHost().AddInstanceColliders(a.Int(0, 0), a.Int(1, 0), a.Real(2, 0), a.Real(3, 0));
+}
+
 double SetBodyVisualRow(const Scene3DArgs& a) {
   return RowFlag(RowHost().SetBodyVisual(a.Int(0, 0), a.Int(1, 0), a.Int(2, 0), a.Vec(3, 1)));
 }
@@ -753,6 +767,10 @@ constexpr char kAddStreamedModel[] = "addStreamedModel";
 constexpr char kAddBody[] = "addBody";
 constexpr char kAddJoint[] = "addJoint";
 constexpr char kSetBodyVisual[] = "setBodyVisual";
+constexpr char kAddRagdoll[] = "addRagdoll";
+constexpr char kRemoveRagdoll[] = "removeRagdoll";
+constexpr char kImpulseRagdoll[] = "impulseRagdoll";
+constexpr char kAddInstanceColliders[] = "addInstanceColliders";
 constexpr char kRemoveBody[] = "removeBody";
 constexpr char kApplyImpulse[] = "applyImpulse";
 constexpr char kSetBodyPosition[] = "setBodyPosition";
@@ -813,6 +831,10 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"addBody", &ActionMethodRow<AddBodyRow, kAddBody>},
     {"addJoint", &ActionMethodRow<AddJointRow, kAddJoint>},
     {"setBodyVisual", &ActionMethodRow<SetBodyVisualRow, kSetBodyVisual>},
+    {"addRagdoll", &ActionMethodRow<AddRagdollRow, kAddRagdoll>},
+    {"removeRagdoll", &ActionMethodRow<RemoveRagdollRow, kRemoveRagdoll>},
+    {"impulseRagdoll", &ActionMethodRow<ImpulseRagdollRow, kImpulseRagdoll>},
+    {"addInstanceColliders", &ActionMethodRow<AddInstanceCollidersRow, kAddInstanceColliders>},
     {"removeBody", &ActionMethodRow<RemoveBodyRow, kRemoveBody>},
     {"applyImpulse", &ActionMethodRow<ApplyImpulseRow, kApplyImpulse>},
     {"setBodyPosition", &ActionMethodRow<SetBodyPositionRow, kSetBodyPosition>},
@@ -1068,7 +1090,7 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"createInstances", Scene3DQueryCreateInstances},
     {"setInstance", Scene3DQuerySetInstance},
     {"setInstanceCount", Scene3DQuerySetInstanceCount},
-    {"addInstanceColliders", QueryStandInZero},
+    {"addInstanceColliders", ActionQueryRow<AddInstanceCollidersRow>},
     {"setItemLod", Scene3DQuerySetItemLod},
     {"setItemGroup", ActionQueryRow<SetItemGroupRow>},
     {"takeDeviceLost", Scene3DQueryTakeDeviceLost},
@@ -1118,18 +1140,12 @@ constexpr ModuleQueryRow kScene3DQueries[] = {
     {"bodyAwake", ActionQueryRow<BodyAwakeRow>},
     {"addJoint", ActionQueryRow<AddJointRow>},
     {"lastShotBody", ActionQueryRow<LastShotBodyRow>},
-    {"addRagdoll", QueryStandInZero},
-    {"removeRagdoll", QueryStandInZero},
+    {"addRagdoll", ActionQueryRow<AddRagdollRow>},
+    {"removeRagdoll", ActionQueryRow<RemoveRagdollRow>},
 };
-
-constexpr ApiStandInMethod kScene3DStandInMethods[] = {
-    {"addInstanceColliders"}, {"impulseRagdoll"}, {"removeRagdoll"}, {"addRagdoll"},
-};
-
-constexpr ApiStandInObject kScene3DStandIn = {"Scene3D", "Scene3D", kScene3DStandInMethods};
 
 constexpr ModuleObject kScene3DObjects[] = {
-    {"Scene3D", kScene3DMethods, kScene3DQueries, &kScene3DStandIn},
+    {"Scene3D", kScene3DMethods, kScene3DQueries},
 };
 
 // The 3D picture is drawn after the models have advanced, in waits too.

@@ -346,15 +346,16 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Scene3D", "impulseRagdoll", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Scene3D.impulseRagdoll ok");
-  EXPECT_TRUE(Call("Scene3D", "impulseRagdoll", {Arg("A2")}));
-  EXPECT_TRUE(Call("Scene3D", "addInstanceColliders"));
+  RegisterApiObject("Debug", nullptr);  // the fixture's recorder stands in front of it
+  EXPECT_TRUE(Call("Debug", "log", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Debug.log ok");
+  EXPECT_TRUE(Call("Debug", "log", {Arg("A2")}));
+  EXPECT_TRUE(Call("Debug", "trace"));
   const std::string log = capture.Text();
-  const std::string line = "[Scene3D] Scene3D.impulseRagdoll: ";
+  const std::string line = "[Plugins] Debug.log: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Scene3D] Scene3D.addInstanceColliders: "), std::string::npos);
+  EXPECT_NE(log.find("[Plugins] Debug.trace: "), std::string::npos);
 }
 
 // Without the bridge library the bridge's own methods say what they did;

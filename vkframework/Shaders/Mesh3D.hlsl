@@ -196,13 +196,19 @@ float3 ApplyFog(float3 colour, float3 worldPos)
 float4 PSMain(VSOut i) : SV_Target
 {
     float4 base = gBaseColor * i.color;
+    // A material without textures reads the white stand-ins at one fixed
+    // point. Drivers that flatten the flag tests below sample them anyway,
+    // and on the software device with multisampling, coordinates that vary
+    // over distant slopes made those unused samples cost close to a second
+    // a frame.
+    float2 uv = any(gTexFlags > 0.5) ? i.uv : float2(0, 0);
     if (gTexFlags.x > 0.5)
-        base *= gBaseTex.Sample(gMaterialSampler, i.uv);
+        base *= gBaseTex.Sample(gMaterialSampler, uv);
     if (gMatParams.w > 0 && base.a < gMatParams.w)
         discard;
     float3 emissive = gEmissive.rgb;
     if (gTexFlags.w > 0.5)
-        emissive += gEmissiveTex.Sample(gMaterialSampler, i.uv).rgb;
+        emissive += gEmissiveTex.Sample(gMaterialSampler, uv).rgb;
     float alpha = base.a * gMatParams.z;
     if (gEmissive.a > 0.5)
     {
@@ -216,7 +222,7 @@ float4 PSMain(VSOut i) : SV_Target
     {
         float3 t = normalize(i.tangent.xyz - n * dot(n, i.tangent.xyz));
         float3 b = cross(n, t) * i.tangent.w;
-        float3 m = gNormalTex.Sample(gMaterialSampler, i.uv).rgb * 2 - 1;
+        float3 m = gNormalTex.Sample(gMaterialSampler, uv).rgb * 2 - 1;
         n = normalize(m.x * t + m.y * b + m.z * n);
     }
     float metallic = gMatParams.x;
@@ -224,7 +230,7 @@ float4 PSMain(VSOut i) : SV_Target
     float occlusion = 1;
     if (gTexFlags.z > 0.5)
     {
-        float3 orm = gOrmTex.Sample(gMaterialSampler, i.uv).rgb;
+        float3 orm = gOrmTex.Sample(gMaterialSampler, uv).rgb;
         occlusion = orm.r;
         roughness *= orm.g;
         metallic *= orm.b;

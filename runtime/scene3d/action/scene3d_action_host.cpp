@@ -38,6 +38,8 @@ void Scene3DActionHost::Reset() {
   terrainColliders.clear();
   terrainMeshes.clear();
   bodyVisuals.clear();
+  // Their bodies and joints go with the world.
+  ragdolls.clear();
   world.Reset();
   actorVisualCache.clear();
   playerModel = 0;

@@ -160,6 +160,24 @@ struct ModelColliderMade {
 /// a name that resolves to nothing, a failed read or an empty file.
 bool ReadResolvedModelBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 
+/// One capsule of a ragdoll: the body, the model node it drives, its length
+/// when made, and the node's world matrix in the body's frame then (node
+/// world = body transform x offset).
+struct RagdollBone {
+  std::int32_t body = 0;
+  std::int32_t node = -1;
+  float length = 0;
+  vk3d::Matrix4 offset;
+};
+
+/// A placed, skinned model as physics bodies: one capsule per bone of its
+/// first skin, joined to the parent bone by a ball joint with a cone limit.
+struct Ragdoll {
+  std::int32_t model = 0;
+  std::vector<RagdollBone> bones;
+  std::vector<std::int32_t> joints;  ///< joint ids of the physics world
+};
+
 /// What one frame's drain of the held window input found.
 struct ActionFrameMessages {
   bool escape = false;
@@ -177,7 +195,7 @@ class Scene3DActionHost final {
   /// Scene3D.actionReset and the view's end: the loader thread, the
   /// streamed models, the groups, the colliders of
   /// static items, the terrain (its items stay in the scene), the body
-  /// visuals, the world, the visual cache, the player model, the HUD flags,
+  /// visuals, the ragdolls, the world, the visual cache, the player model, the HUD flags,
   /// texts and textures and the event log, in that order.
   void Reset();
 
@@ -300,8 +318,34 @@ class Scene3DActionHost final {
   bool SetBodyVisual(int body, int item, int model, const vk3d::Vec3& scale);
   /// Hides what shows the body, forgets it and removes the body.
   void RemoveBody(int body);
-  /// Moves every body's item and model with its body.
+  /// Moves every body's item and model with its body, and poses every
+  /// ragdoll's model from its bone bodies.
   void SyncBodyVisuals();
+
+  // Ragdolls (scene3d_ragdolls.cpp), in creation order; several may drive
+  // one model.
+  std::vector<Ragdoll> ragdolls;
+  /// Scene3D.addRagdoll: the bones (bodies) made, 0 (nothing changed) for a
+  /// model that is not in the scene, has no skin or no bone of at least
+  /// minBoneLength. A mass, cone limit or radius factor not above 0 takes
+  /// 60 kg, 50 degrees or 0.22. The model takes the ragdoll's pose at once.
+  int AddRagdoll(int model, float mass, float min_bone_length, float cone_degrees, float radius_factor);
+  /// Scene3D.removeRagdoll: takes every ragdoll of the model apart (joints
+  /// disabled, bodies removed) and shows the model's rest pose; the bodies
+  /// removed, 0 (the pose left alone) when the model had none.
+  int RemoveRagdoll(int model);
+  /// Scene3D.impulseRagdoll: the impulse on every bone body of every
+  /// ragdoll of the model.
+  void ImpulseRagdoll(int model, const vk3d::Vec3& impulse);
+  /// Poses the ragdolls' models from their bodies (part of SyncBodyVisuals).
+  void SyncRagdollPoses();
+
+  /// Scene3D.addInstanceColliders: a static collider per instance of the
+  /// instanced item: with kind 1 and a mesh kept with its data a box around
+  /// the moved mesh bounds, else an upright capsule of radius (a, or 0.3)
+  /// and height (b, or 2), both times the instance's scale. The colliders
+  /// made; 0 for an item without instances.
+  int AddInstanceColliders(int item, int kind, float a, float b);
   /// Places the actor's model and item from the actor (a dead enemy's item
   /// lies down) and shows them unless the actor is hidden; the model plays
   /// the clip of the actor's state when it has one.

@@ -119,6 +119,7 @@ void Scene3DActionHost::SyncBodyVisuals() {
       PlaceActionModel(model, body->position, body->orientation, visual.scale);
     }
   }
+  SyncRagdollPoses();
 }
 
 void Scene3DActionHost::SyncActorVisual(const vk3d::ActionActor3D& actor) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,16 +72,14 @@ TEST_F(EngineQueryTest, AnswersAreNumbersAndTextsOfTheEngineState) {
 }
 
 TEST_F(EngineQueryTest, RowsWhoseOwnerIsBuiltAnswerFromIt) {
-  // A stand-in answers only while its owner is not built; the objects below
-  // still wait for theirs. Every other row must read its owner.
-  const std::set<std::string_view> owners_not_built = {"Scene3D"};
+  // A stand-in answers only while its owner is not built; every owner is
+  // built now, so every row must read its owner.
   const QueryFn stand_ins[] = {StandInZero, StandInOne, StandInMinusOne, StandInEmptyText};
   const std::span<const QueryEntry> families[] = {ModelQueries(), SoundQueries(), SystemQueries(), InputQueries(),
                                                   SteamQueries()};
   int walked = 0;
   for (const std::span<const QueryEntry> family : families) {
     for (const QueryEntry& row : family) {
-      if (owners_not_built.count(row.object) != 0) continue;
       ++walked;
       EXPECT_EQ(std::count(std::begin(stand_ins), std::end(stand_ins), row.fn), 0)
           << row.object << "." << row.method << " answers through a stand-in";
