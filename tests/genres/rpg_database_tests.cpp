@@ -405,6 +405,8 @@ TEST(RpgDatabase, HostileTableFilesGiveProblems) {
     RpgDatabase db;
     const std::int32_t count = db.Load("rpg", files.Reader());
     ASSERT_EQ(count, static_cast<std::int32_t>(db.problems.size())) << round;
+    // Random bytes miss the required columns of every table, if they parse.
+    if (round % 3 == 2) EXPECT_GE(count, 16) << round;
     EXPECT_TRUE(db.loaded);
     EXPECT_FALSE(db.params.empty());
     EXPECT_GE(db.formulas.size(), 8u);
