@@ -146,7 +146,9 @@ TEST(TableRefs, CodedCellsKeepTheDefaultForEmptyAndRefusedWords) {
     *code = 99;  // a refused word's code is never kept
     return false;
   };
-  RpgDatabaseLoader loader(&problems);
+  ASSERT_TRUE(problems.empty());
+  RpgDatabase db;
+  RpgDatabaseLoader loader(&db, {});
   struct Read {
     int row;
     const char* column;
@@ -158,7 +160,7 @@ TEST(TableRefs, CodedCellsKeepTheDefaultForEmptyAndRefusedWords) {
     loader.ReadCodedCell(loaded, r.row, r.column, parse_word, &code);
     EXPECT_EQ(code, r.code) << r.row << " " << r.column;
   }
-  EXPECT_EQ(testing::FormattedProblems(problems), (std::vector<std::string>{"rpg_skill.txt 3 行目 scope 列: 決まった言葉ではありません（'all'）"}));
+  EXPECT_EQ(testing::FormattedProblems(db.problems), (std::vector<std::string>{"rpg_skill.txt 3 行目 scope 列: 決まった言葉ではありません（'all'）"}));
 }
 
 std::string FixtureBytes(const std::string& name) {

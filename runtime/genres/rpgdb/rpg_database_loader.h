@@ -1,13 +1,18 @@
-// One loading pass of the RPG database, as far as the table readers need
-// it: a loaded table with its schema and usable rows, and the readers'
-// problem and word-cell helpers. Problems go to the list the pass was given.
+// One loading pass of the RPG database: every table read, parsed and
+// checked in the fixed list order, the usable rows and required columns
+// settled, the readers run in the same order, then the id indexes and the
+// formula cycle test. The loader lives for the pass only; what it reads
+// stays with the database. Problems go to the database's list.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tables/table_schema.h"
 
 namespace torvex::rpg {
@@ -19,11 +24,38 @@ struct LoadedTable {
   /// Row positions in file order whose trimmed first cell is not empty and
   /// repeats no earlier row's.
   std::vector<std::int32_t> rows;
+
+  /// The cell as stored; "" without the column.
+  std::string RawText(int row, const std::string& column) const;
+  /// The cell trimmed; the fallback without the column or for a blank cell.
+  std::string TextOr(int row, const std::string& column, const std::string& fallback) const;
+  std::int32_t IntOr(int row, const std::string& column, std::int32_t fallback) const;
+  double NumberOr(int row, const std::string& column, double fallback) const;
+  /// The raw cell split at ';', pieces trimmed, empty pieces dropped.
+  std::vector<std::string> ListOf(int row, const std::string& column) const;
+  /// The line of the row whose first cell is the key; 0 when none.
+  std::int32_t LineOfKey(const std::string& key) const;
 };
 
-class RpgDatabaseLoader {
+/// One compiled formula cell, for the test of the names it uses.
+struct RpgFormulaUse {
+  std::string table;
+  std::string column;
+  std::int32_t line = 0;
+  /// Positions in the database's formula names.
+  std::vector<int> names;
+};
+
+class RpgDatabaseLoader final {
  public:
-  explicit RpgDatabaseLoader(std::vector<TableProblem>* problems) : m_problems(problems) {}
+  RpgDatabaseLoader(RpgDatabase* db, TableTextReader reader) : m_db(db), m_reader(std::move(reader)) {}
+
+  void Run();
+
+  /// Database name + "_" + bare name.
+  std::string FullTableName(const std::string& bareName) const;
+  /// Null when the table's file was missing or did not parse.
+  const LoadedTable* FindTable(const std::string& bareName) const;
 
   /// Line 0: no line; an empty column: no column.
   void AddProblem(const std::string& table, std::int32_t line, const std::string& column,
@@ -38,7 +70,7 @@ class RpgDatabaseLoader {
   template <typename Code, typename Parser>
   void ReadCodedCell(const LoadedTable& loaded, int row, const std::string& column, const Parser& parser,
                      Code* code) {
-    const std::string text = loaded.table->GetTrimmedText(row, loaded.table->ColumnIndex(column));
+    const std::string text = loaded.TextOr(row, column, "");
     if (text.empty()) return;
     Code parsed = *code;
     if (parser(text, &parsed)) {
@@ -48,8 +80,39 @@ class RpgDatabaseLoader {
     ReportUnknownWord(loaded, row, column, text);
   }
 
+  /// Compiles a formula cell in the RPG dialect; a blank text gives an
+  /// empty formula. With `byName` a text that is the id of a known formula
+  /// gives a copy of that formula instead. A compile error is reported
+  /// unless the column is declared as a formula (checked already).
+  void ReadFormulaCell(const LoadedTable& loaded, int row, const std::string& column, const std::string& text,
+                       RpgFormula* formula, bool byName);
+
+  const std::vector<RpgFormulaUse>& FormulaUses() const { return m_formulaUses; }
+
  private:
-  std::vector<TableProblem>* m_problems;
+  using Reader = void (RpgDatabaseLoader::*)();
+
+  /// The reader of each table of RpgTableList, in that order; null while a
+  /// table has its generic checks only.
+  static const std::vector<std::pair<std::string, Reader>>& TableReaders();
+
+  void ReadTable(const std::string& bareName);
+  void SettleRows(const std::string& stem, LoadedTable* loaded);
+
+  void ReadSystem();
+  void ReadParams();
+  void ReadFormulas();
+  void ReadTerms();
+  void CheckFormulaCycles();
+
+  RpgDatabase* m_db;
+  TableTextReader m_reader;
+  std::unordered_map<std::string, LoadedTable> m_tables;
+  std::vector<RpgFormulaUse> m_formulaUses;
+  /// Formula id of the formula table to its source line.
+  std::unordered_map<std::string, std::int32_t> m_formulaLines;
+  /// Formula id to its position in the database's formulas.
+  std::unordered_map<std::string, std::int32_t> m_formulaPositions;
 };
 
 }  // namespace torvex::rpg

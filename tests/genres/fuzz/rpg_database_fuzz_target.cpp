@@ -1,0 +1,45 @@
+// Fuzz entry of the RPG database: the input cut at every line "%%" gives
+// the tables in loading order (system, param, exp, formula, ...); an input
+// without such a line is every table at once. The load must count every
+// problem it lists and keep the defaults it promises.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/genres/rpgdb/rpg_database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace torvex::rpg;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cut = text.find("\n%%\n", start);
+    pieces.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    if (cut == std::string::npos) break;
+    start = cut + 4;
+  }
+  const std::vector<std::string>& tables = RpgTableList();
+  const TableTextReader reader = [&](const std::string& path, std::string* out) {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      if (path != "table/fz_" + tables[i]) continue;
+      if (pieces.size() == 1) {
+        *out = pieces[0];
+        return true;
+      }
+      if (i >= pieces.size()) return false;
+      *out = pieces[i];
+      return true;
+    }
+    return false;
+  };
+  RpgDatabase db;
+  const std::int32_t count = db.Load("fz", reader);
+  if (!db.loaded || count != static_cast<std::int32_t>(db.problems.size())) __builtin_trap();
+  if (db.params.empty() || db.params.size() > 16 || db.formulas.size() < 8) __builtin_trap();
+  for (const TableProblem& problem : db.problems) {
+    if (problem.message.empty() || problem.Format().empty()) __builtin_trap();
+  }
+  return 0;
+}
