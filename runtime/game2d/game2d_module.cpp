@@ -20,10 +20,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::string_view kGame2DFamily[] = {"Game2D",  "Table",  "GameState", "Rpg",   "Tactics",
-                                              "Grid",    "List",   "Puzzle",    "Cards", "Defense",
-                                              "Dungeon", "Rhythm", "Explore",   "Idle",  "Physics2D"};
-
 // "Object.method" with the arguments read as the registry's values; the
 // answer, or the unknown method text when nothing registered answers.
 bool Game2DFamilyCall(ApiCall& c) {
@@ -33,10 +29,10 @@ bool Game2DFamilyCall(ApiCall& c) {
   values.reserve(call.args.size());
   for (const ScriptArg& arg : call.args) {
     const std::string& text = !arg.quoted && arg.text.empty() ? arg.raw : arg.text;
-    values.push_back(Game2DScriptBinding::Value::FromText(text, arg.quoted));
+    values.push_back(Game2DScriptBinding::ValueFromText(text, arg.quoted));
   }
-  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
-  if (Game2DScriptBinding::Invoke(call.object + "." + call.method, values, &out)) {
+  Game2DScriptBinding::Value out;
+  if (Game2DScriptBinding::Call(call.object, call.method, values, out)) {
     result = WithLinePrefix(call, call.object + "." + call.method + ": " + out.ToString());
     return true;
   }
@@ -53,10 +49,11 @@ std::optional<BuiltinValue> Game2DFamilyQuery(const ModuleQuery& query) {
     values.push_back(arg.isString ? Game2DScriptBinding::Value::Text(arg.text)
                                   : Game2DScriptBinding::Value::Number(arg.number));
   }
-  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
-  const std::string name = std::string(query.object) + "." + std::string(query.method);
-  if (!Game2DScriptBinding::Invoke(name, values, &out)) return std::nullopt;
-  return out.isText ? BuiltinValue::Text(std::move(out.text)) : BuiltinValue::Number(out.number);
+  Game2DScriptBinding::Value out;
+  if (!Game2DScriptBinding::Call(std::string(query.object), std::string(query.method), values, out)) {
+    return std::nullopt;
+  }
+  return out.isString ? BuiltinValue::Text(std::move(out.text)) : BuiltinValue::Number(out.number);
 }
 
 // The Game2D methods whose answers scripts read as values.
@@ -83,11 +80,11 @@ constexpr ModuleQueryRow kTableQueries[] = {
 };
 
 constexpr auto kGame2DObjects = [] {
-  std::array<ModuleObject, std::size(kGame2DFamily)> objects{};
+  std::array<ModuleObject, std::size(Game2DScriptBinding::kBindingObjects)> objects{};
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    objects[i].name = kGame2DFamily[i];
+    objects[i].name = Game2DScriptBinding::kBindingObjects[i];
     objects[i].anyMethod = &Game2DFamilyCall;
-    if (kGame2DFamily[i] == "Table") objects[i].queries = kTableQueries;
+    if (Game2DScriptBinding::kBindingObjects[i] == "Table") objects[i].queries = kTableQueries;
   }
   objects[0].queries = kGame2DQueries;
   return objects;
@@ -132,13 +129,6 @@ constexpr ModuleFrameStep kGame2DFrameSteps[] = {
 };
 
 }  // namespace
-
-bool IsGame2DFamilyObject(std::string_view object) {
-  for (std::string_view name : kGame2DFamily) {
-    if (name == object) return true;
-  }
-  return false;
-}
 
 const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands, kGame2DFrameSteps};
 

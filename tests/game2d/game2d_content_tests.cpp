@@ -4,6 +4,8 @@
 // sounds, effect sprites and game-state requests.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -255,7 +257,7 @@ class Game2DContentTest : public ::testing::Test {
     std::vector<Game2DScriptBinding::Value> values;
     for (const std::string& arg : args) values.push_back(Game2DScriptBinding::Value::Text(arg));
     Game2DScriptBinding::Value out;
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(method, values, &out)) << method;
+    EXPECT_TRUE(CallByFullName(method, values, out)) << method;
     return static_cast<std::int32_t>(out.number);
   }
   // Every row of the schedule that falls due within `seconds`, in steps of
@@ -279,7 +281,6 @@ class Game2DContentTest : public ::testing::Test {
 };
 
 TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
-  RegisterGame2DContentMethods();
   // No "id" column: the first column names the types; a blank name is
   // skipped; a second row of a name replaces the first and both count.
   m_texts.texts["table/content_foes.csv"] = "name,hp,kind\nbat,2,\n,9,\nbat,5,trigger\nowl,1,prop\n";
@@ -316,7 +317,6 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
 }
 
 TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissingTable) {
-  RegisterGame2DContentMethods();
   m_texts.texts["table/content_stage.csv"] =
       "time,kind,type,count\n"
       "0.5,spawn,late,\n"
@@ -367,7 +367,6 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
 }
 
 TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {
-  RegisterGame2DContentMethods();
   m_texts.texts["moves/wave"] = "[move dive]\nmoveby 0 40 1\nfly away\n[move back]\nwait 1\nmoveto 1\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
   lines().clear();
@@ -397,7 +396,6 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
 }
 
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {
-  RegisterGame2DContentMethods();
   m_texts.texts["game2d/map/cave"] = "tmap 1\nsize 4 4\ncolor 0x336699\n";
   m_texts.texts["game2d/map/broken"] = "tmap 2\n";
   std::string error;
@@ -565,7 +563,6 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
 }
 
 TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {
-  RegisterGame2DContentMethods();
   m_texts.texts["table/content_value.csv"] = "time,type\n1,a\n2,b\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
   const auto answer = [](std::string_view method, const std::string& arg) -> double {

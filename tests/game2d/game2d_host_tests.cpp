@@ -4,6 +4,8 @@
 // installation that joins the host to the engine and the script registry.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -504,13 +506,12 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
 }
 
 TEST_F(Game2DHostTest, KeyAndTouchRows) {
-  RegisterGame2DKeyMethods();
   using Value = Game2DScriptBinding::Value;
   testing::MapConfigAccess access;
   host().SetConfigAccess(&access);
   Value out;
   const auto call = [&out](const std::string& name, std::vector<Value> args) {
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    EXPECT_TRUE(CallByFullName(name, args, out)) << name;
     return out.ToString();
   };
   EXPECT_EQ(call("Game2D.resetKeys", {}), "1");
@@ -659,22 +660,21 @@ TEST_F(Game2DHostTest, EventActionsFallBackToTheirPrefixAndAReturnedHitStopFreez
 }
 
 TEST_F(Game2DHostTest, OnBindsTheListInTheModesWorldAndReportsItsMessages) {
-  RegisterGame2DHostMethods();
   using Value = Game2DScriptBinding::Value;
   Value out;
   ASSERT_TRUE(host().Begin(320, 180, 60));
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("clear"), Value::Text("return; score 10")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("clear"), Value::Text("return; score 10")}, out));
   EXPECT_EQ(out.ToString(), "1");
   EXPECT_EQ(host().ShmupWorld().eventActions.at("clear").size(), 2u);
   ASSERT_NE(host().FindEventActions("clear"), nullptr);
   lines().clear();
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("x"), Value::Text("return; jump 3")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("x"), Value::Text("return; jump 3")}, out));
   EXPECT_EQ(out.ToString(), "0");
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.on: bad action: jump 3\n"});
   EXPECT_EQ(host().FindEventActions("x")->size(), 1u) << "the parsed part is bound";
 
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("goal"), Value::Text("return")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("goal"), Value::Text("return")}, out));
   EXPECT_EQ(host().PlatformHost().eventActions.count("goal"), 1u);
   EXPECT_EQ(host().ShmupWorld().eventActions.count("goal"), 0u);
 }
@@ -1253,23 +1253,23 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   host.SetPlatform(nullptr);
   using Value = Game2DScriptBinding::Value;
   Value out;
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(320), Value::Number(180), Value::Number(60),
-                                                          Value::Text("free")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "begin", {Value::Number(320), Value::Number(180), Value::Number(60),
+                                                          Value::Text("free")}, out));
   EXPECT_EQ(out.ToString(), "1");
   EXPECT_EQ(host.Mode(), kGame2DFree);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.attach", {Value::Number(5)}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "attach", {Value::Number(5)}, out));
   EXPECT_EQ(out.ToString(), "0");
   EXPECT_EQ(host.AttachedLayer(), 5);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeed", {Value::Number(77)}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeed", {Value::Number(77)}, out));
   EXPECT_EQ(host.Seed(), 77u);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(0), Value::Number(0), Value::Number(0),
-                                                          Value::Text("maze")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "begin", {Value::Number(0), Value::Number(0), Value::Number(0),
+                                                          Value::Text("maze")}, out));
   EXPECT_EQ(out.ToString(), "0");
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.end", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "end", {}, out));
   EXPECT_FALSE(host.IsActive());
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.run", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "run", {}, out));
   EXPECT_EQ(out.ToString(), "cancel");
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.resultCode", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "resultCode", {}, out));
   EXPECT_EQ(out.ToString(), "0");
   host.AttachGenreHosts(nullptr, nullptr);
   ResetGame2DLogForTest();

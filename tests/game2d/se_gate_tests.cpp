@@ -230,7 +230,6 @@ TEST_F(Game2DHostSeGateTest, WorldAndUiSoundsPassTheGateAtTheGameClock) {
 }
 
 TEST_F(Game2DHostSeGateTest, SetSeGateSetsTheDefaultOrOneNamesRule) {
-  RegisterGame2DHostMethods();
   using Value = Game2DScriptBinding::Value;
   struct Case {
     std::vector<Value> args;
@@ -245,7 +244,7 @@ TEST_F(Game2DHostSeGateTest, SetSeGateSetsTheDefaultOrOneNamesRule) {
   };
   for (const Case& c : cases) {
     Value out;
-    ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeGate", c.args, &out));
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeGate", c.args, out));
     EXPECT_EQ(out.number, 1);
     const Game2DSeGateRule& got = host().SeGate().RuleFor(c.name);
     EXPECT_EQ(got.intervalMs, c.want.intervalMs) << c.name;

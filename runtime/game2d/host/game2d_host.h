@@ -427,18 +427,4 @@ class Game2DHost final {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on,
-/// loadAtlas and addSprite in the registry of the 2D script methods.
-void RegisterGame2DHostMethods();
-/// The rows of the Game2D key configuration and touch pad methods.
-void RegisterGame2DKeyMethods();
-/// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
-void RegisterGame2DUiMethods();
-/// The rows of Game2D defineEnemiesFromTable, loadTimeline, loadMoves and
-/// loadMap.
-void RegisterGame2DContentMethods();
-/// The rows of the Table methods (load, rowCount, columnCount, findRow,
-/// getInt, getFloat, getStr) over the host's table cache.
-void RegisterGame2DTableMethods();
-
 }  // namespace torvex

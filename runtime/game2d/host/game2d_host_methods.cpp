@@ -8,6 +8,7 @@
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
 #include "runtime/game2d/host/host_method_args.h"
@@ -19,7 +20,7 @@ namespace {
 
 using Game2DValue = Game2DScriptBinding::Value;
 
-bool Game2DBeginMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DBeginMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
   const std::int32_t width = HostArgInt(args, 0, 0), height = HostArgInt(args, 1, 0), rate = HostArgInt(args, 2, 0);
   const std::string mode = HostArgText(args, 3);
@@ -37,41 +38,41 @@ bool Game2DBeginMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
   } else {
     Game2DLog("Game2D.begin: モードの言葉が違います: " + mode);
   }
-  *out = Game2DValue::Number(begun ? 1 : 0);
+  out = Game2DValue::Number(begun ? 1 : 0);
   return true;
 }
 
-bool Game2DAttachMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
-  *out = Game2DValue::Number(Game2DHost::Instance().Attach(HostArgInt(args, 0, -1)) ? 1 : 0);
+bool Game2DAttachMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
+  out = Game2DValue::Number(Game2DHost::Instance().Attach(HostArgInt(args, 0, -1)) ? 1 : 0);
   return true;
 }
 
-bool Game2DEndMethod(const std::vector<Game2DValue>& /*args*/, Game2DValue* out) {
+bool Game2DEndMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
   Game2DHost::Instance().End();
-  *out = Game2DValue::Number(0);
+  out = Game2DValue::Number(0);
   return true;
 }
 
-bool Game2DRunMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
-  *out = Game2DValue::Text(Game2DHost::Instance().Run(HostArgInt(args, 0, 0)));
+bool Game2DRunMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
+  out = Game2DValue::Text(Game2DHost::Instance().Run(HostArgInt(args, 0, 0)));
   return true;
 }
 
-bool Game2DResultCodeMethod(const std::vector<Game2DValue>& /*args*/, Game2DValue* out) {
-  *out = Game2DValue::Number(Game2DHost::Instance().ResultCode());
+bool Game2DResultCodeMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
+  out = Game2DValue::Number(Game2DHost::Instance().ResultCode());
   return true;
 }
 
-bool Game2DSetSeedMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSetSeedMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   const std::int64_t seed = HostArgWhole(args, 0, 0);
   Game2DHost::Instance().SetSeed(static_cast<std::uint64_t>(seed));
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
 // Binds an action list to an event word, in the world of the mode (whose
 // messages the script sees) and in the host's own table.
-bool Game2DOnMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DOnMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
   const std::string word = HostArgText(args, 0), actions = HostArgText(args, 1);
   bool parsed = true;
@@ -83,25 +84,25 @@ bool Game2DOnMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
   }
   host.RegisterEventActions(word, actions);
   if (!errors.empty()) Game2DLog("Game2D.on: " + errors);
-  *out = Game2DValue::Number(parsed ? 1 : 0);
+  out = Game2DValue::Number(parsed ? 1 : 0);
   return true;
 }
 
 // The sheet from its picture and definition; a failure is logged.
-bool Game2DLoadAtlasMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DLoadAtlasMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   std::string error;
   const bool loaded =
       Game2DHost::Instance().LoadAtlas(HostArgText(args, 0), HostArgText(args, 1), HostArgText(args, 2), &error);
   if (!loaded) Game2DLog("Game2D.loadAtlas: " + error);
-  *out = Game2DValue::Number(loaded ? 1 : 0);
+  out = Game2DValue::Number(loaded ? 1 : 0);
   return true;
 }
 
 // A sprite object of the free mode; outside it and on failure a line is
 // logged and the answer is 0.
-bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DAddSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
-  *out = Game2DValue::Number(0);
+  out = Game2DValue::Number(0);
   if (!host.IsActive() || host.Mode() != kGame2DFree) {
     Game2DLog("Game2D.addSprite: この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
     return true;
@@ -112,14 +113,14 @@ bool Game2DAddSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
     Game2DLog("Game2D.addSprite: " + error);
     return true;
   }
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
 // A sound-effect rule (interval ms, same-name limit, seconds of an effect
 // of unknown length) for one name, or for every other name when the name
 // is missing, empty or "*".
-bool Game2DSetSeGateMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSetSeGateMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DSeGateRule rule;
   rule.intervalMs = HostArgInt(args, 1, rule.intervalMs);
   rule.sameNameLimit = HostArgInt(args, 2, rule.sameNameLimit);
@@ -131,15 +132,15 @@ bool Game2DSetSeGateMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
   } else {
     gate.SetNamed(name, rule);
   }
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
 // The methods of the free mode's objects: outside it a line is logged and
 // the answer is 0.
-bool FreeModeRefused(const char* method, Game2DValue* out) {
+bool FreeModeRefused(const char* method, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
-  *out = Game2DValue::Number(0);
+  out = Game2DValue::Number(0);
   if (host.IsActive() && host.Mode() == kGame2DFree) return false;
   Game2DLog(std::string("Game2D.") + method +
             ": この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
@@ -151,7 +152,7 @@ bool FreeModeRefused(const char* method, Game2DValue* out) {
 std::uint32_t HostArgColour(const std::vector<Game2DValue>& args, std::size_t i, std::uint32_t fallback) {
   if (i >= args.size()) return fallback;
   double value = args[i].number;
-  if (args[i].isText) {
+  if (args[i].isString) {
     const std::string& text = args[i].text;
     std::size_t skip = text.rfind('#', 0) == 0 ? 1 : (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) ? 2 : 0;
     std::uint32_t parsed = 0;
@@ -164,7 +165,7 @@ std::uint32_t HostArgColour(const std::vector<Game2DValue>& args, std::size_t i,
   return value > 16777215.0 ? 0xFFFFFFu : static_cast<std::uint32_t>(value);
 }
 
-bool Game2DAddRectMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DAddRectMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (FreeModeRefused("addRect", out)) return true;
   std::string error;
   if (!Game2DHost::Instance().Objects().AddRect(HostArgText(args, 0), HostArgReal(args, 1, 0), HostArgReal(args, 2, 0),
@@ -174,11 +175,11 @@ bool Game2DAddRectMethod(const std::vector<Game2DValue>& args, Game2DValue* out)
     Game2DLog("Game2D.addRect: " + error);
     return true;
   }
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
-bool Game2DSetSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSetSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (FreeModeRefused("setSprite", out)) return true;
   const std::string name = HostArgText(args, 0), property = HostArgText(args, 1);
   const std::int32_t code = FreePropertyCode(property);
@@ -187,63 +188,72 @@ bool Game2DSetSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* ou
     Game2DLog("Game2D.setSprite: 変えられません: " + name + " " + property);
     return true;
   }
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
 // A missing object or an unreadable property answers 0.
-bool Game2DSpriteMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (FreeModeRefused("sprite", out)) return true;
   float value = 0;
   if (!Game2DHost::Instance().Objects().GetValue(HostArgText(args, 0), FreePropertyCode(HostArgText(args, 1)),
                                                  &value)) {
     value = 0;
   }
-  *out = Game2DValue::Number(value);
+  out = Game2DValue::Number(value);
   return true;
 }
 
-bool Game2DSetResultMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSetResultMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost::Instance().SetResult(HostArgText(args, 0));
-  *out = Game2DValue::Number(1);
+  out = Game2DValue::Number(1);
   return true;
 }
 
-bool Game2DElapsedMethod(const std::vector<Game2DValue>& /*args*/, Game2DValue* out) {
+bool Game2DElapsedMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
-  *out = Game2DValue::Number(host.IsActive() ? host.ElapsedSeconds() : 0);
+  out = Game2DValue::Number(host.IsActive() ? host.ElapsedSeconds() : 0);
   return true;
 }
 
 // Starts (or, with an empty name, stops) the falling weather; a failure is
 // logged.
-bool Game2DSetWeatherMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
+bool Game2DSetWeatherMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
   std::string error;
   const bool set = Game2DHost::Instance().SetWeather(HostArgText(args, 0), &error);
   if (!set) Game2DLog("Game2D.setWeather: " + error);
-  *out = Game2DValue::Number(set ? 1 : 0);
+  out = Game2DValue::Number(set ? 1 : 0);
   return true;
 }
 
 }  // namespace
 
-void RegisterGame2DHostMethods() {
-  Game2DScriptBinding::Register("Game2D.begin", &Game2DBeginMethod);
-  Game2DScriptBinding::Register("Game2D.attach", &Game2DAttachMethod);
-  Game2DScriptBinding::Register("Game2D.end", &Game2DEndMethod);
-  Game2DScriptBinding::Register("Game2D.run", &Game2DRunMethod);
-  Game2DScriptBinding::Register("Game2D.resultCode", &Game2DResultCodeMethod);
-  Game2DScriptBinding::Register("Game2D.setSeed", &Game2DSetSeedMethod);
-  Game2DScriptBinding::Register("Game2D.on", &Game2DOnMethod);
-  Game2DScriptBinding::Register("Game2D.loadAtlas", &Game2DLoadAtlasMethod);
-  Game2DScriptBinding::Register("Game2D.addSprite", &Game2DAddSpriteMethod);
-  Game2DScriptBinding::Register("Game2D.setSeGate", &Game2DSetSeGateMethod);
-  Game2DScriptBinding::Register("Game2D.setWeather", &Game2DSetWeatherMethod);
-  Game2DScriptBinding::Register("Game2D.addRect", &Game2DAddRectMethod);
-  Game2DScriptBinding::Register("Game2D.setSprite", &Game2DSetSpriteMethod);
-  Game2DScriptBinding::Register("Game2D.sprite", &Game2DSpriteMethod);
-  Game2DScriptBinding::Register("Game2D.setResult", &Game2DSetResultMethod);
-  Game2DScriptBinding::Register("Game2D.elapsed", &Game2DElapsedMethod);
+std::span<const Game2DMethodRow> Game2DStartRunRows() {
+  static constexpr Game2DMethodRow kRows[] = {
+    {"begin", &Game2DBeginMethod},
+    {"attach", &Game2DAttachMethod},
+    {"end", &Game2DEndMethod},
+    {"run", &Game2DRunMethod},
+    {"resultCode", &Game2DResultCodeMethod},
+    {"setSeed", &Game2DSetSeedMethod},
+    {"on", &Game2DOnMethod},
+    {"loadAtlas", &Game2DLoadAtlasMethod},
+    {"setSeGate", &Game2DSetSeGateMethod},
+    {"setWeather", &Game2DSetWeatherMethod},
+    {"setResult", &Game2DSetResultMethod},
+    {"elapsed", &Game2DElapsedMethod},
+  };
+  return kRows;
+}
+
+std::span<const Game2DMethodRow> Game2DFreeObjectRows() {
+  static constexpr Game2DMethodRow kRows[] = {
+    {"addSprite", &Game2DAddSpriteMethod},
+    {"addRect", &Game2DAddRectMethod},
+    {"setSprite", &Game2DSetSpriteMethod},
+    {"sprite", &Game2DSpriteMethod},
+  };
+  return kRows;
 }
 
 }  // namespace torvex
