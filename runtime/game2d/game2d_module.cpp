@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,53 +39,12 @@ bool Game2DFamilyCall(ApiCall& c) {
   return false;
 }
 
-// An expression call handed to the registry, so that its answer becomes
-// the expression's value; no value when nothing registered answers.
-std::optional<BuiltinValue> Game2DFamilyQuery(const ModuleQuery& query) {
-  std::vector<Game2DScriptBinding::Value> values;
-  values.reserve(query.Count());
-  for (const ModuleQueryArg& arg : query.args) {
-    values.push_back(arg.isString ? Game2DScriptBinding::Value::Text(arg.text)
-                                  : Game2DScriptBinding::Value::Number(arg.number));
-  }
-  Game2DScriptBinding::Value out;
-  if (!Game2DScriptBinding::Call(std::string(query.object), std::string(query.method), values, out)) {
-    return std::nullopt;
-  }
-  return out.isString ? BuiltinValue::Text(std::move(out.text)) : BuiltinValue::Number(out.number);
-}
-
-// The Game2D methods whose answers scripts read as values.
-constexpr ModuleQueryRow kGame2DQueries[] = {
-    {"getKey", Game2DFamilyQuery},        {"setKey", Game2DFamilyQuery},
-    {"keyName", Game2DFamilyQuery},       {"resetKeys", Game2DFamilyQuery},
-    {"loadKeys", Game2DFamilyQuery},      {"saveKeys", Game2DFamilyQuery},
-    {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
-    {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
-    {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
-    {"on", Game2DFamilyQuery},            {"setWeather", Game2DFamilyQuery},
-    {"addRect", Game2DFamilyQuery},       {"setSprite", Game2DFamilyQuery},
-    {"sprite", Game2DFamilyQuery},        {"setResult", Game2DFamilyQuery},
-    {"elapsed", Game2DFamilyQuery},       {"defineEnemiesFromTable", Game2DFamilyQuery},
-    {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
-    {"loadMap", Game2DFamilyQuery},
-};
-
-// The Table methods, all read as values.
-constexpr ModuleQueryRow kTableQueries[] = {
-    {"load", Game2DFamilyQuery},   {"rowCount", Game2DFamilyQuery}, {"columnCount", Game2DFamilyQuery},
-    {"findRow", Game2DFamilyQuery}, {"getInt", Game2DFamilyQuery},   {"getFloat", Game2DFamilyQuery},
-    {"getStr", Game2DFamilyQuery},
-};
-
 constexpr auto kGame2DObjects = [] {
   std::array<ModuleObject, std::size(Game2DScriptBinding::kBindingObjects)> objects{};
   for (std::size_t i = 0; i < objects.size(); ++i) {
     objects[i].name = Game2DScriptBinding::kBindingObjects[i];
     objects[i].anyMethod = &Game2DFamilyCall;
-    if (Game2DScriptBinding::kBindingObjects[i] == "Table") objects[i].queries = kTableQueries;
   }
-  objects[0].queries = kGame2DQueries;
   return objects;
 }();
 

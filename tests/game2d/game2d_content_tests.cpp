@@ -18,7 +18,6 @@
 #include "game2d/picture_platform_stub.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_log.h"
-#include "runtime/game2d/game2d_module.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
@@ -565,16 +564,10 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
 TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {
   m_texts.texts["table/content_value.csv"] = "time,type\n1,a\n2,b\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
-  const auto answer = [](std::string_view method, const std::string& arg) -> double {
-    for (const ModuleQueryRow& row : kGame2DModule.objects[0].queries) {
-      if (row.method != method) continue;
-      ModuleQueryArg text;
-      text.isString = true;
-      text.text = arg;
-      const std::optional<BuiltinValue> value = row.fn(ModuleQuery{"Game2D", method, std::span(&text, 1)});
-      return value ? value->number : -100;
-    }
-    return -200;  // no row: the expression would not see the answer
+  const auto answer = [](const std::string& method, const std::string& arg) -> double {
+    Game2DScriptBinding::Value out;
+    if (!Game2DScriptBinding::Call("Game2D", method, {Game2DScriptBinding::Value::Text(arg)}, out)) return -200;
+    return out.isString ? -100 : out.number;  // the expression reads a number
   };
   EXPECT_EQ(answer("loadTimeline", "content_value.csv"), 2);
   EXPECT_EQ(answer("defineEnemiesFromTable", "content_value.csv"), 2);
