@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1273,6 +1274,94 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   EXPECT_EQ(out.ToString(), "0");
   host.AttachGenreHosts(nullptr, nullptr);
   ResetGame2DLogForTest();
+}
+
+// The start, run and event methods over the host, called by full name.
+TEST_F(Game2DHostTest, StartMethodsChooseTheModeAndKeepTheirDefaults) {
+  using Value = Game2DScriptBinding::Value;
+  const auto call = [](const char* method, std::vector<Value> args) {
+    Value out = Value::Text("unset");
+    EXPECT_TRUE(Game2DScriptBinding::Call("Game2D", method, args, out)) << method;
+    return out;
+  };
+  EXPECT_EQ(call("worldKind", {}).ToString(), "");
+  EXPECT_TRUE(call("worldKind", {}).isString);
+  EXPECT_EQ(call("isAvailable", {}).number, 1);
+  EXPECT_EQ(call("begin", {Value::Number(0), Value::Number(0), Value::Number(60), Value::Text("PLATFORM")}).number, 1);
+  EXPECT_EQ(host().Mode(), kGame2DPlatform);
+  EXPECT_EQ(host().Width(), 1280);
+  EXPECT_EQ(host().Height(), 720);
+  EXPECT_EQ(call("worldKind", {}).text, "platform");
+  EXPECT_EQ(call("begin", {Value::Number(320), Value::Number(180), Value::Number(60), Value::Text("free")}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "free");
+  EXPECT_EQ(call("isActive", {}).number, 1);
+  EXPECT_EQ(call("end", {}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "");
+  EXPECT_EQ(call("isActive", {}).number, 0);
+  EXPECT_EQ(call("begin", {Value::Number(320), Value::Number(180)}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "shmup") << "no mode word starts the shoot-'em-up";
+  lines().clear();
+  const Value unknown = call("begin", {Value::Number(320), Value::Number(180), Value::Number(60), Value::Text("Boss")});
+  EXPECT_FALSE(unknown.isString);
+  EXPECT_EQ(unknown.number, 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.begin: 知らない 2D のモードの種類です（\"shmup\"・"
+                                              "\"platform\"・\"rpg\"・\"tactics\"・\"free\"）: boss\n"});
+  EXPECT_EQ(call("setResult", {Value::Text("clear")}).number, 1);
+  EXPECT_EQ(call("lastResult", {}).text, "clear");
+  EXPECT_EQ(call("resultCode", {}).number, 1);
+  EXPECT_FALSE(call("resultCode", {}).isString);
+}
+
+TEST_F(Game2DHostTest, SetSeedTakesTheWholeAbsoluteValueWithinSixtyFourBits) {
+  using Value = Game2DScriptBinding::Value;
+  struct Case {
+    Value seed;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {Value::Number(-5), 5},
+      {Value::Number(7.9), 7},
+      {Value::Number(std::nan("")), 0},
+      {Value::Number(-std::numeric_limits<double>::infinity()), 0},
+      {Value::Number(18446744073709551616.0), std::numeric_limits<std::uint64_t>::max()},
+      {Value::Number(1e300), std::numeric_limits<std::uint64_t>::max()},
+      {Value::Number(9007199254740993.0), 9007199254740992u},
+      {Value::Text("12px"), 12},
+      {Value::Text("px"), 0},
+  };
+  for (const Case& c : cases) {
+    host().SetSeed(99);
+    Value out;
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeed", {c.seed}, out));
+    EXPECT_EQ(out.number, 1);
+    EXPECT_EQ(host().Seed(), c.want) << c.seed.ToString();
+  }
+}
+
+TEST_F(Game2DHostTest, SetSavePolicyReadsTheWordAndStoresItsCode) {
+  using Value = Game2DScriptBinding::Value;
+  struct Case {
+    const char* word;
+    double answer;
+    std::int32_t stored;
+  };
+  const Case cases[] = {{" Field ", 1, 3}, {"phase", 1, 4}, {"SCENE", 1, 5}, {"", 1, 0},
+                        {"none", 1, 1},    {"forever", 0, 1}};
+  for (const Case& c : cases) {
+    Value out;
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text(c.word)}, out));
+    EXPECT_EQ(out.number, c.answer) << c.word;
+    EXPECT_EQ(host().PlatformHost().savePolicy, c.stored) << c.word;
+  }
+  EXPECT_EQ(lines().back(), "[Game2D] Game2D.setSavePolicy: 知らない方針です（\"none\" / \"checkpoint\" / \"field\" / "
+                            "\"default\"）: forever\n");
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  Value out;
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text("checkpoint")}, out));
+  EXPECT_EQ(host().FreeSavePolicy(), 2);
+  EXPECT_EQ(host().PlatformHost().savePolicy, 1) << "the free mode keeps its own";
+  host().PlatformHost().savePolicy = 0;
+  host().SetFreeSavePolicy(0);
 }
 
 }  // namespace

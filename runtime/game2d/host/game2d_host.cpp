@@ -841,6 +841,12 @@ std::int32_t Game2DHost::AttachedLayer() const { return m_impl->attachedLayer; }
 game2d::IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
 game2d::IGame2DSePlayer* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
 Game2DSeGate& Game2DHost::SeGate() { return m_impl->seGate; }
+bool Game2DHost::PreloadSe(const std::string& alias, const std::string& file) {
+  m_impl->seGate.SetPlayer(m_impl->sePlayer);
+  return m_impl->seGate.Define(alias, file);
+}
+std::int32_t Game2DHost::FreeSavePolicy() const { return m_impl->freeSavePolicy; }
+void Game2DHost::SetFreeSavePolicy(std::int32_t code) { m_impl->freeSavePolicy = code; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }

@@ -345,6 +345,13 @@ class Game2DHost final {
   /// The gate every sound of the host passes through; its default rule
   /// serves the names without one of their own.
   Game2DSeGate& SeGate();
+  /// Defines the sound alias for the file and preloads it through the gate
+  /// (which first gets the current player); false when the player refuses.
+  bool PreloadSe(const std::string& alias, const std::string& file);
+  /// The save-policy code of the free mode (that of the other modes but RPG
+  /// and tactics is the platform host's).
+  std::int32_t FreeSavePolicy() const;
+  void SetFreeSavePolicy(std::int32_t code);
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
