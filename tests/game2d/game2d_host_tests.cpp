@@ -1364,5 +1364,34 @@ TEST_F(Game2DHostTest, SetSavePolicyReadsTheWordAndStoresItsCode) {
   host().SetFreeSavePolicy(0);
 }
 
+TEST_F(Game2DHostTest, DisplayMethodsResampleASheetAndSavesFollowThePolicy) {
+  using Value = Game2DScriptBinding::Value;
+  const auto call = [](const char* method, std::vector<Value> args) {
+    Value out;
+    EXPECT_TRUE(Game2DScriptBinding::Call("Game2D", method, args, out)) << method;
+    return out.number;
+  };
+  EXPECT_EQ(call("canSave", {}), 1) << "no game: saves are free";
+  m_platform.images = {{"ship.png", {16, 8}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("ship", "ship.png", "", &error)) << error;
+  ScriptedBatch& batch = *m_platform.batches.back();
+  ASSERT_FALSE(batch.created.empty());
+  const int old_texture = batch.created.back().id;
+  EXPECT_EQ(call("setFilter", {Value::Text("ship"), Value::Number(1)}), 1);
+  EXPECT_TRUE(batch.created.back().point);
+  EXPECT_EQ(batch.events.back(), "create " + std::to_string(old_texture + 1));
+  EXPECT_EQ(call("setFilter", {Value::Text("ship"), Value::Number(2)}), 1);
+  EXPECT_FALSE(batch.created.back().point) << "any mode but 1 is smooth";
+  EXPECT_EQ(call("setFilter", {Value::Text("Ship"), Value::Number(1)}), 0) << "sheet names are exact";
+  EXPECT_EQ(call("setPixelScale", {Value::Number(0)}), 1);
+  EXPECT_EQ(call("setSavePolicy", {Value::Text("none")}), 1);
+  EXPECT_EQ(call("canSave", {}), 0);
+  EXPECT_EQ(call("setSavePolicy", {Value::Text("field")}), 1);
+  EXPECT_EQ(call("canSave", {}), 1);
+  host().PlatformHost().savePolicy = 0;
+}
+
 }  // namespace
 }  // namespace torvex

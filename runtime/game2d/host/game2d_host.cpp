@@ -703,6 +703,29 @@ UiInputState Game2DHost::TakeNavInput(double dt, bool built_already, bool input_
   return nav;
 }
 
+bool Game2DHost::SetFilter(const std::string& name, std::int32_t mode) {
+  return m_impl->sheets.SetFilter(name, mode, m_impl->spriteBatch.get());
+}
+
+bool Game2DHost::SetPixelScale(std::int32_t scale) {
+  const std::int32_t wanted = scale < 1 ? 1 : scale;
+  if (m_impl->spriteBatch && !m_impl->spriteBatch->SetScale(wanted)) return false;
+  m_impl->pixelScale = wanted;
+  return true;
+}
+
+bool Game2DCanSave(bool /*asking*/) {
+  Game2DHost& host = Game2DHost::Instance();
+  if (!host.IsActive()) return true;
+  constexpr std::int32_t kPolicyNone = 1;
+  switch (host.Mode()) {
+    case kGame2DFree: return host.FreeSavePolicy() != kPolicyNone;
+    case kGame2DShmup:
+    case kGame2DPlatform: return host.PlatformHost().savePolicy != kPolicyNone;
+    default: return true;
+  }
+}
+
 bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                            std::string* error) {
   Impl& s = *m_impl;

@@ -290,6 +290,12 @@ class Game2DHost final {
   /// picture and its definition; false with the error text.
   bool LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                  std::string* error);
+  /// The loaded sheet's sampling: point for mode 1, smooth for any other;
+  /// false when no sheet has the name.
+  bool SetFilter(const std::string& name, std::int32_t mode);
+  /// Pixel scale of the picture (below 1: 1); false with the old one kept
+  /// when the sprite batch refuses it.
+  bool SetPixelScale(std::int32_t scale);
   /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
   std::int32_t FindSheetFrame(const std::string& reference) const;
   std::int32_t SheetCount() const;
@@ -433,5 +439,10 @@ class Game2DHost final {
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+/// Whether a save may be taken now (`asking`: a save is asked for): always
+/// outside a 2D game; in one, not under the save policy "none" of its mode
+/// (the RPG and tactics modes keep no policy here yet).
+bool Game2DCanSave(bool asking);
 
 }  // namespace torvex

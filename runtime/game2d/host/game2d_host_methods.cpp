@@ -270,6 +270,19 @@ bool Game2DSetPlayfieldMethod(const std::string& fullName, const std::vector<Gam
   return out.SetNumber(1);
 }
 
+bool Game2DCanSaveMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
+  return out.SetBool(Game2DCanSave(true));
+}
+
+bool Game2DSetPixelScaleMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args,
+                               Game2DValue& out) {
+  return out.SetBool(Game2DHost::Instance().SetPixelScale(ArgInt(args, 0, 1)));
+}
+
+bool Game2DSetFilterMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
+  return out.SetBool(Game2DHost::Instance().SetFilter(ArgString(args, 0, ""), ArgInt(args, 1, 0)));
+}
+
 bool Game2DSetPauseScreenMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args,
                                 Game2DValue& out) {
   Game2DHost::Instance().SetPauseScreen(ArgString(args, 0, ""), ArgInt(args, 1, 0));
@@ -403,6 +416,9 @@ std::span<const Game2DMethodRow> Game2DStartRunRows() {
       {"setLagMode", &Game2DSetLagModeMethod},
       {"setPlayfield", &Game2DSetPlayfieldMethod},
       {"setPauseScreen", &Game2DSetPauseScreenMethod},
+      {"canSave", &Game2DCanSaveMethod},
+      {"setPixelScale", &Game2DSetPixelScaleMethod},
+      {"setFilter", &Game2DSetFilterMethod},
       {"setWeather", &Game2DSetWeatherMethod},
   };
   return kRows;
