@@ -18,7 +18,7 @@
 namespace torvex {
 namespace {
 
-using Game2DScriptBinding::Value;
+using Value = Game2DScriptBinding::Value;
 
 // One table of conversions, run under the process's locale and again under
 // a German one.
