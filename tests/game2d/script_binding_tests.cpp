@@ -151,5 +151,45 @@ TEST(Game2DScriptBindingRegistry, TheModeGuardWarnsOncePerNameAndAnswersZero) {
   Game2DScriptBinding::ResetModeGuardForTest();
 }
 
+// What the RPG and tactics modes were handed: short name and arguments.
+std::vector<std::string>& ForwardedCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+bool RecordForward(const char* shortName, const std::string& fullName, const std::vector<Value>& args, Value& out) {
+  std::string call = std::string(shortName) + " " + fullName;
+  for (const Value& arg : args) call += (arg.isString ? " s=" : " n=") + arg.ToString();
+  ForwardedCalls().push_back(call);
+  return out.SetNumber(7);
+}
+
+TEST(Game2DScriptBindingRegistry, SharedMethodsGoToTheActiveRpgOrTacticsMode) {
+  const Game2DScriptBinding::FamilyHooks before = Game2DScriptBinding::InstalledFamilyHooks();
+  Game2DScriptBinding::FamilyHooks hooks;
+  hooks.rpgForward = &RecordForward;
+  hooks.tacticsForward = &RecordForward;
+  Game2DScriptBinding::InstallFamilyHooks(hooks);
+  ForwardedCalls().clear();
+  Game2DHost& host = Game2DHost::Instance();
+  Value out;
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DRpg));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text(" Scene ")}, out));
+  EXPECT_EQ(out.number, 7) << "the forward's answer";
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeed", {Value::Number(-9)}, out));
+  EXPECT_EQ(host.Seed(), 9u) << "the host is seeded first";
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DTactics));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text("phase")}, out));
+  Value refused = Value::Text("x");
+  EXPECT_FALSE(Game2DScriptBinding::ForwardToTactics("elapsed", "Game2D.elapsed", {}, refused));
+  EXPECT_EQ(refused.number, 0) << "tactics serves the map queries and setSavePolicy only";
+  EXPECT_FALSE(refused.isString);
+  EXPECT_EQ(ForwardedCalls(), (std::vector<std::string>{"setSavePolicy Game2D.setSavePolicy n=5",
+                                                        "setSeed Game2D.setSeed n=-9",
+                                                        "setSavePolicy Game2D.setSavePolicy n=4"}));
+  host.End();
+  Game2DScriptBinding::InstallFamilyHooks(before);
+}
+
 }  // namespace
 }  // namespace torvex
