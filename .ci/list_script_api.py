@@ -354,7 +354,7 @@ def reached_methods(index, rel, handler, obj, known):
 
 def registry_family(index):
     """[(object, [methods])] of the 2D family: the names an Is...FamilyObject
-    test holds, with the methods registered for them from paired tables of
+    or Is...BindingObject test holds, with the methods registered for them from paired tables of
     object names and spaced method names."""
     objects = []
     for tables in index.tables.values():
@@ -362,7 +362,7 @@ def registry_family(index):
             if "string_view" not in table.element or not all(len(r) == 1 for r in table.rows):
                 continue
             for name, _params, body, _s, _e in index.src.functions(table.rel):
-                if re.fullmatch(r"Is\w*FamilyObject", name.split("::")[-1]) and re.search(
+                if re.fullmatch(r"Is\w*(?:Family|Binding)Object", name.split("::")[-1]) and re.search(
                         r"\b%s\b" % table.name, body):
                     objects.extend(literal(r[0]) for r in table.rows)
     registered = {}

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +19,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::string_view kGame2DFamily[] = {"Game2D",  "Table",  "GameState", "Rpg",   "Tactics",
-                                              "Grid",    "List",   "Puzzle",    "Cards", "Defense",
-                                              "Dungeon", "Rhythm", "Explore",   "Idle",  "Physics2D"};
-
 // "Object.method" with the arguments read as the registry's values; the
 // answer, or the unknown method text when nothing registered answers.
 bool Game2DFamilyCall(ApiCall& c) {
@@ -33,10 +28,10 @@ bool Game2DFamilyCall(ApiCall& c) {
   values.reserve(call.args.size());
   for (const ScriptArg& arg : call.args) {
     const std::string& text = !arg.quoted && arg.text.empty() ? arg.raw : arg.text;
-    values.push_back(Game2DScriptBinding::Value::FromText(text, arg.quoted));
+    values.push_back(Game2DScriptBinding::ValueFromText(text, arg.quoted));
   }
-  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
-  if (Game2DScriptBinding::Invoke(call.object + "." + call.method, values, &out)) {
+  Game2DScriptBinding::Value out;
+  if (Game2DScriptBinding::Call(call.object, call.method, values, out)) {
     result = WithLinePrefix(call, call.object + "." + call.method + ": " + out.ToString());
     return true;
   }
@@ -44,52 +39,12 @@ bool Game2DFamilyCall(ApiCall& c) {
   return false;
 }
 
-// An expression call handed to the registry, so that its answer becomes
-// the expression's value; no value when nothing registered answers.
-std::optional<BuiltinValue> Game2DFamilyQuery(const ModuleQuery& query) {
-  std::vector<Game2DScriptBinding::Value> values;
-  values.reserve(query.Count());
-  for (const ModuleQueryArg& arg : query.args) {
-    values.push_back(arg.isString ? Game2DScriptBinding::Value::Text(arg.text)
-                                  : Game2DScriptBinding::Value::Number(arg.number));
-  }
-  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
-  const std::string name = std::string(query.object) + "." + std::string(query.method);
-  if (!Game2DScriptBinding::Invoke(name, values, &out)) return std::nullopt;
-  return out.isText ? BuiltinValue::Text(std::move(out.text)) : BuiltinValue::Number(out.number);
-}
-
-// The Game2D methods whose answers scripts read as values.
-constexpr ModuleQueryRow kGame2DQueries[] = {
-    {"getKey", Game2DFamilyQuery},        {"setKey", Game2DFamilyQuery},
-    {"keyName", Game2DFamilyQuery},       {"resetKeys", Game2DFamilyQuery},
-    {"loadKeys", Game2DFamilyQuery},      {"saveKeys", Game2DFamilyQuery},
-    {"captureKey", Game2DFamilyQuery},    {"setTouchPad", Game2DFamilyQuery},
-    {"setTouchStick", Game2DFamilyQuery}, {"addTouchButton", Game2DFamilyQuery},
-    {"clearTouchButtons", Game2DFamilyQuery}, {"run", Game2DFamilyQuery},
-    {"on", Game2DFamilyQuery},            {"setWeather", Game2DFamilyQuery},
-    {"addRect", Game2DFamilyQuery},       {"setSprite", Game2DFamilyQuery},
-    {"sprite", Game2DFamilyQuery},        {"setResult", Game2DFamilyQuery},
-    {"elapsed", Game2DFamilyQuery},       {"defineEnemiesFromTable", Game2DFamilyQuery},
-    {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
-    {"loadMap", Game2DFamilyQuery},
-};
-
-// The Table methods, all read as values.
-constexpr ModuleQueryRow kTableQueries[] = {
-    {"load", Game2DFamilyQuery},   {"rowCount", Game2DFamilyQuery}, {"columnCount", Game2DFamilyQuery},
-    {"findRow", Game2DFamilyQuery}, {"getInt", Game2DFamilyQuery},   {"getFloat", Game2DFamilyQuery},
-    {"getStr", Game2DFamilyQuery},
-};
-
 constexpr auto kGame2DObjects = [] {
-  std::array<ModuleObject, std::size(kGame2DFamily)> objects{};
+  std::array<ModuleObject, std::size(Game2DScriptBinding::kBindingObjects)> objects{};
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    objects[i].name = kGame2DFamily[i];
+    objects[i].name = Game2DScriptBinding::kBindingObjects[i];
     objects[i].anyMethod = &Game2DFamilyCall;
-    if (kGame2DFamily[i] == "Table") objects[i].queries = kTableQueries;
   }
-  objects[0].queries = kGame2DQueries;
   return objects;
 }();
 
@@ -132,13 +87,6 @@ constexpr ModuleFrameStep kGame2DFrameSteps[] = {
 };
 
 }  // namespace
-
-bool IsGame2DFamilyObject(std::string_view object) {
-  for (std::string_view name : kGame2DFamily) {
-    if (name == object) return true;
-  }
-  return false;
-}
 
 const SubsystemModule kGame2DModule = {"game2d", kGame2DObjects, kGame2DCommands, kGame2DFrameSteps};
 

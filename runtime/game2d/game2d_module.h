@@ -10,7 +10,4 @@ namespace torvex {
 
 extern const SubsystemModule kGame2DModule;
 
-/// True for the object names of the 2D game family.
-bool IsGame2DFamilyObject(std::string_view object);
-
 }  // namespace torvex

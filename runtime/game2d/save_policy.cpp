@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/text.h"
 #include "runtime/core/diag_log.h"
 
 namespace torvex {
@@ -20,6 +21,22 @@ std::vector<std::string>& LoggedRefusals() {
 }
 
 }  // namespace
+
+bool ParseSavePolicy(std::string_view word, std::int32_t* code) {
+  static constexpr std::string_view kPolicies[] = {"default", "none", "checkpoint", "field", "phase", "scene"};
+  const std::string lower = AsciiToLower(Trim(word));
+  if (lower.empty()) {
+    *code = 0;
+    return true;
+  }
+  for (std::size_t i = 0; i < std::size(kPolicies); ++i) {
+    if (lower == kPolicies[i]) {
+      *code = static_cast<std::int32_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
 
 void SetSavePolicyProbes(SavePolicyProbes probes) {
   Probes() = std::move(probes);

@@ -3,8 +3,10 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace torvex {
 
@@ -17,6 +19,11 @@ struct SavePolicyProbes {
   std::function<bool(bool* allowed, std::string* policy)> modePolicy;
 };
 void SetSavePolicyProbes(SavePolicyProbes probes);
+
+/// The save-policy word of a 2D game (blanks, tabs, CR and LF trimmed,
+/// any case): "none" 1, "checkpoint" 2, "field" 3, "phase" 4, "scene" 5,
+/// "default" or nothing 0; false for any other word.
+bool ParseSavePolicy(std::string_view word, std::int32_t* code);
 
 /// `text` names the save in the log lines (null: "セーブ"). A refusal by the
 /// mode's policy is logged once per text.

@@ -138,10 +138,6 @@ GenreStepInput StepInputOf(const Game2DStepInput* input) {
 
 }  // namespace
 
-Game2DScriptBinding::Value MakeStringValue(std::string text) {
-  return Game2DScriptBinding::Value::Text(std::move(text));
-}
-
 void RegisterGenreSaveChunks() {
   (void)kGenreChunksRegistered;
   RegisterGenreSaveChunk(kCardsChunkTag, &CardsChunkReady, &ReplayCardsChunk);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/genre_method_names.h"
 #include "runtime/plugins/genre_save_chunks.h"
 
@@ -26,9 +25,6 @@ inline constexpr std::uint32_t kDefenseChunkTag = GenreChunkTagOf("TDF1");
 inline constexpr std::uint32_t kDungeonChunkTag = GenreChunkTagOf("DGN1");
 inline constexpr std::uint32_t kPhysics2DChunkTag = GenreChunkTagOf("PHY1");
 inline constexpr std::uint32_t kPuzzleChunkTag = GenreChunkTagOf("PZL1");
-
-/// A text value of the script bindings (number 0).
-Game2DScriptBinding::Value MakeStringValue(std::string text);
 
 /// Registers the five genre chunks with their ready predicates and readers
 /// (done once while the program starts; again after a test removed one).

@@ -4,7 +4,6 @@
 
 #include "plugin/include/kasgenre2d.h"
 #include "runtime/game2d/game2d_log.h"
-#include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 
 namespace torvex {
@@ -20,38 +19,53 @@ std::array<bool, kGenreKinds>& MissingNoticeGiven() {
   return given;
 }
 
-bool AnswerWithoutPlugin(Genre genre, const std::string& full_name, Game2DScriptBinding::Value* out) {
+bool AnswerWithoutPlugin(Genre genre, const std::string& full_name, Game2DScriptBinding::Value& out) {
   bool& given = MissingNoticeGiven()[static_cast<std::size_t>(genre)];
   if (full_name != "Physics2D.isAvailable" && !given) {
     given = true;
     Game2DLog(full_name + ": この版のエンジンでは使えません（kasgenre2d.dll を読めません）");
   }
-  *out = Game2DScriptBinding::Value::Number(0);
-  return true;
+  return out.SetNumber(0);
 }
 
 }  // namespace
 
-void RegisterGenreMethods(Genre genre) {
-  const std::string prefix = std::string(GenreObjectName(genre)) + ".";
-  for (const std::string& name : GenreMethodNames(genre)) {
-    std::string full_name = prefix + name;
-    Game2DScriptBinding::Register(full_name, [genre, full_name](const std::vector<Game2DScriptBinding::Value>& args,
-                                                                Game2DScriptBinding::Value* out) {
-      return CallGenreMethod(genre, full_name, args, out);
-    });
-  }
+namespace {
+
+// The one forwarding handler of each genre namespace.
+template <Genre kGenre>
+bool GenreNamespaceHandler(const std::string& fullName, const std::vector<Game2DScriptBinding::Value>& args,
+                           Game2DScriptBinding::Value& out) {
+  return CallGenreMethod(kGenre, fullName, args, out);
 }
 
-void RegisterGenreScriptObjects() {
-  for (Genre genre : {Genre::kPuzzle, Genre::kCards, Genre::kDefense, Genre::kDungeon, Genre::kRhythm,
-                      Genre::kExplore, Genre::kIdle, Genre::kPhysics2D}) {
-    RegisterGenreMethods(genre);
+struct GenreNamespace {
+  Genre genre;
+  Game2DScriptBinding::Handler handler;
+};
+
+constexpr GenreNamespace kGenreNamespaces[] = {
+    {Genre::kPuzzle, &GenreNamespaceHandler<Genre::kPuzzle>},
+    {Genre::kCards, &GenreNamespaceHandler<Genre::kCards>},
+    {Genre::kDefense, &GenreNamespaceHandler<Genre::kDefense>},
+    {Genre::kDungeon, &GenreNamespaceHandler<Genre::kDungeon>},
+    {Genre::kRhythm, &GenreNamespaceHandler<Genre::kRhythm>},
+    {Genre::kExplore, &GenreNamespaceHandler<Genre::kExplore>},
+    {Genre::kIdle, &GenreNamespaceHandler<Genre::kIdle>},
+    {Genre::kPhysics2D, &GenreNamespaceHandler<Genre::kPhysics2D>},
+};
+
+}  // namespace
+
+void AddGenreNamespaceRows(Game2DScriptBinding::Registry& registry) {
+  for (const GenreNamespace& space : kGenreNamespaces) {
+    const std::string prefix = std::string(GenreObjectName(space.genre)) + ".";
+    for (const std::string& name : GenreMethodNames(space.genre)) registry.Insert(prefix + name, space.handler);
   }
 }
 
 bool CallGenreMethod(Genre genre, const std::string& full_name, const std::vector<Game2DScriptBinding::Value>& args,
-                     Game2DScriptBinding::Value* out) {
+                     Game2DScriptBinding::Value& out) {
   const GenreFunctionTable* table = LoadedGenreTable(genre);
   if (table == nullptr) return AnswerWithoutPlugin(genre, full_name, out);
 
@@ -60,9 +74,9 @@ bool CallGenreMethod(Genre genre, const std::string& full_name, const std::vecto
       full_name.compare(0, prefix.size(), prefix) == 0 ? full_name.substr(prefix.size()) : full_name;
   std::vector<GenreValue> values(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
-    values[i].kind = args[i].isText ? 1 : 0;
-    values[i].number = args[i].isText ? 0 : args[i].number;
-    values[i].text = args[i].isText ? args[i].text.c_str() : nullptr;
+    values[i].kind = args[i].isString ? 1 : 0;
+    values[i].number = args[i].isString ? 0 : args[i].number;
+    values[i].text = args[i].isString ? args[i].text.c_str() : nullptr;
   }
   GenreValue result{};
   const auto call = GenreEntry<GenreCallMethodFn>(table, kCallEntries[static_cast<std::size_t>(genre)]);
@@ -70,9 +84,7 @@ bool CallGenreMethod(Genre genre, const std::string& full_name, const std::vecto
            &result) == 0) {
     return false;
   }
-  *out = result.kind != 0 ? MakeStringValue(result.text == nullptr ? "" : result.text)
-                          : Game2DScriptBinding::Value::Number(result.number);
-  return true;
+  return result.kind != 0 ? out.SetString(result.text == nullptr ? "" : result.text) : out.SetNumber(result.number);
 }
 
 void ResetGenreScriptNoticesForTest() { MissingNoticeGiven().fill(false); }

@@ -1,6 +1,6 @@
 // The script objects Cards, Defense, Dungeon, Explore, Idle, Physics2D,
 // Puzzle and Rhythm: every name of their fixed method lists is registered in
-// the 2D script bindings with one handler per object that binds the genre
+// the 2D script registry with one handler per object that binds the genre
 // plug-in on demand and forwards the call to the genre's call entry by
 // name. Without the plug-in every method answers 0 and each object says so
 // once in the Game2D log. Main thread only.
@@ -14,14 +14,13 @@
 
 namespace torvex {
 
-/// Registers "Object." + name for every name of the genre's list, in order.
-void RegisterGenreMethods(Genre genre);
-/// The eight registrations in the bindings' order: Puzzle, Cards, Defense,
-/// Dungeon, Rhythm, Explore, Idle, Physics2D.
-void RegisterGenreScriptObjects();
+/// Inserts "Object." + name for every name of each genre's list, the
+/// objects in the registry's order: Puzzle, Cards, Defense, Dungeon, Rhythm,
+/// Explore, Idle, Physics2D.
+void AddGenreNamespaceRows(Game2DScriptBinding::Registry& registry);
 /// The handler of one genre object: false when the plug-in refused the call.
 bool CallGenreMethod(Genre genre, const std::string& full_name, const std::vector<Game2DScriptBinding::Value>& args,
-                     Game2DScriptBinding::Value* out);
+                     Game2DScriptBinding::Value& out);
 
 /// Tests: every object may log its missing-plug-in line again.
 void ResetGenreScriptNoticesForTest();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/system_script_engine.h"
@@ -87,10 +88,36 @@ TScriptValue StandInEmptyText(const QueryCall& call) {
   return MakeString(std::string());
 }
 
+namespace {
+
+// A method of the 2D script registry: script strings go in as texts, every
+// other value as its number; the answer comes back as it is, a number as a
+// number. An unknown method leaves undefined and one error line.
+bool AnswerBindingCall(const std::string& object, const std::string& method, const ValueList& args,
+                       std::int64_t line, std::string& output, TScriptValue* result) {
+  std::vector<Game2DScriptBinding::Value> values;
+  values.reserve(args.size());
+  for (const TScriptValue& arg : args) {
+    values.push_back(arg.tag == ValueTag::String ? Game2DScriptBinding::Value::Text(arg.text())
+                                                 : Game2DScriptBinding::Value::Number(ValueToNumber(arg)));
+  }
+  Game2DScriptBinding::Value out;
+  if (!Game2DScriptBinding::Call(object, method, values, out)) {
+    output += "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method + "\n";
+    *result = TScriptValue();
+    return true;
+  }
+  *result = out.isString ? MakeString(std::move(out.text)) : MakeNumber(out.number);
+  return true;
+}
+
+}  // namespace
+
 bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& receiver, const std::string& method,
                        const ValueList& args, std::int64_t line, std::string& output, TScriptValue* result) {
   static const QueryIndex index;
   std::string object = receiver.text();
+  if (Game2DScriptBinding::IsBindingObject(object)) return AnswerBindingCall(object, method, args, line, output, result);
   std::string name = method;
   const std::vector<const QueryEntry*>* entries = index.Find(object, name);
   if (!entries) entries = index.Find(object, "*");  // objects that take any method

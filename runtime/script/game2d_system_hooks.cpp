@@ -7,9 +7,12 @@
 #include "runtime/core/work_key.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/genre_script_handlers.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
+#include "runtime/plugins/genre_script_methods.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_engine.h"
@@ -89,6 +92,17 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
   return negative ? -value : value;
 }
 
+void InstallGame2DScriptFamilies() {
+  Game2DScriptBinding::FamilyHooks hooks;
+  hooks.rpgRows = &RpgScriptHandlers::AddRows;
+  hooks.genreRows = &AddGenreNamespaceRows;
+  hooks.rpgBegin = &RpgScriptHandlers::Begin;
+  hooks.tacticsBegin = &TacticsScriptHandlers::Begin;
+  hooks.rpgForward = &RpgScriptHandlers::Forward;
+  hooks.tacticsForward = &TacticsScriptHandlers::Forward;
+  Game2DScriptBinding::InstallFamilyHooks(hooks);
+}
+
 void InstallGame2DHostHooks() {
   Game2DHost& host = Game2DHost::Instance();
   host.SetTextSource(&Game2DSystemHooks::GetTextSource());
@@ -103,11 +117,7 @@ void InstallGame2DHostHooks() {
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;
-    RegisterGame2DHostMethods();
-    RegisterGame2DKeyMethods();
-    RegisterGame2DUiMethods();
-    RegisterGame2DContentMethods();
-    RegisterGame2DTableMethods();
+    InstallGame2DScriptFamilies();
     // The bindings the player saved, read once for the process.
     host.LoadKeys();
   }

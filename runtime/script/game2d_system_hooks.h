@@ -40,9 +40,12 @@ std::int64_t ReadIdleWallShiftTestSwitch();
 
 /// Done for every interpreter the full language builds, before any 2D game
 /// is played: hands the 2D game host its data text source, configuration
-/// access, platform and the RPG and tactics hosts, enters the host's Game2D
-/// methods in the 2D registry (once) and gives the idle genre its wall-clock
+/// access, platform and the RPG and tactics hosts, hands the 2D script
+/// registry its RPG, tactics and genre families (once) and gives the idle genre its wall-clock
 /// shift. What it installs is process-wide and is simply installed again.
 void InstallGame2DHostHooks();
+/// The RPG, tactics and genre plug-in families and the two modes' begin and
+/// forward handlers, installed into the 2D script registry.
+void InstallGame2DScriptFamilies();
 
 }  // namespace torvex

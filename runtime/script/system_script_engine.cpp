@@ -451,11 +451,6 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter, const SubsystemM
   InstallGame2DHostHooks();
   // The 2D family's lines go to the script debug log from here on.
   SetGame2DLogSink([](const char* line) { DebugLog(line); });
-  static bool genre_objects_registered = false;
-  if (!genre_objects_registered) {
-    genre_objects_registered = true;
-    RegisterGenreScriptObjects();
-  }
   auto enter = [&interpreter](std::string_view name) {
     if (name.find('.') != std::string_view::npos) return;  // "Sound.BGM" is reached through Sound
     std::string object(name);

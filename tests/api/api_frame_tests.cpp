@@ -14,6 +14,7 @@
 #include "runtime/dialogs/update/update_check.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/genre_script_methods.h"
+#include "runtime/script/game2d_system_hooks.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/effects/masks/layer_script_objects.h"
@@ -182,29 +183,36 @@ TEST_F(Frame, SimpleModeReachesTheDottedObjectsOfTheChain) {
 TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
   EXPECT_FALSE(Call("Game2D", "nosuch", {}, 6));
   EXPECT_EQ(m_result, "[Line 6] Unknown Game2D method: nosuch");
-  std::vector<Game2DScriptBinding::Value> received;
-  Game2DScriptBinding::Register("Table.count",
-                                [&received](const std::vector<Game2DScriptBinding::Value>& args,
-                                            Game2DScriptBinding::Value* out) {
-                                  received = args;
-                                  *out = Game2DScriptBinding::Value::Number(3);
-                                  return true;
-                                });
+  static std::vector<Game2DScriptBinding::Value> received;
+  Game2DScriptBinding::Registry::Instance().Insert(
+      "Table.count", [](const std::string&, const std::vector<Game2DScriptBinding::Value>& args,
+                        Game2DScriptBinding::Value& out) {
+        received = args;
+        return out.SetNumber(3);
+      });
   EXPECT_TRUE(Call("Table", "count", {Arg("12"), Arg(" +12.5", false), Arg("x1", false), Arg("1x", false)}, 2));
   EXPECT_EQ(m_result, "[Line 2] Table.count: 3");
   ASSERT_EQ(received.size(), 4u);
-  EXPECT_TRUE(received[0].isText);  // quoted stays text
-  EXPECT_FALSE(received[1].isText);
+  EXPECT_TRUE(received[0].isString);  // quoted stays text
+  EXPECT_FALSE(received[1].isString);
   EXPECT_EQ(received[1].number, 12.5);
-  EXPECT_TRUE(received[2].isText);
-  EXPECT_TRUE(received[3].isText);
-  Game2DScriptBinding::Register("Table.count", nullptr);
+  EXPECT_TRUE(received[2].isString);
+  EXPECT_TRUE(received[3].isString);
+  // Names are exact, and an empty text answer still ends with the colon.
+  EXPECT_FALSE(Call("Game2D", "Begin", {Arg("640", false)}, 3));
+  EXPECT_EQ(m_result, "[Line 3] Unknown Game2D method: Begin");
+  Game2DScriptBinding::Registry::Instance().Insert(
+      "Table.none", [](const std::string&, const std::vector<Game2DScriptBinding::Value>&,
+                       Game2DScriptBinding::Value& out) { return out.SetString(""); });
+  EXPECT_TRUE(Call("Table", "none", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] Table.none: ");
+  Game2DScriptBinding::Registry::ResetForTest();
 }
 
 // The genre objects answer from their fixed lists; without the genre plug-in
 // every listed method answers 0.
 TEST_F(Frame, GenreObjectsAnswerTheirListedMethods) {
-  RegisterGenreScriptObjects();
+  InstallGame2DScriptFamilies();
   EXPECT_FALSE(Call("Cards", "isAvailable", {}, 4));
   EXPECT_EQ(m_result, "[Line 4] Unknown Cards method: isAvailable");
   EXPECT_TRUE(Call("Physics2D", "isAvailable", {}, 5));

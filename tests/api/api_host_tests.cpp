@@ -54,10 +54,6 @@ TEST(TextHelpers, OpeningBracketsAndScreenSizeKeys) {
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
   }
-  std::vector<Game2DScriptBinding::Value> values = {Game2DScriptBinding::Value::Text("a"),
-                                                    Game2DScriptBinding::Value::Number(2.5)};
-  EXPECT_EQ(ScriptArgString(values, 1), "2.5");
-  EXPECT_EQ(ScriptArgString(values, 5), "");
 }
 
 TEST(Geometry, DropAreasAndPresetClamps) {

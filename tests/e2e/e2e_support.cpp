@@ -250,6 +250,13 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
 }
 
+void CallGame2DTestsFromOpening(const fs::path& game) {
+  ASSERT_TRUE(WriteWholeFile((game / "script/system/G2DSimple.txt").string(),
+                             "Game2D.Begin(640, 360)\nSystem.log(\"G2DSimple: after Begin\")\n"));
+  InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n",
+              "sysscript G2DSimple\nsysscript G2DTest\n");
+}
+
 fs::path LayOutSampleGame(const fs::path& work) {
   fs::remove_all(work);
   const fs::path game = work / "game";

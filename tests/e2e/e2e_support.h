@@ -81,6 +81,10 @@ std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
+/// The opening of `game` calls, after its first line, a Simple-mode system
+/// script G2DSimple whose Game2D.Begin (capital B) is no method and which
+/// then logs "G2DSimple: after Begin", and then the sample's G2DTest.
+void CallGame2DTestsFromOpening(const std::filesystem::path& game);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

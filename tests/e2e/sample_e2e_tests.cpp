@@ -712,21 +712,27 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 }
 
 // The sample with the 2D test script called from the opening after its
-// first line: a free 320 x 180 game opens with a sprite batch on the display
-// device, puts its picture on layer 5, runs until its half-second time-out
-// with the message window hidden (shown again after the run) and ends, and
-// the script names the potion of the sample's item table on a message line,
-// all logged in order.
+// first line: a Simple-mode line Game2D.Begin before it is no method (no
+// game begins and the script goes on); then a free 640 x 360 game opens
+// with a sprite batch on the display device, puts its picture on layer 5,
+// runs until its half-second time-out with the message window hidden (shown
+// again after the run), the script logs the run's word and its result code
+// (a number), the game ends, and the script names the potion of the
+// sample's item table on a message line, all logged in order.
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
+  e2e::CallGame2DTestsFromOpening(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
+  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
                            "[Game2D] run の終わり: timeout（", "[Game2D] end\n", "表示: \"きずぐすりは 30 円です。\""});
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] begin "), 1u) << "Game2D.Begin began nothing";
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] G2DSimple: after Begin\n", "[Script] G2DTest: timeout 0\n"});
   EXPECT_EQ(log.find("表を読めません"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] end\n"), 1u);
   EXPECT_EQ(log.find("まだ描けないので"), std::string::npos) << "the first frame drawn at attach is on the layer";

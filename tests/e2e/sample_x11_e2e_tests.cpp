@@ -707,8 +707,7 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
-  e2e::InsertAfter(work / "game" / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n",
-                   "sysscript G2DTest\n");
+  e2e::CallGame2DTestsFromOpening(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
                                             window_manager, 300));
   const ImageBgra ship = e2e::LoadCapture(work / "captures", "g2d-sprite");

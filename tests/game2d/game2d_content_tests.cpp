@@ -4,6 +4,8 @@
 // sounds, effect sprites and game-state requests.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,7 +18,6 @@
 #include "game2d/picture_platform_stub.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/game2d/game2d_log.h"
-#include "runtime/game2d/game2d_module.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
@@ -255,7 +256,7 @@ class Game2DContentTest : public ::testing::Test {
     std::vector<Game2DScriptBinding::Value> values;
     for (const std::string& arg : args) values.push_back(Game2DScriptBinding::Value::Text(arg));
     Game2DScriptBinding::Value out;
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(method, values, &out)) << method;
+    EXPECT_TRUE(CallByFullName(method, values, out)) << method;
     return static_cast<std::int32_t>(out.number);
   }
   // Every row of the schedule that falls due within `seconds`, in steps of
@@ -279,7 +280,6 @@ class Game2DContentTest : public ::testing::Test {
 };
 
 TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
-  RegisterGame2DContentMethods();
   // No "id" column: the first column names the types; a blank name is
   // skipped; a second row of a name replaces the first and both count.
   m_texts.texts["table/content_foes.csv"] = "name,hp,kind\nbat,2,\n,9,\nbat,5,trigger\nowl,1,prop\n";
@@ -316,7 +316,6 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
 }
 
 TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissingTable) {
-  RegisterGame2DContentMethods();
   m_texts.texts["table/content_stage.csv"] =
       "time,kind,type,count\n"
       "0.5,spawn,late,\n"
@@ -367,7 +366,6 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
 }
 
 TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {
-  RegisterGame2DContentMethods();
   m_texts.texts["moves/wave"] = "[move dive]\nmoveby 0 40 1\nfly away\n[move back]\nwait 1\nmoveto 1\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
   lines().clear();
@@ -397,7 +395,6 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
 }
 
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {
-  RegisterGame2DContentMethods();
   m_texts.texts["game2d/map/cave"] = "tmap 1\nsize 4 4\ncolor 0x336699\n";
   m_texts.texts["game2d/map/broken"] = "tmap 2\n";
   std::string error;
@@ -565,19 +562,12 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
 }
 
 TEST_F(Game2DContentTest, ExpressionsReadTheContentCallsAnswers) {
-  RegisterGame2DContentMethods();
   m_texts.texts["table/content_value.csv"] = "time,type\n1,a\n2,b\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
-  const auto answer = [](std::string_view method, const std::string& arg) -> double {
-    for (const ModuleQueryRow& row : kGame2DModule.objects[0].queries) {
-      if (row.method != method) continue;
-      ModuleQueryArg text;
-      text.isString = true;
-      text.text = arg;
-      const std::optional<BuiltinValue> value = row.fn(ModuleQuery{"Game2D", method, std::span(&text, 1)});
-      return value ? value->number : -100;
-    }
-    return -200;  // no row: the expression would not see the answer
+  const auto answer = [](const std::string& method, const std::string& arg) -> double {
+    Game2DScriptBinding::Value out;
+    if (!Game2DScriptBinding::Call("Game2D", method, {Game2DScriptBinding::Value::Text(arg)}, out)) return -200;
+    return out.isString ? -100 : out.number;  // the expression reads a number
   };
   EXPECT_EQ(answer("loadTimeline", "content_value.csv"), 2);
   EXPECT_EQ(answer("defineEnemiesFromTable", "content_value.csv"), 2);

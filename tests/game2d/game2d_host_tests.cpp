@@ -4,9 +4,12 @@
 // installation that joins the host to the engine and the script registry.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -510,13 +513,12 @@ TEST_F(Game2DHostTest, RunStartsTheActionsAfreshAndBeginAndEndLayOutThePad) {
 }
 
 TEST_F(Game2DHostTest, KeyAndTouchRows) {
-  RegisterGame2DKeyMethods();
   using Value = Game2DScriptBinding::Value;
   testing::MapConfigAccess access;
   host().SetConfigAccess(&access);
   Value out;
   const auto call = [&out](const std::string& name, std::vector<Value> args) {
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    EXPECT_TRUE(CallByFullName(name, args, out)) << name;
     return out.ToString();
   };
   EXPECT_EQ(call("Game2D.resetKeys", {}), "1");
@@ -665,22 +667,21 @@ TEST_F(Game2DHostTest, EventActionsFallBackToTheirPrefixAndAReturnedHitStopFreez
 }
 
 TEST_F(Game2DHostTest, OnBindsTheListInTheModesWorldAndReportsItsMessages) {
-  RegisterGame2DHostMethods();
   using Value = Game2DScriptBinding::Value;
   Value out;
   ASSERT_TRUE(host().Begin(320, 180, 60));
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("clear"), Value::Text("return; score 10")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("clear"), Value::Text("return; score 10")}, out));
   EXPECT_EQ(out.ToString(), "1");
   EXPECT_EQ(host().ShmupWorld().eventActions.at("clear").size(), 2u);
   ASSERT_NE(host().FindEventActions("clear"), nullptr);
   lines().clear();
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("x"), Value::Text("return; jump 3")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("x"), Value::Text("return; jump 3")}, out));
   EXPECT_EQ(out.ToString(), "0");
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.on: bad action: jump 3\n"});
   EXPECT_EQ(host().FindEventActions("x")->size(), 1u) << "the parsed part is bound";
 
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.on", {Value::Text("goal"), Value::Text("return")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("goal"), Value::Text("return")}, out));
   EXPECT_EQ(host().PlatformHost().eventActions.count("goal"), 1u);
   EXPECT_EQ(host().ShmupWorld().eventActions.count("goal"), 0u);
 }
@@ -1510,26 +1511,143 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   host.SetPlatform(nullptr);
   using Value = Game2DScriptBinding::Value;
   Value out;
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(320), Value::Number(180), Value::Number(60),
-                                                          Value::Text("free")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "begin", {Value::Number(320), Value::Number(180), Value::Number(60),
+                                                          Value::Text("free")}, out));
   EXPECT_EQ(out.ToString(), "1");
   EXPECT_EQ(host.Mode(), kGame2DFree);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.attach", {Value::Number(5)}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "attach", {Value::Number(5)}, out));
   EXPECT_EQ(out.ToString(), "0");
   EXPECT_EQ(host.AttachedLayer(), 5);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeed", {Value::Number(77)}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeed", {Value::Number(77)}, out));
   EXPECT_EQ(host.Seed(), 77u);
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.begin", {Value::Number(0), Value::Number(0), Value::Number(0),
-                                                          Value::Text("maze")}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "begin", {Value::Number(0), Value::Number(0), Value::Number(0),
+                                                          Value::Text("maze")}, out));
   EXPECT_EQ(out.ToString(), "0");
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.end", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "end", {}, out));
   EXPECT_FALSE(host.IsActive());
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.run", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "run", {}, out));
   EXPECT_EQ(out.ToString(), "cancel");
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.resultCode", {}, &out));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "resultCode", {}, out));
   EXPECT_EQ(out.ToString(), "0");
   host.AttachGenreHosts(nullptr, nullptr);
   ResetGame2DLogForTest();
+}
+
+// The start, run and event methods over the host, called by full name.
+TEST_F(Game2DHostTest, StartMethodsChooseTheModeAndKeepTheirDefaults) {
+  using Value = Game2DScriptBinding::Value;
+  const auto call = [](const char* method, std::vector<Value> args) {
+    Value out = Value::Text("unset");
+    EXPECT_TRUE(Game2DScriptBinding::Call("Game2D", method, args, out)) << method;
+    return out;
+  };
+  EXPECT_EQ(call("worldKind", {}).ToString(), "");
+  EXPECT_TRUE(call("worldKind", {}).isString);
+  EXPECT_EQ(call("isAvailable", {}).number, 1);
+  EXPECT_EQ(call("begin", {Value::Number(0), Value::Number(0), Value::Number(60), Value::Text("PLATFORM")}).number, 1);
+  EXPECT_EQ(host().Mode(), kGame2DPlatform);
+  EXPECT_EQ(host().Width(), 1280);
+  EXPECT_EQ(host().Height(), 720);
+  EXPECT_EQ(call("worldKind", {}).text, "platform");
+  EXPECT_EQ(call("begin", {Value::Number(320), Value::Number(180), Value::Number(60), Value::Text("free")}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "free");
+  EXPECT_EQ(call("isActive", {}).number, 1);
+  EXPECT_EQ(call("end", {}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "");
+  EXPECT_EQ(call("isActive", {}).number, 0);
+  EXPECT_EQ(call("begin", {Value::Number(320), Value::Number(180)}).number, 1);
+  EXPECT_EQ(call("worldKind", {}).text, "shmup") << "no mode word starts the shoot-'em-up";
+  lines().clear();
+  const Value unknown = call("begin", {Value::Number(320), Value::Number(180), Value::Number(60), Value::Text("Boss")});
+  EXPECT_FALSE(unknown.isString);
+  EXPECT_EQ(unknown.number, 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.begin: 知らない 2D のモードの種類です（\"shmup\"・"
+                                              "\"platform\"・\"rpg\"・\"tactics\"・\"free\"）: boss\n"});
+  EXPECT_EQ(call("setResult", {Value::Text("clear")}).number, 1);
+  EXPECT_EQ(call("lastResult", {}).text, "clear");
+  EXPECT_EQ(call("resultCode", {}).number, 1);
+  EXPECT_FALSE(call("resultCode", {}).isString);
+}
+
+TEST_F(Game2DHostTest, SetSeedTakesTheWholeAbsoluteValueWithinSixtyFourBits) {
+  using Value = Game2DScriptBinding::Value;
+  struct Case {
+    Value seed;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {Value::Number(-5), 5},
+      {Value::Number(7.9), 7},
+      {Value::Number(std::nan("")), 0},
+      {Value::Number(-std::numeric_limits<double>::infinity()), 0},
+      {Value::Number(18446744073709551616.0), std::numeric_limits<std::uint64_t>::max()},
+      {Value::Number(1e300), std::numeric_limits<std::uint64_t>::max()},
+      {Value::Number(9007199254740993.0), 9007199254740992u},
+      {Value::Text("12px"), 12},
+      {Value::Text("px"), 0},
+  };
+  for (const Case& c : cases) {
+    host().SetSeed(99);
+    Value out;
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeed", {c.seed}, out));
+    EXPECT_EQ(out.number, 1);
+    EXPECT_EQ(host().Seed(), c.want) << c.seed.ToString();
+  }
+}
+
+TEST_F(Game2DHostTest, SetSavePolicyReadsTheWordAndStoresItsCode) {
+  using Value = Game2DScriptBinding::Value;
+  struct Case {
+    const char* word;
+    double answer;
+    std::int32_t stored;
+  };
+  const Case cases[] = {{" Field ", 1, 3}, {"phase", 1, 4}, {"SCENE", 1, 5}, {"", 1, 0},
+                        {"none", 1, 1},    {"forever", 0, 1}};
+  for (const Case& c : cases) {
+    Value out;
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text(c.word)}, out));
+    EXPECT_EQ(out.number, c.answer) << c.word;
+    EXPECT_EQ(host().PlatformHost().savePolicy, c.stored) << c.word;
+  }
+  EXPECT_EQ(lines().back(), "[Game2D] Game2D.setSavePolicy: 知らない方針です（\"none\" / \"checkpoint\" / \"field\" / "
+                            "\"default\"）: forever\n");
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  Value out;
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text("checkpoint")}, out));
+  EXPECT_EQ(host().FreeSavePolicy(), 2);
+  EXPECT_EQ(host().PlatformHost().savePolicy, 1) << "the free mode keeps its own";
+  host().PlatformHost().savePolicy = 0;
+  host().SetFreeSavePolicy(0);
+}
+
+TEST_F(Game2DHostTest, DisplayMethodsResampleASheetAndSavesFollowThePolicy) {
+  using Value = Game2DScriptBinding::Value;
+  const auto call = [](const char* method, std::vector<Value> args) {
+    Value out;
+    EXPECT_TRUE(Game2DScriptBinding::Call("Game2D", method, args, out)) << method;
+    return out.number;
+  };
+  EXPECT_EQ(call("canSave", {}), 1) << "no game: saves are free";
+  m_platform.images = {{"ship.png", {16, 8}}};
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("ship", "ship.png", "", &error)) << error;
+  ScriptedBatch& batch = *m_platform.batches.back();
+  ASSERT_FALSE(batch.created.empty());
+  const int old_texture = batch.created.back().id;
+  EXPECT_EQ(call("setFilter", {Value::Text("ship"), Value::Number(1)}), 1);
+  EXPECT_TRUE(batch.created.back().point);
+  EXPECT_EQ(batch.events.back(), "create " + std::to_string(old_texture + 1));
+  EXPECT_EQ(call("setFilter", {Value::Text("ship"), Value::Number(2)}), 1);
+  EXPECT_FALSE(batch.created.back().point) << "any mode but 1 is smooth";
+  EXPECT_EQ(call("setFilter", {Value::Text("Ship"), Value::Number(1)}), 0) << "sheet names are exact";
+  EXPECT_EQ(call("setPixelScale", {Value::Number(0)}), 1);
+  EXPECT_EQ(call("setSavePolicy", {Value::Text("none")}), 1);
+  EXPECT_EQ(call("canSave", {}), 0);
+  EXPECT_EQ(call("setSavePolicy", {Value::Text("field")}), 1);
+  EXPECT_EQ(call("canSave", {}), 1);
+  host().PlatformHost().savePolicy = 0;
 }
 
 }  // namespace

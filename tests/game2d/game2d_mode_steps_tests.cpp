@@ -3,6 +3,8 @@
 // and the weather (its settings lookup, its view and its drawing).
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -532,11 +534,10 @@ TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
 }
 
 TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
-  RegisterGame2DHostMethods();
   using Value = Game2DScriptBinding::Value;
   Value out;
   const auto call = [&out](const std::string& name, const std::vector<Value>& args) {
-    EXPECT_TRUE(Game2DScriptBinding::Invoke("Game2D." + name, args, &out)) << name;
+    EXPECT_TRUE(CallByFullName("Game2D." + name, args, out)) << name;
     return out.ToString();
   };
   EXPECT_EQ(call("setWeather", {Value::Text(" snow ")}), "0");

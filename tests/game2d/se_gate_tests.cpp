@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
@@ -26,8 +27,13 @@ class GateRecordingPlayer final : public game2d::IGame2DSePlayer {
   std::int32_t unloads = 0;
   bool refuseVoices = false;
   std::int32_t nextHandle = 1;
+  std::map<std::string, std::string> defined;  // name -> file
 
-  bool Define(const std::string& name, const std::string& file) override { return !name.empty() && !file.empty(); }
+  bool Define(const std::string& name, const std::string& file) override {
+    if (name.empty() || file.empty()) return false;
+    defined[name] = file;
+    return true;
+  }
   bool Play(const std::string& name, float volume, float pan) override { return PlayVoice(name, volume, pan) >= 0; }
   void UnloadAll() override { ++unloads; }
   std::int32_t PlayVoice(const std::string& name, float, float) override {
@@ -230,7 +236,6 @@ TEST_F(Game2DHostSeGateTest, WorldAndUiSoundsPassTheGateAtTheGameClock) {
 }
 
 TEST_F(Game2DHostSeGateTest, SetSeGateSetsTheDefaultOrOneNamesRule) {
-  RegisterGame2DHostMethods();
   using Value = Game2DScriptBinding::Value;
   struct Case {
     std::vector<Value> args;
@@ -245,7 +250,7 @@ TEST_F(Game2DHostSeGateTest, SetSeGateSetsTheDefaultOrOneNamesRule) {
   };
   for (const Case& c : cases) {
     Value out;
-    ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeGate", c.args, &out));
+    ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeGate", c.args, out));
     EXPECT_EQ(out.number, 1);
     const Game2DSeGateRule& got = host().SeGate().RuleFor(c.name);
     EXPECT_EQ(got.intervalMs, c.want.intervalMs) << c.name;
@@ -255,6 +260,33 @@ TEST_F(Game2DHostSeGateTest, SetSeGateSetsTheDefaultOrOneNamesRule) {
     EXPECT_EQ(got.perInstantLimit, c.want.perInstantLimit) << c.name;
   }
   EXPECT_EQ(host().SeGate().DefaultRule().intervalMs, 20) << "a named rule leaves the default";
+}
+
+std::vector<std::string>& PreloadLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(Game2DHostSeGateTest, PreloadSeDefinesTheAliasWithItsFileOrItself) {
+  using Value = Game2DScriptBinding::Value;
+  SetGame2DLogSink([](const char* line) { PreloadLogLines().emplace_back(line); });
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  PreloadLogLines().clear();
+  m_platform.se.lengths["coin"] = 0.5f;
+  Value out;
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "preloadSe", {Value::Text("coin")}, out));
+  EXPECT_EQ(out.number, 1);
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "preloadSe", {Value::Text("hit"), Value::Text("se/hit.ogg")}, out));
+  EXPECT_EQ(m_platform.se.defined, (std::map<std::string, std::string>{{"coin", "coin"}, {"hit", "se/hit.ogg"}}));
+  // The gate counts the effect's length: a second voice 0.4 s on still sounds.
+  host().SeGate().SetNamed("coin", GateRule(0, 1, 0.05f, 64, 1));
+  EXPECT_TRUE(host().SeGate().PlayDefault("coin", 10.0, 1, 0));
+  EXPECT_FALSE(host().SeGate().PlayDefault("coin", 10.4, 1, 0));
+  EXPECT_TRUE(PreloadLogLines().empty());
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "preloadSe", {Value::Text("miss"), Value::Text("")}, out));
+  EXPECT_EQ(out.number, 0);
+  EXPECT_EQ(PreloadLogLines(), std::vector<std::string>{"[Game2D] Game2D.preloadSe: 先読みできません: \n"});
+  ResetGame2DLogForTest();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // fallbacks and the lines logged for a table that cannot be loaded.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -41,7 +43,6 @@ class TableMethods : public ::testing::Test {
   void SetUp() override {
     SetGame2DLogSink([](const char* line) { TableLogLines().emplace_back(line); });
     TableLogLines().clear();
-    RegisterGame2DTableMethods();
     Game2DHost::Instance().SetTextSource(&m_files);
   }
   void TearDown() override {
@@ -50,7 +51,7 @@ class TableMethods : public ::testing::Test {
   }
   static Value Call(const std::string& name, const std::vector<Value>& args) {
     Value out = Value::Number(-99);
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    EXPECT_TRUE(CallByFullName(name, args, out)) << name;
     return out;
   }
   static Value T(const char* text) { return Value::Text(text); }
@@ -67,7 +68,7 @@ TEST_F(TableMethods, LoadCountsAndKeepsTheFirstContent) {
   m_files.files["table/tm_items"] = "id\nother\n";
   EXPECT_EQ(Call("Table.load", {T("tm_items")}).number, 1);
   const Value name = Call("Table.getStr", {T("tm_items"), T("potion"), T("name")});
-  EXPECT_TRUE(name.isText);
+  EXPECT_TRUE(name.isString);
   EXPECT_EQ(name.text, "きずぐすり");
   EXPECT_EQ(m_files.reads, 1) << "a loaded table is not read again";
   EXPECT_TRUE(TableLogLines().empty());
@@ -108,7 +109,7 @@ TEST_F(TableMethods, RowsAndColumnsByIndexOrByText) {
     SCOPED_TRACE(std::string(c.method) + " " + (c.args.size() > 1 ? c.args[1].ToString() : "") + " " +
                  (c.args.size() > 2 ? c.args[2].ToString() : ""));
     const Value out = Call(c.method, c.args);
-    EXPECT_EQ(out.isText, c.expected.isText);
+    EXPECT_EQ(out.isString, c.expected.isString);
     EXPECT_EQ(out.ToString(), c.expected.ToString());
   }
   EXPECT_TRUE(TableLogLines().empty()) << TableLogLines().front();
@@ -120,7 +121,7 @@ TEST_F(TableMethods, AMissingTableAnswersNothingAndLogsEveryCall) {
   EXPECT_EQ(Call("Table.columnCount", {T("tm_missing")}).number, 0);
   EXPECT_EQ(Call("Table.findRow", {T("tm_missing"), T("a")}).number, -1);
   const Value text = Call("Table.getStr", {T("tm_missing"), N(0), N(0)});
-  EXPECT_TRUE(text.isText);
+  EXPECT_TRUE(text.isString);
   EXPECT_EQ(text.text, "");
   EXPECT_EQ(Call("Table.load", {}).number, 0);
   m_files.files["table/tm_broken"] = "id,\"name\nx\n";

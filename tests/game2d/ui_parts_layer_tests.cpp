@@ -2,6 +2,8 @@
 // button, fades and wipes, the notice and gauges.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -303,13 +305,12 @@ TEST(Game2DHostUiParts, StepStoresAnswersAndEndForgetsCanvases) {
 
 // The script rows reach the host's layer with their defaults and readers.
 TEST(Game2DUiMethods, RowsDriveTheHostLayer) {
-  RegisterGame2DUiMethods();
   Game2DUiPartsLayer& layer = Game2DHost::Instance().UiLayer();
   layer.Reset();
   using V = Game2DScriptBinding::Value;
   const auto call = [](const std::string& name, std::vector<V> args) {
     V out;
-    EXPECT_TRUE(Game2DScriptBinding::Invoke(name, args, &out)) << name;
+    EXPECT_TRUE(CallByFullName(name, args, out)) << name;
     return out.ToString();
   };
   EXPECT_EQ(call("Game2D.addGauge", {V::Text("hp"), V::Number(4), V::Number(8)}), "1");

@@ -2,6 +2,8 @@
 // loader against stand-in genre plug-ins and the host callback table.
 #include <gtest/gtest.h>
 
+#include "tests/game2d/call_by_full_name.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -280,14 +282,21 @@ TEST_F(GenrePluginTest, HostMessagesWaitForDebugModeSixteenAtMost) {
 
 using Value = Game2DScriptBinding::Value;
 
+// The registry with the genre namespaces among its families.
+void InstallGenreNamespaceRows() {
+  Game2DScriptBinding::FamilyHooks hooks = Game2DScriptBinding::InstalledFamilyHooks();
+  hooks.genreRows = &AddGenreNamespaceRows;
+  Game2DScriptBinding::InstallFamilyHooks(hooks);
+}
+
 class GenreCallsTest : public GenrePluginTest {
  protected:
   void SetUp() override {
     GenrePluginTest::SetUp();
     ResetGenreScriptNoticesForTest();
+    InstallGenreNamespaceRows();
     ClearPendingGenreChunks();
     RegisterGenreSaveChunks();
-    RegisterGenreScriptObjects();
     m_clock.SetUs(1'000'000);
   }
   void TearDown() override {
@@ -320,7 +329,7 @@ class GenreCallsTest : public GenrePluginTest {
         answer, kind, number, text, text == nullptr ? 1 : 0);
   }
   static bool Call(const std::string& name, const std::vector<Value>& args, Value* out) {
-    return Game2DScriptBinding::Invoke(name, args, out);
+    return CallByFullName(name, args, *out);
   }
   static std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
   static std::string Held(const char* tag) {
@@ -335,16 +344,16 @@ TEST(GenreScriptObjects, ListsAreRegisteredUnderTheirObjects) {
       {Genre::kCards, 30}, {Genre::kDefense, 33},   {Genre::kDungeon, 40}, {Genre::kExplore, 31},
       {Genre::kIdle, 35},  {Genre::kPhysics2D, 61}, {Genre::kPuzzle, 30},  {Genre::kRhythm, 34}};
   for (const auto& [genre, count] : counts) EXPECT_EQ(GenreMethodNames(genre).size(), count) << GenreObjectName(genre);
-  RegisterGenreScriptObjects();
+  InstallGenreNamespaceRows();
   Value out;
-  EXPECT_FALSE(Game2DScriptBinding::Invoke("Cards.isAvailable", {}, &out)) << "only Physics2D lists isAvailable";
-  EXPECT_FALSE(Game2DScriptBinding::Invoke("Dungeon.nope", {}, &out));
+  EXPECT_FALSE(Game2DScriptBinding::Call("Cards", "isAvailable", {}, out)) << "only Physics2D lists isAvailable";
+  EXPECT_FALSE(Game2DScriptBinding::Call("Dungeon", "nope", {}, out));
 }
 
 TEST_F(GenreCallsTest, WithoutThePluginEachObjectSaysSoOnceAndAnswersZero) {
   Value out = Value::Text("x");
   EXPECT_TRUE(Call("Physics2D.isAvailable", {}, &out));
-  EXPECT_FALSE(out.isText);
+  EXPECT_FALSE(out.isString);
   EXPECT_EQ(out.number, 0);
   for (const char* name : {"Dungeon.begin", "Dungeon.floor", "Physics2D.begin"}) {
     out = Value::Text("x");
@@ -369,12 +378,12 @@ TEST_F(GenreCallsTest, ArgumentsAndResultsCrossAsGenreValues) {
 
   // The dispatcher turns quoted script arguments into texts, the rest into
   // numbers when they read as one.
-  ASSERT_TRUE(Call("Cards.setDeck", {Value::FromText("12", true), Value::FromText("12", false)}, &out));
+  ASSERT_TRUE(Call("Cards.setDeck", {Game2DScriptBinding::ValueFromText("12", true), Game2DScriptBinding::ValueFromText("12", false)}, &out));
   EXPECT_EQ(TakeLog(), "Cards.call setDeck count=2 args=set [1 0 \"12\"] [0 12 null]\n");
 
   SetCallResult(1, 1, 5, nullptr);
   ASSERT_TRUE(Call("Rhythm.rank", {}, &out));
-  EXPECT_TRUE(out.isText);
+  EXPECT_TRUE(out.isString);
   EXPECT_EQ(out.text, "");
   EXPECT_EQ(out.number, 0);
   SetCallResult(1, 1, 0, "S+");
@@ -382,7 +391,7 @@ TEST_F(GenreCallsTest, ArgumentsAndResultsCrossAsGenreValues) {
   EXPECT_EQ(out.text, "S+");
   SetCallResult(1, 0, 2.5, "ignored");
   ASSERT_TRUE(Call("Physics2D.isAvailable", {}, &out));
-  EXPECT_FALSE(out.isText);
+  EXPECT_FALSE(out.isString);
   EXPECT_EQ(out.number, 2.5);
   EXPECT_EQ(TakeLog(), "Rhythm.call rank count=0 args=null\nRhythm.call rank count=0 args=null\n"
                        "Physics2D.call isAvailable count=0 args=null\n");

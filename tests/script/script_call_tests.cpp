@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/script_parser.h"
 #include "script_test_util.h"
 
 namespace torvex {
@@ -134,6 +137,50 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
     EXPECT_TRUE(run.ok) << c.text << ": " << run.error;
     EXPECT_EQ(run.Var("r"), c.value) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// The 2D registry's methods called from the language: strings go in as texts,
+// every other value as its number, and the answer keeps its kind.
+TEST(ScriptCalls, TwoDimensionalMethodsGoToTheRegistry) {
+  Game2DScriptBinding::Registry::Instance().Insert(
+      "Table.echo", [](const std::string& fullName, const std::vector<Game2DScriptBinding::Value>& args,
+                       Game2DScriptBinding::Value& out) {
+        std::string kinds = fullName + ":";
+        for (const Game2DScriptBinding::Value& arg : args) {
+          kinds += arg.isString ? " s=" + arg.text : " n=" + arg.ToString();
+        }
+        if (args.size() == 1 && !args[0].isString) return out.SetNumber(args[0].number * 2);
+        return out.SetString(kinds);
+      });
+  std::shared_ptr<const StmtList> program;
+  std::string error;
+  ASSERT_TRUE(ParseScriptText("var a = Table.echo(\"7\", 7, true, null);\n"
+                              "var b = Table.echo(2.5);\nvar c = typeof b;\n"
+                              "var d = typeof Game2D.Begin(1);\nvar e = Table.echo(\"x\") + \"!\";",
+                              &program, &error))
+      << error;
+  ScriptInterpreter interpreter;
+  InstallEngineQueries(interpreter);
+  for (const char* name : {"Game2D", "Table"}) interpreter.SetGlobal(name, MakeNamedObject(name));
+  std::string output;
+  interpreter.RunStatements(*program, output);
+  const auto var = [&interpreter](const char* name) {
+    const TScriptValue* v = interpreter.scopes.Find(InternName(name));
+    return v != nullptr ? ValueToDisplayText(*v) : std::string("(none)");
+  };
+  EXPECT_EQ(var("a"), "\"Table.echo: s=7 n=7 n=1 n=0\"");
+  EXPECT_EQ(var("b"), "5");
+  EXPECT_EQ(var("c"), "\"number\"");
+  EXPECT_EQ(var("d"), "\"undefined\"");
+  EXPECT_EQ(var("e"), "\"Table.echo: s=x!\"");
+  EXPECT_EQ(output, "[Line 4] Unknown Game2D method: Begin\n");
+  Game2DScriptBinding::Registry::ResetForTest();
 }
 
 }  // namespace

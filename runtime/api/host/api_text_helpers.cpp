@@ -100,10 +100,6 @@ bool ParseScreenSizeKey(std::string_view key, int* width, int* height) {
   return true;
 }
 
-std::string ScriptArgString(const std::vector<Game2DScriptBinding::Value>& values, std::size_t index) {
-  return index < values.size() ? values[index].ToString() : std::string();
-}
-
 std::vector<std::string> SplitPipeList(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;

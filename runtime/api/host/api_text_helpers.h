@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/game2d/game2d_script_binding.h"
 
 namespace torvex {
 
@@ -29,7 +28,5 @@ bool StartsWithOpeningBracket(std::string_view text);
 bool ParseScreenSizeKey(std::string_view key, int* width, int* height);
 /// The pieces between "|", untrimmed; empty pieces dropped.
 std::vector<std::string> SplitPipeList(std::string_view text);
-/// The text of the value at index; empty past the end.
-std::string ScriptArgString(const std::vector<Game2DScriptBinding::Value>& values, std::size_t index);
 
 }  // namespace torvex

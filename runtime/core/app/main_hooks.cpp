@@ -122,6 +122,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/screens/screen_capture.h"
+#include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/game2d_sound_hooks.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
@@ -703,6 +704,7 @@ void InstallScene3DLayerHooks() {
 // device's generation; and the image layers the 2D platform shows the
 // game's picture on, its message window, screens, UI font and sounds.
 void InstallGame2DEngineHooks() {
+  InstallGame2DScriptFamilies();
   game2d::Game2DLayerHooks layers;
   layers.show = &ShowGame2DPictureOnLayer;
   layers.hide = &HideGame2DPictureOnLayer;

@@ -714,6 +714,29 @@ UiInputState Game2DHost::TakeNavInput(double dt, bool built_already, bool input_
   return nav;
 }
 
+bool Game2DHost::SetFilter(const std::string& name, std::int32_t mode) {
+  return m_impl->sheets.SetFilter(name, mode, m_impl->spriteBatch.get());
+}
+
+bool Game2DHost::SetPixelScale(std::int32_t scale) {
+  const std::int32_t wanted = scale < 1 ? 1 : scale;
+  if (m_impl->spriteBatch && !m_impl->spriteBatch->SetScale(wanted)) return false;
+  m_impl->pixelScale = wanted;
+  return true;
+}
+
+bool Game2DCanSave(bool /*asking*/) {
+  Game2DHost& host = Game2DHost::Instance();
+  if (!host.IsActive()) return true;
+  constexpr std::int32_t kPolicyNone = 1;
+  switch (host.Mode()) {
+    case kGame2DFree: return host.FreeSavePolicy() != kPolicyNone;
+    case kGame2DShmup:
+    case kGame2DPlatform: return host.PlatformHost().savePolicy != kPolicyNone;
+    default: return true;
+  }
+}
+
 bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                            std::string* error) {
   Impl& s = *m_impl;
@@ -852,6 +875,12 @@ std::int32_t Game2DHost::AttachedLayer() const { return m_impl->attachedLayer; }
 game2d::IGame2DPlatform* Game2DHost::Platform() const { return m_impl->platform; }
 game2d::IGame2DSePlayer* Game2DHost::SePlayer() const { return m_impl->sePlayer; }
 Game2DSeGate& Game2DHost::SeGate() { return m_impl->seGate; }
+bool Game2DHost::PreloadSe(const std::string& alias, const std::string& file) {
+  m_impl->seGate.SetPlayer(m_impl->sePlayer);
+  return m_impl->seGate.Define(alias, file);
+}
+std::int32_t Game2DHost::FreeSavePolicy() const { return m_impl->freeSavePolicy; }
+void Game2DHost::SetFreeSavePolicy(std::int32_t code) { m_impl->freeSavePolicy = code; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }

@@ -356,6 +356,12 @@ class Game2DHost final {
   /// picture and its definition; false with the error text.
   bool LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                  std::string* error);
+  /// The loaded sheet's sampling: point for mode 1, smooth for any other;
+  /// false when no sheet has the name.
+  bool SetFilter(const std::string& name, std::int32_t mode);
+  /// Pixel scale of the picture (below 1: 1); false with the old one kept
+  /// when the sprite batch refuses it.
+  bool SetPixelScale(std::int32_t scale);
   /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
   std::int32_t FindSheetFrame(const std::string& reference) const;
   std::int32_t SheetCount() const;
@@ -411,6 +417,13 @@ class Game2DHost final {
   /// The gate every sound of the host passes through; its default rule
   /// serves the names without one of their own.
   Game2DSeGate& SeGate();
+  /// Defines the sound alias for the file and preloads it through the gate
+  /// (which first gets the current player); false when the player refuses.
+  bool PreloadSe(const std::string& alias, const std::string& file);
+  /// The save-policy code of the free mode (that of the other modes but RPG
+  /// and tactics is the platform host's).
+  std::int32_t FreeSavePolicy() const;
+  void SetFreeSavePolicy(std::int32_t code);
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
@@ -493,18 +506,9 @@ class Game2DHost final {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// The rows of Game2D begin, attach, end, run, resultCode, setSeed, on,
-/// loadAtlas and addSprite in the registry of the 2D script methods.
-void RegisterGame2DHostMethods();
-/// The rows of the Game2D key configuration and touch pad methods.
-void RegisterGame2DKeyMethods();
-/// The rows of the Game2D UI parts methods (gauges, windows, notice, covers).
-void RegisterGame2DUiMethods();
-/// The rows of Game2D defineEnemiesFromTable, loadTimeline, loadMoves and
-/// loadMap.
-void RegisterGame2DContentMethods();
-/// The rows of the Table methods (load, rowCount, columnCount, findRow,
-/// getInt, getFloat, getStr) over the host's table cache.
-void RegisterGame2DTableMethods();
+/// Whether a save may be taken now (`asking`: a save is asked for): always
+/// outside a 2D game; in one, not under the save policy "none" of its mode
+/// (the RPG and tactics modes keep no policy here yet).
+bool Game2DCanSave(bool asking);
 
 }  // namespace torvex

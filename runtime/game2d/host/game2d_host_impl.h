@@ -95,6 +95,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::vector<std::string> lastEvents;
   IGame2DRpgServices* hostPointer = nullptr;
   std::uint64_t seed = 0;
+  std::int32_t freeSavePolicy = 0;
   std::int32_t stepsLastFrame = 0;
   std::deque<std::string> pendingEvents;
   bool queueOverflowNoted = false;

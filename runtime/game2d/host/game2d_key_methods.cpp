@@ -8,6 +8,7 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/host_method_args.h"
 #include "runtime/game2d/input/key_config.h"
@@ -29,21 +30,21 @@ std::optional<int> KeyActionIndex(const std::string& full_name, const std::strin
   return action;
 }
 
-bool Game2DGetKeyMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DGetKeyMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   const std::optional<int> action = KeyActionIndex("Game2D.getKey", HostArgText(args, 0, ""));
-  *out = KeyMethodValue::Number(
+  out = KeyMethodValue::Number(
       action ? GetBinding(Game2DHost::Instance().KeyConfig(), *action, HostArgInt(args, 1, 0)) : 0);
   return true;
 }
 
-bool Game2DSetKeyMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DSetKeyMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   const std::optional<int> action = KeyActionIndex("Game2D.setKey", HostArgText(args, 0, ""));
   if (action) SetBinding(Game2DHost::Instance().KeyConfig(), *action, HostArgInt(args, 1, 0), HostArgInt(args, 2, 0));
-  *out = KeyMethodValue::Number(action ? 1 : 0);
+  out = KeyMethodValue::Number(action ? 1 : 0);
   return true;
 }
 
-bool Game2DKeyNameMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DKeyNameMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   const std::optional<int> action = KeyActionIndex("Game2D.keyName", HostArgText(args, 0, ""));
   std::string name;
   if (action) {
@@ -55,78 +56,81 @@ bool Game2DKeyNameMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue
       name = KeyName(code);
     }
   }
-  *out = KeyMethodValue::Text(std::move(name));
+  out = KeyMethodValue::Text(std::move(name));
   return true;
 }
 
-bool Game2DResetKeysMethod(const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue* out) {
+bool Game2DResetKeysMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue& out) {
   Game2DHost::Instance().ResetKeys();
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
-bool Game2DLoadKeysMethod(const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue* out) {
+bool Game2DLoadKeysMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue& out) {
   Game2DHost::Instance().LoadKeys();
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
-bool Game2DSaveKeysMethod(const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue* out) {
+bool Game2DSaveKeysMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue& out) {
   Game2DHost::Instance().SaveKeys();
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
-bool Game2DCaptureKeyMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
-  *out = KeyMethodValue::Number(Game2DHost::Instance().CaptureKey(HostArgInt(args, 0, 10000)));
+bool Game2DCaptureKeyMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
+  out = KeyMethodValue::Number(Game2DHost::Instance().CaptureKey(HostArgInt(args, 0, 10000)));
   return true;
 }
 
-bool Game2DSetTouchPadMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DSetTouchPadMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   bool on = true;
-  if (!args.empty()) on = args[0].isText ? args[0].text != "false" && args[0].text != "0" : args[0].number != 0;
+  if (!args.empty()) on = args[0].isString ? args[0].text != "false" && args[0].text != "0" : args[0].number != 0;
   Game2DHost::Instance().TouchPad().enabled = on;
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
-bool Game2DSetTouchStickMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DSetTouchStickMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   Game2DHost::Instance().TouchPad().SetStick(HostArgReal(args, 0, 160), HostArgReal(args, 1, 560),
                                              HostArgReal(args, 2, 96));
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
-bool Game2DAddTouchButtonMethod(const std::vector<KeyMethodValue>& args, KeyMethodValue* out) {
+bool Game2DAddTouchButtonMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& args, KeyMethodValue& out) {
   const std::optional<int> action = KeyActionIndex("Game2D.addTouchButton", HostArgText(args, 1, "shot"));
   if (action) {
     Game2DHost::Instance().TouchPad().AddButton({HostArgText(args, 0, ""), *action, HostArgReal(args, 2, 1100),
                                                  HostArgReal(args, 3, 600), HostArgReal(args, 4, 56)});
   }
-  *out = KeyMethodValue::Number(action ? 1 : 0);
+  out = KeyMethodValue::Number(action ? 1 : 0);
   return true;
 }
 
-bool Game2DClearTouchButtonsMethod(const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue* out) {
+bool Game2DClearTouchButtonsMethod(const std::string& /*fullName*/, const std::vector<KeyMethodValue>& /*args*/, KeyMethodValue& out) {
   Game2DHost::Instance().TouchPad().ClearButtons();
-  *out = KeyMethodValue::Number(1);
+  out = KeyMethodValue::Number(1);
   return true;
 }
 
 }  // namespace
 
-void RegisterGame2DKeyMethods() {
-  Game2DScriptBinding::Register("Game2D.getKey", &Game2DGetKeyMethod);
-  Game2DScriptBinding::Register("Game2D.setKey", &Game2DSetKeyMethod);
-  Game2DScriptBinding::Register("Game2D.keyName", &Game2DKeyNameMethod);
-  Game2DScriptBinding::Register("Game2D.resetKeys", &Game2DResetKeysMethod);
-  Game2DScriptBinding::Register("Game2D.loadKeys", &Game2DLoadKeysMethod);
-  Game2DScriptBinding::Register("Game2D.saveKeys", &Game2DSaveKeysMethod);
-  Game2DScriptBinding::Register("Game2D.captureKey", &Game2DCaptureKeyMethod);
-  Game2DScriptBinding::Register("Game2D.setTouchPad", &Game2DSetTouchPadMethod);
-  Game2DScriptBinding::Register("Game2D.setTouchStick", &Game2DSetTouchStickMethod);
-  Game2DScriptBinding::Register("Game2D.addTouchButton", &Game2DAddTouchButtonMethod);
-  Game2DScriptBinding::Register("Game2D.clearTouchButtons", &Game2DClearTouchButtonsMethod);
+std::span<const Game2DMethodRow> Game2DKeyRows() {
+  static constexpr Game2DMethodRow kRows[] = {
+    {"getKey", &Game2DGetKeyMethod},
+    {"setKey", &Game2DSetKeyMethod},
+    {"keyName", &Game2DKeyNameMethod},
+    {"resetKeys", &Game2DResetKeysMethod},
+    {"loadKeys", &Game2DLoadKeysMethod},
+    {"saveKeys", &Game2DSaveKeysMethod},
+    {"captureKey", &Game2DCaptureKeyMethod},
+    {"setTouchPad", &Game2DSetTouchPadMethod},
+    {"setTouchStick", &Game2DSetTouchStickMethod},
+    {"addTouchButton", &Game2DAddTouchButtonMethod},
+    {"clearTouchButtons", &Game2DClearTouchButtonsMethod},
+  };
+  return kRows;
 }
 
 }  // namespace torvex

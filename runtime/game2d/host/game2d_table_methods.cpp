@@ -10,6 +10,7 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/host_method_args.h"
@@ -38,9 +39,9 @@ template <typename Find>
 int TableMethodPlace(const std::vector<TableMethodValue>& args, std::size_t i, Find find) {
   if (i >= args.size()) return -1;
   TableMethodValue value = args[i];
-  if (value.isText) {
-    value = TableMethodValue::FromText(value.text, false);
-    if (value.isText) return find(value.text);
+  if (value.isString) {
+    value = Game2DScriptBinding::ValueFromText(value.text, false);
+    if (value.isString) return find(value.text);
   }
   return std::isfinite(value.number) ? ClampToInt32(value.number) : -1;
 }
@@ -63,64 +64,64 @@ bool ResolveTableCellArgs(const char* method, const std::vector<TableMethodValue
          place->column < table->ColumnCount();
 }
 
-bool TableLoadMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableLoadMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   std::string error;
   const bool loaded = Game2DHost::Instance().Tables().Load(HostArgText(args, 0), &error) != nullptr;
   if (!loaded) TableMethodLog("Table.load", error);
-  *out = TableMethodValue::Number(loaded ? 1 : 0);
+  out = TableMethodValue::Number(loaded ? 1 : 0);
   return true;
 }
 
-bool TableRowCountMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableRowCountMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   const DataTable* table = FindOrLoadScriptTable("Table.rowCount", HostArgText(args, 0));
-  *out = TableMethodValue::Number(table != nullptr ? table->RowCount() : 0);
+  out = TableMethodValue::Number(table != nullptr ? table->RowCount() : 0);
   return true;
 }
 
-bool TableColumnCountMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableColumnCountMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   const DataTable* table = FindOrLoadScriptTable("Table.columnCount", HostArgText(args, 0));
-  *out = TableMethodValue::Number(table != nullptr ? table->ColumnCount() : 0);
+  out = TableMethodValue::Number(table != nullptr ? table->ColumnCount() : 0);
   return true;
 }
 
 // The key is always a text: a number argument as it prints.
-bool TableFindRowMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableFindRowMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   const DataTable* table = FindOrLoadScriptTable("Table.findRow", HostArgText(args, 0));
-  *out = TableMethodValue::Number(table != nullptr ? table->RowIndex(HostArgText(args, 1)) : -1);
+  out = TableMethodValue::Number(table != nullptr ? table->RowIndex(HostArgText(args, 1)) : -1);
   return true;
 }
 
-bool TableGetIntMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableGetIntMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   TableCellPlace place;
   const bool found = ResolveTableCellArgs("Table.getInt", args, &place);
-  *out = TableMethodValue::Number(found ? place.table->GetInt(place.row, place.column, 0) : 0);
+  out = TableMethodValue::Number(found ? place.table->GetInt(place.row, place.column, 0) : 0);
   return true;
 }
 
-bool TableGetFloatMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableGetFloatMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   TableCellPlace place;
   const bool found = ResolveTableCellArgs("Table.getFloat", args, &place);
-  *out = TableMethodValue::Number(found ? place.table->GetNumber(place.row, place.column, 0) : 0);
+  out = TableMethodValue::Number(found ? place.table->GetNumber(place.row, place.column, 0) : 0);
   return true;
 }
 
-bool TableGetStrMethod(const std::vector<TableMethodValue>& args, TableMethodValue* out) {
+bool TableGetStrMethod(const std::string& /*fullName*/, const std::vector<TableMethodValue>& args, TableMethodValue& out) {
   TableCellPlace place;
   const bool found = ResolveTableCellArgs("Table.getStr", args, &place);
-  *out = TableMethodValue::Text(found ? place.table->GetText(place.row, place.column) : std::string());
+  out = TableMethodValue::Text(found ? place.table->GetText(place.row, place.column) : std::string());
   return true;
 }
 
 }  // namespace
 
-void RegisterGame2DTableMethods() {
-  Game2DScriptBinding::Register("Table.load", &TableLoadMethod);
-  Game2DScriptBinding::Register("Table.rowCount", &TableRowCountMethod);
-  Game2DScriptBinding::Register("Table.columnCount", &TableColumnCountMethod);
-  Game2DScriptBinding::Register("Table.findRow", &TableFindRowMethod);
-  Game2DScriptBinding::Register("Table.getInt", &TableGetIntMethod);
-  Game2DScriptBinding::Register("Table.getFloat", &TableGetFloatMethod);
-  Game2DScriptBinding::Register("Table.getStr", &TableGetStrMethod);
+void AddGame2DTableRows(Game2DScriptBinding::Registry& registry) {
+  registry.Insert("Table.load", &TableLoadMethod);
+  registry.Insert("Table.rowCount", &TableRowCountMethod);
+  registry.Insert("Table.columnCount", &TableColumnCountMethod);
+  registry.Insert("Table.findRow", &TableFindRowMethod);
+  registry.Insert("Table.getInt", &TableGetIntMethod);
+  registry.Insert("Table.getFloat", &TableGetFloatMethod);
+  registry.Insert("Table.getStr", &TableGetStrMethod);
 }
 
 }  // namespace torvex

@@ -9,6 +9,7 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/host_method_args.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
@@ -26,7 +27,7 @@ void UiMethodLog(const char* name, const std::string& text) { Game2DLog(std::str
 std::int32_t UiArgColour(const std::vector<UiMethodValue>& args, std::size_t i, std::int32_t fallback) {
   if (i >= args.size()) return fallback;
   double value = 0;
-  if (!args[i].isText) {
+  if (!args[i].isString) {
     value = args[i].number;
   } else {
     std::string_view text = args[i].text;
@@ -52,7 +53,7 @@ std::int32_t UiArgColour(const std::vector<UiMethodValue>& args, std::size_t i, 
 bool UiArgBool(const std::vector<UiMethodValue>& args, std::size_t i, bool fallback) {
   if (i >= args.size()) return fallback;
   const UiMethodValue& v = args[i];
-  if (!v.isText) return v.number != 0;
+  if (!v.isString) return v.number != 0;
   if (v.text == "true") return true;
   if (v.text == "false" || v.text.empty()) return false;
   double number = 0;
@@ -60,7 +61,7 @@ bool UiArgBool(const std::vector<UiMethodValue>& args, std::size_t i, bool fallb
   return ec == std::errc() && end == v.text.data() + v.text.size() && number != 0;
 }
 
-bool Game2DAddGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DAddGaugeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   UiGauge gauge;
   gauge.name = HostArgText(args, 0);
   gauge.x = HostArgReal(args, 1, 0);
@@ -74,12 +75,12 @@ bool Game2DAddGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue*
   std::string error;
   const bool added = Game2DHost::Instance().UiLayer().AddGauge(gauge, &error);
   if (!added) UiMethodLog("Game2D.addGauge", error);
-  *out = UiMethodValue::Number(added ? 1 : 0);
+  out = UiMethodValue::Number(added ? 1 : 0);
   return true;
 }
 
-bool Game2DSetGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
-  *out = UiMethodValue::Number(0);
+bool Game2DSetGaugeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
+  out = UiMethodValue::Number(0);
   const std::string name = HostArgText(args, 0), key = HostArgText(args, 1);
   UiGauge* gauge = Game2DHost::Instance().UiLayer().FindGauge(name);
   if (gauge == nullptr) {
@@ -94,7 +95,7 @@ bool Game2DSetGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue*
   for (const auto& row : reals) {
     if (key == row.key) {
       gauge->*row.field = HostArgReal(args, 2, gauge->*row.field);
-      *out = UiMethodValue::Number(1);
+      out = UiMethodValue::Number(1);
       return true;
     }
   }
@@ -107,24 +108,24 @@ bool Game2DSetGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue*
     UiMethodLog("Game2D.setGauge", "知らない名前です（x y w h max rgb back source）: " + key);
     return true;
   }
-  *out = UiMethodValue::Number(1);
+  out = UiMethodValue::Number(1);
   return true;
 }
 
-bool Game2DRemoveGaugeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
-  *out = UiMethodValue::Number(Game2DHost::Instance().UiLayer().RemoveGauge(HostArgText(args, 0)) ? 1 : 0);
+bool Game2DRemoveGaugeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
+  out = UiMethodValue::Number(Game2DHost::Instance().UiLayer().RemoveGauge(HostArgText(args, 0)) ? 1 : 0);
   return true;
 }
 
-bool Game2DMessageMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DMessageMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   const bool queued = Game2DHost::Instance().UiLayer().Message(HostArgText(args, 0));
   if (!queued) UiMethodLog("Game2D.message", "文のウィンドウを出せません（並びがいっぱい）");
-  *out = UiMethodValue::Number(queued ? 1 : 0);
+  out = UiMethodValue::Number(queued ? 1 : 0);
   return true;
 }
 
 // The items are the pieces between commas, untrimmed, empty ones included.
-bool Game2DChooseMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DChooseMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   const std::string items = HostArgText(args, 0);
   std::vector<std::string> choices;
   std::size_t from = 0;
@@ -136,55 +137,58 @@ bool Game2DChooseMethod(const std::vector<UiMethodValue>& args, UiMethodValue* o
   }
   const bool queued = Game2DHost::Instance().UiLayer().Choose(choices, HostArgText(args, 1));
   if (!queued) UiMethodLog("Game2D.choose", "一覧を出せません（項目が空・多すぎる・並びがいっぱい）: " + items);
-  *out = UiMethodValue::Number(queued ? 1 : 0);
+  out = UiMethodValue::Number(queued ? 1 : 0);
   return true;
 }
 
-bool Game2DSetChooseTouchMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DSetChooseTouchMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   Game2DHost::Instance().UiLayer().SetChooseTouch(HostArgReal(args, 0, 1) != 0);
-  *out = UiMethodValue::Number(1);
+  out = UiMethodValue::Number(1);
   return true;
 }
 
-bool Game2DNoticeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DNoticeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   const bool shown = Game2DHost::Instance().UiLayer().Notice(HostArgText(args, 0), HostArgReal(args, 1, 2));
-  *out = UiMethodValue::Number(shown ? 1 : 0);
+  out = UiMethodValue::Number(shown ? 1 : 0);
   return true;
 }
 
-bool Game2DFadeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DFadeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   const bool started = Game2DHost::Instance().UiLayer().Fade(0, UiArgColour(args, 2, 0), HostArgReal(args, 1, 0),
                                                              UiArgBool(args, 0, true));
-  *out = UiMethodValue::Number(started ? 1 : 0);
+  out = UiMethodValue::Number(started ? 1 : 0);
   return true;
 }
 
-bool Game2DWipeMethod(const std::vector<UiMethodValue>& args, UiMethodValue* out) {
+bool Game2DWipeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   const std::string shape = HostArgText(args, 0);
   UiFadeKind kind = 0;
   if (!Game2DUiPartsLayer::ParseWipeKind(shape, &kind)) {
     UiMethodLog("Game2D.wipe", "知らない形です（wipe_left wipe_right wipe_up wipe_down）: " + shape);
-    *out = UiMethodValue::Number(0);
+    out = UiMethodValue::Number(0);
     return true;
   }
   const bool started = Game2DHost::Instance().UiLayer().Fade(kind, UiArgColour(args, 3, 0), HostArgReal(args, 2, 0),
                                                              UiArgBool(args, 1, true));
-  *out = UiMethodValue::Number(started ? 1 : 0);
+  out = UiMethodValue::Number(started ? 1 : 0);
   return true;
 }
 
 }  // namespace
 
-void RegisterGame2DUiMethods() {
-  Game2DScriptBinding::Register("Game2D.addGauge", &Game2DAddGaugeMethod);
-  Game2DScriptBinding::Register("Game2D.setGauge", &Game2DSetGaugeMethod);
-  Game2DScriptBinding::Register("Game2D.removeGauge", &Game2DRemoveGaugeMethod);
-  Game2DScriptBinding::Register("Game2D.message", &Game2DMessageMethod);
-  Game2DScriptBinding::Register("Game2D.choose", &Game2DChooseMethod);
-  Game2DScriptBinding::Register("Game2D.setChooseTouch", &Game2DSetChooseTouchMethod);
-  Game2DScriptBinding::Register("Game2D.notice", &Game2DNoticeMethod);
-  Game2DScriptBinding::Register("Game2D.fade", &Game2DFadeMethod);
-  Game2DScriptBinding::Register("Game2D.wipe", &Game2DWipeMethod);
+std::span<const Game2DMethodRow> Game2DUiPartRows() {
+  static constexpr Game2DMethodRow kRows[] = {
+    {"addGauge", &Game2DAddGaugeMethod},
+    {"setGauge", &Game2DSetGaugeMethod},
+    {"removeGauge", &Game2DRemoveGaugeMethod},
+    {"message", &Game2DMessageMethod},
+    {"choose", &Game2DChooseMethod},
+    {"setChooseTouch", &Game2DSetChooseTouchMethod},
+    {"notice", &Game2DNoticeMethod},
+    {"fade", &Game2DFadeMethod},
+    {"wipe", &Game2DWipeMethod},
+  };
+  return kRows;
 }
 
 }  // namespace torvex

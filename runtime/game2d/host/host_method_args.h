@@ -16,7 +16,7 @@ namespace torvex {
 /// Argument i as a whole number, truncated and kept in the int64 range.
 inline std::int64_t HostArgWhole(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i,
                                  std::int64_t fallback) {
-  if (i >= args.size() || args[i].isText || !std::isfinite(args[i].number)) return fallback;
+  if (i >= args.size() || args[i].isString || !std::isfinite(args[i].number)) return fallback;
   const double value = std::trunc(args[i].number);
   if (value <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) {
     return std::numeric_limits<std::int64_t>::min();
@@ -36,7 +36,7 @@ inline std::int32_t HostArgInt(const std::vector<Game2DScriptBinding::Value>& ar
 
 /// Argument i as a float, kept within +-1e9.
 inline float HostArgReal(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i, float fallback) {
-  if (i >= args.size() || args[i].isText || !std::isfinite(args[i].number)) return fallback;
+  if (i >= args.size() || args[i].isString || !std::isfinite(args[i].number)) return fallback;
   return static_cast<float>(std::clamp(args[i].number, -1.0e9, 1.0e9));
 }
 

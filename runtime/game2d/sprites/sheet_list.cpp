@@ -189,6 +189,17 @@ void Game2DSheetList::Upload(std::int32_t number, vk2d::ISpriteBatch2D* batch) {
   sheet.texture = texture > 0 ? static_cast<std::uint32_t>(texture) : 0;
 }
 
+bool Game2DSheetList::SetFilter(const std::string& name, std::int32_t mode, vk2d::ISpriteBatch2D* batch) {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    LoadedSheet2D& sheet = m_sheets[static_cast<std::size_t>(i)];
+    if (sheet.name != name) continue;
+    sheet.filter = mode == 1 ? 1 : 0;
+    if (sheet.texture != 0) Upload(i, batch);
+    return true;
+  }
+  return false;
+}
+
 void Game2DSheetList::UploadMissing(vk2d::ISpriteBatch2D* batch) {
   for (std::int32_t i = 0; i < Count(); ++i) {
     if (m_sheets[static_cast<std::size_t>(i)].texture == 0) Upload(i, batch);

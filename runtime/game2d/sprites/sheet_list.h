@@ -67,6 +67,9 @@ class Game2DSheetList final {
   /// Makes the sheet's texture again from its pixels (an old one is
   /// destroyed first); nothing unless the batch is ready.
   void Upload(std::int32_t number, vk2d::ISpriteBatch2D* batch);
+  /// Point sampling for mode 1, smooth for any other; a sheet with a
+  /// texture gets it again. False when no sheet has the name.
+  bool SetFilter(const std::string& name, std::int32_t mode, vk2d::ISpriteBatch2D* batch);
   /// Every sheet without a texture gets one.
   void UploadMissing(vk2d::ISpriteBatch2D* batch);
   /// The textures died with their batch: only their numbers are dropped.
