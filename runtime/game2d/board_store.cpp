@@ -35,6 +35,7 @@ bool Game2DBoardStore::CreateBoard(std::string_view name, int width, int height,
   board.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
   board.version = NextVersion();
   m_boards.emplace(std::string(name), std::move(board));
+  if (m_rebuilding) m_heldBoards.emplace(name);
   return true;
 }
 
@@ -73,6 +74,7 @@ bool Game2DBoardStore::CreateList(std::string_view name, std::string* error) {
   List list;
   list.version = NextVersion();
   m_lists.emplace(std::string(name), std::move(list));
+  if (m_rebuilding) m_heldLists.emplace(name);
   return true;
 }
 
@@ -98,6 +100,23 @@ Game2DBoardStore::WriteResult Game2DBoardStore::SetListItems(std::string_view na
 void Game2DBoardStore::SetBoardProtected(std::string_view name, bool on) {
   auto it = m_boards.find(name);
   if (it != m_boards.end()) it->second.isProtected = on;
+}
+
+void Game2DBoardStore::SetRebuildMode(bool on) {
+  m_rebuilding = on;
+  m_heldBoards.clear();
+  m_heldLists.clear();
+  if (!on) return;
+  for (const auto& [name, board] : m_boards) m_heldBoards.insert(name);
+  for (const auto& [name, list] : m_lists) m_heldLists.insert(name);
+}
+
+bool Game2DBoardStore::IsBoardHeld(std::string_view name) const {
+  return m_rebuilding && m_heldBoards.find(name) != m_heldBoards.end();
+}
+
+bool Game2DBoardStore::IsListHeld(std::string_view name) const {
+  return m_rebuilding && m_heldLists.find(name) != m_heldLists.end();
 }
 
 void Game2DBoardStore::Clear() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,14 @@ class Game2DBoardStore final {
   WriteResult SetListItems(std::string_view name, std::uint64_t expected_version, std::vector<std::string> items,
                            std::uint64_t* version);
 
+  /// While a stage script is run again after a load: switching it on
+  /// records the boards and lists there are, switching it off forgets them.
+  void SetRebuildMode(bool on);
+  /// In rebuild mode: the board (list) existed when it began or was made
+  /// during it.
+  bool IsBoardHeld(std::string_view name) const;
+  bool IsListHeld(std::string_view name) const;
+
   /// Protected boards and lists refuse writes.
   void SetBoardProtected(std::string_view name, bool on);
   void Clear();
@@ -61,6 +70,8 @@ class Game2DBoardStore final {
   std::map<std::string, Board, std::less<>> m_boards;
   std::map<std::string, List, std::less<>> m_lists;
   std::uint64_t m_lastVersion = 0;
+  bool m_rebuilding = false;
+  std::set<std::string, std::less<>> m_heldBoards, m_heldLists;
 };
 
 }  // namespace torvex::game2d

@@ -48,6 +48,14 @@ class IGame2DGenreSteps {
                                  bool* returns) = 0;
   virtual void RhythmInput(const Game2DRawInput& input, const TouchPad2D& pad, std::int64_t time_us, bool hold,
                            bool pause, double* elapsed) = 0;
+  /// A genre game that may not be saved now (a plug-in without the
+  /// query blocks nothing).
+  virtual bool BlocksSave() { return false; }
+  /// Before a save is loaded: the running rhythm, explore and idle games
+  /// stop, 2D physics is reset and puzzle and cards end.
+  virtual void EndForLoad() {}
+  /// The free-mode scene was built again from a save.
+  virtual void NotifySceneRebuilt() {}
 };
 
 }  // namespace torvex

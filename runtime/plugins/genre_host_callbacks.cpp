@@ -11,6 +11,7 @@
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 
 namespace torvex {
 namespace {
@@ -97,7 +98,8 @@ std::int32_t HostSeekMusicTrack(std::uint32_t) { return 0; }
 std::int32_t HostGetMusicClock(void*) { return 0; }
 void HostEndMusicTrack() {}
 std::int32_t HostObjectCount() { return 0; }
-std::int32_t HostIsRebuildPending() { return 0; }
+// A stage script runs again to build a game saved during a conversation.
+std::int32_t HostIsRebuildPending() { return Game2DHost::Instance().IsRebuilding() ? 1 : 0; }
 
 // 41 to 44 and 48 to 51: boards and lists.
 std::int32_t WriteAnswer(Game2DBoardStore::WriteResult result) {

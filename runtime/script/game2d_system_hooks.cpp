@@ -106,6 +106,7 @@ void InstallGame2DHostHooks() {
     RegisterGame2DHostMethods();
     RegisterGame2DKeyMethods();
     RegisterGame2DUiMethods();
+    RegisterGame2DMusicMethods();
     RegisterGame2DContentMethods();
     RegisterGame2DTableMethods();
     // The bindings the player saved, read once for the process.

@@ -128,7 +128,8 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
   s.effectSprites.clear();
-  s.seNear = s.seFar = 0;
+  s.bgm.ResetSeDistance();
+  s.savePolicy = 0;
   s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
@@ -288,6 +289,7 @@ void Game2DHost::End() {
   s.pauseQuitChoice = 0;
   s.touchPad.enabled = false;
   s.touchPad.ClearButtons();
+  s.bgm.Flush(s.platform);
   ResetTimeScale(s.timeControl);
   ClearEventActions(s.eventActions);
   s.seGate.Reset();
@@ -309,6 +311,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     SetResult("cancel");
     return "cancel";
   }
+  if (s.rebuilding) return RestorePendingResume();
   if (!s.pendingEvents.empty()) {
     std::string word = s.pendingEvents.front();
     s.pendingEvents.pop_front();
@@ -423,6 +426,7 @@ std::string Game2DHost::Step(double dt) {
   Impl& s = *m_impl;
   dt = std::max(0.0, dt);
   s.gameTime += dt;
+  s.bgm.Tick(s.platform, BgmClockSeconds());
   if (s.pixelScale > 1) {
     const float scale = static_cast<float>(s.pixelScale);
     for (Game2DTouch& finger : s.rawInput.fingers) {
