@@ -72,7 +72,8 @@ constexpr ModuleQueryRow kGame2DQueries[] = {
     {"sprite", Game2DFamilyQuery},        {"setResult", Game2DFamilyQuery},
     {"elapsed", Game2DFamilyQuery},       {"defineEnemiesFromTable", Game2DFamilyQuery},
     {"loadTimeline", Game2DFamilyQuery},  {"loadMoves", Game2DFamilyQuery},
-    {"loadMap", Game2DFamilyQuery},
+    {"loadMap", Game2DFamilyQuery},       {"playBgm", Game2DFamilyQuery},
+    {"currentBgm", Game2DFamilyQuery},    {"bgmPosition", Game2DFamilyQuery},
 };
 
 // The Table methods, all read as values.

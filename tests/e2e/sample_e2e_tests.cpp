@@ -863,15 +863,17 @@ std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file
 }
 
 // The 2D walk of chapter 2 (system/walk): ひと休みして遊ぶ, Right held until
-// the square stands at the right wall (at rest there, against its golden),
-// then Down until it reaches the goal: the walk ends as clear, the square
-// rests on the goal (its golden) and g2d_event_is takes the story to its
-// clear line.
+// the square stands at the right wall, where the walk returns "half" and
+// the story says its half-way line over the open game (against its
+// golden); a click runs the walk on, Down until it reaches the goal: the
+// walk ends as clear, the square rests on the goal (its golden) and
+// g2d_event_is takes the story to its clear line.
 TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-walk";
   const std::string log = PlayFromChapter2(work, "g2d_walk_steps.txt");
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: key:right", "[Script] walk corner",
-                           "[Game2D] run の終わり: key:down", "[Script] walk clear", "[Script] walk clear",
+                           "[Script] walk half at ", "[Game2D] g2d_run system/walk → half (3)",
+                           "表示: \"半分まで来ました。", "[Game2D] run の終わり: key:down", "[Script] walk clear", "[Script] walk clear",
                            "[Game2D] end\n", "[Game2D] g2d_run system/walk → clear",
                            "表示: \"ゴールに着きました。"});
   EXPECT_EQ(log.find("時間切れです"), std::string::npos);

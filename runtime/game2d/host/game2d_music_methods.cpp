@@ -60,10 +60,13 @@ float MusicDistanceArg(const std::vector<Game2DValue>& args, std::size_t i) {
   return static_cast<float>(args[i].number);
 }
 
+// A track that cannot start is logged; the answer is then 0.
 bool Game2DPlayBgmMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
-  const bool started = Game2DHost::Instance().PlayBgm(HostArgText(args, 0), MusicFadeArg(args, 1));
+  const std::string name = HostArgText(args, 0);
+  const bool started = Game2DHost::Instance().PlayBgm(name, MusicFadeArg(args, 1));
+  if (!started) Game2DLog("Game2D.playBgm: 曲を鳴らせません: " + name);
   *out = Game2DValue::Number(started ? 1 : 0);
-  return started;
+  return true;
 }
 
 bool Game2DStopBgmMethod(const std::vector<Game2DValue>& args, Game2DValue* out) {
