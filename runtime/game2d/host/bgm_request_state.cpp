@@ -1,9 +1,9 @@
 #include "runtime/game2d/host/bgm_request_state.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 
@@ -26,9 +26,8 @@ float PanFromOffset(float x, float listener_x, float view_width) {
   return std::clamp(p, -1.0f, 1.0f);
 }
 
-double BgmClockSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The engine's one clock, which the BGM's own volume fades also follow.
+double BgmClockSeconds() { return NowSeconds(); }
 
 bool BgmRequestState::Play(game2d::IGame2DPlatform* platform, const std::string& track, std::int32_t fade_ms,
                            double now) {

@@ -1,7 +1,7 @@
 // The music changes of a 2D game: a fade is a crossfade of two halves, the
 // old track fading out, then the new one starting and fading in over the
 // rest. Between the halves the change waits here until its due time on the
-// process's steady clock, and the host's ticks carry it out. The record also
+// engine's monotonic clock, and the host's ticks carry it out. The record also
 // keeps the sound distance range of the world's sounds. Main thread only.
 #pragma once
 
@@ -20,7 +20,7 @@ bool SameBgm(std::string_view a, std::string_view b);
 /// -1 at the left edge, 1 at the right, held there beyond; 0 for a width
 /// that is not above 0 and for an offset that is not a number.
 float PanFromOffset(float x, float listener_x, float view_width);
-/// Seconds of the process's steady clock, the now of every BGM request.
+/// Seconds of the engine's monotonic clock, the now of every BGM request.
 double BgmClockSeconds();
 
 struct BgmRequestState {
