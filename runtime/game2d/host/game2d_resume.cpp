@@ -12,7 +12,6 @@
 #include "runtime/game2d/state/resume_state.h"
 
 namespace torvex {
-using namespace game2d_host;
 namespace {
 
 constexpr std::size_t kMaxStageName = 128;
