@@ -4,6 +4,7 @@
 // the pan; and the host's ticks, flush at end and cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "platform/clock.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/bgm_request_state.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -164,13 +167,24 @@ TEST(BgmSoundPlacement, DistanceRangeAndPan) {
   EXPECT_FLOAT_EQ(PanFromOffset(600, 400, 0), 0.0f);
 }
 
-// The host: its own clock, the flush at the end of a game and the cancel.
-TEST(Game2DHostMusic, EndCarriesOutAPendingChangeAndACancelBringsTheLevelBack) {
+// The host: the engine's clock, the flush at the end of a game and the
+// cancel.
+TEST(Game2DHostMusic, ChangesFallDueOnTheEnginesClockEndCarriesThemOutAndACancelBringsTheLevelBack) {
   MusicPlatform platform;
   platform.playing = "bgm/a";
   Game2DHost& host = Game2DHost::Instance();
   host.SetPlatform(&platform);
   ASSERT_TRUE(host.Begin(320, 180, 60));
+  {
+    ManualClock clock;
+    ASSERT_TRUE(host.PlayBgm("bgm/z", 1000));
+    clock.AdvanceMs(499);
+    host.TickBgm();
+    EXPECT_EQ(platform.Take(), (Calls{"volume 0 500"}));
+    clock.AdvanceMs(1);
+    host.TickBgm();
+    EXPECT_EQ(platform.Take(), (Calls{"play bgm/z 500"}));
+  }
   ASSERT_TRUE(host.PlayBgm("bgm/b", 600000));
   EXPECT_EQ(host.BgmName(), "bgm/b");
   EXPECT_EQ(host.BgmPosition(), -1);
@@ -185,6 +199,46 @@ TEST(Game2DHostMusic, EndCarriesOutAPendingChangeAndACancelBringsTheLevelBack) {
   EXPECT_EQ(host.BgmName(), "bgm/b");
   EXPECT_EQ(host.BgmPosition(), 1234);
   host.SetPlatform(nullptr);
+}
+
+// The script methods: fades rounded and held to 0..600000, a track that
+// cannot start logged and answered 0.
+TEST(Game2DHostMusic, ScriptMethodsHoldTheirFadesAndReportATrackThatCannotStart) {
+  RegisterGame2DMusicMethods();
+  SetGame2DLogSink([](const char* line) { MusicLogLines().emplace_back(line); });
+  MusicLogLines().clear();
+  MusicPlatform platform;
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetPlatform(&platform);
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  struct Case {
+    Value fade;
+    const char* call;
+  };
+  const Case cases[] = {{Value::Number(700000), "play bgm/a 600000"}, {Value::Number(299.6), "play bgm/a 300"},
+                        {Value::Number(-5), "play bgm/a 0"},          {Value::Text("800"), "play bgm/a 0"},
+                        {Value::Number(std::nan("")), "play bgm/a 0"}};
+  for (const Case& c : cases) {
+    platform.playing.clear();
+    ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.playBgm", {Value::Text("bgm/a"), c.fade}, &out));
+    EXPECT_EQ(out.number, 1);
+    EXPECT_EQ(platform.Take(), (Calls{c.call}));
+  }
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.currentBgm", {}, &out));
+  EXPECT_EQ(out.text, "bgm/a");
+  platform.playing.clear();
+  platform.refuse = true;
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.playBgm", {Value::Text("bgm/none")}, &out));
+  EXPECT_EQ(out.number, 0);
+  EXPECT_NE(std::find_if(MusicLogLines().begin(), MusicLogLines().end(),
+                         [](const std::string& line) { return line.find("曲を鳴らせません: bgm/none") != std::string::npos; }),
+            MusicLogLines().end());
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.setSeDistance", {Value::Number(10), Value::Text("x")}, &out));
+  EXPECT_EQ(host.BgmRequests().near, 10);
+  EXPECT_EQ(host.BgmRequests().far, 0) << "a text counts as 0";
+  host.SetPlatform(nullptr);
+  ResetGame2DLogForTest();
 }
 
 }  // namespace
