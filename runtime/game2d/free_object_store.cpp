@@ -203,6 +203,7 @@ void Game2DObjectStore::Clear() {
   m_objects.clear();
   m_index.clear();
   m_next_sequence = 0;
+  m_score = 0;
 }
 
 std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {

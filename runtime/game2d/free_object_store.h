@@ -87,6 +87,11 @@ class Game2DObjectStore final {
   /// is kept within the property's limits.
   bool SetValue(const std::string& name, std::int32_t code, float value);
   std::int32_t Count() const { return static_cast<std::int32_t>(m_objects.size()); }
+  /// The free game's score (0 after Clear); a save during a conversation
+  /// keeps it with the play time.
+  std::int32_t Score() const { return m_score; }
+  void SetScore(std::int32_t score) { m_score = score; }
+  /// Empties the store; the score becomes 0.
   void Clear();
   /// The visible objects by layer, then by creation.
   std::vector<const FreeObject*> BuildDrawList() const;
@@ -100,6 +105,7 @@ class Game2DObjectStore final {
   std::unordered_map<std::string, std::size_t> m_index;
   std::vector<std::uint32_t> m_texturesToDestroy;
   std::int32_t m_next_sequence = 0;
+  std::int32_t m_score = 0;
 };
 
 }  // namespace torvex

@@ -81,9 +81,12 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
 
 // Outside a run the engine's frames keep the game's picture on its layer.
 void Game2DRefreshPictureStep(const FrameTime& /*time*/) { Game2DHost::Instance().RefreshAttachedPicture(); }
+// A music change of a 2D game falls due also between two runs.
+void Game2DTickBgmStep(const FrameTime& /*time*/) { Game2DHost::Instance().TickBgm(); }
 
 constexpr ModuleFrameStep kGame2DFrameSteps[] = {
     {FrameStage::kAnimators, "Game2DHost::RefreshAttachedPicture", &Game2DRefreshPictureStep, true},
+    {FrameStage::kAnimators, "Game2DHost::TickBgm", &Game2DTickBgmStep, true},
 };
 
 }  // namespace

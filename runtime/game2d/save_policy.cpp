@@ -20,22 +20,74 @@ std::vector<std::string>& LoggedRefusals() {
   return texts;
 }
 
+constexpr const char* kSavePolicyWords[] = {"default", "none", "checkpoint", "field", "phase", "scene"};
+// The mode kinds of the 2D host.
+constexpr std::int32_t kGateShmup = 0, kGatePlatform = 1, kGateRpg = 2, kGateTactics = 3, kGateFree = 4;
+
 }  // namespace
 
+const char* SavePolicyName(std::int32_t code) {
+  return code >= 1 && code <= kSavePolicyScene ? kSavePolicyWords[code] : kSavePolicyWords[0];
+}
+
 bool ParseSavePolicy(std::string_view word, std::int32_t* code) {
-  static constexpr std::string_view kPolicies[] = {"default", "none", "checkpoint", "field", "phase", "scene"};
-  const std::string lower = AsciiToLower(Trim(word));
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+  while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   if (lower.empty()) {
-    *code = 0;
+    *code = kSavePolicyDefault;
     return true;
   }
-  for (std::size_t i = 0; i < std::size(kPolicies); ++i) {
-    if (lower == kPolicies[i]) {
-      *code = static_cast<std::int32_t>(i);
+  for (std::int32_t i = 0; i <= kSavePolicyScene; ++i) {
+    if (lower == kSavePolicyWords[i]) {
+      *code = i;
       return true;
     }
   }
   return false;
+}
+
+void SaveGateState::SetPolicy(std::int32_t code) {
+  const bool kept = (code >= kSavePolicyNone && code <= kSavePolicyField) ||
+                    (code == kSavePolicyPhase && mode == kGateTactics) || (code == kSavePolicyScene && mode == kGateFree);
+  policy = kept ? code : kSavePolicyDefault;
+}
+
+std::int32_t SaveGateState::EffectivePolicy() const {
+  switch (mode) {
+    case kGateRpg: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyField;
+    case kGateTactics: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyPhase;
+    case kGateFree: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyScene;
+    default: break;
+  }
+  if (policy == kSavePolicyField) return kSavePolicyCheckpoint;
+  if (policy == kSavePolicyNone || policy == kSavePolicyCheckpoint) return policy;
+  return mode == kGatePlatform ? kSavePolicyCheckpoint : kSavePolicyNone;
+}
+
+bool SaveGateState::MaySave() const {
+  if (!requested || !hostActive) return true;
+  if (!allowed) return false;
+  const std::int32_t effective = EffectivePolicy();
+  if (mode == kGateTactics && effective == kSavePolicyPhase) return atPhaseBoundary;
+  return effective != kSavePolicyNone;
+}
+
+bool SaveGateState::ShouldWriteG2r1() const {
+  if (!requested || !hostActive || !allowed) return false;
+  const std::int32_t effective = EffectivePolicy();
+  switch (mode) {
+    case kGatePlatform: return effective == kSavePolicyCheckpoint;
+    case kGateRpg: return effective == kSavePolicyField;
+    case kGateTactics: return effective == kSavePolicyPhase && atPhaseBoundary && phaseReady;
+    case kGateFree: return effective == kSavePolicyScene;
+    case kGateShmup:
+    default: return false;
+  }
 }
 
 void SetSavePolicyProbes(SavePolicyProbes probes) {

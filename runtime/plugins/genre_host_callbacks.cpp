@@ -19,6 +19,7 @@
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_world.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 
 namespace torvex {
 namespace {
@@ -235,7 +236,9 @@ std::int32_t HostSetObjectState(const char* name, const GenreObjectRecord* recor
 
 // 28 to 40: replays, music and the platform.
 std::int32_t HostIsReplaying() { return 0; }
-void HostRestoreBgmVolume() {}
+// The plug-in plays its own music: a pending BGM change of the 2D host ends
+// first, and a fade-out cut off half way leaves the volume at 100.
+void HostRestoreBgmVolume() { Game2DHost::Instance().CancelBgmRequest(); }
 std::int32_t HostHasPlatform() { return Game2DHostPlatform() != nullptr ? 1 : 0; }
 std::int32_t HostPlayBgm(const char* name, std::int32_t fade_ms) {
   game2d::IGame2DPlatform* platform = Game2DHostPlatform();
@@ -276,7 +279,8 @@ void HostEndMusicTrack() {
   if (game2d::IGame2DPlatform* platform = Game2DHostPlatform()) platform->EndMusic();
 }
 std::int32_t HostObjectCount() { return FreeWorldSpriteCount(kHostWorld); }
-std::int32_t HostIsRebuildPending() { return 0; }
+// A stage script runs again to build a game saved during a conversation.
+std::int32_t HostIsRebuildPending() { return Game2DHost::Instance().IsRebuilding() ? 1 : 0; }
 
 // 41 to 44 and 48 to 51: boards and lists.
 std::int32_t HostGetBoardInfo(const char* name, GenreStoreRecord* record) {

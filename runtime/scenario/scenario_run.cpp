@@ -10,6 +10,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/scenario/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
@@ -27,6 +28,8 @@
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/text/message_window.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/debug_log.h"
@@ -355,6 +358,16 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   if (!sceneJumpPending) pendingVisualState.clear();
   if (!resumed && !from_start_line && currentIndex == 0) AutoSnapshotAtLabel(scriptPath, std::string(), variables);
   RestoreTextAfterLoad(currentIndex, true);
+  // A 2D game saved during a conversation is built again before the story
+  // goes on: its stage script runs once more and its first run restores.
+  Game2DHost& game2d = Game2DHost::Instance();
+  if (game2d.HasPendingResume()) {
+    game2d.SetStagePredicate([](const std::string& path) {
+      std::string stage_text;
+      return LoadScriptFileText(path, stage_text) && stage_text.find("Game2D.begin") != std::string::npos;
+    });
+    game2d.RebuildFromSave([](const std::string& path) { return RunScriptFile(path.c_str()); });
+  }
 
   ScenarioBusyCheck busy_check;
   ScenarioCommandLog command_log;

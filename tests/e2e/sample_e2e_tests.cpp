@@ -869,15 +869,17 @@ std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file
 }
 
 // The 2D walk of chapter 2 (system/walk): ひと休みして遊ぶ, Right held until
-// the square stands at the right wall (at rest there, against its golden),
-// then Down until it reaches the goal: the walk ends as clear, the square
-// rests on the goal (its golden) and g2d_event_is takes the story to its
-// clear line.
+// the square stands at the right wall, where the walk returns "half" and
+// the story says its half-way line over the open game (against its
+// golden); a click runs the walk on, Down until it reaches the goal: the
+// walk ends as clear, the square rests on the goal (its golden) and
+// g2d_event_is takes the story to its clear line.
 TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-walk";
   const std::string log = PlayFromChapter2(work, "g2d_walk_steps.txt");
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: key:right", "[Script] walk corner",
-                           "[Game2D] run の終わり: key:down", "[Script] walk clear", "[Script] walk clear",
+                           "[Script] walk half at ", "[Game2D] g2d_run system/walk → half (3)",
+                           "表示: \"半分まで来ました。", "[Game2D] run の終わり: key:down", "[Script] walk clear", "[Script] walk clear",
                            "[Game2D] end\n", "[Game2D] g2d_run system/walk → clear",
                            "表示: \"ゴールに着きました。"});
   EXPECT_EQ(log.find("時間切れです"), std::string::npos);
@@ -890,6 +892,58 @@ TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) 
                                    (work / "altered").string(), name));
     }
   }
+}
+
+// The walk's music under SDL's disk driver: the story's chapter theme (on
+// the engine's mixer) fades out over the first half of the walk's
+// one-second crossfade and is silent when the walk's own track (the title
+// theme, which opens on a held A) starts on a player of its own.
+class SampleGame2DMusicTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("g2d-walk-music", false, SourceWithSounds("g2d-walk-music")); }
+};
+
+TEST_F(SampleGame2DMusicTest, TheStorysThemeFadesOutOverHalfTheCrossfadeBeforeTheWalksTrackStarts) {
+  e2e::InsertAfter(m_game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_EQ(PlayCapturingAudio(std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_music_steps.txt"), 0)
+      << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
+  ASSERT_EQ(mixers.size(), 1u);
+  const std::vector<float> mixed = ReadCapture(mixers[0]);
+  // The peak of every 10 ms of the engine's output.
+  constexpr std::size_t kWindow = 480;
+  std::vector<float> level;
+  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) level.push_back(PeakOf(mixed, at, kWindow));
+  std::size_t end = level.size();
+  while (end > 0 && level[end - 1] <= 1e-3f) --end;
+  ASSERT_GT(end, 100u) << "the chapter theme never played";
+  const float full = *std::max_element(level.begin() + static_cast<std::ptrdiff_t>(end - 100),
+                                       level.begin() + static_cast<std::ptrdiff_t>(end - 40));
+  EXPECT_NEAR(full, 0.355f, 0.02f) << "the chapter theme at its own level before the walk";
+  // Then it fades instead of stopping: a fifth to a twelfth of a second
+  // before its stop it is part way down (the theme's own notes have short
+  // gaps, so the loudest window of that stretch is taken), and in the
+  // mixer's last buffer (four windows) at most one step of the fade is
+  // left. (The run's clock moves by drawn frames and the written samples
+  // by real time, so the fade's 500 ms are not counted in samples.)
+  const auto loudest = [&level](std::size_t from, std::size_t to) {
+    return *std::max_element(level.begin() + static_cast<std::ptrdiff_t>(from),
+                             level.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  std::string trace;
+  for (std::size_t i = end - 30; i < end; ++i) trace += std::to_string(level[i]).substr(0, 5) + " ";
+  const float midway = loudest(end - 20, end - 8);
+  EXPECT_GT(midway, 0.25f * full) << trace;
+  EXPECT_LT(midway, 0.9f * full) << trace;
+  EXPECT_LT(loudest(end - 4, end), 0.35f * full) << "cut off before it faded out: " << trace;
+
+  // The walk's track plays on the last player opened: its first note an A.
+  const std::vector<fs::path> players = CapturesOf(m_audio, "player");
+  ASSERT_FALSE(players.empty());
+  const std::vector<float> walk = ReadCapture(players.back());
+  const std::size_t start = FirstSound(walk);
+  ASSERT_LT(start + 2048 + 8192, walk.size()) << "the walk's track did not play";
+  EXPECT_GT(PowerAt(walk.data() + start + 2048, 8192, 440.0), 10.0 * PowerAt(walk.data() + start + 2048, 8192, 392.0));
 }
 
 // The same walk left alone: after its 20 seconds it ends as timeout and the

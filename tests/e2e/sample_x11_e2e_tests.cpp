@@ -1469,6 +1469,48 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The same walk saved during its half-way line with the message window's
+// quick save button and loaded back with its quick load button: the load
+// builds the walk again, whose first run answers "restored" with the saved
+// play time (the free mode keeps only the score and the time, so the
+// square is back at its start: its golden), and the walk goes on to the
+// goal. Without a window manager and under openbox.
+class SampleGame2DResumeRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DResumeRealInputTest, AQuickLoadDuringTheHalfWayLineBuildsTheWalkAgain) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DResume") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_resume_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] walk half at ", "[QuickSave] SaveState", "[QuickSave] LoadState",
+                           "[Game2D] 会話の間のセーブ: 再構築待ち（walk・マップ ）", "[Game2D] begin 320x180",
+                           "[Game2D] 会話の間のセーブから再構築しました（フリーモード・walk・物 3・点 0）",
+                           "[Script] walk restored at ", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
+                           "表示: \"ゴールに着きました。"});
+  EXPECT_EQ(log.find("ゲームの途中ではセーブできません"), std::string::npos);
+  // The play time at the half way point comes back with the load.
+  const auto time_after = [&log](const std::string& head) {
+    const std::size_t at = log.find(head);
+    return at == std::string::npos ? std::string("(none)") : log.substr(at + head.size(), log.find('\n', at) - at - head.size());
+  };
+  EXPECT_EQ(time_after("[Script] walk restored at "), time_after("[Script] walk half at "));
+  const ImageBgra resumed = e2e::LoadCapture(work / "captures", "g2d-resumed");
+  EXPECT_TRUE(
+      MatchesGoldenIn(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-resumed"));
+  // (An update of the goldens must not write the moved copy.)
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(resumed)), TORVEX_E2E_DATA_DIR,
+                                 (work / "altered").string(), "g2d-resumed"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DResumeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The same walk on SDL's virtual game pad: its left stick pushed right,
 // then down, takes the square to the goal, and the story shows its clear
 // line.

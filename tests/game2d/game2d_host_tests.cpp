@@ -1608,17 +1608,15 @@ TEST_F(Game2DHostTest, SetSavePolicyReadsTheWordAndStoresItsCode) {
     Value out;
     ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text(c.word)}, out));
     EXPECT_EQ(out.number, c.answer) << c.word;
-    EXPECT_EQ(host().PlatformHost().savePolicy, c.stored) << c.word;
+    EXPECT_EQ(host().SavePolicyCode(), c.stored) << c.word;
   }
   EXPECT_EQ(lines().back(), "[Game2D] Game2D.setSavePolicy: 知らない方針です（\"none\" / \"checkpoint\" / \"field\" / "
                             "\"default\"）: forever\n");
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
   Value out;
   ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSavePolicy", {Value::Text("checkpoint")}, out));
-  EXPECT_EQ(host().FreeSavePolicy(), 2);
-  EXPECT_EQ(host().PlatformHost().savePolicy, 1) << "the free mode keeps its own";
-  host().PlatformHost().savePolicy = 0;
-  host().SetFreeSavePolicy(0);
+  EXPECT_EQ(host().SavePolicyCode(), 2);
+  host().SetSavePolicyCode(0);
 }
 
 TEST_F(Game2DHostTest, DisplayMethodsResampleASheetAndSavesFollowThePolicy) {
@@ -1647,7 +1645,7 @@ TEST_F(Game2DHostTest, DisplayMethodsResampleASheetAndSavesFollowThePolicy) {
   EXPECT_EQ(call("canSave", {}), 0);
   EXPECT_EQ(call("setSavePolicy", {Value::Text("field")}), 1);
   EXPECT_EQ(call("canSave", {}), 1);
-  host().PlatformHost().savePolicy = 0;
+  host().SetSavePolicyCode(0);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include "fake_visual_host.h"
 #include "platform/debug_output.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
@@ -415,6 +418,38 @@ TEST_F(VisualStateTest, GenreChunksWithoutThePluginAreWrittenBackUnchanged) {
   ASSERT_TRUE(VisualState::Deserialize(front));
   EXPECT_EQ(ChunkTags(VisualState::Serialize(), kEmptyFront),
             (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "RDS1"}));
+}
+
+// A free 2D game open while the save is made (a conversation between two
+// runs) travels in G2R1, after GST1 and before the genre chunks; the load
+// holds it until the stage script is run again.
+TEST_F(VisualStateTest, AnOpenFreeGameTravelsInItsChunkAfterTheGameVariables) {
+  Game2DHost& game = Game2DHost::Instance();
+  ASSERT_TRUE(game.BeginMode(320, 180, 60, kGame2DFree));
+  game.SetStageScript("walk");
+  game.Objects().SetScore(12);
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    blob = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkTags(blob, kEmptyFront), (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "G2R1", "RDS1"}));
+  game.End();
+  {
+    FakeVisualHost reader;
+    reader.genre_defaults = true;
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+  }
+  EXPECT_TRUE(game.HasPendingResume());
+  const std::string payload = ChunkPayload(blob, kEmptyFront, "G2R1");
+  Game2DResumeState state;
+  ASSERT_TRUE(DecodeGame2DResumeState(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), &state));
+  EXPECT_EQ(state.mode, 4);
+  EXPECT_EQ(state.stageScript, "walk");
+  EXPECT_EQ(state.score, 12);
+  game.ResetForLoad();
+  EXPECT_FALSE(game.HasPendingResume());
 }
 
 // The game variables travel in the GST1 chunk: a load brings back every

@@ -570,6 +570,16 @@ void ConnectSaveServices() {
   SaveServiceHooks save;
   save.sceneReplayActive = [] { return IsSceneReplayActive(); };
   save.canSaveNow = [](const std::string& kind) { return CanSaveNow(true, kind.c_str()); };
+  // A 2D game decides by its mode's save policy whether it may be saved.
+  SavePolicyProbes probes;
+  probes.modePolicy = [](bool* allowed, std::string* policy) {
+    const SaveGateState gate = Game2DHost::Instance().BuildSaveGateState(true);
+    if (!gate.hostActive) return false;
+    *allowed = gate.MaySave();
+    *policy = SavePolicyName(gate.EffectivePolicy());
+    return true;
+  };
+  SetSavePolicyProbes(std::move(probes));
   save.backlogBlob = [] { return Backlog::SerializeToBlob(); };
   save.buildSaveVariables = [](const ResumeVariables& variables) {
     ResumeVariables out;

@@ -51,6 +51,7 @@ bool RunStageCommand(const CommandArgs& args, const Game2DCommandContext& contex
   const std::string path = script.find_first_of("/\\") != std::string::npos ? script : "system/" + script;
   Game2DHost& host = Game2DHost::Instance();
   host.SetResult("");
+  host.DiscardPendingResume();
   host.SetStageScript(script);
   const bool ran = context.RunScript ? context.RunScript(path) : false;
   StoreOutcome(context, ArgAt(args, 1), host.ResultCode());
@@ -64,6 +65,8 @@ bool RunStageCommand(const CommandArgs& args, const Game2DCommandContext& contex
 bool ResumeCommand(const CommandArgs& args, const Game2DCommandContext& context, std::string* message) {
   Game2DHost& host = Game2DHost::Instance();
   const std::string& variable = ArgAt(args, 0);
+  // A game saved during a conversation is built again first.
+  if (host.HasPendingResume()) host.RebuildFromSave(context.RunScript);
   if (!host.IsActive()) {
     host.SetResult("cancel");
     StoreOutcome(context, variable, 0);

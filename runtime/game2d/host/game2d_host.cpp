@@ -10,6 +10,7 @@
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/key_config.h"
@@ -132,7 +133,8 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
   s.effectSprites.clear();
-  s.seNear = s.seFar = 0;
+  s.bgm.ResetSeDistance();
+  s.savePolicy = 0;
   s.objects.Clear();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
@@ -299,6 +301,7 @@ void Game2DHost::End() {
   s.pauseQuitChoice = 0;
   s.touchPad.enabled = false;
   s.touchPad.ClearButtons();
+  s.bgm.Flush(s.platform);
   ResetTimeScale(s.timeControl);
   ClearEventActions(s.eventActions);
   s.seGate.Reset();
@@ -320,6 +323,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     SetResult("cancel");
     return "cancel";
   }
+  if (s.rebuilding) return RestorePendingResume();
   if (!s.pendingEvents.empty()) {
     std::string word = s.pendingEvents.front();
     s.pendingEvents.pop_front();
@@ -434,6 +438,7 @@ std::string Game2DHost::Step(double dt) {
   Impl& s = *m_impl;
   dt = std::max(0.0, dt);
   s.gameTime += dt;
+  s.bgm.Tick(s.platform, BgmClockSeconds());
   if (s.pixelScale > 1) {
     const float scale = static_cast<float>(s.pixelScale);
     for (Game2DTouch& finger : s.rawInput.fingers) {
@@ -725,17 +730,7 @@ bool Game2DHost::SetPixelScale(std::int32_t scale) {
   return true;
 }
 
-bool Game2DCanSave(bool /*asking*/) {
-  Game2DHost& host = Game2DHost::Instance();
-  if (!host.IsActive()) return true;
-  constexpr std::int32_t kPolicyNone = 1;
-  switch (host.Mode()) {
-    case kGame2DFree: return host.FreeSavePolicy() != kPolicyNone;
-    case kGame2DShmup:
-    case kGame2DPlatform: return host.PlatformHost().savePolicy != kPolicyNone;
-    default: return true;
-  }
-}
+bool Game2DCanSave(bool asking) { return Game2DHost::Instance().BuildSaveGateState(asking).MaySave(); }
 
 bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                            std::string* error) {
@@ -879,8 +874,8 @@ bool Game2DHost::PreloadSe(const std::string& alias, const std::string& file) {
   m_impl->seGate.SetPlayer(m_impl->sePlayer);
   return m_impl->seGate.Define(alias, file);
 }
-std::int32_t Game2DHost::FreeSavePolicy() const { return m_impl->freeSavePolicy; }
-void Game2DHost::SetFreeSavePolicy(std::int32_t code) { m_impl->freeSavePolicy = code; }
+std::int32_t Game2DHost::SavePolicyCode() const { return m_impl->savePolicy; }
+void Game2DHost::SetSavePolicyCode(std::int32_t code) { m_impl->savePolicy = code; }
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }

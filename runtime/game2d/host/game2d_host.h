@@ -36,6 +36,9 @@ struct Game2DActionState;
 struct TouchPad2D;
 struct ActionWorld2D;
 struct PlatformModeHost;
+struct BgmRequestState;
+struct Game2DResumeState;
+struct SaveGateState;
 class GameState;
 class DataTableCache;
 struct EventAction;
@@ -138,6 +141,25 @@ class IGame2DGenreModeHost {
                                 std::vector<std::string>* /*events*/) {
     return {};
   }
+  // A save during a conversation (a host without them keeps no state).
+  /// The save-policy code the game set (0 when never set).
+  virtual std::int32_t SavePolicy() { return 0; }
+  virtual void SetSavePolicy(std::int32_t /*code*/) {}
+  /// Tactics: between two phases, and ready for a save that keeps the
+  /// battle's state.
+  virtual bool AtPhaseBoundary() { return false; }
+  virtual bool PhaseReady() { return false; }
+  /// Fills the mode's part of `*out`; false when there is nothing to keep.
+  virtual bool CaptureResumeState(const std::string& /*stage_script*/, Game2DResumeState* /*out*/) { return false; }
+  /// Puts a loaded state back into the game the stage script set up;
+  /// false with the error text.
+  virtual bool RestoreResumeState(const Game2DResumeState& /*state*/, std::string* error) {
+    *error = "再構築する中身がありません";
+    return false;
+  }
+  /// What the log line after a rebuild says of the game, e.g. "RPG・マップ
+  /// field・マス 3,4".
+  virtual std::string RebuildSummary() { return {}; }
 };
 
 /// What the debug view shows of the RPG field: positions in world pixels,
@@ -420,10 +442,10 @@ class Game2DHost final {
   /// Defines the sound alias for the file and preloads it through the gate
   /// (which first gets the current player); false when the player refuses.
   bool PreloadSe(const std::string& alias, const std::string& file);
-  /// The save-policy code of the free mode (that of the other modes but RPG
-  /// and tactics is the platform host's).
-  std::int32_t FreeSavePolicy() const;
-  void SetFreeSavePolicy(std::int32_t code);
+  /// The save-policy code of the modes without a policy of their own (all
+  /// but RPG and tactics), as ParseSavePolicy reads it.
+  std::int32_t SavePolicyCode() const;
+  void SetSavePolicyCode(std::int32_t code);
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
@@ -434,6 +456,52 @@ class Game2DHost final {
   IGame2DUiValues& UiValues();
   const std::string& StageScript() const;
   void SetStageScript(const std::string& name);
+
+  // Music: the BGM requests with the installed platform.
+  /// Crossfades to the track over fade_ms (halves out and in); false when
+  /// nothing could start.
+  bool PlayBgm(const std::string& name, std::int32_t fade_ms);
+  void StopBgm(std::int32_t fade_ms);
+  /// Once per engine frame: a request that is due is carried out.
+  void TickBgm();
+  /// Ends a pending request and brings the BGM level back to 100 at once.
+  void CancelBgmRequest();
+  std::int32_t BgmPosition() const;
+  std::string BgmName() const;
+  /// The request state with the sound distance range at its head.
+  BgmRequestState& BgmRequests();
+
+  // A save during a conversation, and the rebuild after its load.
+  /// Whether a script of that path is a 2D stage (empty: every script).
+  void SetStagePredicate(std::function<bool(const std::string& path)> predicate);
+  /// Keeps a loaded state until the stage script is run again.
+  void HoldPendingResume(const Game2DResumeState& state);
+  bool HasPendingResume() const;
+  void DiscardPendingResume();
+  /// The stage script runs again in rebuild form (its first run restores).
+  bool IsRebuilding() const;
+  /// Runs the pending state's stage script through `run_script` so that
+  /// its first run restores the state; false at once when nothing is
+  /// pending or a run lasts. The pending state is used up whatever comes
+  /// of it; a failure ends the game with the result word "cancel".
+  bool RebuildFromSave(const std::function<bool(const std::string& path)>& run_script);
+  /// The first run of a rebuild: the state into the mode's game; the
+  /// event word "restored", or "cancel" when it cannot be restored.
+  std::string RestorePendingResume();
+  /// Before a save is loaded: every 2D state is abandoned (nothing while
+  /// a run lasts).
+  void ResetForLoad();
+  /// The save gate of this moment (`requested`: a save is being made).
+  SaveGateState BuildSaveGateState(bool requested);
+  /// The game's state for the save when the gate wants one; false (and
+  /// `*out` empty) when the save keeps none.
+  bool WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out);
+  /// A loaded block becomes the pending state; a block that does not
+  /// read is logged and skipped.
+  void ReadResumeBlock(bool requested, const std::uint8_t* data, std::size_t size);
+  /// The save-policy code of the running mode's host; false, nothing
+  /// changed, for a word that is not a policy.
+  bool SetSavePolicyWord(const std::string& word);
   /// The game variables of the process (they outlive every game).
   GameState& GameVariables();
   /// The typed tables loaded so far, read through the text source.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/bgm_request_state.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
@@ -95,7 +97,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::vector<std::string> lastEvents;
   IGame2DRpgServices* hostPointer = nullptr;
   std::uint64_t seed = 0;
-  std::int32_t freeSavePolicy = 0;
   std::int32_t stepsLastFrame = 0;
   std::deque<std::string> pendingEvents;
   bool queueOverflowNoted = false;
@@ -143,8 +144,17 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   IGame2DTacticsModeHost* tacticsHost = nullptr;
   GameState gameVariables;
   DataTableCache tables;
-  // World requests: the sound distance range (off unless far > near).
-  float seNear = 0, seFar = 0;
+  // Music requests, with the world sounds' distance range at their head.
+  BgmRequestState bgm;
+  // A save made during a conversation: the loaded state waits here until
+  // the stage script runs again in rebuild form (game2d_resume.cpp).
+  bool resumePending = false;
+  Game2DResumeState pendingResume;
+  bool rebuilding = false, rebuildSucceeded = false;
+  bool resumeCaptureNoted = false;  // its failure is logged once
+  std::function<bool(const std::string& path)> stagePredicate;
+  // The save-policy code of the shoot-'em-up, platform and free modes.
+  std::int32_t savePolicy = 0;
   // Sound effects: every sound of the host (world requests, event actions,
   // the draw contexts' UI sounds) asks this gate at the game clock
   // (gameTime); it plays on sePlayer, which it follows, and forgets its
@@ -259,11 +269,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
   bool Value(const std::string& name, float* value) override {
     // The worlds keep no score, lives or hit points yet, and there is no
-    // pointer tracker or BGM position: those read as 0 (-1 for the BGM).
+    // pointer tracker: those read as 0.
     Game2DUiFacts facts;
     facts.begun = active;
     facts.mode = mode;
     facts.timeScale = CurrentScale(timeControl);
+    facts.bgmPosition = bgm.Position(platform);
     return ReadGame2DUiValue(name, gameVariables, facts, value);
   }
 

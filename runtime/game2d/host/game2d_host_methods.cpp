@@ -229,12 +229,7 @@ bool Game2DSetSavePolicyMethod(const std::string& fullName, const std::vector<Ga
   const std::vector<Game2DValue> policy = {Game2DValue::Number(code)};
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("setSavePolicy", fullName, policy, out);
   if (Game2DActiveIn(kGame2DTactics)) return Game2DScriptBinding::ForwardToTactics("setSavePolicy", fullName, policy, out);
-  Game2DHost& host = Game2DHost::Instance();
-  if (Game2DActiveIn(kGame2DFree)) {
-    host.SetFreeSavePolicy(code);
-  } else {
-    host.PlatformHost().savePolicy = code;
-  }
+  Game2DHost::Instance().SetSavePolicyCode(code);
   return out.SetNumber(1);
 }
 

@@ -22,6 +22,8 @@ std::span<const Game2DMethodRow> Game2DContentRows();
 // The built free-mode methods: its objects and its UI parts.
 std::span<const Game2DMethodRow> Game2DFreeObjectRows();
 std::span<const Game2DMethodRow> Game2DUiPartRows();
+// The built music methods: BGM changes and the world sounds' distance.
+std::span<const Game2DMethodRow> Game2DMusicRows();
 
 /// The core Game2D names in their registration order, each with its own
 /// handler: the built rows above, else a row that logs once that it is not

@@ -31,8 +31,6 @@ float EffectRequestSeconds(const Game2DSheetList& sheets, std::int32_t id) {
   return static_cast<float>(animation->frames.size()) / animation->fps;
 }
 
-float SeDistanceValue(float value) { return std::isfinite(value) && value >= 0 ? value : 0.0f; }
-
 }  // namespace
 
 void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
@@ -49,10 +47,10 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
       }
       pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
       float volume = sound.volume;
-      if (s.seFar > s.seNear) {
+      if (s.bgm.far > s.bgm.near) {
         const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
         const float listener_x = s.cameraX + width / zoom * 0.5f, listener_y = s.cameraY + height / zoom * 0.5f;
-        volume *= DistanceFade(s.seNear, s.seFar, request.x, request.y, listener_x, listener_y);
+        volume *= DistanceFade(s.bgm.near, s.bgm.far, request.x, request.y, listener_x, listener_y);
       }
       if (!(volume > 0)) return;
       s.PlayGatedSe(sound.name, std::min(volume, 1.0f), pan);
@@ -126,9 +124,6 @@ bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std
 std::uint32_t Game2DHost::ClearColor() const { return m_impl->clearColor; }
 const std::vector<EffectSprite2D>& Game2DHost::EffectSprites() const { return m_impl->effectSprites; }
 
-void Game2DHost::SetSeDistance(float near, float far) {
-  m_impl->seNear = SeDistanceValue(near);
-  m_impl->seFar = SeDistanceValue(far);
-}
+void Game2DHost::SetSeDistance(float near, float far) { m_impl->bgm.SetSeDistance(near, far); }
 
 }  // namespace torvex

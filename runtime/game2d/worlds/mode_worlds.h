@@ -118,8 +118,6 @@ struct PlatformModeHost {
   PlatformWorld2D world;
   TileMap2D map;
   bool mapLoaded = false;
-  /// The save-policy code (ParseSavePolicy) of the modes without their own.
-  std::int32_t savePolicy = 0;
 
   void Reset();
   /// Opens the platform world at the game's size.

@@ -1,0 +1,238 @@
+// A save made while a 2D game waits for a conversation: the save gate of
+// the modes' policies, the game's state written beside the save, and after
+// a load the rebuild, in which the stage script runs again and its first
+// run puts the saved state back instead of playing.
+#include <string>
+#include <string_view>
+
+#include "runtime/game2d/board_store.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_genre_steps.h"
+#include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/save_policy.h"
+#include "runtime/game2d/state/resume_state.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kMaxStageName = 128;
+
+// Segments of ASCII letters, digits, '_' and bytes of 0x80 and above,
+// joined by single '/' characters; at most 128 bytes.
+bool ResumeStageNameFits(std::string_view name) {
+  if (name.empty() || name.size() > kMaxStageName) return false;
+  bool segment_empty = true;
+  for (const char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '/') {
+      if (segment_empty) return false;
+      segment_empty = true;
+      continue;
+    }
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c >= 0x80;
+    if (!allowed) return false;
+    segment_empty = false;
+  }
+  return !segment_empty;
+}
+
+}  // namespace
+
+void Game2DHost::SetStagePredicate(std::function<bool(const std::string& path)> predicate) {
+  m_impl->stagePredicate = std::move(predicate);
+}
+
+void Game2DHost::HoldPendingResume(const Game2DResumeState& state) {
+  Impl& s = *m_impl;
+  s.pendingResume = state;
+  s.resumePending = true;
+  Game2DLog("会話の間のセーブ: 再構築待ち（" + state.stageScript + "・マップ " + state.mapName + "）");
+}
+
+bool Game2DHost::HasPendingResume() const { return m_impl->resumePending; }
+
+void Game2DHost::DiscardPendingResume() {
+  m_impl->resumePending = false;
+  m_impl->pendingResume = Game2DResumeState{};
+}
+
+bool Game2DHost::IsRebuilding() const { return m_impl->rebuilding; }
+
+bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& path)>& run_script) {
+  Impl& s = *m_impl;
+  if (!s.resumePending || s.running) return false;
+  const std::string name = s.pendingResume.stageScript;
+  const std::string path = name.find('/') != std::string::npos ? name : "system/" + name;
+  bool rebuilt = false;
+  if (name.empty()) {
+    Game2DLog("会話の間のセーブ: ステージのスクリプトの名前が無いので再構築できません（ゲームは終わった扱い）");
+  } else if (!ResumeStageNameFits(name)) {
+    Game2DLog("会話の間のセーブ: ステージのスクリプトの名前が決まりに合わないので再構築しません（ゲームは終わった扱い）");
+  } else if (s.stagePredicate && !s.stagePredicate(path)) {
+    Game2DLog("会話の間のセーブ: " + path +
+              " は 2D のステージ（Game2D.begin を書いたスクリプト）ではないので再構築しません（ゲームは終わった扱い）");
+  } else if (!run_script) {
+    Game2DLog("会話の間のセーブ: スクリプトを動かす関数がありません");
+  } else {
+    s.stageScript = name;
+    s.rebuilding = true;
+    s.rebuildSucceeded = false;
+    game2d::Game2DBoardStore& boards = game2d::Game2DBoardStore::Instance();
+    boards.SetRestoring(true);
+    const bool ran = run_script(path);
+    boards.SetRestoring(false);
+    s.rebuilding = false;
+    rebuilt = ran && s.rebuildSucceeded;
+    if (!rebuilt) {
+      Game2DLog("会話の間のセーブ: " + path + " を再構築の形で動かせませんでした（" +
+                (ran ? "run まで届かない・ブロックを当てられない" : "スクリプトを実行できない") + "）");
+    }
+  }
+  DiscardPendingResume();
+  if (!rebuilt) {
+    End();
+    SetResult("cancel");
+  }
+  return rebuilt;
+}
+
+std::string Game2DHost::RestorePendingResume() {
+  Impl& s = *m_impl;
+  s.rebuilding = false;
+  std::string error;
+  bool restored = false;
+  IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost)
+                                : s.mode == kGame2DTactics ? s.tacticsHost : nullptr;
+  const Game2DResumeState& state = s.pendingResume;
+  if (s.mode < kGame2DPlatform || s.mode > kGame2DFree) {
+    error = "アクション・RPG・戦略・フリーモードではありません";
+  } else if (!s.resumePending) {
+    error = "再構築する中身がありません";
+  } else if (s.mode == kGame2DFree) {
+    if (state.mode != kGame2DFree) {
+      error = "フリーモードのブロックではありません";
+    } else {
+      s.objects.SetScore(state.score);
+      s.gameTime = state.elapsedSeconds > 0 ? state.elapsedSeconds : 0.0;
+      restored = true;
+    }
+  } else if (s.mode == kGame2DPlatform) {
+    // The platform world keeps no checkpoints or player state to put back
+    // yet, so its saves carry no block (WriteResumeBlock).
+    error = state.mode != kGame2DPlatform ? "アクションのブロックではありません" : "再構築する中身がありません";
+  } else if (genre == nullptr) {
+    error = "再構築する中身がありません";
+  } else {
+    restored = genre->RestoreResumeState(state, &error);
+  }
+  s.rebuildSucceeded = restored;
+  if (!restored) {
+    Game2DLog("会話の間のセーブから再構築できません: " + error);
+    SetResult("cancel");
+    return "cancel";
+  }
+  s.RebuildSpriteBatch();
+  if (s.mode == kGame2DFree) NotifyPuzzleAndCardsRebuilt();
+  Draw();
+  if (s.mode == kGame2DFree) {
+    Game2DLog("会話の間のセーブから再構築しました（フリーモード・" + s.stageScript + "・物 " +
+              std::to_string(s.objects.Count()) + "・点 " + std::to_string(s.objects.Score()) + "）");
+  } else {
+    Game2DLog("会話の間のセーブから再構築しました（" + genre->RebuildSummary() + "）");
+  }
+  SetResult("restored");
+  return "restored";
+}
+
+void Game2DHost::ResetForLoad() {
+  Impl& s = *m_impl;
+  if (s.running) return;
+  if (s.genreSteps != nullptr) {
+    // Before a load every genre game beside the free world stops, puzzle and cards included, and 2D physics is reset.
+    for (Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
+                                  Game2DGenreKind::kPhysics2D}) {
+      s.genreSteps->End(genre, nullptr);
+    }
+    EndPuzzleAndCards();
+  }
+  End();
+  s.resultWord.clear();
+  s.resultCode = 0;
+  s.lastEvents.clear();
+  s.stageScript.clear();
+  DiscardPendingResume();
+  s.rebuilding = false;
+}
+
+SaveGateState Game2DHost::BuildSaveGateState(bool requested) {
+  Impl& s = *m_impl;
+  SaveGateState gate;
+  gate.requested = requested;
+  gate.hostActive = s.active;
+  gate.mode = s.mode;
+  IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost)
+                                : s.mode == kGame2DTactics ? s.tacticsHost : nullptr;
+  gate.SetPolicy(genre != nullptr ? genre->SavePolicy() : s.savePolicy);
+  if (s.mode == kGame2DTactics && genre != nullptr) {
+    gate.atPhaseBoundary = genre->AtPhaseBoundary();
+    gate.phaseReady = genre->PhaseReady();
+  }
+  gate.allowed = !IsUiBusy() && !PuzzleOrCardsBlocksSave();
+  return gate;
+}
+
+bool Game2DHost::WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out) {
+  Impl& s = *m_impl;
+  out->clear();
+  if (!BuildSaveGateState(requested).ShouldWriteG2r1()) return false;
+  Game2DResumeState state;
+  bool captured = false;
+  if (s.mode == kGame2DFree) {
+    captured = !s.stageScript.empty();
+    state.mode = static_cast<std::uint8_t>(kGame2DFree);
+    state.stageScript = s.stageScript;
+    state.score = s.objects.Score();
+    state.elapsedSeconds = s.gameTime > 0 ? s.gameTime : 0.0;
+  } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
+    IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost) : s.tacticsHost;
+    state.mode = static_cast<std::uint8_t>(s.mode);
+    captured = genre != nullptr && !s.stageScript.empty() && genre->CaptureResumeState(s.stageScript, &state);
+  }
+  if (!captured) {
+    if (!s.resumeCaptureNoted) {
+      s.resumeCaptureNoted = true;
+      Game2DLog("会話の間のセーブ: ステージのスクリプトの名前かマップが無いのでブロックを書きません（g2d_run で始めてください）");
+    }
+    return false;
+  }
+  *out = EncodeGame2DResumeState(state);
+  return !out->empty();
+}
+
+void Game2DHost::ReadResumeBlock(bool requested, const std::uint8_t* data, std::size_t size) {
+  if (!requested || data == nullptr) return;
+  Game2DResumeState state;
+  if (!DecodeGame2DResumeState(data, size, &state)) {
+    Game2DLog("会話の間のセーブ: ブロック G2R1 を読めません（飛ばします）");
+    return;
+  }
+  HoldPendingResume(state);
+}
+
+bool Game2DHost::SetSavePolicyWord(const std::string& word) {
+  Impl& s = *m_impl;
+  IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost)
+                                : s.mode == kGame2DTactics ? s.tacticsHost : nullptr;
+  std::int32_t code = genre != nullptr ? genre->SavePolicy() : s.savePolicy;
+  if (!ParseSavePolicy(word, &code)) return false;
+  if (genre != nullptr) {
+    genre->SetSavePolicy(code);
+  } else {
+    s.savePolicy = code;
+  }
+  return true;
+}
+
+}  // namespace torvex
