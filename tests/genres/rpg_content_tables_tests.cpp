@@ -208,6 +208,60 @@ TEST(RpgContentTables, FaultSetRecordsKeepTheirDefaults) {
   EXPECT_TRUE(db.FindTroop("empty")->members.empty());
 }
 
+std::vector<std::string> ContentProblemsBeyondMissing(const RpgDatabase& db) {
+  std::vector<std::string> lines;
+  for (const std::string& line : testing::FormattedProblems(db.problems)) {
+    if (line.find(" が無い）") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Where the level order stops the curves, and which curve a class takes.
+TEST(RpgContentTables, ExpLevelOrderAndTheClassCurve) {
+  struct Case {
+    const char* exp;
+    std::size_t levels;
+    std::vector<std::string> problems;
+  };
+  const char* kClass = "id,name,exp_curve\nknight,K,\n";
+  for (const Case& c : std::vector<Case>{
+           {"lv,normal\n2,0\n1,0\n", 0,
+            {"rpg_exp.txt 2 行目 lv 列: レベルは 1 から順に 1 つずつ書きます（1 のはずが 2。ここから後ろは使いません）"}},
+           // The first column holds the levels whatever its name.
+           {"level,normal\n1,0\ntwo,5\n", 1,
+            {"rpg_exp.txt 1 行目 lv 列: 要る列がありません",
+             "rpg_exp.txt 3 行目 level 列: レベルは 1 から順に 1 つずつ書きます（2 のはずが two。ここから後ろは使いません）"}},
+           // With the level column alone, "normal" is no curve.
+           {"lv\n1\n2\n", 2, {"rpg_class.txt 2 行目 exp_curve 列: 経験値の曲線 'normal' が rpg_exp の列にありません"}},
+       }) {
+    const RpgDatabase db = LoadContentTables("rpg", {{"table/rpg_exp", c.exp}, {"table/rpg_class", kClass}});
+    EXPECT_EQ(db.exp_levels.size(), c.levels) << c.exp;
+    EXPECT_EQ(ContentProblemsBeyondMissing(db), c.problems) << c.exp;
+    EXPECT_EQ(db.exp_curves.empty(), std::string(c.exp).find(',') == std::string::npos) << c.exp;
+  }
+  // No exp table: the class keeps "normal" unreported.
+  const RpgDatabase none = LoadContentTables("rpg", {{"table/rpg_class", kClass}});
+  EXPECT_EQ(none.FindClass("knight")->exp_curve, "normal");
+  EXPECT_TRUE(ContentProblemsBeyondMissing(none).empty());
+}
+
+// Colons past the second belong to the condition; an empty weight is
+// reported and the condition still read.
+TEST(RpgContentTables, EnemyActionConditionsAndEmptyWeights) {
+  const RpgDatabase db = LoadContentTables(
+      "rpg", {{"table/rpg_enemy", "id,name,sprite,actions\nimp,I,,\"fire::turn > 1;fire:2:max(1, 2) > 1 ? 1 : 0\"\n"},
+              {"table/rpg_skill", "id,name,scope\nfire,F,one_enemy\n"}});
+  EXPECT_EQ(ContentProblemsBeyondMissing(db),
+            std::vector<std::string>{"rpg_enemy.txt 2 行目 actions 列: 並びの 1 番目: 重みは 0 以上の整数です（''）"});
+  const RpgEnemyDef* imp = db.FindEnemy("imp");
+  ASSERT_NE(imp, nullptr);
+  ASSERT_EQ(imp->actions.size(), 2u);
+  EXPECT_EQ(imp->actions[0].weight, 1);
+  EXPECT_EQ(imp->actions[0].condition.source, "turn > 1");
+  EXPECT_EQ(imp->actions[1].weight, 2);
+  EXPECT_EQ(imp->actions[1].condition.source, "max(1, 2) > 1 ? 1 : 0");
+}
+
 // Without the table a link points into, the link is not tested.
 TEST(RpgContentTables, LinksIntoTablesThatWereNotRead) {
   const RpgDatabase db = LoadContentTables(
@@ -215,10 +269,7 @@ TEST(RpgContentTables, LinksIntoTablesThatWereNotRead) {
               {"table/rpg_troop", "id,members\npair,nobody\n"},
               {"table/rpg_item", "id,name,price,teach:ref(rpg_skill),learn:list(ref(demo_skill))\nscroll,S,5,fire,ice\n"},
               {"table/rpg_system", "id,value\nstart_items,potion\nattack_skill,ghost\n"}});
-  std::vector<std::string> beyond;
-  for (const std::string& line : testing::FormattedProblems(db.problems)) {
-    if (line.find(" が無い）") == std::string::npos) beyond.push_back(line);
-  }
+  const std::vector<std::string> beyond = ContentProblemsBeyondMissing(db);
   // The item table was read, so the start item is tested; demo_ names no
   // table of the database rpg.
   EXPECT_EQ(beyond, (std::vector<std::string>{
