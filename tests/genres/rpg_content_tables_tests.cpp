@@ -4,6 +4,7 @@
 // cut and damaged.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -278,6 +279,18 @@ TEST(RpgContentTables, LinksIntoTablesThatWereNotRead) {
                         "rpg_system.txt 2 行目 value 列: start_items の 'potion' が道具・装備の表にありません",
                     }));
   EXPECT_EQ(db.FindEnemy("slime")->actions.size(), 2u);
+}
+
+// A position far outside the float range stops at its end.
+TEST(RpgContentTables, TroopPositionsBeyondTheFloatRange) {
+  const RpgDatabase db =
+      LoadContentTables("rpg", {{"table/rpg_troop", "id,members\nfar,\"slime@1e300,-1e39\"\n"}});
+  const RpgTroopDef* far = db.FindTroop("far");
+  ASSERT_NE(far, nullptr);
+  ASSERT_EQ(far->members.size(), 1u);
+  EXPECT_TRUE(far->members[0].has_pos);
+  EXPECT_EQ(far->members[0].x, FLT_MAX);
+  EXPECT_EQ(far->members[0].y, -FLT_MAX);
 }
 
 TEST(RpgContentTables, RefTableNames) {

@@ -2,7 +2,9 @@
 // their drops and actions, troops, random encounters, shops and field maps.
 // The skill ids of actions and the enemy ids of troop members are kept for
 // the link test that runs once every table is read.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "platform/text.h"
 #include "runtime/game2d/tables/table_numbers.h"
@@ -17,6 +19,13 @@ constexpr std::int64_t kRpgMaxSayTurn = 9999;
 
 bool RpgIntInRange(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t* value) {
   return ParseTableInt64(text, value) && *value >= low && *value <= high;
+}
+
+/// A table number read as a screen position; a double beyond the float
+/// range would not convert, so it stops at the range's end.
+float RpgTroopCoordinate(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kMax, kMax));
 }
 
 }  // namespace
@@ -93,8 +102,8 @@ void RpgDatabaseLoader::ReadTroops() {
         if (comma != std::string::npos && ParseTableNumber(place.substr(0, comma), &x) &&
             ParseTableNumber(place.substr(comma + 1), &y)) {
           member.has_pos = true;
-          member.x = static_cast<float>(x);
-          member.y = static_cast<float>(y);
+          member.x = RpgTroopCoordinate(x);
+          member.y = RpgTroopCoordinate(y);
         } else {
           AddProblem(table.Name(), line, "members", "位置は 敵@x,y の形で書きます（'" + part + "'）");
         }
