@@ -71,7 +71,7 @@ void RpgDatabaseLoader::Run() {
   // param comes before the per-parameter columns, formula before every
   // formula cell (a cell may name a formula), exp before class.
   for (const auto& [bareName, reader] : TableReaders()) {
-    if (reader != nullptr) (this->*reader)();
+    (this->*reader)();
   }
   m_db->BuildIndexes();
   CheckRefs();

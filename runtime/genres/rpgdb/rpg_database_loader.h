@@ -1,8 +1,10 @@
 // One loading pass of the RPG database: every table read, parsed and
 // checked in the fixed list order, the usable rows and required columns
 // settled, the readers run in the same order, then the id indexes and the
-// formula cycle test. The loader lives for the pass only; what it reads
-// stays with the database. Problems go to the database's list.
+// tests across tables: typed references, the links of enemies, troops and
+// system settings, formula names and formula cycles, in that order. The
+// loader lives for the pass only; what it reads stays with the database.
+// Problems go to the database's list.
 #pragma once
 
 #include <cstdint>
