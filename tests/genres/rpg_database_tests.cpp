@@ -184,10 +184,12 @@ TEST(RpgDatabase, FormulaTableAndTheDefaultsItLeavesOut) {
   ASSERT_EQ(twice.usedNames.size(), 1u);
   EXPECT_EQ(db.formula_names.names[static_cast<std::size_t>(twice.usedNames[0])], "heal");
   EXPECT_FALSE(db.IsFormulaName("heal"));
-  // A formula that does not compile is still defined; no default replaces it.
+  // A formula that does not compile is still defined; no default replaces
+  // it. The bare name is then the name test's to report.
   const std::vector<std::string> problems = RpgProblemsBeyondMissing(db);
-  ASSERT_EQ(problems.size(), 1u);
+  ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].rfind("rpg_formula.txt 4 行目 expr 列: 式を読めません（", 0), 0u) << problems[0];
+  EXPECT_EQ(problems[1].rfind("rpg_formula.txt 3 行目 expr 列: 式の名前 'heal' を知りません（", 0), 0u) << problems[1];
   EXPECT_TRUE(db.FindFormula("broken")->formula.program.empty());
 
   // An empty expr replaces the built-in one without a problem; a column
@@ -210,6 +212,7 @@ TEST(RpgDatabase, FormulaCyclesAreReportedOnceAtTheirFirstFormula) {
                                              "y,f.z\n"
                                              "z,f.x + f.lead + f.missing\n"}});
   EXPECT_EQ(RpgProblemsBeyondMissing(db), (std::vector<std::string>{
+                                              "rpg_formula.txt 8 行目 expr 列: 式 'missing' がありません（rpg_formula にも既定の式にも無い）",
                                               "rpg_formula.txt 3 行目 expr 列: 式が自分を呼んでいます（a → b → a）",
                                               "rpg_formula.txt 5 行目 expr 列: 式が自分を呼んでいます（self → self）",
                                               "rpg_formula.txt 6 行目 expr 列: 式が自分を呼んでいます（x → y → z → x）",
@@ -290,7 +293,7 @@ TEST(RpgDatabase, ExpTotalsAndEncountersOfAMap) {
                                          {"fast", 3, 0}, {"normal", 4, 0}, {"slow", 2, 0}}) {
     EXPECT_EQ(db.ExpTotal(c.curve, c.level), c.total) << c.curve << " " << c.level;
   }
-  db.encounters = {{"e1", "field"}, {"e2", "town"}, {"e3", "field"}, {"e4", "Field"}};
+  db.encounters = {{"e1", "field", ""}, {"e2", "town", ""}, {"e3", "field", ""}, {"e4", "Field", ""}};
   const std::vector<const RpgEncounterDef*> found = db.EncountersOfMap("field");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0]->id, "e1");
@@ -406,7 +409,9 @@ TEST(RpgDatabase, HostileTableFilesGiveProblems) {
     const std::int32_t count = db.Load("rpg", files.Reader());
     ASSERT_EQ(count, static_cast<std::int32_t>(db.problems.size())) << round;
     // Random bytes miss the required columns of every table, if they parse.
-    if (round % 3 == 2) EXPECT_GE(count, 16) << round;
+    if (round % 3 == 2) {
+      EXPECT_GE(count, 16) << round;
+    }
     EXPECT_TRUE(db.loaded);
     EXPECT_FALSE(db.params.empty());
     EXPECT_GE(db.formulas.size(), 8u);

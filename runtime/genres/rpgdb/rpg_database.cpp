@@ -28,6 +28,16 @@ constexpr std::array<const char*, 6> kRpgScopeWords = {"one_enemy", "all_enemies
                                                        "all_allies", "user", "dead_ally"};
 constexpr std::array<const char*, 4> kRpgSlotWords = {"weapon", "armor", "head", "accessory"};
 constexpr std::array<const char*, 3> kRpgUseInWords = {"battle", "field", "both"};
+constexpr std::array<const char*, 4> kRpgSkillKindWords = {"physical", "magical", "heal", "state"};
+constexpr std::array<const char*, 4> kRpgRestrictWords = {"none", "cannot_act", "no_magic", "confused"};
+
+template <typename Code, std::size_t N>
+bool RpgParseWordCode(const std::string& text, const std::array<const char*, N>& words, Code* code) {
+  const int position = RpgWordPosition(text, words);
+  if (position < 0) return false;
+  *code = static_cast<Code>(position);
+  return true;
+}
 
 }  // namespace
 
@@ -72,25 +82,21 @@ std::string NormalizeWord(const std::string& text) {
   return word;
 }
 
-bool ParseScopeWord(const std::string& text, RpgScope* scope) {
-  const int code = RpgWordPosition(text, kRpgScopeWords);
-  if (code < 0) return false;
-  *scope = static_cast<RpgScope>(code);
-  return true;
+bool ParseScopeWord(const std::string& text, RpgScope* scope) { return RpgParseWordCode(text, kRpgScopeWords, scope); }
+bool ParseSlotWord(const std::string& text, RpgEquipSlot* slot) { return RpgParseWordCode(text, kRpgSlotWords, slot); }
+bool ParseUseInWord(const std::string& text, RpgUseIn* useIn) { return RpgParseWordCode(text, kRpgUseInWords, useIn); }
+bool ParseSkillKindWord(const std::string& text, RpgSkillKind* kind) {
+  return RpgParseWordCode(text, kRpgSkillKindWords, kind);
+}
+bool ParseRestrictWord(const std::string& text, RpgRestrict* restrict) {
+  return RpgParseWordCode(text, kRpgRestrictWords, restrict);
 }
 
-bool ParseSlotWord(const std::string& text, RpgEquipSlot* slot) {
-  const int code = RpgWordPosition(text, kRpgSlotWords);
-  if (code < 0) return false;
-  *slot = static_cast<RpgEquipSlot>(code);
-  return true;
-}
-
-bool ParseUseInWord(const std::string& text, RpgUseIn* useIn) {
-  const int code = RpgWordPosition(text, kRpgUseInWords);
-  if (code < 0) return false;
-  *useIn = static_cast<RpgUseIn>(code);
-  return true;
+std::string ResolveRefTableName(const std::string& databaseName, const std::string& tableName) {
+  for (const std::string& bare : RpgTableList()) {
+    if (tableName == databaseName + "_" + bare || tableName == "rpg_" + bare) return bare;
+  }
+  return "";
 }
 
 std::string EquipSlotName(std::int32_t slot) {

@@ -66,40 +66,195 @@ const std::vector<std::string>& DefaultParamIds();
 /// (id, text) of the built-in formulas, in the order they are added.
 const std::vector<std::pair<std::string, std::string>>& DefaultRpgFormulas();
 
-// The content records; the readers of their tables add their fields.
+enum class RpgSkillKind : std::int32_t { Physical = 0, Magical = 1, Heal = 2, State = 3 };
+enum class RpgRestrict : std::int32_t { None = 0, CannotAct = 1, NoMagic = 2, Confused = 3 };
+
+/// The same rule as the other word readers, for skill kinds and state
+/// restrictions.
+bool ParseSkillKindWord(const std::string& text, RpgSkillKind* kind);
+bool ParseRestrictWord(const std::string& text, RpgRestrict* restrict);
+
+/// A ref type's table name ("demo_skill" in the database demo, or
+/// "rpg_skill" in any) to the bare name it means; empty for no RPG table.
+std::string ResolveRefTableName(const std::string& databaseName, const std::string& tableName);
+
+struct RpgClassSkill {
+  std::int32_t level = 0;
+  std::string skill;
+};
+
 struct RpgClassDef {
   std::string id;
+  std::string name;
+  std::string exp_curve;
+  /// One per entry of `params`, in that order.
+  std::vector<double> param_base;
+  std::vector<double> param_grow;
+  /// When not empty, the parameters come from it instead of base and grow.
+  RpgFormula growth;
+  std::vector<RpgClassSkill> skills;
+  std::vector<std::string> equip;
 };
+
 struct RpgActorDef {
   std::string id;
+  std::string name;
+  std::string class_id;
+  std::string face;
+  std::string walk;
+  std::string battle;
+  std::int32_t lv = 1;
+  std::vector<std::string> equip;
 };
-struct RpgSkillDef {
-  std::string id;
-};
-struct RpgItemDef {
-  std::string id;
-};
-struct RpgEquipDef {
-  std::string id;
-};
+
 struct RpgStateDef {
   std::string id;
+  std::string name;
+  std::string icon;
+  std::string msg_add;
+  std::string msg_keep;
+  std::string msg_remove;
+  RpgRestrict restrict = RpgRestrict::None;
+  std::int32_t turns_min = 0;
+  std::int32_t turns_max = 0;
+  /// Percent chance that damage ends the state.
+  std::int32_t wake_on_damage = 0;
+  std::int32_t priority = 0;
+  RpgFormula slip;
+  /// Percent per entry of `params`.
+  std::vector<std::int32_t> param_rate;
+  bool end_battle = true;
 };
+
+struct RpgSkillDef {
+  std::string id;
+  std::string name;
+  std::string element;
+  std::string state;
+  std::string anim;
+  std::string se;
+  std::string message;
+  std::string desc;
+  RpgScope scope = RpgScope::OneEnemy;
+  RpgUseIn use_in = RpgUseIn::Battle;
+  RpgSkillKind kind = RpgSkillKind::Physical;
+  std::string formula_text;
+  RpgFormula formula;
+  std::int32_t mp = 0;
+  std::int32_t power = 0;
+  double hit = 1.0;
+  /// Chance that `state` is added: 0 never, 1 or more always.
+  double state_rate = 0.0;
+};
+
+struct RpgItemDef {
+  std::string id;
+  std::string name;
+  std::string state_add;
+  std::string anim;
+  std::string se;
+  std::string icon;
+  std::string desc;
+  std::int32_t price = 0;
+  std::int32_t power = 0;
+  bool key = false;
+  bool consume = true;
+  RpgScope scope = RpgScope::OneAlly;
+  RpgUseIn use_in = RpgUseIn::Both;
+  std::string formula_text;
+  RpgFormula formula;
+  std::vector<std::string> state_remove;
+};
+
+struct RpgEquipDef {
+  std::string id;
+  std::string name;
+  std::string element;
+  std::string icon;
+  std::string desc;
+  RpgEquipSlot slot = RpgEquipSlot::Weapon;
+  std::int32_t price = 0;
+  /// Added per entry of `params` while worn.
+  std::vector<std::int32_t> params;
+  /// Empty: every class.
+  std::vector<std::string> classes;
+  std::vector<std::string> resist;
+};
+
+struct RpgEnemyDrop {
+  std::string item;
+  double rate = 0.0;
+};
+
+struct RpgEnemyAction {
+  /// Possibly empty.
+  std::string skill;
+  /// 0..1000000; 0 is never chosen.
+  std::int32_t weight = 1;
+  RpgFormula condition;
+};
+
 struct RpgEnemyDef {
   std::string id;
+  std::string name;
+  std::string sprite;
+  /// One per entry of `params`.
+  std::vector<std::int32_t> params;
+  std::int32_t exp = 0;
+  std::int32_t gold = 0;
+  std::vector<RpgEnemyDrop> drops;
+  std::vector<RpgEnemyAction> actions;
+  std::vector<std::string> resist;
+  std::vector<std::string> weak;
+  bool boss = false;
 };
+
+struct RpgTroopMember {
+  std::string enemy;
+  bool has_pos = false;
+  float x = 0.0F;
+  float y = 0.0F;
+};
+
+struct RpgTroopLine {
+  std::int32_t turn = 0;
+  std::string text;
+};
+
 struct RpgTroopDef {
   std::string id;
+  std::string back;
+  std::string bgm;
+  std::vector<RpgTroopMember> members;
+  bool can_escape = true;
+  std::vector<RpgTroopLine> say;
 };
+
 struct RpgEncounterDef {
   std::string id;
   std::string map;
+  std::string troop;
+  std::int32_t region = 0;
+  std::int32_t weight = 1;
 };
+
 struct RpgShopDef {
   std::string id;
+  std::string name;
+  std::vector<std::string> goods;
+  std::int32_t buy_rate = 100;
+  std::int32_t sell_rate = 50;
 };
+
 struct RpgMapDef {
   std::string id;
+  std::string title;
+  std::string bgm;
+  std::string back;
+  /// 0 or less: the system's encounter_steps.
+  std::int32_t steps = 0;
+  bool can_save = true;
+  bool can_escape = true;
 };
 
 class RpgDatabase final {

@@ -30,6 +30,12 @@ double LoadedTable::NumberOr(int row, const std::string& column, double fallback
   return table->GetNumber(row, index, fallback);
 }
 
+bool LoadedTable::FlagOr(int row, const std::string& column, bool fallback) const {
+  const int index = table->ColumnIndex(column);
+  if (index < 0 || table->GetTrimmedText(row, index).empty()) return fallback;
+  return table->GetBool(row, index, fallback);
+}
+
 std::vector<std::string> LoadedTable::ListOf(int row, const std::string& column) const {
   std::vector<std::string> pieces = SplitCellList(RawText(row, column));
   std::erase_if(pieces, [](const std::string& piece) { return piece.empty(); });
@@ -42,20 +48,20 @@ const std::vector<std::pair<std::string, RpgDatabaseLoader::Reader>>& RpgDatabas
   static const std::vector<std::pair<std::string, Reader>> readers = {
       {"system", &RpgDatabaseLoader::ReadSystem},
       {"param", &RpgDatabaseLoader::ReadParams},
-      {"exp", nullptr},
+      {"exp", &RpgDatabaseLoader::ReadExpTable},
       {"formula", &RpgDatabaseLoader::ReadFormulas},
       {"term", &RpgDatabaseLoader::ReadTerms},
-      {"state", nullptr},
-      {"skill", nullptr},
-      {"item", nullptr},
-      {"equip", nullptr},
-      {"class", nullptr},
-      {"actor", nullptr},
-      {"enemy", nullptr},
-      {"troop", nullptr},
-      {"encounter", nullptr},
-      {"shop", nullptr},
-      {"map", nullptr},
+      {"state", &RpgDatabaseLoader::ReadStates},
+      {"skill", &RpgDatabaseLoader::ReadSkills},
+      {"item", &RpgDatabaseLoader::ReadItems},
+      {"equip", &RpgDatabaseLoader::ReadEquips},
+      {"class", &RpgDatabaseLoader::ReadClasses},
+      {"actor", &RpgDatabaseLoader::ReadActors},
+      {"enemy", &RpgDatabaseLoader::ReadEnemies},
+      {"troop", &RpgDatabaseLoader::ReadTroops},
+      {"encounter", &RpgDatabaseLoader::ReadEncounters},
+      {"shop", &RpgDatabaseLoader::ReadShops},
+      {"map", &RpgDatabaseLoader::ReadMaps},
   };
   return readers;
 }
@@ -65,9 +71,12 @@ void RpgDatabaseLoader::Run() {
   // param comes before the per-parameter columns, formula before every
   // formula cell (a cell may name a formula), exp before class.
   for (const auto& [bareName, reader] : TableReaders()) {
-    if (reader != nullptr) (this->*reader)();
+    (this->*reader)();
   }
   m_db->BuildIndexes();
+  CheckRefs();
+  ValidateLinks();
+  CheckFormulaNames();
   CheckFormulaCycles();
 }
 

@@ -1,8 +1,10 @@
 // One loading pass of the RPG database: every table read, parsed and
 // checked in the fixed list order, the usable rows and required columns
 // settled, the readers run in the same order, then the id indexes and the
-// formula cycle test. The loader lives for the pass only; what it reads
-// stays with the database. Problems go to the database's list.
+// tests across tables: typed references, the links of enemies, troops and
+// system settings, formula names and formula cycles, in that order. The
+// loader lives for the pass only; what it reads stays with the database.
+// Problems go to the database's list.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +33,18 @@ struct LoadedTable {
   std::string TextOr(int row, const std::string& column, const std::string& fallback) const;
   std::int32_t IntOr(int row, const std::string& column, std::int32_t fallback) const;
   double NumberOr(int row, const std::string& column, double fallback) const;
+  /// As IntOr, through the flag words (true/yes/on, false/no/off) or a number.
+  bool FlagOr(int row, const std::string& column, bool fallback) const;
   /// The raw cell split at ';', pieces trimmed, empty pieces dropped.
   std::vector<std::string> ListOf(int row, const std::string& column) const;
   /// The line of the row whose first cell is the key; 0 when none.
   std::int32_t LineOfKey(const std::string& key) const;
+};
+
+/// An id written in another table's entry, tested once every table is read.
+struct RpgPendingRef {
+  std::int32_t line = 0;
+  std::string id;
 };
 
 /// One compiled formula cell, for the test of the names it uses.
@@ -89,11 +99,15 @@ class RpgDatabaseLoader final {
 
   const std::vector<RpgFormulaUse>& FormulaUses() const { return m_formulaUses; }
 
+  /// For a ref type's (table, row): -1 no RPG table of that name; 1 the
+  /// row is there or the table was not read (reported once already); 0
+  /// the table was read and no row has that first cell.
+  std::int32_t RowExists(const std::string& tableName, const std::string& rowName) const;
+
  private:
   using Reader = void (RpgDatabaseLoader::*)();
 
-  /// The reader of each table of RpgTableList, in that order; null while a
-  /// table has its generic checks only.
+  /// The reader of each table of RpgTableList, in that order.
   static const std::vector<std::pair<std::string, Reader>>& TableReaders();
 
   void ReadTable(const std::string& bareName);
@@ -103,6 +117,33 @@ class RpgDatabaseLoader final {
   void ReadParams();
   void ReadFormulas();
   void ReadTerms();
+  void ReadExpTable();
+  void ReadStates();
+  void ReadSkills();
+  void ReadItems();
+  void ReadEquips();
+  void ReadClasses();
+  void ReadActors();
+  void ReadEnemies();
+  void ReadTroops();
+  void ReadEncounters();
+  void ReadShops();
+  void ReadMaps();
+
+  /// One value per parameter of `params`, from the column named by the
+  /// parameter id and the suffix.
+  template <typename Value, typename Read>
+  std::vector<Value> ReadParamColumns(const std::string& suffix, const Read& read) const {
+    std::vector<Value> values;
+    values.reserve(m_db->params.size());
+    for (const RpgParamDef& param : m_db->params) values.push_back(read(param.id + suffix));
+    return values;
+  }
+
+  void CheckRefs();
+  void ValidateLinks();
+  void ValidateSystemLinks();
+  void CheckFormulaNames();
   void CheckFormulaCycles();
 
   RpgDatabase* m_db;
@@ -113,6 +154,10 @@ class RpgDatabaseLoader final {
   std::unordered_map<std::string, std::int32_t> m_formulaLines;
   /// Formula id to its position in the database's formulas.
   std::unordered_map<std::string, std::int32_t> m_formulaPositions;
+  /// One per enemy action, in table order.
+  std::vector<RpgPendingRef> m_pendingSkills;
+  /// One per troop member, in table order.
+  std::vector<RpgPendingRef> m_pendingEnemies;
 };
 
 }  // namespace torvex::rpg
