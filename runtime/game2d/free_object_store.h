@@ -87,7 +87,13 @@ class Game2DObjectStore final {
   /// is kept within the property's limits.
   bool SetValue(const std::string& name, std::int32_t code, float value);
   std::int32_t Count() const { return static_cast<std::int32_t>(m_objects.size()); }
+  /// Clears the objects and the step counter.
   void Clear();
+  /// One fixed step of the free mode went by.
+  void CountStep() { ++m_steps; }
+  /// The game hash of the free mode: a digest of every object's state (in
+  /// creation order), the score (none is kept yet: 0) and the step counter.
+  std::uint64_t StateDigest() const;
   /// The visible objects by layer, then by creation.
   std::vector<const FreeObject*> BuildDrawList() const;
   /// Each object of the draw list on batch layer 2 (rectangles with the
@@ -100,6 +106,7 @@ class Game2DObjectStore final {
   std::unordered_map<std::string, std::size_t> m_index;
   std::vector<std::uint32_t> m_texturesToDestroy;
   std::int32_t m_next_sequence = 0;
+  std::uint64_t m_steps = 0;
 };
 
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -100,6 +101,7 @@ void InstallGame2DHostHooks() {
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);
   host.InstallModeSteps();
+  host.Recorder().SetGate(&Game2DDeveloperToolsAllowed);
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;
