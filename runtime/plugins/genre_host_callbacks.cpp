@@ -11,6 +11,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/host_access.h"
@@ -234,7 +235,7 @@ std::int32_t HostSetObjectState(const char* name, const GenreObjectRecord* recor
 }
 
 // 28 to 40: replays, music and the platform.
-std::int32_t HostIsReplaying() { return 0; }
+std::int32_t HostIsReplaying() { return Game2DIsReplaying() ? 1 : 0; }
 void HostRestoreBgmVolume() {}
 std::int32_t HostHasPlatform() { return Game2DHostPlatform() != nullptr ? 1 : 0; }
 std::int32_t HostPlayBgm(const char* name, std::int32_t fade_ms) {

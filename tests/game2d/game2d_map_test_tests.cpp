@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/core_test_hooks.h"
+#include "game2d/game2d_log_capture.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_map_test.h"
@@ -17,11 +18,6 @@
 
 namespace torvex {
 namespace {
-
-std::vector<std::string>& MapTestLogLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 
 std::string MapTestGolden(const char* name) {
   std::ifstream in(std::string(TORVEX_MAP_TEST_RUNNERS_DIR) + "/" + name, std::ios::binary);
@@ -33,14 +29,7 @@ std::string MapTestGolden(const char* name) {
 class Game2DMapTestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetGame2DLogSink([](const char* line) {
-      // Without the "[Game2D] " tag and the line feed.
-      std::string text(line);
-      if (text.rfind("[Game2D] ", 0) == 0) text.erase(0, 9);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      MapTestLogLines().push_back(text);
-    });
-    MapTestLogLines().clear();
+    testing::CaptureGame2DLog();
     std::string dropped;
     host().TakePendingRunnerScript(&dropped);
   }
@@ -56,7 +45,7 @@ class Game2DMapTestTest : public ::testing::Test {
   // The runner prepared for the map text, empty when none.
   static std::string Runner(const std::string& path, const std::string& map, const std::string& start = "",
                             const std::string& watch = "") {
-    MapTestLogLines().clear();
+    testing::CapturedGame2DLines().clear();
     PrepareMapTest(host(), MakeMapTestRequest(path, start, watch), map,
                    [map](std::string& text) {
                      text = map;
@@ -146,8 +135,8 @@ TEST_F(Game2DMapTestTest, TheMapDecidesTheRunner) {
 TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {
   const std::string map = "tmap 1\n[objects]\n";
   Runner("maps/Forest.txt", map, " 12.5 , 40 ", "1");
-  ASSERT_EQ(MapTestLogLines().size(), 1u);
-  EXPECT_EQ(MapTestLogLines()[0], "テストプレイ: マップ Forest（組み込みの自機）・位置の指定あり・保存し直したら読み直す");
+  ASSERT_EQ(testing::CapturedGame2DLines().size(), 1u);
+  EXPECT_EQ(testing::CapturedGame2DLines()[0], "テストプレイ: マップ Forest（組み込みの自機）・位置の指定あり・保存し直したら読み直す");
   const PlatformModeHost& platform = host().PlatformHost();
   EXPECT_EQ(platform.testMapName, "Forest");
   EXPECT_TRUE(platform.hasTestStart);
@@ -160,17 +149,17 @@ TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {
   EXPECT_TRUE(platform.testMapWatcher);
 
   Runner("Forest.txt", "tmap 1\nscript stages/s1\n", "", "1");
-  EXPECT_EQ(MapTestLogLines().back(), "テストプレイ: マップ Forest（スクリプト stages/s1）・保存し直したら読み直す");
+  EXPECT_EQ(testing::CapturedGame2DLines().back(), "テストプレイ: マップ Forest（スクリプト stages/s1）・保存し直したら読み直す");
 
   // Without a "tmap 1" line the test goes on after a line of its own.
   EXPECT_FALSE(Runner("x/old.txt", "name old\n").empty());
-  ASSERT_EQ(MapTestLogLines().size(), 2u);
-  EXPECT_EQ(MapTestLogLines()[0], "テストプレイ: マップの頭（tmap 1）がありません: x/old.txt");
-  EXPECT_EQ(MapTestLogLines()[1], "テストプレイ: マップ old（組み込みの自機）");
+  ASSERT_EQ(testing::CapturedGame2DLines().size(), 2u);
+  EXPECT_EQ(testing::CapturedGame2DLines()[0], "テストプレイ: マップの頭（tmap 1）がありません: x/old.txt");
+  EXPECT_EQ(testing::CapturedGame2DLines()[1], "テストプレイ: マップ old（組み込みの自機）");
 
   // A path of spaces prepares nothing.
   EXPECT_EQ(Runner("   ", map), "");
-  EXPECT_TRUE(MapTestLogLines().empty());
+  EXPECT_TRUE(testing::CapturedGame2DLines().empty());
 }
 
 TEST_F(Game2DMapTestTest, ThePendingScriptIsTakenOnce) {
@@ -198,7 +187,7 @@ TEST_F(Game2DMapTestTest, TheSwitchesReadTheFileAndADistributionBuildIgnoresThem
   PrepareMapTestFromSwitches(host());
   SetDistributionBuildForTests(std::nullopt);
   EXPECT_FALSE(host().TakePendingRunnerScript(&script));
-  EXPECT_TRUE(MapTestLogLines().empty());
+  EXPECT_TRUE(testing::CapturedGame2DLines().empty());
 
   SetDistributionBuildForTests(false);
   PrepareMapTestFromSwitches(host());

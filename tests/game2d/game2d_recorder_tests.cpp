@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "game2d/game2d_log_capture.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_recorder.h"
@@ -22,11 +23,6 @@
 
 namespace torvex {
 namespace {
-
-std::vector<std::string>& RecLogLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 
 // Frames of fixed length; `keys` are held in the frames listed.
 class RecFramesDriver final : public IGame2DFrameDriver {
@@ -79,14 +75,7 @@ std::string RecReadFile(const std::filesystem::path& path) {
 class Game2DRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetGame2DLogSink([](const char* line) {
-      // Without the "[Game2D] " tag and the line feed.
-      std::string text(line);
-      if (text.rfind("[Game2D] ", 0) == 0) text.erase(0, 9);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      RecLogLines().push_back(text);
-    });
-    RecLogLines().clear();
+    testing::CaptureGame2DLog();
     m_dir = std::filesystem::path(::testing::TempDir()) /
             ("g2d_rec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(m_dir);
@@ -107,7 +96,7 @@ class Game2DRecorderTest : public ::testing::Test {
   // Lines that begin with `prefix`.
   static std::vector<std::string> Lines(const std::string& prefix) {
     std::vector<std::string> out;
-    for (const std::string& line : RecLogLines()) {
+    for (const std::string& line : testing::CapturedGame2DLines()) {
       if (line.rfind(prefix, 0) == 0) out.push_back(line);
     }
     return out;
@@ -260,7 +249,7 @@ TEST_F(Game2DRecorderTest, AReplayedRunWritesNothingAndTheNextRunRecordsUnderThe
   // Both switches: the log is replayed (the player's keys do nothing) and
   // no file is written; the replay ends when the log runs out.
   setenv("TORVEX_G2D_REPLAY", record.c_str(), 1);
-  RecLogLines().clear();
+  testing::CapturedGame2DLines().clear();
   EXPECT_EQ(PlayFreeRun(7, 40, {0, 1, 2, 3, 4, 5, 6}), "replay:end");
   EXPECT_EQ(host().Recorder().LastWrittenPath(), "");
   EXPECT_EQ(host().Recorder().LastStepCount(), recorded_steps);
@@ -294,8 +283,8 @@ TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) 
   recorder.BeginRun(Header(42));
   EXPECT_FALSE(recorder.Replaying());
   EXPECT_TRUE(recorder.Recording()) << "the mismatch is played live and recorded";
-  ASSERT_EQ(RecLogLines().size(), 1u);
-  EXPECT_EQ(RecLogLines()[0],
+  ASSERT_EQ(testing::CapturedGame2DLines().size(), 1u);
+  EXPECT_EQ(testing::CapturedGame2DLines()[0],
             "再生: 記録の頭が今の run と違うので流しません（記録 world=free seed=12345678901234 hz=60・今 world=free "
             "seed=42 hz=60）");
   Game2DInputFrame live;
@@ -312,12 +301,12 @@ TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) 
   } bad[] = {{Path("missing.txt"), "再生: 記録が読めません（" + Path("missing.txt") + "）。この run は流しません"},
              {Path("broken.txt"), "再生: 記録が壊れています（" + Path("broken.txt") + "・"}};
   for (const auto& c : bad) {
-    RecLogLines().clear();
+    testing::CapturedGame2DLines().clear();
     setenv("TORVEX_G2D_REPLAY", c.path.c_str(), 1);
     recorder.BeginRun(Header(42));
     EXPECT_FALSE(recorder.Replaying()) << c.path;
-    ASSERT_FALSE(RecLogLines().empty()) << c.path;
-    EXPECT_EQ(RecLogLines()[0].rfind(c.want_start, 0), 0u) << RecLogLines()[0];
+    ASSERT_FALSE(testing::CapturedGame2DLines().empty()) << c.path;
+    EXPECT_EQ(testing::CapturedGame2DLines()[0].rfind(c.want_start, 0), 0u) << testing::CapturedGame2DLines()[0];
     recorder.EndRun(0);
   }
   setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
@@ -345,7 +334,7 @@ TEST_F(Game2DRecorderTest, AnEmptyLogEndsTheRunAtItsFirstStep) {
   Game2DInputFrame frame;
   EXPECT_FALSE(recorder.Step(&frame));
   recorder.EndRun(0x1234);
-  EXPECT_EQ(RecLogLines().back(), "再生: 終わりました（流したステップ 0/0・ゲームのハッシュ値 0000000000001234）");
+  EXPECT_EQ(testing::CapturedGame2DLines().back(), "再生: 終わりました（流したステップ 0/0・ゲームのハッシュ値 0000000000001234）");
 }
 
 TEST_F(Game2DRecorderTest, AClosedGateGivesNoMessageAndNoFile) {
@@ -362,7 +351,7 @@ TEST_F(Game2DRecorderTest, AClosedGateGivesNoMessageAndNoFile) {
     EXPECT_EQ(frame.moveX, 0.33333f) << "an idle recorder leaves the frame alone";
     recorder.EndRun(0);
   }
-  EXPECT_TRUE(RecLogLines().empty());
+  EXPECT_TRUE(testing::CapturedGame2DLines().empty());
   EXPECT_FALSE(std::filesystem::exists(Path("gated.txt")));
 }
 
@@ -375,7 +364,7 @@ TEST_F(Game2DRecorderTest, AFileThatCannotBeWrittenIsReported) {
   Game2DInputFrame frame;
   recorder.Step(&frame);
   recorder.EndRun(0);
-  EXPECT_EQ(RecLogLines().back(), "記録: 書けませんでした（" + path + "）");
+  EXPECT_EQ(testing::CapturedGame2DLines().back(), "記録: 書けませんでした（" + path + "）");
   EXPECT_EQ(recorder.LastWrittenPath(), "");
 }
 

@@ -27,7 +27,7 @@ std::string MakeRecordPath(const std::string& path, std::int32_t n) {
   const std::size_t name_start = separator == std::string::npos ? 0 : separator + 1;
   const std::size_t dot = path.rfind('.');
   const std::string suffix = "_" + std::to_string(n);
-  if (dot == std::string::npos || dot <= name_start || (separator != std::string::npos && dot < separator)) {
+  if (dot == std::string::npos || dot <= name_start) {
     return path + suffix;
   }
   return path.substr(0, dot) + suffix + path.substr(dot);
