@@ -183,6 +183,7 @@ TEST(ReplayLogTest, BrokenTextsAreRefusedWithAMessageAndLeaveTheLogAlone) {
       head + "s 0 0 0 0 0 0 0 256 0 0 0 0 0\n",        // a byte over
       head + "s 0 0 0 0 0 0 0 0 0 0 0 0 0\nhz=30\n",   // header after the steps
       head + "colour=1\n",
+      "#torvex-g2d-replay\nworld=fr\ree\nseed=1\nhz=60\nwidth=320\nheight=180\nscript=\n",
   };
   for (const std::string& text : cases) {
     ReplayLog log;

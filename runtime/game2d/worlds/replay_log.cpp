@@ -218,6 +218,10 @@ bool ParseReplayLog(std::string_view text, ReplayLog& log, std::string& message)
     }
     const std::string_view key = line.substr(0, eq);
     const std::string_view value = line.substr(eq + 1);
+    if (value.find('\r') != std::string_view::npos) {
+      message = ReplayLineMessage(line_no, std::string(key) + " の値に改行の字があります");
+      return false;
+    }
     bool ok = true;
     int index = -1;
     if (key == "world") {
