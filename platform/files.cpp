@@ -508,6 +508,12 @@ std::int64_t GetFileSizeOf(std::string_view path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::uint64_t GetFileWriteStamp(std::string_view path) {
+  struct stat st;
+  if (path.empty() || stat(MakeLongPath(path).c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
 namespace {
 
 // Reads a whole regular file into a byte container; leaves it empty on failure.

@@ -39,6 +39,8 @@ bool FileExists(std::string_view path);       ///< a file or a folder
 bool DirectoryExists(std::string_view path);  ///< a folder
 /// Size in bytes, -1 when the file cannot be opened.
 std::int64_t GetFileSizeOf(std::string_view path);
+/// The file's last modification time in nanoseconds; 0 when unknown.
+std::uint64_t GetFileWriteStamp(std::string_view path);
 
 /// Whole file into `out`. On failure `out` is left empty.
 bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/worlds/replay_log.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -204,6 +205,30 @@ void Game2DObjectStore::Clear() {
   m_index.clear();
   m_next_sequence = 0;
   m_score = 0;
+  m_steps = 0;
+}
+
+std::uint64_t Game2DObjectStore::StateDigest() const {
+  const auto mix_int = [](std::uint64_t h, std::int64_t v) { return FnvMixU64(h, static_cast<std::uint64_t>(v)); };
+  std::uint64_t objects = kReplayHashBasis;
+  for (const FreeObject& o : m_objects) {
+    for (const char c : o.name) objects = FnvMixU64(objects, static_cast<unsigned char>(c));
+    objects = mix_int(objects, o.kind);
+    objects = mix_int(objects, o.frame);
+    for (const float v : {o.x, o.y, o.w, o.h, o.pivotX, o.pivotY, o.scaleX, o.scaleY, o.rot, o.alpha, o.animTime}) {
+      objects = FnvMixFloat(objects, v);
+    }
+    objects = FnvMixU64(objects, o.rgb);
+    objects = mix_int(objects, o.layer);
+    objects = mix_int(objects, o.anim);
+    objects = FnvMixU64(objects, (o.visible ? 1u : 0u) | (o.flipX ? 2u : 0u) | (o.flipY ? 4u : 0u) |
+                                     (o.hit ? 8u : 0u) | (o.animFinished ? 16u : 0u));
+    for (const char c : o.text) objects = FnvMixU64(objects, static_cast<unsigned char>(c));
+  }
+  std::uint64_t h = kReplayHashBasis;
+  h = FnvMixU64(h, objects);
+  h = mix_int(h, m_score);
+  return FnvMixU64(h, m_steps);
 }
 
 std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {

@@ -91,8 +91,13 @@ class Game2DObjectStore final {
   /// keeps it with the play time.
   std::int32_t Score() const { return m_score; }
   void SetScore(std::int32_t score) { m_score = score; }
-  /// Empties the store; the score becomes 0.
+  /// Empties the store; the score and the step counter become 0.
   void Clear();
+  /// One fixed step of the free mode went by.
+  void CountStep() { ++m_steps; }
+  /// The game hash of the free mode: a digest of every object's state (in
+  /// creation order), the score (none is kept yet: 0) and the step counter.
+  std::uint64_t StateDigest() const;
   /// The visible objects by layer, then by creation.
   std::vector<const FreeObject*> BuildDrawList() const;
   /// Each object of the draw list on batch layer 2 (rectangles with the
@@ -106,6 +111,7 @@ class Game2DObjectStore final {
   std::vector<std::uint32_t> m_texturesToDestroy;
   std::int32_t m_next_sequence = 0;
   std::int32_t m_score = 0;
+  std::uint64_t m_steps = 0;
 };
 
 }  // namespace torvex

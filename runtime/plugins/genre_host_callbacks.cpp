@@ -11,6 +11,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/host_access.h"
@@ -235,7 +236,7 @@ std::int32_t HostSetObjectState(const char* name, const GenreObjectRecord* recor
 }
 
 // 28 to 40: replays, music and the platform.
-std::int32_t HostIsReplaying() { return 0; }
+std::int32_t HostIsReplaying() { return Game2DIsReplaying() ? 1 : 0; }
 // The plug-in plays its own music: a pending BGM change of the 2D host ends
 // first, and a fade-out cut off half way leaves the volume at 100.
 void HostRestoreBgmVolume() { Game2DHost::Instance().CancelBgmRequest(); }

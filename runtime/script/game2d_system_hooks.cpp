@@ -8,6 +8,7 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/genre_script_handlers.h"
 #include "runtime/plugins/genre_mode_steps.h"
@@ -114,6 +115,7 @@ void InstallGame2DHostHooks() {
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);
   host.InstallModeSteps();
+  host.Recorder().SetGate(&Game2DDeveloperToolsAllowed);
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;

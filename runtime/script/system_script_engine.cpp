@@ -22,6 +22,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -514,6 +515,16 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
   });
 
   std::string chosen = PickSystemScriptName(name);
+  if (IsLogoScriptName(name) || IsLogoScriptName(chosen)) {
+    // A map test play runs its own script in place of the logo and is the
+    // whole life of the process.
+    std::string runner;
+    if (Game2DHost::Instance().TakePendingRunnerScript(&runner)) {
+      const bool ok = ExecuteString(runner, result);
+      PostQuit(0);
+      return ok;
+    }
+  }
   if ((IsLogoScriptName(name) || IsLogoScriptName(chosen)) && HasStartPosition() &&
       !GetStartPosition().startScenario.empty()) {
     return ExecuteString("System.loadStartPosition();", result);

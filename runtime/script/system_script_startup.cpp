@@ -1,4 +1,5 @@
 #include "runtime/script/system_script_startup.h"
+#include "runtime/script/game2d_map_test_launcher.h"
 
 #include <memory>
 
@@ -156,6 +157,7 @@ bool IsStartupConfigRun() { return g_startup_config_running; }
 bool RunPreInitializeScript(std::string* error) { return RunScriptByName("system/PreInitialize", true, error); }
 
 bool RunStartupScripts(std::string* error) {
+  Game2DMapTestLauncher::Prepare();
   if (!g_config_ran && SystemScriptExists("system/Config")) {
     g_config_ran = true;
     g_startup_config_running = true;

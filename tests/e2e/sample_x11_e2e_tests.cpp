@@ -1510,6 +1510,69 @@ TEST_P(SampleGame2DResumeRealInputTest, AQuickLoadDuringTheHalfWayLineBuildsTheW
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DResumeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+// The text after `key` up to the next "・" or "）" in the first line of the
+// log that holds `start`; empty when there is none.
+std::string Game2DRecordField(const std::string& log, const std::string& start, const std::string& key) {
+  const std::size_t line = log.find(start);
+  if (line == std::string::npos) return {};
+  const std::size_t end_of_line = log.find('\n', line);
+  const std::size_t at = log.find(key, line);
+  if (at == std::string::npos || at > end_of_line) return {};
+  const std::size_t from = at + key.size();
+  const std::size_t stop = std::min(log.find("・", from), log.find("）", from));
+  return log.substr(from, stop - from);
+}
+
+// The walk of chapter 2 recorded with real keys (TORVEX_G2D_RECORD), then
+// played in a second process under TORVEX_G2D_REPLAY with the same keys:
+// the walk's first run (up to the first move) comes from the log there, its
+// record hash and game hash are the recording's, and the story takes the
+// same branch. Each move ends a run of the walk, and a process replays one
+// log once, so the later runs of the replaying process are played live.
+class SampleGame2DRecordReplayTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DRecordReplayTest, TheReplayedRunHasTheRecordedHashesAndTheSameBranch) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string suffix = window_manager ? "Openbox" : "";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_steps.txt";
+  const auto play = [&](const std::string& name, const std::string& env) {
+    const fs::path work = PrepareGame(name + suffix);
+    e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1", env});
+    std::string log;
+    EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    return log;
+  };
+  const fs::path record = fs::path(TORVEX_E2E_WORK_DIR) / ("Game2DRecordLog" + suffix) / "walk.txt";
+  fs::remove_all(record.parent_path());
+  fs::create_directories(record.parent_path());
+  std::string recorded;
+  ASSERT_NO_FATAL_FAILURE(recorded = play("Game2DRecord", "TORVEX_G2D_RECORD=" + record.string()));
+  ASSERT_TRUE(fs::exists(record));
+  const std::string written = "[Game2D] 記録: 書きました（" + record.string() + "・";
+  const std::string steps_recorded = Game2DRecordField(recorded, written, "ステップ ");
+  const std::string record_hash = Game2DRecordField(recorded, written, "記録のハッシュ値 ");
+  const std::string game_hash = Game2DRecordField(recorded, written, "ゲームのハッシュ値 ");
+  ASSERT_EQ(record_hash.size(), 16u) << recorded;
+  ASSERT_EQ(game_hash.size(), 16u) << recorded;
+  EXPECT_NE(steps_recorded, "0");
+
+  std::string replayed;
+  ASSERT_NO_FATAL_FAILURE(replayed = play("Game2DReplay", "TORVEX_G2D_REPLAY=" + record.string()));
+  const std::string begun = "[Game2D] 再生: 記録を流します（" + record.string() + "・";
+  EXPECT_EQ(Game2DRecordField(replayed, begun, "ステップ "), steps_recorded) << replayed;
+  EXPECT_EQ(Game2DRecordField(replayed, begun, "記録のハッシュ値 "), record_hash);
+  EXPECT_EQ(Game2DRecordField(replayed, "[Game2D] 再生: run が先に終わりました（", "流したステップ "),
+            steps_recorded + "/" + steps_recorded);
+  EXPECT_EQ(Game2DRecordField(replayed, "[Game2D] 再生: run が先に終わりました（", "ゲームのハッシュ値 "), game_hash);
+  EXPECT_EQ(replayed.find("[Game2D] 記録: 書"), std::string::npos) << "the replaying process records nothing";
+  for (const std::string* log : {&recorded, &replayed}) {
+    e2e::ExpectInOrder(*log, {"[Game2D] g2d_run system/walk → clear", "表示: \"ゴールに着きました。"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRecordReplayTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The same walk on SDL's virtual game pad: its left stick pushed right,
 // then down, takes the square to the goal, and the story shows its clear

@@ -373,6 +373,19 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     }
   }
 
+  s.recorderActive = false;
+  if (s.mode == kGame2DShmup || s.mode == kGame2DPlatform || s.mode == kGame2DFree) {
+    ReplayHeader header;
+    header.world = Game2DModeName(s.mode);
+    header.seed = s.seed;
+    header.hz = s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate;
+    header.width = s.width;
+    header.height = s.height;
+    header.script = s.stageScript;
+    s.runRecorder.BeginRun(header);
+    s.recorderActive = s.runRecorder.Active();
+  }
+
   const double t0 = driver.NowSeconds();
   double previous = continues ? s.lastFrameTime : t0;
   std::int32_t frames = 0;
@@ -431,6 +444,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       std::to_chars(seconds, seconds + sizeof seconds, driver.NowSeconds() - t0, std::chars_format::fixed, 1);
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
             std::string(seconds, printed.ptr) + " 秒・得点 0）");
+  if (s.recorderActive) {
+    s.runRecorder.EndRun(GameHash());
+    s.recorderActive = false;
+  }
   return result;
 }
 

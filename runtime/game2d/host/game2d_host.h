@@ -3,8 +3,8 @@
 // its picture on one of the engine's image layers, drives it and closes it.
 // The host owns every object of the 2D modes for the life of the process;
 // callers reach it through Game2DHost::Instance each time. Main thread only.
-// The debug overlay, the frame profiler and the recorder are not built yet
-// (their join points in the loop do nothing), nor the UI values the genre
+// The debug overlay and the frame profiler are not built yet (their join
+// points in the loop do nothing), nor the UI values the genre
 // hosts ask for by name (none answers).
 #pragma once
 
@@ -39,6 +39,7 @@ struct PlatformModeHost;
 struct BgmRequestState;
 struct Game2DResumeState;
 struct SaveGateState;
+class Game2DRecorder;
 class GameState;
 class DataTableCache;
 struct EventAction;
@@ -291,8 +292,19 @@ class Game2DHost final {
   /// The genre plug-in's side (null: no genre runs).
   void SetGenreSteps(IGame2DGenreSteps* genres);
   IGame2DGenreSteps* GenreSteps() const;
-  /// The recorder of the run (null: none).
+  /// A recorder used in place of the host's own (null: the host's own).
   void SetRecorder(IGame2DRecorder* recorder);
+  /// The host's own recorder, which the run starts and ends.
+  Game2DRecorder& Recorder();
+  /// The digest of the game's state that a recorded run and its replay
+  /// compare: the shoot-'em-up's and platform's values, the free mode's
+  /// object store.
+  std::uint64_t GameHash() const;
+  /// The runner script of a map test play, held until the engine would run
+  /// its start-up logo; Take hands it out once per Set and answers whether
+  /// it is not empty.
+  void SetPendingRunnerScript(std::string script);
+  bool TakePendingRunnerScript(std::string* script);
 
   // The mode steps: each runs a frame's fixed steps (1 / step rate seconds
   // each) and answers the word that ends the run, empty while it goes on.

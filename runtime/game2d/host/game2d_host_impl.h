@@ -17,6 +17,7 @@
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_world.h"
+#include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/frame_driver.h"
@@ -199,7 +200,11 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::array<std::uint32_t, 2> genreKeys{};
   WorldStepQueue2D shmupQueue, platformQueue;
   IGame2DGenreSteps* genreSteps = nullptr;
-  IGame2DRecorder* recorder = nullptr;
+  IGame2DRecorder* recorder = nullptr;  // a stand-in recorder of tests
+  Game2DRecorder runRecorder;
+  bool recorderActive = false;  // the run records or replays
+  bool runnerPending = false;
+  std::string runnerScript;
   std::vector<Game2DWorldEvent> stepEvents;
   WeatherParticles2D weather;
   // Never reseeded: each game's weather goes on with the same stream.

@@ -76,7 +76,8 @@ bool Game2DHost::Impl::BuildStepFrame(bool input_held, bool free_mode, Game2DInp
     if (!input_held) frame->pressed |= genreKeys[0] | genreKeys[1];
     genreKeys.fill(0);
   }
-  return recorder == nullptr || recorder->Step(frame);
+  if (recorder != nullptr) return recorder->Step(frame);
+  return !recorderActive || runRecorder.Step(frame);
 }
 
 // ---- key and touch events ----
@@ -294,6 +295,7 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
       break;
     }
     s.actionState.ClearEdges();
+    s.objects.CountStep();
     s.AdvanceWeather(dt);
     FireKeyEvents(frame, dt, &result);
     StepTouchGestures(frame, dt, &result);
@@ -405,6 +407,34 @@ void Game2DHost::InstallModeSteps() {
 void Game2DHost::SetGenreSteps(IGame2DGenreSteps* genres) { m_impl->genreSteps = genres; }
 IGame2DGenreSteps* Game2DHost::GenreSteps() const { return m_impl->genreSteps; }
 void Game2DHost::SetRecorder(IGame2DRecorder* recorder) { m_impl->recorder = recorder; }
+Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
+
+std::uint64_t Game2DHost::GameHash() const {
+  const Impl& s = *m_impl;
+  if (s.mode == kGame2DFree) return s.objects.StateDigest();
+  // The worlds keep no score, lives, bombs, graze, hit points, player,
+  // enemies or bullets yet: those are mixed as 0.
+  if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);
+  std::uint64_t h = kReplayHashBasis;
+  for (int i = 0; i < 4; ++i) h = FnvMixU64(h, 0);  // score, lives, bombs, graze
+  h = FnvMixSeconds(h, s.gameTime);
+  return FnvMixU64(h, 0);  // live bullets
+}
+
+void Game2DHost::SetPendingRunnerScript(std::string script) {
+  m_impl->runnerScript = std::move(script);
+  m_impl->runnerPending = true;
+}
+
+bool Game2DHost::TakePendingRunnerScript(std::string* script) {
+  Impl& s = *m_impl;
+  if (!s.runnerPending) return false;
+  s.runnerPending = false;
+  *script = s.runnerScript;
+  return !script->empty();
+}
+
+bool Game2DIsReplaying() { return Game2DHost::Instance().Recorder().Replaying(); }
 
 // ---- weather ----
 

@@ -137,6 +137,27 @@ struct PlatformModeHost {
   bool LoadMap(const std::string& name, const std::string& option, const TextReader& read, std::string* error);
   /// The loaded map's colour, 0xRRGGBB.
   std::int32_t MapColor() const { return map.color; }
+
+  // A map test play: the map of that name is read from the test file, the
+  // player may start at a given place, and a watcher may reload the map
+  // when the file is saved again. Kept for the life of the process.
+  /// Fills the text; false when it cannot.
+  using MapFileReader = std::function<bool(std::string& text)>;
+  std::string testMapName;
+  MapFileReader testMapReader;
+  bool hasTestStart = false;
+  float testStartX = 0, testStartY = 0;
+  MapFileReader testMapWatcher;
+  void SetTestMap(const std::string& name, MapFileReader reader) {
+    testMapName = name;
+    testMapReader = std::move(reader);
+  }
+  void SetTestStart(bool has_start, float x, float y) {
+    hasTestStart = has_start;
+    testStartX = x;
+    testStartY = y;
+  }
+  void SetTestMapWatcher(MapFileReader watcher) { testMapWatcher = std::move(watcher); }
 };
 
 }  // namespace torvex

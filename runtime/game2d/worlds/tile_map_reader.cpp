@@ -763,6 +763,16 @@ bool ReadTileMap(std::string_view text, TileMap2D& map, std::vector<TileMapProbl
   return reader.Run(text);
 }
 
+bool ReadTileMapHeader(std::string_view text, std::string& name, std::string& script) {
+  TileMap2D map;
+  std::vector<TileMapProblem> problems;
+  tmap_detail::Reader reader(map, problems);
+  reader.Run(text);
+  name = map.name;
+  script = map.script;
+  return reader.HeaderSeen();
+}
+
 std::string FormatTileMapProblems(const std::vector<TileMapProblem>& problems) {
   std::string out;
   for (const TileMapProblem& problem : problems) {

@@ -23,6 +23,10 @@ struct TileMapProblem {
 /// callers read into a map of their own and copy it over on success only.
 bool ReadTileMap(std::string_view text, TileMap2D& map, std::vector<TileMapProblem>& problems);
 
+/// The map's name and stage script as the reader takes them from the map
+/// keys (empty when not given); false when the text has no "tmap 1" line.
+bool ReadTileMapHeader(std::string_view text, std::string& name, std::string& script);
+
 /// "行 N: text\n" per problem with a line, "text\n" for line 0; empty for none.
 std::string FormatTileMapProblems(const std::vector<TileMapProblem>& problems);
 

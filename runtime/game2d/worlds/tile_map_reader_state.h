@@ -36,6 +36,8 @@ class Reader {
   Reader(TileMap2D& map, std::vector<TileMapProblem>& problems) : m_map(map), m_problems(problems) {}
 
   bool Run(std::string_view text);
+  /// The "tmap 1" line was read.
+  bool HeaderSeen() const { return m_header_seen; }
 
  private:
   void Warn(std::int32_t line, std::string text);

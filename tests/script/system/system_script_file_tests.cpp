@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/system_script_files.h"
@@ -46,6 +48,23 @@ TEST_F(FileTest, NewerEncipheredFormRunsWhenThePolicyIsOff) {
   EXPECT_EQ(m_calls, std::vector<std::string>{"enciphered()"});
   SetMtime(m_dir + "/script/system/Title.tsf", 1000);
   EXPECT_EQ(PickSystemScriptName("system/Title"), "system/Title.txt");
+}
+
+// A map test play's runner takes the logo's place once and quits after.
+TEST_F(FileTest, APendingMapTestRunnerRunsInPlaceOfTheLogoOnce) {
+  Write("script/system/logo_enhanced.txt", "Rec.logo();");
+  Write("script/system/Title.txt", "Rec.title();");
+  InvalidatePathCache();
+  Game2DHost::Instance().SetPendingRunnerScript("Rec.runner();");
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecFile("system/Title", result)) << result;
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_TRUE(m_engine->ExecFile("system/logo_enhanced", result)) << result;
+  EXPECT_TRUE(IsQuitPending());
+  ClearQuit();
+  EXPECT_TRUE(m_engine->ExecFile("system/logo_enhanced", result)) << result;
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"title()", "runner()", "logo()"}));
 }
 
 // A Config that is there but cannot be read stops start-up (exit code 2)

@@ -1,0 +1,373 @@
+// Recorded and replayed 2D runs: the replay log's text form and hash, the
+// recorder's switches, file names and messages, and the game hashes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game2d/picture_platform_stub.h"
+#include "game2d/game2d_log_capture.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_recorder.h"
+#include "runtime/game2d/input/frame_driver.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/worlds/replay_log.h"
+
+namespace torvex {
+namespace {
+
+// Frames of fixed length; `keys` are held in the frames listed.
+class RecFramesDriver final : public IGame2DFrameDriver {
+ public:
+  int frames = 0;
+  std::vector<int> held_in;  // frame numbers with the right arrow down
+  int polls = 0;
+  double now = 1.0;
+  void BeginRun() override {}
+  bool PollInput(Game2DRawInput& input) override {
+    if (polls >= frames) return false;
+    input = Game2DRawInput{};
+    input.focus = 1;
+    for (int f : held_in) {
+      if (f == polls) input.keys[0x27] = 1;
+    }
+    ++polls;
+    now += 1.0 / 60.0;
+    return true;
+  }
+  void PresentFrame() override {}
+  void EndRun() override {}
+  bool QuitRequested() override { return false; }
+  double NowSeconds() override { return now; }
+  std::uint32_t DisplayGeneration() override { return 0; }
+};
+
+class RecPlatform final : public testing::PicturePlatformStub {
+ public:
+  int frames = 10;
+  std::vector<int> held_in;
+  std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override {
+    auto driver = std::make_unique<RecFramesDriver>();
+    driver->frames = frames;
+    driver->held_in = held_in;
+    return driver;
+  }
+};
+
+bool RecGateYes() { return true; }
+bool RecGateNo() { return false; }
+
+std::string RecReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Game2DRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::CaptureGame2DLog();
+    m_dir = std::filesystem::path(::testing::TempDir()) /
+            ("g2d_rec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+    unsetenv("TORVEX_G2D_RECORD");
+    unsetenv("TORVEX_G2D_REPLAY");
+  }
+  void TearDown() override {
+    unsetenv("TORVEX_G2D_RECORD");
+    unsetenv("TORVEX_G2D_REPLAY");
+    host().End();
+    host().SetPlatform(nullptr);
+    ResetGame2DLogForTest();
+    std::filesystem::remove_all(m_dir);
+  }
+  static Game2DHost& host() { return Game2DHost::Instance(); }
+  std::string Path(const char* name) const { return (m_dir / name).string(); }
+  // Lines that begin with `prefix`.
+  static std::vector<std::string> Lines(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : testing::CapturedGame2DLines()) {
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+  // One free-mode run of the host on a fresh recorder-carrying game.
+  std::string PlayFreeRun(std::uint64_t seed, int frames, std::vector<int> held_in) {
+    m_platform.frames = frames;
+    m_platform.held_in = std::move(held_in);
+    host().SetPlatform(&m_platform);
+    EXPECT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+    host().InstallModeSteps();
+    host().SetSeed(seed);
+    const std::string word = host().Run(0);
+    host().End();
+    return word;
+  }
+  static ReplayHeader Header(std::uint64_t seed) {
+    ReplayHeader header;
+    header.world = "free";
+    header.seed = seed;
+    header.width = 320;
+    header.height = 180;
+    return header;
+  }
+
+  std::filesystem::path m_dir;
+  RecPlatform m_platform;
+};
+
+TEST(ReplayLogTest, TheTextFormKeepsHeaderAndQuantisedStepsAndTheirHash) {
+  ReplayLog log;
+  log.Reset();
+  log.header = ReplayHeader{1, "platform", 18446744073709551615ULL, 30, 640, 360, "system/stage one"};
+  Game2DInputFrame frame;
+  frame.moveX = 0.12345f;   // 0.123
+  frame.moveY = -0.0005f;   // halves go away from zero: -0.001
+  frame.held = 0xFFFFFFFFu;
+  frame.touchX = 3e12f;     // limited to 1e6
+  frame.touchY = std::numeric_limits<float>::quiet_NaN();
+  frame.touchState[2] = 7;
+  frame.fingerCount = 12;
+  frame.pointerFlags = 0x10000u;
+  ASSERT_TRUE(log.AppendStep(frame));
+  ASSERT_TRUE(log.AppendStep(Game2DInputFrame{}));
+  const Game2DInputFrame& kept = log.steps[0];
+  EXPECT_FLOAT_EQ(kept.moveX, 0.123f);
+  EXPECT_FLOAT_EQ(kept.moveY, -0.001f);
+  EXPECT_FLOAT_EQ(kept.touchX, 1000000.0f);
+  EXPECT_EQ(kept.touchY, 0.0f);
+  EXPECT_EQ(kept.fingerCount, 10);
+  EXPECT_EQ(kept.pointerFlags, 0x1FFFFu);
+
+  const std::string text = FormatReplayLog(log);
+  ReplayLog read;
+  std::string message;
+  ASSERT_TRUE(ParseReplayLog(text, read, message)) << message;
+  EXPECT_EQ(read.header.world, "platform");
+  EXPECT_EQ(read.header.seed, 18446744073709551615ULL);
+  EXPECT_EQ(read.header.script, "system/stage one");
+  ASSERT_EQ(read.steps.size(), 2u);
+  EXPECT_EQ(std::memcmp(&read.steps[0], &log.steps[0], sizeof(Game2DInputFrame)), 0);
+  EXPECT_EQ(read.Hash(), log.Hash());
+  EXPECT_EQ(FormatReplayLog(read), text);
+
+  // The hash changes with any step and with the header.
+  ReplayLog other = read;
+  other.steps[1].released = 1;
+  EXPECT_NE(other.Hash(), read.Hash());
+  other = read;
+  other.header.seed = 1;
+  EXPECT_NE(other.Hash(), read.Hash());
+}
+
+TEST(ReplayLogTest, BrokenTextsAreRefusedWithAMessageAndLeaveTheLogAlone) {
+  const std::string head = "#torvex-g2d-replay\nworld=free\nseed=1\nhz=60\nwidth=320\nheight=180\nscript=\n";
+  const std::string cases[] = {
+      "",
+      "#other\n",
+      "#torvex-g2d-replay\nworld=free\nseed=1\nhz=60\nwidth=320\nheight=180\n",  // no script line
+      "#torvex-g2d-replay\nworld=free\nseed=-1\nhz=60\nwidth=320\nheight=180\nscript=\n",
+      head + "s 0 0 0 0 0 0 0 0 0 0 0 0\n",            // a field short
+      head + "s 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",        // a field over
+      head + "s 0 0 0 0 0 0 0 0 0 0 0 11 0\n",         // 11 fingers
+      head + "s 0 0 0 0 0 0 0 256 0 0 0 0 0\n",        // a byte over
+      head + "s 0 0 0 0 0 0 0 0 0 0 0 0 0\nhz=30\n",   // header after the steps
+      head + "colour=1\n",
+      "#torvex-g2d-replay\nworld=fr\ree\nseed=1\nhz=60\nwidth=320\nheight=180\nscript=\n",
+  };
+  for (const std::string& text : cases) {
+    ReplayLog log;
+    log.header.world = "kept";
+    std::string message;
+    EXPECT_FALSE(ParseReplayLog(text, log, message)) << text;
+    EXPECT_FALSE(message.empty()) << text;
+    EXPECT_EQ(log.header.world, "kept") << text;
+  }
+}
+
+TEST(ReplayLogTest, TheLogTakesAnHourOfStepsAndNoMore) {
+  ReplayLog log;
+  log.steps.resize(ReplayLog::kMaxSteps - 1);
+  EXPECT_TRUE(log.AppendStep(Game2DInputFrame{}));
+  EXPECT_FALSE(log.AppendStep(Game2DInputFrame{}));
+  EXPECT_EQ(log.steps.size(), 216000u);
+}
+
+TEST(Game2DRecorderNamesTest, RecordPathsPutTheNumberBeforeTheExtension) {
+  struct Case {
+    const char* path;
+    int n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"out/run.txt", 0, "out/run.txt"},   {"out/run.txt", 1, "out/run_1.txt"}, {"out/run", 1, "out/run_1"},
+      {"logs/.rec", 1, "logs/.rec_1"},     {"a.b/c", 2, "a.b/c_2"},             {".rec", 3, ".rec_3"},
+      {"a\\b.c.log", 4, "a\\b.c_4.log"},   {"x.y\\z", 5, "x.y\\z_5"},           {"run.txt", -1, "run.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeRecordPath(c.path, c.n), c.want) << c.path << " " << c.n;
+  EXPECT_EQ(FormatHash16(0xABCull), "0000000000000abc");
+}
+
+TEST(Game2DRecorderHashTest, NegativeZeroMixesAsZeroAndEveryValueCounts) {
+  const std::uint64_t base = MixPlatformGameHash(10, 3, 5, 0.0f, 5.0f, 2.0);
+  EXPECT_EQ(MixPlatformGameHash(10, 3, 5, -0.0f, 5.0f, 2.0), base);
+  EXPECT_NE(MixPlatformGameHash(10, 3, 5, 1.0f, 5.0f, 2.0), base);
+  EXPECT_NE(MixPlatformGameHash(10, 3, 5, 0.0f, 5.0f, 2.002), base) << "a 600th of a second counts";
+  EXPECT_EQ(MixPlatformGameHash(10, 3, 5, 0.0f, 5.0f, 2.001), base) << "less than a 600th does not";
+  EXPECT_NE(MixPlatformGameHash(-10, 3, 5, 0.0f, 5.0f, 2.0), base);
+  // FNV-1a over eight bytes, lowest first, from this engine's basis.
+  std::uint64_t want = kReplayHashBasis;
+  for (int i = 0; i < 8; ++i) {
+    want ^= i == 0 ? 0x01u : 0u;
+    want *= kReplayHashPrime;
+  }
+  EXPECT_EQ(FnvMixU64(kReplayHashBasis, 1), want);
+}
+
+TEST_F(Game2DRecorderTest, AReplayedRunWritesNothingAndTheNextRunRecordsUnderTheNextName) {
+  host().Recorder().SetGate(&RecGateYes);
+  const std::string record = Path("run.txt");
+  setenv("TORVEX_G2D_RECORD", record.c_str(), 1);
+  // A recorded run with the right arrow held in some frames.
+  PlayFreeRun(7, 12, {3, 4, 5, 9});
+  ASSERT_EQ(host().Recorder().LastWrittenPath(), record);
+  const std::uint64_t recorded_steps = host().Recorder().LastStepCount();
+  const std::uint64_t recorded_hash = host().Recorder().LastGameHash();
+  EXPECT_GT(recorded_steps, 0u);
+  ASSERT_EQ(Lines("記録: 書きました（" + record + "・ステップ " + std::to_string(recorded_steps)).size(), 1u);
+  const std::string written = RecReadFile(record);
+
+  // Both switches: the log is replayed (the player's keys do nothing) and
+  // no file is written; the replay ends when the log runs out.
+  setenv("TORVEX_G2D_REPLAY", record.c_str(), 1);
+  testing::CapturedGame2DLines().clear();
+  EXPECT_EQ(PlayFreeRun(7, 40, {0, 1, 2, 3, 4, 5, 6}), "replay:end");
+  EXPECT_EQ(host().Recorder().LastWrittenPath(), "");
+  EXPECT_EQ(host().Recorder().LastStepCount(), recorded_steps);
+  EXPECT_EQ(host().Recorder().LastGameHash(), recorded_hash);
+  ASSERT_EQ(Lines("再生: 記録を流します（" + record + "・ステップ " + std::to_string(recorded_steps)).size(), 1u);
+  ASSERT_EQ(Lines("再生: 終わりました（流したステップ " + std::to_string(recorded_steps) + "/").size(), 1u);
+  EXPECT_EQ(RecReadFile(record), written);
+  EXPECT_FALSE(std::filesystem::exists(Path("run_1.txt")));
+
+  // A log is replayed once per process: the next run records, after the
+  // earlier recording under "_1".
+  PlayFreeRun(7, 5, {});
+  EXPECT_EQ(host().Recorder().LastWrittenPath(), Path("run_1.txt"));
+  EXPECT_TRUE(std::filesystem::exists(Path("run_1.txt")));
+}
+
+TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) {
+  Game2DRecorder recorder;
+  recorder.SetGate(&RecGateYes);
+  ReplayLog log;
+  log.Reset();
+  log.header = Header(12345678901234ULL);
+  Game2DInputFrame recorded;
+  recorded.moveX = 1;
+  log.AppendStep(recorded);
+  const std::string path = Path("seed.txt");
+  { std::ofstream(path, std::ios::binary) << FormatReplayLog(log); }
+  setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
+  setenv("TORVEX_G2D_RECORD", Path("live.txt").c_str(), 1);
+
+  recorder.BeginRun(Header(42));
+  EXPECT_FALSE(recorder.Replaying());
+  EXPECT_TRUE(recorder.Recording()) << "the mismatch is played live and recorded";
+  ASSERT_EQ(testing::CapturedGame2DLines().size(), 1u);
+  EXPECT_EQ(testing::CapturedGame2DLines()[0],
+            "再生: 記録の頭が今の run と違うので流しません（記録 world=free seed=12345678901234 hz=60・今 world=free "
+            "seed=42 hz=60）");
+  Game2DInputFrame live;
+  live.moveX = -1;
+  EXPECT_TRUE(recorder.Step(&live));
+  EXPECT_EQ(live.moveX, -1.0f);
+  recorder.EndRun(0);
+
+  // Unreadable and broken logs: the run is live too, and the same log is
+  // still replayed by a later run that matches.
+  { std::ofstream(Path("broken.txt"), std::ios::binary) << "#torvex-g2d-replay\nworld=free\n"; }
+  const struct {
+    std::string path, want_start;
+  } bad[] = {{Path("missing.txt"), "再生: 記録が読めません（" + Path("missing.txt") + "）。この run は流しません"},
+             {Path("broken.txt"), "再生: 記録が壊れています（" + Path("broken.txt") + "・"}};
+  for (const auto& c : bad) {
+    testing::CapturedGame2DLines().clear();
+    setenv("TORVEX_G2D_REPLAY", c.path.c_str(), 1);
+    recorder.BeginRun(Header(42));
+    EXPECT_FALSE(recorder.Replaying()) << c.path;
+    ASSERT_FALSE(testing::CapturedGame2DLines().empty()) << c.path;
+    EXPECT_EQ(testing::CapturedGame2DLines()[0].rfind(c.want_start, 0), 0u) << testing::CapturedGame2DLines()[0];
+    recorder.EndRun(0);
+  }
+  setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
+  recorder.BeginRun(Header(12345678901234ULL));
+  ASSERT_TRUE(recorder.Replaying());
+  EXPECT_FALSE(recorder.Recording());
+  EXPECT_TRUE(recorder.Step(&live));
+  EXPECT_EQ(live.moveX, 1.0f) << "the live input is replaced";
+}
+
+TEST_F(Game2DRecorderTest, AnEmptyLogEndsTheRunAtItsFirstStep) {
+  host().Recorder().SetGate(&RecGateYes);
+  ReplayLog log;
+  log.Reset();
+  log.header = Header(3);
+  const std::string path = Path("empty.txt");
+  { std::ofstream(path, std::ios::binary) << FormatReplayLog(log); }
+  setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
+  // A fresh process would replay it: this one may have replayed already,
+  // so a recorder of its own stands for the process.
+  Game2DRecorder recorder;
+  recorder.SetGate(&RecGateYes);
+  recorder.BeginRun(Header(3));
+  ASSERT_TRUE(recorder.Replaying());
+  Game2DInputFrame frame;
+  EXPECT_FALSE(recorder.Step(&frame));
+  recorder.EndRun(0x1234);
+  EXPECT_EQ(testing::CapturedGame2DLines().back(), "再生: 終わりました（流したステップ 0/0・ゲームのハッシュ値 0000000000001234）");
+}
+
+TEST_F(Game2DRecorderTest, AClosedGateGivesNoMessageAndNoFile) {
+  for (const Game2DRecorder::Gate gate : {&RecGateNo, static_cast<Game2DRecorder::Gate>(nullptr)}) {
+    Game2DRecorder recorder;
+    recorder.SetGate(gate);
+    setenv("TORVEX_G2D_RECORD", Path("gated.txt").c_str(), 1);
+    setenv("TORVEX_G2D_REPLAY", Path("none.txt").c_str(), 1);
+    recorder.BeginRun(Header(1));
+    EXPECT_FALSE(recorder.Active());
+    Game2DInputFrame frame;
+    frame.moveX = 0.33333f;
+    EXPECT_TRUE(recorder.Step(&frame));
+    EXPECT_EQ(frame.moveX, 0.33333f) << "an idle recorder leaves the frame alone";
+    recorder.EndRun(0);
+  }
+  EXPECT_TRUE(testing::CapturedGame2DLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(Path("gated.txt")));
+}
+
+TEST_F(Game2DRecorderTest, AFileThatCannotBeWrittenIsReported) {
+  Game2DRecorder recorder;
+  recorder.SetGate(&RecGateYes);
+  const std::string path = (m_dir / "no_such_folder" / "run.txt").string();
+  setenv("TORVEX_G2D_RECORD", path.c_str(), 1);
+  recorder.BeginRun(Header(1));
+  Game2DInputFrame frame;
+  recorder.Step(&frame);
+  recorder.EndRun(0);
+  EXPECT_EQ(testing::CapturedGame2DLines().back(), "記録: 書けませんでした（" + path + "）");
+  EXPECT_EQ(recorder.LastWrittenPath(), "");
+}
+
+}  // namespace
+}  // namespace torvex
