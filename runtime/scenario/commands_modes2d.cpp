@@ -1,17 +1,27 @@
 // The sim commands of the game modes, their state in the scenario
 // variables.
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 
+#include "platform/files.h"
+#include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/genres/sim_game.h"
+#include "runtime/genres/sim/sim_expressions.h"
+#include "runtime/genres/sim/sim_game.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
 
 namespace torvex {
 namespace {
+
+using sim::SimGame;
+using sim::SimVars;
 
 // The scenario variables as the sim service reads and writes them.
 class EngineSimVars final : public SimVars {
@@ -32,6 +42,41 @@ class EngineSimVars final : public SimVars {
   ScenarioVarMap& m_vars;
 };
 
+// True unless the loose file of a data name resolves, through a link,
+// outside the script folder. Names read from the packs have no links.
+bool SimDataInsideScriptFolder(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  const fs::path root = fs::weakly_canonical(fs::path(MakeLongPath(WideToUtf8(GetScriptRootDir()))), code);
+  if (code) return false;
+  for (const char* extension : {".txt", ".tsf"}) {
+    const std::u16string built = BuildScriptPath(name + extension);
+    if (built.empty()) return false;
+    const fs::path path(MakeLongPath(WideToUtf8(built)));
+    if (!fs::exists(path, code)) continue;
+    const fs::path real = fs::canonical(path, code);
+    if (code) return false;
+    const auto ends = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    if (ends.first != root.end() && !ends.first->empty()) return false;
+  }
+  return true;
+}
+
+// The process's sim game, joined to the script files and the screens on
+// first use.
+SimGame& Sim() {
+  static SimGame& game = []() -> SimGame& {
+    SimGame& instance = SimGame::Instance();
+    instance.SetHost(sim::SimGameHost{
+        [](const std::string& path, std::string* text) { return LoadScriptFileText(path, *text); },
+        [](const std::string& screen) { DestroyScreen(screen); },
+        &SimDataInsideScriptFolder,
+    });
+    return instance;
+  }();
+  return game;
+}
+
 bool SimError(CommandContext& ctx, const std::string& error) {
   DebugLog("[Sim] " + ctx.name + ": " + error + "\n");
   return ctx.Reply(false, ctx.name + ": " + error);
@@ -40,28 +85,28 @@ bool SimError(CommandContext& ctx, const std::string& error) {
 // Every sim command but sim_load needs loaded data.
 bool EnsureSimLoaded(CommandContext& ctx, EngineSimVars& vars) {
   std::string error;
-  if (SimGame::Instance().EnsureLoaded(vars, &error)) return true;
+  if (Sim().EnsureLoaded(vars, &error)) return true;
   SimError(ctx, error);
   return false;
 }
 
 bool SimLoadCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
-  SimGame& sim = SimGame::Instance();
+  SimGame& sim = Sim();
   std::string error;
   if (!sim.Load(ctx.Arg(0), &error)) {
     DebugLog("[Sim] " + error + "\n");
     return ctx.Reply(false, "sim_load: " + error);
   }
-  sim.RememberFileInVars(vars);
+  sim.NoteDataFile(vars);
   return ctx.Reply(true, "sim_load: " + ctx.Arg(0));
 }
 
 bool SimBeginCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
-  SimGame::Instance().Begin(vars);
-  SimGame::Instance().RememberFileInVars(vars);
+  Sim().MakeRules().ResetState(vars);
+  Sim().NoteDataFile(vars);
   return ctx.Reply(true, "sim_begin");
 }
 
@@ -70,7 +115,7 @@ bool SimWeekCommand(CommandContext& ctx) {
   if (!EnsureSimLoaded(ctx, vars)) return false;
   SetSkipMode(false);
   SetAutoMode(false);
-  const int chosen = SimGame::Instance().RunWeekPlanner(vars);
+  const int chosen = Sim().RunPlanner(vars);
   if (ctx.ArgCount() > 0) vars.Set(ctx.Arg(0), chosen);
   if (chosen == 0 && !IsQuitRequested()) {
     vars.Set("sim_lastcmd", 0);
@@ -83,7 +128,7 @@ bool SimWeekCommand(CommandContext& ctx) {
 bool SimAdvanceCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
-  const bool ended = SimGame::Instance().Advance(vars);
+  const bool ended = Sim().MakeRules().AdvanceTurn(vars);
   if (ctx.ArgCount() > 0) vars.Set(ctx.Arg(0), ended ? 1 : 0);
   return ctx.Reply(true, ended ? "sim_advance (おしまい)" : "sim_advance");
 }
@@ -91,15 +136,14 @@ bool SimAdvanceCommand(CommandContext& ctx) {
 bool SimStatusCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
-  SimGame::Instance().ShowStatus(vars);
+  Sim().ShowStatus(vars);
   return ctx.Reply(true, "sim_status");
 }
 
 bool SimMessageCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
-  std::string text;
-  SimGame::Instance().NextMessage(&text, vars);
+  const std::string text = Sim().ResultMessage(vars);
   if (text.empty()) return ctx.Reply(true, "sim_message: (なし)");
   SimpleScript::Call message = ctx.call;
   message.method = "message";
@@ -112,12 +156,8 @@ bool SimJumpCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
   const bool event = ctx.name == "sim_event";
-  std::string target;
-  if (event) {
-    SimGame::Instance().NextEventTarget(&target, vars);
-  } else {
-    SimGame::Instance().EndingTarget(&target, vars);
-  }
+  const sim::SimRules rules = Sim().MakeRules();
+  const std::string target = event ? rules.NextScene(vars) : rules.ChooseEnding(vars);
   if (target.empty()) return ctx.Reply(true, event ? "sim_event: (なし)" : "sim_ending: 当てはまる結末がありません");
   if (event) DebugLog("[Sim] 場面へ: " + target + "\n");
   return JumpToTarget(ctx, target);
@@ -128,17 +168,24 @@ bool SimSetCommand(CommandContext& ctx) {
   if (!EnsureSimLoaded(ctx, vars)) return false;
   std::string error;
   if (ctx.ArgCount() < 2 ||
-      !SimGame::Instance().SetValue(vars, ctx.Arg(0), ctx.Int(1, 0), ctx.name == "sim_add", &error)) {
+      !Sim().MakeRules().SetValue(vars, ctx.Arg(0), ctx.Int(1, 0), ctx.name == "sim_add", &error)) {
     return ctx.Reply(false, ctx.name + ": " + (error.empty() ? std::string("名前と値を書いてください") : error));
   }
   return ctx.Reply(true, ctx.name + ": " + ctx.Arg(0));
+}
+
+bool ResolveSimValue(const SimVars& vars, const std::string& name, std::int32_t* value) {
+  int resolved = 0;
+  if (!sim::ResolveSimName(Sim().MakeRules(), vars, name, &resolved)) return false;
+  *value = resolved;
+  return true;
 }
 
 bool SimGetCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
   std::int32_t value = 0;
-  if (ctx.ArgCount() < 2 || !SimGame::Instance().GetValue(vars, ctx.Arg(0), &value)) {
+  if (ctx.ArgCount() < 2 || !ResolveSimValue(vars, ctx.Arg(0), &value)) {
     return ctx.Reply(false, "sim_get: 読めない名前です: " + ctx.Arg(0));
   }
   vars.Set(ctx.Arg(1), value);
@@ -149,8 +196,9 @@ bool SimMeetCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
   std::string error;
-  SimGame& sim = SimGame::Instance();
-  const bool ok = ctx.name == "sim_meet" ? sim.Meet(vars, ctx.Arg(0), &error) : sim.Contact(vars, ctx.Arg(0), &error);
+  const sim::SimRules rules = Sim().MakeRules();
+  const bool ok =
+      ctx.name == "sim_meet" ? rules.Meet(vars, ctx.Arg(0), &error) : rules.Contact(vars, ctx.Arg(0), &error);
   return ctx.Reply(ok, ctx.name + ": " + (ok ? ctx.Arg(0) : error));
 }
 
@@ -158,10 +206,10 @@ bool SimIfCommand(CommandContext& ctx) {
   EngineSimVars vars(ctx.engine.variables);
   if (!EnsureSimLoaded(ctx, vars)) return false;
   if (ctx.ArgCount() < 2) return ctx.Reply(false, "sim_if: \"式\" と飛び先を書いてください");
-  bool truth = false;
+  int value = 0;
   std::string error;
-  if (!SimGame::Instance().Evaluate(vars, ctx.Arg(0), &truth, &error, 0)) return SimError(ctx, error);
-  if (!truth) return ctx.Reply(true, "sim_if: 偽");
+  if (!Sim().MakeRules().Evaluate(vars, ctx.Arg(0), &value, &error, false)) return SimError(ctx, error);
+  if (value == 0) return ctx.Reply(true, "sim_if: 偽");
   std::string target = ctx.Arg(1);
   for (std::size_t i = 2; i < ctx.ArgCount(); ++i) target += " " + ctx.Arg(i);
   return JumpToTarget(ctx, target);

@@ -3,21 +3,27 @@
 // answer. Services that only store a value run for real; the rest are
 // answered by the recorder ("1" unless a case says otherwise).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
+#include "runtime/core/exe_folder.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/core/app/subsystem_list.h"
+#include "runtime/genres/sim/sim_game.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/visual_state.h"
@@ -702,12 +708,51 @@ TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
       {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_if x *a", {}, "sim_if: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
-      {"sim_load data/sim.txt", {}, "sim_load: シミュレーションの設定を読む仕組みがまだありません: data/sim.txt", false},
+      {"sim_load nosuch/sim", {}, "sim_load: 設定ファイルを開けません: nosuch/sim（data0/nosuch/sim.tsf か .txt）", false},
       {"G2D_RUN rpg stage1", {}, "g2d_run system/rpg (スクリプトを実行できません) → (なし) (0)", false},
       {"tac_get unit hp", {}, "tac_get: 2D ゲームの仕組みがまだありません", false},
   });
   // The host stores how the run ended in the scenario's variable.
   EXPECT_EQ(m_engine.variables.at("stage1"), 0);
+}
+
+// A save's note of the sim definition is game data from outside: a noted
+// file whose loose copy is a link out of the script folder is logged and
+// left alone, and the loaded definition plays on.
+TEST_F(CommandFamilyTest, SimIgnoresANotedDefinitionThatLinksOutOfTheScriptFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("torvex-sim-link-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path game = root / "game";
+  fs::create_directories(game / "script/sim");
+  fs::create_directories(root / "outside");
+  const std::string text = "[calendar]\nweeks = 4\n[stat study]\n[command rest]\n";
+  ASSERT_TRUE(WriteWholeFile((game / "script/sim/good.txt").string(), text));
+  ASSERT_TRUE(WriteWholeFile((root / "outside/evil.txt").string(), text));
+  fs::create_symlink(root / "outside/evil.txt", game / "script/sim/link.txt");
+  SetScriptExeDirectoryForTesting(game.string());
+
+  EXPECT_TRUE(Do("sim_load sim/good")) << m_result;
+  // The variables of a save that notes sim/link.
+  sim::SimNoRandom random;
+  sim::SimEngineLog log;
+  sim::SimGame noting(random, log);
+  noting.SetHost({[](const std::string&, std::string* out) { *out = "[stat study]\n[command rest]\n"; return true; },
+                  nullptr, nullptr});
+  std::string error;
+  ASSERT_TRUE(noting.Load("sim/link", &error)) << error;
+  sim::SimVarMap note;
+  noting.NoteDataFile(note);
+  for (const auto& [name, value] : note.values) m_engine.variables[name] = value;
+
+  DebugCapture capture;
+  EXPECT_TRUE(Do("sim_begin")) << m_result;
+  EXPECT_NE(capture.Text().find("データの外を指すので使いません: sim/link"), std::string::npos) << capture.Text();
+  EXPECT_EQ(sim::SimGame::Instance().name(), "sim/good");
+  EXPECT_EQ(m_engine.variables.at("sim_file_n"), 8);  // sim_begin noted sim/good again
+
+  SetScriptExeDirectoryForTesting("");
+  fs::remove_all(root);
 }
 
 }  // namespace

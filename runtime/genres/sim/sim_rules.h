@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/genres/sim/sim_data.h"
 
@@ -104,6 +105,44 @@ class SimRules final {
   /// first error text. With `no_random`, rand answers its lower bound.
   bool Evaluate(const SimVars& vars, const std::string& text, int* value, std::string* error,
                 bool no_random) const;
+
+  // The turn end, and the changes it shares with dates, calls and effects.
+
+  /// Bombs, the weekly heart and the sickness on a tick boundary, the turn's
+  /// log line, then the next turn; true when this call passed the last turn.
+  bool AdvanceTurn(SimVars& vars) const;
+  /// sim_aff_ / sim_heart_ + delta, kept within 0 .. max / heart_max.
+  void AddAffection(SimVars& vars, const SimCharacter& character, std::int64_t delta) const;
+  void AddHeart(SimVars& vars, const SimCharacter& character, std::int64_t delta) const;
+  /// A contact: the last contact is this turn and a lit bomb goes out.
+  void TouchContact(SimVars& vars, const SimCharacter& character) const;
+
+  // Conditions, contacts, the phone and the ending.
+
+  /// `fallback` for a blank text; an unreadable one is logged and false.
+  bool EvalCondition(const SimVars& vars, const std::string& text, bool fallback) const;
+  bool IsCommandAvailable(const SimVars& vars, const SimCommand& command) const;
+  /// sim_contact: false with the error for an unknown or unmet character.
+  bool Contact(SimVars& vars, const std::string& id, std::string* error) const;
+  bool CanPhone(const SimVars& vars) const;
+  /// The first ending whose condition holds: its label, sim_ending its
+  /// index; empty and 0 when none holds.
+  std::string ChooseEnding(SimVars& vars) const;
+
+  // The scenes of a turn.
+
+  /// The first meeting of a character not met yet; false for an unknown ID.
+  bool Meet(SimVars& vars, const std::string& id, std::string* error) const;
+  /// The next scene label of this turn, empty when nothing is left.
+  std::string NextScene(SimVars& vars) const;
+
+  // Effects and assignments.
+
+  /// A command's or the date's effects; stat changes also go to sim_res_.
+  void ApplyEffects(SimVars& vars, const std::vector<SimEffect>& effects) const;
+  /// sim_set / sim_add of one named value within its limits; false with
+  /// the error for a name it refuses.
+  bool SetValue(SimVars& vars, const std::string& name, std::int32_t value, bool add, std::string* error) const;
 
   const SimData& data;
   ISimRandom& random;

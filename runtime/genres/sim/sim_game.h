@@ -1,0 +1,102 @@
+// The sim mode's one game: the loaded definition and the name it was loaded
+// under, the note of that name in the scenario variables (so a saved game
+// finds its definition again) and the random source and log that every
+// SimRules context uses. The layers above install the file reader and the
+// screen removal through SimGameHost. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "runtime/genres/sim/sim_data.h"
+#include "runtime/genres/sim/sim_rules.h"
+
+namespace torvex::sim {
+
+/// What the game needs from the layers above it.
+struct SimGameHost {
+  /// A data text by its path below the script folder, without extension
+  /// (both script extensions tried); false when neither reads.
+  std::function<bool(const std::string& path, std::string* text)> read_text;
+  /// Removes a screen definition, closing it first when it is shown.
+  std::function<void(const std::string& name)> destroy_screen;
+  /// False when the data file of that name would be read from outside the
+  /// game's data folder (a link leading out).
+  std::function<bool(const std::string& path)> inside_data;
+};
+
+/// Draws from the engine's random service (seeded under the frame clock).
+class SimEngineRandom final : public ISimRandom {
+ public:
+  int NextInt(int lo, int hi) override;
+};
+
+/// Writes every text unchanged to the debug output.
+class SimEngineLog final : public ISimLog {
+ public:
+  void Print(const std::string& text) override;
+};
+
+/// The longest definition name the variables can note.
+inline constexpr std::size_t kSimNoteMaxBytes = 120;
+
+/// The name noted in sim_file_n and sim_file_<i>; empty when the length is
+/// outside 1..120 or a byte below 32 comes out.
+std::string ReadNotedDataFile(const SimVars& vars);
+
+/// True for a noted name that stays inside the game data: not absolute, no
+/// drive or "..", no backslash-rooted path. Table names always pass.
+bool IsConfinedSimDataName(const std::string& name);
+
+class SimGame final {
+ public:
+  /// The process's game, created on first use.
+  static SimGame& Instance();
+
+  SimGame(ISimRandom& random, ISimLog& log) : m_random(random), m_log(log) {}
+
+  void SetHost(SimGameHost host) { m_host = std::move(host); }
+
+  /// Loads the definition `name` (a text file, or "table:" and a table
+  /// prefix) unless it is the one loaded; false with the error, the previous
+  /// definition kept.
+  bool Load(const std::string& name, std::string* error);
+  /// Re-reads the definition a loaded save notes; false when none is
+  /// loaded afterwards.
+  bool EnsureLoaded(SimVars& vars, std::string* error);
+  /// Notes the loaded name in the variables (at most 120 bytes).
+  void NoteDataFile(SimVars& vars) const;
+
+  /// The rules context of one operation.
+  SimRules MakeRules() const { return SimRules(m_data, m_random, m_log); }
+
+  /// Shows the weekly planner: the chosen entry (a command index, 100 for
+  /// a date), 0 when it could not be shown.
+  int RunPlanner(SimVars& vars);
+  /// Shows the status screen until it is closed.
+  void ShowStatus(SimVars& vars);
+  /// The result text of the turn's last choice; empty when there is none.
+  std::string ResultMessage(const SimVars& vars);
+
+  bool loaded() const { return m_loaded; }
+  const std::string& name() const { return m_name; }
+  const SimData& data() const { return m_data; }
+  /// Set by the planner once it has defined the sim screens.
+  void MarkScreensBuilt() { m_screens_built = true; }
+  bool screens_built() const { return m_screens_built; }
+
+ private:
+  bool ReadDefinition(const std::string& name, SimData* data, std::string* error) const;
+  void LogFindings() const;
+
+  ISimRandom& m_random;
+  ISimLog& m_log;
+  SimGameHost m_host;
+  bool m_loaded = false;
+  bool m_screens_built = false;
+  std::string m_name;
+  SimData m_data;
+};
+
+}  // namespace torvex::sim
