@@ -14,7 +14,7 @@ std::string TableRowName(const DataTable& table, int row) {
 
 float NormalizeDropRate(float rate) {
   if (rate > 1.0f) rate /= 100.0f;
-  return std::clamp(rate, 0.0f, 1.0f);
+  return rate > 0.0f ? std::min(rate, 1.0f) : 0.0f;
 }
 
 void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type) {
