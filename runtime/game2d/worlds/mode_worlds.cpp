@@ -92,6 +92,8 @@ void ActionWorld2D::Reset() {
   ++resets;
   eventActions.clear();
   timeline.Reset();
+  enemyTypes.clear();
+  movePrograms.clear();
   ClearPlay();
   bombs = graze = power = 0;
   bombDamage = 10;
@@ -203,6 +205,8 @@ void PlatformModeHost::Reset() {
   eventActions.clear();
   width = height = 0;
   world.ClearPlay();
+  world.objectTypes.clear();
+  world.movePrograms.clear();
   backgrounds.fill(PlatformBackground2D{});
   map.Clear();
   mapLoaded = false;

@@ -155,8 +155,8 @@ struct ActionWorld2D : ActionWorldCommon2D {
   std::vector<MoveProgram> movePrograms;
   ActionTimeline timeline;
 
-  /// Empties the world and its schedule (the area is kept until set again;
-  /// types and programs stay defined).
+  /// Empties the world, its definitions and its schedule (the area is kept
+  /// until set again).
   void Reset();
   void SetArea(float x, float y, float width, float height) {
     areaX = x;
