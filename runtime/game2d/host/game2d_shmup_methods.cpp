@@ -42,7 +42,7 @@ float ShmupFloat(const ShmupArgs& args, std::size_t i, double fallback) {
 }
 
 // The name of argument 0, else the log line and the answer false.
-bool ShmupRequireName(const std::string& fullName, const ShmupArgs& args, std::string* name, ShmupValue& out) {
+bool RequireName(const std::string& fullName, const ShmupArgs& args, std::string* name, ShmupValue& out) {
   *name = ArgString(args, 0, "");
   if (!name->empty()) return true;
   Game2DScriptBinding::Log(fullName, "名前が要ります");
@@ -51,7 +51,7 @@ bool ShmupRequireName(const std::string& fullName, const ShmupArgs& args, std::s
 }
 
 // The sprite of argument i; a text that finds none is logged when `log`.
-std::int32_t ShmupResolveFrameArg(const std::string& fullName, const ShmupArgs& args, std::size_t i, bool log) {
+std::int32_t ResolveFrameArg(const std::string& fullName, const ShmupArgs& args, std::size_t i, bool log) {
   const std::string image = ArgString(args, i, "");
   const std::int32_t frame = ShmupHost().FindSheetFrame(image);
   if (frame == 0 && !image.empty() && log) Game2DScriptBinding::Log(fullName, "絵が見つかりません: " + image);
@@ -77,8 +77,8 @@ bool ShmupOnlyGuard(const std::string& fullName, ShmupValue& out) {
 
 bool Game2DDefineBulletMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   BulletType2D type;
-  if (!ShmupRequireName(fullName, args, &type.name, out)) return true;
-  type.picture = static_cast<std::uint32_t>(ShmupResolveFrameArg(fullName, args, 1, true));
+  if (!RequireName(fullName, args, &type.name, out)) return true;
+  type.picture = static_cast<std::uint32_t>(ResolveFrameArg(fullName, args, 1, true));
   type.radius = ShmupFloat(args, 2, 4);
   if (args.size() > 3 && ArgInt(args, 3, 0) == 1) {
     type.blend = 1;
@@ -110,7 +110,7 @@ bool Game2DDefineBurstMethod(const std::string& fullName, const ShmupArgs& args,
   burst.speedMin = ShmupFloat(args, 2, 60);
   burst.speedMax = ShmupFloat(args, 3, 240);
   burst.life = ShmupFloat(args, 4, 0.6);
-  burst.picture = static_cast<std::uint32_t>(ShmupResolveFrameArg(fullName, args, 5, false));
+  burst.picture = static_cast<std::uint32_t>(ResolveFrameArg(fullName, args, 5, false));
   burst.additive = 1;
   if (args.size() > 6) {
     if (args[6].isString) {
@@ -139,7 +139,7 @@ bool Game2DDefineBurstMethod(const std::string& fullName, const ShmupArgs& args,
 
 bool Game2DDefinePatternMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   ShotPattern2D pattern;
-  if (!ShmupRequireName(fullName, args, &pattern.name, out)) return true;
+  if (!RequireName(fullName, args, &pattern.name, out)) return true;
   const std::string kind = ShmupLower(ArgString(args, 1, "aimed"));
   pattern.mode = kind == "nway" ? 1 : kind == "ring" ? 2 : kind == "spiral" ? 3 : kind == "random" ? 4
                : kind == "fan"  ? 5
@@ -185,19 +185,19 @@ void ShmupEnemyFields(const ShmupArgs& args, Type& type) {
   type.score = ArgInt(args, 5, 0);
   type.shot = ArgString(args, 6, "");
   type.drop = ArgString(args, 7, "");
-  type.dropRate = NormalizeDropRate(ShmupFloat(args, 8, 0));
+  type.dropRate = NormaliseDropRate(ShmupFloat(args, 8, 0));
   type.returns = ArgBool(args, 9, false);
   type.event = ArgString(args, 10, "");
 }
 
 bool Game2DDefineEnemyMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   std::string name;
-  if (!ShmupRequireName(fullName, args, &name, out)) return true;
+  if (!RequireName(fullName, args, &name, out)) return true;
   if (ShmupPlatformMode()) {
     PlatformObjectDef type;
     type.name = name;
     type.kind = kPlatformActorEnemy;
-    type.sprite = ShmupResolveFrameArg(fullName, args, 1, true);
+    type.sprite = ResolveFrameArg(fullName, args, 1, true);
     ShmupPlatformSize(ShmupFloat(args, 2, 8), type);
     type.hp = ArgInt(args, 3, type.hp);
     ShmupEnemyFields(args, type);
@@ -210,7 +210,7 @@ bool Game2DDefineEnemyMethod(const std::string& fullName, const ShmupArgs& args,
   ActorType2D type;
   type.name = name;
   type.kind = kShmupKindEnemy;
-  type.sprite = ShmupResolveFrameArg(fullName, args, 1, true);
+  type.sprite = ResolveFrameArg(fullName, args, 1, true);
   type.radius = ShmupFloat(args, 2, 12);
   type.hp = ArgInt(args, 3, 1);
   ShmupEnemyFields(args, type);
@@ -221,12 +221,12 @@ bool Game2DDefineEnemyMethod(const std::string& fullName, const ShmupArgs& args,
 
 bool Game2DDefineItemMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   std::string name;
-  if (!ShmupRequireName(fullName, args, &name, out)) return true;
+  if (!RequireName(fullName, args, &name, out)) return true;
   if (ShmupPlatformMode()) {
     PlatformObjectDef type;
     type.name = name;
     type.kind = kPlatformActorItem;
-    type.sprite = ShmupResolveFrameArg(fullName, args, 1, false);
+    type.sprite = ResolveFrameArg(fullName, args, 1, false);
     ShmupPlatformSize(ShmupFloat(args, 2, 8), type);
     type.score = ArgInt(args, 3, 0);
     type.event = ArgString(args, 4, "");
@@ -237,7 +237,7 @@ bool Game2DDefineItemMethod(const std::string& fullName, const ShmupArgs& args, 
   type.name = name;
   type.kind = kShmupKindItem;
   type.actorClass = kShmupClassItem;
-  type.sprite = ShmupResolveFrameArg(fullName, args, 1, false);
+  type.sprite = ResolveFrameArg(fullName, args, 1, false);
   type.radius = ShmupFloat(args, 2, 12);
   type.score = ArgInt(args, 3, 0);
   type.event = ArgString(args, 4, "");
@@ -312,7 +312,7 @@ bool Game2DPowerLevelMethod(const std::string& fullName, const ShmupArgs& /*args
 bool Game2DSetPlayerMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   if (ShmupOnlyGuard(fullName, out)) return true;
   ShmupPlayerConfig config;
-  config.frame = ShmupResolveFrameArg(fullName, args, 0, true);
+  config.frame = ResolveFrameArg(fullName, args, 0, true);
   config.x = ShmupFloat(args, 1, 640);
   config.y = ShmupFloat(args, 2, 620);
   config.speed = ShmupFloat(args, 3, 300);
