@@ -37,11 +37,11 @@ class ShmupTexts final : public game2d::IDataTextSource {
 };
 
 // An argument as a script writes it: numbers bare, texts quoted.
-struct Arg {
+struct ShmupArg {
   ShmupTestValue value;
-  Arg(double number) : value(ShmupTestValue::Number(number)) {}  // NOLINT
-  Arg(int number) : value(ShmupTestValue::Number(number)) {}     // NOLINT
-  Arg(const char* text) : value(ShmupTestValue::Text(text)) {}    // NOLINT
+  ShmupArg(double number) : value(ShmupTestValue::Number(number)) {}  // NOLINT
+  ShmupArg(int number) : value(ShmupTestValue::Number(number)) {}     // NOLINT
+  ShmupArg(const char* text) : value(ShmupTestValue::Text(text)) {}    // NOLINT
 };
 
 class Game2DShmupMethodsTest : public ::testing::Test {
@@ -72,9 +72,9 @@ class Game2DShmupMethodsTest : public ::testing::Test {
   static ActionWorld2D& shmup() { return host().ShmupWorld(); }
   static PlatformWorld2D& platform() { return host().PlatformHost().world; }
   static std::vector<std::string>& lines() { return ShmupLogLines(); }
-  static double Call(const std::string& method, const std::vector<Arg>& args = {}) {
+  static double Call(const std::string& method, const std::vector<ShmupArg>& args = {}) {
     std::vector<ShmupTestValue> values;
-    for (const Arg& arg : args) values.push_back(arg.value);
+    for (const ShmupArg& arg : args) values.push_back(arg.value);
     ShmupTestValue out;
     EXPECT_TRUE(CallByFullName("Game2D." + method, values, out)) << method;
     return out.number;
@@ -85,7 +85,7 @@ class Game2DShmupMethodsTest : public ::testing::Test {
 
 TEST_F(Game2DShmupMethodsTest, BlendWordsAndColoursOfBulletsAndBursts) {
   const struct {
-    Arg blend;
+    ShmupArg blend;
     std::uint32_t additive;
   } bullets[] = {{"ADD", 1}, {1, 1}, {"1", 1}, {"additive", 0}, {"alpha", 0}, {2, 0}};
   for (const auto& c : bullets) {
@@ -97,7 +97,7 @@ TEST_F(Game2DShmupMethodsTest, BlendWordsAndColoursOfBulletsAndBursts) {
   EXPECT_EQ(shmup().bulletTypes[0].blend, 0u) << "no blend argument draws normally";
 
   const struct {
-    std::vector<Arg> args;
+    std::vector<ShmupArg> args;
     std::uint32_t additive;
     const char* logged;
   } bursts[] = {
@@ -142,7 +142,7 @@ TEST_F(Game2DShmupMethodsTest, NamesAndPicturesAreCheckedAndPatternsKeepTheirLim
   EXPECT_EQ(shmup().FindEnemy("gem")->actorClass, kShmupClassItem);
 
   const struct {
-    Arg kind, count;
+    ShmupArg kind, count;
     std::int32_t mode, want_count;
   } patterns[] = {{"Spiral", 0, 3, 1}, {"wobble", -5, 0, 1}, {"FAN", 7, 5, 7}};
   for (const auto& c : patterns) {
@@ -178,7 +178,7 @@ TEST_F(Game2DShmupMethodsTest, ThePlatformModeBuildsObjectTypesAndSpawnsByFacing
   EXPECT_EQ(platform().bulletTypes.size(), 1u);
   EXPECT_TRUE(shmup().bulletTypes.empty()) << "the platform mode defines in its own world only";
 
-  const std::pair<Arg, std::int32_t> facings[] = {{"LEFT", -1}, {"-1", -1}, {-1, -1}, {"up", 1}, {"right", 1}};
+  const std::pair<ShmupArg, std::int32_t> facings[] = {{"LEFT", -1}, {"-1", -1}, {-1, -1}, {"up", 1}, {"right", 1}};
   for (const auto& [word, want] : facings) {
     const double id = Call("spawn", {"bee", 10, 20, word});
     ASSERT_GT(id, 0);
@@ -295,7 +295,7 @@ TEST_F(Game2DShmupMethodsTest, BackgroundLayersAndMissingFiles) {
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.loadMoves: 読めません: moves/none\n"});
 
   Begin(kGame2DPlatform);
-  const std::pair<Arg, std::int32_t> repeats[] = {{"XY", 2}, {"y", 1}, {"none", 0}};
+  const std::pair<ShmupArg, std::int32_t> repeats[] = {{"XY", 2}, {"y", 1}, {"none", 0}};
   for (const auto& [word, want] : repeats) {
     EXPECT_EQ(Call("setBackground", {1, "art:sky", 0.5, 0, word}), 1);
     EXPECT_EQ(host().PlatformHost().backgrounds[1].repeat, want) << word.value.text;
