@@ -798,6 +798,29 @@ TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
   }
 }
 
+// The sample with its shoot-'em-up test script called from the opening after
+// its first line: the three types of the sample's actor table are defined,
+// the power is bound to the highest level, a spawned bat is counted and the
+// camera bounds the shoot-'em-up mode does not have are refused with one
+// line for two calls; the story goes on.
+TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-shmup";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DShmupTest\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_shmup_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, terminal;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] G2DShmupTest: enemies 3\n", "[Script] G2DShmupTest: player ",
+                                "[Script] G2DShmupTest: power 30 level 1\n", "[Script] G2DShmupTest: spawned 1\n",
+                                "[Script] G2DShmupTest: done\n"});
+  EXPECT_EQ(terminal.find("G2DShmupTest: player 0"), std::string::npos) << "the player has an id";
+  e2e::ExpectInOrder(log, {"[Game2D] 敵の表 enemy: 3 行 → 型 3\n", "[Game2D] end\n",
+                           "[メッセージ] 表示: \"よろしくお願いします。\""});
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] Game2D.setCameraBounds: この 2D のモードでは使えません"), 1u);
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the opening goes on.

@@ -6,6 +6,7 @@
 
 #include "tests/game2d/call_by_full_name.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,8 +50,10 @@ DataTable MakeTable(const std::string& text) {
 // ---- table rows ----
 
 TEST(Game2DTableRows, DropRatesAbove1ArePercentagesAndStayIn0To1) {
-  const std::pair<float, float> cases[] = {{1, 1}, {2, 0.02f}, {50, 0.5f}, {-3, 0}, {0.25f, 0.25f}, {1.5f, 0.015f}};
-  for (const auto& [written, want] : cases) EXPECT_FLOAT_EQ(NormalizeDropRate(written), want) << written;
+  const std::pair<float, float> cases[] = {{1, 1},          {2, 0.02f},      {50, 0.5f},
+                                           {-3, 0},         {0.25f, 0.25f}, {1.5f, 0.015f},
+                                           {std::nanf(""), 0}};
+  for (const auto& [written, want] : cases) EXPECT_FLOAT_EQ(NormaliseDropRate(written), want) << written;
 }
 
 TEST(Game2DTableRows, ShmupKindWordsAreWholeWordsInAnyCase) {

@@ -38,11 +38,9 @@ bool Game2DDefineEnemiesFromTableMethod(const std::string& /*fullName*/, const s
   return ContentCount("Game2D.defineEnemiesFromTable", count, count < 0 ? error : std::string(), out);
 }
 
-bool Game2DLoadTimelineMethod(const std::string& /*fullName*/, const std::vector<ContentValue>& args, ContentValue& out) {
+bool Game2DLoadTimelineMethod(const std::string& fullName, const std::vector<ContentValue>& args, ContentValue& out) {
   Game2DHost& host = Game2DHost::Instance();
-  if (host.Mode() == kGame2DPlatform) {
-    return ContentWrongMode("Game2D.loadTimeline", "シューティングのモードの関数", out);
-  }
+  if (host.Mode() == kGame2DPlatform) return Game2DScriptBinding::ModeGuard(fullName, false, out, false);
   std::string error;
   const std::int32_t count = host.LoadTimeline(HostArgText(args, 0), &error);
   return ContentCount("Game2D.loadTimeline", count, count < 0 ? error : std::string(), out);

@@ -94,7 +94,7 @@ constexpr std::array<Game2DScriptBinding::Handler, sizeof...(I)> CoreUnbuiltRows
 constexpr auto kCoreUnbuiltRows = CoreUnbuiltRows(std::make_index_sequence<std::size(kCoreNames)>());
 
 Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
-  for (const std::span<const Game2DMethodRow> rows : {Game2DStartRunRows(), Game2DKeyRows(), Game2DContentRows()}) {
+  for (const std::span<const Game2DMethodRow> rows : {Game2DStartRunRows(), Game2DKeyRows(), Game2DContentRows(), Game2DShmupRows()}) {
     for (const Game2DMethodRow& row : rows) {
       if (row.method == method) return row.handler;
     }

@@ -1,6 +1,8 @@
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/genre_host_glue.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -132,6 +134,8 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.ResetShake();
   s.scrollSpeedX = s.scrollSpeedY = s.scrollOffsetX = s.scrollOffsetY = 0;
   s.backgrounds.fill(BackgroundTile2D{});
+  s.hudState.Clear();
+  s.scriptDefaultBurst = false;
   s.effectSprites.clear();
   s.bgm.ResetSeDistance();
   s.savePolicy = 0;
@@ -932,6 +936,46 @@ void Game2DHost::SetScroll(float x, float y) {
   m_impl->scrollSpeedX = x;
   m_impl->scrollSpeedY = y;
 }
+
+Game2DHud& Game2DHost::Hud() { return m_impl->hudState; }
+
+bool Game2DHost::SetShmupBackground(std::int32_t layer, const std::string& image, float factor) {
+  Impl& s = *m_impl;
+  if (layer < 0 || layer >= static_cast<std::int32_t>(s.backgrounds.size())) return false;
+  BackgroundTile2D& tile = s.backgrounds[static_cast<std::size_t>(layer)];
+  if (Trim(image).empty()) {
+    tile = BackgroundTile2D{};
+    return true;
+  }
+  tile.frame = s.sheets.FindSheetFrame(image);
+  tile.factor = factor;
+  return tile.frame != 0;
+}
+
+bool Game2DHost::SetPlatformBackground(std::int32_t layer, const std::string& image, float parallax_x,
+                                       float parallax_y, std::int32_t repeat) {
+  std::array<PlatformBackground2D, 4>& layers = m_impl->platformHost.backgrounds;
+  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size())) return false;
+  PlatformBackground2D& target = layers[static_cast<std::size_t>(layer)];
+  if (Trim(image).empty()) {
+    target = PlatformBackground2D{};
+    return true;
+  }
+  const std::int32_t frame = m_impl->sheets.FindSheetFrame(image);
+  if (frame == 0) return false;
+  target = PlatformBackground2D{frame, parallax_x, parallax_y, std::clamp(repeat, 0, 2)};
+  return true;
+}
+
+const BackgroundTile2D& Game2DHost::ShmupBackground(std::int32_t layer) const {
+  return m_impl->backgrounds[static_cast<std::size_t>(std::clamp(layer, 0, 3))];
+}
+
+void Game2DHost::NoteBurstDefined(const std::string& name) {
+  if (name.empty()) m_impl->scriptDefaultBurst = true;
+}
+
+bool Game2DHost::ScriptDefinedDefaultBurst() const { return m_impl->scriptDefaultBurst; }
 
 void Game2DHost::Shake(float duration_ms, float strength) {
   Impl& s = *m_impl;

@@ -50,10 +50,12 @@ class IGame2DGenreSteps;
 class WeatherParticles2D;
 class Game2DObjectStore;
 struct EffectSprite2D;
+struct BackgroundTile2D;
 class Game2DUiPartsLayer;
 class Game2DSeGate;
 class Game2DRpgDrawContext;
 struct UiInputState;
+class Game2DHud;
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -543,6 +545,24 @@ class Game2DHost final {
   void SetZoom(float z);
   float Zoom() const;
   void SetScroll(float x, float y);
+  /// The value items, free texts and layout of the action modes' HUD.
+  Game2DHud& Hud();
+  /// Shoot-'em-up layer 0..3 (else false): an image that is blank clears it
+  /// (true); otherwise the layer takes the image's sprite (0 when it is not
+  /// found) and the factor, true only when the sprite was found.
+  bool SetShmupBackground(std::int32_t layer, const std::string& image, float factor);
+  /// Platform layer 0..3 (else false), repeat held to 0..2: a blank image
+  /// clears it (true); an image not found leaves it (false); else it takes
+  /// the sprite, the parallax and the repeat.
+  bool SetPlatformBackground(std::int32_t layer, const std::string& image, float parallax_x, float parallax_y,
+                             std::int32_t repeat);
+  /// The shoot-'em-up layers as they are drawn.
+  const BackgroundTile2D& ShmupBackground(std::int32_t layer) const;
+  /// A script defined the burst: for the empty name the game keeps that
+  /// default burst instead of the host's own.
+  void NoteBurstDefined(const std::string& name);
+  /// The script defined the default burst since the game began.
+  bool ScriptDefinedDefaultBurst() const;
   /// Ignored unless both are > 0 and strength x shake scale > 0.
   void Shake(float duration_ms, float strength);
   /// Remaining seconds and strength of the running shake.

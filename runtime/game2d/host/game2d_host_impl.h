@@ -35,6 +35,7 @@
 #include "runtime/game2d/ui/ui_values.h"
 #include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/worlds/event_actions.h"
+#include "runtime/game2d/worlds/game2d_hud.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/pointer_tracker.h"
@@ -135,6 +136,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t shakeRandom = 11627;
   float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
   std::array<BackgroundTile2D, 4> backgrounds{};
+  Game2DHud hudState;
+  bool scriptDefaultBurst = false;
   WellKnownSprites2D wellKnown;
   std::uint32_t discTexture = 0;
   std::vector<EffectSprite2D> effectSprites;

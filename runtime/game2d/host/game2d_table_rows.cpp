@@ -12,9 +12,9 @@ std::string TableRowName(const DataTable& table, int row) {
   return table.ColumnCount() > 0 ? table.GetText(row, 0) : std::string();
 }
 
-float NormalizeDropRate(float rate) {
+float NormaliseDropRate(float rate) {
   if (rate > 1.0f) rate /= 100.0f;
-  return std::clamp(rate, 0.0f, 1.0f);
+  return rate > 0.0f ? std::min(rate, 1.0f) : 0.0f;
 }
 
 void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type) {
@@ -45,7 +45,7 @@ ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& n
   type.shot = row.Text("shot");
   type.score = row.Int("score", type.score);
   type.drop = row.Text("drop");
-  type.dropRate = NormalizeDropRate(row.Number("drop_rate", 0));
+  type.dropRate = NormaliseDropRate(row.Number("drop_rate", 0));
   type.event = row.Text("event");
   type.returns = row.Int("return", 0) != 0;
   type.boss = row.Int("boss", 0) != 0;
@@ -83,7 +83,7 @@ PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::stri
   type.respawn = row.Int("respawn", 0) != 0;
   type.score = row.Int("score", type.score);
   type.drop = row.Text("drop");
-  type.dropRate = NormalizeDropRate(row.Number("drop_rate", 0));
+  type.dropRate = NormaliseDropRate(row.Number("drop_rate", 0));
   type.move = row.Text("move");
   type.shot = row.Text("shot");
   type.event = row.Text("event");

@@ -16,8 +16,9 @@ namespace torvex {
 /// The row's name: its "id" cell, else its first cell (empty without
 /// columns).
 std::string TableRowName(const DataTable& table, int row);
-/// A drop rate as written: above 1 a percentage, then kept in 0..1.
-float NormalizeDropRate(float rate);
+/// A drop rate as written: above 1 a percentage, then at most 1; a rate not
+/// above 0 (NaN too) is 0.
+float NormaliseDropRate(float rate);
 /// "item", "trigger", "npc" and "prop" in any case (the word whole, blanks
 /// included) set the kind and actor class; any other word keeps an enemy.
 void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type);

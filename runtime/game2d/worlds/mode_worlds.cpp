@@ -27,6 +27,18 @@ const Type* FindNamedType(const std::vector<Type>& types, std::string_view name)
   return it != types.end() ? &*it : nullptr;
 }
 
+// A living actor of the type at the point (its id given when added).
+template <typename Type>
+WorldActor2D NewActorOf(const Type& known, const std::string& type, float x, float y) {
+  WorldActor2D actor;
+  actor.kind = known.kind;
+  actor.type = type;
+  actor.x = x;
+  actor.y = y;
+  actor.hp = std::max(1, known.hp);
+  return actor;
+}
+
 }  // namespace
 
 bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& programs, std::string* error) {
@@ -37,10 +49,140 @@ bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& progra
   return false;
 }
 
+std::int32_t ActionWorldCommon2D::DefineBullet(const BulletType2D& type) { return DefineNamedType(bulletTypes, type); }
+
+std::int32_t ActionWorldCommon2D::DefinePattern(const ShotPattern2D& pattern) {
+  return DefineNamedType(patterns, pattern);
+}
+
+WorldActor2D* ActionWorldCommon2D::FindActor(std::int32_t id) {
+  if (id <= 0) return nullptr;
+  const auto it = std::find_if(actors.begin(), actors.end(), [id](const WorldActor2D& a) { return a.id == id; });
+  return it != actors.end() ? &*it : nullptr;
+}
+
+std::int32_t ActionWorldCommon2D::AddActor(WorldActor2D actor) {
+  actor.id = ++nextActorId;
+  actor.alive = true;
+  actors.push_back(std::move(actor));
+  return nextActorId;
+}
+
+std::int32_t ActionWorldCommon2D::CountActors(std::int32_t kind) const {
+  return static_cast<std::int32_t>(
+      std::count_if(actors.begin(), actors.end(), [kind](const WorldActor2D& a) { return a.alive && a.kind == kind; }));
+}
+
+void ActionWorldCommon2D::RemoveActor(std::int32_t id, const std::function<std::int32_t(const std::string&)>& award) {
+  WorldActor2D* actor = FindActor(id);
+  if (actor == nullptr) return;
+  if (award) score += award(actor->type);
+  actors.erase(actors.begin() + (actor - actors.data()));
+}
+
+void ActionWorldCommon2D::SetInvincible(float seconds) {
+  if (FindActor(playerId) != nullptr) invincible = std::max(0.0f, seconds);
+}
+
+void ActionWorldCommon2D::ClearPlay() {
+  *this = ActionWorldCommon2D{};
+}
+
 void ActionWorld2D::Reset() {
   ++resets;
   eventActions.clear();
   timeline.Reset();
+  enemyTypes.clear();
+  movePrograms.clear();
+  ClearPlay();
+  bombs = graze = power = 0;
+  bombDamage = 10;
+  bombSeconds = 3;
+  powerLevels.clear();
+  player = ShmupPlayerConfig{};
+}
+
+void ActionWorld2D::AddPowerLevel(std::int32_t threshold, const std::string& shot, const std::string& extra) {
+  const PowerLevel2D level{std::max(0, threshold), shot, extra};
+  const auto same = std::find_if(powerLevels.begin(), powerLevels.end(),
+                                 [&](const PowerLevel2D& l) { return l.threshold == level.threshold; });
+  if (same != powerLevels.end()) {
+    same->shot = shot;
+    same->extraShot = extra;
+    return;
+  }
+  powerLevels.push_back(level);
+  std::stable_sort(powerLevels.begin(), powerLevels.end(),
+                   [](const PowerLevel2D& a, const PowerLevel2D& b) { return a.threshold < b.threshold; });
+}
+
+void ActionWorld2D::SetPower(std::int32_t value) {
+  power = powerLevels.empty() ? 0 : std::clamp(value, 0, powerLevels.back().threshold);
+}
+
+std::int32_t ActionWorld2D::PowerLevel() const {
+  std::int32_t level = -1;
+  for (std::size_t i = 0; i < powerLevels.size(); ++i) {
+    if (powerLevels[i].threshold <= power) level = static_cast<std::int32_t>(i);
+  }
+  return level;
+}
+
+std::int32_t ActionWorld2D::SetPlayer(const ShmupPlayerConfig& config) {
+  player = config;
+  WorldActor2D* existing = FindActor(playerId);
+  if (existing == nullptr) {
+    WorldActor2D actor;
+    actor.kind = 0;
+    actor.x = config.x;
+    actor.y = config.y;
+    playerId = AddActor(std::move(actor));
+    return playerId;
+  }
+  existing->x = config.x;
+  existing->y = config.y;
+  return playerId;
+}
+
+void ActionWorld2D::SetLives(std::int32_t n) {
+  lives = std::max(0, n);
+  WorldActor2D* actor = FindActor(playerId);
+  if (n > 0 && actor != nullptr && !actor->alive) {
+    actor->alive = true;
+    actor->x = player.x;
+    actor->y = player.y;
+    invincible = player.invincibleAfterHit;
+  }
+}
+
+std::int32_t ActionWorld2D::Spawn(const std::string& type, float x, float y, const std::string& move) {
+  const ActionEnemyType* known = FindEnemy(type);
+  if (known == nullptr) return 0;
+  WorldActor2D actor = NewActorOf(*known, type, x, y);
+  actor.move = move.empty() ? known->move : move;
+  return AddActor(std::move(actor));
+}
+
+void ActionWorld2D::Kill(std::int32_t id, bool award) {
+  RemoveActor(id, award ? [this](const std::string& type) {
+    const ActionEnemyType* known = FindEnemy(type);
+    return known != nullptr ? known->score : 0;
+  } : std::function<std::int32_t(const std::string&)>());
+}
+
+std::int32_t PlatformWorld2D::SpawnActor(const std::string& type, float x, float y, std::int32_t facing) {
+  const PlatformObjectDef* known = FindObjectType(type);
+  if (known == nullptr) return 0;
+  WorldActor2D actor = NewActorOf(*known, type, x, y);
+  actor.facing = facing < 0 ? -1 : 1;
+  return AddActor(std::move(actor));
+}
+
+void PlatformWorld2D::Kill(std::int32_t id, bool award) {
+  RemoveActor(id, award ? [this](const std::string& type) {
+    const PlatformObjectDef* known = FindObjectType(type);
+    return known != nullptr ? known->score : 0;
+  } : std::function<std::int32_t(const std::string&)>());
 }
 
 std::int32_t ActionWorld2D::DefineEnemy(const ActionEnemyType& type) { return DefineNamedType(enemyTypes, type); }
@@ -62,6 +204,10 @@ void PlatformModeHost::Reset() {
   begun = false;
   eventActions.clear();
   width = height = 0;
+  world.ClearPlay();
+  world.objectTypes.clear();
+  world.movePrograms.clear();
+  backgrounds.fill(PlatformBackground2D{});
   map.Clear();
   mapLoaded = false;
 }

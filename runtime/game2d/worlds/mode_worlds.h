@@ -6,15 +6,20 @@
 // spawn schedule and plays it step by step.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/game2d/worlds/actor_program.h"
+#include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/platform_object_def.h"
+#include "runtime/game2d/worlds/shot_patterns.h"
+#include "runtime/game2d/worlds/spark_pool.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/wave_timetable.h"
 
@@ -49,6 +54,82 @@ struct ActionEnemyType {
   std::int32_t actorClass = kShmupClassEnemy;  ///< an enemy's class follows its kind at spawn
 };
 
+/// The actor type of the shoot-'em-up world under the name scripts know.
+using ActorType2D = ActionEnemyType;
+/// A particle burst as a definition (its position is filled when played).
+using BurstType2D = SparkBurst2D;
+
+/// The player's shot patterns from a power threshold on.
+struct PowerLevel2D {
+  std::int32_t threshold = 0;
+  std::string shot, extraShot;
+};
+
+/// What picking up an item does: (power, lives, bombs) in the shoot-'em-up
+/// world, (heal, lives, score) in the platform world.
+struct ItemEffect2D {
+  std::int32_t first = 0, second = 0, third = 0;
+};
+
+/// The shoot-'em-up player as a script sets it up.
+struct ShmupPlayerConfig {
+  std::int32_t frame = 0;
+  float x = 640, y = 620;
+  float speed = 300, slowSpeed = 150;
+  float hitRadius = 3, grazeRadius = 24;
+  std::string shot;
+  float invincibleAfterHit = 2;
+};
+
+/// An actor of a world: what the worlds keep of it until they move it.
+struct WorldActor2D {
+  std::int32_t id = 0;
+  std::int32_t kind = 0;  ///< 0 the player, else the type's kind
+  std::string type;
+  float x = 0, y = 0;
+  std::int32_t facing = 1;  ///< the platform world's: -1 left, 1 right
+  std::string move;         ///< the shoot-'em-up world's movement program
+  std::int32_t hp = 1;
+  bool alive = true;
+};
+
+/// The definitions both action worlds keep by exact name (a later one
+/// replaces the earlier in place), their actors and the player's counters.
+struct ActionWorldCommon2D {
+  std::vector<BulletType2D> bulletTypes;
+  std::unordered_map<std::string, BurstType2D> bursts;  ///< "" is the default burst
+  std::vector<ShotPattern2D> patterns;
+  std::unordered_map<std::string, ItemEffect2D> itemEffects;
+  std::vector<WorldActor2D> actors;
+  std::int32_t nextActorId = 0;
+  std::int32_t lives = 3;
+  std::int32_t playerId = 0;
+  bool autoPilot = false;
+  std::int32_t liveBullets = 0;
+  float invincible = 0;  ///< the player's seconds left
+  double score = 0;
+
+  /// The type's index: replaces the type of exactly the same name, else
+  /// appends it.
+  std::int32_t DefineBullet(const BulletType2D& type);
+  void DefineBurst(const std::string& name, const BurstType2D& burst) { bursts[name] = burst; }
+  std::int32_t DefinePattern(const ShotPattern2D& pattern);
+  void SetItemEffect(const std::string& item, const ItemEffect2D& effect) { itemEffects[item] = effect; }
+  /// Null for an unknown id.
+  WorldActor2D* FindActor(std::int32_t id);
+  /// A new living actor: its id (above 0).
+  std::int32_t AddActor(WorldActor2D actor);
+  /// Removes the actor (ids not above 0 and unknown ids are ignored);
+  /// with `award` its type's score, as award answers it, is added.
+  void RemoveActor(std::int32_t id, const std::function<std::int32_t(const std::string& type)>& award);
+  /// Actors of the kind that are alive.
+  std::int32_t CountActors(std::int32_t kind) const;
+  /// Max(0, s) for the player; nothing without a player.
+  void SetInvincible(float seconds);
+  /// Forgets actors, counters and definitions (a game begins).
+  void ClearPlay();
+};
+
 /// Parses "[move name]" sections into `programs` (a known name gets the new
 /// steps in place); each faulty line adds a problem, never fatal.
 inline void ParseMovePrograms(std::string_view text, std::vector<MoveProgram>& programs,
@@ -59,7 +140,14 @@ inline void ParseMovePrograms(std::string_view text, std::vector<MoveProgram>& p
 /// problem, else `error` lists them one a line ("line N: ...").
 bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& programs, std::string* error);
 
-struct ActionWorld2D {
+struct ActionWorld2D : ActionWorldCommon2D {
+  std::int32_t bombs = 0;
+  std::int32_t graze = 0;
+  std::int32_t power = 0;
+  std::int32_t bombDamage = 10;
+  float bombSeconds = 3;
+  std::vector<PowerLevel2D> powerLevels;  ///< sorted by threshold
+  ShmupPlayerConfig player;
   float areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
   std::int32_t resets = 0;
   EventActionMap eventActions;
@@ -67,8 +155,8 @@ struct ActionWorld2D {
   std::vector<MoveProgram> movePrograms;
   ActionTimeline timeline;
 
-  /// Empties the world and its schedule (the area is kept until set again;
-  /// types and programs stay defined).
+  /// Empties the world, its definitions and its schedule (the area is kept
+  /// until set again).
   void Reset();
   void SetArea(float x, float y, float width, float height) {
     areaX = x;
@@ -83,6 +171,31 @@ struct ActionWorld2D {
   bool LoadMoves(std::string_view text, std::string* error) {
     return InstallMovePrograms(text, movePrograms, error);
   }
+  /// A negative threshold counts as 0; an equal threshold takes the new
+  /// patterns, else the level is added (the list stays sorted, stable).
+  void AddPowerLevel(std::int32_t threshold, const std::string& shot, const std::string& extra);
+  void ClearPowerLevels() { powerLevels.clear(); }
+  /// 0 without levels, else held to 0 .. the highest threshold.
+  void SetPower(std::int32_t value);
+  /// The last level whose threshold is not above the power; -1 for none.
+  std::int32_t PowerLevel() const;
+  /// Stores the configuration; creates the player when there is none, else
+  /// puts it back at the start point: its id.
+  std::int32_t SetPlayer(const ShmupPlayerConfig& config);
+  /// Max(0, n); a positive count brings a dead player back at its start.
+  void SetLives(std::int32_t n);
+  void SetBombs(std::int32_t n) { bombs = n < 0 ? 0 : n; }
+  /// A damage below 1 counts 0, negative seconds 0.
+  void SetBombPower(std::int32_t damage, float seconds) {
+    bombDamage = damage < 1 ? 0 : damage;
+    bombSeconds = seconds < 0 ? 0 : seconds;
+  }
+  /// An actor of the type at the point running the program (empty: the
+  /// type's): its id, 0 for an unknown type.
+  std::int32_t Spawn(const std::string& type, float x, float y, const std::string& move);
+  /// Removes the actor (ids not above 0 and unknown ids are ignored); with
+  /// the award its type's score is added.
+  void Kill(std::int32_t id, bool award);
   /// One fixed step of the schedule: moves its clock on by `dt` and appends
   /// to `due` each row that fell due (rows in time order, equal times in
   /// table order; a spawn row once per spawn, its count 1 in the copy).
@@ -93,7 +206,7 @@ struct ActionWorld2D {
 };
 
 /// The platform world: its object types and movement programs.
-struct PlatformWorld2D {
+struct PlatformWorld2D : ActionWorldCommon2D {
   std::vector<PlatformObjectDef> objectTypes;
   std::vector<MoveProgram> movePrograms;
   std::int32_t conditionRefreshes = 0;
@@ -102,6 +215,13 @@ struct PlatformWorld2D {
   std::int32_t DefineObjectType(const PlatformObjectDef& type);
   /// Null for an unknown name.
   const PlatformObjectDef* FindObjectType(std::string_view name) const;
+  /// An object of the type at the point facing -1 (left) or 1: its id, 0
+  /// for an unknown type.
+  std::int32_t SpawnActor(const std::string& type, float x, float y, std::int32_t facing);
+  /// As ActionWorld2D::Kill.
+  void Kill(std::int32_t id, bool award);
+  /// Max(0, n).
+  void SetLives(std::int32_t n) { lives = n < 0 ? 0 : n; }
   bool LoadMoves(std::string_view text, std::string* error) {
     return InstallMovePrograms(text, movePrograms, error);
   }
@@ -110,8 +230,17 @@ struct PlatformWorld2D {
   void RefreshConditions() { ++conditionRefreshes; }
 };
 
+/// A background layer of the platform mode: a picture, its parallax and
+/// its repeat (0 none, 1 along x, 2 along x and y).
+struct PlatformBackground2D {
+  std::int32_t frame = 0;
+  float parallaxX = 0, parallaxY = 0;
+  std::int32_t repeat = 1;
+};
+
 struct PlatformModeHost {
   std::int32_t width = 0, height = 0;
+  std::array<PlatformBackground2D, 4> backgrounds{};
   std::int32_t resets = 0, begins = 0;
   bool begun = false;
   EventActionMap eventActions;  ///< the platform world's
