@@ -100,6 +100,7 @@ void InstallGame2DHostHooks() {
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);
   host.InstallModeSteps();
+  host.SetDeveloperGate(&Game2DDeveloperToolsAllowed);
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;
@@ -108,6 +109,7 @@ void InstallGame2DHostHooks() {
     RegisterGame2DUiMethods();
     RegisterGame2DContentMethods();
     RegisterGame2DTableMethods();
+    RegisterGame2DDebugMethods();
     // The bindings the player saved, read once for the process.
     host.LoadKeys();
   }

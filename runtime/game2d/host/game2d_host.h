@@ -50,6 +50,9 @@ class Game2DUiPartsLayer;
 class Game2DSeGate;
 class Game2DRpgDrawContext;
 struct UiInputState;
+class Game2DDebugOverlay;
+class FrameProfiler;
+using Game2DDevGate = bool (*)();
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -152,6 +155,8 @@ struct RpgDebugField {
     bool moves = false;
   };
   std::vector<Npc> npcs;  ///< those shown
+  /// The field's collision codes by row (empty: none known).
+  std::vector<std::uint8_t> cellCodes;
 };
 
 /// The RPG host beyond the lifecycle: the scenes a script runs as a nested
@@ -271,6 +276,16 @@ class Game2DHost final {
   IGame2DGenreSteps* GenreSteps() const;
   /// The recorder of the run (null: none).
   void SetRecorder(IGame2DRecorder* recorder);
+
+  // The author tools: the debug overlay and the frame profiler.
+  /// The developer-switch gate of both (null: both stay off).
+  void SetDeveloperGate(Game2DDevGate gate);
+  Game2DDebugOverlay& DebugOverlay();
+  FrameProfiler& Profiler();
+  /// Fills the overlay's frame: the mode and camera lines, the current
+  /// mode's outlines, grid and lines, the genres' debug output and the
+  /// pointer.
+  void DescribeForDebug();
 
   // The mode steps: each runs a frame's fixed steps (1 / step rate seconds
   // each) and answers the word that ends the run, empty while it goes on.
@@ -506,5 +521,7 @@ void RegisterGame2DContentMethods();
 /// The rows of the Table methods (load, rowCount, columnCount, findRow,
 /// getInt, getFloat, getStr) over the host's table cache.
 void RegisterGame2DTableMethods();
+/// Game2D.watch.
+void RegisterGame2DDebugMethods();
 
 }  // namespace torvex
