@@ -512,9 +512,11 @@ std::string Game2DHost::Step(double dt) {
   // The screens over the game, in their order: their answers come back as
   // event words.
   std::vector<std::string> screen_words;
+  const auto screens_start = std::chrono::steady_clock::now();
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
   StepCardsScreen(static_cast<float>(dt), true, &screen_words);
   StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(screens_start));
   for (const std::string& word : screen_words) {
     const bool same = !result.empty() && word == result;
     if (!RunEventActions(word, same, 0, 0) || same) continue;

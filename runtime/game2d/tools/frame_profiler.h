@@ -59,15 +59,6 @@ struct FrameSample {
   std::array<float, kProfileAccumulators> accumulators{};
 };
 
-/// What the RPG and tactics hosts report of their frame.
-struct GenreProfileSample {
-  std::int32_t tiles = 0, npcs = 0, units = 0;
-  double aiMs = 0;
-  std::int32_t overlay = 0, textNew = 0;
-  double textMs = 0;
-  std::int32_t mode = 0;
-};
-
 /// max(0, total - (input + update + build + submit + present)): collide
 /// lies inside update.
 float ProfileOtherMs(const FrameSample& sample);
