@@ -1476,8 +1476,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testin
 // the overlay, whose picture matches its golden below the panel (the panel
 // shows changing timings and may be as wide as the game, so its rows are
 // blanked); the profile has its header and one row per frame the runs
-// counted, and the log its run summaries. Without a window manager and
-// under openbox.
+// counted, and the log its run summaries; played once more in log mode
+// (without a window manager only), the log has the 60-frame summaries.
+// Without a window manager and under openbox.
 class SampleGame2DOverlayRealInputTest : public ::testing::TestWithParam<bool> {};
 
 // The panel's rows of a capture scaled to the golden's size: cleared.
@@ -1525,6 +1526,17 @@ TEST_P(SampleGame2DOverlayRealInputTest, F9ShowsTheOverlayAndTheProfileHasARowPe
   EXPECT_TRUE(MatchesGoldenIn(shown, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-overlay"));
   EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(shown), TORVEX_E2E_DATA_DIR, (work / "altered").string(),
                                "g2d-overlay"));
+  if (window_manager) return;
+
+  // In log mode the long first run (over 60 frames) is summarised every 60
+  // frames as well.
+  const fs::path again = PrepareGame("Game2DOverlayLog");
+  e2e::InsertAfter(again / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(again, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_overlay_steps.txt", false,
+                                            300, {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=log"}));
+  ASSERT_TRUE(ReadWholeFileText((again / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 測定: 1 コマの内訳を記録します（記録へ 60 コマごと）", "[Game2D] 測定 60 コマ（run 0・60 コマ）: 平均 ",
+                           "[Game2D] 測定 run（run 1・", "[Game2D] g2d_run system/walk → clear"});
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DOverlayRealInputTest, ::testing::Bool(), WindowManagerCaseName);
