@@ -16,6 +16,7 @@ struct Game2DWorldEvent;
 struct TouchPad2D;
 struct UiInputState;
 class IRpgDrawContext;
+class IGame2DDebugShapeSink;
 
 /// In the order of the plug-in's genre tables.
 enum class Game2DGenreKind { kIdle, kExplore, kRhythm, kDungeon, kDefense, kPuzzle, kCards, kPhysics2D };
@@ -27,6 +28,17 @@ struct Game2DGenreStepArgs {
   bool hold = false;                        ///< the genre gets no input
   std::vector<Game2DWorldEvent>* events = nullptr;
   double* elapsed = nullptr;  ///< seconds the genre spent, added to
+};
+
+/// What the debug overlay hands a genre: the pointer in world pixels, the
+/// screen position of the world origin and the zoom, the game's size and
+/// whether the overlay holds the game paused.
+struct Game2DGenreDebugView {
+  float x = 0, y = 0;
+  float originX = 0, originY = 0;
+  float zoom = 1;
+  std::int32_t width = 0, height = 0;
+  bool paused = false;
 };
 
 class IGame2DGenreSteps {
@@ -55,6 +67,12 @@ class IGame2DGenreSteps {
   virtual void End(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;
   /// A mode restored from a save has been rebuilt.
   virtual void NotifyRebuilt(Game2DGenreKind genre) = 0;
+  /// The genre's part of the debug overlay: its shapes into `sink`, its
+  /// lines into `lines` (the puzzle genre's second list into
+  /// `second_lines`). A side without debug output draws nothing.
+  virtual void DebugDraw(Game2DGenreKind /*genre*/, const Game2DGenreDebugView& /*view*/,
+                         IGame2DDebugShapeSink* /*sink*/, std::vector<std::string>* /*lines*/,
+                         std::vector<std::string>* /*second_lines*/) {}
 };
 
 }  // namespace torvex

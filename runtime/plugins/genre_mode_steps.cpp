@@ -115,4 +115,17 @@ void GenrePluginModeSteps::NotifyRebuilt(Game2DGenreKind genre) {
   SignalGenre(PluginGenreOf(genre), GenreSignal::kRebuilt);
 }
 
+void GenrePluginModeSteps::DebugDraw(Game2DGenreKind genre, const Game2DGenreDebugView& view,
+                                     IGame2DDebugShapeSink* sink, std::vector<std::string>* lines,
+                                     std::vector<std::string>* second_lines) {
+  GenreDebugView plugin_view;
+  plugin_view.x = view.x;
+  plugin_view.y = view.y;
+  plugin_view.originX = view.originX;
+  plugin_view.originY = view.originY;
+  plugin_view.zoom = view.zoom;
+  DrawGenreDebug(PluginGenreOf(genre), plugin_view, sink, view.width, view.height, view.paused, lines,
+                 second_lines);
+}
+
 }  // namespace torvex

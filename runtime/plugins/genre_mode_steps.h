@@ -24,6 +24,8 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
   bool BlocksSave(Game2DGenreKind genre) override;
   void End(Game2DGenreKind genre, IRpgDrawContext* draw) override;
   void NotifyRebuilt(Game2DGenreKind genre) override;
+  void DebugDraw(Game2DGenreKind genre, const Game2DGenreDebugView& view, IGame2DDebugShapeSink* sink,
+                 std::vector<std::string>* lines, std::vector<std::string>* second_lines) override;
 };
 
 }  // namespace torvex

@@ -116,6 +116,7 @@ void InstallGame2DHostHooks() {
   host.SetGenreSteps(&genre_steps);
   host.InstallModeSteps();
   host.Recorder().SetGate(&Game2DDeveloperToolsAllowed);
+  host.SetDeveloperGate(&Game2DDeveloperToolsAllowed);
   static bool methods_registered = false;
   if (!methods_registered) {
     methods_registered = true;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -1573,6 +1574,75 @@ TEST_P(SampleGame2DRecordReplayTest, TheReplayedRunHasTheRecordedHashesAndTheSam
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRecordReplayTest, ::testing::Bool(), WindowManagerCaseName);
+// The same walk with the author tools on (TORVEX_G2D_DEBUG=1, the frame
+// profiler writing a CSV file): F9 pressed through the window system shows
+// the overlay, whose picture matches its golden below the panel (the panel
+// shows changing timings and may be as wide as the game, so its rows are
+// blanked); the profile has its header and one row per frame the runs
+// counted, and the log its run summaries; played once more in log mode
+// (without a window manager only), the log has the 60-frame summaries.
+// Without a window manager and under openbox.
+class SampleGame2DOverlayRealInputTest : public ::testing::TestWithParam<bool> {};
+
+// The panel's rows of a capture scaled to the golden's size: cleared.
+ImageBgra WithoutOverlayPanel(ImageBgra image) {
+  const int rows = std::min(image.height, image.height * 130 / 180);
+  for (int y = 0; y < rows; ++y) std::fill_n(&image.pixels[static_cast<std::size_t>(y * image.stride)], image.width * 4, 0);
+  return image;
+}
+
+TEST_P(SampleGame2DOverlayRealInputTest, F9ShowsTheOverlayAndTheProfileHasARowPerFrame) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DOverlay") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  const fs::path csv = work / "Walk-Frames.CSV";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_overlay_steps.txt", window_manager, 300,
+      {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=" + csv.string()}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 測定: 1 コマの内訳を記録します（" + csv.string() + "）", "[Game2D] 測定 run（run ",
+                           "[Script] walk clear", "[Game2D] g2d_run system/walk → clear"});
+  // Frames of every run as its end line counts them.
+  std::size_t frames = 0, runs = 0;
+  for (std::size_t at = log.find("run の終わり: "); at != std::string::npos; at = log.find("run の終わり: ", at + 1)) {
+    const std::size_t open = log.find("（", at), line_end = log.find('\n', at);
+    if (open == std::string::npos || open > line_end) continue;
+    const std::string count = log.substr(open + std::string("（").size());
+    if (count.find(" コマ・") == std::string::npos || !std::isdigit(static_cast<unsigned char>(count[0]))) continue;
+    frames += static_cast<std::size_t>(std::atoi(count.c_str()));
+    ++runs;
+  }
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] 測定 run（"), runs);
+  std::ifstream rows_file(csv, std::ios::binary);
+  ASSERT_TRUE(rows_file.good()) << "the file of exactly that name";
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(rows_file, row);) rows.push_back(row);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("run,frame,total_ms,steps,input_ms,", 0), 0u);
+  EXPECT_EQ(rows.size(), frames + 1) << "one header, then a row per frame";
+  EXPECT_EQ(std::count(rows.back().begin(), rows.back().end(), ','), 38);
+
+  const ImageBgra shown = WithoutOverlayPanel(e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-overlay")));
+  EXPECT_TRUE(MatchesGoldenIn(shown, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-overlay"));
+  EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(shown), TORVEX_E2E_DATA_DIR, (work / "altered").string(),
+                               "g2d-overlay"));
+  if (window_manager) return;
+
+  // In log mode the long first run (over 60 frames) is summarised every 60
+  // frames as well.
+  const fs::path again = PrepareGame("Game2DOverlayLog");
+  e2e::InsertAfter(again / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(again, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_overlay_steps.txt", false,
+                                            300, {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=log"}));
+  ASSERT_TRUE(ReadWholeFileText((again / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 測定: 1 コマの内訳を記録します（記録へ 60 コマごと）", "[Game2D] 測定 60 コマ（run 0・60 コマ）: 平均 ",
+                           "[Game2D] 測定 run（run 1・", "[Game2D] g2d_run system/walk → clear"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DOverlayRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The same walk on SDL's virtual game pad: its left stick pushed right,
 // then down, takes the square to the goal, and the story shows its clear

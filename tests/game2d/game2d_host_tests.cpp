@@ -1367,24 +1367,26 @@ TEST_F(Game2DHostTest, TacticsDebugViewNamesTheUnitsOnlyWhileThereAreAtMost64) {
 
   ShapeLog shapes;
   std::vector<std::string> status;
-  DescribeTacticsForDebug(camera, shapes, &status);
-  EXPECT_EQ(shapes.outlines.size(), 65u);
-  EXPECT_TRUE(shapes.texts.empty()) << "65 units on the board: no names";
-  EXPECT_EQ(shapes.fills, 21 + 11) << "the grid's lines";
+  // The pointer is off the board; the grid shows its mark at 5,5 and the
+  // border, first.
+  DescribeTacticsForDebug(camera, -1000, -1000, shapes, &status);
+  EXPECT_EQ(shapes.outlines.size(), 2u + 65u);
+  EXPECT_EQ(shapes.texts.size(), 1u) << "65 units on the board: no names";
+  EXPECT_EQ(shapes.fills, 0) << "a board is not tinted";
   EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 65・ターン 3・陣営 1"});
 
   tactics.board.units.pop_back();
   shapes = ShapeLog{};
   status.clear();
-  DescribeTacticsForDebug(camera, shapes, &status);
-  EXPECT_EQ(shapes.outlines.size(), 64u);
-  ASSERT_EQ(shapes.texts.size(), 64u) << "64 on the board and one off it: every box named";
+  DescribeTacticsForDebug(camera, -1000, -1000, shapes, &status);
+  ASSERT_EQ(shapes.outlines.size(), 2u + 64u);
+  ASSERT_EQ(shapes.texts.size(), 1u + 64u) << "64 on the board and one off it: every box named";
   EXPECT_EQ(status, std::vector<std::string>{"盤 20x10・ユニット 64・ターン 3・陣営 1"});
   // Cell (2, 1): x = (64 - 16 - 160) * 2 + 160 + 4 = -60, y = (16 - 90) * 2 + 90 = -58.
-  EXPECT_EQ(shapes.outlines[0], "-59,-57 62x30 40A0FF");
-  EXPECT_EQ(shapes.texts[0], "-58,-38 u0 40A0FF");
-  EXPECT_EQ(shapes.outlines[1].substr(shapes.outlines[1].size() - 6), "FF4040");
-  EXPECT_EQ(shapes.outlines[2].substr(shapes.outlines[2].size() - 6), "40FF80");
+  EXPECT_EQ(shapes.outlines[2], "-59,-57 62x30 40A0FF");
+  EXPECT_EQ(shapes.texts[1], "-58,-38 u0 40A0FF");
+  EXPECT_EQ(shapes.outlines[3].substr(shapes.outlines[3].size() - 6), "FF4040");
+  EXPECT_EQ(shapes.outlines[4].substr(shapes.outlines[4].size() - 6), "40FF80");
 
   host().AttachGenreHosts(&m_rpg, &m_tactics);
 }
@@ -1423,10 +1425,11 @@ TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
   camera.offsetY = 10;
   ShapeLog shapes;
   std::vector<std::string> status;
-  DescribeRpgForDebug(camera, shapes, &status);
-  EXPECT_EQ(shapes.outlines, (std::vector<std::string>{"0,10 16x16 40D0FF", "16,42 16x16 909090",
+  DescribeRpgForDebug(camera, -1000, -1000, shapes, &status);
+  // No cell is on screen (half sizes 0): the map's border, then the boxes.
+  EXPECT_EQ(shapes.outlines, (std::vector<std::string>{"0,10 64x48 FFFFFF", "0,10 16x16 40D0FF", "16,42 16x16 909090",
                                                        "48,10 16x16 40D0FF", "32,26 16x16 40FF40"}));
-  EXPECT_EQ(shapes.fills, 5 + 4);
+  EXPECT_EQ(shapes.fills, 0);
   EXPECT_EQ(status, std::vector<std::string>{"マップ town・主人公 2,1・NPC 3（動く 2）"});
   host().AttachGenreHosts(&m_rpg, &m_tactics);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <optional>
 #include <cmath>
 #include <deque>
 
@@ -37,6 +39,15 @@
 namespace torvex {
 using namespace game2d_host;
 namespace {
+
+constexpr int kHostF9Key = 0x78, kHostF10Key = 0x79;
+
+double HostMsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+double HostMsSince(std::chrono::steady_clock::time_point from) {
+  return HostMsBetween(from, std::chrono::steady_clock::now());
+}
 
 
 std::function<bool(const std::string&)>& StartsGameTest() {
@@ -154,6 +165,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.ResetModeStepState();
   s.active = true;
   s.RebuildSpriteBatch();
+  s.profiler.Init();
   const bool batched = s.spriteBatch && s.spriteBatch->IsReady();
   Game2DLog("begin " + std::to_string(s.width) + "x" + std::to_string(s.height) + " ステップ " +
             std::to_string(s.stepRate) + "/秒 まとめ描き=" + (batched ? "あり" : "なし"));
@@ -239,6 +251,7 @@ void Game2DHost::Draw() {
   s.wellKnown.Refresh(s.sheets);
   const DrawTools2D tools{&batch, &s.sheets, s.discTexture};
   const auto width = static_cast<float>(s.width), height = static_cast<float>(s.height);
+  std::optional<PhaseTimer> build(std::in_place, s.profiler, kProfileBuild);
   if (s.mode == kGame2DShmup || s.mode == kGame2DFree) {
     DrawBackgroundLayers2D(tools, s.backgrounds, s.cameraX, s.cameraY, s.scrollOffsetX, s.scrollOffsetY, width,
                            height);
@@ -252,9 +265,25 @@ void Game2DHost::Draw() {
   // The shoot-'em-up world has no actors or bullets of its own yet, so no
   // boss bars either.
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
+  build.reset();
   // The windows, notices and gauges over the game.
+  const auto ui_start = std::chrono::steady_clock::now();
   DrawUiParts();
-  batch.End();
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(ui_start));
+  if (s.overlay.IsVisible()) {
+    const auto overlay_start = std::chrono::steady_clock::now();
+    DescribeForDebug();
+    s.overlayContext.SetSize(s.width, s.height);
+    s.overlayContext.ClearCommands();
+    s.overlay.Render(&s.overlayContext, &s);
+    s.overlayContext.UploadCanvases();
+    s.overlayContext.Submit(&batch);
+    if (s.profiler.Enabled()) s.profiler.Add(kProfileOverlay, HostMsSince(overlay_start));
+  }
+  {
+    const PhaseTimer submit(s.profiler, kProfileSubmit);
+    batch.End();
+  }
   if (s.attachedLayer < 0 || s.platform == nullptr) return;
   const int texture = batch.GetOutputTextureId();
   if (texture == 0) return;
@@ -288,6 +317,7 @@ void Game2DHost::End() {
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
   s.uiLayer.ReleaseTextures(&s.uiContext);
   s.uiLayer.Reset();
+  s.overlay.ReleaseTexts(&s.overlayContext);
   s.ForgetContextTextures();
   s.ReleaseSpriteBatch();
   s.sheets.Clear();
@@ -352,6 +382,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
 
   s.running = true;
   s.lastEvents.clear();
+  s.overlay.ResetForRun();
   s.platform->SystemUiOff();
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
@@ -411,7 +442,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       break;
     }
     const double now = driver.NowSeconds();
-    result = Step(std::min(now - previous, kMaxFrameTime));
+    const double frame_seconds = std::min(now - previous, kMaxFrameTime);
+    const auto step_start = std::chrono::steady_clock::now();
+    result = Step(frame_seconds);
+    const auto step_end = std::chrono::steady_clock::now();
     previous = now;
     if (s.resync) {
       // Time spent in a pause screen is not stepped, and keys used there do
@@ -421,7 +455,15 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       s.actionState.Reset(s.rawInput, s.keyConfig);
     }
     Draw();
-    driver.PresentFrame();
+    if (s.overlay.IsVisible()) {
+      const vk2d::SpriteBatchStats2D stats = s.spriteBatch ? s.spriteBatch->GetStats() : vk2d::SpriteBatchStats2D{};
+      s.overlay.FrameStats(frame_seconds, HostMsBetween(step_start, step_end), HostMsSince(step_end),
+                           s.stepsLastFrame, stats.sprites, stats.drawCalls);
+    }
+    {
+      const PhaseTimer present(s.profiler, kProfilePresent);
+      driver.PresentFrame();
+    }
     s.ProfilerFrameEnd();
     ++frames;
     if (!result.empty()) break;
@@ -432,6 +474,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.ProfilerFrameStart();
     if (!driver.PollInput(s.rawInput)) result = "cancel";
   }
+  s.profiler.EndRun();
   driver.EndRun();
   s.platform->SystemUiOn();
   s.running = false;
@@ -457,6 +500,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
 
 std::string Game2DHost::Step(double dt) {
   Impl& s = *m_impl;
+  std::optional<PhaseTimer> input_phase(std::in_place, s.profiler, kProfileInput);
   dt = std::max(0.0, dt);
   s.gameTime += dt;
   s.bgm.Tick(s.platform, BgmClockSeconds());
@@ -477,14 +521,28 @@ std::string Game2DHost::Step(double dt) {
     if (s.touchPad.displayMode != 1) s.touchPad.shown = false;
     s.touchShownByTouch = false;
   }
+  input_phase.reset();
+  {
+    Game2DInputFrame pointer;
+    s.pointer.CurrentFrame(&pointer);
+    DebugKeys keys;
+    keys.f9 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF9Key] != 0;
+    keys.f10 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF10Key] != 0;
+    keys.pointerHeld = pointer.touchDown != 0;
+    keys.pointerX = pointer.touchX;
+    keys.pointerY = pointer.touchY;
+    s.overlay.HandleKeys(keys, dt);
+  }
 
   std::string result;
   // The screens over the game, in their order: their answers come back as
   // event words.
   std::vector<std::string> screen_words;
+  const auto screens_start = std::chrono::steady_clock::now();
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
   StepCardsScreen(static_cast<float>(dt), true, &screen_words);
   StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(screens_start));
   for (const std::string& word : screen_words) {
     const bool same = !result.empty() && word == result;
     if (!RunEventActions(word, same, 0, 0) || same) continue;
@@ -533,6 +591,7 @@ std::string Game2DHost::Step(double dt) {
   if (!result.empty()) {
     if (s.mode == kGame2DFree) s.carriedSteps = std::min(steps, kMaxCarriedSteps);
   } else if (mode_step) {
+    const PhaseTimer update(s.profiler, kProfileUpdate);
     result = mode_step(steps, input_held, dt);
   }
   // A press is seen by the steps of one frame only.
@@ -1005,10 +1064,37 @@ void Game2DHost::SetSeed(std::uint64_t seed) { m_impl->seed = seed; }
 std::uint64_t Game2DHost::Seed() const { return m_impl->seed; }
 const Game2DRawInput& Game2DHost::RawInput() const { return m_impl->rawInput; }
 
-// The debug overlay and the frame profiler are not built yet.
-void Game2DHost::Impl::OverlayLine(const std::string& /*line*/) {}
-void Game2DHost::Impl::ProfilerFrameStart() {}
-void Game2DHost::Impl::ProfilerFrameEnd() {}
+void Game2DHost::Impl::ProfilerFrameEnd() {
+  if (!profiler.Enabled()) return;
+  FrameSample counters;
+  switch (mode) {
+    case kGame2DFree:
+      counters.freeSprites = objects.Count();
+      counters.mode = 20;
+      break;
+    case kGame2DRpg:
+    case kGame2DTactics: {
+      // The RPG and tactics hosts keep no frame counters of their own yet.
+      counters.mode = mode == kGame2DRpg ? 0 : 10;
+      break;
+    }
+    default: break;
+  }
+  if (spriteBatch) {
+    const vk2d::SpriteBatchStats2D stats = spriteBatch->GetStats();
+    counters.sprites = static_cast<std::int32_t>(stats.sprites);
+    counters.drawCalls = static_cast<std::int32_t>(stats.drawCalls);
+    counters.dropped = static_cast<std::int32_t>(stats.dropped);
+  }
+  profiler.EndFrame(counters);
+}
+
+void Game2DHost::SetDeveloperGate(Game2DDevGate gate) {
+  m_impl->overlay.SetGate(gate);
+  m_impl->profiler.SetGate(gate);
+}
+Game2DDebugOverlay& Game2DHost::DebugOverlay() { return m_impl->overlay; }
+FrameProfiler& Game2DHost::Profiler() { return m_impl->profiler; }
 
 // ---- the screens over the game: UI parts layer and draw contexts ----
 

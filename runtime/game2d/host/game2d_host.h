@@ -56,6 +56,9 @@ class Game2DSeGate;
 class Game2DRpgDrawContext;
 struct UiInputState;
 class Game2DHud;
+class Game2DDebugOverlay;
+class FrameProfiler;
+using Game2DDevGate = bool (*)();
 
 /// 0 shmup, 1 platform, 2 rpg, 3 tactics, 4 free.
 using Game2DModeKind = std::int32_t;
@@ -177,6 +180,8 @@ struct RpgDebugField {
     bool moves = false;
   };
   std::vector<Npc> npcs;  ///< those shown
+  /// The field's collision codes by row (empty: none known).
+  std::vector<std::uint8_t> cellCodes;
 };
 
 /// The RPG host beyond the lifecycle: the scenes a script runs as a nested
@@ -307,6 +312,16 @@ class Game2DHost final {
   /// it is not empty.
   void SetPendingRunnerScript(std::string script);
   bool TakePendingRunnerScript(std::string* script);
+
+  // The author tools: the debug overlay and the frame profiler.
+  /// The developer-switch gate of both (null: both stay off).
+  void SetDeveloperGate(Game2DDevGate gate);
+  Game2DDebugOverlay& DebugOverlay();
+  FrameProfiler& Profiler();
+  /// Fills the overlay's frame: the mode and camera lines, the current
+  /// mode's outlines, grid and lines, the genres' debug output and the
+  /// pointer.
+  void DescribeForDebug();
 
   // The mode steps: each runs a frame's fixed steps (1 / step rate seconds
   // each) and answers the word that ends the run, empty while it goes on.

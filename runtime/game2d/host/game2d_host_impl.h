@@ -27,6 +27,8 @@
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/tools/debug_overlay.h"
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/game2d/sprites/digit_font.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
@@ -298,6 +300,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     discTexture = 0;
     attachedTexture = 0;
     objects.ForgetTextures();
+    overlay.DropTexts();
     ForgetContextTextures();
   }
   // The contexts' canvases go with the batch's textures (not destroyed:
@@ -368,11 +371,17 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return static_cast<float>((shakeRandom >> 8) & 0xFFFFu) / 32767.5f - 1.0f;
   }
 
-  // The debug overlay, the frame profiler and the recorder join the loop at
-  // these points; without them nothing happens there.
-  void OverlayLine(const std::string& line);
-  std::int32_t OverlayStepFilter(std::int32_t steps) { return steps; }
-  void ProfilerFrameStart();
+  // The author tools: off unless their switches and the gate allow them.
+  Game2DDebugOverlay overlay;
+  FrameProfiler profiler;
+  void OverlayLine(const std::string& line) { overlay.AddLogLine(line); }
+  std::int32_t OverlayStepFilter(std::int32_t steps) {
+    steps = overlay.TakeStep(steps);
+    profiler.SetSteps(steps);
+    return steps;
+  }
+  void ProfilerFrameStart() { profiler.BeginFrame(); }
+  // The frame's counters of the current mode.
   void ProfilerFrameEnd();
 
   void TakePictureOff() {

@@ -25,6 +25,8 @@ std::span<const Game2DMethodRow> Game2DFreeObjectRows();
 std::span<const Game2DMethodRow> Game2DUiPartRows();
 // The built music methods: BGM changes and the world sounds' distance.
 std::span<const Game2DMethodRow> Game2DMusicRows();
+// The debug overlay's watch list.
+std::span<const Game2DMethodRow> Game2DDebugRows();
 
 /// The core Game2D names in their registration order, each with its own
 /// handler: the built rows above, else a row that logs once that it is not

@@ -235,8 +235,14 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
   step.frame = &frame;
   step.events = &stepEvents;
   step.elapsed = &elapsed;
-  if (g->IsActive(GenreKind::kPuzzle)) g->Step(GenreKind::kPuzzle, step);
-  if (g->IsActive(GenreKind::kCards)) g->Step(GenreKind::kCards, step);
+  // Each genre's own time goes to its column of the frame profiler.
+  const auto timed_step = [&](GenreKind genre, ProfileAccumulator column) {
+    elapsed = 0;
+    g->Step(genre, step);
+    profiler.Add(column, elapsed * 1000.0);
+  };
+  if (g->IsActive(GenreKind::kPuzzle)) timed_step(GenreKind::kPuzzle, kProfilePuzzle);
+  if (g->IsActive(GenreKind::kCards)) timed_step(GenreKind::kCards, kProfileCards);
   std::string reason;
   // A screen opened by this press is open from now on, whatever the genre
   // answers before its next step.
@@ -248,7 +254,7 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
       if (!defense_opened) Game2DLog("タワーディフェンスの画面を開けません: " + reason);
     }
     step.hold = false;
-    g->Step(GenreKind::kDefense, step);
+    timed_step(GenreKind::kDefense, kProfileDefense);
   }
   if (g->IsActive(GenreKind::kDungeon)) {
     if (menu && g->InPlay(GenreKind::kDungeon) && !g->ScreenIsOpen(GenreKind::kDungeon) && !defense_opened &&
@@ -257,11 +263,11 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
       Game2DLog("ローグライクの画面を開けません: " + reason);
     }
     step.hold = input_held || g->HoldsInput(GenreKind::kDungeon);
-    g->Step(GenreKind::kDungeon, step);
+    timed_step(GenreKind::kDungeon, kProfileDungeon);
   }
   if (g->IsActive(GenreKind::kRhythm)) {
     step.hold = false;
-    g->Step(GenreKind::kRhythm, step);
+    timed_step(GenreKind::kRhythm, kProfileRhythm);
   }
   const auto explore_or_idle_hold = [g] { return g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle); };
   if (g->IsActive(GenreKind::kExplore)) {
@@ -272,15 +278,15 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
     } else {
       step.hold = input_held || explore_or_idle_hold();
     }
-    g->Step(GenreKind::kExplore, step);
+    timed_step(GenreKind::kExplore, kProfileExplore);
   }
   if (g->IsActive(GenreKind::kIdle)) {
     step.hold = false;
-    g->Step(GenreKind::kIdle, step);
+    timed_step(GenreKind::kIdle, kProfileIdle);
   }
   if (g->IsActive(GenreKind::kPhysics2D)) {
     step.hold = input_held || explore_or_idle_hold();
-    g->Step(GenreKind::kPhysics2D, step);
+    timed_step(GenreKind::kPhysics2D, kProfilePhysics);
   }
 }
 

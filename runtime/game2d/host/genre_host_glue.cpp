@@ -8,8 +8,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::uint32_t kGlueGridColour = 0xFFFFFF;
-constexpr float kGlueGridOpacity = 0.25f;
 // Beyond this many units the names would cover the board.
 constexpr std::size_t kGlueMaxNamedUnits = 64;
 
@@ -69,33 +67,18 @@ std::int32_t TacticsSide() {
   return tactics != nullptr ? tactics->DescribeBoard().side : 0;
 }
 
-float DebugCamera::ScreenX(float world_x) const { return (world_x - x - halfWidth) * Zoom() + halfWidth + offsetX; }
-float DebugCamera::ScreenY(float world_y) const {
-  return (world_y - y - halfHeight) * Zoom() + halfHeight + offsetY;
-}
-
-void DrawTileGridOverlay(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::int32_t columns,
-                         std::int32_t rows, float cell_width, float cell_height) {
-  if (columns <= 0 || rows <= 0 || !(cell_width > 0) || !(cell_height > 0)) return;
-  const float left = camera.ScreenX(0), top = camera.ScreenY(0);
-  const float width = static_cast<float>(columns) * cell_width * camera.Zoom();
-  const float height = static_cast<float>(rows) * cell_height * camera.Zoom();
-  for (std::int32_t c = 0; c <= columns; ++c) {
-    sink.FillRect(camera.ScreenX(static_cast<float>(c) * cell_width), top, 1, height, kGlueGridColour,
-                  kGlueGridOpacity);
-  }
-  for (std::int32_t r = 0; r <= rows; ++r) {
-    sink.FillRect(left, camera.ScreenY(static_cast<float>(r) * cell_height), width, 1, kGlueGridColour,
-                  kGlueGridOpacity);
-  }
-}
-
-void DescribeRpgForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::vector<std::string>* lines) {
+void DescribeRpgForDebug(const DebugCamera& camera, float pointer_x, float pointer_y, IGame2DDebugShapeSink& sink,
+                         std::vector<std::string>* lines) {
   const IGame2DRpgModeHost* rpg = Game2DHost::Instance().RpgHost();
   if (rpg == nullptr) return;
   const RpgDebugField field = rpg->DescribeField();
   const auto tile_w = static_cast<float>(field.tileWidth), tile_h = static_cast<float>(field.tileHeight);
-  DrawTileGridOverlay(camera, sink, field.columns, field.rows, tile_w, tile_h);
+  const auto code_at = [&field](std::int32_t column, std::int32_t row) -> std::uint32_t {
+    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(field.columns) +
+                           static_cast<std::size_t>(column);
+    return at < field.cellCodes.size() ? field.cellCodes[at] : 0;
+  };
+  DrawTileGridOverlay(sink, camera, pointer_x, pointer_y, tile_w, tile_h, field.columns, field.rows, code_at, lines);
   const float box_w = tile_w * camera.Zoom(), box_h = tile_h * camera.Zoom();
   // A box one tile in size whose bottom centre is the position.
   const auto box = [&](float x, float y, std::uint32_t colour) {
@@ -113,14 +96,14 @@ void DescribeRpgForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
   if (lines != nullptr) lines->emplace_back(line);
 }
 
-void DescribeTacticsForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
-                             std::vector<std::string>* lines) {
+void DescribeTacticsForDebug(const DebugCamera& camera, float pointer_x, float pointer_y,
+                             IGame2DDebugShapeSink& sink, std::vector<std::string>* lines) {
   const IGame2DTacticsModeHost* tactics = Game2DHost::Instance().TacticsHost();
   if (tactics == nullptr) return;
   const TacticsDebugBoard board = tactics->DescribeBoard();
   const auto cell_w = static_cast<float>(board.tileWidth >= 1 ? board.tileWidth : 32);
   const auto cell_h = static_cast<float>(board.tileHeight >= 1 ? board.tileHeight : 32);
-  DrawTileGridOverlay(camera, sink, board.columns, board.rows, cell_w, cell_h);
+  DrawTileGridOverlay(sink, camera, pointer_x, pointer_y, cell_w, cell_h, board.columns, board.rows, nullptr, lines);
   std::size_t on_board = 0;
   for (const TacticsDebugBoard::Unit& unit : board.units) {
     if (unit.onBoard) ++on_board;

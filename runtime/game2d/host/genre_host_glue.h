@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/tools/host_debug_view.h"
+
 namespace torvex {
 
 class IGame2DDebugShapeSink;
@@ -31,31 +33,17 @@ bool RpgEnsureDatabase(const std::string& name);
 std::int32_t TacticsTurn();
 std::int32_t TacticsSide();
 
-/// The debug view's camera: screen = (world - camera - half screen) x zoom
-/// + half screen + offset; a zoom of 0 or less counts as 1.
-struct DebugCamera {
-  float x = 0, y = 0;
-  float zoom = 1;
-  float halfWidth = 0, halfHeight = 0;
-  float offsetX = 0, offsetY = 0;
-  float ScreenX(float world_x) const;
-  float ScreenY(float world_y) const;
-  float Zoom() const { return zoom > 0 ? zoom : 1; }
-};
-
-/// The lines of a grid of `columns` x `rows` cells of the given size.
-void DrawTileGridOverlay(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::int32_t columns,
-                         std::int32_t rows, float cell_width, float cell_height);
-
-/// The field's grid, the shown NPCs (0x40D0FF moving, 0x909090 standing)
-/// and the player (0x40FF40) as tile-sized boxes standing on their
-/// position, and a status line.
-void DescribeRpgForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink, std::vector<std::string>* lines);
+/// The field's tile grid with its collision codes, the shown NPCs
+/// (0x40D0FF moving, 0x909090 standing) and the player (0x40FF40) as
+/// tile-sized boxes standing on their position, and a status line (after
+/// the pointer's line). The pointer is in screen pixels.
+void DescribeRpgForDebug(const DebugCamera& camera, float pointer_x, float pointer_y, IGame2DDebugShapeSink& sink,
+                         std::vector<std::string>* lines);
 /// The board's grid, a box inside the cell of every unit on the board in
 /// its side's colour (with the unit's name while there are at most 64),
-/// and a status line.
-void DescribeTacticsForDebug(const DebugCamera& camera, IGame2DDebugShapeSink& sink,
-                             std::vector<std::string>* lines);
+/// and a status line (after the pointer's line).
+void DescribeTacticsForDebug(const DebugCamera& camera, float pointer_x, float pointer_y,
+                             IGame2DDebugShapeSink& sink, std::vector<std::string>* lines);
 
 // The Puzzle and Cards genres of the genre plug-in beside the free mode,
 // each call to Puzzle first, then Cards; without the plug-in's side

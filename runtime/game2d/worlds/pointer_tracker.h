@@ -41,6 +41,8 @@ class PointerTracker2D final {
   void DropLatchedPress() { m_latched = false; }
   void StepGestures(const Game2DInputFrame& touch, float dt);
   std::vector<Gesture2D> TakeGestures();
+  /// Seconds the current press has been held by the gesture steps.
+  float PressSeconds() const { return m_pressSeconds; }
 
  private:
   float m_x = 0, m_y = 0;

@@ -1,0 +1,145 @@
+// The host's side of the debug overlay: once a frame while the overlay is
+// shown, what the current mode looks like to the author.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/tools/host_debug_view.h"
+#include "runtime/game2d/worlds/tile_collision_view.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::int32_t kDebugViewMaxGreyObjects = 1500;
+
+// The status lines the genres and the glue return, in order.
+void DebugViewAddLines(Game2DDebugOverlay& overlay, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) overlay.AddStatusLine(line);
+}
+
+}  // namespace
+
+void Game2DHost::DescribeForDebug() {
+  Impl& s = *m_impl;
+  Game2DDebugOverlay& overlay = s.overlay;
+  overlay.BeginFrame(s.width, s.height);
+  DebugCamera camera;
+  camera.x = s.cameraX;
+  camera.y = s.cameraY;
+  camera.zoom = s.zoom;
+  camera.offsetX = s.shakeOffsetX;
+  camera.offsetY = s.shakeOffsetY;
+  camera.halfWidth = static_cast<float>(s.width) / 2;
+  camera.halfHeight = static_cast<float>(s.height) / 2;
+
+  char line[220];
+  const float speed = CurrentScale(s.timeControl);
+  std::snprintf(line, sizeof line, "2D のモード %s %dx%d・%d/秒・速さ %.2f%s", Game2DModeName(s.mode), s.width,
+                s.height, s.clock.rate, static_cast<double>(speed), IsUiBusy() ? "・ウィンドウの間" : "");
+  overlay.AddStatusLine(line);
+  std::snprintf(line, sizeof line, "カメラ %.0f,%.0f ×%.2f", static_cast<double>(s.cameraX),
+                static_cast<double>(s.cameraY), static_cast<double>(s.zoom));
+  overlay.AddStatusLine(line);
+
+  Game2DInputFrame pointer;
+  s.pointer.CurrentFrame(&pointer);
+  const float px = pointer.touchX, py = pointer.touchY;
+  const bool held = pointer.touchDown != 0;
+  std::vector<std::string> lines;
+  switch (s.mode) {
+    case kGame2DPlatform: {
+      if (s.platformHost.mapLoaded) {
+        TileCollisionView view;
+        view.Bind(&s.platformHost.map);
+        DrawTileGridOverlay(
+            overlay, camera, px, py, static_cast<float>(view.TileWidth()), static_cast<float>(view.TileHeight()),
+            view.Width(), view.Height(),
+            [&view](std::int32_t column, std::int32_t row) -> std::uint32_t { return view.CellAt(column, row); },
+            &lines);
+      }
+      break;
+    }
+    case kGame2DRpg: DescribeRpgForDebug(camera, px, py, overlay, &lines); break;
+    case kGame2DTactics: DescribeTacticsForDebug(camera, px, py, overlay, &lines); break;
+    case kGame2DFree: {
+      std::int32_t touchable = 0, grey = 0;
+      const FreeObject* under = nullptr;
+      const float wx = camera.WorldX(px), wy = camera.WorldY(py);
+      for (const FreeObject* object : s.objects.BuildDrawList()) {
+        const float w = object->w * object->scaleX, h = object->h * object->scaleY;
+        if (w == 0 || h == 0) continue;
+        const float left = object->x - object->w * object->pivotX, top = object->y - object->h * object->pivotY;
+        const float sx = camera.ScreenX(left), sy = camera.ScreenY(top);
+        const float sw = w * camera.Zoom(), sh = h * camera.Zoom();
+        if (object->hit) {
+          overlay.RectOutline(sx, sy, sw, sh, 0x40FF40, 1);
+          ++touchable;
+          // The draw list runs bottom to top: the last hit is the topmost.
+          const float x0 = std::min(left, left + w), y0 = std::min(top, top + h);
+          if (wx >= x0 && wx < x0 + std::fabs(w) && wy >= y0 && wy < y0 + std::fabs(h)) under = object;
+        } else if (grey < kDebugViewMaxGreyObjects) {
+          overlay.RectOutline(sx, sy, sw, sh, 0xA0A0A0, 0.35f);
+          ++grey;
+        }
+      }
+      if (under != nullptr) {
+        const float left = under->x - under->w * under->pivotX, top = under->y - under->h * under->pivotY;
+        overlay.RectOutline(camera.ScreenX(left) - 2, camera.ScreenY(top) - 2,
+                            under->w * under->scaleX * camera.Zoom() + 4,
+                            under->h * under->scaleY * camera.Zoom() + 4, 0xFFFF00, 1);
+      }
+      // The free world keeps no tweens or score yet.
+      std::snprintf(line, sizeof line, "物 %d（押せる %d）・tween %d・点 %d", s.objects.Count(), touchable, 0, 0);
+      lines.emplace_back(line);
+      if (under != nullptr) lines.push_back("指の下: " + under->name);
+      if (IGame2DGenreSteps* genres = s.genreSteps) {
+        Game2DGenreDebugView view;
+        view.x = wx;
+        view.y = wy;
+        view.originX = camera.ScreenX(0);
+        view.originY = camera.ScreenY(0);
+        view.zoom = camera.Zoom();
+        view.width = s.width;
+        view.height = s.height;
+        view.paused = overlay.IsPaused();
+        const auto draw = [&](Game2DGenreKind genre, std::vector<std::string>* second) {
+          genres->DebugDraw(genre, view, &overlay, &lines, second);
+        };
+        if (genres->IsActive(Game2DGenreKind::kPuzzle) || genres->IsActive(Game2DGenreKind::kCards)) {
+          std::vector<std::string> second;
+          draw(Game2DGenreKind::kPuzzle, &second);
+          lines.insert(lines.end(), second.begin(), second.end());
+          draw(Game2DGenreKind::kCards, nullptr);
+        }
+        if (genres->IsActive(Game2DGenreKind::kDefense)) draw(Game2DGenreKind::kDefense, nullptr);
+        if (genres->IsActive(Game2DGenreKind::kDungeon)) draw(Game2DGenreKind::kDungeon, nullptr);
+        if (genres->IsActive(Game2DGenreKind::kRhythm)) draw(Game2DGenreKind::kRhythm, nullptr);
+        const bool explore = genres->InPlay(Game2DGenreKind::kExplore);
+        if (explore) draw(Game2DGenreKind::kExplore, nullptr);
+        if (genres->IsActive(Game2DGenreKind::kIdle)) draw(Game2DGenreKind::kIdle, nullptr);
+        if (genres->IsActive(Game2DGenreKind::kPhysics2D)) draw(Game2DGenreKind::kPhysics2D, nullptr);
+      }
+      break;
+    }
+    default: {
+      const ActionWorld2D& world = s.shmupWorld;
+      overlay.RectOutline(camera.ScreenX(world.areaX), camera.ScreenY(world.areaY), world.areaWidth * camera.Zoom(),
+                          world.areaHeight * camera.Zoom(), 0xFFFFFF, 0.6f);
+      // The shoot-'em-up world has no actors, bullets or score of its own yet.
+      std::snprintf(line, sizeof line, "物 %d・弾 %d・点 %d・残機 %d・ボム %d", 0, 0, 0, 0, 0);
+      lines.emplace_back(line);
+      break;
+    }
+  }
+  DebugViewAddLines(overlay, lines);
+
+  if (held || s.rawInput.mouseInside != 0) overlay.CrossMarker(px, py, 10, held ? 0xFFFF00 : 0xC0C0C0);
+  std::snprintf(line, sizeof line, "指 %.0f,%.0f %s %.2f 秒・本数 %d", static_cast<double>(px),
+                static_cast<double>(py), held ? "押す" : "離す", static_cast<double>(s.pointer.PressSeconds()),
+                static_cast<int>(pointer.fingerCount));
+  overlay.AddStatusLine(line);
+}
+
+}  // namespace torvex

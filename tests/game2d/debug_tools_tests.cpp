@@ -1,0 +1,457 @@
+// The author tools of the 2D host: the debug overlay's switch, toggles,
+// freeze and shape drawing, its panel, the tile grid of the debug view and
+// the frame profiler's switch, summaries and CSV rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/tools/debug_overlay.h"
+#include "runtime/game2d/tools/frame_profiler.h"
+#include "runtime/game2d/tools/host_debug_view.h"
+
+namespace torvex {
+namespace {
+
+// The switch values the tools read, by name.
+std::optional<std::string> g_debugSwitch, g_profileSwitch;
+std::optional<std::string> ToolsTestSwitch(std::string_view name) {
+  return name == "TORVEX_G2D_DEBUG" ? g_debugSwitch : g_profileSwitch;
+}
+bool ToolsTestAllow() { return true; }
+bool ToolsTestRefuse() { return false; }
+
+// A draw context that keeps its fills and draws texts of 6 px a byte.
+class ToolsTestContext final : public IRpgDrawContext {
+ public:
+  struct Fill {
+    float x, y, w, h;
+    std::uint32_t colour;
+  };
+  std::int32_t width = 1280, height = 720;
+  std::vector<Fill> fills;
+  std::vector<std::int32_t> textSizes;
+  std::int32_t Width() override { return width; }
+  std::int32_t Height() override { return height; }
+  std::int32_t Generation() override { return 1; }
+  bool RasterizeText(std::string_view text, std::int32_t size, std::vector<std::uint8_t>* pixels, std::int32_t* w,
+                     std::int32_t* h) override {
+    *w = static_cast<std::int32_t>(text.size()) * 6;
+    *h = size;
+    pixels->assign(static_cast<std::size_t>(*w * *h * 4), 255);
+    textSizes.push_back(size);
+    return true;
+  }
+  std::int32_t CreateCanvas(std::int32_t, std::int32_t) override { return ++m_canvases; }
+  bool WriteCanvas(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const std::uint8_t*) override {
+    return true;
+  }
+  void ReleaseCanvas(std::int32_t) override {}
+  std::int32_t ResolveImage(std::string_view) override { return 0; }
+  void DrawImage(std::int32_t, float, float, float, float, std::uint32_t, std::int32_t) override {}
+  void DrawImageRect(std::int32_t, float, float, float, float, float, float, float, float, std::uint32_t,
+                     std::int32_t) override {}
+  void FillRect(float x, float y, float w, float h, std::uint32_t colour, std::int32_t layer) override {
+    EXPECT_EQ(layer, kDebugOverlayLayer);
+    fills.push_back({x, y, w, h, colour});
+  }
+  void PlaySound(std::string_view) override {}
+
+ private:
+  std::int32_t m_canvases = 0;
+};
+
+class DebugOverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_debugSwitch = "1";
+    overlay.SetGate(&ToolsTestAllow);
+  }
+  void PressF9() {
+    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+    overlay.HandleKeys({}, 0.016);
+  }
+  void PressF10() {
+    overlay.HandleKeys({false, true, false, 0, 0}, 0.016);
+    overlay.HandleKeys({}, 0.016);
+  }
+  // The fills one shape draws on an otherwise empty frame.
+  std::vector<ToolsTestContext::Fill> ShapeFills(void (*add)(Game2DDebugOverlay&)) {
+    overlay.BeginFrame(1280, 720);
+    add(overlay);
+    ToolsTestContext dc;
+    overlay.Render(&dc, nullptr);
+    // The panel's background comes after the shapes, the corner bracket last.
+    std::vector<ToolsTestContext::Fill> fills;
+    for (const auto& fill : dc.fills) {
+      if (fill.colour >> 24 == 0xFF || fill.w <= 2.0f) fills.push_back(fill);
+    }
+    fills.resize(fills.size() - 1);  // the bracket's upright
+    return fills;
+  }
+  Game2DDebugOverlay overlay{&ToolsTestSwitch};
+};
+
+TEST(DebugOverlaySwitchTest, OnlyTheSingleCharacterOneWithAnAllowingGateSwitchesItOn) {
+  struct Case {
+    std::optional<std::string> value;
+    Game2DDevGate gate;
+    bool on;
+  };
+  const Case cases[] = {{"1", &ToolsTestAllow, true},   {"1 ", &ToolsTestAllow, false},
+                        {"11", &ToolsTestAllow, false}, {"true", &ToolsTestAllow, false},
+                        {std::nullopt, &ToolsTestAllow, false}, {"1", &ToolsTestRefuse, false},
+                        {"1", nullptr, false}};
+  for (const Case& c : cases) {
+    g_debugSwitch = c.value;
+    Game2DDebugOverlay overlay(&ToolsTestSwitch);
+    overlay.SetGate(c.gate);
+    overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+    EXPECT_EQ(overlay.IsVisible(), c.on) << c.value.value_or("(unset)");
+    overlay.Text(0, 0, "x", 0);
+    EXPECT_EQ(overlay.Shapes().size(), c.on ? 1u : 0u) << "shapes only while shown";
+    EXPECT_EQ(overlay.TakeStep(3), 3);
+  }
+}
+
+TEST_F(DebugOverlayTest, ACornerHoldTogglesOncePerHold) {
+  const DebugKeys corner{false, false, true, 63.9f, 10};
+  for (int i = 0; i < 3; ++i) overlay.HandleKeys(corner, 0.25);
+  EXPECT_FALSE(overlay.IsVisible()) << "0.75 s";
+  overlay.HandleKeys(corner, 0.25);
+  EXPECT_TRUE(overlay.IsVisible()) << "1 s";
+  for (int i = 0; i < 8; ++i) overlay.HandleKeys(corner, 0.25);
+  EXPECT_TRUE(overlay.IsVisible()) << "holding on does not toggle again";
+  overlay.HandleKeys({}, 0.25);
+  for (int i = 0; i < 4; ++i) overlay.HandleKeys(corner, 0.25);
+  EXPECT_FALSE(overlay.IsVisible()) << "released and held 1 s again";
+  for (int i = 0; i < 8; ++i) overlay.HandleKeys({false, false, true, 64, 10}, 0.25);
+  EXPECT_FALSE(overlay.IsVisible()) << "x 64 is outside the corner";
+
+  overlay.HandleKeys({}, 0.25);
+  overlay.ResetForRun();
+  for (int i = 0; i < 4; ++i) overlay.HandleKeys(corner, 0.25);
+  EXPECT_FALSE(overlay.IsVisible()) << "a run's first hold must be lifted first";
+}
+
+TEST_F(DebugOverlayTest, PausedItRunsOnlyThePendingStepAndF9EndsThePause) {
+  PressF9();
+  ASSERT_TRUE(overlay.IsVisible());
+  EXPECT_EQ(overlay.TakeStep(3), 3);
+  PressF10();
+  EXPECT_TRUE(overlay.IsPaused());
+  EXPECT_EQ(overlay.TakeStep(3), 1) << "F10 runs one step";
+  EXPECT_EQ(overlay.TakeStep(3), 0);
+  overlay.HandleKeys({false, true, false, 0, 0}, 0.016);
+  overlay.HandleKeys({false, true, false, 0, 0}, 0.016);
+  EXPECT_EQ(overlay.TakeStep(3), 1) << "a held F10 is one press";
+  EXPECT_EQ(overlay.TakeStep(3), 0);
+  PressF9();
+  EXPECT_FALSE(overlay.IsPaused());
+  EXPECT_EQ(overlay.TakeStep(3), 3);
+}
+
+TEST_F(DebugOverlayTest, ShapesAreBoundedAndDrawnAsTheirEdgesAndDots) {
+  PressF9();
+  overlay.BeginFrame(1280, 720);
+  for (int i = 0; i < 4001; ++i) overlay.FillRect(static_cast<float>(i % 100), 0, 1, 1, 0xFF0000, 1);
+  EXPECT_EQ(overlay.Shapes().size(), kDebugMaxShapes);
+  EXPECT_EQ(overlay.OmittedShapes(), 1u);
+  ToolsTestContext dc;
+  overlay.Render(&dc, nullptr);
+  const std::vector<std::string>& lines = overlay.DisplayedLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "（形が多いので 1 個を省略）"), lines.end());
+  // 4000 shapes, the panel, the bracket's two bars.
+  EXPECT_EQ(dc.fills.size(), 4000u + 1 + 2);
+  EXPECT_EQ(dc.fills[0].colour, 0xFF0000FFu) << "0xRRGGBB red as 0xAABBGGRR";
+
+  auto fills = ShapeFills([](Game2DDebugOverlay& o) { o.RectOutline(50, 100, -10, 20, 0x00FF00, 1); });
+  ASSERT_EQ(fills.size(), 4u);
+  EXPECT_EQ(fills[0].x, 40);
+  EXPECT_EQ(fills[0].w, 10) << "width -10 at x 50 covers 40 to 50";
+  EXPECT_EQ(fills[3].x, 49);
+
+  fills = ShapeFills([](Game2DDebugOverlay& o) { o.RectOutline(10, 10, 30, 2, 0x00FF00, 1); });
+  EXPECT_EQ(fills.size(), 2u) << "height 2: top and bottom only";
+
+  struct Dots {
+    float radius;
+    std::size_t dots;
+  };
+  for (const Dots d : {Dots{10, 12}, Dots{40, 30}, Dots{100, 48}, Dots{1.5f, 1}}) {
+    static float radius;
+    radius = d.radius;
+    fills = ShapeFills([](Game2DDebugOverlay& o) { o.Circle(300, 300, radius, 0x00FF00, 1); });
+    EXPECT_EQ(fills.size(), d.dots) << "radius " << d.radius;
+  }
+}
+
+TEST_F(DebugOverlayTest, PanelWatchesItsNamesAndScalesItsTextWithTheScreenHeight) {
+  overlay.SetWatchList(" a , , b , c d ");
+  EXPECT_EQ(overlay.WatchNames(), (std::vector<std::string>{"a", "b", "cd"}));
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "n" + std::to_string(i) + ",";
+  overlay.SetWatchList(many);
+  EXPECT_EQ(overlay.WatchNames().size(), 16u);
+  overlay.SetWatchList("a,cd");
+
+  PressF9();
+  ToolsTestContext dc;
+  overlay.Render(&dc, nullptr);
+  EXPECT_EQ(overlay.TextSize(), 14);
+  EXPECT_FLOAT_EQ(overlay.LineHeight(), 20.9f);
+  const std::vector<std::string>& lines = overlay.DisplayedLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "a = （無し）");
+  EXPECT_EQ(lines[4], "cd = （無し）");
+  dc.height = 360;
+  overlay.Render(&dc, nullptr);
+  EXPECT_EQ(overlay.TextSize(), 9);
+  EXPECT_FLOAT_EQ(overlay.LineHeight(), 14.15f);
+
+  for (int i = 1; i <= 9; ++i) overlay.AddLogLine("event" + std::to_string(i));
+  ASSERT_EQ(overlay.LogLines().size(), 8u);
+  EXPECT_EQ(overlay.LogLines().front(), "event2") << "the ninth removes the first";
+}
+
+TEST_F(DebugOverlayTest, AChangingLineIsRedrawnAtMostTwiceASecond) {
+  PressF9();
+  ToolsTestContext dc;
+  for (int frame = 0; frame < 60; ++frame) {
+    overlay.BeginFrame(1280, 720);
+    overlay.AddStatusLine("frame " + std::to_string(frame));
+    overlay.Render(&dc, nullptr);
+    overlay.HandleKeys({}, 1.0 / 60);
+  }
+  // The status line changes every frame: its first text, then one new text
+  // each half second.
+  EXPECT_LE(dc.textSizes.size(), 3u + 3u) << "the statistics lines and at most 3 of the 60 status texts";
+  EXPECT_EQ(overlay.DisplayedLines()[3].rfind("frame ", 0), 0u);
+}
+
+// ---- the tile grid of the debug view ----
+
+class GridShapes final : public IGame2DDebugShapeSink {
+ public:
+  std::vector<std::uint32_t> fills;
+  std::vector<std::string> texts;
+  int outlines = 0;
+  void RectOutline(float, float, float, float, std::uint32_t, float) override { ++outlines; }
+  void FillRect(float, float, float, float, std::uint32_t colour, float) override { fills.push_back(colour); }
+  void Circle(float, float, float, std::uint32_t, float) override {}
+  void Text(float, float, const char* text, std::uint32_t) override { texts.emplace_back(text); }
+  void CrossMarker(float, float, float, std::uint32_t) override {}
+};
+
+DebugCamera ScreenCamera(float zoom) {
+  DebugCamera camera;
+  camera.zoom = zoom;
+  camera.halfWidth = 640;
+  camera.halfHeight = 360;
+  return camera;
+}
+
+TEST(HostDebugViewTest, GridTintsTheVisibleCellsUpToItsLimitAndNamesThePointerCell) {
+  const DebugCellQuery all_ones = [](std::int32_t, std::int32_t) -> std::uint32_t { return 1; };
+  GridShapes near;
+  std::vector<std::string> lines;
+  DrawTileGridOverlay(near, ScreenCamera(1), 40, 20, 16, 16, 200, 40, all_ones, &lines);
+  EXPECT_EQ(VisibleDebugCells(ScreenCamera(1), 16, 16, 200, 40).Count(), 81 * 40);
+  EXPECT_EQ(near.fills.size(), 3240u);
+  EXPECT_EQ(near.texts.size(), 17u * 8u) << "marks every 5 cells";
+  EXPECT_EQ(lines, std::vector<std::string>{"升 2,1 当たり 1"});
+
+  GridShapes far;
+  DrawTileGridOverlay(far, ScreenCamera(0.25f), 0, 0, 16, 16, 200, 40, all_ones, nullptr);
+  EXPECT_EQ(VisibleDebugCells(ScreenCamera(0.25f), 16, 16, 200, 40).Count(), 8000);
+  EXPECT_TRUE(far.fills.empty()) << "beyond 6000 cells: no tint";
+  EXPECT_EQ(far.outlines, 40 * 8 + 1) << "marks and the border; the pointer lies off the map";
+
+  GridShapes coded;
+  lines.clear();
+  DrawTileGridOverlay(
+      coded, ScreenCamera(1), -1, 5, 16, 16, 2, 1,
+      [](std::int32_t column, std::int32_t) -> std::uint32_t { return column == 0 ? 9u : 0x100u; }, &lines);
+  EXPECT_EQ(coded.fills, std::vector<std::uint32_t>{0x8080FF}) << "code 9 as 1; only the low byte counts";
+  EXPECT_TRUE(lines.empty()) << "a pointer at x -1 is off the map";
+
+  GridShapes board;
+  lines.clear();
+  DrawTileGridOverlay(board, ScreenCamera(0), 3 * 32 + 5, 2 * 32 + 5, 32, 32, 12, 8, nullptr, &lines);
+  EXPECT_TRUE(board.fills.empty());
+  EXPECT_EQ(lines, std::vector<std::string>{"升 3,2（番号 27）"}) << "zoom 0 counts as 1";
+}
+
+TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
+  // The host's overlay reads the process environment, once.
+  ::setenv("TORVEX_G2D_DEBUG", "1", 1);
+  Game2DHost& host = Game2DHost::Instance();
+  Game2DDebugOverlay& overlay = host.DebugOverlay();
+  host.SetDeveloperGate(&ToolsTestAllow);
+  ASSERT_TRUE(host.BeginMode(640, 360, 30, kGame2DShmup));
+  overlay.HandleKeys({}, 0.016);
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  ASSERT_TRUE(overlay.IsVisible());
+  host.SetCamera(12, -3);
+  host.DescribeForDebug();
+  const std::vector<std::string>& lines = overlay.StatusLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "2D のモード shmup 640x360・30/秒・速さ 1.00");
+  EXPECT_EQ(lines[1], "カメラ 12,-3 ×1.00");
+  EXPECT_EQ(lines[2], "物 0・弾 0・点 0・残機 0・ボム 0");
+  EXPECT_EQ(lines.back(), "指 0,0 離す 0.00 秒・本数 0");
+  // Game2D.watch hands its first argument over; a missing one empties the list.
+  RegisterGame2DDebugMethods();
+  Game2DScriptBinding::Value answer;
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.watch", {Game2DScriptBinding::Value::Text("hp, g2d:score")},
+                                          &answer));
+  EXPECT_EQ(answer.ToString(), "1");
+  EXPECT_EQ(overlay.WatchNames(), (std::vector<std::string>{"hp", "g2d:score"}));
+  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.watch", {}, &answer));
+  EXPECT_TRUE(overlay.WatchNames().empty());
+
+  overlay.HandleKeys({true, false, false, 0, 0}, 0.016);
+  overlay.HandleKeys({}, 0.016);
+  host.End();
+  host.SetDeveloperGate(nullptr);
+}
+
+// ---- the frame profiler ----
+
+std::int64_t g_profileNow = 0;
+std::int64_t ToolsTestClock() { return g_profileNow; }
+std::vector<std::string> g_profileLog;
+void ToolsTestLogSink(const char* line) { g_profileLog.emplace_back(line); }
+
+class FrameProfilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGame2DLogForTest();
+    SetGame2DLogSink(&ToolsTestLogSink);
+    g_profileLog.clear();
+    g_profileNow = 0;
+    profiler.SetGate(&ToolsTestAllow);
+  }
+  void TearDown() override { ResetGame2DLogForTest(); }
+  static void Ms(double ms) { g_profileNow += static_cast<std::int64_t>(ms * 1e6); }
+  void Phase(std::int32_t phase, double ms) {
+    profiler.BeginPhase(phase);
+    Ms(ms);
+    profiler.EndPhase(phase);
+  }
+  std::size_t LogCount(const std::string& part) const {
+    std::size_t n = 0;
+    for (const std::string& line : g_profileLog) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  FrameProfiler profiler{&ToolsTestSwitch, &ToolsTestClock};
+};
+
+TEST_F(FrameProfilerTest, TheSwitchChoosesLogModeOrACsvPathAndFailsClosed) {
+  struct Case {
+    std::optional<std::string> value;
+    Game2DDevGate gate;
+    bool enabled, csv;
+  };
+  const Case cases[] = {{"LOG", &ToolsTestAllow, true, false},      {"Console", &ToolsTestAllow, true, false},
+                        {"1", &ToolsTestAllow, true, false},        {"Out/Frames.CSV", &ToolsTestAllow, true, true},
+                        {"0", &ToolsTestAllow, false, false},       {std::nullopt, &ToolsTestAllow, false, false},
+                        {"", &ToolsTestAllow, false, false},        {std::string(1024, 'a'), &ToolsTestAllow, false, false},
+                        {std::string(1023, 'a'), &ToolsTestAllow, true, true}, {"LOG", nullptr, false, false},
+                        {"LOG", &ToolsTestRefuse, false, false}};
+  for (const Case& c : cases) {
+    g_profileSwitch = c.value;
+    profiler.SetGate(c.gate);
+    profiler.Init();
+    EXPECT_EQ(profiler.Enabled(), c.enabled) << c.value.value_or("(unset)").substr(0, 20);
+    EXPECT_EQ(profiler.CsvMode(), c.csv) << c.value.value_or("(unset)").substr(0, 20);
+  }
+  g_profileSwitch = "Out/Frames.CSV";
+  profiler.SetGate(&ToolsTestAllow);
+  profiler.Init();
+  EXPECT_EQ(profiler.CsvPath(), "Out/Frames.CSV") << "letter case kept";
+  EXPECT_EQ(g_profileLog.back(), "[Game2D] 測定: 1 コマの内訳を記録します（Out/Frames.CSV）\n");
+}
+
+TEST_F(FrameProfilerTest, LogModeSummarisesEvery60FramesAndTheRun) {
+  g_profileSwitch = "log";
+  profiler.Init();
+  for (int frame = 0; frame < 130; ++frame) {
+    profiler.BeginFrame();
+    Ms(16);
+    profiler.EndFrame({});
+    if (frame == 59 || frame == 118) EXPECT_EQ(LogCount("測定 60 コマ"), 1u) << frame;
+  }
+  profiler.EndRun();
+  EXPECT_EQ(LogCount("測定 60 コマ（run 0・60 コマ）: 平均 16.00ms（62.5fps）"), 2u);
+  EXPECT_EQ(LogCount("測定 run（run 1・130 コマ）"), 1u);
+  EXPECT_TRUE(profiler.Samples().empty());
+  EXPECT_EQ(profiler.FrameNumber(), 130u);
+}
+
+TEST_F(FrameProfilerTest, SummaryTakesTheSlowestPercentFromTheSortedTotals) {
+  std::vector<FrameSample> samples(5);
+  for (int i = 0; i < 5; ++i) samples[static_cast<std::size_t>(i)].totalMs = static_cast<float>((5 - i) * 10);
+  const std::string line = ProfileSummary(samples, 0, 5, "run", 1);
+  EXPECT_NE(line.find("平均 30.00ms（33.3fps）・遅い 1% 50.00ms"), std::string::npos) << line;
+}
+
+TEST_F(FrameProfilerTest, CsvRowsCarryThePhasesAndTheHeaderIsWrittenOnce) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "Torvex_Profile_Rows.csv";
+  std::filesystem::remove(path);
+  g_profileSwitch = path.string();
+  for (int run = 0; run < 2; ++run) {
+    profiler.Init();
+    ASSERT_TRUE(profiler.CsvMode());
+    profiler.BeginFrame();
+    Phase(kProfileInput, 1);
+    profiler.BeginPhase(kProfileUpdate);
+    Ms(3);
+    Phase(kProfileCollide, 2);
+    profiler.EndPhase(kProfileUpdate);
+    Phase(kProfileBuild, 3);
+    Phase(kProfileSubmit, 1);
+    Phase(kProfilePresent, 4);
+    Ms(2);
+    profiler.SetSteps(2);
+    profiler.Add(kProfileUi, 0.5);
+    FrameSample counters;
+    counters.freeSprites = 7;
+    counters.mode = 20;
+    profiler.EndFrame(counters);
+    profiler.EndRun();
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(file, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 3u) << "one header over two runs";
+  EXPECT_EQ(rows[0].rfind("run,frame,total_ms,", 0), 0u);
+  EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(), ','), 38);
+  EXPECT_EQ(std::count(rows[1].begin(), rows[1].end(), ','), 38);
+  EXPECT_EQ(rows[1].rfind("1,0,16.0000,2,1.0000,5.0000,2.0000,3.0000,1.0000,4.0000,2.0000,12.0000,", 0), 0u)
+      << rows[1];
+  EXPECT_NE(rows[1].find(",20,0,0.0000,0,7,0,0.5000,"), std::string::npos) << rows[1];
+  EXPECT_EQ(rows[2].rfind("2,1,", 0), 0u) << "the run and the frame count on";
+  std::filesystem::remove(path);
+
+  g_profileSwitch = (std::filesystem::temp_directory_path() / "no such folder" / "p.csv").string();
+  profiler.Init();
+  profiler.BeginFrame();
+  profiler.EndFrame({});
+  profiler.EndRun();
+  EXPECT_EQ(LogCount("測定: CSV を書けません: "), 1u);
+}
+
+}  // namespace
+}  // namespace torvex
