@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/board_store.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
@@ -296,13 +297,16 @@ bool VisualStateHost::ReadGameState(const std::uint8_t* data, std::size_t size) 
 // The free function of the 2D host, not this member.
 void VisualStateHost::ClearGameState() { torvex::ClearGameState(); }
 void VisualStateHost::ResetGame2DForLoad() { LogStandInOnce("Game2DHost::ResetForLoad"); }
-// The genres of the plug-in write and take their own chunks; the 2D modes
-// of the engine (G2R1, RPG1, TAC1, GRD1) keep none yet.
+// The genres of the plug-in write and take their own chunks; GRD1 holds the
+// boards and lists of the 2D modes.
 bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
+  if (tag == "GRD1") return game2d::WriteGrd1Block(true, out);
   return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
 void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
-  if (tag == "PHY1") {
+  if (tag == "GRD1") {
+    game2d::ReadGrd1Block(true, data, size);
+  } else if (tag == "PHY1") {
     ReadPhy1Block(data, size);
   } else {
     RestoreGenreChunk(GenreChunkTagOf(tag), data, size);
