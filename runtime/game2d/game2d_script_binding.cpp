@@ -180,6 +180,7 @@ void BuildRegistry(Registry& registry) {
   AddGame2DFreeModeRows(registry);
   if (hooks.genreRows != nullptr) hooks.genreRows(registry);
   AddGame2DTableRows(registry);
+  RegisterGridListMethods(registry);
 }
 
 bool Call(const std::string& object, const std::string& method, const std::vector<Value>& args, Value& out) {

@@ -285,22 +285,22 @@ std::int32_t HostIsRebuildPending() { return Game2DHost::Instance().IsRebuilding
 
 // 41 to 44 and 48 to 51: boards and lists.
 std::int32_t HostGetBoardInfo(const char* name, GenreStoreRecord* record) {
-  if (record == nullptr || !Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  if (record == nullptr || !game2d::IsValidStoreName(TextOf(name))) return 0;
   *record = GenreStoreRecord{};
   if (const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name))) {
-    *record = {1, board->width, board->height, board->isProtected ? 1u : 0u, board->version};
+    *record = {1, board->width, board->height, Game2DBoardStore::Instance().IsBoardProtected(TextOf(name)) ? 1u : 0u, board->stamp};
   }
   return 1;
 }
 
 std::int32_t HostGetBoardCells(const char* name, std::int32_t* width, std::int32_t* height, std::int32_t* cells,
                                std::uint32_t capacity, std::uint64_t* version) {
-  if (!Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  if (!game2d::IsValidStoreName(TextOf(name))) return 0;
   const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name));
   if (board == nullptr) return 0;
   if (width != nullptr) *width = board->width;
   if (height != nullptr) *height = board->height;
-  if (version != nullptr) *version = board->version;
+  if (version != nullptr) *version = board->stamp;
   if (cells == nullptr || capacity < board->cells.size()) return -1;
   std::copy(board->cells.begin(), board->cells.end(), cells);
   return 1;
@@ -310,8 +310,8 @@ std::int32_t HostSetBoardCells(const char* name, std::uint64_t expected, std::in
                                const std::int32_t* cells, std::uint32_t count, std::uint64_t* version) {
   // Judged before the copy, so that a count the sizes do not allow is
   // never read.
-  if (cells == nullptr || width < 1 || height < 1 || width > Game2DBoardStore::kMaxBoardSide ||
-      height > Game2DBoardStore::kMaxBoardSide || count != static_cast<std::uint32_t>(width * height)) {
+  if (cells == nullptr || width < 1 || height < 1 || width > game2d::Game2DBoard::kMaxSide ||
+      height > game2d::Game2DBoard::kMaxSide || count != static_cast<std::uint32_t>(width * height)) {
     return 0;
   }
   return Game2DSetBoardCells(StringOf(name), expected, width, height, std::vector<std::int32_t>(cells, cells + count),
@@ -341,27 +341,27 @@ std::int32_t HostTweenObject(const char*, const GenreTweenItem*, std::uint32_t, 
 std::int32_t HostObjectTweenCount(const char*) { return 0; }
 
 std::int32_t HostGetListInfo(const char* name, GenreStoreRecord* record) {
-  if (record == nullptr || !Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  if (record == nullptr || !game2d::IsValidStoreName(TextOf(name))) return 0;
   *record = GenreStoreRecord{};
   if (const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name))) {
-    *record = {1, static_cast<std::int32_t>(list->items.size()), list->isProtected ? 1 : 0, 0, list->version};
+    *record = {1, static_cast<std::int32_t>(list->elements.size()), Game2DBoardStore::Instance().IsListProtected(TextOf(name)) ? 1 : 0, 0, list->stamp};
   }
   return 1;
 }
 
 std::int32_t HostGetListItems(const char* name, GenreTextCb cb, void* user, std::uint64_t* version) {
-  if (!Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  if (!game2d::IsValidStoreName(TextOf(name))) return 0;
   const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name));
   if (list == nullptr) return 0;
-  const std::vector<std::string> items = list->items;  // the callback may write the list
-  if (version != nullptr) *version = list->version;
+  const std::vector<std::string> items = list->elements;  // the callback may write the list
+  if (version != nullptr) *version = list->stamp;
   for (const std::string& item : items) Deliver(cb, user, item.c_str());
   return 1;
 }
 
 std::int32_t HostSetListItems(const char* name, std::uint64_t expected, const char* const* items, std::uint32_t count,
                               std::uint64_t* version) {
-  if (count > Game2DBoardStore::kMaxListItems || (items == nullptr && count > 0)) return 0;
+  if (count > game2d::Game2DList::kMaxElements || (items == nullptr && count > 0)) return 0;
   std::vector<std::string> copied;
   copied.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -257,6 +257,19 @@ void CallGame2DTestsFromOpening(const fs::path& game) {
               "sysscript G2DSimple\nsysscript G2DTest\n");
 }
 
+void CallBoardScriptsFromOpening(const fs::path& game) {
+  const fs::path system = game / "script" / "system";
+  ASSERT_TRUE(WriteWholeFile((system / "BoardSet.txt").string(),
+                             "// @torvex\nGrid.create(\"b\", 1, 1, 0);\nGrid.set(\"b\", 0, 0, 7);\n"
+                             "System.log(\"board set \" + Grid.get(\"b\", 0, 0));\n"));
+  ASSERT_TRUE(WriteWholeFile((system / "BoardCheck.txt").string(),
+                             "// @torvex\nvar was = Grid.get(\"b\", 0, 0, -1);\nGrid.set(\"b\", 0, 0, 9);\n"
+                             "System.log(\"board was \" + was + \", now \" + Grid.get(\"b\", 0, 0));\n"));
+  const fs::path opening = game / "script" / "scenario" / "opening.txt";
+  InsertAfter(opening, "msgshow 200\n", "sysscript BoardSet\n");
+  InsertAfter(opening, "ようこそ、Torvex のサンプルへ。\n", "sysscript BoardCheck\n");
+}
+
 fs::path LayOutSampleGame(const fs::path& work) {
   fs::remove_all(work);
   const fs::path game = work / "game";

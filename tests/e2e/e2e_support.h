@@ -85,6 +85,11 @@ void InsertAfter(const std::filesystem::path& file, const std::string& anchor, c
 /// script G2DSimple whose Game2D.Begin (capital B) is no method and which
 /// then logs "G2DSimple: after Begin", and then the sample's G2DTest.
 void CallGame2DTestsFromOpening(const std::filesystem::path& game);
+/// Before the opening's first line of `game` a system script sets the one
+/// cell of board "b" to 7 and logs "board set 7"; after that line another
+/// logs "board was <cell>, now 9" having set it to 9
+/// (tests/data/e2e/sample_board_slot_steps.txt plays it).
+void CallBoardScriptsFromOpening(const std::filesystem::path& game);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

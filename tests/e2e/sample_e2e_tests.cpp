@@ -842,6 +842,21 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   EXPECT_EQ(log.find("きずぐすりは"), std::string::npos);
 }
 
+// A board saved in slot 1 through the save menu on the opening's first line
+// comes back as saved when slot 1 is loaded after a script changed it.
+TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-board-slot";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(game));
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] board set 7\n", "[Script] board was 7, now 9\n", "slots -> \"slot:1\"",
+                           "[Script] board was 7, now 9\n"});
+  EXPECT_EQ(log.find("board was 9"), std::string::npos);
+}
+
 // The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:
 // the opening jumps to it once the message window shows): gs_set and
 // g2d_run run; in the stage script Return closes the 2D message and Down,

@@ -1779,6 +1779,29 @@ ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int hei
   return image;
 }
 
+// A board travels in a save slot with real X input: set to 7 before the
+// opening's first line, saved there in slot 1, set to 9 a line on; loading
+// slot 1 brings the 7 back, which the logging script reads once more.
+class SampleBoardSlotTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleBoardSlotTest, LoadingASlotBringsTheSavedBoardBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "BoardSlotOpenbox" : "BoardSlot");
+  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(work / "game"));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt",
+                                            window_manager, 300));
+  std::string log, terminal;
+  ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  const std::string all = log + terminal;
+  EXPECT_GE(e2e::CountOf(all, "SaveSlot.saveState enter slot=1"), 1u) << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_EQ(e2e::CountOf(terminal, "[Script] board was 7, now 9\n"), 2u) << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_EQ(e2e::CountOf(terminal, "[Script] board was 9"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleBoardSlotTest, ::testing::Bool(), WindowManagerCaseName);
+
 // Saving over a used slot with real X input: slot 1 saved on the opening's
 // first line, a line on, the save menu's slot 1 again asks in the drawn slot
 // dialog, whose snapshot shows slot 1's picture, chapter and time (its

@@ -312,13 +312,12 @@ TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
   EXPECT_EQ(lines[2], "物 0・弾 0・点 0・残機 0・ボム 0");
   EXPECT_EQ(lines.back(), "指 0,0 離す 0.00 秒・本数 0");
   // Game2D.watch hands its first argument over; a missing one empties the list.
-  RegisterGame2DDebugMethods();
   Game2DScriptBinding::Value answer;
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.watch", {Game2DScriptBinding::Value::Text("hp, g2d:score")},
-                                          &answer));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "watch", {Game2DScriptBinding::Value::Text("hp, g2d:score")},
+                                        answer));
   EXPECT_EQ(answer.ToString(), "1");
   EXPECT_EQ(overlay.WatchNames(), (std::vector<std::string>{"hp", "g2d:score"}));
-  ASSERT_TRUE(Game2DScriptBinding::Invoke("Game2D.watch", {}, &answer));
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "watch", {}, answer));
   EXPECT_TRUE(overlay.WatchNames().empty());
 
   overlay.HandleKeys({true, false, false, 0, 0}, 0.016);

@@ -1002,7 +1002,7 @@ TEST(GenreHostCallbacksTest, TableAndNeutralAnswersWithoutAFreeWorld) {
 
 TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {
   auto& store = game2d::Game2DBoardStore::Instance();
-  store.Clear();
+  store.Reset();
   std::string error;
   using CreateBoard = std::int32_t (*)(const char*, std::int32_t, std::int32_t, std::int32_t, GenreTextCb, void*);
   ASSERT_EQ(HostEntry<CreateBoard>(44)("grid", 3, 2, 7, &AppendText, &error), 1) << error;
@@ -1038,12 +1038,19 @@ TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 0xFFFFFFFFu, nullptr), 0)
       << "a count the sizes do not allow is not read";
   ASSERT_EQ(HostEntry<CreateBoard>(44)("square", 3, 3, 0, &AppendText, &error), 1);
-  const std::uint64_t square = store.FindBoard("square")->version;
+  const std::uint64_t square = store.FindBoard("square")->stamp;
   const std::vector<std::int32_t> eight(8, 1);
   EXPECT_EQ(HostEntry<SetCells>(43)("square", square, 3, 3, eight.data(), 8, nullptr), 0) << "8 cells for 3 x 3";
-  store.SetBoardProtected("grid", true);
+  store.SetProtectMode(true);
   EXPECT_EQ(HostEntry<SetCells>(43)("grid", fresh, 3, 2, second.data(), 6, nullptr), -2);
-  store.Clear();
+  store.SetProtectMode(false);
+  // Names are 1 to 32 bytes of letters, digits and '_'.
+  error.clear();
+  EXPECT_EQ(HostEntry<CreateBoard>(44)(std::string(32, 'b').c_str(), 1, 1, 0, &AppendText, &error), 1) << error;
+  EXPECT_EQ(HostEntry<CreateBoard>(44)(std::string(33, 'b').c_str(), 1, 1, 0, &AppendText, &error), 0);
+  EXPECT_EQ(HostEntry<CreateBoard>(44)("my-grid", 1, 1, 0, &AppendText, &error), 0);
+  EXPECT_NE(error.find("盤の名前に使えない字があります: my-grid"), std::string::npos) << error;
+  store.Reset();
 }
 
 // The free world is the host's object store while a game is open in the
@@ -1202,12 +1209,12 @@ TEST(GenreHostCallbacksTest, VariableAndConfigurationEntries) {
 
 TEST(GenreHostCallbacksTest, ListWritersAnswerHeldBeforeStaleAndCheckTheirItems) {
   auto& store = game2d::Game2DBoardStore::Instance();
-  store.Clear();
+  store.Reset();
   using CreateList = std::int32_t (*)(const char*, GenreTextCb, void*);
   using SetItems = std::int32_t (*)(const char*, std::uint64_t, const char* const*, std::uint32_t, std::uint64_t*);
   std::string error;
   ASSERT_EQ(HostEntry<CreateList>(51)("deck", &AppendText, &error), 1);
-  std::uint64_t current = store.FindList("deck")->version;
+  std::uint64_t current = store.FindList("deck")->stamp;
   const char* items[] = {"ace", "king"};
   std::uint64_t seen = 0;
   EXPECT_EQ(HostEntry<SetItems>(50)("deck", current + 99, items, 2, &seen), -1);
@@ -1218,19 +1225,20 @@ TEST(GenreHostCallbacksTest, ListWritersAnswerHeldBeforeStaleAndCheckTheirItems)
   const char* too_long[] = {long_item.c_str()};
   EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, too_long, 1, nullptr), 0);
 
-  // While a saved game is rebuilt every list is held, also one made then.
-  store.SetRestoring(true);
+  // While a saved game is rebuilt the lists there were at switch-on are
+  // held; one made meanwhile is not.
+  store.SetProtectMode(true);
   ASSERT_EQ(HostEntry<CreateList>(51)("hand", &AppendText, &error), 1);
-  const std::uint64_t hand = store.FindList("hand")->version;
+  const std::uint64_t hand = store.FindList("hand")->stamp;
   seen = 0;
   EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, items, 2, &seen), -2);
   EXPECT_EQ(seen, current);
   EXPECT_EQ(HostEntry<SetItems>(50)("deck", current + 99, items, 2, nullptr), -2) << "held comes first";
-  EXPECT_EQ(HostEntry<SetItems>(50)("hand", hand, items, 2, nullptr), -2);
-  store.SetRestoring(false);
+  EXPECT_EQ(HostEntry<SetItems>(50)("hand", hand, items, 2, nullptr), 1);
+  store.SetProtectMode(false);
   EXPECT_EQ(HostEntry<SetItems>(50)("deck", current, items, 2, &seen), 1);
   EXPECT_GT(seen, current);
-  store.Clear();
+  store.Reset();
 }
 
 // The free mode's step with the plug-in's side of the host: the menu key

@@ -7,6 +7,7 @@
 
 #include "fake_visual_host.h"
 #include "platform/debug_output.h"
+#include "runtime/game2d/board_store.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
@@ -488,6 +489,35 @@ TEST_F(VisualStateTest, GameVariablesTravelInTheirChunk) {
     ASSERT_TRUE(VisualState::Deserialize(*without));
     EXPECT_TRUE(state.Values().empty());
   }
+}
+
+// The boards and lists travel in the GRD1 chunk; a blob without it (as
+// saved before boards were kept) loads with an empty store.
+TEST_F(VisualStateTest, BoardsTravelInTheirChunk) {
+  game2d::Game2DBoardStore& boards = game2d::Game2DBoardStore::Instance();
+  boards.Reset();
+  std::string error;
+  ASSERT_TRUE(boards.CreateBoard("a", 1, 1, 7, &error));
+  std::vector<std::uint8_t> block;
+  ASSERT_TRUE(boards.WriteBlock(&block));
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    blob = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(blob, kEmptyFront, "GRD1"), std::string(block.begin(), block.end()));
+  std::vector<std::uint8_t> before = blob;
+  before.resize(kEmptyFront);
+
+  FakeVisualHost reader;
+  reader.genre_defaults = true;
+  boards.FindBoard("a")->Set(0, 0, 9);
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_EQ(boards.FindBoard("a")->Get(0, 0, 0), 7);
+  ASSERT_TRUE(VisualState::Deserialize(before));
+  EXPECT_EQ(boards.BoardCount(), 0u);
+  boards.Reset();
 }
 
 TEST_F(VisualStateTest, AutoDelayStaysTheSameOverSavesAndLoads) {

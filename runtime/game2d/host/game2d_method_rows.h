@@ -37,6 +37,9 @@ void AddGame2DFreeModeRows(Game2DScriptBinding::Registry& registry);
 /// "Table." + load, rowCount, columnCount, findRow, getInt, getFloat, getStr.
 void AddGame2DTableRows(Game2DScriptBinding::Registry& registry);
 
+/// The 20 Grid and 17 List methods over the board store.
+void RegisterGridListMethods(Game2DScriptBinding::Registry& registry);
+
 /// The core Game2D names, in registration order.
 std::span<const std::string_view> Game2DCoreMethodNames();
 

@@ -80,9 +80,9 @@ bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& pat
     s.rebuilding = true;
     s.rebuildSucceeded = false;
     game2d::Game2DBoardStore& boards = game2d::Game2DBoardStore::Instance();
-    boards.SetRestoring(true);
+    boards.SetProtectMode(true);
     const bool ran = run_script(path);
-    boards.SetRestoring(false);
+    boards.SetProtectMode(false);
     s.rebuilding = false;
     rebuilt = ran && s.rebuildSucceeded;
     if (!rebuilt) {

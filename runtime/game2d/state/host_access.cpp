@@ -175,10 +175,10 @@ bool Game2DCreateBoard(const std::string& name, std::int32_t width, std::int32_t
 }
 
 bool Game2DBoardInfo(const std::string& name, BoardInfo* out) {
-  if (out == nullptr || !Game2DBoardStore::IsValidName(name)) return false;
+  if (out == nullptr || !game2d::IsValidStoreName(name)) return false;
   *out = BoardInfo{};
   if (const auto* board = Game2DBoardStore::Instance().FindBoard(name)) {
-    *out = BoardInfo{true, board->width, board->height, board->version, board->isProtected};
+    *out = BoardInfo{true, board->width, board->height, board->stamp, Game2DBoardStore::Instance().IsBoardProtected(name)};
   }
   return true;
 }
@@ -189,13 +189,13 @@ bool Game2DBoardCells(const std::string& name, std::int32_t* width, std::int32_t
   if (height != nullptr) *height = 0;
   if (cells != nullptr) cells->clear();
   if (revision != nullptr) *revision = 0;
-  if (!Game2DBoardStore::IsValidName(name)) return false;
+  if (!game2d::IsValidStoreName(name)) return false;
   const auto* board = Game2DBoardStore::Instance().FindBoard(name);
   if (board == nullptr) return false;
   if (width != nullptr) *width = board->width;
   if (height != nullptr) *height = board->height;
   if (cells != nullptr) *cells = board->cells;
-  if (revision != nullptr) *revision = board->version;
+  if (revision != nullptr) *revision = board->stamp;
   return true;
 }
 
@@ -212,10 +212,10 @@ bool Game2DEnsureList(const std::string& name, std::string* error) {
 }
 
 bool Game2DListInfo(const std::string& name, ListInfo* out) {
-  if (out == nullptr || !Game2DBoardStore::IsValidName(name)) return false;
+  if (out == nullptr || !game2d::IsValidStoreName(name)) return false;
   *out = ListInfo{};
   if (const auto* list = Game2DBoardStore::Instance().FindList(name)) {
-    *out = ListInfo{true, static_cast<std::int32_t>(list->items.size()), list->version, list->isProtected};
+    *out = ListInfo{true, static_cast<std::int32_t>(list->elements.size()), list->stamp, Game2DBoardStore::Instance().IsListProtected(name)};
   }
   return true;
 }
@@ -223,11 +223,11 @@ bool Game2DListInfo(const std::string& name, ListInfo* out) {
 bool Game2DListItems(const std::string& name, std::vector<std::string>* items, std::uint64_t* revision) {
   if (items != nullptr) items->clear();
   if (revision != nullptr) *revision = 0;
-  if (!Game2DBoardStore::IsValidName(name)) return false;
+  if (!game2d::IsValidStoreName(name)) return false;
   const auto* list = Game2DBoardStore::Instance().FindList(name);
   if (list == nullptr) return false;
-  if (items != nullptr) *items = list->items;
-  if (revision != nullptr) *revision = list->version;
+  if (items != nullptr) *items = list->elements;
+  if (revision != nullptr) *revision = list->stamp;
   return true;
 }
 

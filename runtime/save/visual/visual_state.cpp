@@ -11,6 +11,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/board_store.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
@@ -296,17 +297,25 @@ bool VisualStateHost::ReadGameState(const std::uint8_t* data, std::size_t size) 
 }
 // The free function of the 2D host, not this member.
 void VisualStateHost::ClearGameState() { torvex::ClearGameState(); }
-void VisualStateHost::ResetGame2DForLoad() { Game2DHost::Instance().ResetForLoad(); }
+// Before a load the 2D host ends its game and the boards and lists are
+// emptied, so that a save without a GRD1 block loads with an empty store.
+void VisualStateHost::ResetGame2DForLoad() {
+  Game2DHost::Instance().ResetForLoad();
+  game2d::ResetGrd1Block(true);
+}
 // The genres of the plug-in write and take their own chunks; of the 2D
-// modes of the engine only the game paused for a conversation (G2R1)
-// keeps one yet.
+// modes of the engine the game paused for a conversation keeps G2R1, and
+// GRD1 holds the boards and lists.
 bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
   if (tag == "G2R1") return Game2DHost::Instance().WriteResumeBlock(true, out);
+  if (tag == "GRD1") return game2d::WriteGrd1Block(true, out);
   return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
 void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
   if (tag == "G2R1") {
     Game2DHost::Instance().ReadResumeBlock(true, data, size);
+  } else if (tag == "GRD1") {
+    game2d::ReadGrd1Block(true, data, size);
   } else if (tag == "PHY1") {
     ReadPhy1Block(data, size);
   } else {

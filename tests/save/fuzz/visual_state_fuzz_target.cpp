@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/game2d/board_store.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -50,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CutInState cutins;
   const std::uint8_t* pos = data;
   if (RestoreFilterSlots(filters, pos, data + size, 0.0)) RestoreCutIns(cutins, pos, data + size);
+  // The boards' and lists' block on a store of its own, and written again.
+  game2d::Game2DBoardStore boards;
+  std::string boardError;
+  boards.ReadBlock(data, size, &boardError);
+  std::vector<std::uint8_t> boardBlock;
+  boards.WriteBlock(&boardBlock);
   SaveBlob blob;
   if (DecodeSaveSlotFile(bytes, &blob)) VisualState::Deserialize(blob.visualBlob);
   return 0;
