@@ -98,7 +98,7 @@ TEST(RpgStateEmpty, OnlyTheSavedProgressCounts) {
   EXPECT_EQ(s, RpgState{});
 }
 
-RpgState ResolveFixture() {
+RpgState RpgResolveFixture() {
   RpgState s;
   RpgActorState hero;
   hero.id = "hero";
@@ -125,7 +125,7 @@ RpgState ResolveFixture() {
 }
 
 TEST(RpgStateResolve, EveryNameForm) {
-  const RpgState s = ResolveFixture();
+  const RpgState s = RpgResolveFixture();
   struct Row {
     const char* name;
     bool known;
@@ -150,7 +150,7 @@ TEST(RpgStateResolve, EveryNameForm) {
 }
 
 TEST(RpgStateActor, SlotSkillAndStateLookups) {
-  const RpgState s = ResolveFixture();
+  const RpgState s = RpgResolveFixture();
   const RpgActorState* hero = s.FindActor("hero");
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->EquippedItem("armor"), "mail");
