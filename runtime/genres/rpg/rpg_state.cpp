@@ -96,9 +96,9 @@ void RpgState::MarkDone(const std::string& name) {
   if (doneSet.insert(name).second) doneOrder.push_back(name);
 }
 
-bool StripPrefix(const std::string& key, const std::string& prefix, std::string* rest) {
-  if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) return false;
-  *rest = key.substr(prefix.size());
+bool StripPrefix(std::string_view key, std::string_view prefix, std::string* rest) {
+  if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) return false;
+  rest->assign(key.substr(prefix.size()));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -125,7 +126,7 @@ struct RpgState {
 };
 
 /// True only when key is strictly longer than prefix and begins with it.
-bool StripPrefix(const std::string& key, const std::string& prefix, std::string* rest);
+bool StripPrefix(std::string_view key, std::string_view prefix, std::string* rest);
 
 /// Little-endian appends of the genre save chunks.
 void WriteU32(std::vector<std::uint8_t>* out, std::uint32_t value);
