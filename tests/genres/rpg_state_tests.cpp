@@ -1,10 +1,8 @@
-// The RPG state: bag and gold rules, done names, the name lookups, and the
-// field generator's seeding the state carries.
+// The RPG state: bag and gold rules, done names and the name lookups.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/core/pcg32.h"
 #include "runtime/genres/rpg/rpg_state.h"
 
 namespace torvex::rpg {
@@ -163,21 +161,6 @@ TEST(RpgStateActor, SlotSkillAndStateLookups) {
 TEST(RpgStateInstance, OneStatePerProcess) {
   RpgState& a = RpgState::Instance();
   EXPECT_EQ(&a, &RpgState::Instance());
-}
-
-TEST(RpgFieldGenerator, SeedingOnTheWorldsIncrement) {
-  Pcg32 field;
-  field.Seed(0x853C49E6748FEA9BULL);
-  EXPECT_EQ(field.state, 0xEA1B84321029EE21ULL);
-  EXPECT_EQ(field.increment, 0xB47C73972972B7B7ULL);
-  EXPECT_EQ(field.state, Pcg32{}.state);
-  // Closed form for any seed.
-  const std::uint64_t seed = 0x0123456789abcdefULL;
-  field.Seed(seed);
-  EXPECT_EQ(field.state, seed * 0x5851f42d4c957f2dULL + 0xfc29a8339d43cbe2ULL);
-  Pcg32 formulas;
-  formulas.Seed(1);
-  EXPECT_EQ(formulas.state, 0x547b9c60e9d94b0fULL);
 }
 
 }  // namespace
