@@ -21,6 +21,10 @@ struct Pcg32 {
     state = (increment + seed) * kMultiplier + increment;
   }
 
+  /// Standard seeding on the worlds' increment 0xb47c73972972b7b7 (stream
+  /// 0xda3e39cb94b95bdb): state = seed * kMultiplier + 0xfc29a8339d43cbe2.
+  void Seed(std::uint64_t seed) { Seed(seed, 0xda3e39cb94b95bdbULL); }
+
   /// Steps the state and answers the XSH-RR output of the old state.
   std::uint32_t Next() {
     const std::uint64_t old = state;

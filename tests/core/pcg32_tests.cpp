@@ -20,6 +20,21 @@ TEST(Pcg32, KnownSequenceAndDefaultState) {
   EXPECT_EQ(seeded.increment, fresh.increment);
 }
 
+TEST(Pcg32, OneWordSeedingOnTheWorldsIncrement) {
+  Pcg32 field;
+  field.Seed(0x853C49E6748FEA9BULL);
+  EXPECT_EQ(field.state, 0xEA1B84321029EE21ULL);
+  EXPECT_EQ(field.increment, 0xB47C73972972B7B7ULL);
+  EXPECT_EQ(field.state, Pcg32{}.state);
+  // Closed form for any seed.
+  const std::uint64_t seed = 0x0123456789abcdefULL;
+  field.Seed(seed);
+  EXPECT_EQ(field.state, seed * 0x5851f42d4c957f2dULL + 0xfc29a8339d43cbe2ULL);
+  Pcg32 formulas;
+  formulas.Seed(1);
+  EXPECT_EQ(formulas.state, 0x547b9c60e9d94b0fULL);
+}
+
 TEST(Pcg32, UniformKeepsTopBits) {
   Pcg32 a;
   Pcg32 b;

@@ -105,10 +105,8 @@ std::string EquipSlotName(std::int32_t slot) {
 }
 
 Pcg32 MenuModelStream(std::uint64_t randomState) {
-  // Seed() takes the stream number whose 2n + 1 is the increment; the
-  // worlds' increment is odd, so half of it names that stream.
   Pcg32 stream;
-  stream.Seed(randomState ^ 0x5DEECE66DULL, 0xB47C73972972B7B7ULL >> 1u);
+  stream.Seed(randomState ^ 0x5DEECE66DULL);
   return stream;
 }
 
