@@ -19,6 +19,8 @@ namespace {
 
 using TacFiles = testing::TableFileMap;
 
+using TacTables = std::map<std::string, std::string>;
+
 // Loads the RPG side and then the tactics side of the set "tac".
 struct TacLoad {
   rpg::RpgDatabase rpg;
@@ -146,7 +148,7 @@ TEST(TacticsDatabase, NoFilesGivesFiveUnreadableTablesInOrder) {
 }
 
 TEST(TacticsDatabase, HeadersRowsAndLookups) {
-  TacLoad load({{"tac_unit", "id,name,move,movetype\n,nameless,1,foot\nknight,Knight,4,foot\n"
+  TacLoad load(TacTables{{"tac_unit", "id,name,move,movetype\n,nameless,1,foot\nknight,Knight,4,foot\n"
                              "knight,Again,4,foot\n"},
                 {"tac_movetype", "id:str!,name\n,x\nfoot,Foot\n"},
                 {"tac_system", "key,value\ncrit_rate,abc\nmin_damage,\n"},
@@ -216,6 +218,213 @@ TEST(TacticsDatabase, CellHelpers) {
   EXPECT_EQ(TableIntOr(table, 2, "missing", 9), 9);
   EXPECT_EQ(TableListCell(table, 0, "list"), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(TableListCell(table, 0, "missing").empty());
+}
+
+const std::string kTacMovetypes = "id,name\nfoot,Foot\nfly,Fly\n";
+
+TEST(TacticsTables, TerrainCharsAndCosts) {
+  TacLoad load(TacTables{{"tac_movetype", kTacMovetypes},
+                {"tac_terrain", "id,name,char,cost_default,cost\n"
+                                "plain,,.,,\"foot:2; fly :1; ; horse:x; boat:150\"\n"
+                                "hill,,^,-3,\n"
+                                "peak,,^,,\"fly:4; fly:6\"\n"
+                                "sea,,~,,\n"
+                                "ab,,ab,,\n"
+                                "none,,,,\n"}});
+  ASSERT_EQ(load.db.terrains.size(), 6u);
+  const TacTerrain& plain = load.db.terrains[0];
+  std::vector<std::pair<std::string, int>> costs;
+  for (const TacTerrainCost& c : plain.costs) costs.emplace_back(c.movetype, c.cost);
+  EXPECT_EQ(costs, (std::vector<std::pair<std::string, int>>{{"foot", 2}, {"fly", 1}, {"boat", 99}}));
+  EXPECT_EQ(plain.cost_default, 1);
+  EXPECT_EQ(load.db.terrains[1].cost_default, 0);
+  EXPECT_EQ(load.db.terrains[2].ch, '^');
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(load.db.terrains[i].ch, '.') << i;
+  const std::vector<std::string> want = {
+      "tac_terrain.txt 2 行目 cost 列: 移動の型:費用 の形ではありません（'horse:x'）",
+      "tac_terrain.txt 2 行目 cost 列: 費用は 0〜99 です（'boat:150'）",
+      "tac_terrain.txt 2 行目 cost 列: 移動の型 'boat' が tac_movetype にありません",
+      "tac_terrain.txt 3 行目 cost_default 列: 費用は 0〜99 です",
+      "tac_terrain.txt 4 行目 char 列: 地形の字 '^' がほかの行と重なっています（先の行を使います）",
+      "tac_terrain.txt 5 行目 char 列: 地形の字は . 0〜9 ^ の 1 字です（'~'）",
+      "tac_terrain.txt 6 行目 char 列: 地形の字は . 0〜9 ^ の 1 字です（'ab'）",
+      "tac_terrain.txt 7 行目 char 列: 地形の字は . 0〜9 ^ の 1 字です（''）",
+  };
+  EXPECT_EQ(load.Beyond(), want);
+  // The board's view: one cost per movetype, the later pair winning.
+  const std::vector<TacTerrainView> views = load.db.TerrainCostTable();
+  EXPECT_EQ(views[0].costs, (std::vector<std::int32_t>{2, 1}));
+  EXPECT_EQ(views[2].costs, (std::vector<std::int32_t>{1, 6}));
+  // A declared cost_default keeps quiet here; a declared ref cost column
+  // leaves the movetype test to the reference check.
+  TacLoad typed(TacTables{{"tac_movetype", kTacMovetypes},
+                 {"tac_terrain", "id,name,char,cost_default:int,cost:list(pair(ref(tac_movetype),int))\n"
+                                 "hill,,^,-3,boat:1\n"}});
+  for (const std::string& line : typed.Beyond()) {
+    EXPECT_EQ(line.find("tac_terrain.txt 2 行目 cost_default 列: 費用は 0〜99 です"), std::string::npos) << line;
+    EXPECT_EQ(line.find("にありません"), std::string::npos) << line;
+  }
+  // No movetypes: every view has no costs.
+  TacLoad bare(TacTables{{"tac_terrain", "id,name,char,cost\nplain,,.,foot:2\n"}});
+  ASSERT_EQ(bare.db.TerrainCostTable().size(), 1u);
+  EXPECT_TRUE(bare.db.TerrainCostTable()[0].costs.empty());
+}
+
+TEST(TacticsTables, MovetypeZocWords) {
+  TacLoad load(TacTables{{"tac_movetype", "id,name,zoc\nfoot,, Yes \nfly,,2\nboat,,\n"}});
+  ASSERT_EQ(load.db.movetypes.size(), 3u);
+  EXPECT_EQ(load.db.movetypes[0].zoc, 1);
+  EXPECT_EQ(load.db.movetypes[0].name, "foot");
+  EXPECT_EQ(load.db.movetypes[1].zoc, -1);
+  EXPECT_EQ(load.db.movetypes[2].zoc, -1);
+  EXPECT_EQ(load.Beyond(), (std::vector<std::string>{"tac_movetype.txt 3 行目 zoc 列: 真偽（1 か 0）ではありません（'2'）"}));
+  TacLoad typed(TacTables{{"tac_movetype", "id,name,zoc:bool\nfly,,2\n"}});
+  for (const std::string& line : typed.Beyond()) EXPECT_EQ(line.find("真偽（1 か 0）"), std::string::npos) << line;
+}
+
+TEST(TacticsTables, UnitDefaultsClampsAndLists) {
+  TacLoad load(TacTables{{"tac_unit", "id,name,side,move,movetype,lv,ai,items,drops,ai_range,exp\n"
+                             "grunt,,,,,,,,,,\n"
+                             "hero,,player,25,foot,0,,\"potion:3; ether; elixir:x\",,-4,-1\n"
+                             "guard,,Enemy,-1,,150,Guard,,\"gem:0.25; coin\",,\n"
+                             "odd,,foe,5,,,defend,,gem:lots,,\n"}});
+  ASSERT_EQ(load.db.unit_types.size(), 4u);
+  const TacUnitType& grunt = load.db.unit_types[0];
+  EXPECT_EQ(std::make_tuple(grunt.side, grunt.ai, grunt.lv, grunt.move, grunt.attack),
+            std::make_tuple(1, std::string("charge"), 1, 5, std::string("")));
+  const TacUnitType& hero = load.db.unit_types[1];
+  EXPECT_EQ(std::make_tuple(hero.side, hero.ai, hero.lv, hero.move, hero.ai_range, hero.exp),
+            std::make_tuple(0, std::string(""), 1, 20, 0, 0));
+  std::vector<std::pair<std::string, int>> items;
+  for (const TacItemCount& i : hero.items) items.emplace_back(i.item, i.count);
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"potion", 3}, {"ether", 1}, {"elixir", 1}}));
+  const TacUnitType& guard = load.db.unit_types[2];
+  EXPECT_EQ(std::make_tuple(guard.side, guard.ai, guard.lv, guard.move),
+            std::make_tuple(1, std::string("guard"), 99, 0));
+  ASSERT_EQ(guard.drops.size(), 2u);
+  EXPECT_EQ(guard.drops[0].item, "gem");
+  EXPECT_DOUBLE_EQ(guard.drops[0].rate, 0.25);
+  EXPECT_EQ(guard.drops[1].item, "coin");
+  EXPECT_DOUBLE_EQ(guard.drops[1].rate, 1.0);
+  const TacUnitType& odd = load.db.unit_types[3];
+  EXPECT_EQ(odd.side, 1);
+  EXPECT_EQ(odd.ai, "charge");
+  ASSERT_EQ(odd.drops.size(), 1u);
+  EXPECT_DOUBLE_EQ(odd.drops[0].rate, 1.0);
+  const std::vector<std::string> want = {
+      "tac_unit.txt 3 行目 move 列: 移動は 0〜20 です",
+      "tac_unit.txt 3 行目 items 列: 道具:数 の形ではありません（'elixir:x'）",
+      "tac_unit.txt 4 行目 move 列: 移動は 0〜20 です",
+      "tac_unit.txt 5 行目 side 列: 陣営は player enemy ally のどれかです（'foe'）",
+      "tac_unit.txt 5 行目 ai 列: AI は charge wait hold guard のどれかです（'defend'）",
+      "tac_unit.txt 5 行目 drops 列: 物:確率 の形ではありません（'gem:lots'）",
+  };
+  EXPECT_EQ(load.Beyond(), want);
+}
+
+TEST(TacticsTables, SkillRangesFromTheRpgSkillTable) {
+  const std::string header = "id,name,scope,range,area\n";
+  TacLoad load(TacTables{{"tac_skill", header + "reach,,one_enemy,2-3,1\nbad1,,one_enemy,3-2,\nbad2,,one_enemy,21,\n"
+                                       "bad3,,one_enemy,1 - 2,\nwide,,one_enemy,,21\nneg,,one_enemy,,-1\n"
+                                       "reach,,one_enemy,5,5\n"}});
+  auto of = [&](const char* id) {
+    const TacSkillRange r = load.db.SkillRangeOf(id);
+    return std::make_tuple(r.range_min, r.range_max, r.area);
+  };
+  EXPECT_EQ(of("reach"), std::make_tuple(2, 3, 1));
+  for (const char* id : {"bad1", "bad2", "bad3", "wide", "neg"}) EXPECT_EQ(of(id), std::make_tuple(1, 1, 0)) << id;
+  std::vector<std::string> tac;
+  for (const std::string& line : load.Lines()) {
+    if (line.rfind("tac_skill.txt", 0) == 0 && line.find("range 列") != std::string::npos) tac.push_back(line);
+    if (line.rfind("tac_skill.txt", 0) == 0 && line.find("area 列") != std::string::npos) tac.push_back(line);
+  }
+  const std::vector<std::string> want = {
+      "tac_skill.txt 3 行目 range 列: 範囲の書き方ではありません（'3-2'。1・1-2・2-3 の形。0〜20）",
+      "tac_skill.txt 4 行目 range 列: 範囲の書き方ではありません（'21'。1・1-2・2-3 の形。0〜20）",
+      "tac_skill.txt 5 行目 range 列: 範囲の書き方ではありません（'1 - 2'。1・1-2・2-3 の形。0〜20）",
+      "tac_skill.txt 6 行目 area 列: 範囲の広さは 0〜20 の整数です",
+      "tac_skill.txt 7 行目 area 列: 範囲の広さは 0〜20 の整数です",
+  };
+  EXPECT_EQ(tac, want);
+  TacLoad plain(TacTables{{"tac_skill", "id,name,scope\nslash,,one_enemy\nfire,,one_enemy\n"}});
+  ASSERT_EQ(plain.db.skill_ranges.size(), 2u);
+  for (const TacSkillRange& r : plain.db.skill_ranges) {
+    EXPECT_EQ(std::make_tuple(r.range_min, r.range_max, r.area), std::make_tuple(1, 1, 0)) << r.skill_id;
+  }
+}
+
+TEST(TacticsTables, BattlesAndEvents) {
+  TacLoad load(TacTables{{"tac_battle", "id,map,title,win,lose,max_turns,deploy,zoc\n"
+                               "solo,,,,,,,\n"
+                               "b2,m,T, Survive ,ALL,-5,20,ON\n"
+                               "b3,m,,kill,lose,,-2,maybe\n"
+                               "b4,m,,,,3,,0\n"},
+                {"tac_event", "id,battle,when,arg,cond,do,units,text,once\n"
+                              "plain,,,,,,,,\n"
+                              "e2,b2,Enemy_Turn,,  tac.turn >= 3  ,SPAWN,\"soldier@3,4; ; archer@5,6\",\"  hi there  \",0\n"
+                              "e3,b2,enemy turn,,,ai,,,\n"
+                              "e4,b2,turns,,,shout,,,\n"}});
+  ASSERT_EQ(load.db.battles.size(), 4u);
+  const TacBattle& solo = load.db.battles[0];
+  EXPECT_EQ(std::make_tuple(solo.map, solo.title, solo.win, solo.lose, solo.max_turns, solo.deploy, solo.heal_after,
+                            solo.zoc),
+            std::make_tuple(std::string(""), std::string("solo"), TacWinKind::Rout, TacLoseKind::Leader, 0, 0, true, -1));
+  const TacBattle& b2 = load.db.battles[1];
+  EXPECT_EQ(std::make_tuple(b2.win, b2.lose, b2.max_turns, b2.deploy, b2.zoc),
+            std::make_tuple(TacWinKind::Survive, TacLoseKind::All, 0, 16, 1));
+  const TacBattle& b3 = load.db.battles[2];
+  EXPECT_EQ(std::make_tuple(b3.win, b3.lose, b3.deploy, b3.zoc),
+            std::make_tuple(TacWinKind::Rout, TacLoseKind::Leader, 0, -1));
+  EXPECT_EQ(load.db.battles[3].zoc, 0);
+  EXPECT_EQ(load.db.battles[3].max_turns, 3);
+  ASSERT_EQ(load.db.events.size(), 4u);
+  const TacEvent& plain = load.db.events[0];
+  EXPECT_EQ(std::make_tuple(plain.battle, plain.when, plain.action, plain.once, plain.units.size()),
+            std::make_tuple(std::string(""), TacEventWhen::Start, TacEventDo::Message, true, std::size_t{0}));
+  const TacEvent& e2 = load.db.events[1];
+  EXPECT_EQ(e2.when, TacEventWhen::EnemyTurn);
+  EXPECT_EQ(e2.action, TacEventDo::Spawn);
+  EXPECT_EQ(e2.cond, "tac.turn >= 3");
+  EXPECT_EQ(e2.text, "  hi there  ");
+  EXPECT_FALSE(e2.once);
+  EXPECT_EQ(e2.units, (std::vector<std::string>{"soldier@3,4", "archer@5,6"}));
+  EXPECT_EQ(load.db.events[2].when, TacEventWhen::EnemyTurn);
+  EXPECT_EQ(load.db.events[3].when, TacEventWhen::Start);
+  EXPECT_EQ(load.db.events[3].action, TacEventDo::Message);
+  const std::vector<std::string> want = {
+      "tac_battle.txt 4 行目 win 列: 勝ちは rout boss reach survive のどれかです（'kill'）",
+      "tac_battle.txt 4 行目 lose 列: 負けは leader all turn のどれかです（'lose'）",
+      "tac_battle.txt 4 行目 zoc 列: 真偽（1 か 0）ではありません（'maybe'）",
+      "tac_event.txt 5 行目 when 列: when の言葉ではありません（'turns'）",
+      "tac_event.txt 5 行目 do 列: do の言葉ではありません（'shout'）",
+  };
+  EXPECT_EQ(load.Beyond(), want);
+  // Declared word columns were checked by the cell check; no second report.
+  TacLoad typed(TacTables{{"tac_battle", "id,map,win:enum(rout|boss|reach|survive),zoc:bool\nb,m,kill,maybe\n"}});
+  for (const std::string& line : typed.Beyond()) {
+    EXPECT_EQ(line.find("勝ちは"), std::string::npos) << line;
+    EXPECT_EQ(line.find("真偽（1 か 0）ではありません"), std::string::npos) << line;
+  }
+}
+
+// Random bytes and files cut mid-line: problems, never a crash, and the
+// count is the length of the list.
+TEST(TacticsTables, HostileFilesGiveProblems) {
+  std::mt19937 random(209);
+  const std::string whole = "id,name,side,move,movetype,items\nhero,勇者,player,5,foot,\"potion:2; ether\"\n";
+  for (int round = 0; round < 60; ++round) {
+    std::map<std::string, std::string> tables;
+    for (const std::string& bare : TacticsTableList()) {
+      std::string bytes(random() % 200, '\0');
+      for (char& c : bytes) c = static_cast<char>(random() % 256);
+      tables["tac_" + bare] = round % 2 == 0 ? bytes : whole.substr(0, random() % whole.size());
+    }
+    tables["tac_skill"] = "id,range,area\nx," + std::string(1, static_cast<char>(random() % 256)) + ",\"";
+    TacLoad load(tables);
+    EXPECT_TRUE(load.db.loaded);
+    EXPECT_EQ(load.count, static_cast<std::int32_t>(load.db.problems.size()));
+    for (const TableProblem& p : load.db.problems) EXPECT_FALSE(p.message.empty());
+  }
 }
 
 }  // namespace

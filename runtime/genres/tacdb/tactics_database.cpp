@@ -18,12 +18,16 @@ const Record* TacFindById(const std::vector<Record>& records, const std::string&
   return nullptr;
 }
 
-// The first match in `words` gives the position as the kind.
+// The first match in `words` gives the position as the kind. With
+// `joined`, a word also matches without its underscores, so that a blank
+// written in its place ("enemy turn", dropped with the other blanks) reads.
 template <typename Kind, std::size_t N>
-bool TacParseListedWord(const std::string& text, const char* const (&words)[N], Kind* kind) {
+bool TacParseListedWord(const std::string& text, const char* const (&words)[N], Kind* kind, bool joined = false) {
   const std::string word = LowerNoBlanks(text);
   for (std::size_t i = 0; i < N; ++i) {
-    if (word == words[i]) {
+    std::string bare = words[i];
+    if (joined) std::erase(bare, '_');
+    if (word == words[i] || word == bare) {
       *kind = static_cast<Kind>(i);
       return true;
     }
@@ -64,7 +68,7 @@ bool ParseTacLose(const std::string& text, TacLoseKind* kind) {
 bool ParseTacEventWhen(const std::string& text, TacEventWhen* when) {
   static const char* const words[] = {"start", "turn", "enemy_turn", "unit_down", "reach",
                                       "talk",  "hp_below", "win", "lose"};
-  return TacParseListedWord(text, words, when);
+  return TacParseListedWord(text, words, when, true);
 }
 
 bool ParseTacEventDo(const std::string& text, TacEventDo* action) {

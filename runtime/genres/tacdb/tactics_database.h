@@ -95,6 +95,7 @@ enum class TacEventDo : std::int32_t { Event = 0, Spawn = 1, Message = 2, Win = 
 /// Each false for a word outside its list, leaving the kind as it was.
 bool ParseTacWin(const std::string& text, TacWinKind* kind);
 bool ParseTacLose(const std::string& text, TacLoseKind* kind);
+/// The trigger words also read without their underscores ("enemy turn").
 bool ParseTacEventWhen(const std::string& text, TacEventWhen* when);
 bool ParseTacEventDo(const std::string& text, TacEventDo* action);
 
