@@ -3,15 +3,21 @@
 // their defaults, clamps and problems, the lookups, and hostile table files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/files.h"
+#include "runtime/game2d/worlds/tile_map_reader.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tacdb/tactics_database.h"
 #include "runtime/genres/tactics/tac_value_forms.h"
+#include "runtime/script/system_script_files.h"
 #include "genre_test_util.h"
 
 namespace torvex::tac {
@@ -27,6 +33,9 @@ struct TacLoad {
   TacticsDatabase db;
   std::int32_t count = 0;
 
+  TacLoad() = default;
+  TacLoad(const TacLoad&) = delete;
+  TacLoad& operator=(const TacLoad&) = delete;
   explicit TacLoad(const std::map<std::string, std::string>& tables) {
     TacFiles files;
     for (const auto& [stem, text] : tables) files.files["table/" + stem] = text;
@@ -134,7 +143,7 @@ TEST(TacValueForms, WrittenWordsReadBackEqual) {
 }
 
 TEST(TacticsDatabase, NoFilesGivesFiveUnreadableTablesInOrder) {
-  TacLoad load({});
+  TacLoad load(TacTables{});
   EXPECT_TRUE(load.db.loaded);
   std::vector<std::string> want;
   for (const char* bare : {"movetype", "terrain", "unit", "battle", "event"}) {
@@ -424,6 +433,77 @@ TEST(TacticsTables, HostileFilesGiveProblems) {
     EXPECT_TRUE(load.db.loaded);
     EXPECT_EQ(load.count, static_cast<std::int32_t>(load.db.problems.size()));
     for (const TableProblem& p : load.db.problems) EXPECT_FALSE(p.message.empty());
+  }
+}
+
+std::string TacFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// A set of table files put in a fresh game folder and read back as the
+// engine reads game data.
+void TacLoadThroughStorage(const std::string& fromDir, const std::vector<std::string>& stems, TacLoad* load) {
+  const testing::GenreGameFolder folder("tac-set");
+  EXPECT_FALSE(folder.dir.empty());
+  EXPECT_TRUE(CreateDirectoryTree(folder.dir + "/script/table"));
+  for (const std::string& stem : stems) {
+    EXPECT_TRUE(WriteWholeFile(folder.dir + "/script/table/" + stem + ".txt", TacFileText(fromDir + "/" + stem + ".txt")));
+  }
+  InvalidatePathCache();
+  const TableTextReader storage = [](const std::string& path, std::string* text) {
+    return LoadScriptFileText(path, *text);
+  };
+  load->rpg.Load("tac", storage);
+  load->count = LoadTacticsDatabase(&load->db, "tac", storage, &load->rpg);
+}
+
+TEST(TacticsTables, FixtureSetThroughStorageHasNoProblems) {
+  TacLoad load;
+  TacLoadThroughStorage(std::string(TORVEX_GENRES_DATA_DIR) + "/tacdb",
+                        {"tac_movetype", "tac_terrain", "tac_unit", "tac_battle", "tac_event", "tac_skill"}, &load);
+  EXPECT_EQ(load.count, 0);
+  EXPECT_EQ(load.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(load.db.movetypes.size(), 3u);
+  EXPECT_EQ(load.db.terrains.size(), 3u);
+  EXPECT_EQ(load.db.unit_types.size(), 5u);
+  EXPECT_EQ(load.db.battles.size(), 2u);
+  EXPECT_EQ(load.db.events.size(), 3u);
+  EXPECT_EQ(load.db.FindMovetypeIndex("fly"), 2);
+  EXPECT_EQ(load.db.TerrainCostTable()[1].costs, (std::vector<std::int32_t>{3, 4, 1}));
+  const TacSkillRange shoot = load.db.SkillRangeOf("shoot");
+  EXPECT_EQ(std::make_tuple(shoot.range_min, shoot.range_max, shoot.area), std::make_tuple(2, 3, 0));
+  ASSERT_NE(load.db.FindBattle("b2"), nullptr);
+  EXPECT_EQ(load.db.FindBattle("b2")->zoc, 1);
+  EXPECT_EQ(load.db.FindEvent("b1_more")->units, (std::vector<std::string>{"soldier@8,1", "archer@9,2"}));
+  EXPECT_EQ(load.db.FindUnit("captain")->drops.size(), 2u);
+}
+
+TEST(TacticsTables, SampleSetLoadsWithItsField) {
+  const std::string dir = TORVEX_SAMPLE_TABLE_DIR;
+  TacLoad load;
+  TacLoadThroughStorage(dir, {"tac_movetype", "tac_terrain", "tac_unit", "tac_battle", "tac_event"}, &load);
+  EXPECT_EQ(load.count, 0);
+  EXPECT_EQ(load.Lines(), std::vector<std::string>{});
+  ASSERT_EQ(load.db.battles.size(), 1u);
+  const TacBattle& b1 = load.db.battles[0];
+  EXPECT_EQ(b1.id, "b1");
+  // The battle's field: 10 x 8 cells, each with a terrain of the set.
+  TileMap2D map;
+  std::vector<TileMapProblem> problems;
+  ASSERT_TRUE(ReadTileMap(TacFileText(dir + "/../game2d/map/" + b1.map + ".txt"), map, problems));
+  for (const TileMapProblem& p : problems) ADD_FAILURE() << p.line << ": " << p.text;
+  EXPECT_EQ(std::make_pair(map.width, map.height), std::make_pair(10, 8));
+  ASSERT_EQ(map.collision.size(), 80u);
+  for (const std::uint8_t code : map.collision) {
+    char terrain = 0;
+    ASSERT_TRUE(TileCodeToTerrainChar(code, &terrain)) << int(code);
+    EXPECT_TRUE(std::any_of(load.db.terrains.begin(), load.db.terrains.end(),
+                            [&](const TacTerrain& t) { return t.ch == terrain; }))
+        << terrain;
   }
 }
 
