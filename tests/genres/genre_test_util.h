@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/core/exe_folder.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tables/table_schema.h"
 #include "runtime/storage/pack_archive.h"
 
@@ -34,6 +36,22 @@ struct GenreGameFolder {
   }
   GenreGameFolder(const GenreGameFolder&) = delete;
   GenreGameFolder& operator=(const GenreGameFolder&) = delete;
+};
+
+/// Table files by path ("table/<stem>"); every question is recorded.
+struct TableFileMap {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> asked;
+
+  rpg::TableTextReader Reader() {
+    return [this](const std::string& path, std::string* text) {
+      asked.push_back(path);
+      const auto it = files.find(path);
+      if (it == files.end()) return false;
+      *text = it->second;
+      return true;
+    };
+  }
 };
 
 /// A type text that must read.

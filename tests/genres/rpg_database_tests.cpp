@@ -25,21 +25,7 @@
 namespace torvex::rpg {
 namespace {
 
-// Files by path ("table/<stem>"); every question is recorded.
-struct MapReader {
-  std::map<std::string, std::string> files;
-  std::vector<std::string> asked;
-
-  TableTextReader Reader() {
-    return [this](const std::string& path, std::string* text) {
-      asked.push_back(path);
-      const auto it = files.find(path);
-      if (it == files.end()) return false;
-      *text = it->second;
-      return true;
-    };
-  }
-};
+using MapReader = testing::TableFileMap;
 
 std::vector<std::string> RpgProblemLines(const RpgDatabase& db) { return testing::FormattedProblems(db.problems); }
 

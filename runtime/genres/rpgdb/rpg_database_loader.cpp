@@ -106,18 +106,20 @@ void RpgDatabaseLoader::ReadTable(const std::string& bareName) {
   LoadedTable& loaded = m_tables[bareName];
   loaded.table = &table;
 
-  std::vector<TableProblem>& problems = m_db->problems;
-  ReadTableSchema(&loaded.schema, table, &problems);
-  ValidateTableCells(loaded.schema, table, &problems);
-  if (!SchemaHasKeyColumn(loaded.schema)) CheckDuplicateRowNames(loaded.schema, table, &problems);
-  for (const std::string& column : RpgRequiredColumns(bareName)) {
-    if (table.ColumnIndex(column) < 0) AddProblem(stem, table.HeaderLine(), column, "要る列がありません");
-  }
-  SettleRows(stem, &loaded);
+  CheckLoadedTable(stem, RpgRequiredColumns(bareName), &loaded, &m_db->problems);
 }
 
-void RpgDatabaseLoader::SettleRows(const std::string& stem, LoadedTable* loaded) {
+void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& required, LoadedTable* loaded,
+                      std::vector<TableProblem>* problems) {
   const DataTable& table = *loaded->table;
+  ReadTableSchema(&loaded->schema, table, problems);
+  ValidateTableCells(loaded->schema, table, problems);
+  if (!SchemaHasKeyColumn(loaded->schema)) CheckDuplicateRowNames(loaded->schema, table, problems);
+  for (const std::string& column : required) {
+    if (table.ColumnIndex(column) < 0) {
+      problems->push_back(TableProblem{stem, table.HeaderLine(), column, "要る列がありません"});
+    }
+  }
   const TableSchemaColumn* first = loaded->schema.ColumnAt(0);
   const DataTableColumn* firstColumn = table.Column(0);
   std::unordered_set<std::string> seen;
@@ -126,8 +128,8 @@ void RpgDatabaseLoader::SettleRows(const std::string& stem, LoadedTable* loaded)
     if (id.empty()) {
       // A required first column has drawn the cell check's own problem.
       if (first == nullptr || !first->required) {
-        AddProblem(stem, table.RowLine(row), firstColumn != nullptr ? firstColumn->name : "",
-                   "1 列目（名前）が空です（この行は使いません）");
+        problems->push_back(TableProblem{stem, table.RowLine(row), firstColumn != nullptr ? firstColumn->name : "",
+                                         "1 列目（名前）が空です（この行は使いません）"});
       }
       continue;
     }

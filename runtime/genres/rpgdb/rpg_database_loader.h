@@ -41,6 +41,13 @@ struct LoadedTable {
   std::int32_t LineOfKey(const std::string& key) const;
 };
 
+/// The checks every read table of a genre database gets, in this order:
+/// its schema, its cells, repeated names (unless a key column had them
+/// checked), the required columns at the header line; then the usable rows,
+/// each blank first cell reported unless that column is required.
+void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& required, LoadedTable* loaded,
+                      std::vector<TableProblem>* problems);
+
 /// An id written in another table's entry, tested once every table is read.
 struct RpgPendingRef {
   std::int32_t line = 0;
@@ -111,7 +118,6 @@ class RpgDatabaseLoader final {
   static const std::vector<std::pair<std::string, Reader>>& TableReaders();
 
   void ReadTable(const std::string& bareName);
-  void SettleRows(const std::string& stem, LoadedTable* loaded);
 
   void ReadSystem();
   void ReadParams();

@@ -1,6 +1,8 @@
 // Fuzz entry of typed tables: the first line as one column type, then the
 // whole input as a table through the schema, cell, repeated-name and
-// reference checks, the table answering references to "item" itself.
+// reference checks, the table answering references to "item" itself; then
+// the whole input as every table of a tactics set and as its RPG skill
+// table, through the tactics loading pass and its record builders.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/genres/tables/table_cells.h"
 #include "runtime/genres/tables/table_refs.h"
+#include "runtime/genres/tacdb/tactics_database.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvex::rpg;
@@ -18,6 +21,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   if (!ParseColumnTypeText(text.substr(0, text.find('\n')), &type, &required, &error) && error.empty()) {
     __builtin_trap();
+  }
+  {
+    const TableTextReader reader = [&text](const std::string& path, std::string* out) {
+      *out = text;
+      return path.rfind("table/fz_", 0) == 0;
+    };
+    RpgDatabase rpgDb;
+    rpgDb.Load("fz", reader);
+    torvex::tac::TacticsDatabase tac;
+    const std::int32_t count = torvex::tac::LoadTacticsDatabase(&tac, "fz", reader, &rpgDb);
+    if (!tac.loaded || count != static_cast<std::int32_t>(tac.problems.size())) __builtin_trap();
+    for (const TableProblem& problem : tac.problems) {
+      if (problem.message.empty() || problem.Format().empty()) __builtin_trap();
+    }
+    for (const auto& unit : tac.unit_types) {
+      if (unit.lv < 1 || unit.lv > 99 || unit.move < 0 || unit.move > 20) __builtin_trap();
+    }
+    for (const auto& terrain : tac.terrains) {
+      if (terrain.cost_default < 0 || terrain.cost_default > 99) __builtin_trap();
+      for (const auto& cost : terrain.costs) {
+        if (cost.cost < 0 || cost.cost > 99) __builtin_trap();
+      }
+    }
+    for (const auto& battle : tac.battles) {
+      if (battle.deploy < 0 || battle.deploy > 16 || battle.zoc < -1 || battle.zoc > 1) __builtin_trap();
+    }
+    for (const auto& range : tac.skill_ranges) {
+      if (range.range_min < 0 || range.range_min > range.range_max || range.range_max > 20) __builtin_trap();
+      if (range.area < 0 || range.area > 20) __builtin_trap();
+    }
   }
   torvex::DataTable table;
   if (!table.Parse("fuzz", text, &error)) return 0;
