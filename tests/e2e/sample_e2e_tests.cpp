@@ -955,6 +955,14 @@ TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
   }
 }
 
+// The same walk with the pad: its left stick walks to the gem and its B
+// button shoots the wolf down (the turns still come from the mouse).
+TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
+  const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-pad", "hillwalk_pad_steps.txt");
+  ExpectTheWalkWon(log);
+  EXPECT_NE(log.find("[Script] walk score 110 kills 1"), std::string::npos);
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.
