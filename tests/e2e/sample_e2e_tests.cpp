@@ -896,44 +896,17 @@ TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
   EXPECT_EQ(log.find("ゴールに着きました"), std::string::npos);
 }
 
-// The sample laid out under `work` with the opening jumping to chapter 3's
-// walk choice once the message window shows; the walk first runs alone for
-// three seconds while its crates fall and logs where each came to rest,
-// then is played as the sample plays it, and logs the score after. The
-// program's terminal output once the steps are played.
+// The sample laid out under `work` with the walk on the hill made ready as
+// e2e::PrepareHillWalk does, played by the steps; the program's terminal
+// output.
 std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n",
-                   "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
-  e2e::InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
-                   "*walkchoice\n");
-  e2e::InsertAfter(game / "script/system/HillWalkPlay.txt", "// how it went.\n",
-                   "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
-                   "for (var b = 1; b <= 3; b++) {\n"
-                   "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
-                   "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
-                   "             (Scene3D.bodyY(b) > ground + 0.4));\n"
-                   "}\n");
-  {
-    std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
-    play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
-  }
+  e2e::PrepareHillWalk(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   EXPECT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   return log;
-}
-
-// What every played walk shows: the crates at rest on the grass within the
-// first three seconds, the streamed box placed, the wolf's fall ending the
-// walk as kill:boss, and the story going on.
-void ExpectTheWalkWon(const std::string& log) {
-  e2e::ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
-                           "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true",
-                           "[3D action] 開始", "[3D action] 終了: kill:boss（", "[Script] Scene3D.runAction -> kill:boss",
-                           "[Script] walk score ", " kills 1", "[メッセージ] 表示: "});
-  e2e::ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/box.glb", "[3D action] 終了: kill:boss"});
 }
 
 // 丘を歩いてみる with the mouse and keys: the first click both starts
@@ -943,9 +916,9 @@ void ExpectTheWalkWon(const std::string& log) {
 TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk";
   const std::string log = PlayTheHillWalk(work, "hillwalk_steps.txt");
-  ExpectTheWalkWon(log);
+  e2e::ExpectTheHillWalkWon(log);
   e2e::ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/strip.glb", "[TestSteps] チェックポイント hillwalk-hud",
-                           "[Script] walk score 110 kills 1"});
+                           "[3D action] 終了: kill:boss"});
   const ImageBgra hud = e2e::LoadCapture(work / "captures", "hillwalk-hud");
   const std::string data = TORVEX_E2E_DATA_DIR;
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(hud), data, (work / "diff").string(), "hillwalk-hud"));
@@ -959,8 +932,7 @@ TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
 // button shoots the wolf down (the turns still come from the mouse).
 TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
   const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-pad", "hillwalk_pad_steps.txt");
-  ExpectTheWalkWon(log);
-  EXPECT_NE(log.find("[Script] walk score 110 kills 1"), std::string::npos);
+  e2e::ExpectTheHillWalkWon(log);
 }
 
 // A quick save taken while a scene transition's cover is up (the sample's
