@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "platform/files.h"
@@ -463,6 +464,29 @@ float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
   float peak = 0.0f;
   for (std::size_t i = from; i < std::min(x.size(), from + count); ++i) peak = std::max(peak, std::fabs(x[i]));
   return peak;
+}
+
+void PrepareHillWalk(const fs::path& game) {
+  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
+  InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
+              "*walkchoice\n");
+  InsertAfter(game / "script/system/HillWalkPlay.txt", "// how it went.\n",
+              "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
+              "for (var b = 1; b <= 3; b++) {\n"
+              "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
+              "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
+              "             (Scene3D.bodyY(b) > ground + 0.4));\n"
+              "}\n");
+  std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
+  play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
+}
+
+void ExpectTheHillWalkWon(const std::string& log) {
+  ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
+                      "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",
+                      "[3D action] 終了: kill:boss（", "[Script] Scene3D.runAction -> kill:boss",
+                      "[Script] walk score 110 kills 1", "[メッセージ] 表示: "});
+  ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/box.glb", "[3D action] 終了: kill:boss"});
 }
 
 }  // namespace torvex::e2e

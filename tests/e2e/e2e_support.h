@@ -91,6 +91,18 @@ void CallGame2DTestsFromOpening(const std::filesystem::path& game);
 /// (tests/data/e2e/sample_board_slot_steps.txt plays it).
 void CallBoardScriptsFromOpening(const std::filesystem::path& game);
 
+/// The laid-out sample's walk on the hill made ready to be played from the
+/// start: the opening jumps to chapter 3's walk choice once the message
+/// window shows; the walk first runs alone for three seconds while its
+/// crates fall and logs whether each is at rest above the grass, and after
+/// the walk the score and kills are logged.
+void PrepareHillWalk(const std::filesystem::path& game);
+/// What every walk on the hill played that way shows: the crates at rest
+/// on the grass after the first three seconds, the streamed box placed, the
+/// gem picked up and the wolf's fall ending the walk as kill:boss, and the
+/// story going on.
+void ExpectTheHillWalkWon(const std::string& log);
+
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word
 /// and the ending's achievement as system flags in the system save of

@@ -1024,6 +1024,45 @@ TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
   EXPECT_EQ(log.find("ゴールに着きました"), std::string::npos);
 }
 
+// The sample laid out under `work` with the walk on the hill made ready as
+// e2e::PrepareHillWalk does, played by the steps; the program's terminal
+// output.
+std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file) {
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::PrepareHillWalk(game);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
+  EXPECT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  return log;
+}
+
+// 丘を歩いてみる with the mouse and keys: the first click both starts
+// looking and shoots, a turn and W held take the walker to the gem (its
+// score on the HUD, checkpoint hillwalk-hud, against its golden), a turn
+// and clicks bring the wolf down; the far strip streams in on the way.
+TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk";
+  const std::string log = PlayTheHillWalk(work, "hillwalk_steps.txt");
+  e2e::ExpectTheHillWalkWon(log);
+  e2e::ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/strip.glb", "[TestSteps] チェックポイント hillwalk-hud",
+                           "[3D action] 終了: kill:boss"});
+  const ImageBgra hud = e2e::LoadCapture(work / "captures", "hillwalk-hud");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(hud), data, (work / "diff").string(), "hillwalk-hud"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(hud)), data, (work / "altered").string(),
+                                 "hillwalk-hud"));
+  }
+}
+
+// The same walk with the pad: its left stick walks to the gem and its B
+// button shoots the wolf down (the turns still come from the mouse).
+TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
+  const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-pad", "hillwalk_pad_steps.txt");
+  e2e::ExpectTheHillWalkWon(log);
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.
