@@ -203,7 +203,7 @@ bool RpgState::ReadBlock(const std::uint8_t* data, std::size_t size, RpgState* t
     actor.mp = Rpg1Signed(in.ReadU32());
     const std::uint32_t equips = in.ReadCount(kRpg1EquipMax, 8, "equips");
     for (std::uint32_t i = 0; i < equips && in.ok; ++i) {
-      RpgEquipSlot slot;
+      RpgEquippedSlot slot;
       slot.slot = in.ReadString();
       slot.item = in.ReadString();
       actor.equips.push_back(std::move(slot));

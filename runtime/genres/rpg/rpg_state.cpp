@@ -7,7 +7,7 @@ namespace torvex::rpg {
 
 const std::string& RpgActorState::EquippedItem(const std::string& slot) const {
   static const std::string kNone;
-  for (const RpgEquipSlot& entry : equips) {
+  for (const RpgEquippedSlot& entry : equips) {
     if (entry.slot == slot) return entry.item;
   }
   return kNone;
@@ -129,7 +129,7 @@ bool RpgState::Resolve(const std::string& name, double* out) const {
     std::size_t worn = 0;
     for (const RpgActorState& actor : actors) {
       worn += static_cast<std::size_t>(std::count_if(actor.equips.begin(), actor.equips.end(),
-                                                     [&](const RpgEquipSlot& e) { return e.item == id; }));
+                                                     [&](const RpgEquippedSlot& e) { return e.item == id; }));
     }
     *out = static_cast<double>(worn);
     return true;

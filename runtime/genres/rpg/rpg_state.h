@@ -14,11 +14,13 @@
 
 namespace torvex::rpg {
 
-struct RpgEquipSlot {
+// One equipped slot of an actor: the slot word and the equipment id. (The
+// database's slot numbers are the enumeration RpgEquipSlot.)
+struct RpgEquippedSlot {
   std::string slot;
   std::string item;
 
-  bool operator==(const RpgEquipSlot&) const = default;
+  bool operator==(const RpgEquippedSlot&) const = default;
 };
 
 struct RpgStateEntry {
@@ -49,7 +51,7 @@ struct RpgActorState {
   std::int32_t exp = 0;
   std::int32_t hp = 0;
   std::int32_t mp = 0;
-  std::vector<RpgEquipSlot> equips;
+  std::vector<RpgEquippedSlot> equips;
   std::vector<std::string> skills;
   std::vector<RpgStateEntry> states;  ///< the knock-out state is "dead"
   std::vector<RpgParamBonus> params;
