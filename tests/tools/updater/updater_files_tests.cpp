@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/debug_output.h"
 #include "tools/updater/update_log.h"
 #include "updater_test_fixture.h"
@@ -58,6 +60,25 @@ TEST_F(UpdaterFilesTest, UpdaterLockIsExclusive) {
   EXPECT_FALSE(IsLockFileHeld(UpdaterLockName(m_root), m_dir.string()));
   EXPECT_FALSE(IsLockFileHeld("missing.lock", m_dir.string()));
   EXPECT_TRUE(AcquireUpdaterLock(m_root, &second, m_dir.string()));
+}
+
+// The default lock folder is the one of the environment the process started
+// with: a toolkit that sets XDG_RUNTIME_DIR later must not move it (the game
+// then failed to see the updater's lock and started during an update).
+TEST_F(UpdaterFilesTest, TheDefaultLockFolderStaysTheOneTheProcessStartedWith) {
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before != nullptr ? before : "";
+  SingleInstanceLock lock;
+  ASSERT_TRUE(lock.AcquireFile(UpdaterLockName(m_root), ""));
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", m_dir.string().c_str(), 1), 0);
+  EXPECT_TRUE(IsLockFileHeld(UpdaterLockName(m_root)));
+  SingleInstanceLock second;
+  EXPECT_FALSE(second.AcquireFile(UpdaterLockName(m_root), ""));
+  if (before != nullptr) {
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 TEST_F(UpdaterFilesTest, ResultFile) {
