@@ -31,13 +31,7 @@ const char* SavePolicyName(std::int32_t code) {
 }
 
 bool ParseSavePolicy(std::string_view word, std::int32_t* code) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!word.empty() && blank(word.front())) word.remove_prefix(1);
-  while (!word.empty() && blank(word.back())) word.remove_suffix(1);
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = AsciiToLower(Trim(word));
   if (lower.empty()) {
     *code = kSavePolicyDefault;
     return true;

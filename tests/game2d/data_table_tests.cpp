@@ -16,6 +16,7 @@
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/tables/table_numbers.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
@@ -241,21 +242,8 @@ TEST(TableNumbers, ReadAndPrintIgnoreTheLocale) {
   EXPECT_FALSE(ParseTableNumber("0,25", &value));
 }
 
-class FakeTableSource final : public game2d::IDataTextSource {
- public:
-  bool ReadText(const std::string& name, std::string& text) override {
-    asked.push_back(name);
-    const auto it = files.find(name);
-    if (it == files.end()) return false;
-    text = it->second;
-    return true;
-  }
-  std::map<std::string, std::string> files;
-  std::vector<std::string> asked;
-};
-
 TEST(DataTableCache, NamesAreCheckedBeforeAnythingIsRead) {
-  FakeTableSource source;
+  testing::MapTextSource source;
   DataTableCache cache;
   cache.SetSource(&source);
   for (const std::string& name : std::vector<std::string>{"../x", "/x", "x/", "a:b", "", "a\\b", "a|b", std::string(201, 'n'),
@@ -264,42 +252,42 @@ TEST(DataTableCache, NamesAreCheckedBeforeAnythingIsRead) {
     EXPECT_EQ(cache.Load(name, &error), nullptr) << name;
     EXPECT_EQ(error, "bad table name: " + name);
   }
-  EXPECT_TRUE(source.asked.empty());
+  EXPECT_TRUE(source.reads.empty());
   std::string error;
   EXPECT_EQ(cache.Load(std::string(200, 'n'), &error), nullptr);
   EXPECT_EQ(error, "cannot read table/" + std::string(200, 'n'));
-  source.files["table/sub/x"] = "id\n1\n";
-  source.files["table/アイテム"] = "id\n1\n";
+  source.texts["table/sub/x"] = "id\n1\n";
+  source.texts["table/アイテム"] = "id\n1\n";
   EXPECT_NE(cache.Load("sub/x", &error), nullptr);
   EXPECT_NE(cache.Load("アイテム", &error), nullptr);
-  EXPECT_EQ(source.asked.back(), "table/アイテム");
+  EXPECT_EQ(source.reads.back(), "table/アイテム");
   DataTableCache no_source;
   EXPECT_EQ(no_source.Load("x", &error), nullptr);
   EXPECT_EQ(error, "no table source");
 }
 
 TEST(DataTableCache, OnlyLoadedTablesAreKept) {
-  FakeTableSource source;
+  testing::MapTextSource source;
   DataTableCache cache;
   cache.SetSource(&source);
-  source.files["table/enemy"] = "id,hp:int\nslime,\"3\n";
+  source.texts["table/enemy"] = "id,hp:int\nslime,\"3\n";
   std::string error;
   EXPECT_EQ(cache.Load("enemy", &error), nullptr);
   EXPECT_EQ(error, "enemy: unclosed quote (line 2)");
   EXPECT_EQ(cache.Find("enemy"), nullptr);
-  source.files["table/enemy"] = "id,hp:int\nslime,3\n";
+  source.texts["table/enemy"] = "id,hp:int\nslime,3\n";
   const DataTable* enemy = cache.Load("enemy", &error);
   ASSERT_NE(enemy, nullptr) << error;
-  EXPECT_EQ(source.asked.size(), 2u) << "the failed parse was read again";
+  EXPECT_EQ(source.reads.size(), 2u) << "the failed parse was read again";
   EXPECT_EQ(cache.Find("enemy"), enemy);
   EXPECT_EQ(cache.Find("Enemy"), nullptr);
-  source.files["table/enemy"] = "id,hp:int\nbat,9\n";
+  source.texts["table/enemy"] = "id,hp:int\nbat,9\n";
   EXPECT_EQ(cache.Load("enemy", &error), enemy);
-  EXPECT_EQ(source.asked.size(), 2u) << "a stored table is not read again";
+  EXPECT_EQ(source.reads.size(), 2u) << "a stored table is not read again";
   EXPECT_EQ(enemy->GetInt(enemy->RowIndex("slime"), 1, 0), 3);
   // Later tables leave the earlier ones where they are.
   for (int i = 0; i < 200; ++i) {
-    source.files["table/t" + std::to_string(i)] = "id\n" + std::to_string(i) + "\n";
+    source.texts["table/t" + std::to_string(i)] = "id\n" + std::to_string(i) + "\n";
     ASSERT_NE(cache.Load("t" + std::to_string(i), &error), nullptr) << error;
   }
   EXPECT_EQ(cache.Find("enemy"), enemy);

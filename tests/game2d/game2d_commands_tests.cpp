@@ -15,20 +15,10 @@
 #include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
-
-class TableFiles final : public game2d::IDataTextSource {
- public:
-  std::map<std::string, std::string> files;
-  bool ReadText(const std::string& name, std::string& text) override {
-    const auto it = files.find(name);
-    if (it == files.end()) return false;
-    text = it->second;
-    return true;
-  }
-};
 
 class Game2DCommands : public ::testing::Test {
  protected:
@@ -66,7 +56,7 @@ class Game2DCommands : public ::testing::Test {
     return value;
   }
 
-  TableFiles m_files;
+  testing::MapTextSource m_files;
   Game2DCommandContext m_context;
   std::map<std::string, std::int32_t> variables;
   std::vector<std::string> jumps, scripts;
@@ -225,7 +215,7 @@ TEST_F(Game2DCommands, GetAndIfWithResolver) {
 }
 
 TEST_F(Game2DCommands, TableCells) {
-  m_files.files["table/monsters"] =
+  m_files.texts["table/monsters"] =
       "# monsters\nid,hp:int,rate:float,boss:bool,title\nslime, 12 ,0.25,no,Blue one\ndragon,900,1.5,yes,Red\n";
   struct Case {
     std::vector<std::string> args;

@@ -31,6 +31,7 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/sprite_sheet.h"
 #include "runtime/game2d/worlds/world_request.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
@@ -203,20 +204,14 @@ class RecordingSePlayer final : public game2d::IGame2DSePlayer {
 };
 
 // Frames 1/60 s apart, each with no input.
-class ContentDriver final : public IGame2DFrameDriver {
+class ContentDriver final : public testing::ClockedFrameDriver {
  public:
-  double now = 5.0;
-  void BeginRun() override {}
+  ContentDriver() : ClockedFrameDriver(5.0) {}
   bool PollInput(Game2DRawInput& input) override {
     now += 1.0 / 60.0;
     input = Game2DRawInput{};
     return true;
   }
-  void PresentFrame() override {}
-  void EndRun() override {}
-  bool QuitRequested() override { return false; }
-  double NowSeconds() override { return now; }
-  std::uint32_t DisplayGeneration() override { return 0; }
 };
 
 class ContentPlatform final : public testing::PicturePlatformStub {
@@ -224,17 +219,6 @@ class ContentPlatform final : public testing::PicturePlatformStub {
   RecordingSePlayer se;
   game2d::IGame2DSePlayer* SePlayer() override { return &se; }
   std::unique_ptr<IGame2DFrameDriver> CreateFrameDriver() override { return std::make_unique<ContentDriver>(); }
-};
-
-class ContentTexts final : public game2d::IDataTextSource {
- public:
-  std::map<std::string, std::string> texts;
-  bool ReadText(const std::string& name, std::string& text) override {
-    const auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    text = it->second;
-    return true;
-  }
 };
 
 class Game2DContentTest : public ::testing::Test {
@@ -279,7 +263,7 @@ class Game2DContentTest : public ::testing::Test {
     return played;
   }
   ContentPlatform m_platform;
-  ContentTexts m_texts;
+  testing::MapTextSource m_texts;
 };
 
 TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {

@@ -29,6 +29,7 @@
 #include "runtime/game2d/worlds/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/render/sprite_batch_2d.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
@@ -40,27 +41,21 @@ std::vector<std::string>& StepLogLines() {
 
 // Plays frames, each with its own input and length; past the list the
 // run ends.
-class StepFramesDriver final : public IGame2DFrameDriver {
+class StepFramesDriver final : public testing::ClockedFrameDriver {
  public:
+  StepFramesDriver() : ClockedFrameDriver(5.0) {}
   struct Frame {
     Game2DRawInput input;
     double seconds = 1.0 / 60.0;
   };
   std::vector<Frame> frames;
   std::size_t polls = 0;
-  double now = 5.0;
-  void BeginRun() override {}
   bool PollInput(Game2DRawInput& input) override {
     if (polls >= frames.size()) return false;
     now += frames[polls].seconds;
     input = frames[polls++].input;
     return true;
   }
-  void PresentFrame() override {}
-  void EndRun() override {}
-  bool QuitRequested() override { return false; }
-  double NowSeconds() override { return now; }
-  std::uint32_t DisplayGeneration() override { return 0; }
 };
 
 class StepPlatform final : public testing::PicturePlatformStub {
@@ -82,19 +77,6 @@ class StepPlatform final : public testing::PicturePlatformStub {
 };
 
 // Data texts by name; every read is noted.
-class StepTextSource final : public game2d::IDataTextSource {
- public:
-  std::map<std::string, std::string> texts;
-  std::vector<std::string> reads;
-  bool ReadText(const std::string& name, std::string& text) override {
-    reads.push_back(name);
-    const auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    text = it->second;
-    return true;
-  }
-};
-
 // Logs every frame it sees; replays `frames_left` frames, then runs out
 // (negative: records without end).
 class StepRecorder final : public IGame2DRecorder {
@@ -184,7 +166,7 @@ class Game2DModeStepsTest : public ::testing::Test {
     return events;
   }
   StepPlatform m_platform;
-  StepTextSource m_texts;
+  testing::MapTextSource m_texts;
   StepGenres m_genres;
 };
 

@@ -20,18 +20,18 @@
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/worlds/replay_log.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
 
 // Frames of fixed length; `keys` are held in the frames listed.
-class RecFramesDriver final : public IGame2DFrameDriver {
+class RecFramesDriver final : public testing::ClockedFrameDriver {
  public:
+  RecFramesDriver() : ClockedFrameDriver(1.0) {}
   int frames = 0;
   std::vector<int> held_in;  // frame numbers with the right arrow down
   int polls = 0;
-  double now = 1.0;
-  void BeginRun() override {}
   bool PollInput(Game2DRawInput& input) override {
     if (polls >= frames) return false;
     input = Game2DRawInput{};
@@ -43,11 +43,6 @@ class RecFramesDriver final : public IGame2DFrameDriver {
     now += 1.0 / 60.0;
     return true;
   }
-  void PresentFrame() override {}
-  void EndRun() override {}
-  bool QuitRequested() override { return false; }
-  double NowSeconds() override { return now; }
-  std::uint32_t DisplayGeneration() override { return 0; }
 };
 
 class RecPlatform final : public testing::PicturePlatformStub {

@@ -14,6 +14,7 @@
 #include "runtime/game2d/worlds/game2d_hud.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "tests/game2d/call_by_full_name.h"
+#include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
 namespace {
@@ -24,17 +25,6 @@ std::vector<std::string>& ShmupLogLines() {
   static std::vector<std::string> lines;
   return lines;
 }
-
-class ShmupTexts final : public game2d::IDataTextSource {
- public:
-  std::map<std::string, std::string> texts;
-  bool ReadText(const std::string& name, std::string& text) override {
-    const auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    text = it->second;
-    return true;
-  }
-};
 
 // An argument as a script writes it: numbers bare, texts quoted.
 struct ShmupArg {
@@ -80,7 +70,7 @@ class Game2DShmupMethodsTest : public ::testing::Test {
     return out.number;
   }
   testing::PicturePlatformStub m_platform;
-  ShmupTexts m_texts;
+  testing::MapTextSource m_texts;
 };
 
 TEST_F(Game2DShmupMethodsTest, BlendWordsAndColoursOfBulletsAndBursts) {
