@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ inline rpg::TableColumnType ReadableColumnType(const std::string& text) {
   std::string error;
   EXPECT_TRUE(rpg::ParseColumnTypeText(text, &type, &required, &error)) << text << ": " << error;
   return type;
+}
+
+/// The whole file's bytes; a failure when it cannot be opened.
+inline std::string GenreFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << path;
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
 inline std::vector<std::string> FormattedProblems(const std::vector<rpg::TableProblem>& problems) {

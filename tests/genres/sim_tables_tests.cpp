@@ -3,9 +3,7 @@
 // sample's tables read through storage as the engine reads them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,20 +222,12 @@ TEST(SimTables, NamesPrefixesAndWords) {
   EXPECT_TRUE(sim::SimTableRequiredColumns("simother").empty());
 }
 
-std::string SimReadSampleFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file.good()) << path;
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 // The sample's tables hold the same definition as its text file; they are
 // found through storage under any letter case.
 TEST(SimTables, SampleTablesMatchTheSampleTextFile) {
   SimData from_text;
   std::string error;
-  ASSERT_TRUE(ParseSimDataText(from_text, SimReadSampleFile(std::string(TORVEX_SAMPLE_SIM_DIR) + "/demo.txt"), error))
+  ASSERT_TRUE(ParseSimDataText(from_text, testing::GenreFileText(std::string(TORVEX_SAMPLE_SIM_DIR) + "/demo.txt"), error))
       << error;
   from_text.calendar_extended = true;
   from_text.formula_v2 = true;
@@ -249,7 +239,7 @@ TEST(SimTables, SampleTablesMatchTheSampleTextFile) {
       {"simsetting", "demo_simsetting.txt"}, {"simstat", "Demo_SimStat.TXT"},    {"simcommand", "demo_simcommand.txt"},
       {"simcharacter", "DEMO_SIMCHARACTER.txt"}, {"simspot", "demo_simspot.txt"}, {"simending", "demo_simending.txt"}};
   for (const auto& [table, name] : stored) {
-    const std::string bytes = SimReadSampleFile(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/demo_" + table + ".txt");
+    const std::string bytes = testing::GenreFileText(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/demo_" + table + ".txt");
     ASSERT_TRUE(WriteWholeFile(folder.dir + "/script/Table/" + name, bytes));
   }
   InvalidatePathCache();

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -19,6 +17,7 @@
 #include "runtime/genres/tactics/tac_value_forms.h"
 #include "runtime/script/system_script_files.h"
 #include "genre_test_util.h"
+#include "tac_test_load.h"
 
 namespace torvex::tac {
 namespace {
@@ -27,31 +26,7 @@ using TacFiles = testing::TableFileMap;
 
 using TacTables = std::map<std::string, std::string>;
 
-// Loads the RPG side and then the tactics side of the set "tac".
-struct TacLoad {
-  rpg::RpgDatabase rpg;
-  TacticsDatabase db;
-  std::int32_t count = 0;
-
-  TacLoad() = default;
-  TacLoad(const TacLoad&) = delete;
-  TacLoad& operator=(const TacLoad&) = delete;
-  explicit TacLoad(const std::map<std::string, std::string>& tables) {
-    TacFiles files;
-    for (const auto& [stem, text] : tables) files.files["table/" + stem] = text;
-    rpg.Load("tac", files.Reader());
-    count = LoadTacticsDatabase(&db, "tac", files.Reader(), &rpg);
-  }
-  std::vector<std::string> Lines() const { return testing::FormattedProblems(db.problems); }
-  // Problems other than the missing-file ones.
-  std::vector<std::string> Beyond() const {
-    std::vector<std::string> out;
-    for (const std::string& line : Lines()) {
-      if (line.find(" が無い）") == std::string::npos) out.push_back(line);
-    }
-    return out;
-  }
-};
+using testing::TacLoad;
 
 TEST(TacValueForms, ReadersAcceptAndRefuseTheirForms) {
   std::int32_t side = -7;
@@ -327,6 +302,12 @@ TEST(TacticsTables, UnitDefaultsClampsAndLists) {
       "tac_unit.txt 5 行目 side 列: 陣営は player enemy ally のどれかです（'foe'）",
       "tac_unit.txt 5 行目 ai 列: AI は charge wait hold guard のどれかです（'defend'）",
       "tac_unit.txt 5 行目 drops 列: 物:確率 の形ではありません（'gem:lots'）",
+      // The checks across records come after every builder.
+      "tac_unit.txt 2 行目 class 列: 仲間（actor）か職業（class）のどちらかが要ります（能力値を作れません）",
+      "tac_unit.txt 3 行目 movetype 列: 移動の型 'foot' が tac_movetype にありません",
+      "tac_unit.txt 3 行目 class 列: 仲間（actor）か職業（class）のどちらかが要ります（能力値を作れません）",
+      "tac_unit.txt 4 行目 class 列: 仲間（actor）か職業（class）のどちらかが要ります（能力値を作れません）",
+      "tac_unit.txt 5 行目 class 列: 仲間（actor）か職業（class）のどちらかが要ります（能力値を作れません）",
   };
   EXPECT_EQ(load.Beyond(), want);
 }
@@ -406,6 +387,12 @@ TEST(TacticsTables, BattlesAndEvents) {
       "tac_battle.txt 4 行目 zoc 列: 真偽（1 か 0）ではありません（'maybe'）",
       "tac_event.txt 5 行目 when 列: when の言葉ではありません（'turns'）",
       "tac_event.txt 5 行目 do 列: do の言葉ではありません（'shout'）",
+      "tac_battle.txt 3 行目 win_arg 列: win=survive はターンの数（1 以上）を書きます",
+      "tac_event.txt 2 行目 text 列: do=message は知らせの文（text）が要ります",
+      "tac_event.txt 3 行目 arg 列: turn・enemy_turn の arg はターンの数（1 以上）です",
+      "tac_event.txt 4 行目 arg 列: turn・enemy_turn の arg はターンの数（1 以上）です",
+      "tac_event.txt 4 行目 units 列: do=ai は units（物の名前:AI の型）が要ります",
+      "tac_event.txt 5 行目 text 列: do=message は知らせの文（text）が要ります",
   };
   EXPECT_EQ(load.Beyond(), want);
   // Declared word columns were checked by the cell check; no second report.
@@ -436,14 +423,6 @@ TEST(TacticsTables, HostileFilesGiveProblems) {
   }
 }
 
-std::string TacFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file.good()) << path;
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 // A set of table files put in a fresh game folder and read back as the
 // engine reads game data.
 void TacLoadThroughStorage(const std::string& fromDir, const std::vector<std::string>& stems, TacLoad* load) {
@@ -451,7 +430,7 @@ void TacLoadThroughStorage(const std::string& fromDir, const std::vector<std::st
   EXPECT_FALSE(folder.dir.empty());
   EXPECT_TRUE(CreateDirectoryTree(folder.dir + "/script/table"));
   for (const std::string& stem : stems) {
-    EXPECT_TRUE(WriteWholeFile(folder.dir + "/script/table/" + stem + ".txt", TacFileText(fromDir + "/" + stem + ".txt")));
+    EXPECT_TRUE(WriteWholeFile(folder.dir + "/script/table/" + stem + ".txt", testing::GenreFileText(fromDir + "/" + stem + ".txt")));
   }
   InvalidatePathCache();
   const TableTextReader storage = [](const std::string& path, std::string* text) {
@@ -494,7 +473,7 @@ TEST(TacticsTables, SampleSetLoadsWithItsField) {
   // The battle's field: 10 x 8 cells, each with a terrain of the set.
   TileMap2D map;
   std::vector<TileMapProblem> problems;
-  ASSERT_TRUE(ReadTileMap(TacFileText(dir + "/../game2d/map/" + b1.map + ".txt"), map, problems));
+  ASSERT_TRUE(ReadTileMap(testing::GenreFileText(dir + "/../game2d/map/" + b1.map + ".txt"), map, problems));
   for (const TileMapProblem& p : problems) ADD_FAILURE() << p.line << ": " << p.text;
   EXPECT_EQ(std::make_pair(map.width, map.height), std::make_pair(10, 8));
   ASSERT_EQ(map.collision.size(), 80u);

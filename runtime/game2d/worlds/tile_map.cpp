@@ -55,7 +55,7 @@ std::int64_t TileMap2D::CellCount() const {
   return static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height);
 }
 
-bool TileMap2D::Inside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+bool TileMap2D::IsInside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 
 int TileMap2D::AddLayer(std::string_view layerName, std::string_view tilesetName) {
   if (layers.size() >= kTileMapMaxLayers) return -1;
@@ -91,21 +91,21 @@ std::int32_t TileMap2D::FindObject(std::string_view objectName) const {
 }
 
 std::uint8_t TileMap2D::CollisionAt(std::int32_t x, std::int32_t y) const {
-  if (!hasCollision || !Inside(x, y)) return 0;
+  if (!hasCollision || !IsInside(x, y)) return 0;
   const std::int64_t index = static_cast<std::int64_t>(y) * width + x;
   return index < static_cast<std::int64_t>(collision.size()) ? collision[static_cast<std::size_t>(index)] : 0;
 }
 
 std::uint32_t TileMap2D::CellAt(std::int32_t layer, std::int32_t x, std::int32_t y) const {
   if (layer == -1) return CollisionAt(x, y);
-  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size()) || !Inside(x, y)) return 0;
+  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size()) || !IsInside(x, y)) return 0;
   const std::vector<std::uint32_t>& cells = layers[static_cast<std::size_t>(layer)].cells;
   const std::int64_t index = static_cast<std::int64_t>(y) * width + x;
   return index < static_cast<std::int64_t>(cells.size()) ? cells[static_cast<std::size_t>(index)] : 0;
 }
 
 bool TileMap2D::SetCollision(std::int32_t x, std::int32_t y, std::uint8_t code) {
-  if (!Inside(x, y)) return false;
+  if (!IsInside(x, y)) return false;
   const auto count = static_cast<std::size_t>(CellCount());
   if (!hasCollision || collision.size() != count) {
     collision.assign(count, 0);
@@ -121,7 +121,7 @@ bool TileMap2D::SetCell(std::int32_t layer, std::int32_t x, std::int32_t y, std:
     if (value > 255) return false;
     return SetCollision(x, y, static_cast<std::uint8_t>(value));
   }
-  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size()) || !Inside(x, y)) return false;
+  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size()) || !IsInside(x, y)) return false;
   std::vector<std::uint32_t>& cells = layers[static_cast<std::size_t>(layer)].cells;
   cells.resize(static_cast<std::size_t>(CellCount()), 0u);
   cells[static_cast<std::size_t>(static_cast<std::int64_t>(y) * width + x)] =

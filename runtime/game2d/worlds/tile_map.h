@@ -130,9 +130,8 @@ class TileMap2D {
 
   /// width * height in 64 bits, 0 when either is not above 0.
   std::int64_t CellCount() const;
-
- private:
-  bool Inside(std::int32_t x, std::int32_t y) const;
+  /// 0 <= x < width and 0 <= y < height.
+  bool IsInside(std::int32_t x, std::int32_t y) const;
 };
 
 /// The kind table of map objects: ids 1..19; 0 for a name not in it (exact match).

@@ -87,6 +87,9 @@ void TacticsDatabase::Clear() {
   battles.clear();
   events.clear();
   skill_ranges.clear();
+  formulas.clear();
+  item_formulas.clear();
+  formula_names.Clear();
 }
 
 const TacBattle* TacticsDatabase::FindBattle(const std::string& id) const { return TacFindById(battles, id); }
@@ -174,6 +177,10 @@ std::string LowerNoBlanks(const std::string& text) {
     word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   return word;
+}
+
+std::int32_t TableKeyLine(const DataTable& table, const std::string& key) {
+  return table.RowLine(table.RowIndex(key));
 }
 
 bool ParseTacticsBool(const std::string& text, bool* flag) {

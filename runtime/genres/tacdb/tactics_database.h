@@ -134,6 +134,21 @@ struct TacEvent {
   std::int32_t line = 0;
 };
 
+/// A formula a tactics battle calls by name.
+struct TacFormulaEntry {
+  std::string name;
+  rpg::RpgFormula formula;
+};
+
+/// The effect formula of one RPG item; its own copy.
+struct TacItemFormula {
+  std::string item_id;
+  rpg::RpgFormula formula;
+};
+
+/// (name, text) of the six built-in tactics formulas, in the order added.
+const std::vector<std::pair<std::string, std::string>>& DefaultTacticsFormulas();
+
 struct TacSkillRange {
   std::string skill_id;
   std::int32_t range_min = 1;
@@ -178,6 +193,18 @@ class TacticsDatabase final {
   /// The setting read as a number; the fallback when empty or unreadable.
   double SystemNumber(const std::string& key, double fallback) const;
 
+  /// The first formula of exactly this name; null when none.
+  const rpg::RpgFormula* FindFormula(const std::string& name) const;
+  /// By the item's id; null when the item has no formula.
+  const rpg::RpgFormula* FindItemFormula(const rpg::RpgItemDef& item) const;
+  /// The RPG system's attack_skill, trimmed; "attack" when blank or absent.
+  std::string AttackSkillName() const;
+  /// Whether a tactics formula or event condition may use the name.
+  bool IsFormulaName(const std::string& name) const;
+  /// An RPG complaint about a name only the tactics side knows, in the
+  /// set's formula table: left out of the tactics report.
+  bool IsTacticsOnlyNameProblem(const TableProblem& problem) const;
+
   std::vector<TacMovetypeView> MoveTypeList() const;
   std::vector<TacTerrainView> TerrainCostTable() const;
 
@@ -192,6 +219,11 @@ class TacticsDatabase final {
   std::vector<TacBattle> battles;
   std::vector<TacEvent> events;
   std::vector<TacSkillRange> skill_ranges;
+  /// The RPG formulas, then the defaults they leave out.
+  std::vector<TacFormulaEntry> formulas;
+  std::vector<TacItemFormula> item_formulas;
+  /// Shared by every formula compiled for this database.
+  rpg::FormulaNameTable formula_names;
 
  private:
   friend std::int32_t LoadTacticsDatabase(TacticsDatabase*, const std::string&, const TableTextReader&,
@@ -211,6 +243,8 @@ std::vector<std::string> TableListCell(const DataTable& table, int row, const st
 
 /// Blanks, tabs, CR and LF dropped anywhere, A-Z lowered.
 std::string LowerNoBlanks(const std::string& text);
+/// The line of the row whose first cell is the key; 0 when none.
+std::int32_t TableKeyLine(const DataTable& table, const std::string& key);
 /// "1 true yes on" or "0 false no off" after LowerNoBlanks.
 bool ParseTacticsBool(const std::string& text, bool* flag);
 /// A trimmed decimal integer within -2147483647..2147483647.

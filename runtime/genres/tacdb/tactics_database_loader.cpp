@@ -31,6 +31,12 @@ void TacticsDatabaseLoader::Run() {
   ReadBattles();
   ReadEvents();
   ReadSkillRanges();
+  // Validation asks the formula list for names; references are reported
+  // before it so that a declared column is reported once.
+  BuildFormulas();
+  CheckRefs();
+  Validate();
+  CheckSystemSettings();
 }
 
 std::string TacticsDatabaseLoader::FullTableName(const std::string& bareName) const {

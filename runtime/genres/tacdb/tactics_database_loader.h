@@ -1,7 +1,9 @@
 // One loading pass of the tactics database: the five tables read, parsed
 // and checked in list order, their required columns and usable rows
 // settled, then the record builders in the order movetypes, terrains, unit
-// types, battles, events and the skills' reach. The loader and the tables
+// types, battles, events and the skills' reach; then the formula list, the
+// typed references, the checks across records and the settings of the RPG
+// system table. The loader and the tables
 // it owns live for the pass only; the database keeps records and problems.
 #pragma once
 
@@ -52,6 +54,25 @@ class TacticsDatabaseLoader final {
   void ReadBattles();
   void ReadEvents();
   void ReadSkillRanges();
+
+  void BuildFormulas();
+  void CheckRefs();
+  void Validate();
+  void CheckUnitTypes();
+  void CheckBattles();
+  void CheckEvents();
+  void CheckEventArgument(const std::string& tableName, const TacEvent& event);
+  void CheckEventUnits(const std::string& tableName, const TacEvent& event);
+  void CheckConditionNames(const std::string& tableName, std::int32_t line, const std::string& condition);
+  void CheckTacticsFormulaNames();
+  void CheckSystemSettings();
+  /// True without an RPG skill table, else whether the RPG knows the id.
+  bool SkillExists(const std::string& skillId) const;
+  /// Whether the read table declares the column a reference.
+  bool DeclaredRef(const std::string& bareName, const std::string& column) const;
+  /// For a ref type's (table, row), as ResolveTableRefs asks: 1 found or
+  /// not read, 0 read without the row, -1 no table of the set.
+  std::int32_t RowExists(const std::string& tableName, const std::string& rowName) const;
 
   /// At the row's line and column, unless the column is declared `kind`.
   void ReportUnlessDeclared(const rpg::LoadedTable& loaded, int row, const std::string& column,
