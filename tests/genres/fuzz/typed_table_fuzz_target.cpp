@@ -2,13 +2,16 @@
 // whole input as a table through the schema, cell, repeated-name and
 // reference checks, the table answering references to "item" itself; then
 // the whole input as every table of a tactics set and as its RPG skill
-// table, through the tactics loading pass and its record builders.
+// table, through the tactics loading pass, its record builders and its
+// checks; and the input read as a tile map, checked against every battle.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/worlds/tile_map_reader.h"
+#include "runtime/genres/tacdb/tac_battle_map_check.h"
 #include "runtime/genres/tables/table_cells.h"
 #include "runtime/genres/tables/table_refs.h"
 #include "runtime/genres/tacdb/tactics_database.h"
@@ -50,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& range : tac.skill_ranges) {
       if (range.range_min < 0 || range.range_min > range.range_max || range.range_max > 20) __builtin_trap();
       if (range.area < 0 || range.area > 20) __builtin_trap();
+    }
+    torvex::TileMap2D map;
+    std::vector<torvex::TileMapProblem> mapProblems;
+    torvex::ReadTileMap(text, map, mapProblems);
+    for (const auto& battle : tac.battles) {
+      std::vector<TableProblem> notices;
+      if (torvex::tac::CheckBattleMap(tac, battle.id, map, &notices) != static_cast<std::int32_t>(notices.size())) {
+        __builtin_trap();
+      }
     }
   }
   torvex::DataTable table;
