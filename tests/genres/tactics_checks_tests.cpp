@@ -173,6 +173,14 @@ TEST(TacticsValidation, UnitTypesBattlesAndEvents) {
   };
   EXPECT_EQ(load.Beyond(), want);
 
+  // Skills are looked up only when the RPG side read its skill table.
+  const std::string skilled = "id,name,side,move,movetype,class,attack,skills\nmage,,,1,,c,kick,fire; ice\n";
+  TacLoad withSkills(TacCheckTables{{"tac_unit", skilled}, {"tac_skill", "id,name,scope\nfire,F,one_enemy\n"}});
+  EXPECT_EQ(withSkills.Beyond(), (std::vector<std::string>{
+                                     "tac_unit.txt 2 行目 attack 列: 技 'kick' が tac_skill にありません",
+                                     "tac_unit.txt 2 行目 skills 列: 技 'ice' が tac_skill にありません"}));
+  EXPECT_EQ(TacLoad(TacCheckTables{{"tac_unit", skilled}}).Beyond(), std::vector<std::string>{});
+
   // Without the unit table only the form of a spawn entry is checked; with
   // no boss type anywhere an empty boss target is reported.
   TacLoad bare(TacCheckTables{{"tac_battle", "id,map,win\nb,m,boss\n"},
