@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "platform/text.h"
@@ -120,11 +119,8 @@ std::string FormatFieldNumber(float value) {
   if (std::isfinite(v) && std::fabs(v) < 9.2e18 && static_cast<double>(static_cast<std::int64_t>(v)) == v) {
     return FormatInt(static_cast<std::int64_t>(v));
   }
-  char buffer[400];
-  std::snprintf(buffer, sizeof(buffer), "%f", v);
-  std::string text = buffer;
-  // "%f" may write a comma under a foreign locale; the field always writes a point.
-  std::replace(text.begin(), text.end(), ',', '.');
+  // Six decimals as printf's "%f" writes them, without the process locale.
+  std::string text = FormatFixed(v, 6);
   if (text.find('.') != std::string::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
