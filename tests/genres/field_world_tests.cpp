@@ -116,6 +116,62 @@ TEST(FieldBind, SolidSpotsBlockTheWayUntilTheirConditionFails) {
   EXPECT_EQ(world.solidGrid[1 * 10 + 2], 1);  // the chest has no condition
 }
 
+TEST(FieldWorldState, DoneKeysTileChangesAndReset) {
+  FieldWorld2D world;
+  const TileMap2D map = ArtMap(kYard, {"player_start " + At(1, 1), "chest box " + At(3, 1),
+                                       "event ev 64 64 16 16 once=1", "event again 80 64 16 16"});
+  fieldtest::Bind(world, map);
+  world.MarkDone("");
+  world.MarkDone("town.box");
+  world.MarkDone("town.box");
+  world.MarkDone("town.ev");
+  world.MarkDone("town.again");  // not once: stays open
+  world.MarkDone("elsewhere.box");
+  EXPECT_EQ(world.doneKeys, (std::vector<std::string>{"town.box", "town.ev", "town.again", "elsewhere.box"}));
+  EXPECT_TRUE(world.spots[0].done);
+  EXPECT_TRUE(world.spots[1].done);
+  EXPECT_FALSE(world.spots[2].done);
+
+  // A tile turned into a wall stops the player and is remembered; the next
+  // bind starts from the map again but keeps the done keys.
+  EXPECT_TRUE(world.SetTile(-1, 2, 1, 1));
+  EXPECT_FALSE(world.SetTile(-1, 10, 1, 1));
+  EXPECT_FALSE(world.SetTile(-1, 2, 1, 256));
+  EXPECT_FALSE(world.SetTile(3, 2, 1, 1));  // no such layer
+  EXPECT_EQ(world.TileAt(-1, 2, 1), 1);
+  EXPECT_EQ(world.TileAt(-1, -1, 1), 0);
+  ASSERT_EQ(world.tileChanges.size(), 1u);
+  ASSERT_TRUE(world.TeleportPlayer(1, 1, kFieldRight));
+  Hold(world, Axes(1, 0), 20);
+  EXPECT_EQ(world.PlayerCellX(), 1);
+  EXPECT_FALSE(world.TeleportPlayer(10, 1, kFieldRight));
+  fieldtest::Bind(world, map);
+  EXPECT_TRUE(world.tileChanges.empty());
+  EXPECT_EQ(world.TileAt(-1, 2, 1), 0);
+  EXPECT_TRUE(world.spots[0].done);  // the chest stays open through its key
+  EXPECT_EQ(world.doneKeys.size(), 4u);
+
+  // Reset empties the world but keeps options, generator and view size.
+  world.options.walkSpeed = 50.0f;
+  world.rng.Seed(7);
+  const Pcg32 seeded = world.rng;
+  world.SetViewSize(0, -3);
+  world.Reset();
+  EXPECT_FALSE(world.mapLoaded);
+  EXPECT_TRUE(world.doneKeys.empty());
+  EXPECT_TRUE(world.npcs.empty() && world.spots.empty());
+  EXPECT_EQ(world.options.walkSpeed, 50.0f);
+  EXPECT_EQ(world.rng.state, seeded.state);
+  EXPECT_EQ(world.viewWidth, 640.0f);
+  EXPECT_EQ(world.viewHeight, 360.0f);
+  EXPECT_EQ(world.PlayerPosition().x, 8.0f);
+  EXPECT_EQ(world.PlayerPosition().y, 16.0f);
+  EXPECT_FALSE(world.SetTile(-1, 0, 0, 1));
+  world.Step(Axes(1, 0), kStep);  // no map: only time passes
+  EXPECT_EQ(world.PlayerPosition().x, 8.0f);
+  EXPECT_GT(world.elapsed, 0.0);
+}
+
 TEST(FieldWorldWords, FieldEventWords) {
   for (const char* word : {"door:a", "talk:", "event:x", "save:s", "menu:m", "exit:e", "defeat"}) {
     EXPECT_TRUE(IsFieldEventWord(word)) << word;
