@@ -27,6 +27,20 @@ const MapObjectKindRow* MapObjectKindRowOf(std::int32_t id) {
 
 }  // namespace
 
+std::string MapObject2D::Property(std::string_view key, std::string_view fallback) const {
+  for (const auto& property : properties) {
+    if (property.first == key) return property.second;
+  }
+  return std::string(fallback);
+}
+
+bool MapObject2D::HasProperty(std::string_view key) const {
+  for (const auto& property : properties) {
+    if (property.first == key) return true;
+  }
+  return false;
+}
+
 std::int32_t MapObjectKindFromName(std::string_view kindName) {
   for (std::size_t i = 0; i < kMapObjectKinds.size(); ++i) {
     if (kMapObjectKinds[i].name == kindName) return static_cast<std::int32_t>(i + 1);

@@ -83,6 +83,11 @@ struct MapObject2D {
   float h = 0.0f;
   bool hasSize = false;
   std::vector<std::pair<std::string, std::string>> properties;
+
+  /// The value of the first property with the key, untrimmed; else `fallback`.
+  std::string Property(std::string_view key, std::string_view fallback = {}) const;
+  /// Whether a property with the key exists.
+  bool HasProperty(std::string_view key) const;
 };
 
 class TileMap2D {

@@ -1,0 +1,53 @@
+// Fuzz entry of the RPG field: a tile-map text read, bound and walked. The
+// text is split at the first NUL byte: the map before it, the input steps
+// after it (one byte a step: axes, dash, check, mode). A usable map always
+// binds; the grid player never leaves the map; the NPC occupancy counted
+// step by step matches a rebuild from scratch; no position turns NaN.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "runtime/game2d/worlds/tile_map_reader.h"
+#include "runtime/genres/rpg/field_world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace torvex;
+  using namespace torvex::rpg;
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = all.find('\0');
+  const std::string_view text = all.substr(0, split);
+  const std::string_view steps = split == std::string_view::npos ? std::string_view() : all.substr(split + 1);
+  TileMap2D map;
+  std::vector<TileMapProblem> problems;
+  if (!ReadTileMap(text, map, problems)) return 0;
+  FieldWorld2D world;
+  std::string report;
+  const bool bound = world.BindMap(map, "entry", &report);
+  if (bound != (map.width > 0 && map.height > 0)) __builtin_trap();
+  if (!bound) return 0;
+  const std::size_t count = std::min<std::size_t>(steps.size(), 600);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<std::uint8_t>(steps[i]);
+    Game2DInputFrame input;
+    input.moveX = static_cast<float>(static_cast<int>(b & 3u) - 1);
+    input.moveY = static_cast<float>(static_cast<int>((b >> 2) & 3u) - 1);
+    if ((b & 0x10u) != 0) input.held |= 1u << kGame2DButtonDash;
+    if ((b & 0x20u) != 0) input.pressed |= 1u << kGame2DButtonInteract;
+    if ((b & 0xC0u) == 0xC0u) world.options.free = !world.options.free;
+    world.Step(input, 1.0f / 60.0f);
+    world.EndTalk();
+    if (!world.freeMode && (world.grid.cellX < 0 || world.grid.cellY < 0 || world.grid.cellX >= map.width ||
+                            world.grid.cellY >= map.height)) {
+      __builtin_trap();
+    }
+    if (std::isnan(world.PlayerPosition().x) || std::isnan(world.PlayerPosition().y)) __builtin_trap();
+  }
+  if (world.npcs.size() < 255) {
+    const std::vector<std::uint8_t> counted = world.npcGrid;
+    world.Refresh();
+    if (counted != world.npcGrid) __builtin_trap();
+  }
+  return 0;
+}
