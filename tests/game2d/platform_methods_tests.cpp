@@ -31,11 +31,12 @@ constexpr const char* kPlatTestMap =
     "tmap 1\n"
     "name \"test cave\"\n"
     "size 6 4 tile 16 16\n"
-    "[layer floor]\ndata csv\n1,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
-    "[layer 1000]\ndata csv\n7,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
-    "[layer deco]\ndata csv\n9,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
+    "[tileset t]\nimage \"t.png\"\nend\n"
+    "[layer floor]\ntileset \"t\"\ndata csv\n1,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
+    "[layer 1000]\ntileset \"t\"\ndata csv\n7,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
+    "[layer deco]\ntileset \"t\"\ndata csv\n9,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
     "[collision]\ndata chars\n......\n......\n.....^\n######\nend\n"
-    "[objects]\nplayer_start start 16 24\ncheckpoint flag 64 8\n";
+    "[objects]\nplayer_start start 16 24\ncheckpoint flag 64 8\nend\n";
 
 class Game2DPlatformMethodsTest : public ::testing::Test {
  protected:
@@ -61,6 +62,7 @@ class Game2DPlatformMethodsTest : public ::testing::Test {
   }
   void LoadCave() {
     ASSERT_EQ(Call("loadMap", {"cave"}), 1);
+    for (const std::string& line : lines()) EXPECT_EQ(line.find("の知らせ"), std::string::npos) << line;
     lines().clear();
   }
   static Game2DHost& host() { return Game2DHost::Instance(); }
