@@ -258,6 +258,13 @@ TEST_F(Game2DPlatformMethodsTest, AnimationsOfThePlayerAndOfAnObjectType) {
   EXPECT_EQ(known->anims[kAnimIdle], ship);
   EXPECT_EQ(known->sprite, ship) << "a type without a frame shows its idle frame";
 
+  ActorAnimTable slots{};
+  std::string problems;
+  const SpriteLookup2D lookup = [](const std::string& reference) { return host().FindSheetFrame(reference); };
+  EXPECT_EQ(ParseActorAnimSet(lookup, "idle=art:ship; RUN = art:sky; fly=x; jump;;", slots, problems), 2);
+  EXPECT_EQ(problems, "fly=x, jump");
+  EXPECT_EQ(slots[kAnimRun], sky);
+
   lines().clear();
   EXPECT_EQ(Call("setActorAnims", {"Bat", "idle=art:sky"}), 0) << "type names are exact";
   EXPECT_EQ(lines(), std::vector<std::string>{
@@ -305,6 +312,26 @@ TEST_F(Game2DPlatformMethodsTest, CameraTuningAndBounds) {
   EXPECT_EQ(camera.bounds.h, 64);
   EXPECT_EQ(Call("setActiveMargin"), 1);
   EXPECT_EQ(world().activeMargin, -2);
+
+  // The view is 320 x 180 at the camera's corner.
+  world().camera.position = {100, 50};
+  const struct {
+    double margin;
+    CameraRect2D want;
+  } areas[] = {
+      {-1, {-320, -320, 96 + 640, 64 + 640}},
+      {-0.6, {-320, -320, 96 + 640, 64 + 640}},
+      {-2, {100 - 320, 50 - 90, 960, 360}},
+      {0, {100, 50, 320, 180}},
+      {10, {90, 40, 340, 200}},
+  };
+  for (const auto& a : areas) {
+    Call("setActiveMargin", {a.margin});
+    const CameraRect2D got = world().ActiveRect();
+    EXPECT_EQ((std::vector<float>{got.x, got.y, got.w, got.h}),
+              (std::vector<float>{a.want.x, a.want.y, a.want.w, a.want.h}))
+        << a.margin;
+  }
 }
 
 // What the RPG mode was handed: the short name.
