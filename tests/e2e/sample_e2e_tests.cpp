@@ -821,6 +821,30 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] Game2D.setCameraBounds: この 2D のモードでは使えません"), 1u);
 }
 
+// The sample with its platform methods test script called from the opening
+// after its first line: the cave map loads at 20 cells wide, a tile written
+// with a mirror mark reads back as its number, the player stands on the
+// floor with its hit points, the checkpoint is the map's and a lift is
+// added; nothing is refused and the story goes on.
+TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-platform";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DPlatformTest\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_platform_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, terminal;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] G2DPlatformTest: loadMap 1\n", "[Script] G2DPlatformTest: mapWidth 20 mapHeight 8\n",
+                                "[Script] G2DPlatformTest: getTile 5\n", "[Script] G2DPlatformTest: onGround 1 hp 3\n",
+                                "[Script] G2DPlatformTest: checkpoint ledge\n", "[Script] G2DPlatformTest: lift added\n",
+                                "[Script] G2DPlatformTest: done\n"});
+  e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: アクション（platform）", "[Game2D] end\n",
+                           "[メッセージ] 表示: \"よろしくお願いします。\""});
+  EXPECT_EQ(log.find("の知らせ"), std::string::npos) << "the map reads without a problem";
+  EXPECT_EQ(log.find("[Game2D] Game2D."), std::string::npos) << "no method refused";
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the opening goes on.

@@ -134,7 +134,7 @@ TEST(Game2DTableRows, PlatformRowSizeBehaviourGravityAndIdleSprite) {
   EXPECT_EQ(d.sprite, 11) << "the idle animation stands in for a missing sprite";
   EXPECT_EQ(d.anims[kAnimRun], 12);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], "d の anims: 読めない所 wave=x (知らない状態); jump (= がありません)");
+  EXPECT_EQ(notes[0], "d の anims: 読めない所 wave=x, jump");
 }
 
 TEST(Game2DTableRows, TimelineRowsKindsCountsAndDefaults) {

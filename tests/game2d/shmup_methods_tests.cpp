@@ -26,13 +26,7 @@ std::vector<std::string>& ShmupLogLines() {
   return lines;
 }
 
-// An argument as a script writes it: numbers bare, texts quoted.
-struct ShmupArg {
-  ShmupTestValue value;
-  ShmupArg(double number) : value(ShmupTestValue::Number(number)) {}  // NOLINT
-  ShmupArg(int number) : value(ShmupTestValue::Number(number)) {}     // NOLINT
-  ShmupArg(const char* text) : value(ShmupTestValue::Text(text)) {}    // NOLINT
-};
+using ShmupArg = Game2DTestArg;
 
 class Game2DShmupMethodsTest : public ::testing::Test {
  protected:
@@ -63,11 +57,10 @@ class Game2DShmupMethodsTest : public ::testing::Test {
   static PlatformWorld2D& platform() { return host().PlatformHost().world; }
   static std::vector<std::string>& lines() { return ShmupLogLines(); }
   static double Call(const std::string& method, const std::vector<ShmupArg>& args = {}) {
-    std::vector<ShmupTestValue> values;
-    for (const ShmupArg& arg : args) values.push_back(arg.value);
-    ShmupTestValue out;
-    EXPECT_TRUE(CallByFullName("Game2D." + method, values, out)) << method;
-    return out.number;
+    bool called = false;
+    const double answer = CallWithScriptArgs("Game2D." + method, args, &called).number;
+    EXPECT_TRUE(called) << method;
+    return answer;
   }
   testing::PicturePlatformStub m_platform;
   testing::MapTextSource m_texts;

@@ -34,26 +34,12 @@ constexpr std::string_view kCoreNames[] = {
 static_assert(std::size(kCoreNames) == 113);
 
 // Which world a method serves alone: the other world's mode meets the guard.
-enum class CoreWorld { kAny, kPlatformNumber, kPlatformText, kShooting };
+enum class CoreWorld { kAny, kShooting };
 
 constexpr std::pair<std::string_view, CoreWorld> kCoreWorlds[] = {
-    {"addPlatform", CoreWorld::kPlatformNumber}, {"collisionAt", CoreWorld::kPlatformNumber},
-    {"getTile", CoreWorld::kPlatformNumber}, {"setTile", CoreWorld::kPlatformNumber},
-    {"hp", CoreWorld::kPlatformNumber}, {"maxHp", CoreWorld::kPlatformNumber}, {"setHp", CoreWorld::kPlatformNumber},
-    {"mapWidth", CoreWorld::kPlatformNumber}, {"mapHeight", CoreWorld::kPlatformNumber},
-    {"tileWidth", CoreWorld::kPlatformNumber}, {"tileHeight", CoreWorld::kPlatformNumber},
-    {"onGround", CoreWorld::kPlatformNumber}, {"playerParam", CoreWorld::kPlatformNumber},
-    {"playerX", CoreWorld::kPlatformNumber}, {"playerY", CoreWorld::kPlatformNumber},
-    {"respawn", CoreWorld::kPlatformNumber}, {"setActiveMargin", CoreWorld::kPlatformNumber},
-    {"setActorAnims", CoreWorld::kPlatformNumber}, {"setCameraBounds", CoreWorld::kPlatformNumber},
-    {"setCameraDeadzone", CoreWorld::kPlatformNumber}, {"setCameraLookahead", CoreWorld::kPlatformNumber},
-    {"setCameraSmooth", CoreWorld::kPlatformNumber}, {"setCheckpoint", CoreWorld::kPlatformNumber},
-    {"setLayerAlpha", CoreWorld::kPlatformNumber}, {"setLayerVisible", CoreWorld::kPlatformNumber},
-    {"setPlatformPlayer", CoreWorld::kPlatformNumber}, {"setPlayerAttack", CoreWorld::kPlatformNumber},
-    {"setPlayerParam", CoreWorld::kPlatformNumber}, {"checkpoint", CoreWorld::kPlatformText},
-    {"mapName", CoreWorld::kPlatformText}, {"addPowerLevel", CoreWorld::kShooting},
-    {"clearPowerLevels", CoreWorld::kShooting}, {"bombs", CoreWorld::kShooting}, {"graze", CoreWorld::kShooting},
-    {"power", CoreWorld::kShooting}, {"powerLevel", CoreWorld::kShooting}, {"setBombPower", CoreWorld::kShooting},
+    {"addPowerLevel", CoreWorld::kShooting}, {"clearPowerLevels", CoreWorld::kShooting},
+    {"bombs", CoreWorld::kShooting}, {"graze", CoreWorld::kShooting}, {"power", CoreWorld::kShooting},
+    {"powerLevel", CoreWorld::kShooting}, {"setBombPower", CoreWorld::kShooting},
     {"setBombs", CoreWorld::kShooting}, {"setPlayer", CoreWorld::kShooting}, {"setPower", CoreWorld::kShooting},
     {"loadTimeline", CoreWorld::kShooting}, {"setTimelineTime", CoreWorld::kShooting},
 };
@@ -70,12 +56,6 @@ template <std::size_t I>
 bool Game2DCoreUnbuiltRow(const std::string& fullName, const std::vector<CoreValue>& /*args*/, CoreValue& out) {
   const bool platform = Game2DHost::Instance().Mode() == kGame2DPlatform;
   switch (CoreWorldOf(kCoreNames[I])) {
-    case CoreWorld::kPlatformNumber:
-      if (!platform) return Game2DScriptBinding::ModeGuard(fullName, true, out, false);
-      break;
-    case CoreWorld::kPlatformText:
-      if (!platform) return Game2DScriptBinding::ModeGuard(fullName, true, out, true);
-      break;
     case CoreWorld::kShooting:
       if (platform) return Game2DScriptBinding::ModeGuard(fullName, false, out, false);
       break;
@@ -94,7 +74,8 @@ constexpr std::array<Game2DScriptBinding::Handler, sizeof...(I)> CoreUnbuiltRows
 constexpr auto kCoreUnbuiltRows = CoreUnbuiltRows(std::make_index_sequence<std::size(kCoreNames)>());
 
 Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
-  for (const std::span<const Game2DMethodRow> rows : {Game2DStartRunRows(), Game2DKeyRows(), Game2DContentRows(), Game2DShmupRows()}) {
+  for (const std::span<const Game2DMethodRow> rows : {Game2DStartRunRows(), Game2DKeyRows(), Game2DContentRows(), Game2DShmupRows(),
+                                                      Game2DPlatformRows()}) {
     for (const Game2DMethodRow& row : rows) {
       if (row.method == method) return row.handler;
     }

@@ -20,6 +20,7 @@ std::span<const Game2DMethodRow> Game2DStartRunRows();
 std::span<const Game2DMethodRow> Game2DKeyRows();
 std::span<const Game2DMethodRow> Game2DContentRows();
 std::span<const Game2DMethodRow> Game2DShmupRows();
+std::span<const Game2DMethodRow> Game2DPlatformRows();
 // The built free-mode methods: its objects and its UI parts.
 std::span<const Game2DMethodRow> Game2DFreeObjectRows();
 std::span<const Game2DMethodRow> Game2DUiPartRows();

@@ -213,10 +213,15 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
   return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, &m_impl->shmupWorld, steps, input_held);
 }
 
-// The platform world keeps no tile changes of its own yet to copy into the
+// The platform world's moving platforms go along their paths once per step
+// taken; the world keeps no tile changes of its own yet to copy into the
 // map state after the steps.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
-  return m_impl->StepQueuedWorld(*this, m_impl->platformQueue, nullptr, steps, input_held);
+  const std::int32_t before = m_impl->platformQueue.steps;
+  std::string result = m_impl->StepQueuedWorld(*this, m_impl->platformQueue, nullptr, steps, input_held);
+  const float dt = m_impl->StepSeconds();
+  for (std::int32_t i = before; i < m_impl->platformQueue.steps; ++i) m_impl->platformHost.world.StepPlatforms(dt);
+  return result;
 }
 
 WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind kind) {

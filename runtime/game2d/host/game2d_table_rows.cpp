@@ -91,7 +91,7 @@ PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::stri
   const std::string anims = row.Text("anims");
   if (!anims.empty()) {
     std::string problems;
-    ReadPlatformAnims(lookup, anims, type.anims, problems);
+    ParseActorAnimSet(lookup, anims, type.anims, problems);
     if (!problems.empty()) note(name + " の anims: 読めない所 " + problems);
     if (type.sprite == 0) type.sprite = type.anims[kAnimIdle];
   }

@@ -207,12 +207,15 @@ void PlatformModeHost::Reset() {
   world.ClearPlay();
   world.objectTypes.clear();
   world.movePrograms.clear();
+  world.ClearMapPlay();
   backgrounds.fill(PlatformBackground2D{});
   map.Clear();
   mapLoaded = false;
+  bounds = CameraRect2D{};
+  customBounds = false;
 }
 
-bool PlatformModeHost::LoadMap(const std::string& name, const std::string& /*option*/, const TextReader& read,
+bool PlatformModeHost::LoadMap(const std::string& name, const std::string& option, const TextReader& read,
                                std::string* error) {
   error->clear();
   const std::string key = Trim(name);
@@ -240,6 +243,8 @@ bool PlatformModeHost::LoadMap(const std::string& name, const std::string& /*opt
   map = std::move(loaded);
   map.revision = revision + 1;
   mapLoaded = true;
+  world.EnterMap(map, Trim(option));
+  ApplyCamera();
   return true;
 }
 

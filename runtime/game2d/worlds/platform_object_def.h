@@ -41,9 +41,11 @@ struct PlatformObjectDef {
 using SpriteLookup2D = std::function<std::int32_t(const std::string& reference)>;
 
 /// Reads "state=sprite" entries separated by ';' (blank entries skipped)
-/// into the slots of the states they name. `problems` lists the entries it
-/// could not read, "; "-separated (empty when every entry was read).
-void ReadPlatformAnims(const SpriteLookup2D& lookup, std::string_view text,
-                       std::array<std::int32_t, kPlatformAnimSlots>& anims, std::string& problems);
+/// into the slots of the states they name; a picture that finds nothing
+/// clears its slot. `problems` lists, ", "-separated, each entry without
+/// "=" or with an unknown state (whole) and each picture that found nothing
+/// (empty when every entry was read). The number of slots written.
+std::int32_t ParseActorAnimSet(const SpriteLookup2D& lookup, std::string_view text,
+                               std::array<std::int32_t, kPlatformAnimSlots>& anims, std::string& problems);
 
 }  // namespace torvex
