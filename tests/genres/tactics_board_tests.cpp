@@ -42,6 +42,12 @@ TEST(TacticsBoardTest, SizeLimitRefusesWithMessageAndKeepsThePreviousBoard) {
   TileMap2D big;
   big.width = 128;
   big.height = 128;
+  // Objects are the battle set-up's business: far outside they change nothing.
+  MapObject2D stray;
+  stray.kindId = 18;
+  stray.x = -99999.0f;
+  stray.y = 1e9f;
+  big.objects.push_back(stray);
   std::string error = "stale";
   ASSERT_TRUE(board.SetMap(big, &error));
   EXPECT_EQ(error, "");
