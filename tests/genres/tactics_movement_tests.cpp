@@ -180,6 +180,10 @@ TEST(TacticsPathTest, GridResizeRefusesBadSizesAndSettersClamp) {
   EXPECT_EQ(grid.Costs(), (std::vector<std::uint8_t>{99, 0, 1, 1, 1, 1}));
   EXPECT_EQ(grid.PassableCosts(1u), (std::vector<std::uint8_t>{99, 0, 1, 0, 1, 1}));
   EXPECT_EQ(grid.PassableCosts(2u), (std::vector<std::uint8_t>{99, 0, 1, 1, 1, 1}));
+  // A side past a byte still holds its cell, for every mask.
+  grid.SetOccupant(2, 1, 300);
+  EXPECT_EQ(grid.Occupants()[5], 254);
+  EXPECT_EQ(grid.PassableCosts(0xFFFFFFFFu)[5], 0);
 }
 
 // A plain Dijkstra over the same grid: cost of each cell from the start,

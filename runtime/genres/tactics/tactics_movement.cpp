@@ -79,7 +79,7 @@ void MoveGrid::SetCost(std::int32_t x, std::int32_t y, std::int32_t cost) {
 void MoveGrid::SetOccupant(std::int32_t x, std::int32_t y, std::int32_t side) {
   if (!Inside(x, y)) return;
   m_occupant[static_cast<std::size_t>(x + y * m_width)] =
-      side < 0 ? kMoveCellEmpty : static_cast<std::uint8_t>(std::min(side, 255));
+      side < 0 ? kMoveCellEmpty : static_cast<std::uint8_t>(std::min(side, 254));  // a side word past 254 still holds its cell
 }
 
 void MoveGrid::SetZoc(std::int32_t x, std::int32_t y, std::int32_t value) {
