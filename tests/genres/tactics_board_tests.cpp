@@ -97,6 +97,15 @@ TEST(TacticsBoardTest, TerrainCharactersDefaultRowAndUnmatchedCharacters) {
   EXPECT_EQ(board.Terrains().size(), 3u);  // the plain row is found again
   EXPECT_EQ(board.TerrainAt(0, 0)->id, "plain");
   EXPECT_EQ(board.UnmatchedTerrainChars(), "");
+
+  // Cells hold 16-bit row numbers: a default row past them leaves its cells
+  // without terrain rather than on another row.
+  TacticsBoard2D crowded;
+  crowded.Terrains().assign(40000, hill);
+  ASSERT_TRUE(crowded.SetMap(TacticsAsciiMap({"^."}), &error));
+  EXPECT_EQ(crowded.Terrains().size(), 40001u);
+  EXPECT_EQ(crowded.TerrainAt(0, 0), &crowded.Terrains()[0]);
+  EXPECT_EQ(crowded.TerrainAt(1, 0), nullptr);
 }
 
 TEST(TacticsBoardTest, MoveCostClampsAndWalls) {

@@ -31,22 +31,23 @@ bool TacticsBoard2D::SetMap(const TileMap2D& map, std::string* error) {
     }
     return false;
   }
-  // The layers hold 16-bit indexes: rows past that can never be a cell's.
-  constexpr std::size_t kIndexLimit = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
-  std::int32_t plain = -1;
-  for (std::size_t i = 0; i < m_terrains.size() && i <= kIndexLimit; ++i) {
+  std::size_t plain = m_terrains.size();
+  for (std::size_t i = 0; i < m_terrains.size(); ++i) {
     if (m_terrains[i].character == '.') {
-      plain = static_cast<std::int32_t>(i);
+      plain = i;
       break;
     }
   }
-  if (plain < 0) {
+  if (plain == m_terrains.size()) {
     BoardTerrain row;
     row.id = "plain";
     row.name = "plain";
     m_terrains.push_back(row);
-    plain = static_cast<std::int32_t>(std::min(m_terrains.size() - 1, kIndexLimit));
   }
+  // The layers hold 16-bit indexes: a row past them can be no cell's, and
+  // cells that would fall back to such a row are left without terrain.
+  constexpr std::size_t kIndexLimit = static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
+  const std::int16_t fallback = plain <= kIndexLimit ? static_cast<std::int16_t>(plain) : std::int16_t{-1};
   m_terrainByChar.fill(-1);
   for (std::size_t i = 0; i < m_terrains.size() && i <= kIndexLimit; ++i) {
     const auto c = static_cast<unsigned char>(m_terrains[i].character);
@@ -72,7 +73,7 @@ bool TacticsBoard2D::SetMap(const TileMap2D& map, std::string* error) {
         m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = terrain;
         continue;
       }
-      m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = static_cast<std::int16_t>(plain);
+      m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = fallback;
       if (m_unmatched.find(c) == std::string::npos) m_unmatched.push_back(c);
     }
   }
