@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/genres/tactics/tactics_battle_state.h"
 
 namespace torvex {
 
@@ -74,6 +75,15 @@ class TacticsModeHost final : public GenreModeHostRecord<IGame2DTacticsModeHost>
  public:
   /// No board: empty.
   TacticsDebugBoard DescribeBoard() const override { return {}; }
+
+  /// The battle in progress; it outlives the mode's games (a reset of the
+  /// mode leaves it alone).
+  tac::TacticsBattleState& BattleState() { return m_battleState; }
+  /// Answers the tactics names of the game state's expressions.
+  void InstallResolvers(GameState* store) const { m_battleState.InstallAsResolver(store); }
+
+ private:
+  tac::TacticsBattleState m_battleState;
 };
 
 }  // namespace torvex

@@ -25,6 +25,7 @@
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/host_access.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/input/action_state.h"
@@ -1509,6 +1510,16 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   InstallGame2DHostHooks();
   EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
   EXPECT_EQ(static_cast<game2d::Game2DSePlayerWin*>(player)->Aliases().at("hit"), "se/hit.ogg");
+  // The tactics host's battle store answers the game state's tactics names.
+  auto* tactics = dynamic_cast<TacticsModeHost*>(host.TacticsHost());
+  ASSERT_NE(tactics, nullptr);
+  GameStateValue turn;
+  EXPECT_FALSE(host.GameVariables().Lookup("tac.turn", &turn));
+  tactics->BattleState().battle = "b1";
+  tactics->BattleState().turn = 4;
+  ASSERT_TRUE(host.GameVariables().Lookup("tac.turn", &turn));
+  EXPECT_EQ(turn.ToInteger(), 4);
+  tactics->BattleState().Reset();
 
   // The rows, played without the engine's display device.
   host.SetPlatform(nullptr);
