@@ -13,6 +13,9 @@ namespace pad_button {
 inline constexpr std::uint16_t kDpadUp = 0x0001, kDpadDown = 0x0002, kDpadLeft = 0x0004, kDpadRight = 0x0008;
 inline constexpr std::uint16_t kStart = 0x0010, kBack = 0x0020, kLeftThumb = 0x0040, kRightThumb = 0x0080;
 inline constexpr std::uint16_t kLeftShoulder = 0x0100, kRightShoulder = 0x0200;
+/// The guide (home) button, where XInput's extended state puts it; the
+/// desktop or a game overlay may take it before the engine sees it.
+inline constexpr std::uint16_t kGuide = 0x0400;
 inline constexpr std::uint16_t kA = 0x1000, kB = 0x2000, kX = 0x4000, kY = 0x8000;
 }  // namespace pad_button
 

@@ -69,6 +69,7 @@ GamePadState ReadController(SDL_GameController* c) {
       {SDL_CONTROLLER_BUTTON_B, pad_button::kB},
       {SDL_CONTROLLER_BUTTON_X, pad_button::kX},
       {SDL_CONTROLLER_BUTTON_Y, pad_button::kY},
+      {SDL_CONTROLLER_BUTTON_GUIDE, pad_button::kGuide},
   };
   GamePadState s;
   for (const auto& b : kButtons) {
@@ -224,6 +225,7 @@ void VirtualGamePad::SetButtons(std::uint16_t buttons) {
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, pad_button::kRightShoulder},
       {SDL_CONTROLLER_BUTTON_A, pad_button::kA},                    {SDL_CONTROLLER_BUTTON_B, pad_button::kB},
       {SDL_CONTROLLER_BUTTON_X, pad_button::kX},                    {SDL_CONTROLLER_BUTTON_Y, pad_button::kY},
+      {SDL_CONTROLLER_BUTTON_GUIDE, pad_button::kGuide},
   };
   std::lock_guard<std::mutex> lock(g_mutex);
   SDL_Joystick* joystick = VirtualJoystick(m_device);

@@ -1,6 +1,8 @@
 // The keyboard and mouse-button state of the engine's windows, as their key
 // and button events left it (GetKeyboardState / GetAsyncKeyState). The pump
 // fills it from the events of every engine window; tests set it directly.
+// Shift, Ctrl and Alt are down under 16, 17 and 18 and, where the window
+// system tells which side was pressed, also under 160..165.
 // Main thread only.
 #pragma once
 

@@ -123,6 +123,23 @@ int ToVirtualKey(int key) {
   }
 }
 
+// The left or right code (160..165) of a Shift, Ctrl or Alt press, read from
+// the XKB key code the window system gives (the evdev code + 8); 0 for other
+// keys and where no key code comes (the offscreen platform).
+int SideOfModifierKey(int vk, std::uint32_t native_scan_code) {
+  struct Side {
+    int vk;
+    std::uint32_t code;
+    int side;
+  };
+  static constexpr Side kSides[] = {{0x10, 50, 0xA0}, {0x10, 62, 0xA1}, {0x11, 37, 0xA2},
+                                    {0x11, 105, 0xA3}, {0x12, 64, 0xA4}, {0x12, 108, 0xA5}};
+  for (const Side& s : kSides) {
+    if (s.vk == vk && s.code == native_scan_code) return s.side;
+  }
+  return 0;
+}
+
 int FromVirtualKey(int vk) {
   if (vk >= 0x41 && vk <= 0x5A) return Qt::Key_A + (vk - 0x41);
   if (vk >= 0x30 && vk <= 0x39) return Qt::Key_0 + (vk - 0x30);
@@ -437,6 +454,9 @@ void NoteKeyState(QEvent* ev) {
       if (ev->type() == QEvent::KeyRelease && ke->isAutoRepeat()) return;
       const int vk = ToVirtualKey(ke->key());
       SetKeyStateDown(vk, ev->type() == QEvent::KeyPress);
+      // Shift, Ctrl and Alt are also down under their side's own code.
+      const int side = SideOfModifierKey(vk, ke->nativeScanCode());
+      if (side != 0) SetKeyStateDown(side, ev->type() == QEvent::KeyPress);
       return;
     }
     case QEvent::MouseButtonPress:

@@ -181,6 +181,7 @@ void BuildRegistry(Registry& registry) {
   if (hooks.genreRows != nullptr) hooks.genreRows(registry);
   AddGame2DTableRows(registry);
   RegisterGridListMethods(registry);
+  AddGameStateRows(registry);
 }
 
 bool Call(const std::string& object, const std::string& method, const std::vector<Value>& args, Value& out) {

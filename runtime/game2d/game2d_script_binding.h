@@ -91,7 +91,8 @@ const FamilyHooks& InstalledFamilyHooks();
 
 /// Fills an empty registry: the core Game2D methods, the RPG family, the
 /// tactics family, the free-mode methods, the genre plug-in namespaces and
-/// the Table methods and the Grid and List methods, in that order.
+/// the Table methods, the Grid and List methods and the GameState methods,
+/// in that order.
 void BuildRegistry(Registry& registry);
 
 /// Calls object + "." + method; false when the name is not registered (out

@@ -713,12 +713,15 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 
 // The sample with the 2D test script called from the opening after its
 // first line: a Simple-mode line Game2D.Begin before it is no method (no
-// game begins and the script goes on); then a free 640 x 360 game opens
+// game begins and the script goes on); then the sample's 2D test counts its
+// first pass in a persistent variable, and a free 640 x 360 game opens
 // with a sprite batch on the display device, puts its picture on layer 5,
 // runs until its half-second time-out with the message window hidden (shown
 // again after the run), the script logs the run's word and its result code
-// (a number), the game ends, and the script names the potion of the
-// sample's item table on a message line, all logged in order.
+// (a number), the game ends, the wait for a key for confirm runs out
+// (confirm keeps Enter) as does a short one after it, and the script names
+// the potion of the sample's item table on a message line, all logged in
+// order.
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -732,7 +735,8 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] begin "), 1u) << "Game2D.Begin began nothing";
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
-  e2e::ExpectInOrder(terminal, {"[Script] G2DSimple: after Begin\n", "[Script] G2DTest: timeout 0\n"});
+  e2e::ExpectInOrder(terminal, {"[Script] G2DSimple: after Begin\n", "[Script] clears 1\n", "[Script] G2DTest: timeout 0\n",
+                                "[Script] captureKey -2\n", "[Script] confirm key Enter\n", "[Script] short wait -2\n"});
   EXPECT_EQ(log.find("表を読めません"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] end\n"), 1u);
   EXPECT_EQ(log.find("まだ描けないので"), std::string::npos) << "the first frame drawn at attach is on the layer";

@@ -634,16 +634,28 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// ---- A key for the 2D game's "shot", chosen by a press ----
-// The sample's G2DTest waits for one key (Game2D.captureKey 3000) while the
-// test taps X through the X server until the script reports what came: 88,
-// which it binds to "shot" and saves. The system save then holds
-// "config.g2d.key.shot" with that key and bit 24, and the next start reads
-// 88 back (its own capture times out untouched). Without a window manager
-// and under openbox.
+// ---- A key for the 2D game's "confirm", chosen by a press ----
+// The sample's G2DTest waits for one key (Game2D.captureKey 5000) while the
+// test taps F through the X server until the script reports what came: 70,
+// which it binds to "confirm" and saves; a wait of 100 ms after it, with no
+// key, answers -2. The system save then holds "config.g2d.key.confirm" with
+// that key and bit 24, and the next start names it "F" (its own capture
+// times out untouched). Each start also adds 1 to the persistent variable
+// "clears": 1 in the first run, 2 in the next, as the system save keeps it.
+// Without a window manager and under openbox.
 class SampleGame2DKeyRealInputTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
+// The integer configuration variable of the game's system save; none when absent.
+std::optional<std::int32_t> SavedGameConfigVar(const fs::path& game, const std::string& name) {
+  SystemSaveData system;
+  if (!LoadSystemDataFile((game / "save" / "systemdata.dat").string(), &system)) return std::nullopt;
+  for (const SavedVar& var : system.GameConfigVars) {
+    if (var.name == name) return var.value;
+  }
+  return std::nullopt;
+}
+
+TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTheNextStart) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DKey") + (window_manager ? "Openbox" : ""));
@@ -665,7 +677,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
       if (log.find("[Script] captureKey ") != std::string::npos) return;
       last_tap = std::chrono::steady_clock::now();
       ++taps;
-      RunTool({"xdotool", "key", "x"}, env);
+      RunTool({"xdotool", "key", "f"}, env);
     });
   };
   // Test runs never put the window in front; the 2D input then counts the
@@ -675,24 +687,22 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyIsKeptForTheNextStart) {
   EXPECT_GT(taps, 0);
   std::string first;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &first));
-  e2e::ExpectInOrder(first, {"[Script] captureKey 88\n", "[Script] shot key 88\n"});
+  e2e::ExpectInOrder(first, {"[Script] clears 1\n", "[Script] captureKey 70\n", "[Script] confirm key F\n",
+                             "[Script] short wait -2\n"});
 
-  SystemSaveData system;
-  ASSERT_TRUE(LoadSystemDataFile((game / "save" / "systemdata.dat").string(), &system));
-  std::optional<std::int32_t> stored;
-  for (const SavedVar& var : system.GameConfigVars) {
-    if (var.name == "config.g2d.key.shot") stored = var.value;
-  }
+  const std::optional<std::int32_t> stored = SavedGameConfigVar(game, "config.g2d.key.confirm");
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(*stored & 0xFF, 88);
+  EXPECT_EQ(*stored & 0xFF, 70);
   EXPECT_NE(*stored & (1 << 24), 0);
+  EXPECT_EQ(SavedGameConfigVar(game, "config.g2d.persist.clears"), 1);
 
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input));
   std::string both;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &both));
   // The log goes on from the first run's or starts afresh.
   const std::string second = both.compare(0, first.size(), first) == 0 ? both.substr(first.size()) : both;
-  e2e::ExpectInOrder(second, {"[Script] captureKey -2\n", "[Script] shot key 88\n"});
+  e2e::ExpectInOrder(second, {"[Script] clears 2\n", "[Script] captureKey -2\n", "[Script] confirm key F\n"});
+  EXPECT_EQ(SavedGameConfigVar(game, "config.g2d.persist.clears"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);

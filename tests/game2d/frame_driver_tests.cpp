@@ -219,6 +219,12 @@ TEST_F(FrameDriverTest, PadDeadZonesTriggersUnplugAndALaterPadFoundWithinFourSec
   EXPECT_EQ(input.padButtons[9], 1);
   EXPECT_EQ(input.padButtons[14], 1);
   EXPECT_EQ(input.padButtons[1] + input.padButtons[12] + input.padButtons[16], 0);
+  // The guide button is the last one, Home.
+  pad->SetButtons(pad_button::kGuide | pad_button::kDpadRight);
+  input = Poll();
+  EXPECT_EQ(input.padButtons[16], 1);
+  EXPECT_EQ(input.padButtons[15], 1);
+  EXPECT_EQ(input.padButtons[0] + input.padButtons[9] + input.padButtons[14], 0);
   pad->SetSdlAxes(-32768, -8000, 8689, 8690);
   input = Poll();
   EXPECT_EQ(input.sticks[0], -1.0f);

@@ -407,6 +407,9 @@ TEST_F(Game2DHostTest, BeginAndEndInsideARunAreRefusedAndTheGameIsUntouched) {
     begun = host().Begin(640, 480, 30);
     host().End();
     EXPECT_EQ(host().Run(0), "cancel") << "a nested run";
+    Game2DScriptBinding::Value key;
+    ASSERT_TRUE(CallByFullName("Game2D.captureKey", {Game2DScriptBinding::Value::Number(0)}, key));
+    EXPECT_EQ(key.number, -2) << "a key capture, even one without a time limit";
   };
   m_platform.next_frames = {start, inside};
   lines().clear();

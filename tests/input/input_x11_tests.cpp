@@ -109,6 +109,28 @@ TEST_F(RealKeysTest, CtrlHeldSkipsWhileHeldAndATapIsSeenOnce) {
   }
 }
 
+// Each side of Shift, Ctrl and Alt: the shared code and the side's own one;
+// all go up with the release. A left key leaves the right one's code up
+// (xdotool holds the left key of a modifier beside a right one it sends).
+TEST_F(RealKeysTest, ModifiersAreDownUnderTheirSidesCodeToo) {
+  struct Side {
+    const char* key;
+    int shared, side, other;  // other: 0 when not checked
+  } sides[] = {{"Shift_L", 16, 160, 161}, {"Shift_R", 16, 161, 0},   {"Control_L", 17, 162, 163},
+               {"Control_R", 17, 163, 0}, {"Alt_L", 18, 164, 165},   {"Alt_R", 18, 165, 0}};
+  for (const Side& s : sides) {
+    ASSERT_EQ(XDoTool({"keydown", s.key}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsKeyStateDown(s.shared); })) << s.key;
+    std::uint8_t table[256];
+    ReadKeyStates(table);
+    EXPECT_NE(table[s.side] & 0x80, 0) << s.key;
+    if (s.other != 0) EXPECT_EQ(table[s.other] & 0x80, 0) << s.key;
+    ASSERT_EQ(XDoTool({"keyup", s.key}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsKeyStateDown(s.shared); })) << s.key;
+    EXPECT_FALSE(IsKeyStateDown(s.side)) << s.key;
+  }
+}
+
 TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
   InputManager& m = InputManager::Instance();
   ASSERT_EQ(XDoTool({"key", "alt+Return"}), 0);

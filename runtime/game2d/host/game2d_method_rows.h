@@ -37,6 +37,9 @@ void AddGame2DCoreRows(Game2DScriptBinding::Registry& registry);
 void AddGame2DFreeModeRows(Game2DScriptBinding::Registry& registry);
 /// "Table." + load, rowCount, columnCount, findRow, getInt, getFloat, getStr.
 void AddGame2DTableRows(Game2DScriptBinding::Registry& registry);
+/// "GameState." + set, get, getStr, add, has, remove, clear, setPersist,
+/// getPersist, addPersist, maxPersist.
+void AddGameStateRows(Game2DScriptBinding::Registry& registry);
 
 /// The 20 Grid and 17 List methods over the board store.
 void RegisterGridListMethods(Game2DScriptBinding::Registry& registry);

@@ -287,6 +287,7 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     for (std::size_t i = 0; i < std::size(kRest); ++i) {
       input.padButtons[g2d_pad::kBack + i] = (state.buttons & kRest[i]) != 0 ? 1 : 0;
     }
+    input.padButtons[g2d_pad::kHome] = (state.buttons & pad_button::kGuide) != 0 ? 1 : 0;
     // The service reports y up positive; the record wants it downward, as
     // the pad itself sends it.
     input.sticks[0] = StickWithDeadZone(state.left_x, kLeftStickDeadZone);

@@ -19,7 +19,7 @@ struct Game2DTouch {
 namespace g2d_pad {
 inline constexpr int kA = 0, kB = 1, kX = 2, kY = 3, kLeftShoulder = 4, kRightShoulder = 5, kLeftTrigger = 6,
                      kRightTrigger = 7, kBack = 8, kStart = 9, kLeftStick = 10, kRightStick = 11, kUp = 12, kDown = 13,
-                     kLeft = 14, kRight = 15, kCount = 17;
+                     kLeft = 14, kRight = 15, kHome = 16, kCount = 17;
 }  // namespace g2d_pad
 
 struct Game2DRawInput {

@@ -5,7 +5,10 @@
 
 #include "platform/clock.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "platform/files.h"
 #include "runtime/core/user_config.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
@@ -321,6 +324,29 @@ TEST_F(PersistTest, Game2DSettingsReadVariablesThenSaveThenAuthor) {
   EXPECT_EQ(Find(SavedConfig(), "config.g2d.shake"), 70);  // only scheduled
   access.SetInt("config.g2d.persist.best", 12);
   EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.best"), 12);  // saved at once
+}
+
+// A persistent 2D variable is saved with the system save on its write: one
+// addPersist, one file written.
+int g_persist_renames = 0;
+
+TEST_F(PersistTest, OneAddPersistWritesTheSystemSaveOnce) {
+  m_engine->RestoreConfigVars();
+  Game2DHost::Instance().SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
+  g_persist_renames = 0;
+  SetFileFaultHook([](FileStep step, std::string_view) {
+    if (step == FileStep::kRename) ++g_persist_renames;
+    return true;
+  });
+  Game2DScriptBinding::Value out;
+  const bool called =
+      Game2DScriptBinding::Call("GameState", "addPersist", {Game2DScriptBinding::Value::Text("clears")}, out);
+  SetFileFaultHook(nullptr);
+  Game2DHost::Instance().SetConfigAccess(nullptr);
+  ASSERT_TRUE(called);
+  EXPECT_EQ(out.ToString(), "1");
+  EXPECT_EQ(g_persist_renames, 1);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.clears"), 1);
 }
 
 // The idle genre's wall-clock shift switch: a signed whole number of
