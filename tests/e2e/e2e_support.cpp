@@ -470,7 +470,7 @@ void PrepareHillWalk(const fs::path& game) {
   InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
   InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
               "*walkchoice\n");
-  InsertAfter(game / "script/system/HillWalkPlay.txt", "// how it went.\n",
+  InsertAfter(game / "script/system/HillWalkPlay.txt", "the story how it went.\n",
               "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
               "for (var b = 1; b <= 3; b++) {\n"
               "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
@@ -485,7 +485,7 @@ void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",
                       "[3D action] 終了: kill:boss（", "[Script] Scene3D.runAction -> kill:boss",
-                      "[Script] walk score 110 kills 1", "[メッセージ] 表示: "});
+                      "[Script] walk score 110 kills 1", "表示: \"狼を追い払いましたね。お見事です。\""});
   ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/box.glb", "[3D action] 終了: kill:boss"});
 }
 

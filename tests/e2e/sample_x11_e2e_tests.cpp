@@ -39,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -384,6 +385,27 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
   run->poll = nullptr;
 }
 
+// A preparation for PlayWithRealInput: while `wanted` says yes to the run's
+// output so far, the xdotool command `tap` goes to the X server every `gap`,
+// `most` times at most; *taps counts them.
+std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(const fs::path& output,
+                                                                      std::function<bool(const std::string& log)> wanted,
+                                                                      std::vector<std::string> tap,
+                                                                      std::chrono::milliseconds gap, int most, int* taps) {
+  return [=](const XServer& x, XInputDriver& driver) {
+    auto last_tap = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    driver.set_watch([=, env = x.env()](const std::string& /*id*/) {
+      if (*taps >= most || std::chrono::steady_clock::now() - *last_tap < gap) return;
+      std::string log;
+      ReadWholeFileText(output.string(), &log);
+      if (!wanted(log)) return;
+      *last_tap = std::chrono::steady_clock::now();
+      ++*taps;
+      RunTool(tap, env);
+    });
+  };
+}
+
 // The prepared game in `work` played with these steps on a fresh X server
 // (under openbox when asked) with real input, with `extra_env` added to its
 // environment: exit code 0 and every request carried out, else a test
@@ -668,18 +690,9 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   // The script's lines reach the run's output.
   const fs::path debug_log = work / "output.txt";
   int taps = 0;
-  auto last_tap = std::chrono::steady_clock::now();
-  const auto tap_until_captured = [&](const XServer& x, XInputDriver& driver) {
-    driver.set_watch([&, env = x.env()](const std::string& /*id*/) {
-      if (taps >= 60 || std::chrono::steady_clock::now() - last_tap < std::chrono::milliseconds(250)) return;
-      std::string log;
-      ReadWholeFileText(debug_log.string(), &log);
-      if (log.find("[Script] captureKey ") != std::string::npos) return;
-      last_tap = std::chrono::steady_clock::now();
-      ++taps;
-      RunTool({"xdotool", "key", "f"}, env);
-    });
-  };
+  const auto tap_until_captured =
+      TapWhile(debug_log, [](const std::string& log) { return log.find("[Script] captureKey ") == std::string::npos; },
+               {"xdotool", "key", "f"}, std::chrono::milliseconds(250), 60, &taps);
   // Test runs never put the window in front; the 2D input then counts the
   // window's own key events.
   const std::vector<std::string> g2d_input = {"TORVEX_G2D_TEST_INPUT=1"};
@@ -919,6 +932,37 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The walk on the hill (made ready as in the synthetic run) with the mouse
+// and keys through the X server: the click that captures the pointer, the
+// turns and W held to the gem as in the synthetic steps, then clicks where
+// the pointer stands until the wolf falls. The run ends as kill:boss and the story goes on with the guide's
+// line for the win. Without a window manager and under openbox.
+class SampleHillWalkRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("HillWalk") + (window_manager ? "Openbox" : ""));
+  e2e::PrepareHillWalk(work / "game");
+  const fs::path output = work / "output.txt";
+  int shots = 0;
+  const auto shoot_until_the_wolf_falls = TapWhile(
+      output,
+      [](const std::string& log) {
+        return log.find("チェックポイント hillwalk-hud") != std::string::npos &&
+               log.find("[3D action] 終了: kill:boss") == std::string::npos;
+      },
+      {"xdotool", "click", "1"}, std::chrono::milliseconds(300), 400, &shots);
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_steps.txt",
+                                            window_manager, 300, {}, shoot_until_the_wolf_falls));
+  EXPECT_GT(shots, 0);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+  e2e::ExpectTheHillWalkWon(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The command practice (the scenario of tests/data/e2e/command in place of
 // the opening) played on a virtual pad with the real keys and clicks before

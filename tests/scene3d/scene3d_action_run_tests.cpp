@@ -224,6 +224,45 @@ TEST_F(ActionRunTest, PointerMovesTurnTheViewOnlyWhileCaptured) {
   EXPECT_EQ(looked.lookY, -10.0f);
 }
 
+// Where the pointer is not put back (test runs never warp it, nor may a
+// window system that refuses warps), a move is motion from the move before:
+// 170 then 190 turn by 10 and then 20. A frame in which no time passed does
+// not step the world; its turn and its shot go to the next frame that does.
+TEST_F(ActionRunTest, MovesCountFromTheMoveBeforeAndAFrameWithoutTimeKeepsItsTurnAndShot) {
+  ManualClock clock;
+  auto move_to = [](int x) {
+    InputEvent move;
+    move.kind = InputKind::kMouseMove;
+    move.x = x;
+    move.y = 120;
+    return move;
+  };
+  float yaw_after_still_frame = 0, yaw_after_step = 0, yaw_at_end = 0;
+  bool shot_kept = false;
+  m_steps = {[&] { clock.AdvanceMs(16); },
+             [&] { Inject(ActionRunClick()); },  // its frame and the next pass no time
+             [&] { Inject(move_to(170)); },
+             [&] {
+               yaw_after_still_frame = m_host.world.camera.yaw;
+               clock.AdvanceMs(16);
+             },
+             [&] {
+               yaw_after_step = m_host.world.camera.yaw;
+               shot_kept = m_host.lastInput.firePressed;
+               Inject(move_to(190));
+               clock.AdvanceMs(16);
+             },
+             [&] { yaw_at_end = m_host.world.camera.yaw; },
+             [this] { Inject(ActionRunKey(kVkEscape)); }};
+  const float start_yaw = m_host.world.camera.yaw;
+  const float per_unit = m_host.world.camera.lookSensitivity;
+  EXPECT_EQ(m_host.RunAction(0), "cancel");
+  EXPECT_FLOAT_EQ(yaw_after_still_frame, start_yaw) << "no time passed: the world stood still";
+  EXPECT_FLOAT_EQ(yaw_after_step, start_yaw - 10 * per_unit);
+  EXPECT_TRUE(shot_kept) << "the click of the still frames is a shot of the first frame that steps";
+  EXPECT_FLOAT_EQ(yaw_at_end, start_yaw - 30 * per_unit) << "190 after 170 is 20 more, not 30";
+}
+
 // A quit message stays for the program's own loop; a re-created device ends
 // the run at the frame that notices it.
 TEST_F(ActionRunTest, AQuitMessageEndsWithNoTextAndANewDeviceWithDeviceLost) {

@@ -370,6 +370,10 @@ class Scene3DActionHost final {
   bool mouseLook = false;
   std::int32_t centerX = 0, centerY = 0;  ///< screen pixels
   std::int32_t rawDeltaX = 0, rawDeltaY = 0;
+  /// Where the latest drained pointer move left the pointer (the centre
+  /// after a warp), and the polls in a row that found it elsewhere.
+  std::int32_t lookSeenX = 0, lookSeenY = 0;
+  int lookWarpsPutOff = 0;
   bool spaceWasDown = false, eWasDown = false, fWasDown = false, vWasDown = false, leftWasDown = false;
   bool traceOn = false;
 

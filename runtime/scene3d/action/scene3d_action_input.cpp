@@ -13,6 +13,7 @@ namespace {
 
 constexpr float kActionStickDeadZone = 0.15f;
 constexpr float kActionStickLookScale = 12.0f;
+constexpr int kActionWarpPutOffPolls = 2;
 
 // Down now and not at the last poll; the memory follows the key.
 bool ActionPressEdge(bool down, bool* was_down) {
@@ -47,6 +48,9 @@ void Scene3DActionHost::SetMouseLook(void* window, bool on) {
     centerY = (client.y + client.y + client.height) / 2;
     if (ActionWindowInFront()) WarpPointer(centerX, centerY);
   }
+  lookSeenX = centerX;
+  lookSeenY = centerY;
+  lookWarpsPutOff = 0;
   while (ShowSystemCursor(false) >= 0) {
   }
   mouseLook = true;
@@ -80,9 +84,20 @@ void Scene3DActionHost::PollInput(void* window, vk3d::ActionInput3D* frame) {
   if (mouseLook && in_front) {
     frame->lookX += static_cast<float>(rawDeltaX);
     frame->lookY += static_cast<float>(rawDeltaY);
+    // A pointer that is not where the drained moves left it has moved again
+    // since: that move is still on its way, and a warp now would land before
+    // it and make its motion read as none. The warp waits for it (a frame or
+    // two at most, so a pointer moved on and on still comes back).
     int x = 0, y = 0;
     if (GetPointerScreenPos(&x, &y) && (x != centerX || y != centerY) && ActionWindowInFront()) {
-      WarpPointer(centerX, centerY);
+      if ((x == lookSeenX && y == lookSeenY) || lookWarpsPutOff >= kActionWarpPutOffPolls) {
+        WarpPointer(centerX, centerY);
+        lookSeenX = centerX;
+        lookSeenY = centerY;
+        lookWarpsPutOff = 0;
+      } else {
+        ++lookWarpsPutOff;
+      }
     }
   }
   rawDeltaX = rawDeltaY = 0;

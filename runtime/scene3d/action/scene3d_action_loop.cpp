@@ -35,9 +35,20 @@ bool ActionQuitRequested() {
 }
 
 constexpr float kActionLongestFrame = 0.1f;  // seconds
+
 constexpr float kActionDegreesPerRadian = 57.295776f;
 constexpr float kActionGroupLeaveFactor = 1.15f;
 constexpr std::u16string_view kActionTraceLabel = u"環境変数 TORVEX_ACTION_TRACE";
+
+// Adds the look motion and the presses of `from` to `into`; held keys and
+// the stick are read again every frame.
+void CarryActionInput(const vk3d::ActionInput3D& from, vk3d::ActionInput3D* into) {
+  into->lookX += from.lookX;
+  into->lookY += from.lookY;
+  into->jump = into->jump || from.jump;
+  into->firePressed = into->firePressed || from.firePressed;
+  into->interact = into->interact || from.interact;
+}
 
 // The per-frame trace: "1" first in the switch, unless this build ignores
 // developer switches (it says so once).
@@ -88,6 +99,9 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
       result = "cancel";
       done = true;
     }
+    // The look motion and presses of a frame in which no time passed (the
+    // world does not step then) go to the next frame that steps.
+    vk3d::ActionInput3D carried;
     while (!done) {
       if (IsQuitPending()) break;
       if (hooks.pumpMessages) {
@@ -115,6 +129,9 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
       PollInput(window, &input);
       // A click drained this frame is a shot even when the button is up again.
       if (messages.clicked) input.firePressed = true;
+      CarryActionInput(carried, &input);
+      carried = {};
+      if (!(dt > 0)) CarryActionInput(input, &carried);
       lastInput = input;
       world.Step(input, dt);
       UpdateActionGroups();
@@ -198,11 +215,14 @@ ActionFrameMessages Scene3DActionHost::DrainActionInput(void* window, const Scen
       }
     }
   }
-  // The pointer is put back to the centre at every poll, so where the
-  // latest move left it is the relative motion since then.
+  // The motion is where the latest move left the pointer against where it
+  // was known to be: the centre after a warp, else the move before (when
+  // the pointer may not be warped, or the warp was put off).
   DesktopRect client, monitor;
   if (moved && mouseLook && GetClientAndMonitorRects(window, &client, &monitor)) {
-    AddRawMotion(client.x + move_x - centerX, client.y + move_y - centerY);
+    AddRawMotion(client.x + move_x - lookSeenX, client.y + move_y - lookSeenY);
+    lookSeenX = client.x + move_x;
+    lookSeenY = client.y + move_y;
   }
   return messages;
 }
