@@ -477,6 +477,16 @@ void PrepareHillWalk(const fs::path& game) {
               "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
               "             (Scene3D.bodyY(b) > ground + 0.4));\n"
               "}\n");
+  // The wolf's two bone bodies come after the three crates; lying, both are
+  // within half a metre of the ground under them.
+  InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(1500));\n",
+              "  var lying = true;\n"
+              "  for (var bone = 4; bone <= 5; bone++) {\n"
+              "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
+              "    System.log(\"wolf bone \" + bone + \" at \" + (Scene3D.bodyY(bone) - under));\n"
+              "    if (Scene3D.bodyY(bone) > under + 0.5) lying = false;\n"
+              "  }\n"
+              "  System.log(\"wolf lying \" + lying);\n");
   std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
   play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
 }
@@ -485,7 +495,12 @@ void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",
                       "[3D action] 終了: kill:boss（", "[Script] Scene3D.runAction -> kill:boss",
-                      "[Script] walk score 110 kills 1", "表示: \"狼を追い払いましたね。お見事です。\""});
+                      "[Script] wolf ragdoll 2", "[Script] wolf falls timeout", "[Script] wolf lying true",
+                      "[Script] wolf rest pose again 2", "[Script] walk score 110 kills 1",
+                      "表示: \"狼を追い払いましたね。お見事です。\""});
+  // Every Scene3D call the walk makes is built.
+  EXPECT_EQ(log.find("[未実装] Scene3D."), std::string::npos);
+  EXPECT_EQ(log.find("未実装のため既定の結果で続けます"), std::string::npos);
   ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/box.glb", "[3D action] 終了: kill:boss"});
 }
 

@@ -1068,19 +1068,24 @@ std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file)
 // 丘を歩いてみる with the mouse and keys: the first click both starts
 // looking and shoots, a turn and W held take the walker to the gem (its
 // score on the HUD, checkpoint hillwalk-hud, against its golden), a turn
-// and clicks bring the wolf down; the far strip streams in on the way.
+// and clicks bring the wolf down; the far strip streams in on the way. The
+// wolf falls as a ragdoll (hillwalk-ragdoll, a second on) and stands again
+// in its rest pose under the guide's line (hillwalk-restored).
 TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk";
   const std::string log = PlayTheHillWalk(work, "hillwalk_steps.txt");
   e2e::ExpectTheHillWalkWon(log);
   e2e::ExpectInOrder(log, {"[3D action] ストリーミング: 置いた model/hill3d/strip.glb", "[TestSteps] チェックポイント hillwalk-hud",
                            "[3D action] 終了: kill:boss"});
-  const ImageBgra hud = e2e::LoadCapture(work / "captures", "hillwalk-hud");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(hud), data, (work / "diff").string(), "hillwalk-hud"));
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(hud)), data, (work / "altered").string(),
-                                 "hillwalk-hud"));
+  for (const char* name : {"hillwalk-hud", "hillwalk-ragdoll", "hillwalk-restored"}) {
+    const ImageBgra shot = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shot), data, (work / "diff").string(), name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(shot)), data,
+                                   (work / "altered").string(), name))
+          << name;
+    }
   }
 }
 
