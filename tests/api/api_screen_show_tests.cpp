@@ -152,7 +152,7 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   s->buttons[1].normalTexture = 12;
   SetScreenScrollArea("gauges", 0, 100, 1280, 500);
   s->gauges = {ScreenGauge{"tiny", 0, 0, 200, 16, 0.0024f}, ScreenGauge{"one", 0, 20, 200, 16, 0.003f},
-               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}};
+               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}, ScreenGauge{"under", 0, 60, 200, 16, -0.2f}};
   s->scroll.minimapWidth = 100;
   s->scroll.minimapHeight = 100;  // nothing scrolls and not always: hidden
   std::vector<SystemUiSprite> drawn;
@@ -174,8 +174,10 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
     if (x.height == 16 && x.width < 200) fills.push_back(x.width);
   }
   EXPECT_EQ(fills, std::vector<int>{1});  // 0.48 px rounds to none, 0.6 px to one
-  // The backdrop, the button inside, three backs and two fills; no minimap.
-  EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
+  // Four backs and the full fill of 1.5; -0.2 fills nothing.
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const SystemUiSprite& x) { return x.width == 200; }), 5);
+  // The backdrop, the button inside, four backs and two fills; no minimap.
+  EXPECT_EQ(drawn.size(), 1u + 1u + 4u + 2u);
 }
 
 // "開き終わり" is logged once the screen shows whole: while a fade of the
