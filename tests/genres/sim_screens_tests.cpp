@@ -104,7 +104,7 @@ std::string SimScreensManyRecords() {
   std::string text;
   for (int i = 0; i < 10; ++i) text += "[stat s" + std::to_string(i) + "]\n";
   for (int i = 0; i < 16; ++i) text += "[command c" + std::to_string(i) + "]\nname = 予定" + std::to_string(i) + "\n";
-  return text + "[character mio]\nname = 澪\n[phone]\n";
+  return text + "[character mio]\nname = 澪\n[phone]\n[ui]\nplanner_bg = image/plan\n";
 }
 
 TEST(SimScreenLayout, SixteenCommandsTenStatsNoSpotsAndBuiltOnce) {
@@ -129,6 +129,10 @@ TEST(SimScreenLayout, SixteenCommandsTenStatsNoSpotsAndBuiltOnce) {
   EXPECT_EQ(fixture.Gauge("simstatus", "ch_mio"), nullptr);
   EXPECT_EQ(fixture.Button("simplan", "pick:status")->y, 640);
   EXPECT_EQ(fixture.Label("simplan", "bl_status")->x, 708);
+  // Without a status background every screen shows the planner's.
+  for (const char* screen : {"simplan", "simstatus", "simdatechr", "simdatespt"}) {
+    EXPECT_EQ(FindScreen(screen)->backgroundPath, "image/plan") << screen;
+  }
 
   const std::size_t buttons = FindScreen("simplan")->buttons.size();
   const std::size_t labels = FindScreen("simdatechr")->labels.size();
@@ -169,6 +173,7 @@ TEST(SimScreenTexts, AffectionWordsAndCharacterLines) {
 
   // The status screen after the last turn shows the last turn's date.
   fixture.game.BuildScreens();
+  EXPECT_TRUE(FindScreen("simstatus")->backgroundPath.empty());
   fixture.vars.Set("sim_week", 49);
   fixture.vars.Set("sim_st_study", 12);
   fixture.game.RefreshStatus(fixture.vars);

@@ -82,7 +82,7 @@ int SimGame::RunPlanner(SimVars& vars) {
           return 100;
         }
       }
-    } else if (r.size() >= 9 && r.compare(0, 9, "pick:cmd:") == 0) {
+    } else if (r.starts_with("pick:cmd:")) {
       const std::string id = r.substr(9);
       const auto it = std::find_if(m_data.commands.begin(), m_data.commands.end(),
                                    [&](const SimCommand& command) { return command.id == id; });

@@ -22,10 +22,6 @@ SimButtonImages SimImagesOf(const std::string& base) {
 
 float SimFraction(double part, double whole) { return whole > 0 ? static_cast<float>(part / whole) : 0.0f; }
 
-bool SimStartsWith(const std::string& text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 SimGridPosition SimPickGridPosition(int i) { return SimGridPosition{72 + 272 * (i % 2), 150 + 72 * (i / 2)}; }
@@ -225,7 +221,7 @@ std::string SimGame::PickCharacter(const SimVars& vars, const std::string& headl
   }
   RefreshCharacterRows("simdatechr", vars);
   const std::string answer = ShowSimScreen("simdatechr");
-  return SimStartsWith(answer, "pick:chr:") ? answer.substr(9) : std::string();
+  return answer.starts_with("pick:chr:") ? answer.substr(9) : std::string();
 }
 
 std::string SimGame::PickSpot(const SimVars& vars, const SimCharacter& c) {
@@ -238,7 +234,7 @@ std::string SimGame::PickSpot(const SimVars& vars, const SimCharacter& c) {
   ui.SetGaugeValue("simdatespt", "whoh",
                    c.has_heart ? SimFraction(GetVarOr(vars, "sim_heart_" + c.id, 0), c.heart_max) : 0.0f);
   const std::string answer = ShowSimScreen("simdatespt");
-  return SimStartsWith(answer, "pick:spt:") ? answer.substr(9) : std::string();
+  return answer.starts_with("pick:spt:") ? answer.substr(9) : std::string();
 }
 
 void SimGame::PhoneCall(SimVars& vars, const SimCharacter& c) {
