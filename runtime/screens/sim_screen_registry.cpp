@@ -1,9 +1,12 @@
 #include "runtime/screens/sim_screen_registry.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "runtime/api/host/screen_object_host.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/screen_items.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -42,7 +45,20 @@ void RegistrySimScreens::SetButtonEnabled(const std::string& screen, const std::
   GetScreenObjectHost().SetButtonEnabled(screen, action, enabled);
 }
 
-bool RegistrySimScreens::Show(const std::string& screen, std::string* answer) { return ShowScreen(*answer, screen); }
+bool RegistrySimScreens::Show(const std::string& screen, std::string* answer) {
+  answer->clear();
+  // A sim screen none of whose buttons can be pressed (their pictures did
+  // not read) could never be left with a choice: it does not come up.
+  if (FindScreen(screen) != nullptr) {
+    BuildScreenSprites(screen);
+    const ScreenDef* s = FindScreen(screen);
+    if (s != nullptr && std::none_of(s->buttons.begin(), s->buttons.end(),
+                                     [&](const ScreenButton& b) { return IsScreenButtonUsable(*s, b); })) {
+      return false;
+    }
+  }
+  return ShowScreen(*answer, screen);
+}
 
 bool RegistrySimScreens::QuitRequested() { return IsQuitRequested(); }
 

@@ -1,5 +1,6 @@
 // The sim screens on the script-defined screens: definitions in the screen
-// registry, shown with the modal screen loop. Main thread only.
+// registry, shown with the modal screen loop; a screen without a button that
+// can be pressed does not come up. Main thread only.
 #pragma once
 
 #include "runtime/genres/sim/sim_screens.h"

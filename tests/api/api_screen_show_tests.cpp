@@ -23,6 +23,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
+#include "runtime/screens/sim_screen_registry.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex::testing {
@@ -138,6 +139,28 @@ TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   SetScreenCancelAction("list", "");
   m_steps.push_back({Click(MouseButton::kRight, 10, 10)});
   EXPECT_EQ(ShowScreen("list"), "");
+}
+
+// A sim screen none of whose buttons can be pressed (the picture did not
+// read) does not come up, so the planner fails at once; one with a button
+// runs until it is picked.
+TEST_F(ScreenShowTest, SimScreensComeUpOnlyWithAButtonToPress) {
+  ScreenDef* s = FindOrCreateScreen("simplan");
+  s->buttons = {Button("pick:status", 200, 300)};
+  s->buttons[0].normalImage = "no/such/picture";
+  s->buttons[0].normalTexture = 0;
+  s->buttons[0].width = s->buttons[0].height = 0;
+  RegistrySimScreens screens;
+  std::string answer = "unset";
+  EXPECT_FALSE(screens.Show("simplan", &answer));
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(m_passes, 0);
+
+  FindScreen("simplan")->buttons = {Button("pick:status", 200, 300)};
+  m_steps.push_back({Click(MouseButton::kLeft, 250, 320)});
+  EXPECT_TRUE(screens.Show("simplan", &answer));
+  EXPECT_EQ(answer, "pick:status");
+  EXPECT_FALSE(screens.Show("undefined", &answer));
 }
 
 // What one composition of a shown screen draws, read from inside the loop.
