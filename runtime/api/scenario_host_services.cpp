@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/pump.h"
+
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/media/sound/sound_channels.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
 bool ShowScreen(std::string& answer, const std::string& name) {
+  // Without a definition, a window or its pump the loop answers at once.
+  const bool shown = FindScreen(name) != nullptr && HostHasMainWindow() && IsPumpReady();
   answer = ShowScreen(name);
-  return true;
+  return shown;
 }
 
 // The auto state lives with the AutoSkip host (host/auto_skip.cpp).

@@ -29,6 +29,8 @@ bool GetSkipMode();
 void SetSkipMode(bool on);
 void SetSceneSkip(bool on);
 /// Runs the popup screen of that name until it closes; `answer` names how.
+/// False (answer empty) when it could not come up: no such definition, no
+/// main window or no message pump.
 bool ShowScreen(std::string& answer, const std::string& name);
 
 bool GetAutoMode();

@@ -7,13 +7,14 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/api/host/screen_object_host.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/genres/sim/sim_expressions.h"
 #include "runtime/genres/sim/sim_game.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/core/debug_log.h"
-#include "runtime/screens/screen_definitions.h"
+#include "runtime/screens/sim_screen_registry.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 
@@ -65,12 +66,14 @@ bool SimDataInsideScriptFolder(const std::string& name) {
 // The process's sim game, joined to the script files and the screens on
 // first use.
 SimGame& Sim() {
+  static RegistrySimScreens screens;
   static SimGame& game = []() -> SimGame& {
     SimGame& instance = SimGame::Instance();
     instance.SetHost(sim::SimGameHost{
         [](const std::string& path, std::string* text) { return LoadScriptFileText(path, *text); },
-        [](const std::string& screen) { DestroyScreen(screen); },
+        [](const std::string& screen) { GetScreenObjectHost().Destroy(screen); },
         &SimDataInsideScriptFolder,
+        &screens,
     });
     return instance;
   }();

@@ -23,6 +23,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
+#include "runtime/screens/sim_screen_registry.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex::testing {
@@ -140,6 +141,28 @@ TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   EXPECT_EQ(ShowScreen("list"), "");
 }
 
+// A sim screen none of whose buttons can be pressed (the picture did not
+// read) does not come up, so the planner fails at once; one with a button
+// runs until it is picked.
+TEST_F(ScreenShowTest, SimScreensComeUpOnlyWithAButtonToPress) {
+  ScreenDef* s = FindOrCreateScreen("simplan");
+  s->buttons = {Button("pick:status", 200, 300)};
+  s->buttons[0].normalImage = "no/such/picture";
+  s->buttons[0].normalTexture = 0;
+  s->buttons[0].width = s->buttons[0].height = 0;
+  RegistrySimScreens screens;
+  std::string answer = "unset";
+  EXPECT_FALSE(screens.Show("simplan", &answer));
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(m_passes, 0);
+
+  FindScreen("simplan")->buttons = {Button("pick:status", 200, 300)};
+  m_steps.push_back({Click(MouseButton::kLeft, 250, 320)});
+  EXPECT_TRUE(screens.Show("simplan", &answer));
+  EXPECT_EQ(answer, "pick:status");
+  EXPECT_FALSE(screens.Show("undefined", &answer));
+}
+
 // What one composition of a shown screen draws, read from inside the loop.
 TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   RecordingFrameTarget target;
@@ -152,7 +175,7 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   s->buttons[1].normalTexture = 12;
   SetScreenScrollArea("gauges", 0, 100, 1280, 500);
   s->gauges = {ScreenGauge{"tiny", 0, 0, 200, 16, 0.0024f}, ScreenGauge{"one", 0, 20, 200, 16, 0.003f},
-               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}};
+               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}, ScreenGauge{"under", 0, 60, 200, 16, -0.2f}};
   s->scroll.minimapWidth = 100;
   s->scroll.minimapHeight = 100;  // nothing scrolls and not always: hidden
   std::vector<SystemUiSprite> drawn;
@@ -174,8 +197,10 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
     if (x.height == 16 && x.width < 200) fills.push_back(x.width);
   }
   EXPECT_EQ(fills, std::vector<int>{1});  // 0.48 px rounds to none, 0.6 px to one
-  // The backdrop, the button inside, three backs and two fills; no minimap.
-  EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
+  // Four backs and the full fill of 1.5; -0.2 fills nothing.
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const SystemUiSprite& x) { return x.width == 200; }), 5);
+  // The backdrop, the button inside, four backs and two fills; no minimap.
+  EXPECT_EQ(drawn.size(), 1u + 1u + 4u + 2u);
 }
 
 // "開き終わり" is logged once the screen shows whole: while a fade of the

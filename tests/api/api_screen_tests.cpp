@@ -103,32 +103,6 @@ TEST_F(ScreenObjectTest, ButtonsNeedANormalImageAndCreateTheScreen) {
   EXPECT_EQ(m_result, "[Line 1] Unknown Screen method: fly");
 }
 
-TEST_F(ScreenObjectTest, LabelOutlines) {
-  struct Case {
-    std::vector<ScriptArg> outline;  // colour and width after the ten label arguments
-    std::uint32_t color;
-    int width;
-  } cases[] = {
-      {{Arg("#000000")}, 0xFF000000, 1},
-      {{Arg("0")}, 0, 0},
-      {{}, 0, 0},
-      {{Arg("0x80FF0000"), Arg("9")}, 0x80FF0000, 4},
-      {{Arg("#00FF0000"), Arg("2")}, 0, 0},
-  };
-  for (const Case& c : cases) {
-    std::vector<ScriptArg> args = {Arg("opt"), Arg("l"), Arg("0"), Arg("0"), Arg("100"), Arg("30"), Arg("text"),
-                                   Arg("18"), Arg("#FFFFFF"), Arg("0")};
-    args.insert(args.end(), c.outline.begin(), c.outline.end());
-    ASSERT_TRUE(Call("Screen", "addLabel", args)) << m_result;
-    EXPECT_EQ(m_host.labels.back().outline_color, c.color);
-    EXPECT_EQ(m_host.labels.back().outline_width, c.width);
-  }
-  // Six hex digits after "#" are the colour as written: alpha 0.
-  EXPECT_EQ(m_host.labels.back().color, 0x00FFFFFFu);
-  EXPECT_TRUE(Call("Screen", "addLabel", {Arg("opt"), Arg(""), Arg("0"), Arg("0"), Arg("1"), Arg("1"), Arg("t")}));
-  EXPECT_EQ(m_result, "[Line 1] Screen.addLabel failed");
-}
-
 TEST_F(ScreenObjectTest, ScrollMinimapCancelAndPopupRules) {
   EXPECT_TRUE(Call("Screen", "setScrollContent", {Arg("m"), Arg("50"), Arg("0"), Arg("10"), Arg("200000")}));
   EXPECT_EQ(m_host.content, (std::vector<double>{50, 0, 50, 100000}));
@@ -158,6 +132,46 @@ TEST_F(ScreenObjectTest, ScrollMinimapCancelAndPopupRules) {
   }
   EXPECT_FALSE(Call("Screen", "setPopup", {Arg("m"), Arg("0")}));
   EXPECT_EQ(m_result, "[Line 1] Screen.setPopup requires name, x, y, w, h");
+}
+
+// Outlines as the script writes them, as the registry keeps them.
+TEST_F(ApiTest, ScreenLabelOutlinesAndEmptyNames) {
+  ClearScreenRegistry();
+  struct Case {
+    std::vector<ScriptArg> outline;  // colour and width after the ten label arguments
+    std::uint32_t color;
+    int width;
+  } cases[] = {
+      {{Arg("#000000")}, 0xFF000000, 1},       {{Arg("0")}, 0, 0},
+      {{}, 0, 0},                              {{Arg("0x80FF0000"), Arg("9")}, 0x80FF0000, 4},
+      {{Arg("#00FF0000"), Arg("2")}, 0, 0},    {{Arg("0xFF000000"), Arg("7")}, 0xFF000000, 4},
+      {{Arg("0x00FFFFFF"), Arg("2")}, 0, 0},   {{Arg("0xFF000000"), Arg("0")}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args = {Arg("opt"), Arg("l"), Arg("0"), Arg("0"), Arg("100"), Arg("30"), Arg("text"),
+                                   Arg("18"), Arg("#FFFFFF"), Arg("0")};
+    args.insert(args.end(), c.outline.begin(), c.outline.end());
+    ASSERT_TRUE(Call("Screen", "addLabel", args)) << m_result;
+    const ScreenDef* screen = FindScreen("opt");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->labels.size(), 1u);
+    EXPECT_EQ(screen->labels[0].outlineColor, c.color);
+    EXPECT_EQ(screen->labels[0].outlineWidth, c.width);
+    // Six hex digits after "#" are the colour as written: alpha 0.
+    EXPECT_EQ(screen->labels[0].color, 0x00FFFFFFu);
+  }
+  // An empty name creates nothing; an empty ID fails but its new screen stays.
+  for (const char* method : {"addLabel", "addGauge"}) {
+    EXPECT_TRUE(Call("Screen", method, {Arg(""), Arg("x"), Arg("0"), Arg("0"), Arg("1"), Arg("1"), Arg("t")}));
+    EXPECT_EQ(m_result, std::string("[Line 1] Screen.") + method + " failed");
+    EXPECT_EQ(FindScreen(""), nullptr);
+    const std::string name = std::string("fresh_") + method;
+    EXPECT_TRUE(Call("Screen", method, {Arg(name), Arg(""), Arg("0"), Arg("0"), Arg("1"), Arg("1"), Arg("t")}));
+    EXPECT_EQ(m_result, std::string("[Line 1] Screen.") + method + " failed");
+    ASSERT_NE(FindScreen(name), nullptr);
+    EXPECT_TRUE(FindScreen(name)->labels.empty() && FindScreen(name)->gauges.empty());
+  }
+  ClearScreenRegistry();
 }
 
 // Without a test host the Screen object writes the screens' registry.

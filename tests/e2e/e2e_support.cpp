@@ -271,6 +271,16 @@ void CallBoardScriptsFromOpening(const fs::path& game) {
   InsertAfter(opening, "ようこそ、Torvex のサンプルへ。\n", "sysscript BoardCheck\n");
 }
 
+void ExpectSimPlannerMonth(const std::string& output) {
+  ExpectInOrder(output, {"[Sim] 第 1 週: 予定 lesson\n", "[Sim] 第 1 週: mio と出会った\n",
+                         "[Sim] 第 1 週おわり: study=15 stress=10 aff.mio=10/h1\n", "[Sim] 第 2 週: 予定 lesson\n",
+                         "[Sim] 第 2 週おわり: study=20 stress=20 aff.mio=10/h2\n",
+                         "[Sim] 第 3 週: デート mio / park 好感度 +5 ときめき +0\n", "[Sim] 場面へ: *date\n",
+                         "[Sim] 第 3 週おわり: study=20 stress=20 aff.mio=15/h3\n", "[Sim] 第 4 週: 予定 lesson\n",
+                         "[Sim] 第 4 週おわり: study=24 stress=30 aff.mio=15/h4\n", "[Sim] 結末: scholar\n",
+                         "表示: \"よく学んだひと月でした。\""});
+}
+
 fs::path LayOutSampleGame(const fs::path& work) {
   fs::remove_all(work);
   const fs::path game = work / "game";

@@ -91,6 +91,12 @@ void CallGame2DTestsFromOpening(const std::filesystem::path& game);
 /// (tests/data/e2e/sample_board_slot_steps.txt plays it).
 void CallBoardScriptsFromOpening(const std::filesystem::path& game);
 
+/// The sim month of tests/data/e2e/sim_planner_steps.txt in the program's
+/// output: the plans, the meeting, the date with its amounts, the week ends
+/// and the ending, the same in every run (the engine's random source is
+/// seeded under the frame clock).
+void ExpectSimPlannerMonth(const std::string& output);
+
 /// The laid-out sample's walk on the hill made ready to be played from the
 /// start: the opening jumps to chapter 3's walk choice once the message
 /// window shows; the walk first runs alone for three seconds while its

@@ -920,10 +920,11 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
-// The sample's sim month (scenario/sim.txt, reached by the opening's jump):
-// the definition is read once within a run; a quick save after the second
-// week, then a fresh start of the program that loads it, re-reads the
-// definition the save notes, and the month goes on to the same ending.
+// The sample's sim month (scenario/sim.txt, reached by the opening's jump),
+// each week planned with 勉強する: the definition is read once within a
+// run; a quick save after the second week, then a fresh start of the
+// program that loads it, re-reads the definition the save notes, and the
+// month goes on to the same ending.
 TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -934,8 +935,9 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   std::string first;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &first));
   e2e::ExpectInOrder(first, {"[Sim] 設定を読んだ: sim/demo（能力 2・予定 2・人物 1・デート先 1・行事 0・結末 2・4 週）",
-                             "[Sim] 第 1 週おわり: study=13 stress=0\n", "[Sim] 第 2 週: mio と出会った",
-                             "[Sim] 第 2 週おわり: study=16 stress=0 aff.mio=10/h1\n", "[QuickSave] SaveState"});
+                             "[Sim] 第 1 週: 予定 lesson\n", "[Sim] 第 1 週: mio と出会った",
+                             "[Sim] 第 1 週おわり: study=15 stress=10 aff.mio=10/h1\n", "[Sim] 第 2 週: 予定 lesson\n",
+                             "[Sim] 第 2 週おわり: study=20 stress=20 aff.mio=10/h2\n", "[QuickSave] SaveState"});
   EXPECT_EQ(first.find("[Sim] 設定を読んだ", first.find("[Sim] 設定を読んだ") + 1), std::string::npos);
   EXPECT_EQ(first.find("読み直した"), std::string::npos);
 
@@ -944,10 +946,34 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   std::string second;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &second));
   e2e::ExpectInOrder(second, {"[Sim] 設定を読んだ: sim/demo", "[Sim] セーブに控えた設定を読み直した: sim/demo",
-                              "[Sim] 第 3 週おわり: study=19 stress=0 aff.mio=10/h2\n",
-                              "[Sim] 第 4 週おわり: study=22 stress=0 aff.mio=10/h3\n", "[Sim] 結末: scholar\n",
+                              "[Sim] 第 3 週おわり: study=25 stress=30 aff.mio=10/h3\n",
+                              "[Sim] 第 4 週おわり: study=30 stress=40 aff.mio=10/h4\n", "[Sim] 結末: scholar\n",
                               "表示: \"よく学んだひと月でした。\""});
   EXPECT_EQ(second.find("穏やかなひと月でした"), std::string::npos);
+}
+
+// The same month on the planner with a command, a date (partner, then spot)
+// and the status page (tests/data/e2e/sim_planner_steps.txt): the sim's
+// lines come in the month's order with the same amounts and ending in every
+// run, and the planner and the status page match their pictures.
+TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim_planner";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/sim_planner_steps.txt"), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectSimPlannerMonth(log);
+  for (const char* name : {"sim-plan", "sim-status"}) {
+    const ImageBgra shot = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shot), data, (work / "diff").string(), name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(shot)), data,
+                                 (work / "altered").string(), name))
+        << name;
+  }
 }
 
 // The sample laid out under `name` with the opening jumping to chapter 2

@@ -1856,6 +1856,26 @@ TEST_P(SampleBoardSlotTest, LoadingASlotBringsTheSavedBoardBack) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleBoardSlotTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's sim month on the planner (tests/data/e2e/sim_planner_steps.txt)
+// with real X clicks: a command, a date (partner, then spot) and the status
+// page take the month to the same lines, amounts and ending as the
+// synthetic run. Without a window manager and under openbox.
+class SampleSimPlannerRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSimPlannerRealInputTest, RealClicksPlanTheMonthAsSyntheticStepsDo) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "SimPlannerOpenbox" : "SimPlanner");
+  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
+  ASSERT_NO_FATAL_FAILURE(
+      PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sim_planner_steps.txt", window_manager, 300));
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectSimPlannerMonth(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSimPlannerRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // Saving over a used slot with real X input: slot 1 saved on the opening's
 // first line, a line on, the save menu's slot 1 again asks in the drawn slot
 // dialog, whose snapshot shows slot 1's picture, chapter and time (its

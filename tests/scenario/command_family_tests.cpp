@@ -706,6 +706,7 @@ TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
 TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
   Check({
       {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
+      {"sim_begin", {}, "sim_begin: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_if x *a", {}, "sim_if: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_load nosuch/sim", {}, "sim_load: 設定ファイルを開けません: nosuch/sim（data0/nosuch/sim.tsf か .txt）", false},
@@ -750,6 +751,50 @@ TEST_F(CommandFamilyTest, SimIgnoresANotedDefinitionThatLinksOutOfTheScriptFolde
   EXPECT_NE(capture.Text().find("データの外を指すので使いません: sim/link"), std::string::npos) << capture.Text();
   EXPECT_EQ(sim::SimGame::Instance().name(), "sim/good");
   EXPECT_EQ(m_engine.variables.at("sim_file_n"), 8);  // sim_begin noted sim/good again
+
+  SetScriptExeDirectoryForTesting("");
+  fs::remove_all(root);
+}
+
+// The sim commands over a loaded definition. Without a window the planner
+// cannot come up: the week fails at once and notes 0.
+TEST_F(CommandFamilyTest, SimCommandsReadTheirArgumentsAndTheTurn) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("torvex-sim-commands-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "script/sim");
+  ASSERT_TRUE(WriteWholeFile((root / "script/sim/cmd.txt").string(),
+                             "[calendar]\nweeks = 12\n[stat study]\n[command rest]\n"));
+  SetScriptExeDirectoryForTesting(root.string());
+  std::string errors;
+  ASSERT_TRUE(m_engine.Execute("*late\n", errors)) << errors;
+  ASSERT_TRUE(Do("sim_load sim/cmd")) << m_result;
+  ASSERT_TRUE(Do("sim_begin")) << m_result;
+  m_engine.variables["res"] = 7;
+
+  struct Case {
+    const char* line;
+    const char* result;
+    bool ok;
+  } cases[] = {
+      {"Sim_Week res", "sim_week: 予定表を出せませんでした（ボタンの絵が読めるか確かめてください）", false},
+      {"sim_set x", "sim_set: 名前と値を書いてください", false},
+      {"sim_set study abc", "sim_set: study", true},
+      {"sim_message", "sim_message: (なし)", true},
+      {"sim_if \"week >= 10\" *late", "sim_if: 偽", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Do(c.line), c.ok) << c.line;
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.result) << c.line;
+  }
+  EXPECT_EQ(m_engine.variables.at("res"), 0);
+  EXPECT_EQ(m_engine.variables.at("sim_lastcmd"), 0);
+  EXPECT_EQ(m_engine.variables.at("sim_st_study"), 0);
+  EXPECT_FALSE(m_engine.jumpPending);
+  m_engine.variables["sim_week"] = 10;
+  EXPECT_TRUE(Do("sim_if \"week >= 10\" *late")) << m_result;
+  EXPECT_TRUE(m_engine.jumpPending);
+  EXPECT_EQ(m_engine.jumpLabel, "late");
 
   SetScriptExeDirectoryForTesting("");
   fs::remove_all(root);

@@ -10,6 +10,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/screen_object_host.h"
 #include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/screens/screen_items.h"
 
 namespace torvex {
 namespace {
@@ -66,16 +67,6 @@ std::uint32_t OutlineColorAt(const ApiCall& c, std::size_t i) {
     return digits.size() == 6 ? 0xFF000000u | value : value;
   }
   return static_cast<std::uint32_t>(c.Int(i, 0));
-}
-
-// Width below 1 or a transparent colour: no outline; width capped at 4.
-void NormaliseOutline(std::uint32_t* color, int* width) {
-  if (*width < 1 || (*color >> 24) == 0) {
-    *color = 0;
-    *width = 0;
-  } else {
-    *width = std::min(*width, 4);
-  }
 }
 
 ScreenObjectHost& Host() { return GetScreenObjectHost(); }
@@ -144,7 +135,7 @@ bool SetButtonEnabled(ApiCall& c) {
 
 bool AddLabel(ApiCall& c) {
   if (c.Count() < 7) return c.Fail("Screen.addLabel requires name, id, x, y, w, h, text");
-  const std::string name = NameCreated(c);
+  const std::string name = Name(c);
   ScreenLabelArgs l;
   l.id = c.AsWritten(1);
   l.x = c.Int(2, 0);
@@ -158,15 +149,14 @@ bool AddLabel(ApiCall& c) {
   const bool has_outline_color = c.Has(10);
   l.outline_color = has_outline_color ? OutlineColorAt(c, 10) : 0xFF000000;
   l.outline_width = c.Has(11) ? c.Int(11, 0) : (has_outline_color ? 1 : 0);
-  NormaliseOutline(&l.outline_color, &l.outline_width);
-  return ScreenOkOrFailed(c, "addLabel", !l.id.empty() && Host().AddLabel(name, l));
+  return ScreenOkOrFailed(c, "addLabel", Host().AddLabel(name, l));
 }
 
 bool SetLabelOutline(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Screen.setLabelOutline requires name, id, color[, width]");
   std::uint32_t color = OutlineColorAt(c, 2);
-  int width = c.Int(3, 1);
-  NormaliseOutline(&color, &width);
+  std::int32_t width = c.Int(3, 1);
+  NormaliseScreenLabelOutline(&color, &width);
   Host().SetLabelOutline(Name(c), c.AsWritten(1), color, width);
   return c.Ok("Screen.setLabelOutline ok");
 }
@@ -179,7 +169,7 @@ bool SetLabelText(ApiCall& c) {
 
 bool AddGauge(ApiCall& c) {
   if (c.Count() < 6) return c.Fail("Screen.addGauge requires name, id, x, y, w, h");
-  const std::string name = NameCreated(c);
+  const std::string name = Name(c);
   ScreenGaugeArgs g;
   g.id = c.AsWritten(1);
   g.x = c.Int(2, 0);

@@ -5,6 +5,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/screens/screen_definitions.h"
+#include "runtime/screens/screen_items.h"
 
 namespace torvex {
 namespace {
@@ -50,30 +51,9 @@ class RegistryScreenHost final : public ScreenObjectHost {
     }
   }
   bool AddLabel(const std::string& name, const ScreenLabelArgs& label) override {
-    if (label.id.empty()) return false;
-    ScreenDef* s = FindOrCreateScreen(name);
-    if (s == nullptr) return false;
-    ScreenLabel* l = nullptr;
-    for (ScreenLabel& existing : s->labels) {
-      if (existing.id == label.id) {
-        l = &existing;
-        break;
-      }
-    }
-    if (l == nullptr) l = &s->labels.emplace_back();
-    ReleaseScreenLabelTexture(&l->texture);
-    l->id = label.id;
-    l->x = label.x;
-    l->y = label.y;
-    l->width = label.width;
-    l->height = label.height;
-    l->text = label.text;
-    l->fontSize = label.size;
-    l->color = label.color;
-    l->bold = label.bold;
-    l->outlineColor = label.outline_color;
-    l->outlineWidth = label.outline_width;
-    return true;
+    return AddScreenLabel(name, ScreenLabel{label.id, label.x, label.y, label.width, label.height, label.text,
+                                            label.size, label.color, label.bold, label.outline_color,
+                                            label.outline_width, 0});
   }
   void SetLabelOutline(const std::string& name, const std::string& id, std::uint32_t color, int width) override {
     ScreenDef* s = FindScreen(name);
@@ -95,25 +75,8 @@ class RegistryScreenHost final : public ScreenObjectHost {
     }
   }
   bool AddGauge(const std::string& name, const ScreenGaugeArgs& gauge) override {
-    ScreenDef* s = FindOrCreateScreen(name);
-    if (s == nullptr) return false;
-    ScreenGauge* g = nullptr;
-    for (ScreenGauge& existing : s->gauges) {
-      if (existing.id == gauge.id) {
-        g = &existing;
-        break;
-      }
-    }
-    if (g == nullptr) g = &s->gauges.emplace_back();
-    g->id = gauge.id;
-    g->x = gauge.x;
-    g->y = gauge.y;
-    g->width = gauge.width;
-    g->height = gauge.height;
-    g->value = gauge.value;
-    g->backColor = gauge.background;
-    g->fillColor = gauge.fill;
-    return true;
+    return AddScreenGauge(name, ScreenGauge{gauge.id, gauge.x, gauge.y, gauge.width, gauge.height, gauge.value,
+                                            gauge.background, gauge.fill});
   }
   void SetGaugeValue(const std::string& name, const std::string& id, float value) override {
     ScreenDef* s = FindScreen(name);

@@ -66,12 +66,13 @@ class ScreenObjectHost {
   /// A scroll-area button, or an image that cannot be pressed (`image_only`).
   virtual bool AddScrollItem(const std::string& name, const ScreenButtonArgs& item, bool image_only) = 0;
   virtual void SetButtonEnabled(const std::string& name, const std::string& action, bool enabled) = 0;
-  /// Updates the first label with the id, else appends; false for an empty
-  /// id or no screen.
+  /// Creates the screen under a non-empty name, then updates the first
+  /// label with the id, else appends (outline normalised); false for an
+  /// empty name or id.
   virtual bool AddLabel(const std::string& name, const ScreenLabelArgs& label) = 0;
   virtual void SetLabelOutline(const std::string& name, const std::string& id, std::uint32_t color, int width) = 0;
   virtual void SetLabelText(const std::string& name, const std::string& id, const std::string& text) = 0;
-  /// Updates the first gauge with the id, else appends; false without a screen.
+  /// As AddLabel, for a gauge.
   virtual bool AddGauge(const std::string& name, const ScreenGaugeArgs& gauge) = 0;
   virtual void SetGaugeValue(const std::string& name, const std::string& id, float value) = 0;
   /// Puts a texture on the screen, replacing the first sprite with the id;

@@ -11,6 +11,7 @@
 
 #include "runtime/genres/sim/sim_data.h"
 #include "runtime/genres/sim/sim_rules.h"
+#include "runtime/genres/sim/sim_screens.h"
 
 namespace torvex::sim {
 
@@ -24,6 +25,8 @@ struct SimGameHost {
   /// False when the data file of that name would be read from outside the
   /// game's data folder (a link leading out).
   std::function<bool(const std::string& path)> inside_data;
+  /// The screen registry and its modal show; without it nothing is shown.
+  ISimScreens* screens = nullptr;
 };
 
 /// Draws from the engine's random service (seeded under the frame clock).
@@ -71,24 +74,49 @@ class SimGame final {
   /// The rules context of one operation.
   SimRules MakeRules() const { return SimRules(m_data, m_random, m_log); }
 
-  /// Shows the weekly planner: the chosen entry (a command index, 100 for
-  /// a date), 0 when it could not be shown.
+  /// Shows the weekly planner until a command or a date is chosen and
+  /// applies it: the command's 1-based index, 100 for a date, 0 when the
+  /// planner could not be shown or a quit was requested.
   int RunPlanner(SimVars& vars);
+  /// Fills "simplan" from the variables.
+  void RefreshPlanner(const SimVars& vars);
   /// Shows the status screen until it is closed.
   void ShowStatus(SimVars& vars);
+  /// Fills "simstatus" from the variables.
+  void RefreshStatus(const SimVars& vars);
+  /// The character rows of "simstatus" or "simdatechr".
+  void RefreshCharacterRows(const std::string& screen, const SimVars& vars);
+  /// The affection word and numbers of a character, "まだ出会っていない"
+  /// before the first meeting.
+  std::string CharacterLine(const SimVars& vars, const SimCharacter& character) const;
+  /// The partner choice on "simdatechr": the chosen ID, empty when cancelled.
+  std::string PickCharacter(const SimVars& vars, const std::string& headline, const std::string& info);
+  /// The spot choice on "simdatespt": the chosen ID, empty when cancelled.
+  std::string PickSpot(const SimVars& vars, const SimCharacter& character);
+  /// A phone call to a met character (the caller checked CanPhone).
+  void PhoneCall(SimVars& vars, const SimCharacter& character);
   /// The result text of the turn's last choice; empty when there is none.
   std::string ResultMessage(const SimVars& vars);
+  /// Defines the four sim screens from the definition, once per definition.
+  void BuildScreens();
 
   bool loaded() const { return m_loaded; }
   const std::string& name() const { return m_name; }
   const SimData& data() const { return m_data; }
-  /// Set by the planner once it has defined the sim screens.
+  /// Set once the sim screens are defined (BuildScreens).
   void MarkScreensBuilt() { m_screens_built = true; }
   bool screens_built() const { return m_screens_built; }
 
  private:
   bool ReadDefinition(const std::string& name, SimData* data, std::string* error) const;
   void LogFindings() const;
+  void AddStatRows(const std::string& screen);
+  void AddCharacterRows(const std::string& screen);
+  void RefreshStatRows(const std::string& screen, const SimVars& vars);
+  int CarryOutCommand(SimVars& vars, int index);
+  void CarryOutDate(SimVars& vars, const SimCharacter& partner, const std::string& spot);
+  /// The answer of a shown screen; empty when it did not come up.
+  std::string ShowSimScreen(const std::string& screen, bool* shown = nullptr);
 
   ISimRandom& m_random;
   ISimLog& m_log;

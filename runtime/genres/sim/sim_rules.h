@@ -149,6 +149,9 @@ class SimRules final {
   ISimLog& log;
 };
 
+/// The highest count of dates and of event showings.
+inline constexpr std::int32_t kSimCountMax = 1000000;
+
 /// The current turn: sim_week, 1 when absent.
 int SimCurrentTurn(const SimVars& vars);
 

@@ -38,7 +38,6 @@ std::int64_t SimTurnApplyOp(char op, std::int64_t old_value, std::int64_t amount
   return op == '-' ? old_value - amount : old_value + amount;
 }
 
-constexpr std::int64_t kSimCountMax = 1000000;
 constexpr std::int64_t kSimSickMax = 1000;
 
 }  // namespace
