@@ -180,15 +180,17 @@ TEST(FieldTransfers, RecordsFromDoorsExitsAndStairs) {
 TEST(FieldTouch, ArrivingOnAnExitDoesNotLeaveAgain) {
   FieldWorld2D world;
   const TileMap2D map =
-      ArtMap(kRoom, {"player_start " + At(3, 2), "exit west 16 32 16 16 to=cave", "stairs up " + At(5, 2),
+      ArtMap(kRoom, {"player_start " + At(3, 2), "exit west 16 32 32 16 to=cave", "stairs up " + At(5, 2),
                      "event trap 64 16 16 16 once=1", "event lever 80 16 16 16 on=action"});
   fieldtest::Bind(world, map, nullptr, "west");
-  ASSERT_EQ(world.PlayerCellX(), 1);
+  ASSERT_EQ(world.PlayerCellX(), 2);  // the middle of the two-cell exit
   Hold(world, Axes(0, 0), 10);
+  WalkOne(world, -1, 0);  // steps within the exit do not leave
+  WalkOne(world, 1, 0);
   FieldTransfer transfer;
   EXPECT_FALSE(world.PollTransfer(&transfer));
   WalkOne(world, 1, 0);
-  ASSERT_EQ(world.PlayerCellX(), 2);
+  ASSERT_EQ(world.PlayerCellX(), 3);
   WalkOne(world, -1, 0);  // and back onto the exit
   EXPECT_TRUE(world.PollTransfer(&transfer));
   EXPECT_EQ(DrainEvents(world), Names{"transfer:cave"});

@@ -55,11 +55,11 @@ TEST(FieldEncounters, WhatNeverCountsDown) {
     std::vector<EncounterEntry> entries;
   };
   const Case cases[] = {
-      {"region 0", 0, 1, true, {{0, "slimes", 5}}},
-      {"zero weights", 1, 1, true, {{1, "slimes", 0}, {1, "bats", -3}}},
-      {"no troop", 1, 1, true, {{1, "", 5}}},
-      {"other region", 2, 1, true, {{1, "slimes", 5}}},
-      {"table off", 1, 1, false, {{1, "slimes", 5}}},
+      {"region 0", 0, 30, true, {{0, "slimes", 5}}},
+      {"zero weights", 1, 30, true, {{1, "slimes", 0}, {1, "bats", -3}}},
+      {"no troop", 1, 30, true, {{1, "", 5}}},
+      {"other region", 2, 30, true, {{1, "slimes", 5}}},
+      {"table off", 1, 30, false, {{1, "slimes", 5}}},
       {"steps off", 1, 0, true, {{1, "slimes", 5}}},
   };
   for (const Case& c : cases) {
@@ -67,11 +67,11 @@ TEST(FieldEncounters, WhatNeverCountsDown) {
     table.entries = c.entries;
     table.steps = c.steps;
     table.enabled = c.enabled;
-    table.countdown = 1;
+    table.countdown = 5;
     Pcg32 rng;
     std::string troop;
     EXPECT_FALSE(table.Roll(c.region, rng, &troop)) << c.what;
-    EXPECT_EQ(table.countdown, 1) << c.what;
+    EXPECT_EQ(table.countdown, 5) << c.what;
     EXPECT_EQ(rng.state, Pcg32{}.state) << c.what;
   }
 
@@ -186,6 +186,35 @@ TEST(FieldSteps, FreeWalkingCountsEverySixteenPixels) {
   EXPECT_EQ(world.steps, 3);
   EXPECT_EQ(world.PlayerPosition().x, 5 * 16 + 8 + 48);
   EXPECT_EQ(DrainCues(world), (Names{"step", "step", "step"}));
+
+  // A touch that fires in the update ending a stride only counts the step.
+  FieldWorld2D exit;
+  ASSERT_TRUE(exit.options.Set("move", "free"));
+  ASSERT_TRUE(exit.options.Set("walk_speed", "64"));
+  fieldtest::Bind(exit, ArtMap(kMeadow, {"player_start " + At(5, 1), "exit gate 104 16 16 16 to=cave"}));
+  for (int i = 0; i < 16; ++i) exit.Step(Axes(1, 0), dt);
+  EXPECT_EQ(exit.steps, 1);
+  EXPECT_EQ(DrainEvents(exit), Names{"transfer:cave"});
+  EXPECT_TRUE(DrainCues(exit).empty());
+  for (int i = 0; i < 16; ++i) exit.Step(Axes(1, 0), dt);
+  EXPECT_EQ(exit.steps, 2);
+  EXPECT_EQ(DrainCues(exit), Names{"step"});
+}
+
+TEST(FieldSteps, AMeetingDropsTheCarriedDistance) {
+  // 100 px/s: a cell takes ten updates and leaves 2/3 px over.
+  for (const bool meet : {false, true}) {
+    FieldWorld2D world;
+    world.encounters.entries = {{1, "slimes", 1}};
+    world.encounters.steps = meet ? 1 : 0;
+    ASSERT_TRUE(world.options.Set("walk_speed", "100"));
+    fieldtest::Bind(world, ArtMap(kMeadow, {"player_start " + At(1, 1) + " dir=right"}));
+    for (int i = 0; i < 10; ++i) world.Step(Axes(1, 0), kStep);
+    ASSERT_EQ(world.steps, 1);
+    EXPECT_EQ(DrainEvents(world).size(), meet ? 1u : 0u);
+    world.Step(Axes(1, 0), kStep);
+    EXPECT_NEAR(world.PlayerPosition().x - 40.0f, meet ? 5.0f / 3.0f : 7.0f / 3.0f, 0.01f) << meet;
+  }
 }
 
 TEST(FieldAutoPilot, TurnsUsesOnceAndWalksOn) {
