@@ -292,7 +292,7 @@ TEST(FieldEventActions, CuesBlockingAndTiles) {
 
   const std::pair<std::string, std::int32_t> layers[] = {
       {"collision", -1}, {" CoLLision\t", -1}, {"ground", 0}, {" ground ", 0}, {"Ground", -2},
-      {"0", 1},          {"1", 1},             {"2", -2},      {"-1", -2},     {"", -2}};
+      {"0", 1},          {"+1", 1},             {"2", -2},      {"-1", -2},     {"", -2}};
   for (const auto& [name, layer] : layers) EXPECT_EQ(world.ResolveLayer(name), layer) << name;
   world.Reset();
   ASSERT_TRUE(ParseEventActionList(world.eventActions, "late", "tile collision 0 0 1", errors)) << errors;
@@ -327,6 +327,13 @@ TEST(FieldTimers, RepeatingOneShotAndCancelled) {
   EXPECT_TRUE(world.timers.empty());
   Hold(world, Axes(0, 0), 60);
   EXPECT_TRUE(world.events.empty());
+
+  // A period shorter than the step still fires once a step.
+  world.AddTimer("fast", 0.001f, true);
+  Hold(world, Axes(0, 0), 3);
+  EXPECT_EQ(DrainEvents(world), (Names{"timer:fast", "timer:fast", "timer:fast"}));
+  EXPECT_FLOAT_EQ(world.timers[0].remaining, 0.001f);
+  world.AddTimer("fast", 0.0f, false);
 
   for (const float seconds : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
     world.AddTimer("a", 1.0f, false);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/game2d/worlds/text_words.h"
 #include "runtime/genres/rpg/field_world.h"
 
 namespace torvex::rpg {
@@ -232,8 +233,8 @@ std::int32_t FieldWorld2D::ResolveLayer(std::string_view layerName) const {
   for (std::size_t i = 0; i < map.layers.size(); ++i) {
     if (map.layers[i].name == name) return static_cast<std::int32_t>(i);
   }
-  const std::optional<int> index = ParseInt32(name);
-  if (index && *index >= 0 && static_cast<std::size_t>(*index) < map.layers.size()) return *index;
+  std::int32_t index = -1;
+  if (ParseIntText(name, index) && index >= 0 && static_cast<std::size_t>(index) < map.layers.size()) return index;
   return -2;
 }
 
