@@ -73,6 +73,21 @@ TEST(FieldSpotCheck, EachKindAnswersTwice) {
   }
 }
 
+TEST(FieldSpotCheck, AWalkingNpcAnswersFromBothCells) {
+  FieldWorld2D world;
+  fieldtest::Bind(world, ArtMap(kRoom, {"player_start " + At(1, 3),
+                                        "npc walker " + At(2, 1) + " move=route path=\"40 32, 88 32\" talk=hi"}));
+  const FieldNpc& npc = world.npcs[0];
+  for (int i = 0; i < 600 && !npc.actor.moving; ++i) world.Step(Axes(0, 0), kStep);
+  ASSERT_TRUE(npc.actor.moving);
+  ASSERT_NE(npc.actor.fromX, npc.actor.cellX);
+  const std::int32_t from = npc.actor.fromX, to = npc.actor.cellX;
+  EXPECT_TRUE(world.CheckCell(from, 1));
+  EXPECT_TRUE(world.CheckCell(to, 1));
+  EXPECT_EQ(DrainEvents(world), (Names{"talk:hi", "talk:hi"}));
+  EXPECT_EQ(DrainCues(world), (Names{"talk", "talk"}));
+}
+
 TEST(FieldSpotCheck, EventFlagsAndPositions) {
   FieldWorld2D world;
   fieldtest::Bind(world, ArtMap(kRoom, {"player_start " + At(1, 2) + " dir=right", "chest box " + At(2, 2) +
