@@ -172,6 +172,7 @@ class FieldWorld2D final {
   void OnStep(bool withSpots);
   /// Inside the bound map, walkable and not taken by a solid spot.
   bool IsWalkableCell(std::int32_t column, std::int32_t row) const;
+  /// The bound map's tile size; 16 without a map.
   std::int32_t TileW() const;
   std::int32_t TileH() const;
 
