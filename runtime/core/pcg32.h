@@ -50,4 +50,14 @@ inline std::uint32_t Pcg32NextBelow(Pcg32& stream, std::uint32_t bound) {
   }
 }
 
+/// Uniform in low..high; `low` itself, with no draw, when low >= high. A
+/// range spanning all 32 bits takes one output as it is.
+inline std::int32_t Pcg32RangeInt(Pcg32& stream, std::int32_t low, std::int32_t high) {
+  if (low >= high) return low;
+  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1u;
+  const std::uint32_t offset =
+      span > 0xffffffffULL ? stream.Next() : Pcg32NextBelow(stream, static_cast<std::uint32_t>(span));
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(low) + offset);
+}
+
 }  // namespace torvex

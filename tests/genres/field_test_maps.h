@@ -1,6 +1,6 @@
 // Helpers of the RPG field tests: maps drawn as ASCII art ('#' wall, '.'
-// floor, 'c' counter) with object lines, read by the tile-map reader, and
-// one-step input records.
+// floor, 'c' counter, 'h' hazard, a digit d code 20 + d) with object lines,
+// read by the tile-map reader; one-step input records; the queues drained.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ inline TileMap2D ArtMap(const std::vector<std::string>& rows, const std::vector<
   for (const std::string& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       text += i == 0 ? "" : ",";
-      text += row[i] == '#' ? "1" : row[i] == 'c' ? "7" : "0";
+      const char c = row[i];
+      text += c == '#' ? "1" : c == 'c' ? "7" : c == 'h' ? "5" : (c >= '0' && c <= '9') ? std::to_string(20 + c - '0') : "0";
     }
     text += "\n";
   }
@@ -55,6 +56,33 @@ inline void Bind(FieldWorld2D& world, const TileMap2D& map, std::string* report 
 
 inline void Hold(FieldWorld2D& world, const Game2DInputFrame& input, int steps) {
   for (int i = 0; i < steps; ++i) world.Step(input, kStep);
+}
+
+/// One grid cell in a direction: held until the step starts (after any
+/// turn), then let go until it ends.
+inline void WalkOne(FieldWorld2D& world, float x, float y) {
+  for (int i = 0; i < 30 && !world.IsPlayerMoving(); ++i) world.Step(Axes(x, y), kStep);
+  for (int i = 0; i < 30 && world.IsPlayerMoving(); ++i) world.Step(Axes(0, 0), kStep);
+}
+
+inline constexpr std::uint32_t kInteract = 1u << kGame2DButtonInteract;
+
+/// The names of the queued events, oldest first; the queue is emptied.
+inline std::vector<std::string> DrainEvents(FieldWorld2D& world) {
+  std::vector<std::string> names;
+  FieldEvent event;
+  while (world.PollEvent(&event)) names.push_back(event.name);
+  return names;
+}
+
+/// The texts of the queued cues of one kind, oldest first; every cue is polled.
+inline std::vector<std::string> DrainCues(FieldWorld2D& world, std::int32_t kind = 0) {
+  std::vector<std::string> texts;
+  FieldCue cue;
+  while (world.PollCue(&cue)) {
+    if (cue.kind == kind) texts.push_back(cue.text);
+  }
+  return texts;
 }
 
 }  // namespace torvex::rpg::fieldtest

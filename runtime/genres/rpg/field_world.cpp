@@ -8,9 +8,6 @@
 namespace torvex::rpg {
 namespace {
 
-constexpr std::int32_t kFieldKindPlayerStart = 1, kFieldKindNpc = 5, kFieldKindWaypoint = 6, kFieldKindDoor = 7,
-                       kFieldKindCameraZone = 12, kFieldKindChest = 13, kFieldKindSign = 14, kFieldKindEvent = 16,
-                       kFieldKindSavePoint = 17, kFieldKindExit = 8, kFieldKindStairs = 15;
 constexpr std::uint32_t kFieldDashBit = 1u << kGame2DButtonDash;
 constexpr std::uint32_t kFieldCheckBits = (1u << kGame2DButtonInteract) | (1u << kGame2DButtonConfirm);
 
@@ -25,15 +22,22 @@ void FieldAppend(std::string* report, std::string_view problem) {
   *report += problem;
 }
 
-bool FieldPointIn(const FieldSpot& spot, float px, float py) {
-  return px >= spot.x && px < spot.x + spot.width && py >= spot.y && py < spot.y + spot.height;
-}
-
 bool FieldStartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
+
+bool FieldSpotContains(const FieldSpot& spot, Point2 point) {
+  return point.x >= spot.x && point.x < spot.x + spot.width && point.y >= spot.y && point.y < spot.y + spot.height;
+}
+
+std::string MakeDoneKey(std::string_view mapName, std::string_view objectName) {
+  std::string key(mapName);
+  key += '.';
+  key += objectName;
+  return key;
+}
 
 bool IsFieldEventWord(std::string_view word) {
   for (const std::string_view prefix : {"talk:", "event:", "save:", "menu:", "door:", "exit:"}) {
@@ -100,6 +104,9 @@ void FieldWorld2D::Reset() {
   events.clear();
   cues.clear();
   transfers.clear();
+  timers.clear();
+  encounters.countdown = 0;
+  autoPilot.Reset();
   elapsed = 0.0;
   steps = 0;
   npcsUpdated = 0;
@@ -181,8 +188,10 @@ bool FieldWorld2D::BindMap(const TileMap2D& source, std::string_view entry, std:
   }
   column = std::clamp(column, 0, map.width - 1);
   row = std::clamp(row, 0, map.height - 1);
+  encounters.countdown = 0;
   Refresh();
   PlacePlayer(column, row, facing);
+  autoPilot.Reset();
   return true;
 }
 
@@ -278,7 +287,7 @@ Point2 FieldWorld2D::CameraTarget() const {
   return {p.x, p.y - static_cast<float>(TileH()) / 2.0f + viewHeight / 8.0f};
 }
 
-std::string FieldWorld2D::DoneKey(const FieldSpot& spot) const { return map.name + "." + spot.name; }
+std::string FieldWorld2D::DoneKey(const FieldSpot& spot) const { return MakeDoneKey(map.name, spot.name); }
 
 void FieldWorld2D::Refresh() {
   for (FieldNpc& npc : npcs) npc.enabled = npc.def.when.empty() || TestCondition(npc.def.when);
@@ -383,10 +392,6 @@ void FieldWorld2D::PushCue(std::int32_t kind, std::string_view text, Point2 at, 
   while (cues.size() > kMaxQueued) cues.pop_front();
 }
 
-void FieldWorld2D::FireEvent(std::string_view name, Point2 at, std::int32_t objectIndex, bool blocking) {
-  events.push_back({std::string(name), 0, at.x, at.y, objectIndex, blocking});
-  while (events.size() > kMaxQueued) events.pop_front();
-}
 
 // ---- player ----
 
@@ -436,7 +441,9 @@ void FieldWorld2D::SetViewSize(float width, float height) {
 bool FieldWorld2D::SetTile(std::int32_t layer, std::int32_t column, std::int32_t row, std::int32_t value) {
   if (!mapLoaded || column < 0 || row < 0 || column >= map.width || row >= map.height) return false;
   if (!map.SetCell(layer, column, row, static_cast<std::uint32_t>(value))) return false;
-  tileChanges.push_back({layer, column, row, value});
+  // The collision layer may have been made just now: the view reads it again.
+  if (layer == -1) collision.Bind(&map);
+  RecordTileChange(layer, column, row, value);
   return true;
 }
 
@@ -481,7 +488,7 @@ void FieldWorld2D::UpdateInsideFlags() {
   const Point2 touch = freeMode ? Point2{free.x, free.y - 1.0f}
                                 : Point2{(static_cast<float>(grid.cellX) + 0.5f) * static_cast<float>(TileW()),
                                          (static_cast<float>(grid.cellY) + 0.5f) * static_cast<float>(TileH())};
-  for (std::size_t i = 0; i < spots.size(); ++i) spotProps[i].inside = FieldPointIn(spots[i], touch.x, touch.y);
+  for (std::size_t i = 0; i < spots.size(); ++i) spotProps[i].inside = FieldSpotContains(spots[i], touch);
 }
 
 std::int32_t FieldWorld2D::GridDirection(const Game2DInputFrame& input) {
@@ -516,7 +523,7 @@ bool FieldWorld2D::CheckCell(std::int32_t column, std::int32_t row) {
     }
     return true;
   }
-  return false;
+  return CheckSpots(column, row);
 }
 
 void FieldWorld2D::CheckAction() {
@@ -550,17 +557,26 @@ void FieldWorld2D::MovePlayer(const Game2DInputFrame& input, float dt) {
       trail.insert(trail.begin(), grid.CellFoot(grid.fromX, grid.fromY));
       trail.resize(4);
     }
-  } else {
-    const float ax = std::fabs(input.moveX) < 0.2f ? 0.0f : input.moveX;
-    const float ay = std::fabs(input.moveY) < 0.2f ? 0.0f : input.moveY;
-    result = free.Update(ax, ay, dash, options.walkSpeed, options.dashRate, dt, collision, playerBlocked);
-    if (result.stepped) {
-      trail.insert(trail.begin(), Point2{free.x, free.y});
-      trail.resize(4);
-    }
+    if (result.bumped && !bumpedLast) PushCue(0, "bump", PlayerPosition(), 0.0f, 0.0f);
+    bumpedLast = result.bumped;
+    if (result.stepped) OnStep(true);
+    return;
   }
+  const float ax = std::fabs(input.moveX) < 0.2f ? 0.0f : input.moveX;
+  const float ay = std::fabs(input.moveY) < 0.2f ? 0.0f : input.moveY;
+  result = free.Update(ax, ay, dash, options.walkSpeed, options.dashRate, dt, collision, playerBlocked);
   if (result.bumped && !bumpedLast) PushCue(0, "bump", PlayerPosition(), 0.0f, 0.0f);
   bumpedLast = result.bumped;
+  const bool fired = result.moved && TouchSpots({free.x, free.y - 1.0f});
+  if (result.stepped) {
+    trail.insert(trail.begin(), Point2{free.x, free.y});
+    trail.resize(4);
+    if (fired) {
+      ++steps;
+    } else {
+      OnStep(false);
+    }
+  }
 }
 
 void FieldWorld2D::UpdateNpcs(float dt) {
@@ -587,7 +603,10 @@ void FieldWorld2D::UpdateNpcs(float dt) {
 void FieldWorld2D::Step(const Game2DInputFrame& input, float dt) {
   if (!(dt > 0.0f)) return;
   elapsed += dt;
-  if (!mapLoaded) return;
+  if (!mapLoaded) {
+    TickTimers(dt);
+    return;
+  }
   grid.speed = options.walkSpeed;
   grid.turnFrames = options.turnFrames;
   if (options.free != freeMode) {
@@ -621,6 +640,7 @@ void FieldWorld2D::Step(const Game2DInputFrame& input, float dt) {
   }
   UpdateNpcs(dt);
   UpdateFollowers();
+  TickTimers(dt);
   const Point2 target = CameraTarget();
   camera.Update({target.x, target.y}, 0, false, dt);
 }

@@ -15,12 +15,21 @@
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/maps/follow_camera.h"
+#include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/tile_collision_view.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/genres/rpg/field_movement.h"
 #include "runtime/genres/rpg/field_npc.h"
+#include "runtime/genres/rpg/field_steps.h"
 
 namespace torvex::rpg {
+
+/// Map-object kinds the field gives meaning to.
+inline constexpr std::int32_t kFieldKindPlayerStart = 1, kFieldKindNpc = 5, kFieldKindWaypoint = 6,
+                              kFieldKindDoor = 7, kFieldKindExit = 8, kFieldKindCameraZone = 12,
+                              kFieldKindChest = 13, kFieldKindSign = 14, kFieldKindStairs = 15,
+                              kFieldKindEvent = 16, kFieldKindSavePoint = 17;
+inline constexpr std::uint8_t kFieldHazardCode = 5;
 
 /// A door, exit, chest, sign, stairs, event or save point of the map.
 struct FieldSpot {
@@ -33,6 +42,9 @@ struct FieldSpot {
   bool done = false;
   std::int32_t objectIndex = 0;
 };
+
+/// [x, x + width) x [y, y + height).
+bool FieldSpotContains(const FieldSpot& spot, Point2 point);
 
 struct FieldSpotProps {
   std::string when;
@@ -73,6 +85,13 @@ struct FieldTransfer {
   std::string se;
 };
 
+struct FieldTimer {
+  std::string name;
+  float period = 0.0f;
+  float remaining = 0.0f;
+  bool repeat = false;
+};
+
 struct TileChange {
   std::int32_t layer = -1;
   std::int32_t column = 0;
@@ -83,6 +102,9 @@ struct TileChange {
 /// True for the words the field raises itself: "talk:", "event:", "save:",
 /// "menu:", "door:", "exit:" prefixes and "defeat".
 bool IsFieldEventWord(std::string_view word);
+
+/// The done key of a map object: map name + "." + object name.
+std::string MakeDoneKey(std::string_view mapName, std::string_view objectName);
 
 class FieldWorld2D final {
  public:
@@ -130,9 +152,29 @@ class FieldWorld2D final {
   /// The check action on one cell; true when something answered.
   bool CheckCell(std::int32_t column, std::int32_t row);
   void PushCue(std::int32_t kind, std::string_view text, Point2 at, float a, float b);
+  /// Runs the event's action list, then queues it; past the queue's size the
+  /// oldest event that does not block goes (the oldest of all when each does).
   void FireEvent(std::string_view name, Point2 at, std::int32_t objectIndex, bool blocking);
+  /// An event at the player's foot point without object.
+  void PushEvent(std::string_view name, bool blocking);
   /// Every spot's inside flag from the player's touch point.
   void UpdateInsideFlags();
+  /// Exits, stairs and touch events at a point; at most one fires. True when one did.
+  bool TouchSpots(Point2 point);
+  void QueueTransfer(std::size_t spotIndex, std::string_view sound);
+  /// Replaces the timers of the name; seconds not above 0 (or NaN) only removes.
+  void AddTimer(std::string_view name, float seconds, bool repeat);
+  void TickTimers(float dt);
+  /// -1 collision, a layer by name, then by its index; -2 for none.
+  std::int32_t ResolveLayer(std::string_view layerName) const;
+  /// What a finished step does: counting, the step cue, spots (grid mode),
+  /// hazard floor and the encounter count.
+  void OnStep(bool withSpots);
+  /// Inside the bound map, walkable and not taken by a solid spot.
+  bool IsWalkableCell(std::int32_t column, std::int32_t row) const;
+  /// The bound map's tile size; 16 without a map.
+  std::int32_t TileW() const;
+  std::int32_t TileH() const;
 
   Pcg32 rng;
   FieldOptions options;
@@ -163,6 +205,10 @@ class FieldWorld2D final {
   FieldBlocker playerBlocked;
   FieldBlocker npcBlocked;
   std::vector<TileChange> tileChanges;
+  EncounterTable encounters;
+  FieldAutoPilot autoPilot;
+  EventActionMap eventActions;
+  std::vector<FieldTimer> timers;
   bool freeMode = false;
   bool bumpedLast = false;
   bool activeMargin = true;
@@ -173,8 +219,6 @@ class FieldWorld2D final {
   bool stopMove = false;
 
  private:
-  std::int32_t TileW() const;
-  std::int32_t TileH() const;
   bool CellInside(std::int32_t column, std::int32_t row) const;
   std::size_t CellIndex(std::int32_t column, std::int32_t row) const;
   void BindObject(std::size_t index, std::string* report, std::vector<std::pair<std::int32_t, std::string>>* skipped);
@@ -191,6 +235,9 @@ class FieldWorld2D final {
   Point2 CameraTarget() const;
   std::string DoneKey(const FieldSpot& spot) const;
   bool OnBodyCells(std::int32_t column, std::int32_t row) const;
+  bool CheckSpots(std::int32_t column, std::int32_t row);
+  void RunEventActions(const std::vector<EventAction>& actions, Point2 at, bool* blocking);
+  void RecordTileChange(std::int32_t layer, std::int32_t column, std::int32_t row, std::int32_t value);
 };
 
 }  // namespace torvex::rpg

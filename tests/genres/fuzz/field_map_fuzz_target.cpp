@@ -1,8 +1,10 @@
 // Fuzz entry of the RPG field: a tile-map text read, bound and walked. The
 // text is split at the first NUL byte: the map before it, the input steps
-// after it (one byte a step: axes, dash, check, mode). A usable map always
-// binds; the grid player never leaves the map; the NPC occupancy counted
-// step by step matches a rebuild from scratch; no position turns NaN.
+// after it (one byte a step: axes, dash, check, mode or auto-pilot). Every
+// region meets now and then and a timer repeats. A usable map always binds;
+// the grid player never leaves the map; the NPC occupancy counted step by
+// step matches a rebuild from scratch; no position turns NaN; the queues
+// stay within their limit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool bound = world.BindMap(map, "entry", &report);
   if (bound != (map.width > 0 && map.height > 0)) __builtin_trap();
   if (!bound) return 0;
+  for (std::int32_t region = 1; region <= 9; ++region) world.encounters.entries.push_back({region, "troop", region});
+  world.encounters.steps = 3;
+  world.AddTimer("tick", 0.25f, true);
   const std::size_t count = std::min<std::size_t>(steps.size(), 600);
   for (std::size_t i = 0; i < count; ++i) {
     const auto b = static_cast<std::uint8_t>(steps[i]);
@@ -36,7 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((b & 0x10u) != 0) input.held |= 1u << kGame2DButtonDash;
     if ((b & 0x20u) != 0) input.pressed |= 1u << kGame2DButtonInteract;
     if ((b & 0xC0u) == 0xC0u) world.options.free = !world.options.free;
+    if ((b & 0xC0u) == 0x40u) world.autoPilot.on = !world.autoPilot.on;
+    world.autoPilot.Drive(world, &input);
     world.Step(input, 1.0f / 60.0f);
+    if (world.events.size() > FieldWorld2D::kMaxQueued || world.cues.size() > FieldWorld2D::kMaxQueued) {
+      __builtin_trap();
+    }
+    if (i % 64 == 63) {
+      FieldEvent event;
+      while (world.PollEvent(&event)) {
+      }
+    }
     world.EndTalk();
     if (!world.freeMode && (world.grid.cellX < 0 || world.grid.cellY < 0 || world.grid.cellX >= map.width ||
                             world.grid.cellY >= map.height)) {
