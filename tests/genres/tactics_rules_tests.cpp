@@ -587,5 +587,28 @@ TEST(TacticsRulesFlow, WriteBackAfterTheBattle) {
   }
 }
 
+TEST(TacticsRulesFlow, SampleBattleStartsAndCallsItsReinforcement) {
+  const std::string dir = TORVEX_SAMPLE_TABLE_DIR;
+  TacRulesTables tables;
+  for (const char* stem : {"tac_movetype", "tac_terrain", "tac_unit", "tac_battle", "tac_event"}) {
+    tables[stem] = testing::GenreFileText(dir + "/" + stem + ".txt");
+  }
+  TacRulesFixture f(tables);
+  std::vector<TileMapProblem> problems;
+  f.map = TileMap2D{};
+  ASSERT_TRUE(ReadTileMap(testing::GenreFileText(dir + "/../game2d/map/tac_b1.txt"), f.map, problems));
+  f.rules.seed = TacticsBattleSeed("b1");
+  ASSERT_TRUE(f.Start({"hero", "mage"}));
+  EXPECT_EQ(f.board.Width(), 10);
+  f.rules.StartPhase(f.ref, f.state, &f.fired);
+  ASSERT_EQ(f.FiredNames(), std::vector<std::string>{"b1_start"});
+  EXPECT_EQ(f.fired[0].text, "魔物が あらわれた！");
+  f.board.SetTurn(3);
+  f.rules.StartPhase(f.ref, f.state, &f.fired);
+  EXPECT_EQ(std::make_tuple(f.Unit("bat_1").x, f.Unit("bat_1").y, f.Unit("bat_1").side, f.Unit("bat_1").behaviour),
+            std::make_tuple(9, 1, 1, std::string("wait")));
+  EXPECT_EQ(f.rules.CheckOutcome(f.ref, f.state), kOutcomeGoesOn);
+}
+
 }  // namespace
 }  // namespace torvex::tac
