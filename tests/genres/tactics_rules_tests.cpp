@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/tacdb/tac_battle_map_check.h"
 #include "runtime/genres/tactics/tactics_rules.h"
 #include "tests/genres/tac_test_load.h"
 #include "tests/genres/tactics_test_boards.h"
@@ -153,6 +154,29 @@ TEST(TacticsRulesSetUp, UnknownBattleLeavesTheBoardAndBadObjectsAreDropped) {
   EXPECT_EQ(f.board.PendingEvents(), 0u);
 }
 
+TEST(TacticsRulesSetUp, TheMapCheckReportsBadSettingsAndTheRestIsPlaced) {
+  TacRulesFixture f(TacRulesTables{
+      {"tac_unit", std::string(kTacRulesUnitHeader) + "orc,,enemy,,,1,5,,,,,,\n"},
+      {"tac_battle", std::string(kTacRulesBattleHeader) + "b1,m,rout,,leader,,0,3,,1,\n"},
+      {"tac_event", std::string(kTacRulesEventHeader) + "far,b1,turn,1,,spawn,\"orc@20,1;orc@1,1\",,1\n"}});
+  f.map.objects = {TacRulesObject("unit", "ghost", 1, 1), TacRulesObject("unit", "o1", 5, 1, {{"unit", "orc"}}),
+                   TacRulesObject("deploy", "", 0, 5)};
+  std::vector<TableProblem> problems;
+  EXPECT_EQ(CheckBattleMap(f.load.db, "b1", f.map, &problems), 4);
+  EXPECT_EQ(testing::FormattedProblems(problems),
+            (std::vector<std::string>{
+                "tac_battle.txt 2 行目 map 列: マップ m のユニット ghost の型 'ghost' が tac_unit にありません",
+                "tac_battle.txt 2 行目 deploy 列: マップ m の出撃の点（deploy）が 1 個で、deploy=3 より少ない",
+                "tac_event.txt 2 行目 units 列: マップ m の盤の外のマスです（'orc@20,1'）",
+                "tac_terrain.txt char 列: マップ m の地形の字 '^' が表にありません（平地と同じに扱います）"}));
+  ASSERT_TRUE(f.Start({"hero", "mage"}));
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"o1", "hero"}));
+  f.rules.StartPhase(f.ref, f.state, &f.fired);
+  // The cell off the board gives the nearest free cell inside.
+  EXPECT_EQ(std::make_tuple(f.Unit("orc_1").x, f.Unit("orc_1").y, f.Unit("orc_1").state), std::make_tuple(7, 1, 1));
+  EXPECT_EQ(std::make_tuple(f.Unit("orc_2").x, f.Unit("orc_2").y), std::make_tuple(1, 1));
+}
+
 TEST(TacticsRulesSetUp, DeployPointsTakeTheFixedListThenTheParty) {
   const std::string units = std::string(kTacRulesUnitHeader) + "knight,,player,,,1,5,,,,,,\n"
                             "herotype,,player,hero,,4,5,,,,,,\n";
@@ -264,6 +288,24 @@ TEST(TacticsRulesSetUp, LevelsHitPointsAndRangesComeFromClassActorAndSkills) {
   f.party.actors[0].hp = 0;
   ASSERT_TRUE(f.Start({"hero"}));
   EXPECT_EQ(f.board.FindUnit("hero"), -1);
+}
+
+TEST(TacticsRulesSetUp, ZoneOfControlFromTheBattleElseTheSetting) {
+  struct Case {
+    const char* battleZoc;
+    const char* setting;  // the RPG system's zoc; null for none
+    bool want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", nullptr, false}, {"", "1", true}, {"", "Yes", false}, {"0", "1", false}, {"1", "0", true}}) {
+    TacRulesTables tables{{"tac_battle", std::string(kTacRulesBattleHeader) + "b1,m,rout,,leader,,0,0,,1," +
+                                             c.battleZoc + "\n"}};
+    if (c.setting != nullptr) tables["tac_system"] = std::string("id,value\nzoc,") + c.setting + "\n";
+    TacRulesFixture f(tables);
+    f.board.SetZocDefault(!c.want);
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(f.board.ZocDefault(), c.want) << c.battleZoc << " / " << (c.setting != nullptr ? c.setting : "none");
+  }
 }
 
 TEST(TacticsRulesSetUp, TheBattleStreamIsSeededFromTheSeedOnItsFixedStream) {
