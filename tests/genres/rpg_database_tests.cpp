@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/pcg32.h"
+#include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/rpgdb/rpg_database_loader.h"
 #include "runtime/script/system_script_files.h"
@@ -91,6 +92,38 @@ TEST(RpgDatabase, NothingFoundGivesOneProblemPerTableAndTheDefaults) {
 
 // Usable rows, required columns and the database name in the table names;
 // a second load keeps nothing of the first.
+TEST(RpgDatabase, ActorNumbersFromClassBonusesAndEquipment) {
+  RpgDatabase db = LoadTables("t", {{"t_param", "id,name,short,max\nhp,H,H,50\nmp,M,M,999\n"},
+                                    {"t_class", "id,name,hp_base,hp_grow,mp_base,mp_grow,skills\n"
+                                                "war,W,10,2.5,4,0.5,1:cut;3:bash;4:roar\n"},
+                                    {"t_actor", "id,name,class,lv\nhero,Hero,war,3\n"},
+                                    {"t_equip", "id,name,slot,price,hp\nmail,M,armor,0,7\n"}});
+  RpgActorState hero;
+  ASSERT_TRUE(db.NewActorState("hero", &hero));
+  // floor(2 x 2.5 + 10) = 15 and floor(2 x 0.5 + 4) = 5 at level 3.
+  EXPECT_EQ(std::make_tuple(hero.name, hero.level, hero.hp, hero.mp), std::make_tuple(std::string("Hero"), 3, 15, 5));
+  EXPECT_EQ(hero.skills, (std::vector<std::string>{"cut", "bash"}));
+  EXPECT_FALSE(db.NewActorState("nobody", &hero));
+  EXPECT_EQ(hero.id, "hero");
+  // Bonuses and worn equipment add up within 0..the parameter's maximum.
+  hero.equips = {{"armor", "mail"}};
+  for (const auto& [bonus, want] : std::vector<std::pair<std::int32_t, std::int32_t>>{{20, 42}, {40, 50}, {-100, 1}}) {
+    hero.params = {{"hp", bonus}};
+    EXPECT_EQ(db.MaxHp(hero), want) << bonus;
+  }
+  hero.params.clear();
+  hero.states = {{"poison", 3}};
+  db.RecoverAll(&hero);
+  EXPECT_EQ(std::make_tuple(hero.hp, hero.mp, hero.states.empty()), std::make_tuple(22, 5, true));
+  hero.states = {{"poison", 3}};
+  EXPECT_TRUE(db.AddState(&hero, "dead", nullptr));
+  EXPECT_EQ(hero.hp, 0);
+  EXPECT_EQ(hero.states, (std::vector<RpgStateEntry>{{"dead", 0}}));
+  EXPECT_EQ(db.ClassParams("none", 5), (std::vector<std::int32_t>{0, 0}));
+  RpgDatabase empty;
+  EXPECT_EQ(empty.MaxMp(hero), 0);
+}
+
 TEST(RpgDatabase, UsableRowsRequiredColumnsAndReload) {
   RpgDatabase db = LoadTables("demo", {{"demo_param", "id,name,short\na,A1,a1\n,B,b\n a ,A3,a3\nb,B4,b4\n"},
                                        {"demo_actor", "id,lv\nhero,1\n"},

@@ -236,7 +236,7 @@ TEST(TacticsTables, TerrainCharsAndCosts) {
   };
   EXPECT_EQ(load.Beyond(), want);
   // The board's view: one cost per movetype, the later pair winning.
-  const std::vector<TacTerrainView> views = load.db.TerrainCostTable();
+  const std::vector<BoardTerrain> views = load.db.TerrainCostTable();
   EXPECT_EQ(views[0].costs, (std::vector<std::int32_t>{2, 1}));
   EXPECT_EQ(views[2].costs, (std::vector<std::int32_t>{1, 6}));
   // A declared cost_default keeps quiet here; a declared ref cost column

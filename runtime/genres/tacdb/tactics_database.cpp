@@ -123,18 +123,18 @@ double TacticsDatabase::SystemNumber(const std::string& key, double fallback) co
   return value;
 }
 
-std::vector<TacMovetypeView> TacticsDatabase::MoveTypeList() const {
-  std::vector<TacMovetypeView> views;
+std::vector<BoardMoveType> TacticsDatabase::MoveTypeList() const {
+  std::vector<BoardMoveType> views;
   views.reserve(movetypes.size());
-  for (const TacMovetype& m : movetypes) views.push_back({m.id, m.name, m.fly ? 1 : 0, m.zoc});
+  for (const TacMovetype& m : movetypes) views.push_back({m.id, m.name, m.fly, m.zoc});
   return views;
 }
 
-std::vector<TacTerrainView> TacticsDatabase::TerrainCostTable() const {
-  std::vector<TacTerrainView> views;
+std::vector<BoardTerrain> TacticsDatabase::TerrainCostTable() const {
+  std::vector<BoardTerrain> views;
   views.reserve(terrains.size());
   for (const TacTerrain& t : terrains) {
-    TacTerrainView view{t.id, t.name, t.ch, t.def, t.avo, t.heal, {}, t.cost_default};
+    BoardTerrain view{t.id, t.name, t.ch, t.def, t.avo, t.heal, {}, t.cost_default};
     view.costs.assign(movetypes.size(), t.cost_default);
     for (const TacTerrainCost& pair : t.costs) {
       const std::int32_t index = FindMovetypeIndex(pair.movetype);

@@ -14,6 +14,7 @@
 
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
+#include "runtime/genres/tactics/tactics_board.h"
 #include "runtime/genres/tables/table_schema.h"
 
 namespace torvex::tac {
@@ -156,25 +157,6 @@ struct TacSkillRange {
   std::int32_t area = 0;
 };
 
-struct TacMovetypeView {
-  std::string id;
-  std::string name;
-  std::int32_t fly = 0;
-  std::int32_t zoc = -1;
-};
-
-struct TacTerrainView {
-  std::string id;
-  std::string name;
-  char ch = '.';
-  std::int32_t def = 0;
-  std::int32_t avo = 0;
-  std::int32_t heal = 0;
-  /// One per movetype, in movetype order.
-  std::vector<std::int32_t> costs;
-  std::int32_t cost_default = 1;
-};
-
 class TacticsDatabase final {
  public:
   /// Empties everything and detaches the RPG database.
@@ -205,8 +187,10 @@ class TacticsDatabase final {
   /// set's formula table: left out of the tactics report.
   bool IsTacticsOnlyNameProblem(const TableProblem& problem) const;
 
-  std::vector<TacMovetypeView> MoveTypeList() const;
-  std::vector<TacTerrainView> TerrainCostTable() const;
+  /// The movetypes and terrains as the board's records: one cost per
+  /// movetype, in movetype order, the later pair of a movetype winning.
+  std::vector<BoardMoveType> MoveTypeList() const;
+  std::vector<BoardTerrain> TerrainCostTable() const;
 
   const rpg::RpgDatabase* Rpg() const { return m_rpg; }
 
