@@ -487,14 +487,15 @@ void PrepareHillWalk(const fs::path& game) {
               "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
               "             (Scene3D.bodyY(b) > ground + 0.4));\n"
               "}\n");
-  // The wolf's two bone bodies come after the three crates; lying, both are
-  // within half a metre of the ground under them.
+  // The wolf's two bone bodies come after the three crates. Standing, the
+  // upper one's middle is 1.5 m above the ground; lying, both are below
+  // 0.8 m (one may rest on a slope or a crate).
   InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(1500));\n",
               "  var lying = true;\n"
               "  for (var bone = 4; bone <= 5; bone++) {\n"
               "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
               "    System.log(\"wolf bone \" + bone + \" at \" + (Scene3D.bodyY(bone) - under));\n"
-              "    if (Scene3D.bodyY(bone) > under + 0.5) lying = false;\n"
+              "    if (Scene3D.bodyY(bone) > under + 0.8) lying = false;\n"
               "  }\n"
               "  System.log(\"wolf lying \" + lying);\n");
   std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
