@@ -50,4 +50,12 @@ inline std::uint32_t Pcg32NextBelow(Pcg32& stream, std::uint32_t bound) {
   }
 }
 
+/// A chance test: false for p <= 0 and true for p >= 1, both without a
+/// draw; otherwise one draw, true when p is above it.
+inline bool RandomChance(Pcg32& generator, float p) {
+  if (!(p > 0.0f)) return false;
+  if (p >= 1.0f) return true;
+  return p > generator.NextUniform();
+}
+
 }  // namespace torvex

@@ -268,7 +268,7 @@ TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
     EXPECT_EQ(host().Height(), c.want_height) << c.height;
     EXPECT_EQ(host().StepRate(), c.want_clock) << c.rate;
     EXPECT_EQ(host().Mode(), kGame2DShmup);
-    EXPECT_EQ(host().ShmupWorld().areaWidth, static_cast<float>(c.want_width));
+    EXPECT_EQ(host().ShmupWorld().playfield.w, static_cast<float>(c.want_width));
     EXPECT_EQ(lines(), std::vector<std::string>{c.line});
   }
 }

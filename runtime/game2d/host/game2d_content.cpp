@@ -45,7 +45,7 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
 }
 
 std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* error) {
-  ActionTimeline& timeline = m_impl->shmupWorld.timeline;
+  WaveTimetable2D& timeline = m_impl->shmupWorld.timetable;
   const DataTable* table = ContentTable(m_impl->tables, name, error);
   if (table == nullptr) return -1;
   timeline.Reset();

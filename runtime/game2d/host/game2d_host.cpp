@@ -80,7 +80,18 @@ std::int32_t ResultCodeOf(std::string_view word) {
 }
 
 
-Game2DHost::Game2DHost() : m_impl(std::make_unique<Impl>()) {}
+Game2DHost::Game2DHost() : m_impl(std::make_unique<Impl>()) {
+  // The shoot-'em-up world's collision pass is the profiler's collision
+  // section.
+  FrameProfiler& profiler = m_impl->profiler;
+  m_impl->shmupWorld.phaseCallback = [&profiler](WorldPhase2D, bool begin) {
+    if (begin) {
+      profiler.BeginPhase(kProfileCollide);
+    } else {
+      profiler.EndPhase(kProfileCollide);
+    }
+  };
+}
 Game2DHost::~Game2DHost() = default;
 
 Game2DHost& Game2DHost::Instance() {
@@ -127,7 +138,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.height = GameSide(height, kDefaultGameHeight);
   s.stepRate = steps_per_second <= 0 ? kDefaultStepRate : steps_per_second;
   s.shmupWorld.Reset();
-  s.shmupWorld.SetArea(0, 0, static_cast<float>(s.width), static_cast<float>(s.height));
+  s.shmupWorld.SetPlayfield({0, 0, static_cast<float>(s.width), static_cast<float>(s.height)});
   s.mode = kGame2DShmup;
   s.platformHost.Reset();
   s.clock.keepBacklog = 0;

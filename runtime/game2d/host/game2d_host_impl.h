@@ -203,7 +203,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::array<float, 4> keyRepeatTimers{};
   // Extra pressed bits for the genre plug-in, taken by the next free step.
   std::array<std::uint32_t, 2> genreKeys{};
-  WorldStepQueue2D shmupQueue, platformQueue;
+  WorldStepQueue2D platformQueue;
   IGame2DGenreSteps* genreSteps = nullptr;
   IGame2DRecorder* recorder = nullptr;  // a stand-in recorder of tests
   Game2DRecorder runRecorder;
@@ -225,7 +225,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     keyRepeatMask = 0;
     keyRepeatTimers.fill(0);
     genreKeys.fill(0);
-    shmupQueue.Clear();
     platformQueue.Clear();
     stepEvents.clear();
     weather.Clear();
@@ -235,10 +234,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // One step's input of the shoot-'em-up, platform and free modes; false
   // when a replay ran out.
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
-  // The steps of a shoot-'em-up or platform world (with the shoot-'em-up's
-  // timetable), then the drain of its requests and events.
-  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
-                              std::int32_t steps, bool input_held);
+  // The steps of the platform world, then the drain of its requests and
+  // events.
+  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps, bool input_held);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);

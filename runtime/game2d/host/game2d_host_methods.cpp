@@ -259,9 +259,9 @@ bool Game2DSetLagModeMethod(const std::string& /*fullName*/, const std::vector<G
 bool Game2DSetPlayfieldMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
   if (host.Mode() == kGame2DPlatform) return Game2DScriptBinding::ModeGuard(fullName, false, out, false);
-  host.ShmupWorld().SetArea(static_cast<float>(ArgNumber(args, 0, 0)), static_cast<float>(ArgNumber(args, 1, 0)),
-                            static_cast<float>(ArgNumber(args, 2, host.Width())),
-                            static_cast<float>(ArgNumber(args, 3, host.Height())));
+  host.ShmupWorld().SetPlayfield({static_cast<float>(ArgNumber(args, 0, 0)), static_cast<float>(ArgNumber(args, 1, 0)),
+                                  static_cast<float>(ArgNumber(args, 2, host.Width())),
+                                  static_cast<float>(ArgNumber(args, 3, host.Height()))});
   return out.SetNumber(1);
 }
 

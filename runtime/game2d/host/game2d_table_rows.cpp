@@ -17,25 +17,22 @@ float NormaliseDropRate(float rate) {
   return rate > 0.0f ? std::min(rate, 1.0f) : 0.0f;
 }
 
-void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type) {
+void ApplyShmupKindWord(std::string_view word, ActionWorld2D::ActorType& type) {
   const std::string lowered = AsciiToLower(word);
   if (lowered == "item") {
-    type.kind = kShmupKindItem;
-    type.actorClass = kShmupClassItem;
+    type.kind = kActionItem;
   } else if (lowered == "trigger") {
-    type.kind = kShmupKindTrigger;
-    type.actorClass = kShmupClassTrigger;
+    type.kind = kActionTrigger;
   } else if (lowered == "npc") {
-    type.kind = kShmupKindNpc;
-    type.actorClass = kShmupClassNpc;
+    type.kind = kActionNpc;
   } else if (lowered == "prop") {
-    type.kind = kShmupKindProp;
-    type.actorClass = kShmupClassProp;
+    type.kind = kActionProp;
   }
 }
 
-ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& name, const SpriteLookup2D& lookup) {
-  ActionEnemyType type;
+ActionWorld2D::ActorType ShmupTypeFromRow(const TableRowReader& row, const std::string& name,
+                                          const SpriteLookup2D& lookup) {
+  ActionWorld2D::ActorType type;
   type.name = name;
   const std::string sprite = row.Text("sprite");
   type.sprite = !sprite.empty() && lookup ? lookup(sprite) : 0;
@@ -45,8 +42,8 @@ ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& n
   type.shot = row.Text("shot");
   type.score = row.Int("score", type.score);
   type.drop = row.Text("drop");
-  type.dropRate = NormaliseDropRate(row.Number("drop_rate", 0));
-  type.event = row.Text("event");
+  type.dropChance = NormaliseDropRate(row.Number("drop_rate", 0));
+  type.tag = row.Text("event");
   type.returns = row.Int("return", 0) != 0;
   type.boss = row.Int("boss", 0) != 0;
   ApplyShmupKindWord(row.Text("kind", "enemy"), type);
