@@ -1112,7 +1112,8 @@ TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
   EXPECT_EQ(batch.drawn[1].texture, static_cast<int>(sheets.Sheet(0)->texture));
   EXPECT_EQ(batch.drawn[1].instance.u0, 0.125f) << "white's own texture rectangle";
 
-  // Bullets: none without a sprite; the player's on layer 5.
+  // Bullets: none without a sprite; the player's team on layer 5, whoever
+  // fired them (an enemy shot of the actor with id 1 stays on layer 9).
   BulletPool2D pool(8);
   BulletType2D plain;
   plain.name = "plain";
@@ -1122,8 +1123,8 @@ TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
   shot.blend = 1;
   const std::int32_t plain_type = pool.DefineType(plain), shot_type = pool.DefineType(shot);
   pool.Spawn({plain_type, 10, 10, 0, 0, 0, 0});
-  pool.Spawn({shot_type, 20, 20, 0, 0, 0, 1});
-  pool.Spawn({shot_type, 30, 30, 0, 0, 1, 2});
+  pool.Spawn({shot_type, 20, 20, 0, 0, 1, 7});
+  pool.Spawn({shot_type, 30, 30, 0, 0, 3, 1});
   batch.drawn.clear();
   DrawBullets2D(tools, pool);
   ASSERT_EQ(batch.drawn.size(), 2u);

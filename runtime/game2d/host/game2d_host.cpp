@@ -31,6 +31,7 @@
 #include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/hud_layout.h"
+#include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "runtime/game2d/worlds/world_request.h"
@@ -271,10 +272,10 @@ void Game2DHost::Draw() {
     s.objects.UpdateTextTextures(&batch, s.platform);
     s.objects.Draw(tools);
   }
+  if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
-  // The shoot-'em-up world has no actors or bullets of its own yet, so no
-  // boss bars either.
+  if (s.mode == kGame2DShmup) s.DrawShmupHud(batch);
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   build.reset();
   // The windows, notices and gauges over the game.
@@ -335,6 +336,8 @@ void Game2DHost::End() {
   s.discTexture = 0;
   s.digitFont.Reset();
   s.hud.ClearGlyphs();
+  s.hud.DropTexts();
+  s.hudState.ForgetPictures();
   s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
@@ -612,6 +615,7 @@ std::string Game2DHost::Step(double dt) {
     s.OverlayLine(result + "（戻る）");
   }
   StepCamera(dt);
+  TickHudTexts(s.hudState, static_cast<float>(dt));
   for (EffectSprite2D& effect : s.effectSprites) effect.elapsed += static_cast<float>(dt);
   std::erase_if(s.effectSprites, [](const EffectSprite2D& e) { return e.elapsed >= e.length; });
   return result;

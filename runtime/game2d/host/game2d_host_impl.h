@@ -241,6 +241,11 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);
   void DrawWeather(vk2d::ISpriteBatch2D& batch);
+  // The shoot-'em-up world's actors, bullets, sparks and boss bars.
+  void DrawShmupWorld(const DrawTools2D& tools);
+  // The HUD's pictures made or refreshed, then its rows and texts over the
+  // shoot-'em-up world's values.
+  void DrawShmupHud(vk2d::ISpriteBatch2D& batch);
 
   Impl() {
     hostPointer = this;
@@ -295,6 +300,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     sheets.ForgetTextures();
     digitFont.ForgetTexture();
     hud.DropTexts();
+    hudState.ForgetPictures();
     discTexture = 0;
     attachedTexture = 0;
     objects.ForgetTextures();
