@@ -504,7 +504,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   const auto printed =
       std::to_chars(seconds, seconds + sizeof seconds, driver.NowSeconds() - t0, std::chars_format::fixed, 1);
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
-            std::string(seconds, printed.ptr) + " 秒・得点 0）");
+            std::string(seconds, printed.ptr) + " 秒・得点 " + std::to_string(Score()) + "）");
   if (s.recorderActive) {
     s.runRecorder.EndRun(GameHash());
     s.recorderActive = false;
@@ -974,6 +974,13 @@ void Game2DHost::SetSavePolicyCode(std::int32_t code) { m_impl->savePolicy = cod
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
+
+std::int64_t Game2DHost::Score() const {
+  const Impl& s = *m_impl;
+  if (s.active && s.mode == kGame2DFree) return s.objects.Score();
+  if (s.mode == kGame2DPlatform) return static_cast<std::int64_t>(s.platformHost.world.score);
+  return s.shmupWorld.score;
+}
 PlatformModeHost& Game2DHost::PlatformHost() { return m_impl->platformHost; }
 IGame2DRpgServices& Game2DHost::Services() { return *m_impl; }
 IGame2DFreeServices& Game2DHost::FreeServices() { return *m_impl; }

@@ -482,6 +482,9 @@ class Game2DHost final {
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
+  /// The score of the mode's game: the free mode's objects', the platform
+  /// world's, else the shoot-'em-up world's.
+  std::int64_t Score() const;
   PlatformModeHost& PlatformHost();
   IGame2DRpgServices& Services();
   IGame2DFreeServices& FreeServices();

@@ -281,11 +281,16 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return discTexture;
   }
   bool Value(const std::string& name, float* value) override {
-    // The worlds keep no score, lives or hit points yet, and there is no
-    // pointer tracker: those read as 0.
+    // The platform world keeps no score, lives or hit points yet, and there
+    // is no pointer tracker: those read as 0.
     Game2DUiFacts facts;
     facts.begun = active;
     facts.mode = mode;
+    facts.shmupScore = shmupWorld.score;
+    facts.shmupLives = shmupWorld.lives;
+    facts.shmupBombs = shmupWorld.bombs;
+    facts.shmupGraze = shmupWorld.graze;
+    facts.shmupElapsed = shmupWorld.elapsed;
     facts.timeScale = CurrentScale(timeControl);
     facts.bgmPosition = bgm.Position(platform);
     return ReadGame2DUiValue(name, gameVariables, facts, value);
