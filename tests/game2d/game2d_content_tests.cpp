@@ -312,6 +312,9 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
       "0.75, End ,,\n"
       "1,spawn,never,\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (const char* type : {"late", "first", "tie", "never"}) {
+    host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{type});
+  }
   lines().clear();
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 5);
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 時刻表 content_stage.csv: 5 行\n"});
@@ -351,6 +354,24 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 0);
   EXPECT_EQ(lines().size(), 1u);
   EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 0u);
+}
+
+TEST_F(Game2DContentTest, UnknownTypesAndTimesNotNumbersAreSaidOnceAndTheStageGoesOn) {
+  m_texts.texts["table/content_bad.csv"] = "time,type\n0.1,bat\nsoon,bat\n0.2,ghost\n0.3,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  lines().clear();
+  for (int load = 0; load < 2; ++load) EXPECT_EQ(Call("Game2D.loadTimeline", {"content_bad.csv"}), 4);
+  EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
+  EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 時刻表 content_bad.csv の 2 行: 時刻が数ではないので飛ばします\n",
+                         "[Game2D] 時刻表 content_bad.csv の 3 行: 知らない型です（出てきません）: ghost\n",
+                         "[Game2D] 時刻表 content_bad.csv: 4 行\n", "[Game2D] 時刻表 content_bad.csv: 4 行\n",
+                         "[Game2D] Game2D.spawn: 知らない型です（出てきません）: ghost\n"}));
+  EXPECT_EQ(PlaySchedule(0.5f), (std::vector<std::string>{"bat@0.1", "ghost@0.2", "bat@0.3"}));
+  for (int step = 0; step < 30; ++step) host().ShmupWorld().Step({}, 1.0f / 60);
+  EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 0) << "the schedule was played by PlaySchedule";
 }
 
 TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {

@@ -138,6 +138,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.width = GameSide(width, kDefaultGameWidth);
   s.height = GameSide(height, kDefaultGameHeight);
   s.stepRate = steps_per_second <= 0 ? kDefaultStepRate : steps_per_second;
+  s.onceLog.Clear();
   s.shmupWorld.Reset();
   s.shmupWorld.SetPlayfield({0, 0, static_cast<float>(s.width), static_cast<float>(s.height)});
   s.mode = kGame2DShmup;
@@ -974,6 +975,8 @@ void Game2DHost::SetSavePolicyCode(std::int32_t code) { m_impl->savePolicy = cod
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
+
+void Game2DHost::LogOnce(const std::string& text) { m_impl->onceLog.Log(text); }
 
 std::int64_t Game2DHost::Score() const {
   const Impl& s = *m_impl;

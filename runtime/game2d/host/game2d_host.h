@@ -482,6 +482,8 @@ class Game2DHost final {
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
+  /// Writes the line once per distinct text until the next game begins.
+  void LogOnce(const std::string& text);
   /// The score of the mode's game: the free mode's objects', the platform
   /// world's, else the shoot-'em-up world's.
   std::int64_t Score() const;

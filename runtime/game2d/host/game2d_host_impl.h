@@ -139,6 +139,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
   std::array<BackgroundTile2D, 4> backgrounds{};
   Game2DHud hudState;
+  Game2DOnceLog onceLog;  // authors' messages that could repeat
   bool scriptDefaultBurst = false;
   WellKnownSprites2D wellKnown;
   std::uint32_t discTexture = 0;

@@ -247,7 +247,7 @@ bool Game2DDefineItemMethod(const std::string& fullName, const ShmupArgs& args, 
   return out.SetBool(ShmupWorldOf().DefineEnemy(type) >= 0);
 }
 
-bool Game2DSpawnMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
+bool Game2DSpawnMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   const std::string type = ArgString(args, 0, "");
   const float x = ShmupFloat(args, 1, 0), y = ShmupFloat(args, 2, 0);
   if (ShmupPlatformMode()) {
@@ -255,7 +255,9 @@ bool Game2DSpawnMethod(const std::string& /*fullName*/, const ShmupArgs& args, S
     const std::int32_t side = facing == "left" || facing == "-1" ? -1 : 1;
     return out.SetNumber(ShmupPlatformWorld().SpawnActor(type, x, y, side));
   }
-  return out.SetNumber(ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, "")));
+  const std::int32_t id = ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, ""));
+  if (id == 0) ShmupHost().LogOnce(fullName + ": 知らない型です（出てきません）: " + type);
+  return out.SetNumber(id);
 }
 
 bool Game2DKillMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {

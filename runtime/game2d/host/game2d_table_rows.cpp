@@ -1,6 +1,7 @@
 #include "runtime/game2d/host/game2d_table_rows.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -104,7 +105,9 @@ WaveKind2D TimelineKindOf(std::string_view word) {
 
 TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
   TimelineEntry entry;
-  entry.time = row.Number("time", 0);
+  // An empty time cell is 0; one that does not read as a number is not a
+  // number (the loader leaves such a row out).
+  entry.time = row.Text("time").empty() ? 0.0f : row.Number("time", std::numeric_limits<float>::quiet_NaN());
   entry.kind = TimelineKindOf(row.Text("kind", "spawn"));
   entry.type = row.Text("type");
   entry.x = row.Number("x", 0);
