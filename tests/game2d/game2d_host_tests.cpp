@@ -587,6 +587,25 @@ TEST_F(Game2DHostTest, ATimeOutOf100MsAtSixtyFramesASecondEndsAfterSixFrames) {
   EXPECT_EQ(host().ResultCode(), 0);
 }
 
+TEST_F(Game2DHostTest, AShmupRunMakesTheDefaultBurstFromTheSparkSpriteUnlessTheScriptMadeOne) {
+  m_platform.images = {{"spark.png", {8, 8}}};
+  std::string error;
+  for (const bool script_burst : {false, true}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    m_platform.next_frames = Frames(10);
+    host().Run(50);
+    EXPECT_EQ(host().ShmupWorld().bursts.count(""), 0u) << "no spark sprite, no burst";
+    ASSERT_TRUE(host().LoadAtlas("fx", "spark.png", "", &error)) << error;
+    if (script_burst) host().ShmupWorld().DefineBurst("", SparkBurst2D{});
+    m_platform.next_frames = Frames(10);
+    host().Run(50);
+    const SparkBurst2D& burst = host().ShmupWorld().bursts.at("");
+    EXPECT_EQ(burst.count, script_burst ? 16 : 14);
+    EXPECT_EQ(burst.picture, script_burst ? 0u : static_cast<std::uint32_t>(host().FindSheetFrame("fx:spark")));
+    host().End();
+  }
+}
+
 TEST_F(Game2DHostTest, ASecondReturnedEventWaitsAndIsAnsweredByTheNextRunWithoutAFrame) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
   int calls = 0;

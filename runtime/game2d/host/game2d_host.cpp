@@ -436,6 +436,20 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.recorderActive = s.runRecorder.Active();
   }
 
+  // The shoot-'em-up world's kills and hits burst into the "spark" sprite
+  // when the game has one and its script made no burst of its own.
+  s.wellKnown.Refresh(s.sheets);
+  if (s.mode == kGame2DShmup && s.wellKnown.spark != 0 && s.shmupWorld.bursts.count("") == 0) {
+    SparkBurst2D burst;
+    burst.count = 14;
+    burst.speedMin = 60;
+    burst.speedMax = 240;
+    burst.life = 0.6f;
+    burst.picture = static_cast<std::uint32_t>(s.wellKnown.spark);
+    burst.size = 12;
+    burst.colour = 0xFFFFFFFFu;
+    s.shmupWorld.DefineBurst("", burst);
+  }
   const double t0 = driver.NowSeconds();
   double previous = continues ? s.lastFrameTime : t0;
   std::int32_t frames = 0;
