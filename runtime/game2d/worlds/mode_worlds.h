@@ -25,9 +25,8 @@
 
 namespace torvex {
 
-/// One row of the shoot-'em-up spawn schedule, and the schedule.
+/// One row of the shoot-'em-up spawn schedule.
 using TimelineEntry = WaveEntry2D;
-using ActionTimeline = WaveTimetable2D;
 /// One named movement program.
 using MoveProgram = ActorProgram;
 
