@@ -492,6 +492,66 @@ def write_game2d_pictures():
         f.write("// The 2D test game's ship and star.\nrect ship 0 0 32 32\nrect star 32 0 32 32\n")
 
 
+# The shoot-'em-up episode's sheet: one row of pictures, each at its x and
+# with its size (name, x, width, height).
+SHOOTER_FRAMES = (("ship", 0, 24, 24), ("shot", 24, 4, 12), ("eshot", 28, 8, 8), ("bat", 36, 24, 20),
+                  ("moth", 60, 56, 40), ("gem", 116, 12, 12), ("hud_life", 128, 12, 12), ("hud_bomb", 140, 12, 12))
+
+
+def shooter_frame(name, x, y, w, h):
+    cx, cy = (w - 1) / 2, (h - 1) / 2
+    if name == "ship":
+        # A cyan arrowhead pointing up with a white cockpit.
+        if in_circle(x, y, cx, 13, 3):
+            return (250, 250, 250, 255)
+        if y >= 2 and abs(x - cx) <= (y - 2) * 0.5 and y <= 22:
+            return (60, 200, 230, 255)
+        return (0, 0, 0, 0)
+    if name == "shot":
+        return (250, 250, 150, 255)
+    if name == "eshot":
+        if in_circle(x, y, cx, cy, 2):
+            return (255, 255, 255, 255)
+        return (250, 80, 120, 255) if in_circle(x, y, cx, cy, 4) else (0, 0, 0, 0)
+    if name == "bat":
+        # Purple wings either side of a round body.
+        if in_circle(x, y, cx, cy, 5):
+            return (120, 60, 160, 255)
+        if abs(y - cy) <= 3 - abs(x - cx) * 0.12 and abs(x - cx) <= 12:
+            return (170, 110, 210, 255)
+        return (0, 0, 0, 0)
+    if name == "moth":
+        if in_circle(x, y, cx, cy, 9):
+            return (230, 170, 60, 255)
+        if in_circle(x, y, cx - 15, cy - 4, 12) or in_circle(x, y, cx + 15, cy - 4, 12):
+            return (200, 120, 60, 255)
+        return (0, 0, 0, 0)
+    if name == "gem":
+        return (80, 230, 140, 255) if abs(x - cx) + abs(y - cy) <= 5.5 else (0, 0, 0, 0)
+    if name == "hud_life":
+        if y >= 1 and abs(x - cx) <= (y - 1) * 0.5 and y <= 10:
+            return (60, 200, 230, 255)
+        return (0, 0, 0, 0)
+    return (250, 210, 80, 255) if in_circle(x, y, cx, cy, 5) else (0, 0, 0, 0)
+
+
+def shooter_sheet(x, y):
+    for name, left, w, h in SHOOTER_FRAMES:
+        if left <= x < left + w:
+            return shooter_frame(name, x - left, y, w, h) if y < h else (0, 0, 0, 0)
+    return (0, 0, 0, 0)
+
+
+def write_shooter_pictures():
+    folder = os.path.join(OUT, "game2d")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "shooter.png"), 152, 40, shooter_sheet)
+    with open(os.path.join(folder, "shooter.png.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("// The shoot-'em-up episode's ship, shots, enemies, gem and HUD icons.\n")
+        for name, left, w, h in SHOOTER_FRAMES:
+            f.write("rect %s %d 0 %d %d\n" % (name, left, w, h))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -542,6 +602,7 @@ def main():
     write_gesture_pictures()
     write_dialog_skin()
     write_game2d_pictures()
+    write_shooter_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
     write_icon(os.path.join(OUT, "icon.ico"))

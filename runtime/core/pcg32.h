@@ -60,4 +60,12 @@ inline std::int32_t Pcg32RangeInt(Pcg32& stream, std::int32_t low, std::int32_t 
   return static_cast<std::int32_t>(static_cast<std::int64_t>(low) + offset);
 }
 
+/// A chance test: false for p <= 0 and true for p >= 1, both without a
+/// draw; otherwise one draw, true when p is above it.
+inline bool RandomChance(Pcg32& generator, float p) {
+  if (!(p > 0.0f)) return false;
+  if (p >= 1.0f) return true;
+  return p > generator.NextUniform();
+}
+
 }  // namespace torvex

@@ -58,4 +58,12 @@ void ResetGame2DLogForTest() {
   state.pending.clear();
 }
 
+bool Game2DOnceLog::Log(const std::string& text) {
+  if (m_seen.count(text) != 0) return false;
+  if (m_seen.size() >= kMaxTexts) m_seen.clear();
+  m_seen.insert(text);
+  Game2DLog(text);
+  return true;
+}
+
 }  // namespace torvex

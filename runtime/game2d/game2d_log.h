@@ -3,7 +3,9 @@
 // lines go to the debug output and the first 64 wait for the sink.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace torvex {
 
@@ -15,6 +17,20 @@ using Game2DLogSink = void (*)(const char* line);
 /// Installs the sink (null removes it) and hands it the waiting lines in
 /// order, outside the lock.
 void SetGame2DLogSink(Game2DLogSink sink);
+
+/// Lines that could come again every frame or every load: each distinct
+/// text is written once. The memory holds at most 256 texts; a full memory
+/// starts again empty.
+class Game2DOnceLog final {
+ public:
+  static constexpr std::size_t kMaxTexts = 256;
+  /// True when the text was written now.
+  bool Log(const std::string& text);
+  void Clear() { m_seen.clear(); }
+
+ private:
+  std::unordered_set<std::string> m_seen;
+};
 
 /// Tests: no sink and no waiting lines.
 void ResetGame2DLogForTest();

@@ -976,6 +976,35 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   }
 }
 
+// The sample's shoot-'em-up episode (scenario/shooter.txt, reached by the
+// opening's jump): the stage's first 2.4 seconds play with no key,
+// the run returns "intro" and the guide speaks over the open game (the
+// ship, the enemies' shots and the HUD against their golden); Z held
+// through the input seam plays the stage on until its run ends as
+// "clear", and the story's closing line speaks over the score.
+TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySpeaksOverTheScore) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/shooter_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360", "[Script] shooter types 4", "[Script] shooter waves 8",
+                           "[Game2D] run の終わり: timer:intro", "[Script] shooter intro score 0", "[Game2D] g2d_run system/Shooter → intro",
+                           "表示: \"来ました！", "[Game2D] run の終わり: clear", "[Script] shooter clear score ",
+                           "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！", "[Game2D] end\n"});
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "shooter");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "shooter"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), "shooter"));
+  }
+  EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
+}
+
 // The sample laid out under `name` with the opening jumping to chapter 2
 // once the message window shows, played by the steps with the 2D test
 // input; the program's terminal output.

@@ -1524,6 +1524,32 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's shoot-'em-up episode (the opening jumps to it) with real
+// keys: its first 2.4 seconds play with no key held (the open game under
+// the guide's line against its golden), then xdotool holds Left and Right
+// for a moment each and Z until the stage is cleared, and the story speaks
+// its closing line. Without a window manager and under openbox.
+class SampleShooterRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Shooter") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] g2d_run system/Shooter → intro", "[Game2D] run の終わり: clear",
+                           "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！"});
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  const ImageBgra intro = e2e::LoadCapture(work / "captures", "shooter");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(intro), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "shooter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The same walk saved during its half-way line with the message window's
 // quick save button and loaded back with its quick load button: the load
 // builds the walk again, whose first run answers "restored" with the saved

@@ -309,7 +309,7 @@ TEST(HostDebugViewTest, DescribeForDebugStartsWithTheModeAndCameraLines) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "2D のモード shmup 640x360・30/秒・速さ 1.00");
   EXPECT_EQ(lines[1], "カメラ 12,-3 ×1.00");
-  EXPECT_EQ(lines[2], "物 0・弾 0・点 0・残機 0・ボム 0");
+  EXPECT_EQ(lines[2], "物 0・弾 0・点 0・残機 3・ボム 0") << "a fresh world's three lives";
   EXPECT_EQ(lines.back(), "指 0,0 離す 0.00 秒・本数 0");
   // Game2D.watch hands its first argument over; a missing one empties the list.
   Game2DScriptBinding::Value answer;

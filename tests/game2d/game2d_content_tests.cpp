@@ -60,17 +60,17 @@ TEST(Game2DTableRows, DropRatesAbove1ArePercentagesAndStayIn0To1) {
 TEST(Game2DTableRows, ShmupKindWordsAreWholeWordsInAnyCase) {
   struct Case {
     const char* word;
-    std::int32_t kind, actor_class;
+    std::int32_t kind;
   };
   const Case cases[] = {
-      {"Trigger", 3, 5}, {"TRIGGER", 3, 5}, {" Trigger", 1, 2}, {"item", 2, 4}, {"Npc", 4, 6},
-      {"prop", 5, 7},    {"enemy", 1, 2},   {"boss", 1, 2},     {"", 1, 2},
+      {"Trigger", 3}, {"TRIGGER", 3}, {" Trigger", 1}, {"item", 2}, {"Npc", 4},
+      {"prop", 5},    {"enemy", 1},   {"boss", 1},     {"", 1},
   };
   for (const Case& c : cases) {
-    ActionEnemyType type;
+    ActionWorld2D::ActorType type;
     ApplyShmupKindWord(c.word, type);
     EXPECT_EQ(type.kind, c.kind) << '"' << c.word << '"';
-    EXPECT_EQ(type.actorClass, c.actor_class) << '"' << c.word << '"';
+    EXPECT_EQ(type.layer, 2) << "the layer follows the kind at spawn";
   }
 }
 
@@ -80,18 +80,18 @@ TEST(Game2DTableRows, ShmupRowTakesItsColumnsAndDefaults) {
       "bat,item,bat_fly,5.5,3,200,25,1,0,zigzag\n"
       "owl,,,x,y,,,,7,\n");
   const SpriteLookup2D lookup = [](const std::string& ref) { return ref == "bat_fly" ? 77 : 0; };
-  const ActionEnemyType bat = ShmupTypeFromRow(TableRowReader(table, 0), "bat", lookup);
+  const ActionWorld2D::ActorType bat = ShmupTypeFromRow(TableRowReader(table, 0), "bat", lookup);
   EXPECT_EQ(bat.kind, 2);
   EXPECT_EQ(bat.sprite, 77);
   EXPECT_FLOAT_EQ(bat.radius, 5.5f);
   EXPECT_EQ(bat.hp, 3);
   EXPECT_EQ(bat.score, 200);
-  EXPECT_FLOAT_EQ(bat.dropRate, 0.25f);
+  EXPECT_FLOAT_EQ(bat.dropChance, 0.25f);
   EXPECT_TRUE(bat.returns);
   EXPECT_FALSE(bat.boss);
   EXPECT_EQ(bat.move, "zigzag");
   // Unreadable cells take their defaults; an empty kind cell is an enemy.
-  const ActionEnemyType owl = ShmupTypeFromRow(TableRowReader(table, 1), "owl", lookup);
+  const ActionWorld2D::ActorType owl = ShmupTypeFromRow(TableRowReader(table, 1), "owl", lookup);
   EXPECT_EQ(owl.kind, 1);
   EXPECT_EQ(owl.sprite, 0);
   EXPECT_FLOAT_EQ(owl.radius, 12);
@@ -253,7 +253,7 @@ class Game2DContentTest : public ::testing::Test {
     std::vector<TimelineEntry> due;
     for (int step = 0; step < static_cast<int>(seconds * 60); ++step) {
       due.clear();
-      host().ShmupWorld().AdvanceTimeline(1.0f / 60.0f, due);
+      host().ShmupWorld().timetable.Advance(1.0f / 60.0f, due);
       for (const TimelineEntry& e : due) {
         std::string time = std::to_string(e.time);
         time.erase(time.find_last_not_of('0') + 1);
@@ -274,11 +274,12 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
   lines().clear();
   EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_foes.csv"}), 3);
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 敵の表 content_foes.csv: 4 行 → 型 3\n"});
-  const ActionEnemyType* bat = host().ShmupWorld().FindEnemy("bat");
+  const ActionWorld2D::ActorType* bat =
+      host().ShmupWorld().ActorTypeAt(host().ShmupWorld().FindActorType("bat"));
   ASSERT_NE(bat, nullptr) << "free mode defines shoot-'em-up types";
   EXPECT_EQ(bat->hp, 5);
   EXPECT_EQ(bat->kind, 3);
-  EXPECT_EQ(host().ShmupWorld().enemyTypes.size(), 2u);
+  EXPECT_EQ(host().ShmupWorld().actorTypes.size(), 2u);
 
   // The platform mode defines object types, and logs a row's problem.
   m_texts.texts["table/content_things.csv"] = "id,behavior\nslime,walk+swim\n";
@@ -311,11 +312,14 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
       "0.75, End ,,\n"
       "1,spawn,never,\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));
+  for (const char* type : {"late", "first", "tie", "never"}) {
+    host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{type});
+  }
   lines().clear();
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 5);
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 時刻表 content_stage.csv: 5 行\n"});
   EXPECT_EQ(PlaySchedule(1.5f), (std::vector<std::string>{"first@0.25", "late@0.5", "tie@0.5", "end@0.75"}));
-  EXPECT_TRUE(host().ShmupWorld().StageEnded());
+  EXPECT_TRUE(host().ShmupWorld().timetable.Stopped());
 
   // A missing table keeps the schedule there is; so does a switch request
   // that names one, which is logged.
@@ -333,14 +337,14 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "[Game2D] Game2D.loadTimeline: cannot read table/content_gone.csv\n",
                          "[Game2D] 時刻表を切り替えられません: content_gone.csv cannot read table/content_gone.csv\n"}));
-  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 5u);
+  EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 5u);
   EXPECT_EQ(PlaySchedule(0.3f), std::vector<std::string>{"first@0.25"});
 
   // An empty table empties the schedule; the switch request loads one.
   m_texts.texts["table/content_empty.csv"] = "time,type\n";
   request.name = "content_empty.csv";
   host().RunWorldRequest(request);
-  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 0u);
+  EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 0u);
   EXPECT_EQ(lines().back(), "[Game2D] 時刻表 content_empty.csv: 0 行\n");
 
   // The platform mode has no schedule: the call says so once.
@@ -349,7 +353,25 @@ TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissin
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 0);
   EXPECT_EQ(Call("Game2D.loadTimeline", {"content_stage.csv"}), 0);
   EXPECT_EQ(lines().size(), 1u);
-  EXPECT_EQ(host().ShmupWorld().timeline.EntryCount(), 0u);
+  EXPECT_EQ(host().ShmupWorld().timetable.EntryCount(), 0u);
+}
+
+TEST_F(Game2DContentTest, UnknownTypesAndTimesNotNumbersAreSaidOnceAndTheStageGoesOn) {
+  m_texts.texts["table/content_bad.csv"] = "time,type\n0.1,bat\nsoon,bat\n0.2,ghost\n0.3,bat\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().ShmupWorld().DefineEnemy(ActionWorld2D::ActorType{"bat"});
+  lines().clear();
+  for (int load = 0; load < 2; ++load) EXPECT_EQ(Call("Game2D.loadTimeline", {"content_bad.csv"}), 4);
+  EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
+  EXPECT_EQ(Call("Game2D.spawn", {"ghost"}), 0);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 時刻表 content_bad.csv の 2 行: 時刻が数ではないので飛ばします\n",
+                         "[Game2D] 時刻表 content_bad.csv の 3 行: 知らない型です（出てきません）: ghost\n",
+                         "[Game2D] 時刻表 content_bad.csv: 4 行\n", "[Game2D] 時刻表 content_bad.csv: 4 行\n",
+                         "[Game2D] Game2D.spawn: 知らない型です（出てきません）: ghost\n"}));
+  EXPECT_EQ(PlaySchedule(0.5f), (std::vector<std::string>{"bat@0.1", "ghost@0.2", "bat@0.3"}));
+  for (int step = 0; step < 30; ++step) host().ShmupWorld().Step({}, 1.0f / 60);
+  EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 0) << "the schedule was played by PlaySchedule";
 }
 
 TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {
@@ -364,7 +386,7 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
   ASSERT_EQ(error.find('\n'), error.rfind('\n')) << error;
   EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
   EXPECT_NE(error.find("\nline 6: "), std::string::npos) << error;
-  EXPECT_EQ(host().ShmupWorld().movePrograms.size(), 2u) << "the readable programs are installed";
+  EXPECT_EQ(host().ShmupWorld().programs.size(), 2u) << "the readable programs are installed";
 
   // The script call answers the count and still logs the problems.
   lines().clear();

@@ -269,7 +269,7 @@ TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
     EXPECT_EQ(host().Height(), c.want_height) << c.height;
     EXPECT_EQ(host().StepRate(), c.want_clock) << c.rate;
     EXPECT_EQ(host().Mode(), kGame2DShmup);
-    EXPECT_EQ(host().ShmupWorld().areaWidth, static_cast<float>(c.want_width));
+    EXPECT_EQ(host().ShmupWorld().playfield.w, static_cast<float>(c.want_width));
     EXPECT_EQ(lines(), std::vector<std::string>{c.line});
   }
 }
@@ -589,6 +589,25 @@ TEST_F(Game2DHostTest, ATimeOutOf100MsAtSixtyFramesASecondEndsAfterSixFrames) {
   EXPECT_EQ(m_platform.last->presents, 6);
   EXPECT_EQ(lines().back(), "[Game2D] run の終わり: timeout（6 コマ・0.1 秒・得点 0）\n");
   EXPECT_EQ(host().ResultCode(), 0);
+}
+
+TEST_F(Game2DHostTest, AShmupRunMakesTheDefaultBurstFromTheSparkSpriteUnlessTheScriptMadeOne) {
+  m_platform.images = {{"spark.png", {8, 8}}};
+  std::string error;
+  for (const bool script_burst : {false, true}) {
+    ASSERT_TRUE(host().Begin(320, 180, 60));
+    m_platform.next_frames = Frames(10);
+    host().Run(50);
+    EXPECT_EQ(host().ShmupWorld().bursts.count(""), 0u) << "no spark sprite, no burst";
+    ASSERT_TRUE(host().LoadAtlas("fx", "spark.png", "", &error)) << error;
+    if (script_burst) host().ShmupWorld().DefineBurst("", SparkBurst2D{});
+    m_platform.next_frames = Frames(10);
+    host().Run(50);
+    const SparkBurst2D& burst = host().ShmupWorld().bursts.at("");
+    EXPECT_EQ(burst.count, script_burst ? 16 : 14);
+    EXPECT_EQ(burst.picture, script_burst ? 0u : static_cast<std::uint32_t>(host().FindSheetFrame("fx:spark")));
+    host().End();
+  }
 }
 
 TEST_F(Game2DHostTest, ASecondReturnedEventWaitsAndIsAnsweredByTheNextRunWithoutAFrame) {
@@ -1116,7 +1135,8 @@ TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
   EXPECT_EQ(batch.drawn[1].texture, static_cast<int>(sheets.Sheet(0)->texture));
   EXPECT_EQ(batch.drawn[1].instance.u0, 0.125f) << "white's own texture rectangle";
 
-  // Bullets: none without a sprite; the player's on layer 5.
+  // Bullets: none without a sprite; the player's team on layer 5, whoever
+  // fired them (an enemy shot of the actor with id 1 stays on layer 9).
   BulletPool2D pool(8);
   BulletType2D plain;
   plain.name = "plain";
@@ -1126,8 +1146,8 @@ TEST_F(Game2DHostTest, BossBarsBulletsAndTouchControlsOnTheirLayers) {
   shot.blend = 1;
   const std::int32_t plain_type = pool.DefineType(plain), shot_type = pool.DefineType(shot);
   pool.Spawn({plain_type, 10, 10, 0, 0, 0, 0});
-  pool.Spawn({shot_type, 20, 20, 0, 0, 0, 1});
-  pool.Spawn({shot_type, 30, 30, 0, 0, 1, 2});
+  pool.Spawn({shot_type, 20, 20, 0, 0, 1, 7});
+  pool.Spawn({shot_type, 30, 30, 0, 0, 3, 1});
   batch.drawn.clear();
   DrawBullets2D(tools, pool);
   ASSERT_EQ(batch.drawn.size(), 2u);

@@ -277,26 +277,27 @@ TEST_F(Game2DModeStepsTest, AReplayShorterThanTheStepsDueEndsWithoutFurtherSteps
     if (mode == kGame2DShmup) result = host().StepShmupMode(5, false);
     if (mode == kGame2DPlatform) result = host().StepPlatformMode(5, false);
     EXPECT_EQ(result, "replay:end") << mode;
-    const int stepped = mode == kGame2DFree ? m_genres.idleCalls : host().ModeWorldQueue(mode).steps;
+    const int stepped = mode == kGame2DFree    ? m_genres.idleCalls
+                        : mode == kGame2DShmup ? static_cast<int>(std::lround(host().ShmupWorld().elapsed * 60))
+                                               : host().ModeWorldQueue(mode).steps;
     EXPECT_EQ(stepped, 2) << mode;
     host().SetRecorder(nullptr);
     host().End();
   }
 }
 
-TEST_F(Game2DModeStepsTest, AShmupWorldsReturningEventStopsTheDrainAndTheRestComeLater) {
+TEST_F(Game2DModeStepsTest, AShmupWorldsStopEventEndsTheDrainAndTheRestComeLater) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
   host().RegisterEventActions("boss", "hitstop 100");
-  WorldStepQueue2D& world = host().ModeWorldQueue(kGame2DShmup);
-  WorldRequest2D shake;
-  shake.type = kWorldRequestShake;
-  shake.value = 200;
-  shake.value2 = 5;
-  world.requests.push_back(shake);
-  world.events = {{"boss", false, 0, 0}, {"stage1", true, 0, 0}, {"pickup", false, 0, 0}, {"clear", true, 0, 0}};
+  ActionWorld2D& world = host().ShmupWorld();
+  world.QueueCue(kCueShake, "", 0, 0, 200, 5);
+  world.PushEvent("boss", 0, 0, 0, 0, false);
+  world.PushEvent("stage1", 0, 0, 0, 0, true);
+  world.PushEvent("pickup", 0, 0, 0, 0, false);
+  world.PushEvent("clear", 0, 0, 0, 0, true);
   EXPECT_EQ(host().StepShmupMode(3, false), "stage1");
-  EXPECT_EQ(world.steps, 1) << "a returning event in the queue ends the batch";
-  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "requests are carried out before the events";
+  EXPECT_FLOAT_EQ(static_cast<float>(world.elapsed), 1.0f / 60) << "a stop event in the queue ends the batch";
+  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "cues are carried out before the events";
   EXPECT_EQ(LastEvents(), std::vector<std::string>{"boss"});
   EXPECT_EQ(host().StepShmupMode(0, false), "clear");
   EXPECT_EQ(LastEvents(), (std::vector<std::string>{"boss", "pickup"}));
@@ -305,19 +306,20 @@ TEST_F(Game2DModeStepsTest, AShmupWorldsReturningEventStopsTheDrainAndTheRestCom
 
 TEST_F(Game2DModeStepsTest, TheShmupTimetablesEventRowsAreWorldEventsOfTheirStep) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
-  host().RegisterEventActions("boss", "return");
   ActionWorld2D& world = host().ShmupWorld();
+  std::string errors;
+  ASSERT_TRUE(ParseEventActionList(world.eventActions, "custom:boss", "return", errors));
   for (const auto& [time, word] : {std::pair{0.02f, "wave"}, std::pair{0.05f, "boss"}}) {
     TimelineEntry row;
     row.time = time;
     row.kind = WaveKind2D::Event;
     row.event = word;
-    world.timeline.Add(row);
+    world.timetable.Add(row);
   }
-  world.timeline.Finalize();
-  EXPECT_EQ(host().StepShmupMode(10, false), "boss");
-  EXPECT_EQ(host().ModeWorldQueue(kGame2DShmup).steps, 3) << "the step the returning row fell due in ends the batch";
-  EXPECT_EQ(LastEvents(), std::vector<std::string>{"wave"});
+  world.timetable.Finalize();
+  EXPECT_EQ(host().StepShmupMode(10, false), "custom:boss");
+  EXPECT_EQ(std::lround(world.elapsed * 60), 3) << "the step the returning row fell due in ends the batch";
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"custom:wave"});
 }
 
 TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt) {

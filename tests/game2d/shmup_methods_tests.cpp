@@ -73,11 +73,11 @@ TEST_F(Game2DShmupMethodsTest, BlendWordsAndColoursOfBulletsAndBursts) {
   } bullets[] = {{"ADD", 1}, {1, 1}, {"1", 1}, {"additive", 0}, {"alpha", 0}, {2, 0}};
   for (const auto& c : bullets) {
     ASSERT_EQ(Call("defineBullet", {"b", "", 4, c.blend}), 1);
-    ASSERT_EQ(shmup().bulletTypes.size(), 1u) << "the name is replaced in place";
-    EXPECT_EQ(shmup().bulletTypes[0].blend, c.additive) << c.blend.value.ToString();
+    ASSERT_EQ(shmup().bullets.TypeCount(), 1u) << "the name is replaced in place";
+    EXPECT_EQ(shmup().bullets.TypeAt(0)->blend, c.additive) << c.blend.value.ToString();
   }
   EXPECT_EQ(Call("defineBullet", {"b"}), 1);
-  EXPECT_EQ(shmup().bulletTypes[0].blend, 0u) << "no blend argument draws normally";
+  EXPECT_EQ(shmup().bullets.TypeAt(0)->blend, 0u) << "no blend argument draws normally";
 
   const struct {
     std::vector<ShmupArg> args;
@@ -114,15 +114,15 @@ TEST_F(Game2DShmupMethodsTest, NamesAndPicturesAreCheckedAndPatternsKeepTheirLim
   EXPECT_EQ(Call("defineItem"), 0);
   ASSERT_EQ(lines().size(), 4u);
   EXPECT_EQ(lines()[2], "[Game2D] Game2D.defineEnemy: 名前が要ります\n");
-  EXPECT_TRUE(shmup().bulletTypes.empty());
-  EXPECT_TRUE(shmup().enemyTypes.empty());
+  EXPECT_EQ(shmup().bullets.TypeCount(), 0u);
+  EXPECT_TRUE(shmup().actorTypes.empty());
 
   lines().clear();
   EXPECT_EQ(Call("defineEnemy", {"bat", "art:gone"}), 1);
   EXPECT_EQ(Call("defineItem", {"gem", "art:gone"}), 1) << "an item's missing picture is not logged";
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.defineEnemy: 絵が見つかりません: art:gone\n"});
-  EXPECT_EQ(shmup().FindEnemy("bat")->sprite, 0);
-  EXPECT_EQ(shmup().FindEnemy("gem")->actorClass, kShmupClassItem);
+  EXPECT_EQ(shmup().ActorTypeAt(shmup().FindActorType("bat"))->sprite, 0);
+  EXPECT_EQ(shmup().ActorTypeAt(shmup().FindActorType("gem"))->kind, kActionItem);
 
   const struct {
     ShmupArg kind, count;
@@ -140,7 +140,7 @@ TEST_F(Game2DShmupMethodsTest, DropRatesArePercentagesAbove1) {
   const std::pair<double, float> cases[] = {{50, 0.5f}, {1, 1}, {0.25, 0.25f}, {1.5, 0.015f}, {-3, 0}};
   for (const auto& [written, want] : cases) {
     Call("defineEnemy", {"bat", "", 12, 1, "", 0, "", "gem", written});
-    EXPECT_FLOAT_EQ(shmup().FindEnemy("bat")->dropRate, want) << written;
+    EXPECT_FLOAT_EQ(shmup().ActorTypeAt(shmup().FindActorType("bat"))->dropChance, want) << written;
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(Game2DShmupMethodsTest, ThePlatformModeBuildsObjectTypesAndSpawnsByFacing
   EXPECT_FLOAT_EQ(bee->width, 10);
   EXPECT_EQ(Call("defineBullet", {"pellet"}), 1);
   EXPECT_EQ(platform().bulletTypes.size(), 1u);
-  EXPECT_TRUE(shmup().bulletTypes.empty()) << "the platform mode defines in its own world only";
+  EXPECT_EQ(shmup().bullets.TypeCount(), 0u) << "the platform mode defines in its own world only";
 
   const std::pair<ShmupArg, std::int32_t> facings[] = {{"LEFT", -1}, {"-1", -1}, {-1, -1}, {"up", 1}, {"right", 1}};
   for (const auto& [word, want] : facings) {
@@ -191,8 +191,8 @@ TEST_F(Game2DShmupMethodsTest, PowerLevelsAreSortedAndBoundThePower) {
   Call("addPowerLevel", {10, "c", "d"});
   ASSERT_EQ(shmup().powerLevels.size(), 2u);
   EXPECT_EQ(shmup().powerLevels[0].threshold, 0);
-  EXPECT_EQ(shmup().powerLevels[1].shot, "c");
-  EXPECT_EQ(shmup().powerLevels[1].extraShot, "d");
+  EXPECT_EQ(shmup().powerLevels[1].pattern, "c");
+  EXPECT_EQ(shmup().powerLevels[1].optionPattern, "d");
   Call("addPowerLevel", {-7, "e"});
   EXPECT_EQ(shmup().powerLevels.size(), 2u) << "a negative threshold is level 0";
 
@@ -205,7 +205,7 @@ TEST_F(Game2DShmupMethodsTest, PowerLevelsAreSortedAndBoundThePower) {
 TEST_F(Game2DShmupMethodsTest, PlayerCountersAndKindWordsOfEachMode) {
   ASSERT_GT(Call("setPlayer", {"art:ship", 640, 620, 500}), 0);
   EXPECT_FLOAT_EQ(shmup().player.slowSpeed, 250);
-  EXPECT_EQ(shmup().player.frame, host().FindSheetFrame("art:ship"));
+  EXPECT_EQ(shmup().player.sprite, host().FindSheetFrame("art:ship"));
   const double id = Call("setPlayer", {"art:none", 1, 2, 500, 3, "", 90});
   EXPECT_EQ(id, Call("playerId")) << "the player is kept";
   EXPECT_FLOAT_EQ(shmup().player.slowSpeed, 90);
@@ -220,11 +220,11 @@ TEST_F(Game2DShmupMethodsTest, PlayerCountersAndKindWordsOfEachMode) {
   Call("setBombs", {-1});
   EXPECT_EQ(Call("bombs"), 0);
   Call("setAutoPilot");
-  EXPECT_TRUE(shmup().autoPilot);
+  EXPECT_TRUE(shmup().autoPilot.enabled);
 
-  ActorType2D npc;
+  ActionWorld2D::ActorType npc;
   npc.name = "villager";
-  npc.kind = kShmupKindNpc;
+  npc.kind = kActionNpc;
   shmup().DefineEnemy(npc);
   Call("spawn", {"villager"});
   EXPECT_EQ(Call("actorCount", {"npc"}), 1);

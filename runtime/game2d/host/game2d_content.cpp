@@ -1,6 +1,8 @@
 // What the stage scripts hand the action modes before a game runs: enemy
 // and object types from tables, the shoot-'em-up spawn schedule, and the
 // movement programs of the current mode's world.
+#include <cmath>
+
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
 
@@ -45,11 +47,22 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
 }
 
 std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* error) {
-  ActionTimeline& timeline = m_impl->shmupWorld.timeline;
+  WaveTimetable2D& timeline = m_impl->shmupWorld.timetable;
   const DataTable* table = ContentTable(m_impl->tables, name, error);
   if (table == nullptr) return -1;
   timeline.Reset();
-  for (int row = 0; row < table->RowCount(); ++row) timeline.Add(TimelineEntryFromRow(TableRowReader(*table, row)));
+  for (int row = 0; row < table->RowCount(); ++row) {
+    const TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row));
+    const std::string where = "時刻表 " + name + " の " + std::to_string(row + 1) + " 行: ";
+    if (!std::isfinite(entry.time)) {
+      m_impl->onceLog.Log(where + "時刻が数ではないので飛ばします");
+      continue;
+    }
+    if (entry.kind == WaveKind2D::Spawn && m_impl->shmupWorld.FindActorType(entry.type) < 0) {
+      m_impl->onceLog.Log(where + "知らない型です（出てきません）: " + entry.type);
+    }
+    timeline.Add(entry);
+  }
   timeline.Finalize();
   Game2DLog("時刻表 " + name + ": " + std::to_string(table->RowCount()) + " 行");
   return table->RowCount();

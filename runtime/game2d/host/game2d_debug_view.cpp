@@ -125,10 +125,11 @@ void Game2DHost::DescribeForDebug() {
     }
     default: {
       const ActionWorld2D& world = s.shmupWorld;
-      overlay.RectOutline(camera.ScreenX(world.areaX), camera.ScreenY(world.areaY), world.areaWidth * camera.Zoom(),
-                          world.areaHeight * camera.Zoom(), 0xFFFFFF, 0.6f);
-      // The shoot-'em-up world has no actors, bullets or score of its own yet.
-      std::snprintf(line, sizeof line, "物 %d・弾 %d・点 %d・残機 %d・ボム %d", 0, 0, 0, 0, 0);
+      overlay.RectOutline(camera.ScreenX(world.playfield.x), camera.ScreenY(world.playfield.y),
+                          world.playfield.w * camera.Zoom(), world.playfield.h * camera.Zoom(), 0xFFFFFF, 0.6f);
+      std::snprintf(line, sizeof line, "物 %d・弾 %d・点 %d・残機 %d・ボム %d", static_cast<int>(world.actors.size()),
+                    static_cast<int>(world.bullets.AliveCount()), static_cast<int>(world.score),
+                    static_cast<int>(world.lives), static_cast<int>(world.bombs));
       lines.emplace_back(line);
       break;
     }

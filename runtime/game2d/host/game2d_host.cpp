@@ -31,6 +31,7 @@
 #include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/worlds/hud_layout.h"
+#include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "runtime/game2d/worlds/world_request.h"
@@ -80,7 +81,18 @@ std::int32_t ResultCodeOf(std::string_view word) {
 }
 
 
-Game2DHost::Game2DHost() : m_impl(std::make_unique<Impl>()) {}
+Game2DHost::Game2DHost() : m_impl(std::make_unique<Impl>()) {
+  // The shoot-'em-up world's collision pass is the profiler's collision
+  // section.
+  FrameProfiler& profiler = m_impl->profiler;
+  m_impl->shmupWorld.phaseCallback = [&profiler](WorldPhase2D, bool begin) {
+    if (begin) {
+      profiler.BeginPhase(kProfileCollide);
+    } else {
+      profiler.EndPhase(kProfileCollide);
+    }
+  };
+}
 Game2DHost::~Game2DHost() = default;
 
 Game2DHost& Game2DHost::Instance() {
@@ -126,8 +138,9 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.width = GameSide(width, kDefaultGameWidth);
   s.height = GameSide(height, kDefaultGameHeight);
   s.stepRate = steps_per_second <= 0 ? kDefaultStepRate : steps_per_second;
+  s.onceLog.Clear();
   s.shmupWorld.Reset();
-  s.shmupWorld.SetArea(0, 0, static_cast<float>(s.width), static_cast<float>(s.height));
+  s.shmupWorld.SetPlayfield({0, 0, static_cast<float>(s.width), static_cast<float>(s.height)});
   s.mode = kGame2DShmup;
   s.platformHost.Reset();
   s.clock.keepBacklog = 0;
@@ -260,10 +273,10 @@ void Game2DHost::Draw() {
     s.objects.UpdateTextTextures(&batch, s.platform);
     s.objects.Draw(tools);
   }
+  if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
-  // The shoot-'em-up world has no actors or bullets of its own yet, so no
-  // boss bars either.
+  if (s.mode == kGame2DShmup) s.DrawShmupHud(batch);
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   build.reset();
   // The windows, notices and gauges over the game.
@@ -324,6 +337,8 @@ void Game2DHost::End() {
   s.discTexture = 0;
   s.digitFont.Reset();
   s.hud.ClearGlyphs();
+  s.hud.DropTexts();
+  s.hudState.ForgetPictures();
   s.wellKnown.changed = true;
   s.shmupWorld.Reset();
   s.platformHost.Reset();
@@ -421,6 +436,20 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.recorderActive = s.runRecorder.Active();
   }
 
+  // The shoot-'em-up world's kills and hits burst into the "spark" sprite
+  // when the game has one and its script made no burst of its own.
+  s.wellKnown.Refresh(s.sheets);
+  if (s.mode == kGame2DShmup && s.wellKnown.spark != 0 && s.shmupWorld.bursts.count("") == 0) {
+    SparkBurst2D burst;
+    burst.count = 14;
+    burst.speedMin = 60;
+    burst.speedMax = 240;
+    burst.life = 0.6f;
+    burst.picture = static_cast<std::uint32_t>(s.wellKnown.spark);
+    burst.size = 12;
+    burst.colour = 0xFFFFFFFFu;
+    s.shmupWorld.DefineBurst("", burst);
+  }
   const double t0 = driver.NowSeconds();
   double previous = continues ? s.lastFrameTime : t0;
   std::int32_t frames = 0;
@@ -490,7 +519,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   const auto printed =
       std::to_chars(seconds, seconds + sizeof seconds, driver.NowSeconds() - t0, std::chars_format::fixed, 1);
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
-            std::string(seconds, printed.ptr) + " 秒・得点 0）");
+            std::string(seconds, printed.ptr) + " 秒・得点 " + std::to_string(Score()) + "）");
   if (s.recorderActive) {
     s.runRecorder.EndRun(GameHash());
     s.recorderActive = false;
@@ -601,6 +630,7 @@ std::string Game2DHost::Step(double dt) {
     s.OverlayLine(result + "（戻る）");
   }
   StepCamera(dt);
+  TickHudTexts(s.hudState, static_cast<float>(dt));
   for (EffectSprite2D& effect : s.effectSprites) effect.elapsed += static_cast<float>(dt);
   std::erase_if(s.effectSprites, [](const EffectSprite2D& e) { return e.elapsed >= e.length; });
   return result;
@@ -959,6 +989,15 @@ void Game2DHost::SetSavePolicyCode(std::int32_t code) { m_impl->savePolicy = cod
 game2d::IDataTextSource* Game2DHost::TextSource() const { return m_impl->textSource; }
 game2d::IGame2DConfigAccess* Game2DHost::ConfigAccess() const { return m_impl->configAccess; }
 ActionWorld2D& Game2DHost::ShmupWorld() { return m_impl->shmupWorld; }
+
+void Game2DHost::LogOnce(const std::string& text) { m_impl->onceLog.Log(text); }
+
+std::int64_t Game2DHost::Score() const {
+  const Impl& s = *m_impl;
+  if (s.active && s.mode == kGame2DFree) return s.objects.Score();
+  if (s.mode == kGame2DPlatform) return static_cast<std::int64_t>(s.platformHost.world.score);
+  return s.shmupWorld.score;
+}
 PlatformModeHost& Game2DHost::PlatformHost() { return m_impl->platformHost; }
 IGame2DRpgServices& Game2DHost::Services() { return *m_impl; }
 IGame2DFreeServices& Game2DHost::FreeServices() { return *m_impl; }

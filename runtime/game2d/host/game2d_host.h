@@ -34,7 +34,8 @@ struct Game2DRawInput;
 struct Game2DKeyConfig;
 struct Game2DActionState;
 struct TouchPad2D;
-struct ActionWorld2D;
+class ActionWorld2D;
+struct ShooterCue2D;
 struct PlatformModeHost;
 struct BgmRequestState;
 struct Game2DResumeState;
@@ -346,8 +347,8 @@ class Game2DHost final {
   /// Free mode: the rhythm genre's input and, while open, its screen; a
   /// returning word also becomes `*result`.
   void StepRhythmGenre(float dt, bool nav_built, std::vector<std::string>* events, std::string* result);
-  /// What a world of the shoot-'em-up (any kind but platform) or the
-  /// platform mode queued for the host.
+  /// What the platform mode's world queued for the host (the
+  /// shoot-'em-up world keeps its own queues).
   WorldStepQueue2D& ModeWorldQueue(Game2DModeKind kind);
 
   // Weather.
@@ -383,6 +384,9 @@ class Game2DHost final {
   /// pan, an effect sprite, a shake, a game-state value set or added, a
   /// switch of the spawn schedule. Failures go to the log only.
   void RunWorldRequest(const WorldRequest2D& request);
+  /// Carries out one cue of the shoot-'em-up world the same way (its kind
+  /// as the request's, a and b as its two values).
+  void ApplyShmupCue(const ShooterCue2D& cue);
   /// Free mode: steps an event left unrun (at most 8) run at the start of
   /// the next frame.
   void CarryOverSteps(std::int32_t steps);
@@ -478,6 +482,11 @@ class Game2DHost final {
   game2d::IDataTextSource* TextSource() const;
   game2d::IGame2DConfigAccess* ConfigAccess() const;
   ActionWorld2D& ShmupWorld();
+  /// Writes the line once per distinct text until the next game begins.
+  void LogOnce(const std::string& text);
+  /// The score of the mode's game: the free mode's objects', the platform
+  /// world's, else the shoot-'em-up world's.
+  std::int64_t Score() const;
   PlatformModeHost& PlatformHost();
   IGame2DRpgServices& Services();
   IGame2DFreeServices& FreeServices();

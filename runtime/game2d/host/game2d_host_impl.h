@@ -139,6 +139,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   float scrollSpeedX = 0, scrollSpeedY = 0, scrollOffsetX = 0, scrollOffsetY = 0;
   std::array<BackgroundTile2D, 4> backgrounds{};
   Game2DHud hudState;
+  Game2DOnceLog onceLog;  // authors' messages that could repeat
   bool scriptDefaultBurst = false;
   WellKnownSprites2D wellKnown;
   std::uint32_t discTexture = 0;
@@ -203,7 +204,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::array<float, 4> keyRepeatTimers{};
   // Extra pressed bits for the genre plug-in, taken by the next free step.
   std::array<std::uint32_t, 2> genreKeys{};
-  WorldStepQueue2D shmupQueue, platformQueue;
+  WorldStepQueue2D platformQueue;
   IGame2DGenreSteps* genreSteps = nullptr;
   IGame2DRecorder* recorder = nullptr;  // a stand-in recorder of tests
   Game2DRecorder runRecorder;
@@ -225,7 +226,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     keyRepeatMask = 0;
     keyRepeatTimers.fill(0);
     genreKeys.fill(0);
-    shmupQueue.Clear();
     platformQueue.Clear();
     stepEvents.clear();
     weather.Clear();
@@ -235,14 +235,18 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // One step's input of the shoot-'em-up, platform and free modes; false
   // when a replay ran out.
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
-  // The steps of a shoot-'em-up or platform world (with the shoot-'em-up's
-  // timetable), then the drain of its requests and events.
-  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
-                              std::int32_t steps, bool input_held);
+  // The steps of the platform world, then the drain of its requests and
+  // events.
+  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps, bool input_held);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);
   void DrawWeather(vk2d::ISpriteBatch2D& batch);
+  // The shoot-'em-up world's actors, bullets, sparks and boss bars.
+  void DrawShmupWorld(const DrawTools2D& tools);
+  // The HUD's pictures made or refreshed, then its rows and texts over the
+  // shoot-'em-up world's values.
+  void DrawShmupHud(vk2d::ISpriteBatch2D& batch);
 
   Impl() {
     hostPointer = this;
@@ -278,11 +282,16 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return discTexture;
   }
   bool Value(const std::string& name, float* value) override {
-    // The worlds keep no score, lives or hit points yet, and there is no
-    // pointer tracker: those read as 0.
+    // The platform world keeps no score, lives or hit points yet, and there
+    // is no pointer tracker: those read as 0.
     Game2DUiFacts facts;
     facts.begun = active;
     facts.mode = mode;
+    facts.shmupScore = shmupWorld.score;
+    facts.shmupLives = shmupWorld.lives;
+    facts.shmupBombs = shmupWorld.bombs;
+    facts.shmupGraze = shmupWorld.graze;
+    facts.shmupElapsed = shmupWorld.elapsed;
     facts.timeScale = CurrentScale(timeControl);
     facts.bgmPosition = bgm.Position(platform);
     return ReadGame2DUiValue(name, gameVariables, facts, value);
@@ -297,6 +306,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     sheets.ForgetTextures();
     digitFont.ForgetTexture();
     hud.DropTexts();
+    hudState.ForgetPictures();
     discTexture = 0;
     attachedTexture = 0;
     objects.ForgetTextures();

@@ -30,6 +30,7 @@ namespace {
 
 using Game2DValue = Game2DScriptBinding::Value;
 
+using Game2DScriptBinding::ArgBool;
 using Game2DScriptBinding::ArgInt;
 using Game2DScriptBinding::ArgNumber;
 using Game2DScriptBinding::ArgString;
@@ -171,18 +172,37 @@ bool Game2DOnMethod(const std::string& fullName, const std::vector<Game2DValue>&
   return out.SetBool(parsed);
 }
 
-// The worlds keep no script events or timers yet: outside the RPG mode the
-// request is only noted.
+// The script's own events and timers: the shoot-'em-up world keeps them;
+// the free mode and the platform world keep none yet, so there the request
+// is only noted.
+bool Game2DScriptEventsStandIn() {
+  Game2DHost& host = Game2DHost::Instance();
+  return host.Mode() == kGame2DPlatform || Game2DActiveIn(kGame2DFree);
+}
+
 bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("pushEvent", fullName, args, out);
-  LogStandInOnce(fullName);
+  if (Game2DScriptEventsStandIn()) {
+    LogStandInOnce(fullName);
+  } else {
+    Game2DHost::Instance().ShmupWorld().PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
+  }
   return out.SetNumber(1);
 }
 
 bool Game2DAddTimerMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("addTimer", fullName, args, out);
-  LogStandInOnce(fullName);
+  if (Game2DScriptEventsStandIn()) {
+    LogStandInOnce(fullName);
+  } else {
+    Game2DHost::Instance().ShmupWorld().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 0)),
+                                                 ArgBool(args, 2, false));
+  }
   return out.SetNumber(1);
+}
+
+bool Game2DScoreMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
+  return out.SetNumber(static_cast<double>(Game2DHost::Instance().Score()));
 }
 
 bool Game2DPreloadSeMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
@@ -259,9 +279,9 @@ bool Game2DSetLagModeMethod(const std::string& /*fullName*/, const std::vector<G
 bool Game2DSetPlayfieldMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   Game2DHost& host = Game2DHost::Instance();
   if (host.Mode() == kGame2DPlatform) return Game2DScriptBinding::ModeGuard(fullName, false, out, false);
-  host.ShmupWorld().SetArea(static_cast<float>(ArgNumber(args, 0, 0)), static_cast<float>(ArgNumber(args, 1, 0)),
-                            static_cast<float>(ArgNumber(args, 2, host.Width())),
-                            static_cast<float>(ArgNumber(args, 3, host.Height())));
+  host.ShmupWorld().SetPlayfield({static_cast<float>(ArgNumber(args, 0, 0)), static_cast<float>(ArgNumber(args, 1, 0)),
+                                  static_cast<float>(ArgNumber(args, 2, host.Width())),
+                                  static_cast<float>(ArgNumber(args, 3, host.Height()))});
   return out.SetNumber(1);
 }
 
@@ -397,6 +417,7 @@ std::span<const Game2DMethodRow> Game2DStartRunRows() {
       {"lastResult", &Game2DLastResultMethod},
       {"resultCode", &Game2DResultCodeMethod},
       {"setResult", &Game2DSetResultMethod},
+      {"score", &Game2DScoreMethod},
       {"elapsed", &Game2DElapsedMethod},
       {"setSeed", &Game2DSetSeedMethod},
       {"on", &Game2DOnMethod},

@@ -151,23 +151,10 @@ void Game2DHost::StepTouchOnly(std::int32_t steps, bool input_held, std::string*
 
 // ---- the shoot-'em-up and platform modes ----
 
-namespace {
-
-// Whether the word's bound actions return it to the script.
-bool WordReturns(const Game2DHost& host, const std::string& word) {
-  const std::vector<EventAction>* actions = host.FindEventActions(word);
-  if (actions == nullptr) return false;
-  return std::any_of(actions->begin(), actions->end(),
-                     [](const EventAction& action) { return action.kind == kEventReturn; });
-}
-
-}  // namespace
-
-std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, ActionWorld2D* timeline,
-                                              std::int32_t steps, bool input_held) {
+std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps,
+                                              bool input_held) {
   const float dt = StepSeconds();
   std::string result;
-  std::vector<TimelineEntry> due;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
     if (!BuildStepFrame(input_held, false, &frame)) {
@@ -175,16 +162,6 @@ std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D
       break;
     }
     world.Step(frame, dt);
-    if (timeline != nullptr) {
-      // The stage's timetable; its event rows become the world's events
-      // (there are no actors yet for its spawn rows).
-      due.clear();
-      timeline->AdvanceTimeline(dt, due);
-      for (const TimelineEntry& row : due) {
-        if (row.kind != WaveKind2D::Event || row.event.empty()) continue;
-        world.events.push_back(WorldEvent2D{row.event, WordReturns(host, row.event), row.x, row.y});
-      }
-    }
     actionState.ClearEdges();
     AdvanceWeather(dt);
     const bool touched = host.StepTouchGestures(frame, dt, &result);
@@ -210,7 +187,36 @@ std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D
 }
 
 std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
-  return m_impl->StepQueuedWorld(*this, m_impl->shmupQueue, &m_impl->shmupWorld, steps, input_held);
+  Impl& s = *m_impl;
+  ActionWorld2D& world = s.shmupWorld;
+  const float dt = s.StepSeconds();
+  std::string result;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    Game2DInputFrame frame;
+    if (!s.BuildStepFrame(input_held, false, &frame)) {
+      result = "replay:end";
+      break;
+    }
+    if (world.autoPilot.enabled) world.AutoPilotInput(frame);
+    world.Step(frame, dt);
+    s.actionState.ClearEdges();
+    s.AdvanceWeather(dt);
+    const bool touched = StepTouchGestures(frame, dt, &result);
+    if (touched || world.HasStopEvent()) break;
+  }
+  ActionWorld2D::Cue cue;
+  while (world.PollCue(cue)) ApplyShmupCue(cue);
+  // The first stop event ends the run; the ones behind it wait for later
+  // frames.
+  ActionWorld2D::Event event;
+  while (result.empty() && world.PollEvent(event)) {
+    if (event.stop) {
+      result = std::move(event.name);
+      break;
+    }
+    RecordEvent(event.name);
+  }
+  return result;
 }
 
 // The platform world's moving platforms go along their paths once per step
@@ -218,15 +224,13 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
 // map state after the steps.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
   const std::int32_t before = m_impl->platformQueue.steps;
-  std::string result = m_impl->StepQueuedWorld(*this, m_impl->platformQueue, nullptr, steps, input_held);
+  std::string result = m_impl->StepQueuedWorld(*this, m_impl->platformQueue, steps, input_held);
   const float dt = m_impl->StepSeconds();
   for (std::int32_t i = before; i < m_impl->platformQueue.steps; ++i) m_impl->platformHost.world.StepPlatforms(dt);
   return result;
 }
 
-WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind kind) {
-  return kind == kGame2DPlatform ? m_impl->platformQueue : m_impl->shmupQueue;
-}
+WorldStepQueue2D& Game2DHost::ModeWorldQueue(Game2DModeKind /*kind*/) { return m_impl->platformQueue; }
 
 // ---- the free mode ----
 

@@ -32,11 +32,6 @@ Game2DHost& ShmupHost() { return Game2DHost::Instance(); }
 bool ShmupPlatformMode() { return ShmupHost().Mode() == kGame2DPlatform; }
 ActionWorld2D& ShmupWorldOf() { return ShmupHost().ShmupWorld(); }
 PlatformWorld2D& ShmupPlatformWorld() { return ShmupHost().PlatformHost().world; }
-// The world of the mode, for what both worlds share.
-ActionWorldCommon2D& ShmupModeWorld() {
-  if (ShmupPlatformMode()) return ShmupPlatformWorld();
-  return ShmupWorldOf();
-}
 float ShmupFloat(const ShmupArgs& args, std::size_t i, double fallback) {
   return static_cast<float>(ArgNumber(args, i, fallback));
 }
@@ -100,7 +95,8 @@ bool Game2DDefineBulletMethod(const std::string& fullName, const ShmupArgs& args
   type.life = ShmupFloat(args, 11, 10);
   type.damage = ArgInt(args, 12, 1);
   type.rotate = ArgBool(args, 13, true);
-  return out.SetBool(ShmupModeWorld().DefineBullet(type) >= 0);
+  if (ShmupPlatformMode()) return out.SetBool(ShmupPlatformWorld().DefineBullet(type) >= 0);
+  return out.SetBool(ShmupWorldOf().DefineBullet(type) >= 0);
 }
 
 bool Game2DDefineBurstMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
@@ -132,7 +128,11 @@ bool Game2DDefineBurstMethod(const std::string& fullName, const ShmupArgs& args,
     burst.colour = 0xFFFFFFFFu;
   }
   burst.size = ShmupFloat(args, 8, 8);
-  ShmupModeWorld().DefineBurst(name, burst);
+  if (ShmupPlatformMode()) {
+    ShmupPlatformWorld().DefineBurst(name, burst);
+  } else {
+    ShmupWorldOf().DefineBurst(name, burst);
+  }
   ShmupHost().NoteBurstDefined(name);
   return out.SetBool(true);
 }
@@ -155,7 +155,8 @@ bool Game2DDefinePatternMethod(const std::string& fullName, const ShmupArgs& arg
   pattern.speedStep = ShmupFloat(args, 10, 0);
   pattern.delay = ShmupFloat(args, 11, 0);
   pattern.layers = ArgInt(args, 12, 3);
-  return out.SetBool(ShmupModeWorld().DefinePattern(pattern) >= 0);
+  if (ShmupPlatformMode()) return out.SetBool(ShmupPlatformWorld().DefinePattern(pattern) >= 0);
+  return out.SetBool(ShmupWorldOf().DefinePattern(pattern) >= 0);
 }
 
 bool Game2DDefineMoveMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
@@ -178,16 +179,15 @@ void ShmupPlatformSize(float radius, PlatformObjectDef& type) {
   type.width = type.height = side > 1 ? side : 1;
 }
 
-// Arguments 4 to 10 of defineEnemy, the same in both worlds' types.
+// Arguments 4 to 9 of defineEnemy, the same in both worlds' types
+// (argument 8 is the drop chance, argument 10 the event word).
 template <typename Type>
 void ShmupEnemyFields(const ShmupArgs& args, Type& type) {
   type.move = ArgString(args, 4, "");
   type.score = ArgInt(args, 5, 0);
   type.shot = ArgString(args, 6, "");
   type.drop = ArgString(args, 7, "");
-  type.dropRate = NormaliseDropRate(ShmupFloat(args, 8, 0));
   type.returns = ArgBool(args, 9, false);
-  type.event = ArgString(args, 10, "");
 }
 
 bool Game2DDefineEnemyMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
@@ -201,21 +201,24 @@ bool Game2DDefineEnemyMethod(const std::string& fullName, const ShmupArgs& args,
     ShmupPlatformSize(ShmupFloat(args, 2, 8), type);
     type.hp = ArgInt(args, 3, type.hp);
     ShmupEnemyFields(args, type);
+    type.dropRate = NormaliseDropRate(ShmupFloat(args, 8, 0));
+    type.event = ArgString(args, 10, "");
     if (!type.move.empty()) {
       type.behavior = kEnemyFly;
       type.gravity = false;
     }
     return out.SetBool(ShmupPlatformWorld().DefineObjectType(type) >= 0);
   }
-  ActorType2D type;
+  ActionWorld2D::ActorType type;
   type.name = name;
-  type.kind = kShmupKindEnemy;
+  type.kind = kActionEnemy;
   type.sprite = ResolveFrameArg(fullName, args, 1, true);
   type.radius = ShmupFloat(args, 2, 12);
   type.hp = ArgInt(args, 3, 1);
   ShmupEnemyFields(args, type);
+  type.dropChance = NormaliseDropRate(ShmupFloat(args, 8, 0));
+  type.tag = ArgString(args, 10, "");
   type.boss = ArgBool(args, 11, false);
-  type.actorClass = kShmupClassEnemy;
   return out.SetBool(ShmupWorldOf().DefineEnemy(type) >= 0);
 }
 
@@ -233,19 +236,18 @@ bool Game2DDefineItemMethod(const std::string& fullName, const ShmupArgs& args, 
     type.gravity = false;
     return out.SetBool(ShmupPlatformWorld().DefineObjectType(type) >= 0);
   }
-  ActorType2D type;
+  ActionWorld2D::ActorType type;
   type.name = name;
-  type.kind = kShmupKindItem;
-  type.actorClass = kShmupClassItem;
+  type.kind = kActionItem;
   type.sprite = ResolveFrameArg(fullName, args, 1, false);
   type.radius = ShmupFloat(args, 2, 12);
   type.score = ArgInt(args, 3, 0);
-  type.event = ArgString(args, 4, "");
+  type.tag = ArgString(args, 4, "");
   type.hp = 1;
   return out.SetBool(ShmupWorldOf().DefineEnemy(type) >= 0);
 }
 
-bool Game2DSpawnMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
+bool Game2DSpawnMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   const std::string type = ArgString(args, 0, "");
   const float x = ShmupFloat(args, 1, 0), y = ShmupFloat(args, 2, 0);
   if (ShmupPlatformMode()) {
@@ -253,7 +255,9 @@ bool Game2DSpawnMethod(const std::string& /*fullName*/, const ShmupArgs& args, S
     const std::int32_t side = facing == "left" || facing == "-1" ? -1 : 1;
     return out.SetNumber(ShmupPlatformWorld().SpawnActor(type, x, y, side));
   }
-  return out.SetNumber(ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, "")));
+  const std::int32_t id = ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, ""));
+  if (id == 0) ShmupHost().LogOnce(fullName + ": 知らない型です（出てきません）: " + type);
+  return out.SetNumber(id);
 }
 
 bool Game2DKillMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
@@ -262,14 +266,14 @@ bool Game2DKillMethod(const std::string& /*fullName*/, const ShmupArgs& args, Sh
   if (ShmupPlatformMode()) {
     ShmupPlatformWorld().Kill(id, award);
   } else {
-    ShmupWorldOf().Kill(id, award);
+    ShmupWorldOf().KillById(id, award);
   }
   return out.SetBool(true);
 }
 
 bool Game2DSetTimelineTimeMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   if (ShmupOnlyGuard(fullName, out)) return true;
-  ShmupWorldOf().timeline.Seek(ShmupFloat(args, 0, 0));
+  ShmupWorldOf().timetable.Seek(ShmupFloat(args, 0, 0));
   return out.SetBool(true);
 }
 
@@ -286,8 +290,13 @@ bool Game2DClearPowerLevelsMethod(const std::string& fullName, const ShmupArgs& 
 }
 
 bool Game2DSetItemEffectMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
-  ShmupModeWorld().SetItemEffect(ArgString(args, 0, ""),
-                                 ItemEffect2D{ArgInt(args, 1, 0), ArgInt(args, 2, 0), ArgInt(args, 3, 0)});
+  const std::string item = ArgString(args, 0, "");
+  const std::int32_t a = ArgInt(args, 1, 0), b = ArgInt(args, 2, 0), c = ArgInt(args, 3, 0);
+  if (ShmupPlatformMode()) {
+    ShmupPlatformWorld().SetItemEffect(item, ItemEffect2D{a, b, c});
+  } else {
+    ShmupWorldOf().SetItemEffect(item, ActionWorld2D::ItemEffect{a, b, c});
+  }
   return out.SetBool(true);
 }
 
@@ -304,23 +313,23 @@ bool Game2DPowerMethod(const std::string& fullName, const ShmupArgs& /*args*/, S
 
 bool Game2DPowerLevelMethod(const std::string& fullName, const ShmupArgs& /*args*/, ShmupValue& out) {
   if (ShmupOnlyGuard(fullName, out)) return true;
-  return out.SetNumber(ShmupWorldOf().PowerLevel());
+  return out.SetNumber(ShmupWorldOf().PowerLevelIndex());
 }
 
 // ---- the player and its counters ----
 
 bool Game2DSetPlayerMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   if (ShmupOnlyGuard(fullName, out)) return true;
-  ShmupPlayerConfig config;
-  config.frame = ResolveFrameArg(fullName, args, 0, true);
-  config.x = ShmupFloat(args, 1, 640);
-  config.y = ShmupFloat(args, 2, 620);
+  ActionWorld2D::PlayerConfig config;
+  config.sprite = ResolveFrameArg(fullName, args, 0, true);
+  config.startX = ShmupFloat(args, 1, 640);
+  config.startY = ShmupFloat(args, 2, 620);
   config.speed = ShmupFloat(args, 3, 300);
   config.hitRadius = ShmupFloat(args, 4, 3);
   config.shot = ArgString(args, 5, "");
   config.slowSpeed = ShmupFloat(args, 6, config.speed / 2);
   config.grazeRadius = ShmupFloat(args, 7, 24);
-  config.invincibleAfterHit = ShmupFloat(args, 8, 2);
+  config.respawnInvincible = ShmupFloat(args, 8, 2);
   return out.SetNumber(ShmupWorldOf().SetPlayer(config));
 }
 
@@ -335,7 +344,7 @@ bool Game2DSetLivesMethod(const std::string& /*fullName*/, const ShmupArgs& args
 }
 
 bool Game2DLivesMethod(const std::string& /*fullName*/, const ShmupArgs& /*args*/, ShmupValue& out) {
-  return out.SetNumber(ShmupModeWorld().lives);
+  return out.SetNumber(ShmupPlatformMode() ? ShmupPlatformWorld().lives : ShmupWorldOf().lives);
 }
 
 bool Game2DSetBombsMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
@@ -350,7 +359,12 @@ bool Game2DBombsMethod(const std::string& fullName, const ShmupArgs& /*args*/, S
 }
 
 bool Game2DSetInvincibleMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
-  ShmupModeWorld().SetInvincible(ShmupFloat(args, 0, 0));
+  const float seconds = ShmupFloat(args, 0, 0);
+  if (ShmupPlatformMode()) {
+    ShmupPlatformWorld().SetInvincible(seconds);
+  } else {
+    ShmupWorldOf().SetPlayerInvincible(seconds);
+  }
   return out.SetBool(true);
 }
 
@@ -366,7 +380,7 @@ bool Game2DGrazeMethod(const std::string& fullName, const ShmupArgs& /*args*/, S
 }
 
 bool Game2DPlayerIdMethod(const std::string& /*fullName*/, const ShmupArgs& /*args*/, ShmupValue& out) {
-  return out.SetNumber(ShmupModeWorld().playerId);
+  return out.SetNumber(ShmupPlatformMode() ? ShmupPlatformWorld().playerId : ShmupWorldOf().playerId);
 }
 
 // The kind a counting word names: the platform world's numbering (npc 3,
@@ -377,28 +391,33 @@ std::int32_t ShmupCountedKind(const std::string& word, bool platform) {
     std::int32_t kind = kPlatformActorEnemy;
     return ParseActorKind(word, kind) ? kind : kPlatformActorEnemy;
   }
-  if (word == "item" || word == "2") return kShmupKindItem;
-  if (word == "trigger" || word == "3") return kShmupKindTrigger;
-  if (word == "npc" || word == "4") return kShmupKindNpc;
-  if (word == "prop" || word == "5") return kShmupKindProp;
-  return kShmupKindEnemy;
+  if (word == "item" || word == "2") return kActionItem;
+  if (word == "trigger" || word == "3") return kActionTrigger;
+  if (word == "npc" || word == "4") return kActionNpc;
+  if (word == "prop" || word == "5") return kActionProp;
+  return kActionEnemy;
 }
 
 bool Game2DActorCountMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
   const bool platform = ShmupPlatformMode();
   const std::int32_t kind = ShmupCountedKind(ShmupLower(ArgString(args, 0, "enemy")), platform);
-  return out.SetNumber(ShmupModeWorld().CountActors(kind));
+  return out.SetNumber(platform ? ShmupPlatformWorld().CountActors(kind) : ShmupWorldOf().CountActors(kind));
 }
 
 bool Game2DBulletCountMethod(const std::string& /*fullName*/, const ShmupArgs& /*args*/, ShmupValue& out) {
-  return out.SetNumber(ShmupModeWorld().liveBullets);
+  return out.SetNumber(ShmupPlatformMode() ? ShmupPlatformWorld().liveBullets : ShmupWorldOf().bullets.AliveCount());
 }
 
 bool Game2DSetAutoPilotMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
   if (ShmupHost().IsActive() && ShmupHost().Mode() == kGame2DRpg) {
     return Game2DScriptBinding::ForwardToRpg("setAutoPilot", fullName, args, out);
   }
-  ShmupModeWorld().autoPilot = ArgBool(args, 0, true);
+  const bool on = ArgBool(args, 0, true);
+  if (ShmupPlatformMode()) {
+    ShmupPlatformWorld().autoPilot = on;
+  } else {
+    ShmupWorldOf().autoPilot.enabled = on;
+  }
   return out.SetBool(true);
 }
 

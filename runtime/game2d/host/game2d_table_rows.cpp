@@ -1,6 +1,7 @@
 #include "runtime/game2d/host/game2d_table_rows.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -17,25 +18,22 @@ float NormaliseDropRate(float rate) {
   return rate > 0.0f ? std::min(rate, 1.0f) : 0.0f;
 }
 
-void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type) {
+void ApplyShmupKindWord(std::string_view word, ActionWorld2D::ActorType& type) {
   const std::string lowered = AsciiToLower(word);
   if (lowered == "item") {
-    type.kind = kShmupKindItem;
-    type.actorClass = kShmupClassItem;
+    type.kind = kActionItem;
   } else if (lowered == "trigger") {
-    type.kind = kShmupKindTrigger;
-    type.actorClass = kShmupClassTrigger;
+    type.kind = kActionTrigger;
   } else if (lowered == "npc") {
-    type.kind = kShmupKindNpc;
-    type.actorClass = kShmupClassNpc;
+    type.kind = kActionNpc;
   } else if (lowered == "prop") {
-    type.kind = kShmupKindProp;
-    type.actorClass = kShmupClassProp;
+    type.kind = kActionProp;
   }
 }
 
-ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& name, const SpriteLookup2D& lookup) {
-  ActionEnemyType type;
+ActionWorld2D::ActorType ShmupTypeFromRow(const TableRowReader& row, const std::string& name,
+                                          const SpriteLookup2D& lookup) {
+  ActionWorld2D::ActorType type;
   type.name = name;
   const std::string sprite = row.Text("sprite");
   type.sprite = !sprite.empty() && lookup ? lookup(sprite) : 0;
@@ -45,8 +43,8 @@ ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& n
   type.shot = row.Text("shot");
   type.score = row.Int("score", type.score);
   type.drop = row.Text("drop");
-  type.dropRate = NormaliseDropRate(row.Number("drop_rate", 0));
-  type.event = row.Text("event");
+  type.dropChance = NormaliseDropRate(row.Number("drop_rate", 0));
+  type.tag = row.Text("event");
   type.returns = row.Int("return", 0) != 0;
   type.boss = row.Int("boss", 0) != 0;
   ApplyShmupKindWord(row.Text("kind", "enemy"), type);
@@ -107,7 +105,9 @@ WaveKind2D TimelineKindOf(std::string_view word) {
 
 TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
   TimelineEntry entry;
-  entry.time = row.Number("time", 0);
+  // An empty time cell is 0; one that does not read as a number is not a
+  // number (the loader leaves such a row out).
+  entry.time = row.Text("time").empty() ? 0.0f : row.Number("time", std::numeric_limits<float>::quiet_NaN());
   entry.kind = TimelineKindOf(row.Text("kind", "spawn"));
   entry.type = row.Text("type");
   entry.x = row.Number("x", 0);

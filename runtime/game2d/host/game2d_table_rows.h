@@ -21,9 +21,10 @@ std::string TableRowName(const DataTable& table, int row);
 float NormaliseDropRate(float rate);
 /// "item", "trigger", "npc" and "prop" in any case (the word whole, blanks
 /// included) set the kind and actor class; any other word keeps an enemy.
-void ApplyShmupKindWord(std::string_view word, ActionEnemyType& type);
+void ApplyShmupKindWord(std::string_view word, ActionWorld2D::ActorType& type);
 /// Row `row` as a shoot-'em-up type named `name`.
-ActionEnemyType ShmupTypeFromRow(const TableRowReader& row, const std::string& name, const SpriteLookup2D& lookup);
+ActionWorld2D::ActorType ShmupTypeFromRow(const TableRowReader& row, const std::string& name,
+                                          const SpriteLookup2D& lookup);
 /// Row `row` as a platform object type named `name`; each problem of the
 /// row (an unknown behaviour, unreadable anims entries) goes to `note`.
 PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::string& name,

@@ -88,6 +88,17 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
   }
 }
 
+void Game2DHost::ApplyShmupCue(const ShooterCue2D& cue) {
+  WorldRequest2D request;
+  request.type = cue.kind;
+  request.name = cue.name;
+  request.x = cue.x;
+  request.y = cue.y;
+  request.value = cue.a;
+  request.value2 = cue.b;
+  RunWorldRequest(request);
+}
+
 bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std::string* error) {
   Impl& s = *m_impl;
   error->clear();

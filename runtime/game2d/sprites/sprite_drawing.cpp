@@ -105,7 +105,7 @@ void DrawBullets2D(const DrawTools2D& tools, const BulletPool2D& pool) {
                          &instance, &texture)) {
       continue;
     }
-    const int layer = pool.OwnerOf(s) == 1 ? kLayerPlayerBullets : kLayerEnemyBullets;
+    const int layer = pool.TeamOf(s) == 1 ? kLayerPlayerBullets : kLayerEnemyBullets;
     tools.batch->Draw(layer, static_cast<int>(texture), type->blend == 1 ? 1 : 0, instance);
   }
 }

@@ -58,7 +58,7 @@ struct DrawTools2D {
   std::uint32_t discTexture = 0;
 };
 
-/// Each live bullet of a type with a sprite: the player's (owner 1) on
+/// Each live bullet of a type with a sprite: the player's (team 1) on
 /// layer 5, the others on layer 9, additive for blend 1.
 void DrawBullets2D(const DrawTools2D& tools, const BulletPool2D& pool);
 

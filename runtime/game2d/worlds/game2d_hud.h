@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/game2d/worlds/hud_layout.h"
+
 namespace torvex {
 
 /// A free text of the HUD.
@@ -16,8 +18,8 @@ struct HudTextEntry {
   float x = 0, y = 0;
   std::int32_t size = 24;          ///< 6..200
   std::int32_t colour = 0xFFFFFF;  ///< 0xRRGGBB
-  float seconds = 0;               ///< left to show; 0 stays until removed
-  std::uint32_t texture = 0;       ///< its prepared rendering (0: none yet)
+  float seconds = 0;               ///< left to show; 0 or less stays until removed
+  TextTexture picture;             ///< its prepared rendering (texture 0: none yet)
 };
 
 class Game2DHud final {
@@ -27,14 +29,14 @@ class Game2DHud final {
   float x = 16, y = 12, gap = 6;
 
   void SetItems(std::vector<std::string> keys) { items = std::move(keys); }
-  /// Replaces the entry of the same id (its prepared rendering kept), else
-  /// appends it.
+  /// Replaces the entry of the same id (its prepared rendering kept until
+  /// the host renders the new text), else appends it.
   void SetText(const HudTextEntry& entry) {
     for (HudTextEntry& known : texts) {
       if (known.id != entry.id) continue;
-      const std::uint32_t texture = known.texture;
+      TextTexture picture = std::move(known.picture);
       known = entry;
-      known.texture = texture;
+      known.picture = std::move(picture);
       return;
     }
     texts.push_back(entry);
@@ -50,6 +52,10 @@ class Game2DHud final {
     return nullptr;
   }
   void Clear() { *this = Game2DHud{}; }
+  /// The texts' pictures died with their batch: only forgotten.
+  void ForgetPictures() {
+    for (HudTextEntry& entry : texts) entry.picture = TextTexture{};
+  }
 };
 
 }  // namespace torvex

@@ -72,6 +72,12 @@ class HudLayout2D final {
     return nullptr;
   }
   std::size_t GlyphCount() const { return m_glyphs.size(); }
+  const DigitGlyph& GlyphAt(std::size_t i) const { return m_glyphs[i]; }
+  /// Null for a key without a label.
+  const TextTexture* FindLabel(const std::string& key) const {
+    const auto it = m_labels.find(key);
+    return it == m_labels.end() ? nullptr : &it->second;
+  }
 
  private:
   static void SetIn(std::map<std::string, HudIcon2D>& icons, const std::string& key, std::uint32_t texture,

@@ -88,88 +88,6 @@ void ActionWorldCommon2D::ClearPlay() {
   *this = ActionWorldCommon2D{};
 }
 
-void ActionWorld2D::Reset() {
-  ++resets;
-  eventActions.clear();
-  timeline.Reset();
-  enemyTypes.clear();
-  movePrograms.clear();
-  ClearPlay();
-  bombs = graze = power = 0;
-  bombDamage = 10;
-  bombSeconds = 3;
-  powerLevels.clear();
-  player = ShmupPlayerConfig{};
-}
-
-void ActionWorld2D::AddPowerLevel(std::int32_t threshold, const std::string& shot, const std::string& extra) {
-  const PowerLevel2D level{std::max(0, threshold), shot, extra};
-  const auto same = std::find_if(powerLevels.begin(), powerLevels.end(),
-                                 [&](const PowerLevel2D& l) { return l.threshold == level.threshold; });
-  if (same != powerLevels.end()) {
-    same->shot = shot;
-    same->extraShot = extra;
-    return;
-  }
-  powerLevels.push_back(level);
-  std::stable_sort(powerLevels.begin(), powerLevels.end(),
-                   [](const PowerLevel2D& a, const PowerLevel2D& b) { return a.threshold < b.threshold; });
-}
-
-void ActionWorld2D::SetPower(std::int32_t value) {
-  power = powerLevels.empty() ? 0 : std::clamp(value, 0, powerLevels.back().threshold);
-}
-
-std::int32_t ActionWorld2D::PowerLevel() const {
-  std::int32_t level = -1;
-  for (std::size_t i = 0; i < powerLevels.size(); ++i) {
-    if (powerLevels[i].threshold <= power) level = static_cast<std::int32_t>(i);
-  }
-  return level;
-}
-
-std::int32_t ActionWorld2D::SetPlayer(const ShmupPlayerConfig& config) {
-  player = config;
-  WorldActor2D* existing = FindActor(playerId);
-  if (existing == nullptr) {
-    WorldActor2D actor;
-    actor.kind = 0;
-    actor.x = config.x;
-    actor.y = config.y;
-    playerId = AddActor(std::move(actor));
-    return playerId;
-  }
-  existing->x = config.x;
-  existing->y = config.y;
-  return playerId;
-}
-
-void ActionWorld2D::SetLives(std::int32_t n) {
-  lives = std::max(0, n);
-  WorldActor2D* actor = FindActor(playerId);
-  if (n > 0 && actor != nullptr && !actor->alive) {
-    actor->alive = true;
-    actor->x = player.x;
-    actor->y = player.y;
-    invincible = player.invincibleAfterHit;
-  }
-}
-
-std::int32_t ActionWorld2D::Spawn(const std::string& type, float x, float y, const std::string& move) {
-  const ActionEnemyType* known = FindEnemy(type);
-  if (known == nullptr) return 0;
-  WorldActor2D actor = NewActorOf(*known, type, x, y);
-  actor.move = move.empty() ? known->move : move;
-  return AddActor(std::move(actor));
-}
-
-void ActionWorld2D::Kill(std::int32_t id, bool award) {
-  RemoveActor(id, award ? [this](const std::string& type) {
-    const ActionEnemyType* known = FindEnemy(type);
-    return known != nullptr ? known->score : 0;
-  } : std::function<std::int32_t(const std::string&)>());
-}
-
 std::int32_t PlatformWorld2D::SpawnActor(const std::string& type, float x, float y, std::int32_t facing) {
   const PlatformObjectDef* known = FindObjectType(type);
   if (known == nullptr) return 0;
@@ -183,12 +101,6 @@ void PlatformWorld2D::Kill(std::int32_t id, bool award) {
     const PlatformObjectDef* known = FindObjectType(type);
     return known != nullptr ? known->score : 0;
   } : std::function<std::int32_t(const std::string&)>());
-}
-
-std::int32_t ActionWorld2D::DefineEnemy(const ActionEnemyType& type) { return DefineNamedType(enemyTypes, type); }
-
-const ActionEnemyType* ActionWorld2D::FindEnemy(std::string_view name) const {
-  return FindNamedType(enemyTypes, name);
 }
 
 std::int32_t PlatformWorld2D::DefineObjectType(const PlatformObjectDef& type) {

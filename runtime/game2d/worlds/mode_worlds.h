@@ -1,9 +1,8 @@
-// The worlds of the shoot-'em-up and the platform mode as the 2D game host
-// drives them between games. Neither world has actors yet: each keeps the
-// area or size its game opened with, the event actions scripts bound to it,
-// the enemy and object types and movement programs defined for it, and
-// counts what the host did to it. The shoot-'em-up world also keeps its
-// spawn schedule and plays it step by step.
+// The platform mode's world as the 2D game host drives it between games
+// (it has no actors of its own yet: it keeps the size its game opened
+// with, the event actions scripts bound to it, the object types and
+// movement programs defined for it, and counts what the host did to it);
+// the shoot-'em-up world is in action_world.h.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "runtime/game2d/maps/follow_camera.h"
+#include "runtime/game2d/worlds/action_world.h"
 #include "runtime/game2d/worlds/actor_program.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/event_actions.h"
@@ -29,60 +29,18 @@
 
 namespace torvex {
 
-/// One row of the shoot-'em-up spawn schedule, and the schedule.
+/// One row of the shoot-'em-up spawn schedule.
 using TimelineEntry = WaveEntry2D;
-using ActionTimeline = WaveTimetable2D;
 /// One named movement program.
 using MoveProgram = ActorProgram;
 
-/// The shoot-'em-up world's kinds and actor classes.
-inline constexpr std::int32_t kShmupKindEnemy = 1, kShmupKindItem = 2, kShmupKindTrigger = 3, kShmupKindNpc = 4,
-                              kShmupKindProp = 5;
-inline constexpr std::int32_t kShmupClassEnemy = 2, kShmupClassItem = 4, kShmupClassTrigger = 5, kShmupClassNpc = 6,
-                              kShmupClassProp = 7;
-
-/// An enemy or object type of the shoot-'em-up world.
-struct ActionEnemyType {
-  std::string name;
-  std::int32_t kind = kShmupKindEnemy;
-  std::int32_t sprite = 0;
-  float radius = 12;
-  std::int32_t hp = 1;
-  std::string move, shot;
-  std::int32_t score = 0;
-  std::string drop;
-  float dropRate = 0;  ///< 0..1
-  std::string event;
-  bool returns = false;
-  bool boss = false;
-  std::int32_t actorClass = kShmupClassEnemy;  ///< an enemy's class follows its kind at spawn
-};
-
-/// The actor type of the shoot-'em-up world under the name scripts know.
-using ActorType2D = ActionEnemyType;
 /// A particle burst as a definition (its position is filled when played).
 using BurstType2D = SparkBurst2D;
-
-/// The player's shot patterns from a power threshold on.
-struct PowerLevel2D {
-  std::int32_t threshold = 0;
-  std::string shot, extraShot;
-};
 
 /// What picking up an item does: (power, lives, bombs) in the shoot-'em-up
 /// world, (heal, lives, score) in the platform world.
 struct ItemEffect2D {
   std::int32_t first = 0, second = 0, third = 0;
-};
-
-/// The shoot-'em-up player as a script sets it up.
-struct ShmupPlayerConfig {
-  std::int32_t frame = 0;
-  float x = 640, y = 620;
-  float speed = 300, slowSpeed = 150;
-  float hitRadius = 3, grazeRadius = 24;
-  std::string shot;
-  float invincibleAfterHit = 2;
 };
 
 /// An actor of a world: what the worlds keep of it until they move it.
@@ -144,71 +102,6 @@ inline void ParseMovePrograms(std::string_view text, std::vector<MoveProgram>& p
 /// problem, else `error` lists them one a line ("line N: ...").
 bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& programs, std::string* error);
 
-struct ActionWorld2D : ActionWorldCommon2D {
-  std::int32_t bombs = 0;
-  std::int32_t graze = 0;
-  std::int32_t power = 0;
-  std::int32_t bombDamage = 10;
-  float bombSeconds = 3;
-  std::vector<PowerLevel2D> powerLevels;  ///< sorted by threshold
-  ShmupPlayerConfig player;
-  float areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
-  std::int32_t resets = 0;
-  EventActionMap eventActions;
-  std::vector<ActionEnemyType> enemyTypes;
-  std::vector<MoveProgram> movePrograms;
-  ActionTimeline timeline;
-
-  /// Empties the world, its definitions and its schedule (the area is kept
-  /// until set again).
-  void Reset();
-  void SetArea(float x, float y, float width, float height) {
-    areaX = x;
-    areaY = y;
-    areaWidth = width;
-    areaHeight = height;
-  }
-  /// Replaces the type of exactly the same name, else appends it: its index.
-  std::int32_t DefineEnemy(const ActionEnemyType& type);
-  /// Null for an unknown name.
-  const ActionEnemyType* FindEnemy(std::string_view name) const;
-  bool LoadMoves(std::string_view text, std::string* error) {
-    return InstallMovePrograms(text, movePrograms, error);
-  }
-  /// A negative threshold counts as 0; an equal threshold takes the new
-  /// patterns, else the level is added (the list stays sorted, stable).
-  void AddPowerLevel(std::int32_t threshold, const std::string& shot, const std::string& extra);
-  void ClearPowerLevels() { powerLevels.clear(); }
-  /// 0 without levels, else held to 0 .. the highest threshold.
-  void SetPower(std::int32_t value);
-  /// The last level whose threshold is not above the power; -1 for none.
-  std::int32_t PowerLevel() const;
-  /// Stores the configuration; creates the player when there is none, else
-  /// puts it back at the start point: its id.
-  std::int32_t SetPlayer(const ShmupPlayerConfig& config);
-  /// Max(0, n); a positive count brings a dead player back at its start.
-  void SetLives(std::int32_t n);
-  void SetBombs(std::int32_t n) { bombs = n < 0 ? 0 : n; }
-  /// A damage below 1 counts 0, negative seconds 0.
-  void SetBombPower(std::int32_t damage, float seconds) {
-    bombDamage = damage < 1 ? 0 : damage;
-    bombSeconds = seconds < 0 ? 0 : seconds;
-  }
-  /// An actor of the type at the point running the program (empty: the
-  /// type's): its id, 0 for an unknown type.
-  std::int32_t Spawn(const std::string& type, float x, float y, const std::string& move);
-  /// Removes the actor (ids not above 0 and unknown ids are ignored); with
-  /// the award its type's score is added.
-  void Kill(std::int32_t id, bool award);
-  /// One fixed step of the schedule: moves its clock on by `dt` and appends
-  /// to `due` each row that fell due (rows in time order, equal times in
-  /// table order; a spawn row once per spawn, its count 1 in the copy).
-  /// After an end row nothing more comes. The number appended.
-  std::int32_t AdvanceTimeline(float dt, std::vector<TimelineEntry>& due) { return timeline.Advance(dt, due); }
-  /// An end row was played: the stage is over.
-  bool StageEnded() const { return timeline.Stopped(); }
-};
-
 /// The platform world: its object types and movement programs.
 struct PlatformWorld2D : ActionWorldCommon2D {
   std::vector<PlatformObjectDef> objectTypes;
@@ -222,7 +115,8 @@ struct PlatformWorld2D : ActionWorldCommon2D {
   /// An object of the type at the point facing -1 (left) or 1: its id, 0
   /// for an unknown type.
   std::int32_t SpawnActor(const std::string& type, float x, float y, std::int32_t facing);
-  /// As ActionWorld2D::Kill.
+  /// Removes the actor (ids not above 0 and unknown ids are ignored); with
+  /// the award its type's score is added.
   void Kill(std::int32_t id, bool award);
   /// Max(0, n); a positive count brings a dead player back (Respawn).
   void SetLives(std::int32_t n);
