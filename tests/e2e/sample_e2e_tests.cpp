@@ -981,8 +981,8 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 // the run returns "intro" and the guide speaks over the open game (the
 // ship, the enemies' shots and the HUD against their golden); Z held
 // through the input seam plays the stage on until its run ends as
-// "clear", and the story's closing line speaks over the score.
-TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySpeaksOverTheScore) {
+// "clear", and the story's closing line says the score.
+TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump shooter *start\n");
@@ -996,6 +996,13 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySpeaksOverTheScore) {
                            "表示: \"来ました！", "[Game2D] run の終わり: clear", "[Script] shooter clear score ",
                            "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！", "[Game2D] end\n"});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  // The closing line says the score the run ended with.
+  const std::string said = "[Script] shooter clear score ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos);
+  const std::string score = log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+  EXPECT_NE(score, "0");
+  EXPECT_NE(log.find("表示: \"全部倒しました！　点数は " + score + " 点です。\""), std::string::npos) << score;
   const ImageBgra frame = e2e::LoadCapture(work / "captures", "shooter");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "shooter"));
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
