@@ -1472,7 +1472,7 @@ TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBa
   EXPECT_NE(std::find(batch.events.begin(), batch.events.end(), "destroy " + std::to_string(first)),
             batch.events.end());
 
-  host().Objects().RemoveSprite("title");
+  host().Objects().Destroy("title");
   batch.drawn.clear();
   host().Draw();
   EXPECT_EQ(drawn_text(), nullptr);

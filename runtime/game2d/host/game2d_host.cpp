@@ -150,7 +150,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.effectSprites.clear();
   s.bgm.ResetSeDistance();
   s.savePolicy = 0;
-  s.objects.Clear();
+  s.objects.Reset();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
   s.gameTime = 0;
@@ -884,10 +884,22 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
     return false;
   }
   if (picture != nullptr) {
-    FreeObject* object = s.objects.Find(name);
-    object->pivotX = picture->pivotX;
-    object->pivotY = picture->pivotY;
+    s.objects.SetValue(name, 18, picture->pivotX);
+    s.objects.SetValue(name, 19, picture->pivotY);
   }
+  float length = 0;
+  bool loop = true;
+  if (SheetAnimation(id, &length, &loop)) s.objects.SetAnim(name, id, length, loop);
+  return true;
+}
+
+bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
+  if (!IsAnimationId(id)) return false;
+  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SheetOfId(id));
+  const SpriteAnimation2D* animation = sheet != nullptr ? sheet->definition.Animation(IndexOfId(id)) : nullptr;
+  if (animation == nullptr) return false;
+  *length = animation->Length();
+  *loop = animation->loop;
   return true;
 }
 

@@ -51,7 +51,7 @@ double Alpha(const FixedStepClock2D& clock) {
 
 void ResetTimeScale(TimeScale2D& scale) { scale = TimeScale2D{}; }
 
-float SanitizeTimeScale(float value) {
+float ClampTimeScale(float value) {
   return std::isfinite(value) ? LimitScaleFactor(value) : 1.0f;
 }
 

@@ -29,7 +29,7 @@ double Alpha(const FixedStepClock2D& clock);
 
 void ResetTimeScale(TimeScale2D& scale);
 /// 1 for a non-finite value, else the value limited to 0.1..4.
-float SanitizeTimeScale(float value);
+float ClampTimeScale(float value);
 /// Freezes for ms (at most 10 s); a running longer freeze is kept.
 void HitStop(TimeScale2D& scale, float ms);
 /// Slow motion at factor (0.1..4) for ms (at most 60 s); ms not above 0 ends it.
