@@ -490,7 +490,8 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   const auto printed =
       std::to_chars(seconds, seconds + sizeof seconds, driver.NowSeconds() - t0, std::chars_format::fixed, 1);
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
-            std::string(seconds, printed.ptr) + " 秒・得点 0）");
+            std::string(seconds, printed.ptr) + " 秒・得点 " +
+            std::to_string(s.mode == kGame2DFree ? s.objects.Score() : 0) + "）");
   if (s.recorderActive) {
     s.runRecorder.EndRun(GameHash());
     s.recorderActive = false;
@@ -514,7 +515,22 @@ std::string Game2DHost::Step(double dt) {
     s.rawInput.mouseY /= scale;
   }
   s.touchPad.Update(s.rawInput);
-  s.pointer.Update(s.rawInput, &s.touchPad);
+  // The pointer in the pixels of the 2D screen, whose picture covers the
+  // design area.
+  const float to_screen_x = static_cast<float>(s.width) * static_cast<float>(s.pixelScale) / kDefaultGameWidth;
+  const float to_screen_y = static_cast<float>(s.height) * static_cast<float>(s.pixelScale) / kDefaultGameHeight;
+  if (s.width > 0 && s.height > 0 && (to_screen_x != 1.0f || to_screen_y != 1.0f)) {
+    Game2DRawInput screen = s.rawInput;
+    for (Game2DTouch& finger : screen.fingers) {
+      finger.x *= to_screen_x;
+      finger.y *= to_screen_y;
+    }
+    screen.mouseX *= to_screen_x;
+    screen.mouseY *= to_screen_y;
+    s.pointer.Update(screen, &s.touchPad);
+  } else {
+    s.pointer.Update(s.rawInput, &s.touchPad);
+  }
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
   if (s.actionState.keysLastUsed) {
@@ -648,6 +664,12 @@ bool Game2DHost::RunEventActions(const std::string& word, bool already_returned,
           request.value = action.valueA;
           break;
         case kEventReturn: returned = true; continue;
+        case kEventScore:
+          // The free mode has no world of its own to keep its score.
+          if (m_impl->mode == kGame2DFree) {
+            m_impl->objects.SetScore(m_impl->objects.Score() + static_cast<std::int32_t>(action.valueA));
+          }
+          continue;
         default: continue;  // the worlds carry out the others
       }
       RunWorldRequest(request);
