@@ -9,6 +9,7 @@
 
 #include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
@@ -311,6 +312,10 @@ TEST_F(FreeModeMethodsTest, ObjectMethodsTweensAndTheirRefusals) {
   Call("tween", {T("box"), T("scale=2"), N(1)});
   EXPECT_EQ(Call("isTweening", {T("box")}).number, 1);
   EXPECT_EQ(Call("stopTween", {T("box")}).number, 3) << "x and the two scales";
+  Call("addRect", {T("solo"), N(0), N(0), N(4), N(4)});
+  Call("tween", {T("solo"), T("scale=2"), N(1)});
+  EXPECT_EQ(Call("stopTween", {T("solo")}).number, 2);
+  EXPECT_EQ(Call("isTweening", {T("solo")}).number, 0);
   Call("setSprite", {T("box"), T("scale"), T("0x2")});
   const FreeMethodValue text = Call("sprite", {T("box"), T("text")});
   EXPECT_TRUE(text.isString);
@@ -373,6 +378,52 @@ TEST_F(FreeModeMethodsTest, PointerUiTimeAndSoundMethods) {
   EXPECT_DOUBLE_EQ(time.hitStopMs, 500);
   EXPECT_EQ(Call("timeScale").number, 1) << "hit stop does not show in the base scale";
   EXPECT_EQ(Call("playSe", {T("")}).number, 0);
+}
+
+// Xvfb has no touch: the touch cases feed the recogniser's steps directly.
+TEST_F(FreeModeMethodsTest, GesturesNameTheObjectUnderThemAndTheSwipesStart) {
+  Game2DHost& host = Game2DHost::Instance();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  Call("addRect", {T("card"), N(100), N(50), N(40), N(40)});
+  Call("setSprite", {T("card"), T("hit"), N(1)});
+  host.RegisterEventActions("tap:*", "return");
+  host.RegisterEventActions("tap", "return");
+  const auto touch = [&host](float x, float y, bool down) {
+    Game2DInputFrame frame;
+    frame.touchX = x;
+    frame.touchY = y;
+    frame.touchDown = down ? 1 : 0;
+    std::string result;
+    host.StepTouchGestures(frame, 1.0f / 60, &result);
+    return result;
+  };
+  EXPECT_EQ(touch(110, 60, true), "");
+  EXPECT_EQ(Call("pointerPressed").number, 1);
+  EXPECT_EQ(Call("pointerDown").number, 1);
+  EXPECT_EQ(touch(110, 60, true), "");
+  EXPECT_EQ(Call("pointerPressed").number, 0);
+  EXPECT_NEAR(Call("pointerHeld").number, 1.0 / 60, 1e-6);
+  EXPECT_EQ(touch(111, 61, false), "tap:card");
+  EXPECT_EQ(Call("pointerReleased").number, 1);
+  EXPECT_EQ(Call("pointerHeld").number, 0);
+  EXPECT_EQ(touch(20, 20, true), "");
+  EXPECT_EQ(touch(20, 20, false), "tap") << "nothing under it";
+
+  // A swipe that starts on the card carries no name; swipeFrom has it.
+  touch(120, 70, true);
+  touch(200, 70, true);
+  touch(200, 70, false);
+  EXPECT_EQ(Call("swipeFrom").text, "card");
+  Call("setPointerParam", {T("swipe_min"), N(200)});
+  touch(10, 10, true);
+  touch(100, 10, true);
+  touch(100, 10, false);
+  EXPECT_EQ(Call("swipeFrom").text, "card") << "too short for a swipe now: no new origin";
+  Call("setPointerParam", {T("swipe_min"), N(40)});
+  touch(10, 10, true);
+  touch(100, 10, true);
+  touch(100, 10, false);
+  EXPECT_EQ(Call("swipeFrom").text, "") << "a swipe from the empty sky";
 }
 
 }  // namespace
