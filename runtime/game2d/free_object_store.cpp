@@ -32,7 +32,7 @@ std::int32_t SaturateObjectInt(float value) {
   return static_cast<std::int32_t>(value);
 }
 
-float FlashPeriodOf(const FreeObject& o) { return o.flashPeriod > 0 ? o.flashPeriod : 0.1f; }
+float FreeFlashPeriodOf(const FreeObject& o) { return o.flashPeriod > 0 ? o.flashPeriod : 0.1f; }
 
 std::uint64_t FreeHashFloat(std::uint64_t hash, float value) {
   if (value == 0.0f) value = 0.0f;
@@ -41,7 +41,7 @@ std::uint64_t FreeHashFloat(std::uint64_t hash, float value) {
 
 // The colour byte of a tween's relative target: each channel moved by the
 // magnitude's byte, held to 0..255.
-float RelativeRgbTarget(float current, float delta) {
+float FreeRelativeRgbTarget(float current, float delta) {
   const auto from = static_cast<std::uint32_t>(std::clamp(std::floor(current), 0.0f, 16777215.0f));
   const double magnitude = std::min(std::floor(std::fabs(static_cast<double>(delta))), 16777215.0);
   const auto step = static_cast<std::uint32_t>(magnitude);
@@ -114,7 +114,7 @@ void FreeObject::ApplyProperty(std::int32_t code, float value) {
 
 bool FreeObject::InHiddenBlink() const {
   if (!(flashLeft > 0)) return false;
-  const float phase = flashTime / FlashPeriodOf(*this);
+  const float phase = flashTime / FreeFlashPeriodOf(*this);
   return !(phase > 0) || static_cast<std::int64_t>(std::floor(phase)) % 2 == 0;
 }
 
@@ -275,7 +275,7 @@ std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::
       o.GetProperty(code, &from);
       float to = request.relative ? from + request.value : request.value;
       if (code == 7) {
-        to = request.relative ? RelativeRgbTarget(from, request.value)
+        to = request.relative ? FreeRelativeRgbTarget(from, request.value)
                               : std::floor(std::clamp(request.value, 0.0f, 16777215.0f));
       }
       FreeTween tween;

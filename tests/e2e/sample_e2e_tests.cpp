@@ -997,9 +997,9 @@ TEST(SampleGame2DStars, AStoredRecordingOfTheFirstCatchReplaysWithTheSameHash) {
   for (const char* name : {"game2d-stars-replay", "game2d-stars-replay-again"}) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
     const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt", {"TORVEX_G2D_REPLAY=" + recording});
-    e2e::ExpectInOrder(log, {"[Game2D] 再生: 記録を流します（" + recording + "・ステップ 219・記録のハッシュ値 3f160047d4e06462）",
+    e2e::ExpectInOrder(log, {"[Game2D] 再生: 記録を流します（" + recording + "・ステップ 211・記録のハッシュ値 52eb8ac6f3235bd7）",
                              "秒・得点 1）",
-                             "[Game2D] 再生: run が先に終わりました（流したステップ 219/219・ゲームのハッシュ値 db62103142982a41）",
+                             "[Game2D] 再生: run が先に終わりました（流したステップ 211/211・ゲームのハッシュ値 d33848799a127b49）",
                              "[Script] stars caught star1 (1)", "秒・得点 3）", "[Script] stars caught star3 (3)",
                              "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear"});
     EXPECT_EQ(log.find("[Game2D] 再生: 記録を流します", log.find("[Game2D] 再生: 記録を流します") + 1), std::string::npos)

@@ -19,28 +19,28 @@ namespace {
 using PointerValue = Game2DScriptBinding::Value;
 using Game2DScriptBinding::ArgString;
 
-const PointerTracker2D& HostPointer() { return Game2DHost::Instance().PointerState(); }
+const PointerTracker2D& PointerTimeTracker() { return Game2DHost::Instance().PointerState(); }
 
 bool Game2DPointerXMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(HostPointer().X());
+  return out.SetNumber(PointerTimeTracker().X());
 }
 bool Game2DPointerYMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(HostPointer().Y());
+  return out.SetNumber(PointerTimeTracker().Y());
 }
 bool Game2DPointerDownMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(HostPointer().Down());
+  return out.SetBool(PointerTimeTracker().Down());
 }
 bool Game2DPointerPressedMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(HostPointer().PressedThisStep());
+  return out.SetBool(PointerTimeTracker().PressedThisStep());
 }
 bool Game2DPointerReleasedMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(HostPointer().ReleasedThisStep());
+  return out.SetBool(PointerTimeTracker().ReleasedThisStep());
 }
 bool Game2DPointerHeldMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(HostPointer().HeldSeconds());
+  return out.SetNumber(PointerTimeTracker().HeldSeconds());
 }
 bool Game2DPointerCountMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(HostPointer().TouchCount());
+  return out.SetNumber(PointerTimeTracker().TouchCount());
 }
 
 bool Game2DSetPointerParamMethod(const std::string& fullName, const std::vector<PointerValue>& args,

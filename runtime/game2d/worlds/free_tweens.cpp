@@ -17,7 +17,7 @@ constexpr std::string_view kFreePropertyWords[] = {"x",       "y",     "scale", 
                                                    "rgb",     "w",     "h",     "visible", "anim",  "flipx", "flipy",
                                                    "layer",   "hit",   "text",  "size",   "pivotx", "pivoty"};
 
-double BounceOut(double t) {
+double FreeBounceOut(double t) {
   constexpr double n = 7.5625, d = 2.75;
   if (t < 1 / d) return n * t * t;
   if (t < 2 / d) {
@@ -32,11 +32,11 @@ double BounceOut(double t) {
   return n * t * t + 0.984375;
 }
 
-std::int32_t TweenChannel(double colour, int shift) {
+std::int32_t FreeTweenChannel(double colour, int shift) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(colour) >> shift) & 0xFF);
 }
 
-double ClampColour(double colour) { return std::floor(std::clamp(std::isnan(colour) ? 0.0 : colour, 0.0, 16777215.0)); }
+double FreeClampColour(double colour) { return std::floor(std::clamp(std::isnan(colour) ? 0.0 : colour, 0.0, 16777215.0)); }
 
 }  // namespace
 
@@ -56,7 +56,7 @@ double EaseProgress(std::int32_t easing, double t) {
       const double u = t - 1;
       return 1 + 2.70158 * u * u * u + 1.70158 * u * u;
     }
-    case 9: return BounceOut(t);
+    case 9: return FreeBounceOut(t);
     case 10: return std::pow(2.0, -10 * t) * std::sin((10 * t - 0.75) * (2 * kPi / 3)) + 1;
     case kFreeEasingStep: return 0;
     default: return t;
@@ -114,10 +114,10 @@ bool ParseNumberOrHex(std::string_view text, double* value) {
 }
 
 std::uint32_t BlendRgb(double from, double to, double t) {
-  const double f = ClampColour(from), g = ClampColour(to);
+  const double f = FreeClampColour(from), g = FreeClampColour(to);
   std::uint32_t out = 0;
   for (const int shift : {16, 8, 0}) {
-    const double a = TweenChannel(f, shift), b = TweenChannel(g, shift);
+    const double a = FreeTweenChannel(f, shift), b = FreeTweenChannel(g, shift);
     const double channel = std::clamp(std::floor(a + (b - a) * t + 0.5), 0.0, 255.0);
     out |= static_cast<std::uint32_t>(channel) << shift;
   }
