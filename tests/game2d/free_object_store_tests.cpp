@@ -380,6 +380,20 @@ TEST_F(FreeModeMethodsTest, PointerUiTimeAndSoundMethods) {
   EXPECT_EQ(Call("playSe", {T("")}).number, 0);
 }
 
+// A tween's event bound to a hit stop holds the frame's later steps back.
+TEST_F(FreeModeMethodsTest, AHitStopBegunByAStepsEventEndsTheFramesSteps) {
+  Game2DHost& host = Game2DHost::Instance();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  Call("addRect", {T("a"), N(0), N(0), N(4), N(4)});
+  Call("tween", {T("a"), T("x=5"), N(0), T(""), T("landed")});
+  Call("tween", {T("a"), T("y=50"), N(1)});
+  host.RegisterEventActions("landed", "hitstop 500");
+  EXPECT_EQ(host.StepFreeMode(3, false), "");
+  EXPECT_EQ(host.Objects().Steps(), 1u);
+  EXPECT_NEAR(host.Objects().Find("a")->y, 50.0f / 60, 1e-4) << "one step of the y tween";
+  EXPECT_DOUBLE_EQ(host.TimeControl().hitStopMs, 500);
+}
+
 // Xvfb has no touch: the touch cases feed the recogniser's steps directly.
 TEST_F(FreeModeMethodsTest, GesturesNameTheObjectUnderThemAndTheSwipesStart) {
   Game2DHost& host = Game2DHost::Instance();

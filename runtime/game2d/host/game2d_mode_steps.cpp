@@ -324,6 +324,9 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
       CarryOverSteps(std::min(kMaxCarriedSteps, steps - i - 1));
       break;
     }
+    // A hit stop that an event of this step began holds the game from the
+    // next step on, however many the frame had.
+    if (s.timeControl.hitStopMs > 0) break;
   }
   return result;
 }
