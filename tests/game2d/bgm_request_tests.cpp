@@ -239,7 +239,7 @@ TEST(Game2DHostMusic, ScriptMethodsHoldTheirFadesAndReportATrackThatCannotStart)
   EXPECT_EQ(MusicLogLines().back(), "[Game2D] Game2D.playBgm: 曲の道が空です\n");
   ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeDistance", {Value::Number(10), Value::Text("x")}, out));
   EXPECT_EQ(host.BgmRequests().near, 10);
-  EXPECT_EQ(host.BgmRequests().far, 0) << "a text counts as 0";
+  EXPECT_EQ(host.BgmRequests().far, 0) << "an unreadable text counts as 0";
   host.SetPlatform(nullptr);
   ResetGame2DLogForTest();
 }

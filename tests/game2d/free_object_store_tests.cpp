@@ -376,6 +376,8 @@ TEST_F(FreeModeMethodsTest, PointerUiTimeAndSoundMethods) {
   EXPECT_DOUBLE_EQ(time.hitStopMs, 500);
   Call("hitStop", {N(-1)});
   EXPECT_DOUBLE_EQ(time.hitStopMs, 500);
+  Call("hitStop", {N(20000)});
+  EXPECT_DOUBLE_EQ(time.hitStopMs, 10000.0 * 1000) << "at most 10000 seconds";
   EXPECT_EQ(Call("timeScale").number, 1) << "hit stop does not show in the base scale";
   EXPECT_EQ(Call("playSe", {T("")}).number, 0);
 }

@@ -57,11 +57,10 @@ std::int32_t MusicFadeArg(const std::vector<Game2DValue>& args, std::size_t i) {
   return static_cast<std::int32_t>(std::lround(std::min(fade, 600000.0)));
 }
 
-// A distance: missing or text counts as 0 (the range itself refuses the
-// rest).
+// A distance: missing or unreadable counts as 0 (the range itself refuses
+// the rest).
 float MusicDistanceArg(const std::vector<Game2DValue>& args, std::size_t i) {
-  if (i >= args.size() || args[i].isString) return 0.0f;
-  return static_cast<float>(args[i].number);
+  return static_cast<float>(ArgDouble(args, i, 0));
 }
 
 // A track that cannot start is logged; the answer is then 0.

@@ -80,9 +80,8 @@ bool Game2DTimeScaleMethod(const std::string&, const std::vector<PointerValue>&,
   return out.SetNumber(Game2DHost::Instance().TimeControl().baseScale);
 }
 
-// The time control keeps its freeze in milliseconds.
 bool Game2DHitStopMethod(const std::string&, const std::vector<PointerValue>& args, PointerValue& out) {
-  HitStop(Game2DHost::Instance().TimeControl(), static_cast<float>(ArgDouble(args, 0, 0) * 1000.0));
+  HitStopSeconds(Game2DHost::Instance().TimeControl(), ArgDouble(args, 0, 0));
   return out.SetNumber(1);
 }
 

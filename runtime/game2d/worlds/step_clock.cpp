@@ -60,6 +60,11 @@ void HitStop(TimeScale2D& scale, float ms) {
   scale.hitStopMs = std::max(scale.hitStopMs, static_cast<double>(std::min(ms, 10000.0f)));
 }
 
+void HitStopSeconds(TimeScale2D& scale, double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0.0) return;
+  scale.hitStopMs = std::max(scale.hitStopMs, std::min(seconds, 10000.0) * 1000.0);
+}
+
 void Slow(TimeScale2D& scale, float factor, float ms) {
   if (!std::isfinite(ms) || ms <= 0.0f) {
     scale.slowFactor = 1.0f;
