@@ -481,6 +481,7 @@ std::string Game2DObjectStore::TranslateGesture(std::int32_t kind, float world_x
   const bool swipe = kind >= kGestureSwipeLeft && kind <= kGestureSwipeDown;
   if (swipe) {
     m_swipeOrigin = HitTest(world_x, world_y);
+    m_dragged.clear();
     return word;
   }
   std::string target;

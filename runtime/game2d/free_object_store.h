@@ -152,8 +152,9 @@ class Game2DObjectStore final {
   /// empty when none.
   std::string HitTest(float x, float y) const;
   /// The gesture's event word: with ":" and the object under it (a drag
-  /// keeps its object for "dragmove"; "drop" looks past it); a swipe
-  /// keeps the object at its start as the swipe origin.
+  /// keeps its object for "dragmove"; "drop" looks past it and ends the
+  /// drag); a swipe keeps the object at its start as the swipe origin and
+  /// ends any drag.
   std::string TranslateGesture(std::int32_t kind, float world_x, float world_y);
   const std::string& SwipeOrigin() const { return m_swipeOrigin; }
   /// The visible objects, out of a hidden blink phase, by layer, then by

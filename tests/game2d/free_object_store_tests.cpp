@@ -164,6 +164,24 @@ TEST(FreeObjectStoreHits, LayerThenCreationWinsAndEdgesAreOutside) {
   EXPECT_EQ(store.HitTest(-5, 10), "under");
 }
 
+TEST(FreeObjectStoreHits, DragsKeepTheirObjectAndADropLooksPastIt) {
+  Game2DObjectStore store;
+  std::string error;
+  for (const char* name : {"slot", "card"}) {
+    ASSERT_TRUE(store.AddRect(name, 0, 0, 10, 10, 0, 1, 0, &error));
+    store.SetValue(name, 15, 1);
+  }
+  EXPECT_EQ(store.TranslateGesture(kGestureDrag, 5, 5), "drag:card");
+  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 50, 50), "dragmove:card");
+  EXPECT_EQ(store.TranslateGesture(kGestureDrop, 5, 5), "drop:slot");
+  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 5, 5), "dragmove") << "the drop ended the drag";
+  EXPECT_EQ(store.TranslateGesture(kGestureDrag, 5, 5), "drag:card");
+  EXPECT_EQ(store.TranslateGesture(kGestureSwipeUp, 50, 50), "swipe:up");
+  EXPECT_EQ(store.SwipeOrigin(), "");
+  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 5, 5), "dragmove") << "a swipe ends the drag";
+  EXPECT_EQ(store.TranslateGesture(kGestureLongPress, 5, 5), "longpress:card");
+}
+
 TEST(FreeObjectStoreHash, SameStepsGiveTheSameHashAndAMoveChangesIt) {
   const auto run = [](float last_x) {
     Game2DObjectStore store;
