@@ -549,15 +549,26 @@ std::uint64_t Game2DObjectStore::HashState() const {
   return FnvMixU64(h, m_steps);
 }
 
+bool Game2DObjectStore::LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {
+  if (batch == nullptr || !batch->IsReady()) return false;
+  const bool made = UpdateTextTexture(batch, platform, &object.textTexture, object.text, object.size);
+  object.w = made ? static_cast<float>(object.textTexture.width) : 0.0f;
+  object.h = made ? static_cast<float>(object.textTexture.height) : 0.0f;
+  return made && object.textTexture.texture != 0;
+}
+
+bool Game2DObjectStore::LayoutText(const std::string& name, vk2d::ISpriteBatch2D* batch,
+                                   game2d::IGame2DPlatform* platform) {
+  FreeObject* object = Find(name);
+  return object != nullptr && object->kind == kFreeObjectText && LayOut(*object, batch, platform);
+}
+
 void Game2DObjectStore::UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {
   if (batch == nullptr || !batch->IsReady()) return;
   for (const std::uint32_t texture : m_texturesToDestroy) batch->DestroyTexture(static_cast<int>(texture));
   m_texturesToDestroy.clear();
   for (FreeObject& object : m_objects) {
-    if (object.removed || object.kind != kFreeObjectText) continue;
-    UpdateTextTexture(batch, platform, &object.textTexture, object.text, object.size);
-    object.w = static_cast<float>(object.textTexture.width);
-    object.h = static_cast<float>(object.textTexture.height);
+    if (!object.removed && object.kind == kFreeObjectText) LayOut(object, batch, platform);
   }
 }
 

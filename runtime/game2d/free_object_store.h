@@ -170,8 +170,13 @@ class Game2DObjectStore final {
   void SetScore(std::int32_t score) { m_score = score; }
   std::uint64_t Steps() const { return m_steps; }
 
+  /// A text object's texture of its text at its size, made now when the
+  /// batch is ready (kept while text and size stay): w and h become its
+  /// size, 0 and 0 for an empty text or one that cannot be made; false
+  /// without a text object of the name or a texture.
+  bool LayoutText(const std::string& name, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   /// Before a draw: the textures of removed texts go, and every text
-  /// object gets a texture of its text at its size (w, h become its size).
+  /// object is laid out.
   void UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   /// The batch that held the text textures is gone: they are forgotten,
   /// not destroyed.
@@ -182,6 +187,7 @@ class Game2DObjectStore final {
 
  private:
   void ReleaseTexture(FreeObject& object);
+  static bool LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   std::vector<FreeObject> m_objects;
   std::vector<FreeObjectEvent> m_events;
   FreeTweenList m_tweens;

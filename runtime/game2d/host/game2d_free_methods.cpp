@@ -59,6 +59,7 @@ bool FreeSetProperty(Game2DHost& host, const std::string& name, const std::strin
       *error = "文字を入れられません";
       return false;
     }
+    host.LayoutFreeText(name);
     return true;
   }
   if (code == 11 && isText) {
@@ -85,6 +86,7 @@ bool FreeSetProperty(Game2DHost& host, const std::string& name, const std::strin
     *error = "値を書けません: " + property;
     return false;
   }
+  if (code == 17) host.LayoutFreeText(name);
   return true;
 }
 
@@ -107,8 +109,12 @@ bool Game2DAddTextMethod(const std::string& fullName, const std::vector<FreeValu
                                     ArgFloat(args, 3, 0), size < 1 ? 24 : size,
                                     static_cast<std::uint32_t>(ArgColour(args, 5, 0xFFFFFF)), ArgInt(args, 6, 0),
                                     &error);
-  if (!added) Game2DScriptBinding::Log(fullName, error);
-  return out.SetBool(added);
+  if (!added) {
+    Game2DScriptBinding::Log(fullName, error);
+    return out.SetNumber(0);
+  }
+  Game2DHost::Instance().LayoutFreeText(ArgString(args, 0, ""));
+  return out.SetNumber(1);
 }
 
 bool Game2DAddRectMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {

@@ -915,6 +915,11 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
   return true;
 }
 
+bool Game2DHost::LayoutFreeText(const std::string& name) {
+  Impl& s = *m_impl;
+  return s.objects.LayoutText(name, s.spriteBatch.get(), s.platform);
+}
+
 bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
   if (!IsAnimationId(id)) return false;
   const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SheetOfId(id));

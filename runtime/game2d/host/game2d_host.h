@@ -433,6 +433,9 @@ class Game2DHost final {
   /// and pivot; false with the error text.
   bool AddSprite(const std::string& name, const std::string& reference, float x, float y, std::int32_t layer,
                  std::string* error);
+  /// Free mode: the text object's text laid out now when the drawing is
+  /// ready (else at the next draw); false when it could not be.
+  bool LayoutFreeText(const std::string& name);
   /// The length of one pass and the loop flag of an animation id; false
   /// when the id is no animation.
   bool SheetAnimation(std::int32_t id, float* length, bool* loop) const;
