@@ -1,9 +1,12 @@
 #include "runtime/game2d/free_object_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/worlds/pointer_tracker.h"
 #include "runtime/game2d/worlds/replay_log.h"
 #include "runtime/render/sprite_batch_2d.h"
 
@@ -13,6 +16,8 @@ namespace {
 constexpr std::size_t kMaxObjectName = 64;
 constexpr int kFreeObjectBatchLayer = 2;
 constexpr float kObjectDegreesToRadians = 0.017453292f;
+constexpr float kFreeStepEpsilon = 0.00001f;
+constexpr float kFreeMaxStep = 3600.0f;
 
 bool IsObjectNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -27,21 +32,90 @@ std::int32_t SaturateObjectInt(float value) {
   return static_cast<std::int32_t>(value);
 }
 
-constexpr const char* kFreePropertyNames[] = {"x",    "y",     "scale", "scalex",  "scaley", "rot",  "alpha",
-                                              "rgb",  "w",     "h",     "visible", "anim",   "flipx", "flipy",
-                                              "layer", "hit",  "text",  "size",    "pivotx", "pivoty"};
+float FreeFlashPeriodOf(const FreeObject& o) { return o.flashPeriod > 0 ? o.flashPeriod : 0.1f; }
+
+std::uint64_t FreeHashFloat(std::uint64_t hash, float value) {
+  if (value == 0.0f) value = 0.0f;
+  return FnvMixU32(hash, std::bit_cast<std::uint32_t>(value));
+}
+
+// The colour byte of a tween's relative target: each channel moved by the
+// magnitude's byte, held to 0..255.
+float FreeRelativeRgbTarget(float current, float delta) {
+  const auto from = static_cast<std::uint32_t>(std::clamp(std::floor(current), 0.0f, 16777215.0f));
+  const double magnitude = std::min(std::floor(std::fabs(static_cast<double>(delta))), 16777215.0);
+  const auto step = static_cast<std::uint32_t>(magnitude);
+  const int sign = delta < 0 ? -1 : 1;
+  std::uint32_t out = 0;
+  for (const int shift : {16, 8, 0}) {
+    const int channel = static_cast<int>((from >> shift) & 0xFF) + sign * static_cast<int>((step >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>(std::clamp(channel, 0, 255)) << shift;
+  }
+  return static_cast<float>(out);
+}
 
 }  // namespace
 
 std::int32_t FreePropertyCode(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::int32_t code = -1;
+  return ParseFreeProperty(name, &code) ? code : -1;
+}
+
+bool FreeObject::GetProperty(std::int32_t code, float* value) const {
+  switch (code) {
+    case 0: *value = x; return true;
+    case 1: *value = y; return true;
+    case 2: case 3: *value = scaleX; return true;
+    case 4: *value = scaleY; return true;
+    case 5: *value = rot; return true;
+    case 6: *value = alpha; return true;
+    case 7: *value = static_cast<float>(rgb); return true;
+    case 8: *value = w; return true;
+    case 9: *value = h; return true;
+    case 10: *value = visible ? 1.0f : 0.0f; return true;
+    case 11: *value = static_cast<float>(anim); return true;
+    case 12: *value = flipX ? 1.0f : 0.0f; return true;
+    case 13: *value = flipY ? 1.0f : 0.0f; return true;
+    case 14: *value = static_cast<float>(layer); return true;
+    case 15: *value = hit ? 1.0f : 0.0f; return true;
+    case 17: *value = static_cast<float>(size); return true;
+    case 18: *value = pivotX; return true;
+    case 19: *value = pivotY; return true;
+    default: return false;
   }
-  for (std::int32_t code = 0; code < static_cast<std::int32_t>(std::size(kFreePropertyNames)); ++code) {
-    if (lower == kFreePropertyNames[code]) return code;
+}
+
+void FreeObject::ApplyProperty(std::int32_t code, float value) {
+  switch (code) {
+    case 0: x = value; break;
+    case 1: y = value; break;
+    case 2: scaleX = scaleY = value; break;
+    case 3: scaleX = value; break;
+    case 4: scaleY = value; break;
+    case 5: rot = value; break;
+    case 6: alpha = std::clamp(value, 0.0f, 1.0f); break;
+    case 7:
+      rgb = !(value > 0) ? 0u : value > 16777215.0f ? 0xFFFFFFu : static_cast<std::uint32_t>(std::floor(value));
+      break;
+    case 8: w = value > 0 ? value : 0; break;
+    case 9: h = value > 0 ? value : 0; break;
+    case 10: visible = value != 0; break;
+    case 11: anim = SaturateObjectInt(value); break;
+    case 12: flipX = value != 0; break;
+    case 13: flipY = value != 0; break;
+    case 14: layer = std::clamp(SaturateObjectInt(value), 0, 99); break;
+    case 15: hit = value != 0; break;
+    case 17: size = value > 0 ? std::max(1, SaturateObjectInt(value)) : 1; break;
+    case 18: pivotX = value; break;
+    case 19: pivotY = value; break;
+    default: break;
   }
-  return -1;
+}
+
+bool FreeObject::InHiddenBlink() const {
+  if (!(flashLeft > 0)) return false;
+  const float phase = flashTime / FreeFlashPeriodOf(*this);
+  return !(phase > 0) || static_cast<std::int64_t>(std::floor(phase)) % 2 == 0;
 }
 
 bool Game2DObjectStore::AddSpriteObject(const std::string& name, std::int32_t frame, float x, float y, float w,
@@ -81,7 +155,7 @@ bool Game2DObjectStore::AddText(const std::string& name, const std::string& text
   object.text = text;
   object.x = x;
   object.y = y;
-  object.pivotX = 0;
+  object.pivotX = object.pivotY = 0;
   object.size = size < 1 ? 24 : size;
   object.rgb = rgb & 0xFFFFFFu;
   object.layer = layer;
@@ -103,84 +177,390 @@ bool Game2DObjectStore::AddObject(FreeObject object, std::string* error) {
     return false;
   }
   object.layer = std::clamp(object.layer, 0, 99);
-  object.sequence = m_next_sequence++;
-  m_index.emplace(name, m_objects.size());
+  object.sequence = m_nextSequence++;
+  object.removed = false;
+  m_index.emplace(name, static_cast<std::int32_t>(m_objects.size()));
   m_objects.push_back(std::move(object));
   return true;
 }
 
-bool Game2DObjectStore::GetValue(const std::string& name, std::int32_t code, float* value) const {
+std::int32_t Game2DObjectStore::IndexOf(const std::string& name) const {
   const auto it = m_index.find(name);
-  if (it == m_index.end()) return false;
-  const FreeObject& o = m_objects[it->second];
-  switch (code) {
-    case 0: *value = o.x; return true;
-    case 1: *value = o.y; return true;
-    case 2: case 3: *value = o.scaleX; return true;
-    case 4: *value = o.scaleY; return true;
-    case 5: *value = o.rot; return true;
-    case 6: *value = o.alpha; return true;
-    case 7: *value = static_cast<float>(o.rgb); return true;
-    case 8: *value = o.w; return true;
-    case 9: *value = o.h; return true;
-    case 10: *value = o.visible ? 1.0f : 0.0f; return true;
-    case 11: *value = static_cast<float>(o.anim); return true;
-    case 12: *value = o.flipX ? 1.0f : 0.0f; return true;
-    case 13: *value = o.flipY ? 1.0f : 0.0f; return true;
-    case 14: *value = static_cast<float>(o.layer); return true;
-    case 15: *value = o.hit ? 1.0f : 0.0f; return true;
-    case 17: *value = static_cast<float>(o.size); return true;
-    case 18: *value = o.pivotX; return true;
-    case 19: *value = o.pivotY; return true;
-    default: return false;
-  }
-}
-
-bool Game2DObjectStore::SetValue(const std::string& name, std::int32_t code, float value) {
-  FreeObject* found = Find(name);
-  if (found == nullptr || std::isnan(value)) return false;
-  FreeObject& o = *found;
-  switch (code) {
-    case 0: o.x = value; return true;
-    case 1: o.y = value; return true;
-    case 2: o.scaleX = o.scaleY = value; return true;
-    case 3: o.scaleX = value; return true;
-    case 4: o.scaleY = value; return true;
-    case 5: o.rot = value; return true;
-    case 6: o.alpha = std::clamp(value, 0.0f, 1.0f); return true;
-    case 7:
-      o.rgb = !(value > 0) ? 0u : value > 16777215.0f ? 0xFFFFFFu : static_cast<std::uint32_t>(std::floor(value));
-      return true;
-    case 8: o.w = value > 0 ? value : 0; return true;
-    case 9: o.h = value > 0 ? value : 0; return true;
-    case 10: o.visible = value != 0; return true;
-    case 11: o.anim = SaturateObjectInt(value); return true;
-    case 12: o.flipX = value != 0; return true;
-    case 13: o.flipY = value != 0; return true;
-    case 14: o.layer = std::clamp(SaturateObjectInt(value), 0, 99); return true;
-    case 15: o.hit = value != 0; return true;
-    case 17: o.size = value > 0 ? std::max(1, SaturateObjectInt(value)) : 1; return true;
-    case 18: o.pivotX = value; return true;
-    case 19: o.pivotY = value; return true;
-    default: return false;
-  }
+  return it == m_index.end() ? -1 : it->second;
 }
 
 FreeObject* Game2DObjectStore::Find(const std::string& name) {
-  const auto it = m_index.find(name);
-  return it == m_index.end() ? nullptr : &m_objects[it->second];
+  const std::int32_t slot = IndexOf(name);
+  return slot < 0 ? nullptr : &m_objects[slot];
 }
 
-void Game2DObjectStore::RemoveSprite(const std::string& name) {
-  const auto it = m_index.find(name);
-  if (it == m_index.end()) return;
-  const std::size_t gone = it->second;
-  if (m_objects[gone].textTexture.texture != 0) m_texturesToDestroy.push_back(m_objects[gone].textTexture.texture);
-  m_index.erase(it);
-  m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(gone));
-  for (auto& entry : m_index) {
-    if (entry.second > gone) --entry.second;
+const FreeObject* Game2DObjectStore::Find(const std::string& name) const {
+  const std::int32_t slot = IndexOf(name);
+  return slot < 0 ? nullptr : &m_objects[slot];
+}
+
+bool Game2DObjectStore::GetValue(const std::string& name, std::int32_t code, float* value) const {
+  const FreeObject* o = Find(name);
+  return o != nullptr && o->GetProperty(code, value);
+}
+
+bool Game2DObjectStore::SetValue(const std::string& name, std::int32_t code, float value) {
+  const std::int32_t slot = IndexOf(name);
+  if (slot < 0 || code < 0 || code >= 20 || code == 16 || std::isnan(value)) return false;
+  if (code == 2) {
+    m_tweens.CancelProperty(slot, 3);
+    m_tweens.CancelProperty(slot, 4);
+  } else if (IsTweenableProperty(code)) {
+    m_tweens.CancelProperty(slot, code);
   }
+  FreeObject& o = m_objects[slot];
+  o.ApplyProperty(code, value);
+  if (code == 11) {
+    o.animLoop = true;
+    o.animDone = false;
+    o.animTime = 0;
+    o.animLength = 0;
+  }
+  return true;
+}
+
+bool Game2DObjectStore::SetText(const std::string& name, const std::string& text) {
+  FreeObject* o = Find(name);
+  if (o == nullptr || o->kind != kFreeObjectText) return false;
+  o->text = text;
+  return true;
+}
+
+bool Game2DObjectStore::SetAnim(const std::string& name, std::int32_t anim, float length, bool loop) {
+  FreeObject* o = Find(name);
+  if (o == nullptr) return false;
+  o->anim = anim;
+  o->animLength = length > 0 ? length : 0;
+  o->animLoop = loop;
+  o->animTime = 0;
+  o->animDone = false;
+  return true;
+}
+
+bool Game2DObjectStore::Flash(const std::string& name, float seconds, float period) {
+  FreeObject* o = Find(name);
+  if (o == nullptr) return false;
+  if (seconds > 0) {
+    o->flashLeft = seconds;
+    o->flashPeriod = period > 0 ? period : 0.1f;
+  } else {
+    o->flashLeft = 0;
+  }
+  o->flashTime = 0;
+  return true;
+}
+
+std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::vector<FreeTweenRequest>& requests,
+                                            float seconds, std::int32_t easing, const std::string& tag) {
+  const std::int32_t slot = IndexOf(name);
+  if (slot < 0 || requests.empty()) return 0;
+  const std::int32_t group = m_tweens.NextGroup();
+  const float duration = seconds > 0 ? seconds : 0;
+  std::int32_t started = 0;
+  for (const FreeTweenRequest& request : requests) {
+    if (!IsTweenableProperty(request.property)) continue;
+    const std::int32_t codes[2] = {request.property == 2 ? 3 : request.property, 4};
+    const int count = request.property == 2 ? 2 : 1;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t code = codes[i];
+      m_tweens.CancelProperty(slot, code);
+      FreeObject& o = m_objects[slot];
+      float from = 0;
+      o.GetProperty(code, &from);
+      float to = request.relative ? from + request.value : request.value;
+      if (code == 7) {
+        to = request.relative ? FreeRelativeRgbTarget(from, request.value)
+                              : std::floor(std::clamp(request.value, 0.0f, 16777215.0f));
+      }
+      FreeTween tween;
+      tween.object = slot;
+      tween.property = code;
+      tween.requestValue = request.value;
+      tween.requestRelative = request.relative;
+      tween.from = from;
+      tween.to = to;
+      tween.duration = duration;
+      tween.easing = easing;
+      tween.group = group;
+      tween.tag = tag;
+      if (!m_tweens.Add(std::move(tween))) {
+        if (i == 0) break;
+        continue;
+      }
+      any = true;
+      if (duration == 0) o.ApplyProperty(code, to);
+    }
+    if (any) ++started;
+  }
+  return started;
+}
+
+std::int32_t Game2DObjectStore::StopTweens(const std::string& name) {
+  const std::int32_t slot = IndexOf(name);
+  return slot < 0 ? 0 : m_tweens.CancelObject(slot);
+}
+
+bool Game2DObjectStore::IsTweening(const std::string& name) const {
+  const std::int32_t slot = IndexOf(name);
+  return slot >= 0 && m_tweens.CountForObject(slot) > 0;
+}
+
+std::int32_t Game2DObjectStore::TweenCountOf(const std::string& name) const {
+  const std::int32_t slot = IndexOf(name);
+  return slot < 0 ? 0 : m_tweens.CountForObject(slot);
+}
+
+bool Game2DObjectStore::Remove(const std::string& name) {
+  const auto it = m_index.find(name);
+  if (it == m_index.end()) return false;
+  const std::int32_t slot = it->second;
+  m_tweens.CancelObject(slot);
+  m_objects[slot].removed = true;
+  m_index.erase(it);
+  m_compactPending = true;
+  return true;
+}
+
+void Game2DObjectStore::ReleaseTexture(FreeObject& object) {
+  if (object.textTexture.texture != 0) m_texturesToDestroy.push_back(object.textTexture.texture);
+  object.textTexture = TextTexture{};
+}
+
+bool Game2DObjectStore::Destroy(const std::string& name) {
+  FreeObject* o = Find(name);
+  if (o == nullptr) return false;
+  ReleaseTexture(*o);
+  if (m_dragged == name) m_dragged.clear();
+  return Remove(name);
+}
+
+void Game2DObjectStore::Clear() {
+  m_objects.clear();
+  m_events.clear();
+  m_tweens.Clear();
+  m_nextSequence = 0;
+  m_index.clear();
+  m_compactPending = false;
+  m_finished.clear();
+  m_remap.clear();
+}
+
+void Game2DObjectStore::ClearAll() {
+  for (FreeObject& object : m_objects) ReleaseTexture(object);
+  m_dragged.clear();
+  Clear();
+}
+
+// The batch that held the text textures is let go before a game ends, so
+// they are only forgotten.
+void Game2DObjectStore::Reset() {
+  Clear();
+  m_texturesToDestroy.clear();
+  m_pushed.clear();
+  m_dragged.clear();
+  m_swipeOrigin.clear();
+  m_score = 0;
+  m_steps = 0;
+}
+
+void Game2DObjectStore::Compact() {
+  m_remap.assign(m_objects.size(), -1);
+  std::int32_t next = 0;
+  for (std::size_t slot = 0; slot < m_objects.size(); ++slot) {
+    if (m_objects[slot].removed) continue;
+    m_remap[slot] = next;
+    if (static_cast<std::size_t>(next) != slot) m_objects[next] = std::move(m_objects[slot]);
+    ++next;
+  }
+  m_objects.resize(static_cast<std::size_t>(next));
+  m_tweens.Remap(m_remap);
+  m_index.clear();
+  for (std::int32_t slot = 0; slot < next; ++slot) m_index.emplace(m_objects[slot].name, slot);
+  m_compactPending = false;
+}
+
+void Game2DObjectStore::Step(float dt) {
+  dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kFreeMaxStep);
+  const auto count = static_cast<std::int32_t>(m_objects.size());
+  for (FreeTween& tween : m_tweens.Items()) {
+    if (tween.object < 0 || tween.object >= count) {
+      tween.elapsed = tween.duration;
+      continue;
+    }
+    tween.elapsed += dt;
+    if (tween.elapsed >= tween.duration - kFreeStepEpsilon) tween.elapsed = tween.duration;
+    float value = tween.to;
+    if (tween.elapsed < tween.duration) {
+      const double k = EaseProgress(tween.easing, static_cast<double>(tween.elapsed) / tween.duration);
+      value = tween.property == 7 ? static_cast<float>(BlendRgb(tween.from, tween.to, k))
+                                  : static_cast<float>(tween.from + (tween.to - tween.from) * k);
+    }
+    m_objects[tween.object].ApplyProperty(tween.property, value);
+  }
+  m_finished.clear();
+  m_tweens.TakeFinished(&m_finished);
+  for (const FreeTween& tween : m_finished) {
+    if (tween.object < 0 || tween.object >= count) continue;
+    const std::string& name = m_objects[tween.object].name;
+    m_events.push_back(FreeObjectEvent{tween.tag.empty() ? "tween:" + name : tween.tag, name});
+  }
+  for (FreeObject& o : m_objects) {
+    if (o.removed || o.anim == 0 || o.animDone) continue;
+    o.animTime += dt;
+    if (!(o.animLength > 0)) continue;
+    if (o.animLoop) {
+      if (o.animTime >= o.animLength) o.animTime -= std::floor(o.animTime / o.animLength) * o.animLength;
+    } else if (o.animTime >= o.animLength - kFreeStepEpsilon) {
+      o.animTime = o.animLength;
+      o.animDone = true;
+      m_events.push_back(FreeObjectEvent{"anim:" + o.name, o.name});
+    }
+  }
+  for (FreeObject& o : m_objects) {
+    if (o.removed || !(o.flashLeft > 0)) continue;
+    o.flashLeft -= dt;
+    o.flashTime += dt;
+    if (o.flashLeft <= kFreeStepEpsilon) {
+      o.flashLeft = 0;
+      o.flashTime = 0;
+      m_events.push_back(FreeObjectEvent{"flash:" + o.name, o.name});
+    }
+  }
+  if (m_compactPending) Compact();
+}
+
+void Game2DObjectStore::PushEvent(const std::string& name) {
+  if (name.empty()) return;
+  if (m_pushed.size() >= kMaxPushedEvents) m_pushed.erase(m_pushed.begin());
+  m_pushed.push_back(name);
+}
+
+void Game2DObjectStore::Update(float dt, std::vector<FreeModeEvent>* events) {
+  for (std::string& word : m_pushed) events->push_back(FreeModeEvent{std::move(word), 0, 0});
+  m_pushed.clear();
+  if (!(dt > 0)) return;
+  Step(dt);
+  for (FreeObjectEvent& event : m_events) {
+    FreeModeEvent out{std::move(event.word), 0, 0};
+    if (const FreeObject* o = Find(event.name)) {
+      out.x = o->x;
+      out.y = o->y;
+    }
+    events->push_back(std::move(out));
+  }
+  m_events.clear();
+  ++m_steps;
+}
+
+std::string Game2DObjectStore::HitTest(float px, float py) const {
+  const FreeObject* best = nullptr;
+  for (const FreeObject& o : m_objects) {
+    if (o.removed || !o.visible || !o.hit) continue;
+    const float width = o.scaleX * o.w, height = o.scaleY * o.h;
+    if (width == 0 || height == 0) continue;
+    const float x0 = o.x - width * o.pivotX, y0 = o.y - height * o.pivotY;
+    const float left = std::min(x0, x0 + width), right = std::max(x0, x0 + width);
+    const float top = std::min(y0, y0 + height), bottom = std::max(y0, y0 + height);
+    if (!(px >= left && px < right && py >= top && py < bottom)) continue;
+    if (best == nullptr || o.layer > best->layer || (o.layer == best->layer && o.sequence > best->sequence)) {
+      best = &o;
+    }
+  }
+  return best != nullptr ? best->name : std::string();
+}
+
+std::string Game2DObjectStore::TranslateGesture(std::int32_t kind, float world_x, float world_y) {
+  std::string word = GestureName(kind);
+  if (word.empty()) return word;
+  const bool swipe = kind >= kGestureSwipeLeft && kind <= kGestureSwipeDown;
+  if (swipe) {
+    m_swipeOrigin = HitTest(world_x, world_y);
+    m_dragged.clear();
+    return word;
+  }
+  std::string target;
+  if (kind == kGestureDrag) {
+    m_dragged = HitTest(world_x, world_y);
+    target = m_dragged;
+  } else if (kind == kGestureDragMove) {
+    target = m_dragged;
+  } else if (kind == kGestureDrop) {
+    FreeObject* dragged = Find(m_dragged);
+    const bool was_hit = dragged != nullptr && dragged->hit;
+    if (was_hit) dragged->hit = false;
+    target = HitTest(world_x, world_y);
+    if (was_hit) dragged->hit = true;
+    m_dragged.clear();
+  } else {
+    target = HitTest(world_x, world_y);
+  }
+  if (!target.empty()) word += ":" + target;
+  return word;
+}
+
+void Game2DObjectStore::BuildDrawList(std::vector<const FreeObject*>* list) const {
+  list->clear();
+  for (const FreeObject& o : m_objects) {
+    if (o.removed || !o.visible || o.InHiddenBlink()) continue;
+    list->push_back(&o);
+  }
+  std::sort(list->begin(), list->end(), [](const FreeObject* a, const FreeObject* b) {
+    return a->layer != b->layer ? a->layer < b->layer : a->sequence < b->sequence;
+  });
+}
+
+std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {
+  std::vector<const FreeObject*> list;
+  BuildDrawList(&list);
+  return list;
+}
+
+std::uint64_t Game2DObjectStore::StateHash() const {
+  std::uint64_t h = kReplayHashBasis;
+  for (std::size_t slot = 0; slot < m_objects.size(); ++slot) {
+    const FreeObject& o = m_objects[slot];
+    if (o.removed) continue;
+    h = FnvMixU32(h, static_cast<std::uint32_t>(o.name.size()));
+    for (const char c : o.name) {
+      h ^= static_cast<unsigned char>(c);
+      h *= kReplayHashPrime;
+    }
+    h = FnvMixU32(h, static_cast<std::uint32_t>(o.kind));
+    for (const float v : {o.x, o.y, o.w, o.h, o.scaleX, o.scaleY, o.rot, o.alpha}) h = FreeHashFloat(h, v);
+    h = FnvMixU32(h, o.rgb);
+    h = FnvMixU32(h, (o.visible ? 1u : 0u) | (o.InHiddenBlink() ? 2u : 0u));
+    h = FnvMixU32(h, static_cast<std::uint32_t>(o.layer));
+    h = FnvMixU32(h, static_cast<std::uint32_t>(m_tweens.CountForObject(static_cast<std::int32_t>(slot))));
+  }
+  h = FnvMixU32(h, static_cast<std::uint32_t>(Count()));
+  return FnvMixU32(h, static_cast<std::uint32_t>(m_tweens.Size()));
+}
+
+std::uint64_t Game2DObjectStore::HashState() const {
+  std::uint64_t h = kReplayHashBasis;
+  h = FnvMixU64(h, StateHash());
+  h = FnvMixU64(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m_score)));
+  return FnvMixU64(h, m_steps);
+}
+
+bool Game2DObjectStore::LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {
+  if (batch == nullptr || !batch->IsReady()) return false;
+  const bool made = UpdateTextTexture(batch, platform, &object.textTexture, object.text, object.size);
+  object.w = made ? static_cast<float>(object.textTexture.width) : 0.0f;
+  object.h = made ? static_cast<float>(object.textTexture.height) : 0.0f;
+  return made && object.textTexture.texture != 0;
+}
+
+bool Game2DObjectStore::LayoutText(const std::string& name, vk2d::ISpriteBatch2D* batch,
+                                   game2d::IGame2DPlatform* platform) {
+  FreeObject* object = Find(name);
+  return object != nullptr && object->kind == kFreeObjectText && LayOut(*object, batch, platform);
 }
 
 void Game2DObjectStore::UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {
@@ -188,7 +568,7 @@ void Game2DObjectStore::UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::
   for (const std::uint32_t texture : m_texturesToDestroy) batch->DestroyTexture(static_cast<int>(texture));
   m_texturesToDestroy.clear();
   for (FreeObject& object : m_objects) {
-    if (object.kind == kFreeObjectText) UpdateTextTexture(batch, platform, &object.textTexture, object.text, object.size);
+    if (!object.removed && object.kind == kFreeObjectText) LayOut(object, batch, platform);
   }
 }
 
@@ -197,53 +577,9 @@ void Game2DObjectStore::ForgetTextures() {
   m_texturesToDestroy.clear();
 }
 
-// The batch that held the text textures is let go before a store is
-// cleared (the end of a game), so they are only forgotten.
-void Game2DObjectStore::Clear() {
-  m_texturesToDestroy.clear();
-  m_objects.clear();
-  m_index.clear();
-  m_next_sequence = 0;
-  m_score = 0;
-  m_steps = 0;
-}
-
-std::uint64_t Game2DObjectStore::StateDigest() const {
-  const auto mix_int = [](std::uint64_t h, std::int64_t v) { return FnvMixU64(h, static_cast<std::uint64_t>(v)); };
-  std::uint64_t objects = kReplayHashBasis;
-  for (const FreeObject& o : m_objects) {
-    for (const char c : o.name) objects = FnvMixU64(objects, static_cast<unsigned char>(c));
-    objects = mix_int(objects, o.kind);
-    objects = mix_int(objects, o.frame);
-    for (const float v : {o.x, o.y, o.w, o.h, o.pivotX, o.pivotY, o.scaleX, o.scaleY, o.rot, o.alpha, o.animTime}) {
-      objects = FnvMixFloat(objects, v);
-    }
-    objects = FnvMixU64(objects, o.rgb);
-    objects = mix_int(objects, o.layer);
-    objects = mix_int(objects, o.anim);
-    objects = FnvMixU64(objects, (o.visible ? 1u : 0u) | (o.flipX ? 2u : 0u) | (o.flipY ? 4u : 0u) |
-                                     (o.hit ? 8u : 0u) | (o.animFinished ? 16u : 0u));
-    for (const char c : o.text) objects = FnvMixU64(objects, static_cast<unsigned char>(c));
-  }
-  std::uint64_t h = kReplayHashBasis;
-  h = FnvMixU64(h, objects);
-  h = mix_int(h, m_score);
-  return FnvMixU64(h, m_steps);
-}
-
-std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {
-  std::vector<const FreeObject*> list;
-  for (const FreeObject& object : m_objects) {
-    if (object.visible) list.push_back(&object);
-  }
-  std::sort(list.begin(), list.end(), [](const FreeObject* a, const FreeObject* b) {
-    return a->layer != b->layer ? a->layer < b->layer : a->sequence < b->sequence;
-  });
-  return list;
-}
-
 void Game2DObjectStore::Draw(const DrawTools2D& tools) const {
-  for (const FreeObject* object : BuildDrawList()) {
+  BuildDrawList(&m_drawList);
+  for (const FreeObject* object : m_drawList) {
     vk2d::SpriteInstance2D instance;
     std::uint32_t texture = 0;
     if (object->kind == kFreeObjectText) {
@@ -264,19 +600,19 @@ void Game2DObjectStore::Draw(const DrawTools2D& tools) const {
       instance.y = object->y;
       instance.u0 = instance.v0 = 0.45f;
       instance.u1 = instance.v1 = 0.55f;
-    } else if (!ResolveSprite2D(*tools.sheets, object->frame, 0, object->x, object->y, 0, 1, &instance, &texture)) {
+    } else if (!ResolveSprite2D(*tools.sheets, object->anim != 0 ? object->anim : object->frame,
+                                object->anim != 0 ? object->animTime : 0.0, object->x, object->y, 0, 1, &instance,
+                                &texture)) {
       continue;
     }
     if (object->w > 0) instance.w = object->w;
     if (object->h > 0) instance.h = object->h;
-    instance.w *= object->scaleX;
-    instance.h *= object->scaleY;
+    instance.w *= object->flipX ? -object->scaleX : object->scaleX;
+    instance.h *= object->flipY ? -object->scaleY : object->scaleY;
     instance.pivotX = object->pivotX;
     instance.pivotY = object->pivotY;
     instance.rotation = object->rot * kObjectDegreesToRadians;
-    const auto alpha = static_cast<std::uint32_t>(std::clamp(object->alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
-    const std::uint32_t rgb = object->rgb;
-    instance.colour = (alpha << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    instance.colour = PackRgbAlpha(object->rgb, object->alpha);
     tools.batch->Draw(kFreeObjectBatchLayer, static_cast<int>(texture), 0, instance);
   }
 }

@@ -1,7 +1,9 @@
 // The free 2D mode's named objects, which the script places itself:
 // sprites cut from loaded sheets, texts and filled rectangles, each under a
-// unique name, drawn in layer order, with numeric properties read and
-// written by name. Main thread only.
+// unique name. The store runs their property tweens, sheet animations and
+// blinking once per fixed step, queues an event when each of them ends,
+// answers hit tests in layer and creation order and draws what is visible
+// in that order. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/game2d/worlds/free_tweens.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 
 namespace vk2d {
@@ -25,16 +28,15 @@ struct DrawTools2D;
 /// 0 sprite, 1 text, 2 filled rectangle.
 inline constexpr std::int32_t kFreeObjectSprite = 0, kFreeObjectText = 1, kFreeObjectRect = 2;
 
-/// The code of a property name ("x", "y", "scale", "scalex", "scaley",
-/// "rot", "alpha", "rgb", "w", "h", "visible", "anim", "flipx", "flipy",
-/// "layer", "hit", "text", "size", "pivotx", "pivoty"; ASCII capitals
-/// allowed): 0..19, -1 for any other name.
+/// The code of a property name (see ParseFreeProperty); -1 for any other.
 std::int32_t FreePropertyCode(const std::string& name);
 
 struct FreeObject {
   std::string name;
   std::int32_t kind = kFreeObjectSprite;
   std::int32_t frame = 0;  ///< sprite id
+  std::string text;
+  std::int32_t size = 24;
   float x = 0, y = 0, w = 0, h = 0;  ///< w, h 0: the frame's own size
   float pivotX = 0.5f, pivotY = 0.5f;
   float scaleX = 1, scaleY = 1;
@@ -45,73 +47,162 @@ struct FreeObject {
   bool visible = true;
   bool flipX = false, flipY = false, hit = false;
   std::int32_t anim = 0;
-  float animTime = 0;    ///< seconds into the animation
-  float animLength = 0;  ///< seconds, 0 while unknown
-  bool animLoop = true, animFinished = false;
-  std::int32_t size = 24;
-  std::string text;
-  TextTexture textTexture;  ///< of a text object: its text at its size
+  float animTime = 0;  ///< seconds into the animation
+  float flashLeft = 0;     ///< seconds of blinking left
+  float flashPeriod = 0.1f;
   std::int32_t sequence = 0;
+  bool removed = false;
+  float animLength = 0;  ///< seconds, 0 while unknown
+  bool animLoop = true, animDone = false;
+  float flashTime = 0;
+  TextTexture textTexture;  ///< of a text object: its text at its size
+
+  /// False for codes 16, 20 and outside the table.
+  bool GetProperty(std::int32_t code, float* value) const;
+  /// The property's clamps; codes 16, 20 and outside change nothing.
+  void ApplyProperty(std::int32_t code, float value);
+  /// Blinking and in the hidden half of a blink.
+  bool InHiddenBlink() const;
+};
+
+/// A tween, animation or blink that ended: its word and the object's name.
+struct FreeObjectEvent {
+  std::string word;
+  std::string name;
+};
+
+/// An event of the free mode for the host to deliver at (x, y).
+struct FreeModeEvent {
+  std::string word;
+  float x = 0, y = 0;
 };
 
 class Game2DObjectStore final {
  public:
   /// Objects live at once at most.
   static constexpr std::int32_t kMaxObjects = 4096;
+  /// Script events waiting at most.
+  static constexpr std::size_t kMaxPushedEvents = 256;
 
-  /// A sprite object; false with the error text for a name of other than
-  /// 1..64 bytes of a-z A-Z 0-9 - . _, a name in use or a full store.
+  /// Validates and appends a prepared record; false with the error text
+  /// for a name of other than 1..64 bytes of a-z A-Z 0-9 - . _, a name in
+  /// use or a full store.
+  bool AddObject(FreeObject object, std::string* error);
+  /// A sprite object; w and h not below 0, pivot at the centre.
   bool AddSpriteObject(const std::string& name, std::int32_t frame, float x, float y, float w, float h,
                        std::int32_t layer, std::string* error);
   /// A filled rectangle with its pivot at the top-left corner: w and h
   /// not below 0, rgb cut to 24 bits, alpha held to 0..1 (NaN gives 0).
   bool AddRect(const std::string& name, float x, float y, float w, float h, std::uint32_t rgb, float alpha,
                std::int32_t layer, std::string* error);
-  /// A text object (a size below 1 becomes 24) with its pivot at the left
-  /// edge; its texture is made at the next draw.
+  /// A text object (a size below 1 becomes 24) with its pivot at the
+  /// top-left corner; laid out (w, h) at the next draw.
   bool AddText(const std::string& name, const std::string& text, float x, float y, std::int32_t size,
                std::uint32_t rgb, std::int32_t layer, std::string* error);
+  /// The slot of a live object; -1 when none has the name.
+  std::int32_t IndexOf(const std::string& name) const;
   FreeObject* Find(const std::string& name);
-  /// Nothing for an unknown name; the others keep their order. A text's
-  /// texture is destroyed at the next draw.
-  void RemoveSprite(const std::string& name);
+  const FreeObject* Find(const std::string& name) const;
+  /// Live objects.
+  std::int32_t Count() const { return static_cast<std::int32_t>(m_index.size()); }
+  /// False for an unknown name or an unreadable code (16, 20, outside).
+  bool GetValue(const std::string& name, std::int32_t code, float* value) const;
+  /// False, nothing changed, for an unknown name, codes 16 and 20 and up,
+  /// and NaN; running tweens of the property stop without an event.
+  bool SetValue(const std::string& name, std::int32_t code, float value);
+  /// False unless the object is a text.
+  bool SetText(const std::string& name, const std::string& text);
+  bool SetAnim(const std::string& name, std::int32_t anim, float length, bool loop);
+  /// Seconds above 0 blink for that long (phases of `period`, 0.1 when
+  /// not above 0, starting hidden); otherwise blinking stops.
+  bool Flash(const std::string& name, float seconds, float period);
+  /// The number of requests started (see the tween rules of the mode).
+  std::int32_t StartTweens(const std::string& name, const std::vector<FreeTweenRequest>& requests, float seconds,
+                           std::int32_t easing, const std::string& tag);
+  /// Cancels the object's tweens without events; how many.
+  std::int32_t StopTweens(const std::string& name);
+  bool IsTweening(const std::string& name) const;
+  /// The object's running tweens; 0 for an unknown name.
+  std::int32_t TweenCountOf(const std::string& name) const;
+  std::size_t TweenCount() const { return m_tweens.Size(); }
+  /// Marks the object removed (its name is free at once); the record goes
+  /// at the end of the next step.
+  bool Remove(const std::string& name);
+  /// Removes the object and lets go of its text texture and drag.
+  bool Destroy(const std::string& name);
+  /// Empties the store; the score, steps and host state stay.
+  void Clear();
+  /// Clear, the text textures let go of at the next draw.
+  void ClearAll();
+  /// Clear and every piece of host state: score, steps, events, drag and
+  /// swipe origin.
+  void Reset();
+  void Compact();
+  /// Advances tweens, animations and blinking by dt seconds (0..3600).
+  void Step(float dt);
+  /// The events the last steps queued, in order.
+  const std::vector<FreeObjectEvent>& Events() const { return m_events; }
+  /// One fixed step of the mode: the script's pushed events, then (dt >
+  /// 0) Step and its events at their objects' positions; the step counted.
+  void Update(float dt, std::vector<FreeModeEvent>* events);
+  /// A script event for the next update; nothing for an empty name, the
+  /// oldest dropped beyond 256.
+  void PushEvent(const std::string& name);
+  /// The name of the hit-enabled, visible object at the world point;
+  /// empty when none.
+  std::string HitTest(float x, float y) const;
+  /// The gesture's event word: with ":" and the object under it (a drag
+  /// keeps its object for "dragmove"; "drop" looks past it and ends the
+  /// drag); a swipe keeps the object at its start as the swipe origin and
+  /// ends any drag.
+  std::string TranslateGesture(std::int32_t kind, float world_x, float world_y);
+  const std::string& SwipeOrigin() const { return m_swipeOrigin; }
+  /// The visible objects, out of a hidden blink phase, by layer, then by
+  /// creation.
+  void BuildDrawList(std::vector<const FreeObject*>* list) const;
+  std::vector<const FreeObject*> BuildDrawList() const;
+  /// The store's own digest of every live object.
+  std::uint64_t StateHash() const;
+  /// The free mode's game hash: StateHash, the score and the steps.
+  std::uint64_t HashState() const;
+  /// The free game's score; a save during a conversation keeps it.
+  std::int32_t Score() const { return m_score; }
+  void SetScore(std::int32_t score) { m_score = score; }
+  std::uint64_t Steps() const { return m_steps; }
+
+  /// A text object's texture of its text at its size, made now when the
+  /// batch is ready (kept while text and size stay): w and h become its
+  /// size, 0 and 0 for an empty text or one that cannot be made; false
+  /// without a text object of the name or a texture.
+  bool LayoutText(const std::string& name, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   /// Before a draw: the textures of removed texts go, and every text
-  /// object gets a texture of its text at its size.
+  /// object is laid out.
   void UpdateTextTextures(vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   /// The batch that held the text textures is gone: they are forgotten,
   /// not destroyed.
   void ForgetTextures();
-  /// False for an unknown name, code 16 (text) or one outside 0..19.
-  bool GetValue(const std::string& name, std::int32_t code, float* value) const;
-  /// False for an unknown name, codes 16 and 20 and up, and NaN; the value
-  /// is kept within the property's limits.
-  bool SetValue(const std::string& name, std::int32_t code, float value);
-  std::int32_t Count() const { return static_cast<std::int32_t>(m_objects.size()); }
-  /// The free game's score (0 after Clear); a save during a conversation
-  /// keeps it with the play time.
-  std::int32_t Score() const { return m_score; }
-  void SetScore(std::int32_t score) { m_score = score; }
-  /// Empties the store; the score and the step counter become 0.
-  void Clear();
-  /// One fixed step of the free mode went by.
-  void CountStep() { ++m_steps; }
-  /// The game hash of the free mode: a digest of every object's state (in
-  /// creation order), the score (none is kept yet: 0) and the step counter.
-  std::uint64_t StateDigest() const;
-  /// The visible objects by layer, then by creation.
-  std::vector<const FreeObject*> BuildDrawList() const;
   /// Each object of the draw list on batch layer 2 (rectangles with the
   /// plain texture, texts with their own once made).
   void Draw(const DrawTools2D& tools) const;
 
  private:
-  bool AddObject(FreeObject object, std::string* error);
+  void ReleaseTexture(FreeObject& object);
+  static bool LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   std::vector<FreeObject> m_objects;
-  std::unordered_map<std::string, std::size_t> m_index;
+  std::vector<FreeObjectEvent> m_events;
+  FreeTweenList m_tweens;
+  std::int32_t m_nextSequence = 0;
+  std::unordered_map<std::string, std::int32_t> m_index;
+  bool m_compactPending = false;
+  std::vector<FreeTween> m_finished;
+  std::vector<std::int32_t> m_remap;
+  // The host's part.
   std::vector<std::uint32_t> m_texturesToDestroy;
-  std::int32_t m_next_sequence = 0;
+  std::vector<std::string> m_pushed;
+  std::string m_dragged, m_swipeOrigin;
   std::int32_t m_score = 0;
   std::uint64_t m_steps = 0;
+  mutable std::vector<const FreeObject*> m_drawList;
 };
 
 }  // namespace torvex

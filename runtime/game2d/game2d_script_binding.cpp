@@ -240,6 +240,21 @@ bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, b
   return textResult ? out.SetString(std::string()) : out.SetNumber(0);
 }
 
+bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText) {
+  bool first = false;
+  {
+    Game2DModeGuardSet& set = ModeGuardNames();
+    const std::lock_guard<std::mutex> lock(set.mutex);
+    first = set.names.insert(fullName).second;
+  }
+  if (first) {
+    Log(fullName, Game2DHost::Instance().IsActive()
+                      ? "この 2D のモードでは使えません（フリーモードの関数。Game2D.begin の 4 つ目に \"free\" を渡したモードで使います）"
+                      : "この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
+  }
+  return wantText ? out.SetString(std::string()) : out.SetNumber(0);
+}
+
 void ResetModeGuardForTest() {
   Game2DModeGuardSet& set = ModeGuardNames();
   const std::lock_guard<std::mutex> lock(set.mutex);

@@ -128,6 +128,9 @@ void Log(const std::string& fullName, const std::string& message);
 /// A method called in a 2D mode it does not serve: logs its message once per
 /// name and process, then answers the empty text (textResult) or 0; true.
 bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, bool textResult);
+/// A free-mode method called outside the free mode: logs why once per
+/// name and process, then answers the empty text (wantText) or 0; true.
+bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText);
 /// Tests: every name may log its mode message again.
 void ResetModeGuardForTest();
 

@@ -15,6 +15,7 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/host_access.h"
+#include "runtime/game2d/worlds/free_tweens.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
@@ -335,10 +336,19 @@ std::int32_t HostSetObjectValue(const char* name, std::uint32_t property, double
              ? 1
              : 0;
 }
-std::int32_t HostTweenObject(const char*, const GenreTweenItem*, std::uint32_t, double, std::uint32_t, const char*) {
-  return 0;
+std::int32_t HostTweenObject(const char* name, const GenreTweenItem* items, std::uint32_t count, double seconds,
+                             std::uint32_t easing, const char* tag) {
+  if (items == nullptr || count == 0 || easing >= static_cast<std::uint32_t>(kFreeEasingCount)) return 0;
+  std::vector<FreeTweenRequest> requests;
+  for (std::uint32_t i = 0; i < count && i < FreeTweenList::kMaxTweens; ++i) {
+    if (items[i].property >= 10) continue;
+    requests.push_back(
+        FreeTweenRequest{static_cast<std::int32_t>(items[i].property), items[i].target, items[i].relative != 0});
+  }
+  return FreeWorldTween(kHostWorld, StringOf(name), requests, static_cast<float>(seconds),
+                        static_cast<std::int32_t>(easing), StringOf(tag));
 }
-std::int32_t HostObjectTweenCount(const char*) { return 0; }
+std::int32_t HostObjectTweenCount(const char* name) { return FreeWorldTweenCount(kHostWorld, StringOf(name)); }
 
 std::int32_t HostGetListInfo(const char* name, GenreStoreRecord* record) {
   if (record == nullptr || !game2d::IsValidStoreName(TextOf(name))) return 0;

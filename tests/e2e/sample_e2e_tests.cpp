@@ -1015,11 +1015,14 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
 // The sample laid out under `name` with the opening jumping to chapter 2
 // once the message window shows, played by the steps with the 2D test
 // input; the program's terminal output.
-std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file) {
+std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file,
+                             const std::vector<std::string>& extra_env = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
-  EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  std::vector<std::string> env = {"TORVEX_G2D_TEST_INPUT=1"};
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  EXPECT_EQ(PlayGame(work, game, steps, env), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1049,6 +1052,48 @@ TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) 
       EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
                                    (work / "altered").string(), name));
     }
+  }
+}
+
+// The stars game of chapter 2 (system/stars): 星をつかまえる, the stars half
+// way through their flight (against its golden), then a click on each star
+// at rest: three catches end the game as clear and g2d_event_is takes the
+// story to its win line.
+TEST(SampleGame2DStars, AClickOnEachRestingStarEndsTheGameAsClear) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stars";
+  const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt");
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: tap:star1",
+                           "[Script] stars caught star1 (1)", "[Script] stars caught star2 (2)",
+                           "[Script] stars caught star3 (3)", "[Script] stars clear 3", "[Game2D] end\n",
+                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。"});
+  EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "g2d-stars");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "g2d-stars"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), "g2d-stars"));
+  }
+}
+
+// The same game with its first run (up to the first catch) fed from a
+// stored recording (tests/data/e2e/g2d_stars_replay.txt, written by
+// TORVEX_G2D_RECORD from these steps): the run replays all its steps with
+// the recorded score and game hash every time (a process replays one run),
+// the two later catches come from the steps' clicks, and the game ends as
+// clear with all three stars.
+TEST(SampleGame2DStars, AStoredRecordingOfTheFirstCatchReplaysWithTheSameHash) {
+  const std::string recording = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_stars_replay.txt";
+  for (const char* name : {"game2d-stars-replay", "game2d-stars-replay-again"}) {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+    const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt", {"TORVEX_G2D_REPLAY=" + recording});
+    e2e::ExpectInOrder(log, {"[Game2D] 再生: 記録を流します（" + recording + "・ステップ 196・記録のハッシュ値 08dbbf9f5f7758b6）",
+                             "秒・得点 1）",
+                             "[Game2D] 再生: run が先に終わりました（流したステップ 196/196・ゲームのハッシュ値 5dca9c377fb38ffe）",
+                             "[Script] stars caught star1 (1)", "秒・得点 3）", "[Script] stars caught star3 (3)",
+                             "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear"});
+    EXPECT_EQ(log.find("[Game2D] 再生: 記録を流します", log.find("[Game2D] 再生: 記録を流します") + 1), std::string::npos)
+        << "one replay per process";
   }
 }
 

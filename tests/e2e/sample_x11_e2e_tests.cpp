@@ -1527,8 +1527,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testin
 // The sample's shoot-'em-up episode (the opening jumps to it) with real
 // keys: its first 2.4 seconds play with no key held (the open game under
 // the guide's line against its golden), then xdotool holds Left and Right
-// for a moment each and Z until the stage is cleared, and the story speaks
-// its closing line. Without a window manager and under openbox.
+// for a moment each and Z until the stage is cleared, and the story says
+// the score in its closing line. Without a window manager and under openbox.
 class SampleShooterRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
@@ -1549,6 +1549,31 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The stars game of chapter 2 (the opening jumps to chapter 2) with real
+// clicks: 星をつかまえる, then xdotool clicks each star where it rests once
+// the stars have flown in; three catches end the game as clear and the
+// story shows its win line. Without a window manager and under openbox.
+class SampleGame2DStarsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DStars") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_stars_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
+                           "[Script] stars caught star2 (2)", "[Script] stars caught star3 (3)",
+                           "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear",
+                           "表示: \"三つの星をつかまえました。"});
+  EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DStarsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The same walk saved during its half-way line with the message window's
 // quick save button and loaded back with its quick load button: the load

@@ -201,8 +201,9 @@ TEST(Game2DHostMusic, ChangesFallDueOnTheEnginesClockEndCarriesThemOutAndACancel
   host.SetPlatform(nullptr);
 }
 
-// The script methods: fades rounded and held to 0..600000, a track that
-// cannot start logged and answered 0.
+// The script methods: fades (a text by its leading number) rounded and held
+// to 0..600000, an empty path and a track that cannot start logged and
+// answered 0.
 TEST(Game2DHostMusic, ScriptMethodsHoldTheirFadesAndReportATrackThatCannotStart) {
   SetGame2DLogSink([](const char* line) { MusicLogLines().emplace_back(line); });
   MusicLogLines().clear();
@@ -216,7 +217,7 @@ TEST(Game2DHostMusic, ScriptMethodsHoldTheirFadesAndReportATrackThatCannotStart)
     const char* call;
   };
   const Case cases[] = {{Value::Number(700000), "play bgm/a 600000"}, {Value::Number(299.6), "play bgm/a 300"},
-                        {Value::Number(-5), "play bgm/a 0"},          {Value::Text("800"), "play bgm/a 0"},
+                        {Value::Number(-5), "play bgm/a 0"},          {Value::Text("800"), "play bgm/a 800"},
                         {Value::Number(std::nan("")), "play bgm/a 0"}};
   for (const Case& c : cases) {
     platform.playing.clear();
@@ -233,9 +234,12 @@ TEST(Game2DHostMusic, ScriptMethodsHoldTheirFadesAndReportATrackThatCannotStart)
   EXPECT_NE(std::find_if(MusicLogLines().begin(), MusicLogLines().end(),
                          [](const std::string& line) { return line.find("曲を鳴らせません: bgm/none") != std::string::npos; }),
             MusicLogLines().end());
+  ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "playBgm", {Value::Text("")}, out));
+  EXPECT_EQ(out.number, 0);
+  EXPECT_EQ(MusicLogLines().back(), "[Game2D] Game2D.playBgm: 曲の道が空です\n");
   ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "setSeDistance", {Value::Number(10), Value::Text("x")}, out));
   EXPECT_EQ(host.BgmRequests().near, 10);
-  EXPECT_EQ(host.BgmRequests().far, 0) << "a text counts as 0";
+  EXPECT_EQ(host.BgmRequests().far, 0) << "an unreadable text counts as 0";
   host.SetPlatform(nullptr);
   ResetGame2DLogForTest();
 }

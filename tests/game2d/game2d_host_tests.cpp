@@ -1496,11 +1496,24 @@ TEST_F(Game2DHostTest, TextObjectsGetATextureOfTheirTextAtTheNextDrawAndGiveItBa
   EXPECT_NE(std::find(batch.events.begin(), batch.events.end(), "destroy " + std::to_string(first)),
             batch.events.end());
 
-  host().Objects().RemoveSprite("title");
+  host().Objects().Destroy("title");
   batch.drawn.clear();
   host().Draw();
   EXPECT_EQ(drawn_text(), nullptr);
   EXPECT_EQ(batch.events.back(), "destroy " + std::to_string(second)) << "given back at the next draw";
+
+  // Through the script, once the drawing is ready, a text is laid out at
+  // once: its size is there for hit tests before any draw, and again after
+  // a new text.
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  ASSERT_TRUE(CallByFullName("Game2D.addText", {Value::Text("label"), Value::Text("abcd"), Value::Number(0),
+                                                Value::Number(0), Value::Number(10)}, out));
+  EXPECT_EQ(out.number, 1);
+  EXPECT_EQ(std::make_pair(host().Objects().Find("label")->w, host().Objects().Find("label")->h),
+            std::make_pair(20.0f, 10.0f));
+  ASSERT_TRUE(CallByFullName("Game2D.setSprite", {Value::Text("label"), Value::Text("text"), Value::Text("ab")}, out));
+  EXPECT_EQ(host().Objects().Find("label")->w, 10.0f);
 }
 
 TEST_F(Game2DHostTest, AccessFunctionsForTheWindowSkinAndTheActionKeys) {

@@ -421,12 +421,13 @@ TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsThe
   EXPECT_TRUE(host().StepTouchGestures(up, 1.0f / 60, &result));
   EXPECT_EQ(result, "tap");
 
-  // A finger put down and lifted between two frames is still one press;
-  // while a screen holds the input the steps see no finger.
+  // A finger put down and lifted between two frames is still one press
+  // (at design point (160, 200): the game's pixel (40, 50)); while a screen
+  // holds the input the steps see no finger.
   StepRecorder recorder;
   host().SetRecorder(&recorder);
   Game2DRawInput finger;
-  finger.fingers[0] = {1, 40, 50, 1};
+  finger.fingers[0] = {1, 160, 200, 1};
   m_platform.next_frames = {{{}, 0}, {finger, 0.001}, {{}, 1.0 / 60.0}, {{}, 1.0 / 60.0}};
   host().InstallModeSteps();
   host().Run(0);

@@ -82,12 +82,12 @@ TEST(TimeScale, FreezeSlowAndBase) {
   EXPECT_EQ(scale.slowMs, 0.0);
   EXPECT_EQ(scale.slowFactor, 1.0f);
 
-  scale.baseScale = SanitizeTimeScale(2.0f);
+  scale.baseScale = ClampTimeScale(2.0f);
   EXPECT_EQ(MaxSteps(scale), 8);
   EXPECT_NEAR(Scale(scale, 0.01), 0.02, 1e-9);
-  EXPECT_EQ(SanitizeTimeScale(0.0f), 0.1f);
-  EXPECT_EQ(SanitizeTimeScale(9.0f), 4.0f);
-  EXPECT_EQ(SanitizeTimeScale(INFINITY), 1.0f);
+  EXPECT_EQ(ClampTimeScale(0.0f), 0.1f);
+  EXPECT_EQ(ClampTimeScale(9.0f), 4.0f);
+  EXPECT_EQ(ClampTimeScale(INFINITY), 1.0f);
 }
 
 }  // namespace

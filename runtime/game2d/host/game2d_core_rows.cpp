@@ -97,8 +97,8 @@ static_assert(std::size(kFreeModeNames) == 42);
 
 void AddGame2DFreeModeRows(Game2DScriptBinding::Registry& registry) {
   for (std::string_view name : kFreeModeNames) {
-    for (const std::span<const Game2DMethodRow> rows : {Game2DFreeObjectRows(), Game2DUiPartRows(), Game2DMusicRows(),
-                                                       Game2DDebugRows()}) {
+    for (const std::span<const Game2DMethodRow> rows : {Game2DFreeObjectRows(), Game2DPointerTimeRows(),
+                                                       Game2DUiPartRows(), Game2DMusicRows(), Game2DDebugRows()}) {
       for (const Game2DMethodRow& row : rows) {
         if (row.method == name) registry.Insert("Game2D." + std::string(name), row.handler);
       }

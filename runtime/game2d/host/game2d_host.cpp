@@ -163,7 +163,7 @@ bool Game2DHost::Begin(std::int32_t width, std::int32_t height, std::int32_t ste
   s.effectSprites.clear();
   s.bgm.ResetSeDistance();
   s.savePolicy = 0;
-  s.objects.Clear();
+  s.objects.Reset();
   s.clearColor = 0xFF000000u;
   s.pixelScale = 1;
   s.gameTime = 0;
@@ -543,7 +543,22 @@ std::string Game2DHost::Step(double dt) {
     s.rawInput.mouseY /= scale;
   }
   s.touchPad.Update(s.rawInput);
-  s.pointer.Update(s.rawInput, &s.touchPad);
+  // The pointer in the pixels of the 2D screen, whose picture covers the
+  // design area.
+  const float to_screen_x = static_cast<float>(s.width) * static_cast<float>(s.pixelScale) / kDefaultGameWidth;
+  const float to_screen_y = static_cast<float>(s.height) * static_cast<float>(s.pixelScale) / kDefaultGameHeight;
+  if (s.width > 0 && s.height > 0 && (to_screen_x != 1.0f || to_screen_y != 1.0f)) {
+    Game2DRawInput screen = s.rawInput;
+    for (Game2DTouch& finger : screen.fingers) {
+      finger.x *= to_screen_x;
+      finger.y *= to_screen_y;
+    }
+    screen.mouseX *= to_screen_x;
+    screen.mouseY *= to_screen_y;
+    s.pointer.Update(screen, &s.touchPad);
+  } else {
+    s.pointer.Update(s.rawInput, &s.touchPad);
+  }
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
   if (s.actionState.keysLastUsed) {
@@ -678,6 +693,12 @@ bool Game2DHost::RunEventActions(const std::string& word, bool already_returned,
           request.value = action.valueA;
           break;
         case kEventReturn: returned = true; continue;
+        case kEventScore:
+          // The free mode has no world of its own to keep its score.
+          if (m_impl->mode == kGame2DFree) {
+            m_impl->objects.SetScore(m_impl->objects.Score() + static_cast<std::int32_t>(action.valueA));
+          }
+          continue;
         default: continue;  // the worlds carry out the others
       }
       RunWorldRequest(request);
@@ -914,10 +935,27 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
     return false;
   }
   if (picture != nullptr) {
-    FreeObject* object = s.objects.Find(name);
-    object->pivotX = picture->pivotX;
-    object->pivotY = picture->pivotY;
+    s.objects.SetValue(name, 18, picture->pivotX);
+    s.objects.SetValue(name, 19, picture->pivotY);
   }
+  float length = 0;
+  bool loop = true;
+  if (SheetAnimation(id, &length, &loop)) s.objects.SetAnim(name, id, length, loop);
+  return true;
+}
+
+bool Game2DHost::LayoutFreeText(const std::string& name) {
+  Impl& s = *m_impl;
+  return s.objects.LayoutText(name, s.spriteBatch.get(), s.platform);
+}
+
+bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
+  if (!IsAnimationId(id)) return false;
+  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SheetOfId(id));
+  const SpriteAnimation2D* animation = sheet != nullptr ? sheet->definition.Animation(IndexOfId(id)) : nullptr;
+  if (animation == nullptr) return false;
+  *length = animation->Length();
+  *loop = animation->loop;
   return true;
 }
 

@@ -50,6 +50,8 @@ struct Game2DInputFrame;
 class IGame2DGenreSteps;
 class WeatherParticles2D;
 class Game2DObjectStore;
+class PointerTracker2D;
+struct TimeScale2D;
 struct EffectSprite2D;
 struct BackgroundTile2D;
 class Game2DUiPartsLayer;
@@ -359,6 +361,17 @@ class Game2DHost final {
 
   /// The free mode's objects.
   Game2DObjectStore& Objects();
+  /// The pointer and gesture state, updated once per step.
+  PointerTracker2D& PointerState();
+  /// The base time scale, hit stop and slow motion.
+  TimeScale2D& TimeControl();
+  /// Whether any configured key of the action (0..15) is held now.
+  bool IsActionHeld(std::int32_t action) const;
+  /// A sound effect at the volume (0..1) and pan (-1..1, NaN 0); false
+  /// for an empty name or when it did not play.
+  bool PlaySe(const std::string& name, float volume, float pan);
+  /// The same at a world point: panned and faded by the distance range.
+  bool PlaySeAt(const std::string& name, float volume, float x, float y);
   /// Seconds the game has run since it began.
   double ElapsedSeconds() const;
 
@@ -424,6 +437,12 @@ class Game2DHost final {
   /// and pivot; false with the error text.
   bool AddSprite(const std::string& name, const std::string& reference, float x, float y, std::int32_t layer,
                  std::string* error);
+  /// Free mode: the text object's text laid out now when the drawing is
+  /// ready (else at the next draw); false when it could not be.
+  bool LayoutFreeText(const std::string& name);
+  /// The length of one pass and the loop flag of an animation id; false
+  /// when the id is no animation.
+  bool SheetAnimation(std::int32_t id, float* length, bool* loop) const;
   /// Once per engine frame: the picture follows the batch's output texture
   /// onto its layer.
   void RefreshAttachedPicture();

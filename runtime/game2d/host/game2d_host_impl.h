@@ -145,6 +145,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t discTexture = 0;
   std::vector<EffectSprite2D> effectSprites;
   Game2DObjectStore objects;
+  std::vector<FreeModeEvent> freeEvents;  // reused by each free step
   std::string pauseScreen;
   std::int32_t pauseQuitChoice = 0;
   IGame2DRpgModeHost* rpgHost = nullptr;

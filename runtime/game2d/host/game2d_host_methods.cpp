@@ -1,9 +1,8 @@
 // The Game2D methods that open, show, drive and close a game, read what a
 // run left, feed it events and seeds and set the display and sound options
-// of every mode, as rows of the 2D script methods' registry; and the free
-// mode's object methods. A refusal answers 0 with a log line (the host's
-// own, or "[Game2D] " + the full name + ": " + why); the call succeeds.
-#include <charconv>
+// of every mode, as rows of the 2D script methods' registry. A refusal
+// answers 0 with a log line (the host's own, or "[Game2D] " + the full name
+// + ": " + why); the call succeeds.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,7 +12,6 @@
 #include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
 
-#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -313,93 +311,6 @@ bool Game2DSetWeatherMethod(const std::string& fullName, const std::vector<Game2
   return out.SetBool(set);
 }
 
-// A sprite object of the free mode; outside it and on failure a line is
-// logged and the answer is 0.
-bool Game2DAddSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
-  Game2DHost& host = Game2DHost::Instance();
-  out = Game2DValue::Number(0);
-  if (!host.IsActive() || host.Mode() != kGame2DFree) {
-    Game2DLog("Game2D.addSprite: この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
-    return true;
-  }
-  std::string error;
-  if (!host.AddSprite(HostArgText(args, 0), HostArgText(args, 1), HostArgReal(args, 2, 0), HostArgReal(args, 3, 0),
-                      HostArgInt(args, 4, 0), &error)) {
-    Game2DLog("Game2D.addSprite: " + error);
-    return true;
-  }
-  out = Game2DValue::Number(1);
-  return true;
-}
-
-// The methods of the free mode's objects: outside it a line is logged and
-// the answer is 0.
-bool FreeModeRefused(const char* method, Game2DValue& out) {
-  Game2DHost& host = Game2DHost::Instance();
-  out = Game2DValue::Number(0);
-  if (host.IsActive() && host.Mode() == kGame2DFree) return false;
-  Game2DLog(std::string("Game2D.") + method +
-            ": この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");
-  return true;
-}
-
-// A colour 0xRRGGBB: a number as it is, a text in "#" or "0x" hex; the
-// fallback when unreadable or negative, 0xFFFFFF above it.
-std::uint32_t HostArgColour(const std::vector<Game2DValue>& args, std::size_t i, std::uint32_t fallback) {
-  if (i >= args.size()) return fallback;
-  double value = args[i].number;
-  if (args[i].isString) {
-    const std::string& text = args[i].text;
-    std::size_t skip = text.rfind('#', 0) == 0 ? 1 : (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) ? 2 : 0;
-    std::uint32_t parsed = 0;
-    const char* end = text.data() + text.size();
-    const auto read = std::from_chars(text.data() + skip, end, parsed, skip == 0 ? 10 : 16);
-    if (read.ec != std::errc() || read.ptr != end || text.size() == skip) return fallback;
-    value = parsed;
-  }
-  if (!(value >= 0)) return fallback;
-  return value > 16777215.0 ? 0xFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
-bool Game2DAddRectMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
-  if (FreeModeRefused("addRect", out)) return true;
-  std::string error;
-  if (!Game2DHost::Instance().Objects().AddRect(HostArgText(args, 0), HostArgReal(args, 1, 0), HostArgReal(args, 2, 0),
-                                                HostArgReal(args, 3, 0), HostArgReal(args, 4, 0),
-                                                HostArgColour(args, 5, 0xFFFFFF), HostArgReal(args, 6, 1),
-                                                HostArgInt(args, 7, 0), &error)) {
-    Game2DLog("Game2D.addRect: " + error);
-    return true;
-  }
-  out = Game2DValue::Number(1);
-  return true;
-}
-
-bool Game2DSetSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
-  if (FreeModeRefused("setSprite", out)) return true;
-  const std::string name = HostArgText(args, 0), property = HostArgText(args, 1);
-  const std::int32_t code = FreePropertyCode(property);
-  const float value = code == 7 ? static_cast<float>(HostArgColour(args, 2, 0)) : HostArgReal(args, 2, 0);
-  if (!Game2DHost::Instance().Objects().SetValue(name, code, value)) {
-    Game2DLog("Game2D.setSprite: 変えられません: " + name + " " + property);
-    return true;
-  }
-  out = Game2DValue::Number(1);
-  return true;
-}
-
-// A missing object or an unreadable property answers 0.
-bool Game2DSpriteMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
-  if (FreeModeRefused("sprite", out)) return true;
-  float value = 0;
-  if (!Game2DHost::Instance().Objects().GetValue(HostArgText(args, 0), FreePropertyCode(HostArgText(args, 1)),
-                                                 &value)) {
-    value = 0;
-  }
-  out = Game2DValue::Number(value);
-  return true;
-}
-
 }  // namespace
 
 std::span<const Game2DMethodRow> Game2DStartRunRows() {
@@ -436,16 +347,6 @@ std::span<const Game2DMethodRow> Game2DStartRunRows() {
       {"setPixelScale", &Game2DSetPixelScaleMethod},
       {"setFilter", &Game2DSetFilterMethod},
       {"setWeather", &Game2DSetWeatherMethod},
-  };
-  return kRows;
-}
-
-std::span<const Game2DMethodRow> Game2DFreeObjectRows() {
-  static constexpr Game2DMethodRow kRows[] = {
-    {"addSprite", &Game2DAddSpriteMethod},
-    {"addRect", &Game2DAddRectMethod},
-    {"setSprite", &Game2DSetSpriteMethod},
-    {"sprite", &Game2DSpriteMethod},
   };
   return kRows;
 }

@@ -26,6 +26,8 @@ std::span<const Game2DMethodRow> Game2DFreeObjectRows();
 std::span<const Game2DMethodRow> Game2DUiPartRows();
 // The built music methods: BGM changes and the world sounds' distance.
 std::span<const Game2DMethodRow> Game2DMusicRows();
+// The pointer, key action, time control and sound effect methods.
+std::span<const Game2DMethodRow> Game2DPointerTimeRows();
 // The debug overlay's watch list.
 std::span<const Game2DMethodRow> Game2DDebugRows();
 
@@ -33,7 +35,8 @@ std::span<const Game2DMethodRow> Game2DDebugRows();
 /// handler: the built rows above, else a row that logs once that it is not
 /// built yet and answers 0 (after the mode guard of its mode).
 void AddGame2DCoreRows(Game2DScriptBinding::Registry& registry);
-/// The free mode's Game2D methods that are built (objects, UI parts).
+/// The free mode's two method lists in their registration order (objects,
+/// pointer, UI parts; time and sound).
 void AddGame2DFreeModeRows(Game2DScriptBinding::Registry& registry);
 /// "Table." + load, rowCount, columnCount, findRow, getInt, getFloat, getStr.
 void AddGame2DTableRows(Game2DScriptBinding::Registry& registry);

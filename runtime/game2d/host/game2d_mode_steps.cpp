@@ -125,11 +125,12 @@ bool Game2DHost::StepTouchGestures(const Game2DInputFrame& touch, float dt, std:
   s.pointer.StepGestures(touch, dt);
   const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
   for (const Gesture2D& gesture : s.pointer.TakeGestures()) {
-    // Free-mode objects cannot be touched yet, so every mode uses the bare
-    // gesture word.
-    const std::string word = GestureName(gesture.kind);
+    // The free mode names the object under the gesture.
+    const float x = gesture.x / zoom + s.cameraX, y = gesture.y / zoom + s.cameraY;
+    const std::string word =
+        s.mode == kGame2DFree ? s.objects.TranslateGesture(gesture.kind, x, y) : GestureName(gesture.kind);
     if (word.empty()) continue;
-    if (!RunEventActions(word, false, gesture.x / zoom + s.cameraX, gesture.y / zoom + s.cameraY)) continue;
+    if (!RunEventActions(word, false, x, y)) continue;
     if (result->empty()) {
       *result = word;
     } else {
@@ -310,13 +311,15 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
       break;
     }
     s.actionState.ClearEdges();
-    s.objects.CountStep();
     s.AdvanceWeather(dt);
     FireKeyEvents(frame, dt, &result);
     StepTouchGestures(frame, dt, &result);
-    // The free-mode objects have no timers or tweens yet that would add
-    // their events here.
     s.stepEvents.clear();
+    s.freeEvents.clear();
+    s.objects.Update(dt, &s.freeEvents);
+    for (FreeModeEvent& event : s.freeEvents) {
+      s.stepEvents.push_back(Game2DWorldEvent{std::move(event.word), event.x, event.y});
+    }
     s.StepFreeGenres(frame, dt, input_held);
     for (const Game2DWorldEvent& event : s.stepEvents) {
       if (!RunEventActions(event.name, false, static_cast<float>(event.x), static_cast<float>(event.y))) continue;
@@ -330,6 +333,9 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
       CarryOverSteps(std::min(kMaxCarriedSteps, steps - i - 1));
       break;
     }
+    // A hit stop that an event of this step began holds the game from the
+    // next step on, however many the frame had.
+    if (s.timeControl.hitStopMs > 0) break;
   }
   return result;
 }
@@ -426,7 +432,7 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
-  if (s.mode == kGame2DFree) return s.objects.StateDigest();
+  if (s.mode == kGame2DFree) return s.objects.HashState();
   // The worlds keep no score, lives, bombs, graze, hit points, player,
   // enemies or bullets yet: those are mixed as 0.
   if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);

@@ -49,25 +49,29 @@ namespace {
 
 using Game2DValue = Game2DScriptBinding::Value;
 
-// A fade in ms: rounded and held to 0..600000; missing, text, not a
-// number or not above 0 gives 0.
+// A fade in ms: rounded and held to 0..600000; missing, not a number or
+// not above 0 gives 0.
 std::int32_t MusicFadeArg(const std::vector<Game2DValue>& args, std::size_t i) {
-  if (i >= args.size() || args[i].isString || !(args[i].number > 0)) return 0;
-  return static_cast<std::int32_t>(std::lround(std::min(args[i].number, 600000.0)));
+  const double fade = ArgDouble(args, i, 0);
+  if (!(fade > 0)) return 0;
+  return static_cast<std::int32_t>(std::lround(std::min(fade, 600000.0)));
 }
 
-// A distance: missing or text counts as 0 (the range itself refuses the
-// rest).
+// A distance: missing or unreadable counts as 0 (the range itself refuses
+// the rest).
 float MusicDistanceArg(const std::vector<Game2DValue>& args, std::size_t i) {
-  if (i >= args.size() || args[i].isString) return 0.0f;
-  return static_cast<float>(args[i].number);
+  return static_cast<float>(ArgDouble(args, i, 0));
 }
 
 // A track that cannot start is logged; the answer is then 0.
-bool Game2DPlayBgmMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args, Game2DValue& out) {
+bool Game2DPlayBgmMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   const std::string name = HostArgText(args, 0);
+  if (name.empty()) {
+    Game2DLog(fullName + ": 曲の道が空です");
+    return out.SetNumber(0);
+  }
   const bool started = Game2DHost::Instance().PlayBgm(name, MusicFadeArg(args, 1));
-  if (!started) Game2DLog("Game2D.playBgm: 曲を鳴らせません: " + name);
+  if (!started) Game2DLog(fullName + ": 曲を鳴らせません: " + name);
   return out.SetNumber(started ? 1 : 0);
 }
 

@@ -2,7 +2,6 @@
 // windows, the notice, fades and wipes), as rows of the 2D script methods'
 // registry. Every call succeeds; a refusal answers 0 and, where a script
 // author needs to know why, logs one line.
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,57 +20,17 @@ using UiMethodValue = Game2DScriptBinding::Value;
 
 void UiMethodLog(const char* name, const std::string& text) { Game2DLog(std::string(name) + ": " + text); }
 
-// A colour 0xRRGGBB: a number as it is, a text as a decimal number or "#" /
-// "0x" and 1..8 hex digits; unreadable or negative gives the fallback,
-// anything above 0xFFFFFF is 0xFFFFFF.
-std::int32_t UiArgColour(const std::vector<UiMethodValue>& args, std::size_t i, std::int32_t fallback) {
-  if (i >= args.size()) return fallback;
-  double value = 0;
-  if (!args[i].isString) {
-    value = args[i].number;
-  } else {
-    std::string_view text = args[i].text;
-    std::uint32_t hex = 0;
-    std::string_view digits;
-    if (text.starts_with("#")) digits = text.substr(1);
-    if (text.starts_with("0x") || text.starts_with("0X")) digits = text.substr(2);
-    if (!digits.empty()) {
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), hex, 16);
-      if (ec != std::errc() || end != digits.data() + digits.size() || digits.size() > 8) return fallback;
-      value = hex;
-    } else {
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec != std::errc() || end != text.data() + text.size()) return fallback;
-    }
-  }
-  if (std::isnan(value) || value < 0) return fallback;
-  if (value > 0xFFFFFF) return 0xFFFFFF;
-  return static_cast<std::int32_t>(value);
-}
-
-// "true" and "false" as words, anything else by its number.
-bool UiArgBool(const std::vector<UiMethodValue>& args, std::size_t i, bool fallback) {
-  if (i >= args.size()) return fallback;
-  const UiMethodValue& v = args[i];
-  if (!v.isString) return v.number != 0;
-  if (v.text == "true") return true;
-  if (v.text == "false" || v.text.empty()) return false;
-  double number = 0;
-  const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), number);
-  return ec == std::errc() && end == v.text.data() + v.text.size() && number != 0;
-}
-
 bool Game2DAddGaugeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
   UiGauge gauge;
   gauge.name = HostArgText(args, 0);
-  gauge.x = HostArgReal(args, 1, 0);
-  gauge.y = HostArgReal(args, 2, 0);
-  gauge.width = HostArgReal(args, 3, 200);
-  gauge.height = HostArgReal(args, 4, 16);
+  gauge.x = ArgFloat(args, 1, 0);
+  gauge.y = ArgFloat(args, 2, 0);
+  gauge.width = ArgFloat(args, 3, 200);
+  gauge.height = ArgFloat(args, 4, 16);
   gauge.source = HostArgText(args, 5);
-  gauge.max = HostArgReal(args, 6, 100);
-  gauge.rgb = UiArgColour(args, 7, 0x40C040);
-  gauge.back = UiArgColour(args, 8, 0x202020);
+  gauge.max = ArgFloat(args, 6, 100);
+  gauge.rgb = ArgColour(args, 7, 0x40C040);
+  gauge.back = ArgColour(args, 8, 0x202020);
   std::string error;
   const bool added = Game2DHost::Instance().UiLayer().AddGauge(gauge, &error);
   if (!added) UiMethodLog("Game2D.addGauge", error);
@@ -94,14 +53,14 @@ bool Game2DSetGaugeMethod(const std::string& /*fullName*/, const std::vector<UiM
                {"max", &UiGauge::max}};
   for (const auto& row : reals) {
     if (key == row.key) {
-      gauge->*row.field = HostArgReal(args, 2, gauge->*row.field);
+      gauge->*row.field = ArgFloat(args, 2, gauge->*row.field);
       out = UiMethodValue::Number(1);
       return true;
     }
   }
   if (key == "rgb" || key == "back") {
     std::int32_t& colour = key == "rgb" ? gauge->rgb : gauge->back;
-    colour = UiArgColour(args, 2, colour);
+    colour = ArgColour(args, 2, colour);
   } else if (key == "source") {
     gauge->source = HostArgText(args, 2);
   } else {
@@ -142,20 +101,20 @@ bool Game2DChooseMethod(const std::string& /*fullName*/, const std::vector<UiMet
 }
 
 bool Game2DSetChooseTouchMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
-  Game2DHost::Instance().UiLayer().SetChooseTouch(HostArgReal(args, 0, 1) != 0);
+  Game2DHost::Instance().UiLayer().SetChooseTouch(ArgFloat(args, 0, 1) != 0);
   out = UiMethodValue::Number(1);
   return true;
 }
 
 bool Game2DNoticeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
-  const bool shown = Game2DHost::Instance().UiLayer().Notice(HostArgText(args, 0), HostArgReal(args, 1, 2));
+  const bool shown = Game2DHost::Instance().UiLayer().Notice(HostArgText(args, 0), ArgFloat(args, 1, 2));
   out = UiMethodValue::Number(shown ? 1 : 0);
   return true;
 }
 
 bool Game2DFadeMethod(const std::string& /*fullName*/, const std::vector<UiMethodValue>& args, UiMethodValue& out) {
-  const bool started = Game2DHost::Instance().UiLayer().Fade(0, UiArgColour(args, 2, 0), HostArgReal(args, 1, 0),
-                                                             UiArgBool(args, 0, true));
+  const bool started = Game2DHost::Instance().UiLayer().Fade(0, ArgColour(args, 2, 0), ArgFloat(args, 1, 0),
+                                                             Game2DScriptBinding::ArgBool(args, 0, true));
   out = UiMethodValue::Number(started ? 1 : 0);
   return true;
 }
@@ -168,8 +127,8 @@ bool Game2DWipeMethod(const std::string& /*fullName*/, const std::vector<UiMetho
     out = UiMethodValue::Number(0);
     return true;
   }
-  const bool started = Game2DHost::Instance().UiLayer().Fade(kind, UiArgColour(args, 3, 0), HostArgReal(args, 2, 0),
-                                                             UiArgBool(args, 1, true));
+  const bool started = Game2DHost::Instance().UiLayer().Fade(kind, ArgColour(args, 3, 0), ArgFloat(args, 2, 0),
+                                                             Game2DScriptBinding::ArgBool(args, 1, true));
   out = UiMethodValue::Number(started ? 1 : 0);
   return true;
 }

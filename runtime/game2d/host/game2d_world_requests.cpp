@@ -137,4 +137,30 @@ const std::vector<EffectSprite2D>& Game2DHost::EffectSprites() const { return m_
 
 void Game2DHost::SetSeDistance(float near, float far) { m_impl->bgm.SetSeDistance(near, far); }
 
+bool Game2DHost::PlaySe(const std::string& name, float volume, float pan) {
+  if (name.empty()) return false;
+  volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+  Impl& s = *m_impl;
+  return s.seGate.PlayDefault(name, s.gameTime, volume, pan);
+}
+
+bool Game2DHost::PlaySeAt(const std::string& name, float volume, float x, float y) {
+  Impl& s = *m_impl;
+  const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
+  const float half_width = static_cast<float>(s.width) / zoom * 0.5f;
+  const float centre_x = s.cameraX + half_width, centre_y = s.cameraY + static_cast<float>(s.height) / zoom * 0.5f;
+  if (s.bgm.far > s.bgm.near) volume *= DistanceFade(s.bgm.near, s.bgm.far, x, y, centre_x, centre_y);
+  if (!(volume > 0)) return false;
+  const float pan = half_width > 0 ? (x - centre_x) / half_width : 0.0f;
+  return PlaySe(name, volume, pan);
+}
+
+PointerTracker2D& Game2DHost::PointerState() { return m_impl->pointer; }
+TimeScale2D& Game2DHost::TimeControl() { return m_impl->timeControl; }
+
+bool Game2DHost::IsActionHeld(std::int32_t action) const {
+  return action >= 0 && action < 16 && m_impl->actionState.IsHeld(action);
+}
+
 }  // namespace torvex

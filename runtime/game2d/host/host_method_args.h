@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/worlds/free_tweens.h"
 
 namespace torvex {
 
@@ -43,6 +44,29 @@ inline float HostArgReal(const std::vector<Game2DScriptBinding::Value>& args, st
 inline std::string HostArgText(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i,
                                const std::string& fallback = {}) {
   return i < args.size() ? args[i].ToString() : fallback;
+}
+
+/// The argument's number (a text's leading number); the fallback when it
+/// is missing or not finite.
+inline double ArgDouble(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i, double fallback) {
+  const double value = Game2DScriptBinding::ArgNumber(args, i, fallback);
+  return std::isfinite(value) ? value : fallback;
+}
+
+inline float ArgFloat(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i, float fallback) {
+  const auto value = static_cast<float>(ArgDouble(args, i, fallback));
+  return std::isfinite(value) ? value : fallback;
+}
+
+/// A colour 0xRRGGBB: a number as it is, a text by ParseNumberOrHex; the
+/// fallback when missing, unreadable, negative or NaN, 0xFFFFFF above it.
+inline std::int32_t ArgColour(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i,
+                              std::int32_t fallback) {
+  if (i >= args.size()) return fallback;
+  double value = args[i].number;
+  if (args[i].isString && !ParseNumberOrHex(args[i].text, &value)) return fallback;
+  if (!(value >= 0)) return fallback;
+  return value > 16777215.0 ? 0xFFFFFF : static_cast<std::int32_t>(value);
 }
 
 }  // namespace torvex

@@ -74,7 +74,7 @@ bool FreeWorldSetSpriteLook(const FreeWorldRef& ref, const std::string& name, co
   o->hit = false;
   o->visible = true;
   o->animLoop = true;
-  o->animFinished = false;
+  o->animDone = false;
   o->animLength = 0;
   return true;
 }
@@ -85,8 +85,20 @@ FreeObject* FreeWorldSetSpriteVisible(const FreeWorldRef& ref, const std::string
   return o;
 }
 
+std::int32_t FreeWorldTween(const FreeWorldRef& ref, const std::string& name,
+                            const std::vector<FreeTweenRequest>& requests, float seconds, std::int32_t easing,
+                            const std::string& tag) {
+  Game2DObjectStore* world = ResolveFreeWorld(ref);
+  return world != nullptr ? world->StartTweens(name, requests, seconds, easing, tag) : 0;
+}
+
+std::int32_t FreeWorldTweenCount(const FreeWorldRef& ref, const std::string& name) {
+  Game2DObjectStore* world = ResolveFreeWorld(ref);
+  return world != nullptr ? world->TweenCountOf(name) : 0;
+}
+
 void FreeWorldRemoveSprite(const FreeWorldRef& ref, const std::string& name) {
-  if (Game2DObjectStore* world = ResolveFreeWorld(ref)) world->RemoveSprite(name);
+  if (Game2DObjectStore* world = ResolveFreeWorld(ref)) world->Destroy(name);
 }
 
 bool FreeWorldAddRect(const FreeWorldRef& ref, const std::string& name, float x, float y, float w, float h,
@@ -135,7 +147,7 @@ bool FreeWorldGetSpriteState(const FreeWorldRef& ref, const std::string& name, F
   *out = FreeSpriteState{o->kind,   o->frame,   o->size,    o->x,     o->y,        o->w,
                          o->h,      o->pivotX,  o->pivotY,  o->scaleX, o->scaleY,  o->rot,
                          o->alpha,  o->rgb,     o->layer,   o->visible, o->flipX,  o->flipY,
-                         o->hit,    o->anim,    o->animTime, o->animLength, o->animLoop, o->animFinished};
+                         o->hit,    o->anim,    o->animTime, o->animLength, o->animLoop, o->animDone};
   return true;
 }
 
@@ -165,7 +177,7 @@ bool FreeWorldSetSpriteState(const FreeWorldRef& ref, const std::string& name, c
   o->animTime = state.animTime;
   o->animLength = state.animLength;
   o->animLoop = state.animLoop;
-  o->animFinished = state.animFinished;
+  o->animDone = state.animFinished;
   return true;
 }
 

@@ -17,6 +17,7 @@ class IGame2DPlatform;
 }
 class Game2DObjectStore;
 struct FreeObject;
+struct FreeTweenRequest;
 
 /// Which free world a call acts on: an explicit one, else (when following
 /// is allowed) the host's, but only while a game is open in the free mode.
@@ -88,6 +89,13 @@ bool FreeWorldAddText(const FreeWorldRef& ref, const std::string& name, const st
                       std::int32_t size, std::int32_t rgb, std::int32_t layer, std::string* error);
 std::int32_t FreeWorldSpriteCount(const FreeWorldRef& ref);
 bool FreeWorldSetValue(const FreeWorldRef& ref, const std::string& name, std::int32_t code, float value);
+/// Starts the requests as one tween group (see Game2DObjectStore::StartTweens):
+/// the number started, 0 without a world.
+std::int32_t FreeWorldTween(const FreeWorldRef& ref, const std::string& name,
+                            const std::vector<FreeTweenRequest>& requests, float seconds, std::int32_t easing,
+                            const std::string& tag);
+/// The object's running tweens; 0 without a world or object.
+std::int32_t FreeWorldTweenCount(const FreeWorldRef& ref, const std::string& name);
 bool FreeWorldGetSpriteState(const FreeWorldRef& ref, const std::string& name, FreeSpriteState* out);
 /// Every field written as given, without limits; name and text stay.
 bool FreeWorldSetSpriteState(const FreeWorldRef& ref, const std::string& name, const FreeSpriteState& state);

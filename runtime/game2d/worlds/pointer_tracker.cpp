@@ -23,7 +23,26 @@ std::string GestureName(std::int32_t kind) {
   }
 }
 
-void PointerTracker2D::Reset() { *this = PointerTracker2D{}; }
+bool SetGestureParam(PointerTracker2D& recognizer, const std::string& name, float value) {
+  if (!(value > 0)) return false;
+  GestureParams2D& p = recognizer.Params();
+  float* field = name == "tap_move"     ? &p.tapMove
+                 : name == "long_press" ? &p.longPress
+                 : name == "swipe_min"  ? &p.swipeMin
+                 : name == "swipe_time" ? &p.swipeTime
+                 : name == "drag_start" ? &p.dragStart
+                                        : nullptr;
+  if (field == nullptr) return false;
+  *field = value;
+  return true;
+}
+
+// The thresholds stay as the script set them.
+void PointerTracker2D::Reset() {
+  const GestureParams2D params = m_params;
+  *this = PointerTracker2D{};
+  m_params = params;
+}
 
 void PointerTracker2D::Update(const Game2DRawInput& input, const TouchPad2D* pad) {
   const Game2DTouch* finger = nullptr;
@@ -64,9 +83,11 @@ void PointerTracker2D::Push(std::int32_t kind, float x, float y) {
 
 void PointerTracker2D::StepGestures(const Game2DInputFrame& touch, float dt) {
   m_latched = false;
+  m_pressedStep = m_releasedStep = false;
   if (touch.touchDown != 0) {
     if (!m_pressing) {
       m_pressing = true;
+      m_pressedStep = true;
       m_longDone = false;
       m_startX = touch.touchX;
       m_startY = touch.touchY;
@@ -77,7 +98,7 @@ void PointerTracker2D::StepGestures(const Game2DInputFrame& touch, float dt) {
     m_lastX = touch.touchX;
     m_lastY = touch.touchY;
     const float moved = std::hypot(m_lastX - m_startX, m_lastY - m_startY);
-    if (!m_longDone && moved <= kTapSlop && m_pressSeconds >= kLongPressSeconds) {
+    if (!m_longDone && moved <= m_params.tapMove && m_pressSeconds >= m_params.longPress) {
       m_longDone = true;
       Push(kGestureLongPress, m_lastX, m_lastY);
     }
@@ -85,13 +106,14 @@ void PointerTracker2D::StepGestures(const Game2DInputFrame& touch, float dt) {
   }
   if (!m_pressing) return;
   m_pressing = false;
+  m_releasedStep = true;
   const float dx = m_lastX - m_startX, dy = m_lastY - m_startY;
-  if (std::hypot(dx, dy) >= kSwipeDistance && m_pressSeconds < kLongPressSeconds) {
+  if (std::hypot(dx, dy) >= m_params.swipeMin && m_pressSeconds < m_params.swipeTime) {
     const bool across = std::fabs(dx) >= std::fabs(dy);
     const std::int32_t kind = across ? (dx < 0 ? kGestureSwipeLeft : kGestureSwipeRight)
                                      : (dy < 0 ? kGestureSwipeUp : kGestureSwipeDown);
     Push(kind, m_startX, m_startY);
-  } else if (!m_longDone && std::hypot(dx, dy) <= kTapSlop) {
+  } else if (!m_longDone && std::hypot(dx, dy) <= m_params.tapMove) {
     Push(kGestureTap, m_lastX, m_lastY);
   }
 }

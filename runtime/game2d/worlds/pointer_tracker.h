@@ -26,10 +26,23 @@ struct Gesture2D {
   float x = 0, y = 0;  ///< screen pixels
 };
 
+/// The recogniser's thresholds (pixels of the 2D screen, seconds).
+struct GestureParams2D {
+  float tapMove = 12.0f;    ///< most movement of a tap or long press
+  float longPress = 0.5f;   ///< holding for a long press
+  float swipeMin = 40.0f;   ///< shortest swipe
+  float swipeTime = 0.5f;   ///< longest press of a swipe
+  float dragStart = 16.0f;  ///< movement that starts a drag
+};
+
+class PointerTracker2D;
+/// "tap_move", "long_press", "swipe_min", "swipe_time" or "drag_start"
+/// (exact) to the value; false for another name or a value not above 0.
+bool SetGestureParam(PointerTracker2D& recognizer, const std::string& name, float value);
+
 class PointerTracker2D final {
  public:
   static constexpr std::size_t kMaxGestures = 64;
-  static constexpr float kLongPressSeconds = 0.5f, kSwipeDistance = 40.0f, kTapSlop = 12.0f;
 
   void Reset();
   /// The frame's pointer; a press that begins and ends before the next
@@ -43,13 +56,24 @@ class PointerTracker2D final {
   std::vector<Gesture2D> TakeGestures();
   /// Seconds the current press has been held by the gesture steps.
   float PressSeconds() const { return m_pressSeconds; }
+  // What the last gesture step saw.
+  float X() const { return m_x; }
+  float Y() const { return m_y; }
+  bool Down() const { return m_pressing; }
+  bool PressedThisStep() const { return m_pressedStep; }
+  bool ReleasedThisStep() const { return m_releasedStep; }
+  /// Seconds held, 0 while up.
+  float HeldSeconds() const { return m_pressing ? m_pressSeconds : 0.0f; }
+  std::int32_t TouchCount() const { return m_fingers; }
+  GestureParams2D& Params() { return m_params; }
 
  private:
   float m_x = 0, m_y = 0;
   bool m_down = false, m_latched = false;
   std::int32_t m_fingers = 0;
   // The recogniser.
-  bool m_pressing = false, m_longDone = false;
+  GestureParams2D m_params;
+  bool m_pressing = false, m_longDone = false, m_pressedStep = false, m_releasedStep = false;
   float m_startX = 0, m_startY = 0, m_lastX = 0, m_lastY = 0, m_pressSeconds = 0;
   std::vector<Gesture2D> m_gestures;
   void Push(std::int32_t kind, float x, float y);

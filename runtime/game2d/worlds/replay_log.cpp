@@ -45,6 +45,14 @@ std::string ReplayLineMessage(std::size_t line, const std::string& text) {
 
 }  // namespace
 
+std::uint64_t FnvMixU32(std::uint64_t hash, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    hash ^= (value >> (8 * i)) & 0xFFu;
+    hash *= kReplayHashPrime;
+  }
+  return hash;
+}
+
 std::uint64_t FnvMixU64(std::uint64_t hash, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) {
     hash ^= (value >> (8 * i)) & 0xFFu;

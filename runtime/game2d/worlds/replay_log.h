@@ -21,6 +21,8 @@ inline constexpr std::uint64_t kReplayHashPrime = 0x100000001b3ULL;
 
 /// FNV-1a over the eight bytes of `value`, lowest byte first.
 std::uint64_t FnvMixU64(std::uint64_t hash, std::uint64_t value);
+/// The same over four bytes.
+std::uint64_t FnvMixU32(std::uint64_t hash, std::uint32_t value);
 /// A float as its 32-bit pattern zero-extended, -0.0 as +0.0.
 std::uint64_t FnvMixFloat(std::uint64_t hash, float value);
 /// A time as trunc(seconds x 600).

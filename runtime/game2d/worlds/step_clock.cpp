@@ -51,13 +51,18 @@ double Alpha(const FixedStepClock2D& clock) {
 
 void ResetTimeScale(TimeScale2D& scale) { scale = TimeScale2D{}; }
 
-float SanitizeTimeScale(float value) {
+float ClampTimeScale(float value) {
   return std::isfinite(value) ? LimitScaleFactor(value) : 1.0f;
 }
 
 void HitStop(TimeScale2D& scale, float ms) {
   if (!std::isfinite(ms) || ms <= 0.0f) return;
   scale.hitStopMs = std::max(scale.hitStopMs, static_cast<double>(std::min(ms, 10000.0f)));
+}
+
+void HitStopSeconds(TimeScale2D& scale, double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0.0) return;
+  scale.hitStopMs = std::max(scale.hitStopMs, std::min(seconds, 10000.0) * 1000.0);
 }
 
 void Slow(TimeScale2D& scale, float factor, float ms) {

@@ -29,9 +29,13 @@ double Alpha(const FixedStepClock2D& clock);
 
 void ResetTimeScale(TimeScale2D& scale);
 /// 1 for a non-finite value, else the value limited to 0.1..4.
-float SanitizeTimeScale(float value);
+float ClampTimeScale(float value);
 /// Freezes for ms (at most 10 s); a running longer freeze is kept.
 void HitStop(TimeScale2D& scale, float ms);
+/// The script's hit stop: finite seconds above 0 make the freeze left the
+/// larger of what is left and the seconds (at most 10000); others change
+/// nothing.
+void HitStopSeconds(TimeScale2D& scale, double seconds);
 /// Slow motion at factor (0.1..4) for ms (at most 60 s); ms not above 0 ends it.
 void Slow(TimeScale2D& scale, float factor, float ms);
 /// Game seconds for dt real seconds, using up freeze and slow motion.
