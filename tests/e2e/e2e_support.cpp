@@ -490,7 +490,7 @@ void PrepareHillWalk(const fs::path& game) {
   // The wolf's two bone bodies come after the three crates. Standing, the
   // upper one's middle is 1.5 m above the ground; lying, both are below
   // 0.8 m (one may rest on a slope or a crate).
-  InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(1500));\n",
+  InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(2000));\n",
               "  var lying = true;\n"
               "  for (var bone = 4; bone <= 5; bone++) {\n"
               "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
