@@ -8,8 +8,4 @@ namespace torvex {
 /// a refusal is ignored, the thread then runs at normal priority.
 void SetCurrentThreadNice(int value);
 
-/// Moves the calling thread into the idle class (it runs only when a core
-/// has nothing else to do) or back to the normal class; false when refused.
-bool SetCurrentThreadIdle(bool idle);
-
 }  // namespace torvex

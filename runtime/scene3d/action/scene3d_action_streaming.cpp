@@ -150,7 +150,10 @@ void Scene3DActionHost::UpdateStreaming() {
 }
 
 void Scene3DActionHost::LoaderMain() {
-  SetCurrentThreadIdle(true);
+  // Background work: the lowest nice value, which still gets a small share
+  // of a busy core (the idle class would get none while every core is busy,
+  // and the models would never come).
+  SetCurrentThreadNice(19);
   std::unique_lock<std::mutex> lock(queueLock);
   for (;;) {
     queueSignal.wait(lock, [this] { return stopLoader || !requests.empty(); });
@@ -171,7 +174,6 @@ void Scene3DActionHost::LoaderMain() {
     results.push_back(std::move(request));
   }
   lock.unlock();
-  SetCurrentThreadIdle(false);
 }
 
 void Scene3DActionHost::StopLoader() {
