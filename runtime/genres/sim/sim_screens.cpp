@@ -161,7 +161,8 @@ void SimGame::RefreshStatRows(const std::string& screen, const SimVars& vars) {
   for (const SimStat& stat : m_data.stats) {
     const int v = GetVarOr(vars, "sim_st_" + stat.id, stat.init);
     ui.SetLabelText(screen, "sv_" + stat.id, std::to_string(v) + " / " + std::to_string(stat.max));
-    ui.SetGaugeValue(screen, "sg_" + stat.id, SimFraction(double{v} - stat.min, double{stat.max} - stat.min));
+    const double range = static_cast<double>(stat.max) - stat.min;
+    ui.SetGaugeValue(screen, "sg_" + stat.id, SimFraction(static_cast<double>(v) - stat.min, range));
   }
 }
 
