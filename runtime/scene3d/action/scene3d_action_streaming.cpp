@@ -150,10 +150,12 @@ void Scene3DActionHost::UpdateStreaming() {
 }
 
 void Scene3DActionHost::LoaderMain() {
-  // Background work: the lowest nice value, which still gets a small share
-  // of a busy core (the idle class would get none while every core is busy,
-  // and the models would never come).
-  SetCurrentThreadNice(19);
+  // Background work, at the nice value of the engine's other background
+  // workers: below the main thread, yet with a share of a busy core large
+  // enough that models still come while the machine is loaded (the idle
+  // class, and even nice 19 among many busy threads, leave it waiting for
+  // seconds to for ever).
+  SetCurrentThreadNice(10);
   std::unique_lock<std::mutex> lock(queueLock);
   for (;;) {
     queueSignal.wait(lock, [this] { return stopLoader || !requests.empty(); });
