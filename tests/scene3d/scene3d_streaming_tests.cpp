@@ -77,6 +77,19 @@ class StreamingTest : public ::testing::Test {
     }
     return false;
   }
+  // Waits until model `id` is no longer loading or its parsed result waits
+  // to be taken (at most 20 s). A load can finish within the very call that
+  // asks for it, and that call then takes it at once.
+  bool WaitUntilLoaded(int id) {
+    for (int i = 0; i < 10000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m_host.queueLock);
+        if (!m_host.results.empty() || State(id) != StreamState::Loading) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   StreamState State(int id) const { return m_host.streamedModels.at(static_cast<std::size_t>(id - 1)).state; }
   int Add(const std::string& path, double x = 0, double z = 0, double radius = 60, bool collider = false) {
     return static_cast<int>(test::Scene3DQuery("addStreamedModel", {0, x, 0, z, 0, 1, radius, collider ? 1.0 : 0.0},
@@ -150,19 +163,30 @@ TEST_F(StreamingTest, ModelsAreRequestedWithinTheRadiusAndDroppedBeyondOneAndAHa
   EXPECT_EQ(State(id), StreamState::Idle) << "between 60 and 90 m nothing is requested";
 
   // Walking away while it loads: the result is dropped and asked for again.
-  PlayerAt(59, 0);
-  m_host.UpdateStreaming();
-  ASSERT_TRUE(WaitForResults(1));
+  // A try whose load was placed within the call that asked for it is walked
+  // away from and made again, until a result is caught waiting.
+  std::size_t slots = m_view.models.size();
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    PlayerAt(59, 0);
+    m_host.UpdateStreaming();
+    ASSERT_TRUE(WaitUntilLoaded(id));
+    if (State(id) == StreamState::Loading) break;
+    PlayerAt(100, 0);
+    m_host.UpdateStreaming();
+    ASSERT_EQ(State(id), StreamState::Idle);
+    slots = m_view.models.size();
+  }
+  ASSERT_EQ(State(id), StreamState::Loading) << "no result was caught waiting";
   PlayerAt(100, 0);
   m_host.UpdateStreaming();
   EXPECT_EQ(State(id), StreamState::Idle);
-  EXPECT_EQ(m_view.models.size(), static_cast<std::size_t>(model));
+  EXPECT_EQ(m_view.models.size(), slots) << "the dropped result takes no slot";
   PlayerAt(59, 0);
   m_host.UpdateStreaming();
-  ASSERT_TRUE(WaitForResults(1));
+  ASSERT_TRUE(WaitUntilLoaded(id));
   m_host.UpdateStreaming();
   EXPECT_EQ(State(id), StreamState::Placed);
-  EXPECT_EQ(test::Scene3DQuery("streamedModelHandle", {double(id)}), model + 1) << "a new slot";
+  EXPECT_EQ(test::Scene3DQuery("streamedModelHandle", {double(id)}), static_cast<double>(slots + 1)) << "a new slot";
 }
 
 TEST_F(StreamingTest, UnreadableAndUnparsableFilesFailForGood) {
@@ -172,7 +196,7 @@ TEST_F(StreamingTest, UnreadableAndUnparsableFilesFailForGood) {
   for (int frame = 0; frame < 3; ++frame) m_host.UpdateStreaming();
   EXPECT_EQ(State(missing), StreamState::Failed);
   EXPECT_EQ(StreamLogCount(capture.Text(), "[3D action] ストリーミング: 読めない missing.glb\n"), 1u) << capture.Text();
-  ASSERT_TRUE(WaitForResults(1));
+  ASSERT_TRUE(WaitUntilLoaded(outside));
   m_host.UpdateStreaming();
   EXPECT_EQ(State(outside), StreamState::Failed) << "only the file's own bytes reach the loader";
   EXPECT_TRUE(capture.Contains("[3D action] ストリーミング: 解釈できない outside.gltf (")) << capture.Text();
@@ -182,9 +206,9 @@ TEST_F(StreamingTest, UnreadableAndUnparsableFilesFailForGood) {
 
   // A model parsed while the renderer went away cannot be uploaded.
   const int later = Add("strip.glb");
-  m_host.UpdateStreaming();
-  ASSERT_TRUE(WaitForResults(1));
   m_fake.ready = false;
+  m_host.UpdateStreaming();
+  ASSERT_TRUE(WaitUntilLoaded(later));
   m_host.UpdateStreaming();
   m_fake.ready = true;
   EXPECT_EQ(State(later), StreamState::Failed);
