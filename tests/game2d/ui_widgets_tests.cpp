@@ -148,5 +148,24 @@ TEST(UiLines, SplitAtLineFeedsAndBackslashN) {
   EXPECT_EQ(DefaultUiTerm("back"), "もどる");
 }
 
+TEST(UiTerms, FormatTermFillsKnownPlaceholdersOnly) {
+  struct Case {
+    const char* templ;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"{b}に{n}のダメージ！", "スライムに-5のダメージ！"},
+      {"{x} and {a}", "{x} and ヒーロー"},
+      {"{n}{n}", "-5-5"},
+      {"open { here", "open { here"},
+      {"{item}を手に入れた{", "やくそうを手に入れた{"},
+      {"{{a}}", "{ヒーロー}"},
+      {"{a", "{a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatTerm(c.templ, "ヒーロー", "スライム", -5, "やくそう"), c.want) << c.templ;
+  }
+}
+
 }  // namespace
 }  // namespace torvex

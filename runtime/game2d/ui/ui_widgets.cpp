@@ -65,6 +65,40 @@ std::string DefaultUiTerm(std::string_view key) {
   return {};
 }
 
+std::string FormatTerm(std::string_view templ, std::string_view a, std::string_view b, std::int32_t n,
+                       std::string_view item) {
+  std::string out;
+  out.reserve(templ.size() + a.size() + b.size() + item.size() + 12);
+  std::size_t i = 0;
+  while (i < templ.size()) {
+    if (templ[i] == '{') {
+      const std::size_t close = templ.find('}', i + 1);
+      if (close != std::string_view::npos) {
+        const std::string_view name = templ.substr(i + 1, close - i - 1);
+        bool known = true;
+        if (name == "a") {
+          out += a;
+        } else if (name == "b") {
+          out += b;
+        } else if (name == "n") {
+          out += std::to_string(n);
+        } else if (name == "item") {
+          out += item;
+        } else {
+          known = false;
+        }
+        if (known) {
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    out += templ[i];
+    ++i;
+  }
+  return out;
+}
+
 // ---- text cache ----
 
 void UiTextCache::FollowGeneration(IRpgDrawContext* dc) {

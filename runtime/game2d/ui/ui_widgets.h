@@ -174,5 +174,9 @@ float DrawCornerButton(IRpgDrawContext* dc, UiTextCache* cache, std::string_view
 std::vector<std::string> SplitUiLines(std::string_view text);
 /// A built-in UI term; empty for a key without one.
 std::string DefaultUiTerm(std::string_view key);
+/// A term template with {a}, {b}, {n} and {item} filled in once each place
+/// they appear; any other brace text, and a "{" with no "}", stays as written.
+std::string FormatTerm(std::string_view templ, std::string_view a, std::string_view b, std::int32_t n,
+                       std::string_view item);
 
 }  // namespace torvex
