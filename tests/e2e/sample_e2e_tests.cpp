@@ -920,15 +920,16 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
-// The sample's sim month (scenario/sim.txt, reached by the opening's jump),
-// each week planned with 勉強する: the definition is read once within a
-// run; a quick save after the second week, then a fresh start of the
-// program that loads it, re-reads the definition the save notes, and the
-// month goes on to the same ending.
+// The sample's sim month (scenario/sim.txt), reached from chapter 2's
+// choice (the opening jumps to chapter 2), each week planned with 勉強する:
+// the definition is read once within a run; a quick save after the second
+// week, then a fresh start of the program that loads it, re-reads the
+// definition the save notes, and the month goes on to the same ending and
+// back to the story's pages.
 TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   ASSERT_EQ(PlayGame(work, game, data + "/sim_steps.txt"), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -948,7 +949,7 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   e2e::ExpectInOrder(second, {"[Sim] 設定を読んだ: sim/demo", "[Sim] セーブに控えた設定を読み直した: sim/demo",
                               "[Sim] 第 3 週おわり: study=25 stress=30 aff.mio=10/h3\n",
                               "[Sim] 第 4 週おわり: study=30 stress=40 aff.mio=10/h4\n", "[Sim] 結末: scholar\n",
-                              "表示: \"よく学んだひと月でした。\""});
+                              "表示: \"よく学んだひと月でした。\"", "表示: \"ここからは頁に綴ります。"});
   EXPECT_EQ(second.find("穏やかなひと月でした"), std::string::npos);
 }
 
@@ -976,8 +977,8 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   }
 }
 
-// The sample's shoot-'em-up episode (scenario/shooter.txt, reached by the
-// opening's jump): the stage's first 2.4 seconds play with no key,
+// The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
+// chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the
 // ship, the enemies' shots and the HUD against their golden); Z held
 // through the input seam plays the stage on until its run ends as
@@ -985,7 +986,7 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   ASSERT_EQ(PlayGame(work, game, data + "/shooter_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);

@@ -1524,8 +1524,8 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's shoot-'em-up episode (the opening jumps to it) with real
-// keys: its first 2.4 seconds play with no key held (the open game under
+// The sample's shoot-'em-up episode with real input: a click on chapter 2's
+// 敵を迎え撃つ (the opening jumps to chapter 2), then its first 2.4 seconds play with no key held (the open game under
 // the guide's line against its golden), then xdotool holds Left and Right
 // for a moment each and Z until the stage is cleared, and the story says
 // the score in its closing line. Without a window manager and under openbox.
@@ -1536,7 +1536,7 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Shooter") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
