@@ -48,7 +48,7 @@ struct Game2DUiPartsState {
   std::int32_t textSize = 24;
   std::string skinName;
   std::int32_t skinBorder = 8;
-  std::string backLabel = DefaultUiTerm("back");
+  std::string backLabel = ResolveUiTerm(nullptr, "back");
   bool fadeRunning = false;
   bool fadeToCover = false;
   UiFadeKind fadeKind = 0;
