@@ -1056,24 +1056,41 @@ TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) 
   }
 }
 
+// The 2D host's choice window of the stars game (320 x 180, two pixels of
+// the golden to one) is drawn in the default panel colour: a point of the
+// panel above its first item is dark blue, not dark red.
+void ExpectDarkBluePanel(const ImageBgra& golden_sized) {
+  const std::uint8_t* pixel = &golden_sized.pixels[static_cast<std::size_t>(92) * golden_sized.stride + 320 * 4];
+  EXPECT_GT(pixel[0], pixel[2] + 16) << "blue " << int{pixel[0]} << " red " << int{pixel[2]};
+  EXPECT_LT(pixel[1], 0x30);
+}
+
 // The stars game of chapter 2 (system/stars): 星をつかまえる, the stars half
 // way through their flight (against its golden), then a click on each star
-// at rest: three catches end the game as clear and g2d_event_is takes the
-// story to its win line.
+// at rest: three catches end the game as clear, the host's choice window
+// asks もう一度 or やめる (its dark blue panel against its golden), Down and
+// Return take やめる and g2d_event_is takes the story to its win line.
 TEST(SampleGame2DStars, AClickOnEachRestingStarEndsTheGameAsClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stars";
   const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt");
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: tap:star1",
                            "[Script] stars caught star1 (1)", "[Script] stars caught star2 (2)",
-                           "[Script] stars caught star3 (3)", "[Script] stars clear 3", "[Game2D] end\n",
-                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。"});
+                           "[Script] stars caught star3 (3)", "[Script] stars clear 3",
+                           "[Game2D] run の終わり: choose:stars_again", "[Script] stars again choose:stars_again 2",
+                           "[Game2D] end\n", "[Game2D] g2d_run system/stars → clear",
+                           "表示: \"三つの星をつかまえました。"});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
-  const ImageBgra frame = e2e::LoadCapture(work / "captures", "g2d-stars");
+  EXPECT_EQ(e2e::CountOf(log, "[Script] stars fly"), 1u);
   const std::string data = TORVEX_E2E_DATA_DIR;
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "g2d-stars");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "g2d-stars"));
+  const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
+  EXPECT_TRUE(MatchesGoldenIn(menu, data, (work / "diff").string(), "g2d-menu"));
+  ExpectDarkBluePanel(menu);
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
                                  (work / "altered").string(), "g2d-stars"));
+    EXPECT_FALSE(MatchesGoldenIn(RedAndBlueSwapped(menu), data, (work / "altered").string(), "g2d-menu"));
   }
 }
 

@@ -1552,8 +1552,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::
 
 // The stars game of chapter 2 (the opening jumps to chapter 2) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once
-// the stars have flown in; three catches end the game as clear and the
-// story shows its win line. Without a window manager and under openbox.
+// the stars have flown in; three catches end the game as clear, then real
+// Down and Return in the host's choice window (against its golden) give the
+// script its second item, やめる, and the story shows its win line. Without a
+// window manager and under openbox.
 class SampleGame2DStarsRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
@@ -1568,9 +1570,12 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
                            "[Script] stars caught star2 (2)", "[Script] stars caught star3 (3)",
-                           "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear",
-                           "表示: \"三つの星をつかまえました。"});
+                           "[Script] stars clear 3", "[Script] stars again choose:stars_again 2",
+                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。"});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
+  const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
+  EXPECT_TRUE(MatchesGoldenIn(menu, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-menu"));
+  EXPECT_FALSE(MatchesGoldenIn(RedAndBlueSwapped(menu), TORVEX_E2E_DATA_DIR, (work / "altered").string(), "g2d-menu"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DStarsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
