@@ -126,6 +126,12 @@ TEST(RpgActorRules, ExperienceAndLevelUp) {
   RpgActorState top = ActorAt(db, "hero", 99);
   EXPECT_EQ(GainExp(db, &top, 500, &learnt), 0);
   EXPECT_EQ(top.level, 99);
+  RpgActorState beyond = ActorAt(db, "hero", 120);
+  EXPECT_EQ(GainExp(db, &beyond, 5, &learnt), 0);
+  EXPECT_EQ(beyond.level, 120);
+  RpgActorState unset = ActorAt(db, "hero", 0);
+  EXPECT_EQ(GainExp(db, &unset, 5, &learnt), 0);
+  EXPECT_EQ(unset.level, 1);
 }
 
 TEST(RpgActorRules, StatesImmunityAndTurns) {

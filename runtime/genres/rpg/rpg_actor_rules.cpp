@@ -161,9 +161,9 @@ std::int32_t GainExp(const RpgDatabase& database, RpgActorState* actor, std::int
     if (!(next > here && next > 0 && actor->exp >= next)) break;
     ++level;
   }
-  // A level stored above 99 stays as it is.
-  if (level == oldLevel) return 0;
+  // A level stored above 99 stays as it is; one below 1 becomes 1.
   actor->level = level;
+  if (level == oldLevel) return 0;
   if (classDef != nullptr) {
     for (const RpgClassSkill& skill : classDef->skills) {
       if (skill.level <= oldLevel || skill.level > level || actor->HasSkill(skill.skill)) continue;
