@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kFieldUseNoEffect = "しかし なにも おこらなかった";
 constexpr const char* kFieldUseCannotUseHere = "ここでは つかえない";
 constexpr const char* kFieldUseNoMp = "MP が たりない";
-constexpr const char* kFieldUseHealMsg = "{b} の HP が {n} かいふくした！";
 
 bool FieldUseEnemyScope(RpgScope scope) { return scope == RpgScope::OneEnemy || scope == RpgScope::AllEnemies; }
 
@@ -50,7 +49,7 @@ bool FieldUseHeal(const RpgDatabase& database, RpgActorState* target, std::int32
   if (target->hp >= maximum) return false;
   const auto raised = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{target->hp} + amount, maximum));
   const std::int32_t old = target->hp;
-  *message = FormatTerm(TermOr(database, "heal_msg", kFieldUseHealMsg), user, targetName, raised - old, thing);
+  *message = FormatTerm(TermOr(database, "heal_msg", DefaultUiTerm("heal_msg")), user, targetName, raised - old, thing);
   target->hp = raised;
   return raised != old;
 }
