@@ -968,6 +968,20 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
                                                "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
   EXPECT_EQ(host().SheetCount(), 2) << "loaded again in its place";
   EXPECT_EQ(host().FindSheetFrame("ship"), 0) << "the old frames went with the old definition";
+
+  // A definition that opens a JSON object is a packer's export.
+  texts.texts["defs/ship.json"] =
+      "\n {\"frames\": {\"hull.png\": {\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}},"
+      " \"fin\": {\"rotated\": true}}, \"meta\": {\"app\": \"Aseprite\", \"frameTags\": [{\"name\": \"idle\","
+      " \"from\": 0, \"to\": 0}]}}";
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "defs/ship.json", &error));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] スプライトシート ship の JSON: fin: 回して詰めた絵（rotated）は読めません。"
+                         "書き出すときに回転（Allow rotation）を切ってください\n",
+                         "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
+  EXPECT_EQ(host().FindSheetFrame("ship:hull"), MakeFrameHandle(0, 0));
+  EXPECT_EQ(host().FindSheetFrame("idle"), MakeAnimationHandle(0, 0));
   host().SetTextSource(nullptr);
 }
 

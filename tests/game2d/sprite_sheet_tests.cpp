@@ -186,9 +186,6 @@ TEST(SpriteHandles, FramesAndAnimationsOfNumberedSheets) {
   EXPECT_FALSE(IsAnimationHandle(1 << 30)) << "no index part";
   for (const std::int32_t none : {0, -5, 1 << 22}) EXPECT_EQ(SpriteHandleSheet(none), -1) << none;
   EXPECT_EQ(SpriteHandleIndex(0), -1);
-  EXPECT_TRUE(LooksLikeJsonObject("\xEF\xBB\xBF \r\n\t{\"frames\": {}}"));
-  EXPECT_FALSE(LooksLikeJsonObject("rect a 0 0 1 1 // {"));
-  EXPECT_FALSE(LooksLikeJsonObject(""));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/sprites/sheet_json_import.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -86,11 +87,15 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     text = "rect " + PathStem(image_path) + " 0 0 " + std::to_string(sheet.width) + " " +
            std::to_string(sheet.height) + "\n";
   }
-  // The JSON import of sprite packers is not read yet: such a text gives
-  // its problems like any other.
-  ParseSpriteSheetDefinition(sheet.definition, text, problems);
+  const bool json = LooksLikeJsonObject(text);
+  if (json) {
+    ImportSpriteSheetJson(text, sheet.definition, problems);
+  } else {
+    ParseSpriteSheetDefinition(sheet.definition, text, problems);
+  }
   for (const SheetProblem& problem : problems) {
-    Game2DLog("スプライトシート " + name + " の定義 " + std::to_string(problem.line) + " 行: " + problem.message);
+    Game2DLog("スプライトシート " + name + (json ? " の JSON: " : " の定義 " + std::to_string(problem.line) + " 行: ") +
+              problem.message);
   }
   sheet.definition.SetImageSize(sheet.width, sheet.height);
   sheet.filter = sheet.definition.filter;

@@ -359,12 +359,6 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
   return problems.size() == problems_before;
 }
 
-bool LooksLikeJsonObject(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '{';
-}
-
 SpriteHandle MakeFrameHandle(std::int32_t sheet, std::int32_t index) {
   if (static_cast<std::uint32_t>(sheet) >= static_cast<std::uint32_t>(kSheetNumberLimit) ||
       static_cast<std::uint32_t>(index) > static_cast<std::uint32_t>(kMaxSpriteIndex)) {

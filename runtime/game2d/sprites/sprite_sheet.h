@@ -88,10 +88,6 @@ class SpriteSheet final {
 /// when none was added.
 bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::vector<SheetProblem>& problems);
 
-/// The first byte after a UTF-8 byte-order mark and blanks opens a JSON
-/// object.
-bool LooksLikeJsonObject(std::string_view text);
-
 /// 0 when the sheet is not 0..255 or the index not 0..0x3FFFFE.
 SpriteHandle MakeFrameHandle(std::int32_t sheet, std::int32_t index);
 SpriteHandle MakeAnimationHandle(std::int32_t sheet, std::int32_t index);
