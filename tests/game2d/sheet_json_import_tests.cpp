@@ -29,7 +29,7 @@ std::vector<std::string> FrameNames(const SpriteSheet& sheet) {
   return names;
 }
 
-SheetJsonPicture Picture(std::string name, int x = 0, int y = 0, int w = 16, int h = 16) {
+SheetJsonPicture JsonPicture(std::string name, int x = 0, int y = 0, int w = 16, int h = 16) {
   SheetJsonPicture picture;
   picture.name = std::move(name);
   picture.x = x;
@@ -44,7 +44,7 @@ SheetJsonPicture Picture(std::string name, int x = 0, int y = 0, int w = 16, int
 SheetJsonExport SixPictures(std::string app = "") {
   SheetJsonExport out;
   out.app = std::move(app);
-  for (int i = 0; i < 6; ++i) out.pictures.push_back(Picture("p" + std::to_string(i), i * 16));
+  for (int i = 0; i < 6; ++i) out.pictures.push_back(JsonPicture("p" + std::to_string(i), i * 16));
   return out;
 }
 
@@ -54,7 +54,7 @@ TEST(SheetJsonImport, HashExportKeepsTheTextOrderAndNamesPicturesWithoutTheirExt
   json.imageW = 128;
   json.imageH = 32;
   for (const char* name : {"walk_10.png", "walk_2.png", "hero.aseprite", "HERO.PNG", ".png", "a\"b"}) {
-    json.pictures.push_back(Picture(name, 16 * static_cast<int>(json.pictures.size())));
+    json.pictures.push_back(JsonPicture(name, 16 * static_cast<int>(json.pictures.size())));
   }
   SpriteSheet sheet;
   std::vector<SheetProblem> problems;
@@ -69,7 +69,7 @@ TEST(SheetJsonImport, HashExportKeepsTheTextOrderAndNamesPicturesWithoutTheirExt
   // The array form names each record by its filename, else by its position.
   SheetJsonExport list;
   list.arrayForm = true;
-  list.pictures = {Picture(""), Picture("tail.png", 16), Picture("", 32)};
+  list.pictures = {JsonPicture(""), JsonPicture("tail.png", 16), JsonPicture("", 32)};
   SpriteSheet from_list;
   ASSERT_TRUE(ImportSpriteSheetJson(WriteSheetJson(list), from_list, problems));
   EXPECT_EQ(FrameNames(from_list), (std::vector<std::string>{"0", "tail", "2"}));
@@ -100,15 +100,15 @@ TEST(SheetJsonImport, ARepeatedFrameKeyFallsBackToSortedOrder) {
 
 TEST(SheetJsonImport, PivotsFollowTrimsPackerPivotsAndSlices) {
   SheetJsonExport json;
-  SheetJsonPicture trimmed = Picture("trimmed", 0, 0, 20, 30);
+  SheetJsonPicture trimmed = JsonPicture("trimmed", 0, 0, 20, 30);
   trimmed.trimmed = true;
   trimmed.sourceX = 6;
   trimmed.sourceY = 2;
   trimmed.sourceW = 32;
   trimmed.sourceH = 32;
-  SheetJsonPicture feet = Picture("feet", 32, 0, 16, 24);
+  SheetJsonPicture feet = JsonPicture("feet", 32, 0, 16, 24);
   feet.pivot = {{0.5, 1.0}};
-  json.pictures = {trimmed, feet, Picture("plain", 48)};
+  json.pictures = {trimmed, feet, JsonPicture("plain", 48)};
   SpriteSheet sheet;
   std::vector<SheetProblem> problems;
   ASSERT_TRUE(ImportSpriteSheetJson(WriteSheetJson(json), sheet, problems));
@@ -191,7 +191,7 @@ TEST(SheetJsonImport, AsepriteDurationsAndTheDefaultAnimation) {
   json.app = "http://www.aseprite.org/";
   json.image = "hero.png";
   for (const int ms : {100, 100, 200}) {
-    SheetJsonPicture picture = Picture("hero " + std::to_string(json.pictures.size()) + ".aseprite",
+    SheetJsonPicture picture = JsonPicture("hero " + std::to_string(json.pictures.size()) + ".aseprite",
                                        16 * static_cast<int>(json.pictures.size()));
     picture.durationMs = ms;
     json.pictures.push_back(picture);
@@ -265,7 +265,7 @@ TEST(SheetJsonImport, BadInputGivesItsMessageAndNeverStopsAtOnePicture) {
 
   // Faulty pictures are skipped one by one; the sheet is cleared first.
   SheetJsonExport json;
-  json.pictures = {Picture("ok"), Picture("wide", 0, 0, 0, 8), Picture("left", -1), Picture("ok.png", 16)};
+  json.pictures = {JsonPicture("ok"), JsonPicture("wide", 0, 0, 0, 8), JsonPicture("left", -1), JsonPicture("ok.png", 16)};
   problems.clear();
   ASSERT_TRUE(ImportSpriteSheetJson(WriteSheetJson(json), sheet, problems));
   EXPECT_EQ(FrameNames(sheet), std::vector<std::string>{"ok"});
