@@ -74,7 +74,7 @@ void BM_HostDrawPathAgainstStraightToTheBatch(benchmark::State& state) {
     for (int frame = 0; frame < 4; ++frame) {
       torvex::BulletType2D type;
       type.name = "t" + std::to_string(sheet * 4 + frame);
-      type.picture = static_cast<std::uint32_t>(torvex::MakeFrameId(sheet, frame * 16));
+      type.picture = static_cast<std::uint32_t>(torvex::MakeFrameHandle(sheet, frame * 16));
       type.blend = frame % 2 == 0 ? 1 : 0;
       pool.DefineType(type);
     }

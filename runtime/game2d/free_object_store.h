@@ -34,7 +34,7 @@ std::int32_t FreePropertyCode(const std::string& name);
 struct FreeObject {
   std::string name;
   std::int32_t kind = kFreeObjectSprite;
-  std::int32_t frame = 0;  ///< sprite id
+  std::int32_t frame = 0;  ///< sprite handle
   std::string text;
   std::int32_t size = 24;
   float x = 0, y = 0, w = 0, h = 0;  ///< w, h 0: the frame's own size

@@ -29,7 +29,7 @@
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
-#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/game2d/worlds/world_request.h"
 #include "tests/game2d/game2d_test_sources.h"
 

@@ -38,7 +38,7 @@
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/hud_layout.h"
-#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -947,7 +947,7 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
                                                         "file data0\\ship.png.txt", "file data0\\ship.png.json",
                                                         "image data0\\ship.png"}));
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 0（定義 なし）\n"});
-  EXPECT_EQ(host().FindSheetFrame("ship"), MakeFrameId(0, 0)) << "the picture's stem names its one frame";
+  EXPECT_EQ(host().FindSheetFrame("ship"), MakeFrameHandle(0, 0)) << "the picture's stem names its one frame";
 
   m_platform.reads.clear();
   lines().clear();
@@ -955,7 +955,7 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
   EXPECT_EQ(m_platform.reads.front(), "data game2d/ui/icons.png");
   EXPECT_EQ(m_platform.reads[1], "file game2d/ui/icons.png.txt") << "a path with a folder is not tried under game2d/";
   EXPECT_EQ(lines().back(), "[Game2D] スプライトシート ui: 48x16 絵 1 枚・アニメ 0（定義 なし）\n");
-  EXPECT_EQ(host().FindSheetFrame("ui:icons"), MakeFrameId(1, 0));
+  EXPECT_EQ(host().FindSheetFrame("ui:icons"), MakeFrameHandle(1, 0));
 
   // A named definition is read through the data texts only, and its
   // problems are logged with their lines.
@@ -968,6 +968,20 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
                                                "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
   EXPECT_EQ(host().SheetCount(), 2) << "loaded again in its place";
   EXPECT_EQ(host().FindSheetFrame("ship"), 0) << "the old frames went with the old definition";
+
+  // A definition that opens a JSON object is a packer's export.
+  texts.texts["defs/ship.json"] =
+      "\n {\"frames\": {\"hull.png\": {\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}},"
+      " \"fin\": {\"rotated\": true}}, \"meta\": {\"app\": \"Aseprite\", \"frameTags\": [{\"name\": \"idle\","
+      " \"from\": 0, \"to\": 0}]}}";
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "defs/ship.json", &error));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] スプライトシート ship の JSON: fin: 回して詰めた絵（rotated）は読めません。"
+                         "書き出すときに回転（Allow rotation）を切ってください\n",
+                         "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
+  EXPECT_EQ(host().FindSheetFrame("ship:hull"), MakeFrameHandle(0, 0));
+  EXPECT_EQ(host().FindSheetFrame("idle"), MakeAnimationHandle(0, 0));
   host().SetTextSource(nullptr);
 }
 
@@ -987,9 +1001,9 @@ TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
     std::int32_t want;
   };
   const Case cases[] = {
-      {"enemies:boom", MakeFrameId(1, 0)}, {"boom", MakeFrameId(0, 0)},   {":boom", MakeFrameId(0, 0)},
-      {" \tenemies:tail\r\n", MakeFrameId(1, 1)}, {"enemies :boom", 0},  {"enemies:run", 0},
-      {"run", MakeAnimationId(0, 0)},      {"tail", MakeFrameId(1, 1)},   {"", 0},
+      {"enemies:boom", MakeFrameHandle(1, 0)}, {"boom", MakeFrameHandle(0, 0)},   {":boom", MakeFrameHandle(0, 0)},
+      {" \tenemies:tail\r\n", MakeFrameHandle(1, 1)}, {"enemies :boom", 0},  {"enemies:run", 0},
+      {"run", MakeAnimationHandle(0, 0)},      {"tail", MakeFrameHandle(1, 1)},   {"", 0},
       {"nobody:boom", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(host().FindSheetFrame(c.reference), c.want) << c.reference;
@@ -1009,7 +1023,7 @@ TEST_F(Game2DHostTest, SheetTableKeepsNumbersAndFindsReferencesByTheirSheet) {
   EXPECT_EQ(error, "スプライトシートが多すぎます");
   EXPECT_TRUE(host().LoadAtlas("enemies", "enemies.png", "", &error)) << "a known name still loads";
   EXPECT_EQ(host().SheetCount(), 255);
-  EXPECT_EQ(host().FindSheetFrame("s254:x"), MakeFrameId(254, 0));
+  EXPECT_EQ(host().FindSheetFrame("s254:x"), MakeFrameHandle(254, 0));
   int w = 0, h = 0;
   EXPECT_EQ(host().Services().LoadMapImage("x.png", true, &w, &h), -1);
   EXPECT_EQ(lines().back(), "[Game2D] スプライトシートが多すぎます（マップの絵を読めません）: x.png\n");

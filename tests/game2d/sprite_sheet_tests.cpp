@@ -1,11 +1,11 @@
 // Sprite sheets of the 2D worlds: the definition lines and their messages,
-// texture coordinates, the animation clock and the sprite ids.
+// texture coordinates, the animation clock and the sprite handles.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/sprites/sprite_sheet.h"
 
 namespace torvex {
 namespace {
@@ -17,42 +17,46 @@ std::vector<std::string> Messages(const std::vector<SheetProblem>& problems) {
 }
 
 TEST(SpriteSheetText, RectsGridsAndAnimationsWithTheirPivots) {
-  SpriteSheet2D sheet;
+  SpriteSheet sheet;
   std::vector<SheetProblem> problems;
-  ASSERT_TRUE(ParseSpriteSheetText(sheet,
-                                   "\xEF\xBB\xBF"
-                                   "image ship.png\n"
-                                   "FILTER Point\n"
-                                   "rect hero 0 0 32 48\r\n"
-                                   "RECT feet 0 0 32 48 pivot 16 48 // a comment\n"
-                                   "# rect hidden 0 0 8 8\n"
-                                   "grid walk 0 0 16 16 6 cols 4\n"
-                                   "grid row 0 64 8 8 3\n"
-                                   "anim run walk fps 10\n"
-                                   "anim step walk_0 walk_1 walk_0 once\n"
-                                   "anim hero hero\n",
-                                   problems))
+  ASSERT_TRUE(ParseSpriteSheetDefinition(sheet,
+                                         "\xEF\xBB\xBF"
+                                         "image ship.png\n"
+                                         "FILTER Point\n"
+                                         "rect hero 0 0 32 48\r\n"
+                                         "RECT feet 0 0 32 48 pivot 16 48 // a comment\n"
+                                         "rect hexa 0 0 16 16 pivot 0x1p3 +4e0\n"
+                                         "# rect hidden 0 0 8 8\n"
+                                         "grid walk 0 0 16 16 6 cols 4\n"
+                                         "grid row 0 64 8 8 3\n"
+                                         "anim run walk fps 10\n"
+                                         "anim step walk_0 walk_1 walk_0 once\n"
+                                         "anim hero hero\n",
+                                         problems))
       << Messages(problems)[0];
   EXPECT_EQ(sheet.imageName, "ship.png");
   EXPECT_EQ(sheet.filter, 1);
-  const SpriteFrame2D* hero = sheet.Frame(sheet.FindFrame("hero"));
+  const SpriteFrame* hero = sheet.Frame(sheet.FindFrame("hero"));
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->pivotX, 0.5f);
   EXPECT_EQ(hero->pivotY, 0.5f);
-  const SpriteFrame2D* feet = sheet.Frame(sheet.FindFrame("feet"));
+  const SpriteFrame* feet = sheet.Frame(sheet.FindFrame("feet"));
   EXPECT_EQ(feet->pivotX, 0.5f);
   EXPECT_EQ(feet->pivotY, 1.0f);
+  const SpriteFrame* hexa = sheet.Frame(sheet.FindFrame("hexa"));
+  EXPECT_EQ(hexa->pivotX, 0.5f) << "hexadecimal spelling";
+  EXPECT_EQ(hexa->pivotY, 0.25f);
   EXPECT_EQ(sheet.FindFrame("hidden"), -1);
-  const SpriteFrame2D* w4 = sheet.Frame(sheet.FindFrame("walk_4"));
-  const SpriteFrame2D* w5 = sheet.Frame(sheet.FindFrame("walk_5"));
+  const SpriteFrame* w4 = sheet.Frame(sheet.FindFrame("walk_4"));
+  const SpriteFrame* w5 = sheet.Frame(sheet.FindFrame("walk_5"));
   EXPECT_EQ(w4->x * 100 + w4->y, 16);
   EXPECT_EQ(w5->x * 100 + w5->y, 1616);
   EXPECT_EQ(sheet.Frame(sheet.FindFrame("row_2"))->x, 16) << "one row without cols";
-  const SpriteAnimation2D* run = sheet.Animation(sheet.FindAnimation("run"));
+  const SpriteAnimation* run = sheet.Animation(sheet.FindAnimation("run"));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->frames.size(), 6u);
   EXPECT_EQ(run->fps, 10.0f);
-  const SpriteAnimation2D* step = sheet.Animation(sheet.FindAnimation("step"));
+  const SpriteAnimation* step = sheet.Animation(sheet.FindAnimation("step"));
   EXPECT_EQ(step->frames, (std::vector<std::int32_t>{sheet.FindFrame("walk_0"), sheet.FindFrame("walk_1"),
                                                      sheet.FindFrame("walk_0")}));
   EXPECT_FALSE(step->loop);
@@ -63,7 +67,7 @@ TEST(SpriteSheetText, RectsGridsAndAnimationsWithTheirPivots) {
   sheet.SetImageSize(0, 32);
   EXPECT_EQ(sheet.Frame(sheet.FindFrame("walk_5"))->u1, 0.0f);
   sheet.SetImageSize(64, 32);
-  const SpriteFrame2D* placed = sheet.Frame(sheet.FindFrame("walk_5"));
+  const SpriteFrame* placed = sheet.Frame(sheet.FindFrame("walk_5"));
   EXPECT_EQ(placed->u0, 0.25f);
   EXPECT_EQ(placed->v0, 0.5f);
   EXPECT_EQ(placed->u1, 0.5f);
@@ -71,41 +75,41 @@ TEST(SpriteSheetText, RectsGridsAndAnimationsWithTheirPivots) {
 
   // A grid cell's far edge past the range of a 32-bit whole number is placed
   // all the same.
-  SpriteSheet2D wide;
-  ASSERT_TRUE(ParseSpriteSheetText(
+  SpriteSheet wide;
+  ASSERT_TRUE(ParseSpriteSheetDefinition(
       wide, "image far.png\ngrid far 1000000000 1000000000 1000000000 1000000000 2\n", problems));
   wide.SetImageSize(64, 32);
-  const SpriteFrame2D* far = wide.Frame(wide.FindFrame("far_1"));
+  const SpriteFrame* far = wide.Frame(wide.FindFrame("far_1"));
   ASSERT_NE(far, nullptr);
   EXPECT_FLOAT_EQ(far->u1, 3e9f / 64);
   EXPECT_FLOAT_EQ(far->v1, 2e9f / 32);
 }
 
 TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
-  SpriteSheet2D sheet;
+  SpriteSheet sheet;
   std::vector<SheetProblem> problems;
-  EXPECT_FALSE(ParseSpriteSheetText(sheet,
-                                    "rect a 0 0 8 8\n"
-                                    "grid g 0 0 4 4 2\n"
-                                    "rect g 0 0 4 4\n"
-                                    "anim bad a fps 0 a\n"
-                                    "anim x nothing\n"
-                                    "rect a 1 1 2 2\n"
-                                    "grid g 0 0 1 1 1\n"
-                                    "grid h 0 0 4 4 2 cols 0\n"
-                                    "rect b 0 0 8\n"
-                                    "rect b 0 0 8 8.5\n"
-                                    "rect b -1 0 8 8\n"
-                                    "rect b 0 0 8 8 pivot 1\n"
-                                    "rect b 0 0 8 8 cols 2\n"
-                                    "grid k 0 0 0 4 3\n"
-                                    "image\n"
-                                    "filter blur\n"
-                                    "anim z\n"
-                                    "anim x a\n"
-                                    "anim x a\n"
-                                    "sprite q\n",
-                                    problems));
+  EXPECT_FALSE(ParseSpriteSheetDefinition(sheet,
+                                          "rect a 0 0 8 8\n"
+                                          "grid g 0 0 4 4 2\n"
+                                          "rect g 0 0 4 4\n"
+                                          "anim bad a fps 0 a\n"
+                                          "anim x nothing\n"
+                                          "rect a 1 1 2 2\n"
+                                          "grid g 0 0 1 1 1\n"
+                                          "grid h 0 0 4 4 2 cols 0\n"
+                                          "rect b 0 0 8\n"
+                                          "rect b 0 0 8 8.5\n"
+                                          "rect b -1 0 8 8\n"
+                                          "rect b 0 0 8 8 pivot 1\n"
+                                          "rect b 0 0 8 8 cols 2\n"
+                                          "grid k 0 0 0 4 3\n"
+                                          "image\n"
+                                          "filter blur\n"
+                                          "anim z\n"
+                                          "anim x a\n"
+                                          "anim x a\n"
+                                          "sprite q\n",
+                                          problems));
   EXPECT_EQ(Messages(problems), (std::vector<std::string>{
                                     "4 fps needs a positive number",
                                     "5 unknown frame in anim: nothing",
@@ -132,20 +136,20 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
   EXPECT_EQ(sheet.FrameCount(), 3) << "a, g_0 and g_1";
   // A grid beyond what a sheet holds stops with one message.
   problems.clear();
-  EXPECT_FALSE(ParseSpriteSheetText(sheet, "grid huge 0 0 1 1 1000000000\n", problems));
+  EXPECT_FALSE(ParseSpriteSheetDefinition(sheet, "grid huge 0 0 1 1 1000000000\n", problems));
   EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 too many frames: huge"});
   EXPECT_EQ(sheet.FrameCount(), 65536);
 }
 
 TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {
-  SpriteAnimation2D once;
+  SpriteAnimation once;
   once.frames = {10, 11, 12, 13};
   once.fps = 8;
   once.loop = false;
-  SpriteAnimation2D looped = once;
+  SpriteAnimation looped = once;
   looped.loop = true;
   struct Case {
-    const SpriteAnimation2D* animation;
+    const SpriteAnimation* animation;
     double t;
     std::int32_t want;
   };
@@ -153,7 +157,7 @@ TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {
                         {&looped, 0.49, 13}, {&looped, -1, 10},  {&looped, 1e300, 10}};
   for (const Case& c : cases) EXPECT_EQ(c.animation->FrameAt(c.t), c.want) << c.t;
 
-  SpriteAnimation2D timed;
+  SpriteAnimation timed;
   timed.frames = {1, 2, 3};
   timed.fps = 12;
   timed.durations = {0.1f, 0.0f, 0.2f};
@@ -162,29 +166,26 @@ TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {
   EXPECT_EQ(timed.FrameAt(0.15), 2);
   EXPECT_EQ(timed.FrameAt(0.2), 3);
   EXPECT_EQ(timed.FrameAt(0.4), 1) << "looped round";
-  EXPECT_EQ(SpriteAnimation2D{}.FrameAt(1), -1);
+  EXPECT_EQ(SpriteAnimation{}.FrameAt(1), -1);
 }
 
-TEST(SpriteIds, FramesAndAnimationsOfNumberedSheets) {
-  EXPECT_EQ(MakeFrameId(0, 0), 1);
-  const std::int32_t anim = MakeAnimationId(2, 0);
-  EXPECT_TRUE(IsAnimationId(anim));
-  EXPECT_EQ(SheetOfId(anim), 2);
+TEST(SpriteHandles, FramesAndAnimationsOfNumberedSheets) {
+  EXPECT_EQ(MakeFrameHandle(0, 0), 1);
+  const std::int32_t anim = MakeAnimationHandle(2, 0);
+  EXPECT_TRUE(IsAnimationHandle(anim));
+  EXPECT_EQ(SpriteHandleSheet(anim), 2);
   EXPECT_EQ(anim & 0x3FFFFF, 1);
-  EXPECT_EQ(IndexOfId(anim), 0);
-  EXPECT_EQ(MakeAnimationId(2, 5), 1082130438);
+  EXPECT_EQ(SpriteHandleIndex(anim), 0);
+  EXPECT_EQ(MakeAnimationHandle(2, 5), 1082130438);
   for (const auto& [sheet, index] : {std::pair{256, 0}, {0, -1}, {-1, 0}, {0, 0x3FFFFF}}) {
-    EXPECT_EQ(MakeFrameId(sheet, index), 0) << sheet << " " << index;
-    EXPECT_EQ(MakeAnimationId(sheet, index), 0) << sheet << " " << index;
+    EXPECT_EQ(MakeFrameHandle(sheet, index), 0) << sheet << " " << index;
+    EXPECT_EQ(MakeAnimationHandle(sheet, index), 0) << sheet << " " << index;
   }
-  EXPECT_EQ(MakeFrameId(255, 0x3FFFFE), (255 << 22) | 0x3FFFFF);
-  EXPECT_FALSE(IsAnimationId(MakeFrameId(3, 4)));
-  EXPECT_FALSE(IsAnimationId(1 << 30)) << "no index part";
-  for (const std::int32_t none : {0, -5, 1 << 22}) EXPECT_EQ(SheetOfId(none), -1) << none;
-  EXPECT_EQ(IndexOfId(0), -1);
-  EXPECT_TRUE(LooksLikeJson("\xEF\xBB\xBF \r\n\t{\"frames\": {}}"));
-  EXPECT_FALSE(LooksLikeJson("rect a 0 0 1 1 // {"));
-  EXPECT_FALSE(LooksLikeJson(""));
+  EXPECT_EQ(MakeFrameHandle(255, 0x3FFFFE), (255 << 22) | 0x3FFFFF);
+  EXPECT_FALSE(IsAnimationHandle(MakeFrameHandle(3, 4)));
+  EXPECT_FALSE(IsAnimationHandle(1 << 30)) << "no index part";
+  for (const std::int32_t none : {0, -5, 1 << 22}) EXPECT_EQ(SpriteHandleSheet(none), -1) << none;
+  EXPECT_EQ(SpriteHandleIndex(0), -1);
 }
 
 }  // namespace

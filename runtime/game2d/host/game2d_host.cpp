@@ -917,19 +917,19 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
     return false;
   }
   const std::int32_t id = s.sheets.FindSheetFrame(reference);
-  const LoadedSheet2D* sheet = s.sheets.Sheet(SheetOfId(id));
+  const LoadedSheet2D* sheet = s.sheets.Sheet(SpriteHandleSheet(id));
   if (id == 0 || sheet == nullptr) {
     *error = "スプライトシートに絵がありません（loadAtlas の後で \"シート:絵\"）: " + reference;
     return false;
   }
   // The frame's own size and pivot (an animation's first frame), also
   // before the sheet has a texture.
-  std::int32_t index = IndexOfId(id);
-  if (IsAnimationId(id)) {
-    const SpriteAnimation2D* animation = sheet->definition.Animation(index);
+  std::int32_t index = SpriteHandleIndex(id);
+  if (IsAnimationHandle(id)) {
+    const SpriteAnimation* animation = sheet->definition.Animation(index);
     index = animation != nullptr ? animation->FrameAt(0) : -1;
   }
-  const SpriteFrame2D* picture = sheet->definition.Frame(index);
+  const SpriteFrame* picture = sheet->definition.Frame(index);
   if (!s.objects.AddSpriteObject(name, id, x, y, picture != nullptr ? static_cast<float>(picture->w) : 0,
                                  picture != nullptr ? static_cast<float>(picture->h) : 0, layer, error)) {
     return false;
@@ -950,9 +950,9 @@ bool Game2DHost::LayoutFreeText(const std::string& name) {
 }
 
 bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
-  if (!IsAnimationId(id)) return false;
-  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SheetOfId(id));
-  const SpriteAnimation2D* animation = sheet != nullptr ? sheet->definition.Animation(IndexOfId(id)) : nullptr;
+  if (!IsAnimationHandle(id)) return false;
+  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SpriteHandleSheet(id));
+  const SpriteAnimation* animation = sheet != nullptr ? sheet->definition.Animation(SpriteHandleIndex(id)) : nullptr;
   if (animation == nullptr) return false;
   *length = animation->Length();
   *loop = animation->loop;

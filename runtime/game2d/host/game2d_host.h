@@ -430,7 +430,7 @@ class Game2DHost final {
   /// Pixel scale of the picture (below 1: 1); false with the old one kept
   /// when the sprite batch refuses it.
   bool SetPixelScale(std::int32_t scale);
-  /// The sprite id of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
+  /// The sprite handle of "sheet:sprite", "sprite" or ":sprite"; 0 for none.
   std::int32_t FindSheetFrame(const std::string& reference) const;
   std::int32_t SheetCount() const;
   /// Free mode: an object showing the referenced sprite at its own size

@@ -17,16 +17,16 @@ std::int32_t EffectRequestSprite(const Game2DSheetList& sheets, const WellKnownS
   if (name.empty()) return well_known.explode;
   for (std::int32_t sheet = 0; sheet < sheets.Count(); ++sheet) {
     const std::int32_t animation = sheets.Sheet(sheet)->definition.FindAnimation(name);
-    if (animation >= 0) return MakeAnimationId(sheet, animation);
+    if (animation >= 0) return MakeAnimationHandle(sheet, animation);
   }
   return 0;
 }
 
 // One pass of the sprite's animation, else the default length.
 float EffectRequestSeconds(const Game2DSheetList& sheets, std::int32_t id) {
-  if (!IsAnimationId(id)) return kDefaultEffectSeconds;
-  const LoadedSheet2D* sheet = sheets.Sheet(SheetOfId(id));
-  const SpriteAnimation2D* animation = sheet != nullptr ? sheet->definition.Animation(IndexOfId(id)) : nullptr;
+  if (!IsAnimationHandle(id)) return kDefaultEffectSeconds;
+  const LoadedSheet2D* sheet = sheets.Sheet(SpriteHandleSheet(id));
+  const SpriteAnimation* animation = sheet != nullptr ? sheet->definition.Animation(SpriteHandleIndex(id)) : nullptr;
   if (animation == nullptr || !(animation->fps > 0) || animation->frames.empty()) return kDefaultEffectSeconds;
   return static_cast<float>(animation->frames.size()) / animation->fps;
 }

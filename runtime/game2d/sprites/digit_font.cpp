@@ -41,7 +41,7 @@ void Game2DDigitFont::Ensure(vk2d::ISpriteBatch2D* batch, Game2DSheetList* sheet
     if (sheet != nullptr && sheet->texture != 0) {
       hud->ClearGlyphs();
       for (const char c : kDigitGlyphSet) {
-        const SpriteFrame2D* frame = sheet->definition.Frame(sheet->definition.FindFrame(std::string("font_") + c));
+        const SpriteFrame* frame = sheet->definition.Frame(sheet->definition.FindFrame(std::string("font_") + c));
         if (frame == nullptr) continue;
         hud->SetGlyph({c, frame->u0, frame->v0, frame->u1, frame->v1, static_cast<float>(frame->w), frame->w,
                        frame->h});

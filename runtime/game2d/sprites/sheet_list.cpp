@@ -6,6 +6,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/game2d/sprites/sheet_json_import.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -86,11 +87,15 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     text = "rect " + PathStem(image_path) + " 0 0 " + std::to_string(sheet.width) + " " +
            std::to_string(sheet.height) + "\n";
   }
-  // The JSON import of sprite packers is not read yet: such a text gives
-  // its problems like any other.
-  ParseSpriteSheetText(sheet.definition, text, problems);
+  const bool json = LooksLikeJsonObject(text);
+  if (json) {
+    ImportSpriteSheetJson(text, sheet.definition, problems);
+  } else {
+    ParseSpriteSheetDefinition(sheet.definition, text, problems);
+  }
   for (const SheetProblem& problem : problems) {
-    Game2DLog("スプライトシート " + name + " の定義 " + std::to_string(problem.line) + " 行: " + problem.message);
+    Game2DLog("スプライトシート " + name + (json ? " の JSON: " : " の定義 " + std::to_string(problem.line) + " 行: ") +
+              problem.message);
   }
   sheet.definition.SetImageSize(sheet.width, sheet.height);
   sheet.filter = sheet.definition.filter;
@@ -115,7 +120,7 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     m_sheets.push_back(std::move(sheet));
   }
   Upload(number, batch);
-  const SpriteSheet2D& loaded = m_sheets[static_cast<std::size_t>(number)].definition;
+  const SpriteSheet& loaded = m_sheets[static_cast<std::size_t>(number)].definition;
   Game2DLog("スプライトシート " + name + ": " + std::to_string(loaded.imageWidth) + "x" +
             std::to_string(loaded.imageHeight) + " 絵 " + std::to_string(loaded.FrameCount()) + " 枚・アニメ " +
             std::to_string(loaded.AnimationCount()) + "（定義 " + (found ? "あり" : "なし") + "）");
@@ -166,9 +171,11 @@ std::int32_t Game2DSheetList::FindSheetFrame(std::string_view reference) const {
     if (!sheet_part.empty() && sheet.name != sheet_part) continue;
     const auto number = static_cast<std::int32_t>(i);
     if (const std::int32_t animation = sheet.definition.FindAnimation(sprite); animation >= 0) {
-      return MakeAnimationId(number, animation);
+      return MakeAnimationHandle(number, animation);
     }
-    if (const std::int32_t frame = sheet.definition.FindFrame(sprite); frame >= 0) return MakeFrameId(number, frame);
+    if (const std::int32_t frame = sheet.definition.FindFrame(sprite); frame >= 0) {
+      return MakeFrameHandle(number, frame);
+    }
     if (!sheet_part.empty()) return 0;
   }
   return 0;

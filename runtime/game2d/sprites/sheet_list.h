@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/sprites/sprite_sheet.h"
 
 namespace vk2d {
 class ISpriteBatch2D;
@@ -25,7 +25,7 @@ class IGame2DPlatform;
 struct LoadedSheet2D {
   std::string name;  ///< map pictures: "img:" + their path
   std::string imagePath;
-  SpriteSheet2D definition;
+  SpriteSheet definition;
   std::vector<std::uint8_t> pixels;  ///< RGBA rows
   std::int32_t width = 0, height = 0;
   std::int32_t filter = 0;  ///< 1 point sampling

@@ -36,15 +36,15 @@ int ClampDrawLayer(int layer) { return std::clamp(layer, 0, 15); }
 
 bool ResolveSprite2D(const Game2DSheetList& sheets, std::int32_t id, double animation_time, float x, float y,
                      float rotation, float scale, vk2d::SpriteInstance2D* instance, std::uint32_t* texture) {
-  const LoadedSheet2D* sheet = sheets.Sheet(SheetOfId(id));
+  const LoadedSheet2D* sheet = sheets.Sheet(SpriteHandleSheet(id));
   if (id == 0 || sheet == nullptr || sheet->texture == 0) return false;
-  std::int32_t index = IndexOfId(id);
-  if (IsAnimationId(id)) {
-    const SpriteAnimation2D* animation = sheet->definition.Animation(index);
+  std::int32_t index = SpriteHandleIndex(id);
+  if (IsAnimationHandle(id)) {
+    const SpriteAnimation* animation = sheet->definition.Animation(index);
     if (animation == nullptr) return false;
     index = animation->FrameAt(animation_time);
   }
-  const SpriteFrame2D* frame = sheet->definition.Frame(index);
+  const SpriteFrame* frame = sheet->definition.Frame(index);
   if (frame == nullptr) return false;
   *instance = vk2d::SpriteInstance2D{};
   instance->x = x;

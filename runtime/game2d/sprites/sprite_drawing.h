@@ -1,4 +1,4 @@
-// The drawing routines of the 2D modes over the sprite batch: sprite ids
+// The drawing routines of the 2D modes over the sprite batch: sprite handles
 // resolved into instances of their sheet's texture, the soft disc that
 // stands in for missing sprites, the well-known sprite names, bullets,
 // boss bars, the touch controls, background tiles and effect sprites.

@@ -1,6 +1,5 @@
 #include "runtime/game2d/worlds/text_words.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "platform/text.h"
@@ -27,16 +26,6 @@ void SplitWordsAt(std::string_view text, std::vector<std::string>& words, bool (
 
 void SplitBlankWords(std::string_view text, std::vector<std::string>& words) {
   SplitWordsAt(text, words, &IsBlankBreak);
-}
-
-bool ParseRealWord(std::string_view word, double& value) {
-  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-  if (word.empty() || word.front() == '+') return false;
-  double number = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
-  if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(number)) return false;
-  value = number;
-  return true;
 }
 
 void SplitWords(std::string_view text, std::vector<std::string>& words) { SplitWordsAt(text, words, &IsWordBreak); }

@@ -17,10 +17,6 @@ void SplitWords(std::string_view text, std::vector<std::string>& words);
 /// space, tab, LF, VT, FF and CR (commas belong to the words).
 void SplitBlankWords(std::string_view text, std::vector<std::string>& words);
 
-/// The whole word as a finite double (optional sign, fraction, exponent;
-/// no blanks). `value` is untouched on failure.
-bool ParseRealWord(std::string_view word, double& value);
-
 /// A trimmed decimal number: optional sign, digits with an optional point,
 /// optional exponent, optional "%" (times 0.01). Values outside +-3e38 and
 /// NaN are refused. `value` is untouched on failure.

@@ -1,4 +1,4 @@
-#include "runtime/game2d/worlds/sprite_sheet.h"
+#include "runtime/game2d/sprites/sprite_sheet.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/game2d/common/line_comment.h"
+#include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/text_words.h"
 
 namespace torvex {
@@ -36,7 +37,16 @@ std::optional<std::int32_t> SheetInt(const std::string& word) {
   return value;
 }
 
-double PositionSeconds(const SpriteAnimation2D& animation, std::size_t i) {
+// A whole word as strtod reads it under the C locale (decimal or hexadecimal
+// spelling), finite.
+bool SheetReal(const std::string& word, double& value) {
+  double number = 0;
+  if (word.empty() || !ParseStrtodNumber(word, &number) || !std::isfinite(number)) return false;
+  value = number;
+  return true;
+}
+
+double PositionSeconds(const SpriteAnimation& animation, std::size_t i) {
   if (i < animation.durations.size() && animation.durations[i] > 0) return animation.durations[i];
   return animation.fps > 0 ? 1.0 / animation.fps : 0.0;
 }
@@ -80,7 +90,7 @@ bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shap
     const std::string option = LowerAscii(words[i]);
     if (option == "pivot") {
       double px = 0, py = 0;
-      if (i + 2 >= words.size() || !ParseRealWord(words[i + 1], px) || !ParseRealWord(words[i + 2], py)) {
+      if (i + 2 >= words.size() || !SheetReal(words[i + 1], px) || !SheetReal(words[i + 2], py)) {
         *message = "pivot needs 2 numbers";
         return false;
       }
@@ -104,8 +114,8 @@ bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shap
   return true;
 }
 
-SpriteFrame2D ShapeFrame(const ShapeLine& shape, std::string name, std::int32_t x, std::int32_t y) {
-  SpriteFrame2D frame;
+SpriteFrame ShapeFrame(const ShapeLine& shape, std::string name, std::int32_t x, std::int32_t y) {
+  SpriteFrame frame;
   frame.name = std::move(name);
   frame.x = x;
   frame.y = y;
@@ -120,7 +130,7 @@ SpriteFrame2D ShapeFrame(const ShapeLine& shape, std::string name, std::int32_t 
 
 }  // namespace
 
-std::int32_t SpriteAnimation2D::FrameAt(double seconds) const {
+std::int32_t SpriteAnimation::FrameAt(double seconds) const {
   const std::size_t n = frames.size();
   if (n == 0) return -1;
   if (durations.empty()) {
@@ -148,15 +158,15 @@ std::int32_t SpriteAnimation2D::FrameAt(double seconds) const {
   return frames[n - 1];
 }
 
-float SpriteAnimation2D::Length() const {
+float SpriteAnimation::Length() const {
   double total = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) total += PositionSeconds(*this, i);
   return static_cast<float>(total);
 }
 
-void SpriteSheet2D::Clear() { *this = SpriteSheet2D{}; }
+void SpriteSheet::Clear() { *this = SpriteSheet{}; }
 
-void SpriteSheet2D::PlaceTexture(SpriteFrame2D& frame) const {
+void SpriteSheet::PlaceTexture(SpriteFrame& frame) const {
   if (imageWidth <= 0 || imageHeight <= 0) return;
   const auto w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
   frame.u0 = static_cast<float>(frame.x) / w;
@@ -166,7 +176,7 @@ void SpriteSheet2D::PlaceTexture(SpriteFrame2D& frame) const {
   frame.v1 = static_cast<float>(static_cast<std::int64_t>(frame.y) + frame.h) / h;
 }
 
-std::int32_t SpriteSheet2D::AddFrame(SpriteFrame2D frame) {
+std::int32_t SpriteSheet::AddFrame(SpriteFrame frame) {
   if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || m_frame_index.count(frame.name) != 0 ||
       m_grid_index.count(frame.name) != 0 || FrameCount() >= kMaxSheetEntries) {
     return -1;
@@ -178,7 +188,7 @@ std::int32_t SpriteSheet2D::AddFrame(SpriteFrame2D frame) {
   return index;
 }
 
-std::int32_t SpriteSheet2D::AddAnimation(SpriteAnimation2D animation) {
+std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
   if (animation.name.empty() || animation.frames.empty() || m_animation_index.count(animation.name) != 0 ||
       AnimationCount() >= kMaxSheetEntries) {
     return -1;
@@ -192,44 +202,44 @@ std::int32_t SpriteSheet2D::AddAnimation(SpriteAnimation2D animation) {
   return index;
 }
 
-bool SpriteSheet2D::AddGrid(const std::string& name, std::vector<std::int32_t> frames) {
+bool SpriteSheet::AddGrid(const std::string& name, std::vector<std::int32_t> frames) {
   if (m_grid_index.count(name) != 0 || m_frame_index.count(name) != 0) return false;
   m_grid_index.emplace(name, std::move(frames));
   return true;
 }
 
-std::int32_t SpriteSheet2D::FindFrame(const std::string& name) const {
+std::int32_t SpriteSheet::FindFrame(const std::string& name) const {
   const auto it = m_frame_index.find(name);
   return it == m_frame_index.end() ? -1 : it->second;
 }
 
-std::int32_t SpriteSheet2D::FindAnimation(const std::string& name) const {
+std::int32_t SpriteSheet::FindAnimation(const std::string& name) const {
   const auto it = m_animation_index.find(name);
   return it == m_animation_index.end() ? -1 : it->second;
 }
 
-const std::vector<std::int32_t>* SpriteSheet2D::FindGrid(const std::string& name) const {
+const std::vector<std::int32_t>* SpriteSheet::FindGrid(const std::string& name) const {
   const auto it = m_grid_index.find(name);
   return it == m_grid_index.end() ? nullptr : &it->second;
 }
 
-const SpriteFrame2D* SpriteSheet2D::Frame(std::int32_t index) const {
+const SpriteFrame* SpriteSheet::Frame(std::int32_t index) const {
   return index >= 0 && index < FrameCount() ? &m_frames[static_cast<std::size_t>(index)] : nullptr;
 }
 
-const SpriteAnimation2D* SpriteSheet2D::Animation(std::int32_t index) const {
+const SpriteAnimation* SpriteSheet::Animation(std::int32_t index) const {
   return index >= 0 && index < AnimationCount() ? &m_animations[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void SpriteSheet2D::SetImageSize(std::int32_t width, std::int32_t height) {
+void SpriteSheet::SetImageSize(std::int32_t width, std::int32_t height) {
   imageWidth = width;
   imageHeight = height;
-  for (SpriteFrame2D& frame : m_frames) PlaceTexture(frame);
+  for (SpriteFrame& frame : m_frames) PlaceTexture(frame);
 }
 
 // definition := { line "\n" }
 // line       := command words [ "//" comment ] | "#" comment | blank
-bool ParseSpriteSheetText(SpriteSheet2D& sheet, std::string_view text, std::vector<SheetProblem>& problems) {
+bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::vector<SheetProblem>& problems) {
   const std::size_t problems_before = problems.size();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string> words;
@@ -305,14 +315,14 @@ bool ParseSpriteSheetText(SpriteSheet2D& sheet, std::string_view text, std::vect
       } else if (sheet.FindAnimation(words[1]) >= 0) {
         report("duplicate anim name: " + words[1]);
       } else {
-        SpriteAnimation2D animation;
+        SpriteAnimation animation;
         animation.name = words[1];
         bool dropped = false;
         for (std::size_t i = 2; i < words.size() && !dropped; ++i) {
           const std::string option = LowerAscii(words[i]);
           if (option == "fps") {
             double fps = 0;
-            if (i + 1 >= words.size() || !ParseRealWord(words[i + 1], fps) || !(fps > 0) ||
+            if (i + 1 >= words.size() || !SheetReal(words[i + 1], fps) || !(fps > 0) ||
                 !std::isfinite(static_cast<float>(fps))) {
               report("fps needs a positive number");
               dropped = true;
@@ -349,13 +359,7 @@ bool ParseSpriteSheetText(SpriteSheet2D& sheet, std::string_view text, std::vect
   return problems.size() == problems_before;
 }
 
-bool LooksLikeJson(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '{';
-}
-
-std::int32_t MakeFrameId(std::int32_t sheet, std::int32_t index) {
+SpriteHandle MakeFrameHandle(std::int32_t sheet, std::int32_t index) {
   if (static_cast<std::uint32_t>(sheet) >= static_cast<std::uint32_t>(kSheetNumberLimit) ||
       static_cast<std::uint32_t>(index) > static_cast<std::uint32_t>(kMaxSpriteIndex)) {
     return 0;
@@ -363,15 +367,19 @@ std::int32_t MakeFrameId(std::int32_t sheet, std::int32_t index) {
   return (sheet << 22) | (index + 1);
 }
 
-std::int32_t MakeAnimationId(std::int32_t sheet, std::int32_t index) {
-  const std::int32_t frame = MakeFrameId(sheet, index);
+SpriteHandle MakeAnimationHandle(std::int32_t sheet, std::int32_t index) {
+  const SpriteHandle frame = MakeFrameHandle(sheet, index);
   return frame == 0 ? 0 : frame | (1 << 30);
 }
 
-bool IsAnimationId(std::int32_t id) { return id > 0 && (id & (1 << 30)) != 0 && (id & 0x3FFFFF) != 0; }
+bool IsAnimationHandle(SpriteHandle handle) {
+  return handle > 0 && (handle & (1 << 30)) != 0 && (handle & 0x3FFFFF) != 0;
+}
 
-std::int32_t SheetOfId(std::int32_t id) { return id > 0 && (id & 0x3FFFFF) != 0 ? (id >> 22) & 0xFF : -1; }
+std::int32_t SpriteHandleSheet(SpriteHandle handle) {
+  return handle > 0 && (handle & 0x3FFFFF) != 0 ? (handle >> 22) & 0xFF : -1;
+}
 
-std::int32_t IndexOfId(std::int32_t id) { return id > 0 ? (id & 0x3FFFFF) - 1 : -1; }
+std::int32_t SpriteHandleIndex(SpriteHandle handle) { return handle > 0 ? (handle & 0x3FFFFF) - 1 : -1; }
 
 }  // namespace torvex

@@ -1,9 +1,9 @@
 // Sprite sheets of the 2D worlds: the named pictures cut out of one image,
 // the animations made of them, the definition text that describes both,
-// and the 32-bit ids that name one picture or one animation of a numbered
-// sheet.
+// and the 32-bit handles that name one picture or one animation of a
+// numbered sheet.
 //
-// Sprite id layout (always >= 0; 0 names nothing):
+// Sprite handle layout (always >= 0; 0 names nothing):
 //   bits 0-21  picture or animation index + 1
 //   bits 22-29 sheet number
 //   bit  30    set for an animation
@@ -17,14 +17,14 @@
 
 namespace torvex {
 
-struct SpriteFrame2D {
+struct SpriteFrame {
   std::string name;
   std::int32_t x = 0, y = 0, w = 0, h = 0;
   float pivotX = 0.5f, pivotY = 0.5f;  ///< fractions of w and h from the top-left corner
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  ///< 0 until the image size is known
 };
 
-struct SpriteAnimation2D {
+struct SpriteAnimation {
   std::string name;
   std::vector<std::int32_t> frames;  ///< picture indexes in play order
   float fps = 12.0f;
@@ -37,13 +37,16 @@ struct SpriteAnimation2D {
   float Length() const;
 };
 
-/// One message of a definition reader (line 1-based).
+/// One picture or one animation of a numbered sheet; 0 names nothing.
+using SpriteHandle = std::int32_t;
+
+/// One message of a sheet reader (line 1-based; 0 for the JSON import).
 struct SheetProblem {
   std::int32_t line = 0;
   std::string message;
 };
 
-class SpriteSheet2D final {
+class SpriteSheet final {
  public:
   std::string imageName;
   std::int32_t filter = 0;  ///< 1 point sampling, 0 smooth
@@ -52,10 +55,10 @@ class SpriteSheet2D final {
   void Clear();
   /// -1 for an empty name, a size below 1, a name of a picture or grid
   /// already there or a sheet that holds 65536 pictures; else the new index.
-  std::int32_t AddFrame(SpriteFrame2D frame);
+  std::int32_t AddFrame(SpriteFrame frame);
   /// -1 for an empty name or frame list, a known name or a frame index out
   /// of range; else the new index.
-  std::int32_t AddAnimation(SpriteAnimation2D animation);
+  std::int32_t AddAnimation(SpriteAnimation animation);
   /// Records the pictures a grid made under its name; false when the name
   /// is a grid or a picture already.
   bool AddGrid(const std::string& name, std::vector<std::int32_t> frames);
@@ -63,8 +66,8 @@ class SpriteSheet2D final {
   std::int32_t FindAnimation(const std::string& name) const;
   /// The grid's pictures; null for an unknown name.
   const std::vector<std::int32_t>* FindGrid(const std::string& name) const;
-  const SpriteFrame2D* Frame(std::int32_t index) const;
-  const SpriteAnimation2D* Animation(std::int32_t index) const;
+  const SpriteFrame* Frame(std::int32_t index) const;
+  const SpriteAnimation* Animation(std::int32_t index) const;
   std::int32_t FrameCount() const { return static_cast<std::int32_t>(m_frames.size()); }
   std::int32_t AnimationCount() const { return static_cast<std::int32_t>(m_animations.size()); }
   /// Stores the size; with both sides above 0 every picture's texture
@@ -72,10 +75,10 @@ class SpriteSheet2D final {
   void SetImageSize(std::int32_t width, std::int32_t height);
 
  private:
-  void PlaceTexture(SpriteFrame2D& frame) const;
+  void PlaceTexture(SpriteFrame& frame) const;
 
-  std::vector<SpriteFrame2D> m_frames;
-  std::vector<SpriteAnimation2D> m_animations;
+  std::vector<SpriteFrame> m_frames;
+  std::vector<SpriteAnimation> m_animations;
   std::unordered_map<std::string, std::int32_t> m_frame_index, m_animation_index;
   std::unordered_map<std::string, std::vector<std::int32_t>> m_grid_index;
 };
@@ -83,19 +86,15 @@ class SpriteSheet2D final {
 /// Reads a sheet definition (lines of image, filter, rect, grid and anim)
 /// into `sheet`, appending one problem per faulty line (never fatal); true
 /// when none was added.
-bool ParseSpriteSheetText(SpriteSheet2D& sheet, std::string_view text, std::vector<SheetProblem>& problems);
-
-/// The first byte after a UTF-8 byte-order mark and blanks opens a JSON
-/// object.
-bool LooksLikeJson(std::string_view text);
+bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::vector<SheetProblem>& problems);
 
 /// 0 when the sheet is not 0..255 or the index not 0..0x3FFFFE.
-std::int32_t MakeFrameId(std::int32_t sheet, std::int32_t index);
-std::int32_t MakeAnimationId(std::int32_t sheet, std::int32_t index);
-bool IsAnimationId(std::int32_t id);
+SpriteHandle MakeFrameHandle(std::int32_t sheet, std::int32_t index);
+SpriteHandle MakeAnimationHandle(std::int32_t sheet, std::int32_t index);
+bool IsAnimationHandle(SpriteHandle handle);
 /// -1 for 0, negatives and an index part of 0.
-std::int32_t SheetOfId(std::int32_t id);
+std::int32_t SpriteHandleSheet(SpriteHandle handle);
 /// -1 for 0 and negatives.
-std::int32_t IndexOfId(std::int32_t id);
+std::int32_t SpriteHandleIndex(SpriteHandle handle);
 
 }  // namespace torvex
