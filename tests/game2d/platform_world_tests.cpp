@@ -578,5 +578,169 @@ TEST(PlatformAutoPilotTest, PushingAWallNineStepsJumpsAndHoldsTheButtonEighteenS
   EXPECT_EQ(world.autoPilot.jumpFrames, 0);
 }
 
+// ---- definitions, tiles and event actions ----
+
+TEST(PlatformWorldModel, LayersTileEditsAndProgramProblems) {
+  PlatformWorld2D world;
+  TileMap2D map = PlatTestMap("m", {"....", "####"});
+  map.hasCollision = false;
+  map.collision.clear();
+  for (const char* name : {"back", "mid", "front"}) map.AddLayer(name, "t");
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(map, "", message));
+  const std::pair<const char*, std::int32_t> layers[] = {{" Collision ", -1}, {"mid", 1}, {"2", 2}, {"9", -2},
+                                                         {"MID", -2}};
+  for (const auto& [name, want] : layers) EXPECT_EQ(world.LayerIndex(name), want) << name;
+
+  EXPECT_TRUE(world.SetTile(-1, 3, 1, kCollisionSolid));
+  EXPECT_EQ(world.view.CellAt(3, 1), kCollisionSolid) << "the collision view sees the new layer at once";
+  EXPECT_TRUE(world.SetTile(-1, 3, 1, kCollisionKill));
+  EXPECT_FALSE(world.SetTile(0, 4, 0, 1)) << "outside the map";
+  ASSERT_EQ(world.tileEdits.size(), 1u) << "the same cell updates its edit";
+  EXPECT_EQ(world.tileEdits[0].value, kCollisionKill);
+
+  std::string problems;
+  EXPECT_FALSE(world.LoadMoves("[move a]\nwait 1\nbogus 3\n[move b]\nwait 2\n", problems));
+  EXPECT_EQ(problems.rfind("line 3: ", 0), 0u) << problems;
+  EXPECT_GE(world.FindProgram("a"), 0);
+  EXPECT_GE(world.FindProgram("b"), 0);
+}
+
+TEST(PlatformWorldModel, EventActionsScoreHealDropAndCheckTileCells) {
+  PlatformWorld2D world;
+  std::string message;
+  TileMap2D map = PlatTestMap("m", {"....", "####"});
+  map.objects = {PlatTestObject("player_start", "s", 8, 16)};
+  ASSERT_TRUE(world.EnterMap(map, "", message));
+  world.SetPlayer(0, 12, 24);
+  world.SetHp(2);
+  PlatformObjectDef gem;
+  gem.name = "gem";
+  gem.kind = kPlatformActorItem;
+  world.DefineObjectType(gem);
+  const auto action = [](std::int32_t kind, const char* text, float a, float b = 0, std::uint32_t tile = 0) {
+    EventAction e;
+    e.kind = kind;
+    e.text = text;
+    e.valueA = a;
+    e.valueB = b;
+    e.tileValue = tile;
+    return e;
+  };
+  world.eventActions["hit"] = {action(kEventScore, "", 2.5f), action(kEventHeal, "", -5),
+                               action(kEventDrop, "gem", 1),   action(kEventTile, "collision", 1, 0, 1),
+                               action(kEventTile, "collision", std::nanf(""), 0, 1),
+                               action(kEventTile, "collision", 3e9f, 0, 1),
+                               action(kEventTile, "collision", 0, -1.5f, 1),
+                               action(kEventReturn, "", 0)};
+  world.PushEvent("hit", 0, 40, 8, 0, false);
+  EXPECT_EQ(world.score, 3) << "halves round away from zero";
+  EXPECT_EQ(world.PlayerHp(), 1) << "a heal never kills";
+  ASSERT_EQ(world.events.size(), 1u);
+  EXPECT_TRUE(world.events[0].stops) << "the return action makes it stop";
+  const PlatformActor& drop = world.actors.back();
+  EXPECT_EQ(drop.kind, kPlatformActorItem);
+  EXPECT_EQ((std::vector<float>{drop.body.x, drop.body.y, drop.body.vy}), (std::vector<float>{40, 8, -120}));
+  EXPECT_TRUE(drop.body.gravity) << "a dropped item falls";
+  EXPECT_EQ(world.tileEdits.size(), 1u) << "cells outside the map, NaN and huge numbers write nothing";
+  EXPECT_EQ(world.TileAt(-1, 1, 0), kCollisionSolid);
+}
+
+// ---- the player's contacts ----
+
+class PlatformWorldContactTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> rows(6, std::string(20, '.'));
+    rows.push_back(std::string(20, '#'));
+    TileMap2D map = PlatTestMap("m", rows);
+    map.objects = {PlatTestObject("player_start", "s", 100, 96),
+                   PlatTestObject("door", "gate", 90, 64, 20, 32)};
+    std::string message;
+    ASSERT_TRUE(world.EnterMap(map, "", message));
+    world.SetPlayer(0, 12, 24);
+  }
+  std::int32_t Define(const std::string& name, std::int32_t kind, std::int32_t hp = 1) {
+    PlatformObjectDef type;
+    type.name = name;
+    type.kind = kind;
+    type.hp = hp;
+    type.gravity = false;
+    return world.DefineObjectType(type);
+  }
+  PlatformWorld2D world;
+  PlatTestLog log;
+};
+
+TEST_F(PlatformWorldContactTest, AMeleeSwingToTheLeftHitsEachEnemyOnce) {
+  Define("dummy", kPlatformActorEnemy, 5);
+  PlatformObjectDef& dummy = world.objectTypes[0];
+  dummy.contactDamage = 0;
+  world.SetPlayerAttack(PlayerAttack{kPlatformAttackMelee, 30, 14, 0.5f, 1, ""});
+  const std::int32_t a = world.Spawn("dummy", 80, 96, 1), b = world.Spawn("dummy", 88, 96, 1);
+  const std::int32_t behind = world.Spawn("dummy", 120, 96, 1);
+  world.PlacePlayer(100, 96, -1);
+  PlatTestRun(world, 1, PlatTestInput(0, 1u << kGame2DButtonAttack), log);
+  PlatTestRun(world, 20, PlatTestInput(0), log);
+  const auto hp = [this](std::int32_t id) { return world.actors[static_cast<std::size_t>(world.ActorIndexById(id))].hp; };
+  EXPECT_EQ(hp(a), 4);
+  EXPECT_EQ(hp(b), 4);
+  EXPECT_EQ(hp(behind), 5) << "the swing reaches to the side the player faces";
+}
+
+TEST_F(PlatformWorldContactTest, ItemEffectsGiveLivesHealAndTheirCue) {
+  Define("up", kPlatformActorItem);
+  Define("down", kPlatformActorItem);
+  Define("potion", kPlatformActorItem);
+  world.SetItemEffect("up", 0, 1, 0);
+  world.SetItemEffect("down", 0, -1, 0);
+  world.SetItemEffect("potion", 10, 0, 5);
+  world.controller.params.maxHp = 3;
+  world.SetHp(2);
+  const struct {
+    const char* item;
+    const char* cue;
+    std::int32_t lives;
+    std::int32_t hp;
+  } cases[] = {{"up", "extend", 4, 2}, {"down", "pickup", 3, 2}, {"potion", "pickup", 3, 3}};
+  for (const auto& c : cases) {
+    log = PlatTestLog{};
+    world.Spawn(c.item, 100, 96, 1);
+    PlatTestRun(world, 1, PlatTestInput(0), log);
+    ASSERT_EQ(log.Count(std::string("pickup:") + c.item), 1) << c.item;
+    bool cued = false;
+    for (const PlatformCue& cue : log.cues) cued = cued || cue.name == c.cue;
+    EXPECT_TRUE(cued) << c.item;
+    EXPECT_EQ(world.lives, c.lives) << c.item;
+    EXPECT_EQ(world.PlayerHp(), c.hp) << c.item;
+  }
+  EXPECT_EQ(world.score, 5);
+}
+
+TEST_F(PlatformWorldContactTest, OnePressTalksToTheFirstCharacterAndOpensNoDoor) {
+  Define("villager", kPlatformActorNpc);
+  const std::int32_t first = world.Spawn("villager", 104, 96, 1);
+  world.Spawn("villager", 96, 96, 1);
+  PlatTestRun(world, 1, PlatTestInput(0, 1u << kGame2DButtonInteract), log);
+  EXPECT_EQ(log.Words(), std::vector<std::string>{"talk:villager"});
+  EXPECT_EQ(log.events[0].actorId, first);
+  EXPECT_TRUE(log.events[0].stops);
+}
+
+TEST_F(PlatformWorldContactTest, HitPointsAndLivesSetByScript) {
+  world.SetHp(0);
+  EXPECT_EQ(world.lives, 2) << "hp 0 costs a life";
+  EXPECT_FALSE(world.Player()->inPlay);
+  world.SetHp(0);
+  EXPECT_EQ(world.lives, 2) << "no second life while the respawn waits";
+  world.respawnTimer = 0;
+  world.SetLives(0);
+  world.Player()->inPlay = false;
+  world.SetLives(2);
+  EXPECT_TRUE(world.Player()->inPlay) << "lives after the game was over revive the player at once";
+  EXPECT_EQ(world.PlayerHp(), world.PlayerMaxHp());
+  EXPECT_EQ(world.PlayerPosition().x, 100);
+}
+
 }  // namespace
 }  // namespace torvex
