@@ -451,6 +451,62 @@ TEST(PlatformWorldStep, MarginMinusOneKeepsEveryActorAwake) {
   EXPECT_TRUE(dormant(far));
 }
 
+TEST(PlatformWorldStep, WalkersTurnAtLedgesOnlyWhenTheirTypeSaysAndFliersBob) {
+  PlatformWorld2D world;
+  std::vector<std::string> rows(8, std::string(30, '.'));
+  rows.push_back("....######" + std::string(20, '.'));
+  rows.push_back(std::string(30, '#'));
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(PlatTestMap("m", rows), "", message));
+  world.SetActiveMargin(-1);
+  for (const bool turns : {true, false}) {
+    PlatformObjectDef walker;
+    walker.name = turns ? "careful" : "careless";
+    walker.behavior = kEnemyWalk;
+    walker.turnAtLedge = turns;
+    world.DefineObjectType(walker);
+  }
+  PlatformObjectDef bat;
+  bat.name = "bat";
+  bat.behavior = kEnemyFly;
+  world.DefineObjectType(bat);
+  const std::int32_t careful = world.Spawn("careful", 80, 128, 1);
+  const std::int32_t careless = world.Spawn("careless", 80, 128, 1);
+  const std::int32_t flier = world.Spawn("bat", 300, 60, 1);
+  const auto actor = [&world](std::int32_t id) -> const PlatformActor& {
+    return world.actors[static_cast<std::size_t>(world.ActorIndexById(id))];
+  };
+  float low = 60, high = 60;
+  PlatTestLog log;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    world.Step(PlatTestInput(0), kPlatTestDt);
+    low = std::min(low, actor(flier).body.y);
+    high = std::max(high, actor(flier).body.y);
+  }
+  EXPECT_LE(actor(careful).body.x, 160.0f) << "it stays on the ledge (64 to 160)";
+  EXPECT_GE(actor(careful).body.x, 64.0f);
+  EXPECT_EQ(actor(careful).body.y, 128);
+  EXPECT_EQ(actor(careless).body.y, 144) << "it walked off onto the lower floor";
+  EXPECT_NEAR(high - low, 32, 0.5f) << "a bob of 16 pixels above and below";
+  EXPECT_EQ(actor(flier).body.x, 300) << "without walk it bobs in place";
+}
+
+TEST(PlatformWorldQueues, ProgramEventWordsAndWhichStop) {
+  const struct {
+    const char* name;
+    const char* word;
+    bool stops;
+  } cases[] = {{"boss", "custom:boss", false}, {"door:side", "door:side", true}, {"exit:", "exit:", true},
+               {"kill:x", "kill:x", false},    {"clear", "custom:clear", false}, {"Exit:a", "Exit:a", false}};
+  for (const auto& c : cases) {
+    const std::string word = PlatformWorld2D::ProgramEventWord(c.name);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(PlatformWorld2D::IsStopEventName(word), c.stops) << word;
+  }
+  EXPECT_TRUE(PlatformWorld2D::IsStopEventName("clear"));
+  EXPECT_TRUE(PlatformWorld2D::IsStopEventName("timer:t"));
+}
+
 // ---- queues, timers and bad input ----
 
 TEST(PlatformWorldQueues, AFullEventQueueDropsTheOldestEventThatDoesNotStop) {
@@ -686,6 +742,56 @@ TEST_F(PlatformWorldContactTest, AMeleeSwingToTheLeftHitsEachEnemyOnce) {
   EXPECT_EQ(hp(a), 4);
   EXPECT_EQ(hp(b), 4);
   EXPECT_EQ(hp(behind), 5) << "the swing reaches to the side the player faces";
+}
+
+TEST_F(PlatformWorldContactTest, ShotsHitEnemiesAndEnemyShotsWaitOutInvincibility) {
+  const auto shotCues = [this] {
+    std::int32_t n = 0;
+    for (const PlatformCue& cue : log.cues) n += cue.name == "shot" ? 1 : 0;
+    return n;
+  };
+  world.SetPlayerAttack(PlayerAttack{kPlatformAttackShot, 20, 14, 0.15f, 1, "pea"});
+  PlatTestRun(world, 1, PlatTestInput(0, 1u << kGame2DButtonAttack), log);
+  EXPECT_EQ(world.bullets.AliveCount(), 0) << "an undefined pattern fires nothing";
+  EXPECT_EQ(shotCues(), 0);
+
+  BulletType2D pellet;
+  pellet.name = "pellet";
+  pellet.damage = 2;
+  world.DefineBullet(pellet);
+  ShotPattern2D pea;
+  pea.name = "pea";
+  pea.bulletType = "pellet";
+  pea.speed = 600;
+  world.DefinePattern(pea);
+  Define("target", kPlatformActorEnemy, 2);
+  world.objectTypes[0].score = 7;
+  world.objectTypes[0].gravity = true;  // stands on the floor, no bob
+  const std::int32_t target = world.Spawn("target", 200, 96, 1);
+  PlatTestRun(world, 1, PlatTestInput(0, 1u << kGame2DButtonAttack), log);
+  EXPECT_EQ(shotCues(), 1);
+  PlatTestRun(world, 30, PlatTestInput(0, 0, 1u << kGame2DButtonAttack), log,
+              [this] { return !log.Words().empty(); });
+  EXPECT_EQ(shotCues(), 1) << "holding the button fires no more";
+  EXPECT_EQ(log.Words(), std::vector<std::string>{"kill:target"}) << "one pellet of damage 2";
+  EXPECT_LT(world.ActorIndexById(target), 0);
+  EXPECT_EQ(world.score, 7);
+
+  world.SetInvincible(5);
+  BulletSpawn2D shot;
+  shot.typeIndex = 0;
+  shot.x = 100;
+  shot.y = 84;
+  shot.team = 3;
+  world.bullets.Spawn(shot);
+  PlatTestRun(world, 1, PlatTestInput(0), log);
+  EXPECT_EQ(world.bullets.AliveCount(), 1) << "an enemy shot stays in flight while the player cannot be hurt";
+  EXPECT_EQ(world.PlayerHp(), 3);
+  world.SetInvincible(0);
+  PlatTestRun(world, 1, PlatTestInput(0), log);
+  EXPECT_EQ(world.bullets.AliveCount(), 0);
+  EXPECT_EQ(world.PlayerHp(), 1) << "the bullet type's damage";
+  EXPECT_EQ(log.Count("hit:player"), 1);
 }
 
 TEST_F(PlatformWorldContactTest, ItemEffectsGiveLivesHealAndTheirCue) {

@@ -21,10 +21,6 @@ bool PlatStepBoxOverlaps(const PlatformBody& body, const CameraRect2D& area) {
   return PlatStepOverlaps(body.x - body.width / 2, body.y - body.height, body.width, body.height, area);
 }
 
-float PlatStepSign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
-
-bool PlatStepIsSlope(std::uint8_t code) { return code >= kCollisionSlopeUp && code <= kCollisionSlopeDownLow; }
-
 }  // namespace
 
 // ---- program bridges ----
@@ -340,7 +336,7 @@ void PlatformWorld2D::StepEnemy(PlatformActor& a, const PlatformObjectDef* type,
       const std::uint8_t code = view.CodeAtPoint(px, py);
       float surface = 0;
       std::uint8_t floorCode = 0;
-      bool ground = code == kCollisionSolid || PlatStepIsSlope(code) ||
+      bool ground = code == kCollisionSolid || CollisionIsSlope(code) ||
                     view.FindFloorBelow(px, py, b.width / 2 + 7, true, surface, floorCode);
       for (const MovingPlatform& platform : platforms) {
         if (ground) break;
@@ -395,7 +391,7 @@ void PlatformWorld2D::StepBullets(float dt) {
     const std::uint8_t code = view.CellAt(column, row);
     if (code == kCollisionSolid) {
       bullets.Free(slot);
-    } else if (PlatStepIsSlope(code)) {
+    } else if (CollisionIsSlope(code)) {
       const float offset = SlopeSurfaceOffset(code, at.x - static_cast<float>(column) * tw, tw, th);
       if (offset >= 0 && at.y >= static_cast<float>(row) * th + offset) bullets.Free(slot);
     }
