@@ -702,6 +702,36 @@ TEST(PlatformWorldModel, EventActionsScoreHealDropAndCheckTileCells) {
   EXPECT_EQ(world.TileAt(-1, 1, 0), kCollisionSolid);
 }
 
+TEST(PlatformWorldModel, KillingByIdUsesTheTypeAsRedefinedAndConsumesOnceKeys) {
+  PlatformWorld2D world;
+  TileMap2D map = PlatTestMap("cave", {"....", "####"});
+  map.objects = {PlatTestObject("player_start", "s", 8, 16),
+                 PlatTestObject("enemy", "boss", 40, 16, 0, 0, {{"type", "bug"}, {"once", "1"}})};
+  PlatformObjectDef bug;
+  bug.name = "bug";
+  bug.score = 1;
+  const std::int32_t index = world.DefineObjectType(bug);
+  PlatformObjectDef gem;
+  gem.name = "gem";
+  gem.kind = kPlatformActorItem;
+  world.DefineObjectType(gem);
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(map, "", message));
+  bug.score = 9;
+  bug.drop = "gem";
+  bug.dropRate = 1;
+  EXPECT_EQ(world.DefineObjectType(bug), index) << "a type defined again keeps its index";
+  world.KillById(world.actors[0].id, true);
+  EXPECT_EQ(world.score, 9);
+  ASSERT_EQ(world.actors.size(), 1u) << "the killed actor is gone, the drop is in";
+  EXPECT_EQ(world.actors[0].kind, kPlatformActorItem);
+  ASSERT_EQ(world.events.size(), 1u);
+  EXPECT_EQ(world.events[0].word, "kill:bug");
+  EXPECT_EQ(world.consumedKeys, std::vector<std::string>{"cave/boss"});
+  ASSERT_TRUE(world.EnterMap(map, "", message));
+  EXPECT_EQ(world.ActorCount(kPlatformActorEnemy), 0) << "a once-enemy killed stays away";
+}
+
 // ---- the player's contacts ----
 
 class PlatformWorldContactTest : public ::testing::Test {

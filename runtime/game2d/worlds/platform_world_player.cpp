@@ -220,20 +220,23 @@ void PlatformWorld2D::KillActor(std::size_t index, bool reward) {
     PlayerMiss();
     return;
   }
-  actors[index].alive = false;
-  Stop(actors[index].emitter);
-  if (actors[index].once && !actors[index].key.empty()) ConsumeKey(actors[index].key);
+  PlatformActor& actor = actors[index];
+  actor.alive = false;
+  Stop(actor.emitter);
+  // Consuming the key may compact the list outside a step: nothing below
+  // reads the actor again.
+  const std::int32_t id = actor.id;
+  const float x = actor.body.x, y = actor.body.y, cy = actor.body.y - actor.body.height / 2;
+  const PlatformObjectDef* known = TypeAt(actor.type);
+  const bool typed = known != nullptr;
+  const PlatformObjectDef def = typed ? *known : PlatformObjectDef{};
+  if (actor.once && !actor.key.empty()) ConsumeKey(std::string(actor.key));
   if (!reward) return;
-  const PlatformActor& a = actors[index];
-  const PlatformObjectDef* type = TypeAt(a.type);
-  const std::int32_t id = a.id;
-  const float x = a.body.x, y = a.body.y, cy = a.body.y - a.body.height / 2;
-  score += type != nullptr ? type->score : 0;
+  score += typed ? def.score : 0;
   QueueCue(kPlatformCueSound, "explode", x, cy, 0, 0);
   EmitBurst(std::string(), x, cy);
   QueueCue(kPlatformCueParticle, std::string(), x, cy, 0, 0);
-  if (type == nullptr) return;
-  const PlatformObjectDef def = *type;
+  if (!typed) return;
   if (!def.drop.empty() && RandomChance(generator, def.dropRate)) {
     const std::int32_t drop = FindObjectType(def.drop);
     if (drop >= 0) SpawnActor(drop, x, y, 1, nullptr, true);
@@ -258,6 +261,10 @@ void PlatformWorld2D::PickUp(std::size_t index) {
   PlatformActor& item = actors[index];
   if (!item.alive || !item.inPlay) return;
   item.alive = false;
+  const std::int32_t id = item.id;
+  const float x = item.body.x, y = item.body.y;
+  const bool consume = item.once && !item.key.empty();
+  const std::string key = item.key;
   const PlatformObjectDef* type = TypeAt(item.type);
   std::string cue = "pickup";
   if (type != nullptr) {
@@ -277,13 +284,10 @@ void PlatformWorld2D::PickUp(std::size_t index) {
       score += e.score;
     }
   }
-  const PlatformActor& a = actors[index];
-  QueueCue(kPlatformCueSound, cue, a.body.x, a.body.y, 0, 0);
-  if (a.once && !a.key.empty()) ConsumeKey(a.key);
+  QueueCue(kPlatformCueSound, cue, x, y, 0, 0);
+  if (consume) ConsumeKey(key);
   if (type == nullptr) return;
-  const PlatformActor& after = actors[index];
-  PushEvent("pickup:" + (type->event.empty() ? type->name : type->event), after.id, after.body.x, after.body.y,
-            type->score, false);
+  PushEvent("pickup:" + (type->event.empty() ? type->name : type->event), id, x, y, type->score, false);
 }
 
 // ---- the contact phase ----
