@@ -417,7 +417,6 @@ TEST(PlatformWorldStep, ARespawningEnemyComesHomeAfterItsHomeScrolledOutAndIn) {
   PlatformActor& plain = world.actors[1];
   keeper.hp = plain.hp = 1;
   keeper.body.x = plain.body.x = 200;
-  PlatTestLog log;
   world.Step(PlatTestInput(0), kPlatTestDt);
   world.camera.position = {1000, 0};  // both homes out of the area
   world.Step(PlatTestInput(0), kPlatTestDt);
@@ -477,7 +476,6 @@ TEST(PlatformWorldStep, WalkersTurnAtLedgesOnlyWhenTheirTypeSaysAndFliersBob) {
     return world.actors[static_cast<std::size_t>(world.ActorIndexById(id))];
   };
   float low = 60, high = 60;
-  PlatTestLog log;
   for (std::int32_t i = 0; i < 300; ++i) {
     world.Step(PlatTestInput(0), kPlatTestDt);
     low = std::min(low, actor(flier).body.y);
@@ -505,6 +503,70 @@ TEST(PlatformWorldQueues, ProgramEventWordsAndWhichStop) {
   }
   EXPECT_TRUE(PlatformWorld2D::IsStopEventName("clear"));
   EXPECT_TRUE(PlatformWorld2D::IsStopEventName("timer:t"));
+}
+
+TEST(PlatformWorldStep, AFrozenPlatformStaysSolidAndTheContactPhaseIsReported) {
+  PlatformWorld2D world;
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(PlatTestMap("m", std::vector<std::string>(12, std::string(100, '.'))), "", message));
+  world.SetView(320, 180);
+  world.SetActiveMargin(0);
+  MovingPlatformDef far;
+  far.path = {{1000, 100}, {1200, 100}};
+  world.AddPlatform(far);
+  std::vector<std::pair<WorldPhase2D, bool>> phases;
+  world.phaseCallback = [&phases](WorldPhase2D phase, bool begin) { phases.emplace_back(phase, begin); };
+  world.Step(PlatTestInput(0), kPlatTestDt);
+  EXPECT_TRUE(world.platforms[0].frozen);
+  EXPECT_EQ(world.platforms[0].x, 1000) << "a frozen platform does not move";
+  EXPECT_EQ(world.solids.Count(), 1) << "but stays solid";
+  EXPECT_EQ(phases, (std::vector<std::pair<WorldPhase2D, bool>>{{WorldPhase2D::Collide, true},
+                                                                {WorldPhase2D::Collide, false}}));
+  world.camera.position = {900, 0};
+  world.Step(PlatTestInput(0), kPlatTestDt);
+  EXPECT_FALSE(world.platforms[0].frozen);
+  EXPECT_GT(world.platforms[0].x, 1000) << "back in the area it goes on along its path";
+}
+
+TEST(PlatformWorldStep, AShooterFiresOnlyWithThePlayerInSight) {
+  PlatformWorld2D world;
+  std::vector<std::string> rows(6, std::string(60, '.'));
+  rows.push_back(std::string(60, '#'));
+  TileMap2D map = PlatTestMap("m", rows);
+  map.objects = {PlatTestObject("player_start", "s", 500, 96)};
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(map, "", message));
+  world.SetActiveMargin(-1);
+  world.SetPlayer(0, 12, 24);
+  BulletType2D pellet;
+  pellet.name = "pellet";
+  world.DefineBullet(pellet);
+  ShotPattern2D aimed;
+  aimed.name = "aimed";
+  aimed.bulletType = "pellet";
+  aimed.interval = 0.5f;
+  world.DefinePattern(aimed);
+  PlatformObjectDef turret;
+  turret.name = "turret";
+  turret.behavior = kEnemyShoot;
+  turret.shot = "aimed";
+  turret.sight = 100;
+  world.DefineObjectType(turret);
+  world.Spawn("turret", 300, 96, 1);
+  PlatTestLog log;
+  PlatTestRun(world, 60, PlatTestInput(0), log);
+  EXPECT_EQ(world.bullets.AliveCount(), 0) << "200 pixels away is out of sight";
+  world.PlacePlayer(360, 96, 1);
+  world.actors[1].body.facing = 1;
+  PlatTestRun(world, 2, PlatTestInput(0), log);
+  EXPECT_GE(world.bullets.AliveCount(), 1);
+  EXPECT_EQ(world.actors[1].body.facing, 1);
+  bool cued = false;
+  for (const PlatformCue& cue : log.cues) cued = cued || cue.name == "eshot";
+  EXPECT_TRUE(cued);
+  world.PlacePlayer(240, 96, 1);
+  PlatTestRun(world, 1, PlatTestInput(0), log);
+  EXPECT_EQ(world.actors[1].body.facing, -1) << "it turns to the player";
 }
 
 // ---- queues, timers and bad input ----
