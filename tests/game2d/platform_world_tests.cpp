@@ -886,6 +886,52 @@ TEST_F(PlatformWorldContactTest, ShotsHitEnemiesAndEnemyShotsWaitOutInvincibilit
   EXPECT_EQ(log.Count("hit:player"), 1);
 }
 
+TEST_F(PlatformWorldContactTest, TouchingEnemiesStompsHurtsOrDoesNothing) {
+  const struct {
+    const char* label;
+    bool fromAbove;
+    bool stompable;
+    std::int32_t contact;
+    float enemyInvincible;
+    std::int32_t wantHp;
+    bool wantStompCue;
+    bool wantBounce;
+  } cases[] = {
+      {"walking into a harmless enemy", false, true, 0, 0, 3, false, false},
+      {"walking into a biting enemy", false, true, 2, 0, 1, false, false},
+      {"landing on one that is not stompable", true, false, 0, 0, 2, false, false},
+      {"landing on one stomped a moment ago", true, true, 1, 0.2f, 3, false, true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    world.controller.params.maxHp = world.controller.params.hp = 3;
+    world.SetPlayer(0, 12, 24);
+    log = PlatTestLog{};
+    Define("foe", kPlatformActorEnemy, 3);
+    world.objectTypes.back().stompable = c.stompable;
+    world.objectTypes.back().contactDamage = c.contact;
+    world.objectTypes.back().gravity = true;
+    const std::int32_t foe = world.Spawn("foe", c.fromAbove ? 100 : 112, 96, 1);
+    world.actors[static_cast<std::size_t>(world.ActorIndexById(foe))].invincible = c.enemyInvincible;
+    if (c.fromAbove) world.PlacePlayer(100, 60, 1);
+    float lowestVy = 0;
+    PlatTestRun(world, 30, PlatTestInput(c.fromAbove ? 0.0f : 1.0f), log, [&] {
+      if (const PlatformActor* p = world.Player()) lowestVy = std::min(lowestVy, p->body.vy);
+      return world.PlayerHp() < 3 || lowestVy < -100;
+    });
+    EXPECT_EQ(world.PlayerHp(), c.wantHp) << c.label;
+    bool stompCue = false;
+    for (const PlatformCue& cue : log.cues) stompCue = stompCue || cue.name == "stomp";
+    EXPECT_EQ(stompCue, c.wantStompCue) << c.label;
+    EXPECT_EQ(lowestVy < -100, c.wantBounce || c.wantHp < 3) << c.label << ": bounce or knockback";
+    if (c.wantHp < 3) {
+      EXPECT_EQ(world.Player()->invincible, world.controller.params.invincible) << c.label;
+      EXPECT_EQ(world.hurtTimer, 0.3f) << c.label;
+      EXPECT_LT(world.Player()->body.vx, 0) << c.label << ": thrown back away from the enemy";
+    }
+  }
+}
+
 TEST_F(PlatformWorldContactTest, ItemEffectsGiveLivesHealAndTheirCue) {
   Define("up", kPlatformActorItem);
   Define("down", kPlatformActorItem);
