@@ -252,6 +252,28 @@ TEST_F(PlatformWorldStageTest, ExitWithoutEventStopsTheRun) {
   EXPECT_TRUE(log.events.front().stops);
 }
 
+TEST(PlatformWorldZones, AnExitsEventTextDecidesItsWordAndWhetherItStops) {
+  const struct {
+    const char* event;
+    const char* word;
+    bool stops;
+  } cases[] = {{"", "exit:out", true}, {"next", "next", false}, {"door:side", "door:side", true}};
+  for (const auto& c : cases) {
+    PlatformWorld2D world;
+    TileMap2D map = PlatTestMap("m", {"......", "......", "######"});
+    map.objects = {PlatTestObject("player_start", "s", 8, 32),
+                   PlatTestObject("exit", "out", 40, 0, 16, 32, {{"event", c.event}})};
+    std::string message;
+    ASSERT_TRUE(world.EnterMap(map, "", message));
+    world.SetPlayer(0, 12, 24);
+    PlatTestLog log;
+    PlatTestRun(world, 60, PlatTestInput(1), log, [&] { return !log.events.empty(); });
+    ASSERT_EQ(log.events.size(), 1u) << c.event;
+    EXPECT_EQ(log.events[0].word, c.word);
+    EXPECT_EQ(log.events[0].stops, c.stops) << c.event;
+  }
+}
+
 TEST_F(PlatformWorldStageTest, CheckpointEnteredTwiceGivesOneEvent) {
   Enter("");
   PlatTestRun(world, 120, PlatTestInput(1), log, [&] { return PlayerX() > 325; });
