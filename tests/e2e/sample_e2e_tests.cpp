@@ -827,9 +827,9 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
 
 // The sample with its platform methods test script called from the opening
 // after its first line: the cave map loads at 20 cells wide, a tile written
-// with a mirror mark reads back as its number, the player stands on the
-// floor with its hit points, the checkpoint is the map's and a lift is
-// added; nothing is refused and the story goes on.
+// with a mirror mark reads back as its number, the player is placed with
+// its feet on the floor and its hit points, the checkpoint is the map's and
+// a lift is added; nothing is refused and the story goes on.
 TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-platform";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -840,7 +840,7 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
   e2e::ExpectInOrder(terminal, {"[Script] G2DPlatformTest: loadMap 1\n", "[Script] G2DPlatformTest: mapWidth 20 mapHeight 8\n",
-                                "[Script] G2DPlatformTest: getTile 5\n", "[Script] G2DPlatformTest: onGround 1 hp 3\n",
+                                "[Script] G2DPlatformTest: getTile 5\n", "[Script] G2DPlatformTest: playerY 112 hp 3\n",
                                 "[Script] G2DPlatformTest: checkpoint ledge\n", "[Script] G2DPlatformTest: lift added\n",
                                 "[Script] G2DPlatformTest: done\n"});
   e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: アクション（platform）", "[Game2D] end\n",

@@ -290,7 +290,7 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "[Game2D] 敵の表 content_things.csv の slime: 知らない振る舞い walk+swim\n",
                          "[Game2D] 物の表 content_things.csv（アクション）: 1 行 → 型 1\n"}));
-  EXPECT_NE(host().PlatformHost().world.FindObjectType("slime"), nullptr);
+  EXPECT_GE(host().PlatformHost().world.FindObjectType("slime"), 0);
 
   // A table that cannot be had fails; the script call answers 0 and logs why.
   EXPECT_EQ(host().DefineEnemiesFromTable("content_none.csv", &error), -1);
@@ -400,7 +400,7 @@ TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) 
   m_texts.texts["moves/hop"] = "[move hop]\nmoveby 0 -8 0.2\n";
   EXPECT_EQ(host().LoadMoves("moves/hop", &error), 1);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(host().PlatformHost().world.movePrograms.size(), 1u) << "the platform world gets them";
+  EXPECT_EQ(host().PlatformHost().world.programs.size(), 1u) << "the platform world gets them";
 }
 
 TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects) {
@@ -555,14 +555,25 @@ TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {
       {kWorldRequestSetState, 2.9f, 2},   {kWorldRequestAddState, 2.5f, 4},  {kWorldRequestAddState, 3.5f, 8},
       {kWorldRequestSetState, -2.9f, -2}, {kWorldRequestAddState, -0.5f, -2}, {kWorldRequestAddState, 1.5f, 0},
   };
-  const std::int32_t refreshes = host().PlatformHost().world.conditionRefreshes;
+  // A platform with a condition counts how often the world asks again.
+  PlatformWorld2D& world = host().PlatformHost().world;
+  std::int32_t asked = 0;
+  world.conditionEvaluator = [&asked](const std::string&) {
+    ++asked;
+    return true;
+  };
+  MovingPlatformDef lift;
+  lift.when = "coins > 0";
+  world.AddPlatform(lift);
+  const std::int32_t refreshes = asked;
   for (const auto& s : steps) {
     request.type = s.type;
     request.value = s.value;
     host().RunWorldRequest(request);
     EXPECT_EQ(state.GetInteger("coins", -99), s.want) << s.value;
   }
-  EXPECT_EQ(host().PlatformHost().world.conditionRefreshes, refreshes + 6);
+  EXPECT_EQ(asked, refreshes + 6);
+  world.conditionEvaluator = nullptr;
   request.name = "fresh";
   request.value = 3.5f;
   host().RunWorldRequest(request);

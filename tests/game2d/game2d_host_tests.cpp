@@ -705,7 +705,7 @@ TEST_F(Game2DHostTest, OnBindsTheListInTheModesWorldAndReportsItsMessages) {
 
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
   ASSERT_TRUE(Game2DScriptBinding::Call("Game2D", "on", {Value::Text("goal"), Value::Text("return")}, out));
-  EXPECT_EQ(host().PlatformHost().eventActions.count("goal"), 1u);
+  EXPECT_EQ(host().PlatformHost().world.eventActions.count("goal"), 1u);
   EXPECT_EQ(host().ShmupWorld().eventActions.count("goal"), 0u);
 }
 

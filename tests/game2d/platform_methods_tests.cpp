@@ -36,7 +36,7 @@ constexpr const char* kPlatTestMap =
     "[layer 1000]\ntileset \"t\"\ndata csv\n7,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
     "[layer deco]\ntileset \"t\"\ndata csv\n9,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\nend\n"
     "[collision]\ndata chars\n......\n......\n.....^\n######\nend\n"
-    "[objects]\nplayer_start start 16 24\ncheckpoint flag 64 8\nend\n";
+    "[objects]\nplayer_start start 16 48\ncheckpoint flag 64 8\nend\n";
 
 class Game2DPlatformMethodsTest : public ::testing::Test {
  protected:
@@ -172,23 +172,25 @@ TEST_F(Game2DPlatformMethodsTest, PlayerSetUpParametersAndAttack) {
   LoadCave();
   const double id = Call("setPlatformPlayer", {"", 0, 0});
   EXPECT_GT(id, 0);
-  EXPECT_EQ(world().playerWidth, 12);
-  EXPECT_EQ(world().playerHeight, 24);
-  EXPECT_TRUE(world().playerWithoutImage);
+  ASSERT_NE(world().Player(), nullptr);
+  EXPECT_EQ(world().Player()->body.width, 12);
+  EXPECT_EQ(world().Player()->body.height, 24);
+  EXPECT_EQ(world().playerImage, 0);
   EXPECT_EQ(Call("playerX"), 16);
-  EXPECT_EQ(Call("playerY"), 24);
+  EXPECT_EQ(Call("playerY"), 48) << "the feet at the start point";
+  EXPECT_EQ(Call("onGround"), 0) << "placed, not yet stepped";
+  world().Step(Game2DInputFrame{}, 1.0f / 60);
   EXPECT_EQ(Call("onGround"), 1) << "its feet are on the floor row";
   EXPECT_EQ(Call("setPlatformPlayer", {"art:ship", 10, 20}), id) << "set up again, not made twice";
-  EXPECT_FALSE(world().playerWithoutImage);
-  EXPECT_EQ(world().playerFrame, host().FindSheetFrame("art:ship"));
+  EXPECT_EQ(world().playerImage, host().FindSheetFrame("art:ship"));
 
   EXPECT_EQ(Call("setPlayerParam", {"JUMP_SPEED", 500}), 1);
-  EXPECT_EQ(world().params.jumpSpeed, 500);
+  EXPECT_EQ(world().controller.params.jumpSpeed, 500);
   EXPECT_EQ(Call("playerParam", {"jump_speed"}), 500);
   EXPECT_EQ(Call("setPlayerParam", {"air_jumps", 1.5}), 1);
-  EXPECT_EQ(world().params.airJumps, 2);
+  EXPECT_EQ(world().controller.params.airJumps, 2);
   EXPECT_EQ(Call("setPlayerParam", {"air_jumps", -1.5}), 1);
-  EXPECT_EQ(world().params.airJumps, -2);
+  EXPECT_EQ(world().controller.params.airJumps, -2);
   EXPECT_TRUE(lines().empty());
   EXPECT_EQ(Call("setPlayerParam", {"speed", 3}), 0);
   EXPECT_EQ(Call("playerParam", {"speed"}), 0);
@@ -196,18 +198,18 @@ TEST_F(Game2DPlatformMethodsTest, PlayerSetUpParametersAndAttack) {
 
   lines().clear();
   EXPECT_EQ(Call("setPlayerAttack", {"melee", 30, 10, 0.2, 3}), 1);
-  EXPECT_EQ(world().attack.kind, kPlatformAttackMelee);
+  EXPECT_EQ(world().attack.mode, kPlatformAttackMelee);
   EXPECT_EQ(world().attack.damage, 3);
   EXPECT_EQ(Call("setPlayerAttack", {"Shot", "fan"}), 1);
-  EXPECT_EQ(world().attack.kind, kPlatformAttackShot);
+  EXPECT_EQ(world().attack.mode, kPlatformAttackShot);
   EXPECT_EQ(world().attack.pattern, "fan");
   EXPECT_EQ(world().attack.width, 20) << "a shot keeps the other defaults";
   EXPECT_EQ(Call("setPlayerAttack", {"Kick"}), 0);
-  EXPECT_EQ(world().attack.kind, kPlatformAttackShot) << "the old attack stays";
+  EXPECT_EQ(world().attack.mode, kPlatformAttackShot) << "the old attack stays";
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "[Game2D] Game2D.setPlayerAttack: 知らない攻撃の形です（\"melee\" / \"shot\" / \"none\"）: kick\n"});
   EXPECT_EQ(Call("setPlayerAttack", {""}), 1);
-  EXPECT_EQ(world().attack.kind, kPlatformAttackNone);
+  EXPECT_EQ(world().attack.mode, kPlatformAttackNone);
 }
 
 TEST_F(Game2DPlatformMethodsTest, HitPointsCheckpointAndRespawn) {
@@ -233,17 +235,17 @@ TEST_F(Game2DPlatformMethodsTest, HitPointsCheckpointAndRespawn) {
   EXPECT_EQ(Call("hp"), 5);
   EXPECT_EQ(Call("playerX"), 64) << "back at the checkpoint";
   EXPECT_EQ(Call("playerY"), 8);
-  EXPECT_GT(world().invincible, 0);
+  EXPECT_GT(world().Player()->invincible, 0);
 }
 
 TEST_F(Game2DPlatformMethodsTest, AnimationsOfThePlayerAndOfAnObjectType) {
   const std::int32_t ship = host().FindSheetFrame("art:ship"), sky = host().FindSheetFrame("art:sky");
-  world().playerAnims.fill(5);
+  world().playerImages.fill(5);
   EXPECT_EQ(Call("setActorAnims", {"Player", "idle=art:ship;walk=b"}), 1);
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.setActorAnims: 読めない所: walk=b\n"});
   ActorAnimTable want{};
   want[kAnimIdle] = ship;
-  EXPECT_EQ(world().playerAnims, want) << "the states not named are 0";
+  EXPECT_EQ(world().playerImages, want) << "the states not named are 0";
 
   PlatformObjectDef bat;
   bat.name = "bat";
@@ -252,7 +254,7 @@ TEST_F(Game2DPlatformMethodsTest, AnimationsOfThePlayerAndOfAnObjectType) {
   lines().clear();
   EXPECT_EQ(Call("setActorAnims", {"bat", " IDLE = art:ship ; hurt=art:none"}), 1);
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.setActorAnims: 読めない所: art:none\n"});
-  const PlatformObjectDef* known = world().FindObjectType("bat");
+  const PlatformObjectDef* known = world().TypeAt(world().FindObjectType("bat"));
   ASSERT_NE(known, nullptr);
   EXPECT_EQ(known->anims[kAnimRun], sky) << "a state not named keeps its frame";
   EXPECT_EQ(known->anims[kAnimIdle], ship);
@@ -276,20 +278,20 @@ TEST_F(Game2DPlatformMethodsTest, MovingPlatformsFollowTheirPathOrStandStill) {
   const double broken = Call("addPlatform", {"bad", "", 30, 40, 48, 16, "0,0 100"});
   const double still = Call("addPlatform", {"still", "", 70, 80});
   EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.addPlatform: 道を読めません（\"x,y x,y …\"）: 0,0 100\n"});
-  const MovingPlatform2D* lift = world().FindPlatform(static_cast<std::int32_t>(moving));
+  const MovingPlatform* lift = world().FindPlatform(static_cast<std::int32_t>(moving));
   ASSERT_NE(lift, nullptr);
-  EXPECT_EQ(lift->pose.position.x, 0) << "x and y are not used with a path";
+  EXPECT_EQ(lift->x, 0) << "x and y are not used with a path";
   host().StepPlatformMode(60, false);
-  EXPECT_NEAR(lift->pose.position.x, 50, 0.01) << "one second at 50 pixels a second";
+  EXPECT_NEAR(lift->x, 50, 0.01) << "one second at 50 pixels a second";
   host().StepPlatformMode(90, false);
-  EXPECT_NEAR(lift->pose.position.x, 75, 0.01) << "it turned at the far end";
+  EXPECT_NEAR(lift->x, 75, 0.01) << "it turned at the far end";
   for (const auto& [id, x, y] : {std::tuple{broken, 30.0f, 40.0f}, {still, 70.0f, 80.0f}}) {
-    const MovingPlatform2D* platform = world().FindPlatform(static_cast<std::int32_t>(id));
+    const MovingPlatform* platform = world().FindPlatform(static_cast<std::int32_t>(id));
     ASSERT_NE(platform, nullptr);
-    EXPECT_EQ(platform->pose.position.x, x);
-    EXPECT_EQ(platform->pose.position.y, y);
+    EXPECT_EQ(platform->x, x);
+    EXPECT_EQ(platform->y, y);
   }
-  EXPECT_EQ(world().FindPlatform(static_cast<std::int32_t>(still))->def.solid, 1);
+  EXPECT_EQ(world().FindPlatform(static_cast<std::int32_t>(still))->def.oneWay, true);
 }
 
 TEST_F(Game2DPlatformMethodsTest, CameraTuningAndBounds) {
@@ -327,7 +329,7 @@ TEST_F(Game2DPlatformMethodsTest, CameraTuningAndBounds) {
   };
   for (const auto& a : areas) {
     Call("setActiveMargin", {a.margin});
-    const CameraRect2D got = world().ActiveRect();
+    const CameraRect2D got = world().ActiveArea();
     EXPECT_EQ((std::vector<float>{got.x, got.y, got.w, got.h}),
               (std::vector<float>{a.want.x, a.want.y, a.want.w, a.want.h}))
         << a.margin;

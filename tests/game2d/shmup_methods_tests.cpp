@@ -147,25 +147,25 @@ TEST_F(Game2DShmupMethodsTest, DropRatesArePercentagesAbove1) {
 TEST_F(Game2DShmupMethodsTest, ThePlatformModeBuildsObjectTypesAndSpawnsByFacing) {
   Begin(kGame2DPlatform);
   EXPECT_EQ(Call("defineEnemy", {"mote", "", 0.3}), 1);
-  const PlatformObjectDef* mote = platform().FindObjectType("mote");
+  const PlatformObjectDef* mote = platform().TypeAt(platform().FindObjectType("mote"));
   ASSERT_NE(mote, nullptr);
   EXPECT_FLOAT_EQ(mote->width, 1);
   EXPECT_FLOAT_EQ(mote->height, 1);
   EXPECT_TRUE(mote->gravity);
   EXPECT_EQ(Call("defineEnemy", {"bee", "", 5, 2, "zigzag"}), 1);
-  const PlatformObjectDef* bee = platform().FindObjectType("bee");
+  const PlatformObjectDef* bee = platform().TypeAt(platform().FindObjectType("bee"));
   EXPECT_FALSE(bee->gravity) << "a move program ignores gravity";
   EXPECT_EQ(bee->behavior, static_cast<std::uint32_t>(kEnemyFly));
   EXPECT_FLOAT_EQ(bee->width, 10);
   EXPECT_EQ(Call("defineBullet", {"pellet"}), 1);
-  EXPECT_EQ(platform().bulletTypes.size(), 1u);
+  EXPECT_EQ(platform().bullets.TypeCount(), 1u);
   EXPECT_EQ(shmup().bullets.TypeCount(), 0u) << "the platform mode defines in its own world only";
 
   const std::pair<ShmupArg, std::int32_t> facings[] = {{"LEFT", -1}, {"-1", -1}, {-1, -1}, {"up", 1}, {"right", 1}};
   for (const auto& [word, want] : facings) {
     const double id = Call("spawn", {"bee", 10, 20, word});
     ASSERT_GT(id, 0);
-    EXPECT_EQ(platform().FindActor(static_cast<std::int32_t>(id))->facing, want) << word.value.ToString();
+    EXPECT_EQ(platform().actors[static_cast<std::size_t>(platform().ActorIndexById(static_cast<std::int32_t>(id)))].body.facing, want) << word.value.ToString();
   }
   EXPECT_EQ(Call("spawn", {"nobody"}), 0);
   EXPECT_EQ(Call("actorCount"), 5);

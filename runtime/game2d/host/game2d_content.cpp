@@ -83,7 +83,9 @@ std::int32_t Game2DHost::LoadMoves(const std::string& name, std::string* error) 
     Game2DLog("動きの手順 " + name + " " + std::to_string(problem.line) + " 行: " + problem.message);
   }
   if (s.mode == kGame2DPlatform) {
-    s.platformHost.world.LoadMoves(text, error);
+    std::string problems;
+    s.platformHost.world.LoadMoves(text, problems);
+    if (error != nullptr) *error = problems;
   } else {
     s.shmupWorld.LoadMoves(text, error);
   }

@@ -162,7 +162,7 @@ bool Game2DOnMethod(const std::string& fullName, const std::vector<Game2DValue>&
     return served;
   }
   EventActionMap& map =
-      host.Mode() == kGame2DPlatform ? host.PlatformHost().eventActions : host.ShmupWorld().eventActions;
+      host.Mode() == kGame2DPlatform ? host.PlatformHost().world.eventActions : host.ShmupWorld().eventActions;
   std::string errors;
   const bool parsed = ParseEventActionList(map, word, actions, errors);
   host.RegisterEventActions(word, actions);

@@ -154,7 +154,8 @@ bool Game2DSetTileMethod(const std::string& fullName, const PlatArgs& args, Plat
 bool Game2DCollisionAtMethod(const std::string& fullName, const PlatArgs& args, PlatValue& out) {
   bool answer = false;
   if (PlatAnsweredElsewhere("collisionAt", PlatShared::kRpg, false, fullName, args, out, &answer)) return answer;
-  return out.SetNumber(PlatWorld().CollisionAt(PlatFloat(args, 0, 0), PlatFloat(args, 1, 0)));
+  const PlatformWorld2D& world = PlatWorld();
+  return out.SetNumber(world.HasMap() ? world.view.CodeAtPoint(PlatFloat(args, 0, 0), PlatFloat(args, 1, 0)) : 0);
 }
 
 // ---- the player ----
@@ -166,7 +167,6 @@ bool Game2DSetPlatformPlayerMethod(const std::string& fullName, const PlatArgs& 
   const std::int32_t frame = PlatHost().FindSheetFrame(image);
   if (frame == 0 && !image.empty()) Game2DScriptBinding::Log(fullName, "絵が見つかりません: " + image);
   PlatformWorld2D& world = PlatWorld();
-  world.playerWithoutImage = image.empty();
   const std::int32_t id = world.SetPlayer(frame, PlatFloat(args, 1, 12), PlatFloat(args, 2, 24));
   PlatModeHost().ApplyCamera();
   return out.SetNumber(id);
@@ -176,7 +176,7 @@ bool Game2DSetPlayerParamMethod(const std::string& fullName, const PlatArgs& arg
   bool answer = false;
   if (PlatAnsweredElsewhere("setPlayerParam", PlatShared::kNone, false, fullName, args, out, &answer)) return answer;
   const std::string name = ArgString(args, 0, "");
-  if (!SetPhysicsParam(PlatWorld().params, PlatLower(name), PlatFloat(args, 1, 0))) {
+  if (!SetPhysicsParam(PlatWorld().controller.params, PlatLower(name), PlatFloat(args, 1, 0))) {
     Game2DScriptBinding::Log(fullName, "知らない数値の名前です: " + name);
     return out.SetBool(false);
   }
@@ -187,7 +187,7 @@ bool Game2DPlayerParamMethod(const std::string& fullName, const PlatArgs& args, 
   bool answer = false;
   if (PlatAnsweredElsewhere("playerParam", PlatShared::kNone, false, fullName, args, out, &answer)) return answer;
   float value = 0;
-  if (!GetPhysicsParam(PlatWorld().params, PlatLower(ArgString(args, 0, "")), value)) value = 0;
+  if (!GetPhysicsParam(PlatWorld().controller.params, PlatLower(ArgString(args, 0, "")), value)) value = 0;
   return out.SetNumber(value);
 }
 
@@ -195,15 +195,15 @@ bool Game2DSetPlayerAttackMethod(const std::string& fullName, const PlatArgs& ar
   bool answer = false;
   if (PlatAnsweredElsewhere("setPlayerAttack", PlatShared::kNone, false, fullName, args, out, &answer)) return answer;
   const std::string kind = PlatLower(ArgString(args, 0, "melee"));
-  PlatformAttack attack;
+  PlayerAttack attack;
   if (kind == "melee") {
-    attack.kind = kPlatformAttackMelee;
+    attack.mode = kPlatformAttackMelee;
     attack.width = PlatFloat(args, 1, 20);
     attack.height = PlatFloat(args, 2, 14);
     attack.time = PlatFloat(args, 3, 0.15);
     attack.damage = ArgInt(args, 4, 1);
   } else if (kind == "shot") {
-    attack.kind = kPlatformAttackShot;
+    attack.mode = kPlatformAttackShot;
     attack.pattern = ArgString(args, 1, "");
   } else if (!kind.empty() && kind != "none") {
     Game2DScriptBinding::Log(fullName, "知らない攻撃の形です（\"melee\" / \"shot\" / \"none\"）: " + kind);
@@ -228,7 +228,7 @@ bool Game2DSetActorAnimsMethod(const std::string& fullName, const PlatArgs& args
     world.SetPlayerAnims(table);
     return out.SetBool(true);
   }
-  const PlatformObjectDef* known = world.FindObjectType(target);
+  const PlatformObjectDef* known = world.TypeAt(world.FindObjectType(target));
   if (known == nullptr) {
     Game2DScriptBinding::Log(fullName, "型がありません（先に defineEnemiesFromTable などで作る）: " + target);
     return out.SetBool(false);
@@ -256,7 +256,7 @@ bool Game2DSetCheckpointMethod(const std::string& fullName, const PlatArgs& args
 bool Game2DCheckpointMethod(const std::string& fullName, const PlatArgs& args, PlatValue& out) {
   bool answer = false;
   if (PlatAnsweredElsewhere("checkpoint", PlatShared::kNone, true, fullName, args, out, &answer)) return answer;
-  return out.SetString(PlatWorld().checkpoint);
+  return out.SetString(PlatWorld().checkpointName);
 }
 
 bool Game2DRespawnMethod(const std::string& fullName, const PlatArgs& args, PlatValue& out) {
@@ -281,7 +281,7 @@ bool Game2DMaxHpMethod(const std::string& fullName, const PlatArgs& args, PlatVa
 bool Game2DSetHpMethod(const std::string& fullName, const PlatArgs& args, PlatValue& out) {
   bool answer = false;
   if (PlatAnsweredElsewhere("setHp", PlatShared::kNone, false, fullName, args, out, &answer)) return answer;
-  PlatWorld().SetPlayerHp(ArgInt(args, 0, 1));
+  PlatWorld().SetHp(ArgInt(args, 0, 1));
   return out.SetBool(true);
 }
 
@@ -349,8 +349,8 @@ bool Game2DAddPlatformMethod(const std::string& fullName, const PlatArgs& args, 
   MovingPlatformDef def;
   def.name = ArgString(args, 0, "");
   const std::string image = ArgString(args, 1, "");
-  def.frame = PlatHost().FindSheetFrame(image);
-  if (def.frame == 0 && !image.empty()) Game2DScriptBinding::Log(fullName, "絵が見つかりません: " + image);
+  def.image = PlatHost().FindSheetFrame(image);
+  if (def.image == 0 && !image.empty()) Game2DScriptBinding::Log(fullName, "絵が見つかりません: " + image);
   const PathPoint2D at{PlatFloat(args, 2, 0), PlatFloat(args, 3, 0)};
   def.width = PlatFloat(args, 4, 48);
   def.height = PlatFloat(args, 5, 16);
@@ -361,8 +361,8 @@ bool Game2DAddPlatformMethod(const std::string& fullName, const PlatArgs& args, 
   }
   def.speed = PlatFloat(args, 7, 60);
   def.wait = PlatFloat(args, 8, 0);
-  def.mode = 0;
-  def.solid = ArgBool(args, 9, true) ? 1 : 0;
+  def.loop = false;
+  def.oneWay = ArgBool(args, 9, true);
   return out.SetNumber(PlatWorld().AddPlatform(def));
 }
 

@@ -166,7 +166,7 @@ bool Game2DDefineMoveMethod(const std::string& fullName, const ShmupArgs& args, 
   }
   const std::string text = "[move " + ArgString(args, 0, "") + "]\n" + body + "\n";
   std::string error;
-  const bool loaded = ShmupPlatformMode() ? ShmupPlatformWorld().LoadMoves(text, &error)
+  const bool loaded = ShmupPlatformMode() ? ShmupPlatformWorld().LoadMoves(text, error)
                                           : ShmupWorldOf().LoadMoves(text, &error);
   if (!loaded) Game2DScriptBinding::Log(fullName, error);
   return out.SetBool(loaded);
@@ -253,7 +253,7 @@ bool Game2DSpawnMethod(const std::string& fullName, const ShmupArgs& args, Shmup
   if (ShmupPlatformMode()) {
     const std::string facing = ShmupLower(ArgString(args, 3, "right"));
     const std::int32_t side = facing == "left" || facing == "-1" ? -1 : 1;
-    return out.SetNumber(ShmupPlatformWorld().SpawnActor(type, x, y, side));
+    return out.SetNumber(ShmupPlatformWorld().Spawn(type, x, y, side));
   }
   const std::int32_t id = ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, ""));
   if (id == 0) ShmupHost().LogOnce(fullName + ": 知らない型です（出てきません）: " + type);
@@ -264,7 +264,7 @@ bool Game2DKillMethod(const std::string& /*fullName*/, const ShmupArgs& args, Sh
   const std::int32_t id = ArgInt(args, 0, 0);
   const bool award = ArgBool(args, 1, false);
   if (ShmupPlatformMode()) {
-    ShmupPlatformWorld().Kill(id, award);
+    ShmupPlatformWorld().KillById(id, award);
   } else {
     ShmupWorldOf().KillById(id, award);
   }
@@ -293,7 +293,7 @@ bool Game2DSetItemEffectMethod(const std::string& /*fullName*/, const ShmupArgs&
   const std::string item = ArgString(args, 0, "");
   const std::int32_t a = ArgInt(args, 1, 0), b = ArgInt(args, 2, 0), c = ArgInt(args, 3, 0);
   if (ShmupPlatformMode()) {
-    ShmupPlatformWorld().SetItemEffect(item, ItemEffect2D{a, b, c});
+    ShmupPlatformWorld().SetItemEffect(item, a, b, c);
   } else {
     ShmupWorldOf().SetItemEffect(item, ActionWorld2D::ItemEffect{a, b, c});
   }
@@ -401,11 +401,11 @@ std::int32_t ShmupCountedKind(const std::string& word, bool platform) {
 bool Game2DActorCountMethod(const std::string& /*fullName*/, const ShmupArgs& args, ShmupValue& out) {
   const bool platform = ShmupPlatformMode();
   const std::int32_t kind = ShmupCountedKind(ShmupLower(ArgString(args, 0, "enemy")), platform);
-  return out.SetNumber(platform ? ShmupPlatformWorld().CountActors(kind) : ShmupWorldOf().CountActors(kind));
+  return out.SetNumber(platform ? ShmupPlatformWorld().ActorCount(kind) : ShmupWorldOf().CountActors(kind));
 }
 
 bool Game2DBulletCountMethod(const std::string& /*fullName*/, const ShmupArgs& /*args*/, ShmupValue& out) {
-  return out.SetNumber(ShmupPlatformMode() ? ShmupPlatformWorld().liveBullets : ShmupWorldOf().bullets.AliveCount());
+  return out.SetNumber(ShmupPlatformMode() ? ShmupPlatformWorld().bullets.AliveCount() : ShmupWorldOf().bullets.AliveCount());
 }
 
 bool Game2DSetAutoPilotMethod(const std::string& fullName, const ShmupArgs& args, ShmupValue& out) {
@@ -414,7 +414,7 @@ bool Game2DSetAutoPilotMethod(const std::string& fullName, const ShmupArgs& args
   }
   const bool on = ArgBool(args, 0, true);
   if (ShmupPlatformMode()) {
-    ShmupPlatformWorld().autoPilot = on;
+    ShmupPlatformWorld().autoPilot.enabled = on;
   } else {
     ShmupWorldOf().autoPilot.enabled = on;
   }

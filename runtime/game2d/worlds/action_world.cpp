@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/game2d/worlds/text_words.h"
+#include "runtime/game2d/worlds/world_tables.h"
 
 namespace torvex {
 namespace {
@@ -82,41 +83,18 @@ void ActionWorld2D::Reset() {
 
 // ---- definitions ----
 
-std::int32_t ActionWorld2D::DefineEnemy(const ActorType& type) {
-  const std::int32_t known = FindActorType(type.name);
-  if (known >= 0) {
-    actorTypes[static_cast<std::size_t>(known)] = type;
-    return known;
-  }
-  actorTypes.push_back(type);
-  return static_cast<std::int32_t>(actorTypes.size() - 1);
-}
+std::int32_t ActionWorld2D::DefineEnemy(const ActorType& type) { return WorldDefineNamed(actorTypes, type); }
 
 std::int32_t ActionWorld2D::DefinePattern(const ShotPattern2D& pattern) {
-  const std::int32_t known = FindPattern(pattern.name);
-  if (known >= 0) {
-    patterns[static_cast<std::size_t>(known)] = pattern;
-    return known;
-  }
-  patterns.push_back(pattern);
-  return static_cast<std::int32_t>(patterns.size() - 1);
+  return WorldDefineNamed(patterns, pattern);
 }
 
 bool ActionWorld2D::LoadMoves(std::string_view text, std::string* problems) {
-  std::vector<ActorProgram> parsed;
-  std::vector<ActorProgramProblem> found;
-  ParseActorPrograms(text, parsed, found);
-  for (ActorProgram& program : parsed) {
-    const std::int32_t known = FindMove(program.name);
-    if (known >= 0) {
-      programs[static_cast<std::size_t>(known)].commands = std::move(program.commands);
-    } else {
-      programs.push_back(std::move(program));
-    }
-  }
+  std::string found;
+  const bool clean = WorldMergePrograms(programs, text, found);
   RebuildPhases();
-  if (problems != nullptr) *problems = FormatActorProgramProblems(found);
-  return found.empty();
+  if (problems != nullptr) *problems = found;
+  return clean;
 }
 
 void ActionWorld2D::RebuildPhases() {
@@ -251,22 +229,11 @@ void ActionWorld2D::SpawnDrop(const std::string& type, float x, float y) {
 }
 
 void ActionWorld2D::StartPattern(ShotEmitter2D& emitter, const std::string& pattern) {
-  const std::int32_t index = FindPattern(pattern);
-  if (index < 0) {
-    Stop(emitter);
-    return;
-  }
-  const ShotPattern2D& p = patterns[static_cast<std::size_t>(index)];
-  Start(emitter, &p, bullets.FindType(p.bulletType));
+  WorldStartPattern(emitter, patterns, bullets, pattern);
 }
 
 void ActionWorld2D::EmitBurst(const std::string& name, float x, float y) {
-  const auto it = bursts.find(name);
-  if (it == bursts.end()) return;
-  SparkBurst2D burst = it->second;
-  burst.x = x;
-  burst.y = y;
-  sparks.Burst(burst, generator);
+  WorldEmitBurst(bursts, name, x, y, sparks, generator);
 }
 
 ActionWorld2D::Actor* ActionWorld2D::ActorById(std::int32_t id) {
@@ -287,26 +254,11 @@ const ActionWorld2D::ActorType* ActionWorld2D::ActorTypeAt(std::int32_t index) c
                                                                            : nullptr;
 }
 
-std::int32_t ActionWorld2D::FindActorType(std::string_view name) const {
-  for (std::size_t i = 0; i < actorTypes.size(); ++i) {
-    if (actorTypes[i].name == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
+std::int32_t ActionWorld2D::FindActorType(std::string_view name) const { return WorldFindNamed(actorTypes, name); }
 
-std::int32_t ActionWorld2D::FindPattern(std::string_view name) const {
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (patterns[i].name == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
+std::int32_t ActionWorld2D::FindPattern(std::string_view name) const { return WorldFindNamed(patterns, name); }
 
-std::int32_t ActionWorld2D::FindMove(std::string_view name) const {
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    if (programs[i].name == name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
+std::int32_t ActionWorld2D::FindMove(std::string_view name) const { return WorldFindNamed(programs, name); }
 
 std::int32_t ActionWorld2D::CountActors(std::int32_t kind) const {
   return static_cast<std::int32_t>(std::count_if(
@@ -316,23 +268,12 @@ std::int32_t ActionWorld2D::CountActors(std::int32_t kind) const {
 // ---- queues ----
 
 void ActionWorld2D::QueueCue(std::int32_t kind, const std::string& name, float x, float y, float a, float b) {
-  cues.push_back(Cue{kind, name, x, y, a, b});
-  while (cues.size() > kQueueLimit) cues.pop_front();
+  WorldQueueBounded(cues, Cue{kind, name, x, y, a, b}, kQueueLimit);
 }
 
-bool ActionWorld2D::PollCue(Cue& out) {
-  if (cues.empty()) return false;
-  out = std::move(cues.front());
-  cues.pop_front();
-  return true;
-}
+bool ActionWorld2D::PollCue(Cue& out) { return WorldPollFront(cues, out); }
 
-bool ActionWorld2D::PollEvent(Event& out) {
-  if (events.empty()) return false;
-  out = std::move(events.front());
-  events.pop_front();
-  return true;
-}
+bool ActionWorld2D::PollEvent(Event& out) { return WorldPollFront(events, out); }
 
 bool ActionWorld2D::HasStopEvent() const {
   return std::any_of(events.begin(), events.end(), [](const Event& e) { return e.stop; });
@@ -367,10 +308,7 @@ void ActionWorld2D::RunEventActions(const std::string& name, float x, float y, b
 void ActionWorld2D::PushEvent(const std::string& name, std::int32_t actor_id, float x, float y, std::int32_t value,
                               bool stop) {
   RunEventActions(name, x, y, stop);
-  events.push_back(Event{name, actor_id, x, y, value, stop});
-  if (events.size() <= kQueueLimit) return;
-  const auto droppable = std::find_if(events.begin(), events.end(), [](const Event& e) { return !e.stop; });
-  events.erase(droppable != events.end() ? droppable : events.begin());
+  WorldQueueKeepingFlagged(events, Event{name, actor_id, x, y, value, stop}, kQueueLimit, &Event::stop);
 }
 
 void ActionWorld2D::PushScriptEvent(const std::string& name, bool stop) {
@@ -382,29 +320,12 @@ void ActionWorld2D::PushScriptEvent(const std::string& name, bool stop) {
 }
 
 void ActionWorld2D::AddTimer(const std::string& name, float seconds, bool repeat) {
-  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.name == name; }),
-               timers.end());
-  if (seconds > 0) timers.push_back(Timer{name, seconds, seconds, repeat});
+  WorldSetTimer(timers, name, seconds, repeat);
 }
 
 void ActionWorld2D::StepTimers(float dt) {
-  for (std::size_t i = 0; i < timers.size();) {
-    Timer& timer = timers[i];
-    timer.remaining -= dt;
-    if (timer.remaining > 0.00001f) {
-      ++i;
-      continue;
-    }
-    const std::string word = "timer:" + timer.name;
-    if (timer.repeat && timer.period > 0) {
-      timer.remaining += timer.period;
-      if (timer.remaining <= 0) timer.remaining = timer.period;
-      ++i;
-    } else {
-      timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    PushEvent(word, 0, 0, 0, 0, true);
-  }
+  WorldStepTimers(timers, dt, &Timer::remaining,
+                  [this](const std::string& name) { PushEvent("timer:" + name, 0, 0, 0, 0, true); });
 }
 
 }  // namespace torvex

@@ -1,6 +1,9 @@
+// The platform mode host: its reset, map loading, layer, tile and camera
+// requests, and the reader of a tile value as a script writes it.
 #include "runtime/game2d/worlds/mode_worlds.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text.h"
 #include "runtime/game2d/game2d_log.h"
@@ -9,117 +12,59 @@
 namespace torvex {
 namespace {
 
-// Replaces the entry of exactly the same name, else appends: its index.
-template <typename Type>
-std::int32_t DefineNamedType(std::vector<Type>& types, const Type& type) {
-  const auto it = std::find_if(types.begin(), types.end(), [&](const Type& t) { return t.name == type.name; });
-  if (it != types.end()) {
-    *it = type;
-    return static_cast<std::int32_t>(it - types.begin());
-  }
-  types.push_back(type);
-  return static_cast<std::int32_t>(types.size() - 1);
-}
+constexpr std::string_view kPlatHostCollisionChars = ".#-HT^X=/\\abcd";
 
-template <typename Type>
-const Type* FindNamedType(const std::vector<Type>& types, std::string_view name) {
-  const auto it = std::find_if(types.begin(), types.end(), [&](const Type& t) { return t.name == name; });
-  return it != types.end() ? &*it : nullptr;
-}
-
-// A living actor of the type at the point (its id given when added).
-template <typename Type>
-WorldActor2D NewActorOf(const Type& known, const std::string& type, float x, float y) {
-  WorldActor2D actor;
-  actor.kind = known.kind;
-  actor.type = type;
-  actor.x = x;
-  actor.y = y;
-  actor.hp = std::max(1, known.hp);
-  return actor;
-}
+bool PlatHostIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool InstallMovePrograms(std::string_view text, std::vector<MoveProgram>& programs, std::string* error) {
-  std::vector<ActorProgramProblem> problems;
-  ParseMovePrograms(text, programs, problems);
-  if (problems.empty()) return true;
-  if (error != nullptr) *error = FormatActorProgramProblems(problems);
-  return false;
+bool ParseTileValue(std::string_view text, bool collision, std::uint32_t& value) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  if (collision) {
+    if (t.size() == 1) {
+      const std::size_t code = kPlatHostCollisionChars.find(t[0]);
+      if (code != std::string_view::npos) {
+        value = static_cast<std::uint32_t>(code);
+        return true;
+      }
+    }
+    if (t.size() > 3) return false;
+    std::uint32_t code = 0;
+    for (char c : t) {
+      if (!PlatHostIsDigit(c)) return false;
+      code = code * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (code > 255) return false;
+    value = code;
+    return true;
+  }
+  std::size_t i = 0;
+  std::uint32_t tile = 0;
+  while (i < t.size() && PlatHostIsDigit(t[i])) {
+    tile = tile * 10 + static_cast<std::uint32_t>(t[i] - '0');
+    if (tile > 65535) return false;
+    ++i;
+  }
+  if (i == 0) return false;
+  std::uint32_t marks = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    const std::uint32_t mark = c == 'H' || c == 'h' ? kTileFlipH : c == 'V' || c == 'v' ? kTileFlipV : 0;
+    if (mark == 0 || (marks & mark) != 0) return false;
+    marks |= mark;
+  }
+  value = tile | marks;
+  return true;
 }
 
-std::int32_t ActionWorldCommon2D::DefineBullet(const BulletType2D& type) { return DefineNamedType(bulletTypes, type); }
-
-std::int32_t ActionWorldCommon2D::DefinePattern(const ShotPattern2D& pattern) {
-  return DefineNamedType(patterns, pattern);
-}
-
-WorldActor2D* ActionWorldCommon2D::FindActor(std::int32_t id) {
-  if (id <= 0) return nullptr;
-  const auto it = std::find_if(actors.begin(), actors.end(), [id](const WorldActor2D& a) { return a.id == id; });
-  return it != actors.end() ? &*it : nullptr;
-}
-
-std::int32_t ActionWorldCommon2D::AddActor(WorldActor2D actor) {
-  actor.id = ++nextActorId;
-  actor.alive = true;
-  actors.push_back(std::move(actor));
-  return nextActorId;
-}
-
-std::int32_t ActionWorldCommon2D::CountActors(std::int32_t kind) const {
-  return static_cast<std::int32_t>(
-      std::count_if(actors.begin(), actors.end(), [kind](const WorldActor2D& a) { return a.alive && a.kind == kind; }));
-}
-
-void ActionWorldCommon2D::RemoveActor(std::int32_t id, const std::function<std::int32_t(const std::string&)>& award) {
-  WorldActor2D* actor = FindActor(id);
-  if (actor == nullptr) return;
-  if (award) score += award(actor->type);
-  actors.erase(actors.begin() + (actor - actors.data()));
-}
-
-void ActionWorldCommon2D::SetInvincible(float seconds) {
-  if (FindActor(playerId) != nullptr) invincible = std::max(0.0f, seconds);
-}
-
-void ActionWorldCommon2D::ClearPlay() {
-  *this = ActionWorldCommon2D{};
-}
-
-std::int32_t PlatformWorld2D::SpawnActor(const std::string& type, float x, float y, std::int32_t facing) {
-  const PlatformObjectDef* known = FindObjectType(type);
-  if (known == nullptr) return 0;
-  WorldActor2D actor = NewActorOf(*known, type, x, y);
-  actor.facing = facing < 0 ? -1 : 1;
-  return AddActor(std::move(actor));
-}
-
-void PlatformWorld2D::Kill(std::int32_t id, bool award) {
-  RemoveActor(id, award ? [this](const std::string& type) {
-    const PlatformObjectDef* known = FindObjectType(type);
-    return known != nullptr ? known->score : 0;
-  } : std::function<std::int32_t(const std::string&)>());
-}
-
-std::int32_t PlatformWorld2D::DefineObjectType(const PlatformObjectDef& type) {
-  return DefineNamedType(objectTypes, type);
-}
-
-const PlatformObjectDef* PlatformWorld2D::FindObjectType(std::string_view name) const {
-  return FindNamedType(objectTypes, name);
-}
+// ---- the platform host ----
 
 void PlatformModeHost::Reset() {
   ++resets;
   begun = false;
-  eventActions.clear();
   width = height = 0;
-  world.ClearPlay();
-  world.objectTypes.clear();
-  world.movePrograms.clear();
-  world.ClearMapPlay();
+  world.Reset();
   backgrounds.fill(PlatformBackground2D{});
   map.Clear();
   mapLoaded = false;
@@ -151,13 +96,66 @@ bool PlatformModeHost::LoadMap(const std::string& name, const std::string& optio
     *error = "マップを読めません（" + key + "。形が違う・頭の行が足りない）";
     return false;
   }
+  std::string message;
+  if (!world.EnterMap(loaded, Trim(option), message)) {
+    *error = message;
+    return false;
+  }
+  if (!message.empty()) Game2DLog("マップ " + key + ": " + message);
   const std::int32_t revision = map.revision;
   map = std::move(loaded);
   map.revision = revision + 1;
   mapLoaded = true;
-  world.EnterMap(map, Trim(option));
   ApplyCamera();
   return true;
+}
+
+// ---- the platform host's requests ----
+
+std::int32_t PlatformModeHost::ResolveLayerRef(std::string_view text) const {
+  const std::string t = Trim(text);
+  if (t.empty()) return -2;
+  if (AsciiToLower(t) == "collision") return -1;
+  if (t.size() <= 3 && std::all_of(t.begin(), t.end(), PlatHostIsDigit)) {
+    const std::int32_t index = std::stoi(t);
+    return index < static_cast<std::int32_t>(map.layers.size()) ? index : -2;
+  }
+  return map.FindLayer(t);
+}
+
+bool PlatformModeHost::SetLayerAlpha(std::int32_t index, float alpha) {
+  if (index < 0 || index >= static_cast<std::int32_t>(map.layers.size())) return false;
+  map.layers[static_cast<std::size_t>(index)].alpha = std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
+  return true;
+}
+
+bool PlatformModeHost::SetLayerVisible(std::int32_t index, bool visible) {
+  if (index < 0 || index >= static_cast<std::int32_t>(map.layers.size())) return false;
+  map.layers[static_cast<std::size_t>(index)].visible = visible;
+  return true;
+}
+
+bool PlatformModeHost::SetTile(std::int32_t layer, std::int32_t x, std::int32_t y, std::uint32_t value) {
+  if (!mapLoaded || !world.SetTile(layer, x, y, static_cast<std::int32_t>(value))) return false;
+  // The drawn copy follows the world's cell.
+  map.SetCell(layer, x, y, world.TileAt(layer, x, y));
+  return true;
+}
+
+void PlatformModeHost::SetCameraBounds(float x, float y, float w, float h) {
+  bounds = {x, y, w, h};
+  customBounds = w > 0 && h > 0;
+  ApplyCamera();
+}
+
+void PlatformModeHost::ApplyCamera() {
+  if (customBounds) {
+    world.camera.SetBounds(bounds);
+  } else if (mapLoaded) {
+    world.camera.SetBounds({0, 0, static_cast<float>(map.width) * static_cast<float>(map.tileWidth),
+                            static_cast<float>(map.height) * static_cast<float>(map.tileHeight)});
+  }
+  if (world.Player() != nullptr) world.camera.SnapTo(world.PlayerPosition());
 }
 
 }  // namespace torvex

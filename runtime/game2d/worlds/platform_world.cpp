@@ -1,284 +1,322 @@
-// The platform world's map, player, moving platforms and camera as the
-// scripts set them up, and the platform host's layer, tile and camera
-// requests.
+// The platformer world's data: construction and reset, definitions,
+// spawning, platforms, settings, tiles and queries.
+#include "runtime/game2d/worlds/platform_world.h"
+
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "platform/text.h"
-#include "runtime/game2d/worlds/mode_worlds.h"
-#include "runtime/game2d/worlds/tile_collision_view.h"
+#include "runtime/game2d/worlds/text_words.h"
+#include "runtime/game2d/worlds/world_tables.h"
 
 namespace torvex {
-namespace {
 
-constexpr std::string_view kPlatWorldCollisionChars = ".#-HT^X=/\\abcd";
-constexpr std::int32_t kPlatWorldPlayerStartKind = 1;
+PlatformWorld2D::PlatformWorld2D() { Reset(); }
 
-bool PlatWorldIsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-bool ParseTileValue(std::string_view text, bool collision, std::uint32_t& value) {
-  const std::string t = Trim(text);
-  if (t.empty()) return false;
-  if (collision) {
-    if (t.size() == 1) {
-      const std::size_t code = kPlatWorldCollisionChars.find(t[0]);
-      if (code != std::string_view::npos) {
-        value = static_cast<std::uint32_t>(code);
-        return true;
-      }
-    }
-    if (t.size() > 3) return false;
-    std::uint32_t code = 0;
-    for (char c : t) {
-      if (!PlatWorldIsDigit(c)) return false;
-      code = code * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (code > 255) return false;
-    value = code;
-    return true;
-  }
-  std::size_t i = 0;
-  std::uint32_t tile = 0;
-  while (i < t.size() && PlatWorldIsDigit(t[i])) {
-    tile = tile * 10 + static_cast<std::uint32_t>(t[i] - '0');
-    if (tile > 65535) return false;
-    ++i;
-  }
-  if (i == 0) return false;
-  std::uint32_t marks = 0;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    const std::uint32_t mark = c == 'H' || c == 'h' ? kTileFlipH : c == 'V' || c == 'v' ? kTileFlipV : 0;
-    if (mark == 0 || (marks & mark) != 0) return false;
-    marks |= mark;
-  }
-  value = tile | marks;
-  return true;
-}
-
-// ---- the platform world ----
-
-void PlatformWorld2D::ClearMapPlay() {
-  map.Clear();
-  startX = startY = 0;
-  params = PlatformPhysicsParams{};
-  attack = PlatformAttack{};
-  playerAnims = ActorAnimTable{};
-  playerFrame = 0;
-  playerWidth = 12;
-  playerHeight = 24;
-  playerMaxHp = 1;
-  playerWithoutImage = false;
-  checkpoint.clear();
-  activeMargin = -2;
-  const float viewWidth = camera.viewWidth, viewHeight = camera.viewHeight;
+void PlatformWorld2D::Reset() {
+  map = TileMap2D{};
+  solids.platforms = &platforms;
+  view.Bind(nullptr);
+  view.width = view.height = 0;
+  view.tileWidth = view.tileHeight = 16;
+  view.edges[0] = view.edges[1] = view.edges[2] = kTileEdgeWall;
+  view.edges[3] = kTileEdgeOpen;
+  mover.view = &view;
+  mover.solids = &solids;
+  controller.params = PlatformPhysicsParams{};
+  controller.ResetState();
   camera = FollowCamera2D{};
   camera.SetViewSize(viewWidth, viewHeight);
+  autoPilot.Clear();
+  actors.clear();
+  objectTypes.clear();
+  patterns.clear();
+  programs.clear();
+  bursts.clear();
+  itemEffects.clear();
   platforms.clear();
-}
-
-void PlatformWorld2D::EnterMap(const TileMap2D& entered, const std::string& entry) {
-  const std::int32_t revision = map.revision;
-  map = entered;
-  map.revision = revision + 1;
-  checkpoint.clear();
+  tileEdits.clear();
+  consumedKeys.clear();
+  checkpointName.clear();
+  entryName.clear();
+  attack = PlayerAttack{};
+  playerImages.fill(0);
+  bullets.ResetAll();
+  sparks.Reset(2048);
+  ClearEventActions(eventActions);
+  layers.Clear();
+  layers.SetPair(1, 2, true);
+  layers.SetPair(3, 0, true);
+  layers.SetPair(0, 2, true);
+  layers.SetPair(0, 4, true);
+  layers.SetPair(0, 6, true);
+  broadPhase.Clear();
+  events.clear();
+  cues.clear();
+  timers.clear();
+  zones.clear();
+  pending.clear();
+  solids.indices.clear();
+  candidates.clear();
+  playerHits.clear();
+  meleeHits.clear();
+  inUpdate = false;
   startX = startY = 0;
-  const MapObject2D* start = nullptr;
-  if (!entry.empty()) {
-    const std::int32_t index = map.FindObject(entry);
-    if (index >= 0) start = &map.objects[static_cast<std::size_t>(index)];
-  }
-  for (std::size_t i = 0; start == nullptr && i < map.objects.size(); ++i) {
-    if (map.objects[i].kindId == kPlatWorldPlayerStartKind) start = &map.objects[i];
-  }
-  if (start != nullptr) {
-    startX = start->x;
-    startY = start->y;
-  }
-  if (WorldActor2D* player = FindActor(playerId)) {
-    player->x = startX;
-    player->y = startY;
-  }
+  startFacing = 1;
+  playerImage = 0;
+  attackTimer = hurtTimer = respawnTimer = 0;
+  collideMs = 0;
+  activeMargin = -2;
+  nextActorId = 1;
+  nextPlatformId = 1;
+  playerId = 0;
+  lives = 3;
+  score = 0;
+  time = 0;
 }
 
-bool PlatformWorld2D::SetTile(std::int32_t layer, std::int32_t x, std::int32_t y, std::uint32_t value) {
-  if (!HasMap()) return false;
-  return map.SetCell(layer, x, y, value);
+// ---- definitions ----
+
+std::int32_t PlatformWorld2D::DefineObjectType(const PlatformObjectDef& type) {
+  return WorldDefineNamed(objectTypes, type);
 }
 
-std::uint8_t PlatformWorld2D::CollisionAt(float px, float py) const {
-  if (!HasMap()) return 0;
-  TileCollisionView view;
-  view.Bind(&map);
-  return view.CodeAtPoint(px, py);
+std::int32_t PlatformWorld2D::FindObjectType(std::string_view name) const {
+  return WorldFindNamed(objectTypes, name);
 }
 
-CameraPoint2D PlatformWorld2D::RevivePoint() const {
-  if (!checkpoint.empty()) {
-    const std::int32_t index = map.FindObject(checkpoint);
-    if (index >= 0) {
-      const MapObject2D& object = map.objects[static_cast<std::size_t>(index)];
-      return {object.x, object.y};
+const PlatformObjectDef* PlatformWorld2D::TypeAt(std::int32_t index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < objectTypes.size()
+             ? &objectTypes[static_cast<std::size_t>(index)]
+             : nullptr;
+}
+
+std::int32_t PlatformWorld2D::DefinePattern(const ShotPattern2D& pattern) {
+  return WorldDefineNamed(patterns, pattern);
+}
+
+std::int32_t PlatformWorld2D::FindPattern(std::string_view name) const { return WorldFindNamed(patterns, name); }
+
+std::int32_t PlatformWorld2D::FindProgram(std::string_view name) const { return WorldFindNamed(programs, name); }
+
+bool PlatformWorld2D::LoadMoves(std::string_view text, std::string& problems) {
+  return WorldMergePrograms(programs, text, problems);
+}
+
+void PlatformWorld2D::EmitBurst(const std::string& name, float x, float y) {
+  WorldEmitBurst(bursts, name, x, y, sparks, generator);
+}
+
+void PlatformWorld2D::StartEmitterPattern(ShotEmitter2D& emitter, const std::string& pattern) {
+  WorldStartPattern(emitter, patterns, bullets, pattern);
+}
+
+// ---- actors and platforms ----
+
+std::int32_t PlatformWorld2D::SpawnActor(std::int32_t typeIndex, float x, float y, std::int32_t facing,
+                                         const MapObject2D* object, bool dropped) {
+  const PlatformObjectDef* type = TypeAt(typeIndex);
+  if (type == nullptr) return 0;
+  PlatformActor actor;
+  actor.id = nextActorId++;
+  actor.type = typeIndex;
+  actor.kind = type->kind == 0 ? kPlatformActorEnemy : type->kind;
+  actor.body.width = type->width > 0 ? type->width : 16;
+  actor.body.height = type->height > 0 ? type->height : 16;
+  actor.hp = actor.maxHp = std::max(1, type->hp);
+  actor.image = type->sprite;
+  actor.respawn = type->respawn;
+  actor.eventName = type->event.empty() ? type->name : type->event;
+  std::string program = type->move;
+  actor.body.x = actor.body.previousX = actor.homeX = x;
+  actor.body.y = actor.body.previousY = actor.homeY = y;
+  actor.body.facing = actor.spawnFacing = facing < 0 ? -1 : 1;
+  actor.body.gravity = actor.kind == kPlatformActorItem ? dropped
+                                                        : type->gravity && (type->behavior & kEnemyFly) == 0;
+  if (object != nullptr) {
+    actor.key = object->name;
+    actor.when = object->Property("when");
+    actor.once = Trim(object->Property("once", "0")) == "1";
+    if (object->HasProperty("respawn")) actor.respawn = Trim(object->Property("respawn")) == "1";
+    if (object->kindId == kPlatformMapNpc) {
+      const std::string talk = Trim(object->Property("talk"));
+      actor.eventName = talk.empty() ? object->name : talk;
     }
+    if (object->HasProperty("move")) program = Trim(object->Property("move"));
+    actor.enabled = EvalCondition(actor.when);
   }
-  return {startX, startY};
-}
-
-std::int32_t PlatformWorld2D::SetPlayer(std::int32_t frame, float width, float height) {
-  playerFrame = frame;
-  playerWidth = width > 0 ? width : 12;
-  playerHeight = height > 0 ? height : 24;
-  playerMaxHp = std::max<std::int32_t>(1, params.maxHp);
-  const CameraPoint2D at = RevivePoint();
-  WorldActor2D* player = FindActor(playerId);
-  if (player == nullptr) {
-    WorldActor2D actor;
-    actor.kind = 0;
-    playerId = AddActor(std::move(actor));
-    player = FindActor(playerId);
+  if (dropped) actor.body.vy = -120;
+  if (!program.empty()) {
+    const std::int32_t found = FindProgram(program);
+    if (found >= 0) StartActorProgram(actor.program, &programs[static_cast<std::size_t>(found)]);
   }
-  player->alive = true;
-  player->x = at.x;
-  player->y = at.y;
-  player->facing = 1;
-  player->hp = std::max<std::int32_t>(1, std::min(params.maxHp, params.hp));
-  return playerId;
+  if ((type->behavior & kEnemyShoot) != 0 && !type->shot.empty()) StartEmitterPattern(actor.emitter, type->shot);
+  const std::int32_t id = actor.id;
+  (inUpdate ? pending : actors).push_back(std::move(actor));
+  return id;
 }
 
-std::int32_t PlatformWorld2D::PlayerHp() const {
-  const auto it = std::find_if(actors.begin(), actors.end(), [this](const WorldActor2D& a) { return a.id == playerId; });
-  return playerId > 0 && it != actors.end() ? it->hp : 0;
-}
-
-CameraPoint2D PlatformWorld2D::PlayerPosition() const {
-  const auto it = std::find_if(actors.begin(), actors.end(), [this](const WorldActor2D& a) { return a.id == playerId; });
-  if (playerId <= 0 || it == actors.end()) return {};
-  return {it->x, it->y};
-}
-
-bool PlatformWorld2D::OnGround() const {
-  const auto it = std::find_if(actors.begin(), actors.end(), [this](const WorldActor2D& a) { return a.id == playerId; });
-  if (playerId <= 0 || it == actors.end() || !it->alive || !HasMap()) return false;
-  const std::uint8_t below = CollisionAt(it->x + playerWidth * 0.5f, it->y + playerHeight + 0.5f);
-  return below == kCollisionSolid || below == kCollisionOneWay || below == kCollisionLadderTop;
-}
-
-void PlatformWorld2D::SetPlayerHp(std::int32_t hp) {
-  WorldActor2D* player = FindActor(playerId);
-  if (player == nullptr || !player->alive) return;
-  player->hp = std::clamp(hp, 0, PlayerMaxHp());
-  if (player->hp == 0) player->alive = false;
-}
-
-bool PlatformWorld2D::SetCheckpoint(const std::string& name) {
-  if (name.empty() || map.FindObject(name) < 0) return false;
-  checkpoint = name;
-  return true;
-}
-
-void PlatformWorld2D::Respawn() {
-  WorldActor2D* player = FindActor(playerId);
-  if (player == nullptr) return;
-  const CameraPoint2D at = RevivePoint();
-  playerMaxHp = std::max<std::int32_t>(1, params.maxHp);
-  player->alive = true;
-  player->x = at.x;
-  player->y = at.y;
-  player->hp = playerMaxHp;
-  invincible = std::max(0.0f, params.invincible);
-  liveBullets = 0;
-}
-
-void PlatformWorld2D::SetLives(std::int32_t n) {
-  lives = std::max(0, n);
-  const WorldActor2D* player = FindActor(playerId);
-  if (n > 0 && player != nullptr && !player->alive) Respawn();
-}
-
-CameraRect2D PlatformWorld2D::ActiveRect() const {
-  const float vw = camera.viewWidth, vh = camera.viewHeight;
-  if (activeMargin >= -1.5f && activeMargin <= -0.5f) {
-    if (!HasMap()) return {-1e7f, -1e7f, 2e7f, 2e7f};
-    const float border = std::max(vw, vh);
-    return {-border, -border, static_cast<float>(map.width) * static_cast<float>(map.tileWidth) + 2 * border,
-            static_cast<float>(map.height) * static_cast<float>(map.tileHeight) + 2 * border};
-  }
-  const CameraPoint2D at = camera.position;
-  if (activeMargin < 0) return {at.x - vw, at.y - vh * 0.5f, vw * 3, vh * 2};
-  return {at.x - activeMargin, at.y - activeMargin, vw + 2 * activeMargin, vh + 2 * activeMargin};
+std::int32_t PlatformWorld2D::Spawn(std::string_view typeName, float x, float y, std::int32_t facing) {
+  const std::int32_t index = FindObjectType(typeName);
+  return index < 0 ? 0 : SpawnActor(index, x, y, facing, nullptr, false);
 }
 
 std::int32_t PlatformWorld2D::AddPlatform(const MovingPlatformDef& def) {
-  MovingPlatform2D platform;
-  platform.id = ++nextActorId;
+  MovingPlatform platform;
+  platform.id = nextPlatformId++;
   platform.def = def;
-  platform.pathDef.points = def.path;
-  platform.pathDef.speed = def.speed;
-  platform.pathDef.wait = def.wait;
-  platform.pathDef.loop = def.mode == 1;
-  platform.path.Reset(platform.pathDef, platform.pose);
+  if (platform.def.path.empty()) platform.def.path.push_back(PathPoint2D{0, 0});
+  platform.pathDef.points = platform.def.path;
+  platform.pathDef.speed = platform.def.speed;
+  platform.pathDef.wait = platform.def.wait;
+  platform.pathDef.loop = platform.def.loop;
+  PlatformPathPose pose;
+  platform.path.Reset(platform.pathDef, pose);
+  platform.image = platform.def.image;
+  platform.x = platform.previousX = pose.position.x;
+  platform.y = platform.previousY = pose.position.y;
+  platform.active = true;
+  platform.frozen = false;
+  platform.enabled = EvalCondition(platform.def.when);
+  if (!platform.def.move.empty()) {
+    const std::int32_t found = FindProgram(platform.def.move);
+    if (found >= 0) StartActorProgram(platform.program, &programs[static_cast<std::size_t>(found)]);
+  }
   platforms.push_back(std::move(platform));
-  return nextActorId;
+  return platforms.back().id;
 }
 
-const MovingPlatform2D* PlatformWorld2D::FindPlatform(std::int32_t id) const {
-  const auto it = std::find_if(platforms.begin(), platforms.end(), [id](const MovingPlatform2D& p) { return p.id == id; });
-  return it != platforms.end() ? &*it : nullptr;
-}
-
-void PlatformWorld2D::StepPlatforms(float dt) {
-  for (MovingPlatform2D& platform : platforms) platform.path.Step(platform.pathDef, platform.pose, dt);
-}
-
-// ---- the platform host's requests ----
-
-std::int32_t PlatformModeHost::ResolveLayerRef(std::string_view text) const {
-  const std::string t = Trim(text);
-  if (t.empty()) return -2;
-  if (AsciiToLower(t) == "collision") return -1;
-  if (t.size() <= 3 && std::all_of(t.begin(), t.end(), PlatWorldIsDigit)) {
-    const std::int32_t index = std::stoi(t);
-    return index < static_cast<std::int32_t>(map.layers.size()) ? index : -2;
+const MovingPlatform* PlatformWorld2D::FindPlatform(std::int32_t id) const {
+  for (const MovingPlatform& platform : platforms) {
+    if (platform.id == id) return &platform;
   }
-  return map.FindLayer(t);
+  return nullptr;
 }
 
-bool PlatformModeHost::SetLayerAlpha(std::int32_t index, float alpha) {
-  if (index < 0 || index >= static_cast<std::int32_t>(map.layers.size())) return false;
-  map.layers[static_cast<std::size_t>(index)].alpha = std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
-  return true;
+void PlatformWorld2D::FlushSpawns() {
+  for (PlatformActor& actor : pending) actors.push_back(std::move(actor));
+  pending.clear();
 }
 
-bool PlatformModeHost::SetLayerVisible(std::int32_t index, bool visible) {
-  if (index < 0 || index >= static_cast<std::int32_t>(map.layers.size())) return false;
-  map.layers[static_cast<std::size_t>(index)].visible = visible;
-  return true;
+void PlatformWorld2D::CompactActors() {
+  actors.erase(std::remove_if(actors.begin(), actors.end(),
+                              [](const PlatformActor& a) { return !a.alive && a.kind != kPlatformActorPlayer; }),
+               actors.end());
 }
 
-bool PlatformModeHost::SetTile(std::int32_t layer, std::int32_t x, std::int32_t y, std::uint32_t value) {
-  if (!mapLoaded || !world.SetTile(layer, x, y, value)) return false;
-  // The drawn copy follows the world's cell.
-  map.SetCell(layer, x, y, world.TileAt(layer, x, y));
-  return true;
+// ---- settings ----
+
+void PlatformWorld2D::SetView(float width, float height) {
+  viewWidth = width > 0 ? width : 640;
+  viewHeight = height > 0 ? height : 360;
+  camera.SetViewSize(viewWidth, viewHeight);
 }
 
-void PlatformModeHost::SetCameraBounds(float x, float y, float w, float h) {
-  bounds = {x, y, w, h};
-  customBounds = w > 0 && h > 0;
-  ApplyCamera();
-}
+// ---- tiles ----
 
-void PlatformModeHost::ApplyCamera() {
-  if (customBounds) {
-    world.camera.SetBounds(bounds);
-  } else if (mapLoaded) {
-    world.camera.SetBounds({0, 0, static_cast<float>(map.width) * static_cast<float>(map.tileWidth),
-                            static_cast<float>(map.height) * static_cast<float>(map.tileHeight)});
+std::int32_t PlatformWorld2D::LayerIndex(std::string_view name) const {
+  const std::string trimmed = Trim(name);
+  if (AsciiToLower(trimmed) == "collision") return -1;
+  for (std::size_t i = 0; i < map.layers.size(); ++i) {
+    if (map.layers[i].name == trimmed) return static_cast<std::int32_t>(i);
   }
-  if (world.FindActor(world.playerId) != nullptr) world.camera.SnapTo(world.PlayerPosition());
+  std::int32_t n = 0;
+  if (ParseIntText(trimmed, n) && n >= 0 && n < static_cast<std::int32_t>(map.layers.size())) return n;
+  return -2;
+}
+
+void PlatformWorld2D::WriteTile(std::int32_t layer, std::int32_t x, std::int32_t y, std::int32_t value) {
+  for (TileEdit& edit : tileEdits) {
+    if (edit.layer == layer && edit.x == x && edit.y == y) {
+      edit.value = value;
+      return;
+    }
+  }
+  tileEdits.push_back(TileEdit{layer, x, y, value});
+}
+
+bool PlatformWorld2D::SetTile(std::int32_t layer, std::int32_t x, std::int32_t y, std::int32_t value) {
+  if (x < 0 || y < 0 || x >= map.width || y >= map.height) return false;
+  bool written = false;
+  if (layer == -1) {
+    written = map.SetCollision(x, y, static_cast<std::uint8_t>(value));
+    view.Bind(&map);
+    mover.view = &view;
+  } else {
+    written = map.SetCell(layer, x, y, static_cast<std::uint32_t>(value));
+  }
+  if (!written) return false;
+  WriteTile(layer, x, y, value);
+  return true;
+}
+
+// ---- queries ----
+
+PlatformActor* PlatformWorld2D::Player() {
+  const std::int32_t index = ActorIndexById(playerId);
+  return index >= 0 ? &actors[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const PlatformActor* PlatformWorld2D::Player() const {
+  const std::int32_t index = ActorIndexById(playerId);
+  return index >= 0 ? &actors[static_cast<std::size_t>(index)] : nullptr;
+}
+
+std::int32_t PlatformWorld2D::ActorIndexById(std::int32_t id) const {
+  if (id <= 0) return -1;
+  for (std::size_t i = 0; i < actors.size(); ++i) {
+    if (actors[i].id == id) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t PlatformWorld2D::PlayerHp() const {
+  const PlatformActor* player = Player();
+  return player != nullptr ? player->hp : 0;
+}
+
+std::int32_t PlatformWorld2D::PlayerMaxHp() const { return std::max<std::int32_t>(1, controller.params.maxHp); }
+
+CameraPoint2D PlatformWorld2D::PlayerPosition() const {
+  const PlatformActor* player = Player();
+  return player != nullptr ? CameraPoint2D{player->body.x, player->body.y} : CameraPoint2D{};
+}
+
+CameraPoint2D PlatformWorld2D::PlayerDrawPosition(float alpha) const {
+  const PlatformActor* player = Player();
+  if (player == nullptr) return {};
+  const float t = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+  const PlatformBody& b = player->body;
+  return {b.previousX + (b.x - b.previousX) * t, b.previousY + (b.y - b.previousY) * t};
+}
+
+bool PlatformWorld2D::OnGround() const {
+  const PlatformActor* player = Player();
+  return player != nullptr && player->body.onGround;
+}
+
+std::int32_t PlatformWorld2D::ActorCount(std::int32_t kind) const {
+  return static_cast<std::int32_t>(std::count_if(actors.begin(), actors.end(), [kind](const PlatformActor& a) {
+    return a.alive && a.inPlay && a.enabled && !a.dormant && a.kind == kind;
+  }));
+}
+
+CameraRect2D PlatformWorld2D::ActiveArea() const {
+  const float m = activeMargin, vw = viewWidth, vh = viewHeight;
+  if (m > -1.5f && m < -0.5f) {
+    if (!HasMap()) return {-10000000.0f, -10000000.0f, 20000000.0f, 20000000.0f};
+    const float d = std::max(vw, vh);
+    return {-d, -d, static_cast<float>(map.width) * static_cast<float>(map.tileWidth) + 2 * d,
+            static_cast<float>(map.height) * static_cast<float>(map.tileHeight) + 2 * d};
+  }
+  const CameraPoint2D at = camera.position;
+  if (m < 0) return {at.x - vw, at.y - vh / 2, 3 * vw, 2 * vh};
+  return {at.x - m, at.y - m, vw + 2 * m, vh + 2 * m};
+}
+
+bool PlatformWorld2D::EvalCondition(const std::string& text) const {
+  if (Trim(text).empty() || !conditionEvaluator) return true;
+  return conditionEvaluator(text);
 }
 
 }  // namespace torvex

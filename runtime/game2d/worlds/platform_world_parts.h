@@ -1,5 +1,6 @@
-// What the platform world keeps of its player and its moving platforms as
-// scripts set them up, and the reader of a tile value as a script writes it.
+// The platform world's small definition records (the player's attack and
+// images, a moving platform's definition) and the reader of a tile value as
+// a script writes it.
 #pragma once
 
 #include <array>
@@ -17,38 +18,29 @@ inline constexpr std::int32_t kPlatformAttackNone = 0, kPlatformAttackMelee = 1,
 
 /// The player's attack: a melee box beside it on its facing side, or a shot
 /// pattern.
-struct PlatformAttack {
-  std::int32_t kind = kPlatformAttackNone;
+struct PlayerAttack {
+  std::int32_t mode = kPlatformAttackNone;
   float width = 20, height = 14;
   float time = 0.15f;  ///< seconds the melee box stays
   std::int32_t damage = 1;
   std::string pattern;  ///< the shot pattern of a shot attack
 };
 
-/// One frame per animation state (idle, run, jump, fall, climb, hurt,
+/// One image per animation state (idle, run, jump, fall, climb, hurt,
 /// attack, dead, on); 0 means none.
 using ActorAnimTable = std::array<std::int32_t, kPlatformAnimSlots>;
 
-/// A moving platform as a script adds it.
+/// A moving platform as a script or a map object defines it.
 struct MovingPlatformDef {
   std::string name;
-  std::int32_t frame = 0;
+  std::int32_t image = 0;
   float width = 48, height = 16;
   std::vector<PathPoint2D> path;  ///< top-left positions
   float speed = 60;               ///< pixels per second along the path
-  float wait = 0;                 ///< seconds of rest at either end
-  std::int32_t mode = 0;          ///< 1 runs round in a loop, else back and forth
-  std::int32_t solid = 1;         ///< the flags the solids view reports for it
+  float wait = 0;                 ///< seconds of rest at the first and the last point
+  bool loop = false;              ///< runs round instead of back and forth
+  bool oneWay = true;             ///< stood on from above only
   std::string move, when, type;
-};
-
-/// A moving platform of the world and where its path has brought it.
-struct MovingPlatform2D {
-  std::int32_t id = 0;
-  MovingPlatformDef def;
-  PlatformPathDef pathDef;
-  PlatformPath path;
-  PlatformPathPose pose;
 };
 
 /// A cell value written as text. Collision layer: one of the characters
