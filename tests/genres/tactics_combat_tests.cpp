@@ -114,6 +114,8 @@ TEST(TacticsCombatStrike, CriticalMinimumAndClampedFormulaResults) {
            {"", 0, 12, 5, "damage P>E 5 attack | down P>E", 0},
            {"min_damage,1\n", 0, -6, 40, "damage P>E 1 attack", 39},
            {"", 0, -6, 40, "damage P>E attack", 40},
+           // A negative minimum never heals the struck fighter.
+           {"min_damage,-5\n", 0, -6, 40, "damage P>E attack", 40},
            {"", 0, std::nan(""), 40, "damage P>E attack", 40},
            {"", 0, inf, 40, "damage P>E attack", 40},
            {"", 0, -inf, 40, "damage P>E attack", 40},
