@@ -33,6 +33,10 @@ struct RpgActorState;
 
 namespace torvex::tac {
 
+class TacticsCombat;
+struct TacFighter;
+struct TacticsCombatEvents;
+
 /// Map object kinds the rules read.
 inline constexpr std::int32_t kMapKindGoal = 9;
 inline constexpr std::int32_t kMapKindTrigger = 10;
@@ -82,6 +86,8 @@ bool ParseIntLoose(std::string_view text, std::int32_t* value);
 /// a database, for an unknown name or a shorter list.
 std::int32_t ParamByName(const rpg::RpgDatabase* rpgDb, const std::vector<std::int32_t>& values,
                          const std::string& name);
+/// False for an empty text; else whether it is the unit's name or type.
+bool UnitNameOrTypeIs(const BoardUnit& unit, const std::string& text);
 
 class TacticsRules final {
  public:
@@ -141,6 +147,34 @@ class TacticsRules final {
   std::int32_t CheckOutcome(const ITacticsRulesBoard& board, const TacticsBattleState& state) const;
   void WriteBackParty(const ITacticsRulesBoard& board, const TacticsBattleState& state);
   bool ActorIsDown(const std::string& actorId) const;
+
+  // Attacks, heals and item use. Units are board indexes; the combat's
+  // events are appended to `events` and carried out (hit points, downs,
+  // states, experience), then the battle events they cause. Every refusal
+  // answers false before anything is written back.
+  /// `skill` empty: the attacker's own attack.
+  bool Attack(const TacticsCombat& combat, ITacticsRulesBoard& board, TacticsBattleState& state,
+              std::int32_t attacker, std::int32_t target, const std::string& skill, TacticsCombatEvents& events,
+              TacFiredList* fired);
+  /// A healing skill, or with `item` an item of that id on one target.
+  bool Heal(const TacticsCombat& combat, ITacticsRulesBoard& board, TacticsBattleState& state, std::int32_t user,
+            std::int32_t target, const std::string& id, bool item, TacticsCombatEvents& events, TacFiredList* fired);
+  /// The target first, then the units within the skill's area around it:
+  /// living, on the board and, by `friendly`, friends of the user with HP
+  /// to restore (the user among them) or not friends.
+  std::vector<std::int32_t> AreaTargets(const TacticsCombat& combat, const ITacticsRulesBoard& board,
+                                        std::int32_t user, std::int32_t target, const std::string& skill,
+                                        bool friendly) const;
+  /// The unit as a fighter standing on x, y; false out of range or without
+  /// an RPG database behind the tactics one.
+  bool MakeFighter(const TacticsCombat& combat, const ITacticsRulesBoard& board, std::int32_t unit, std::int32_t x,
+                   std::int32_t y, TacFighter* fighter) const;
+  /// Carries out the state, down and exp entries from `first` on, the
+  /// level-ups they append included.
+  void ApplyOutcomes(const TacticsCombat& combat, ITacticsRulesBoard& board, TacticsBattleState& state,
+                     TacticsCombatEvents& events, std::size_t first, TacFiredList* fired);
+  /// The first board unit of that name; -1 when none.
+  static std::int32_t FindBoardUnit(const ITacticsRulesBoard& board, const std::string& name);
 
  private:
   const rpg::RpgDatabase* Rpg() const { return database != nullptr ? database->Rpg() : nullptr; }

@@ -12,15 +12,15 @@ namespace torvex::tac {
 
 namespace {
 
-bool TacEventNamesUnit(const std::string& text, const BoardUnit& unit) {
-  return !text.empty() && (text == unit.name || text == unit.type);
-}
-
 bool TacEventValidUnit(const ITacticsRulesBoard& board, std::int32_t unit) {
   return unit >= 0 && static_cast<std::size_t>(unit) < board.Units().size();
 }
 
 }  // namespace
+
+bool UnitNameOrTypeIs(const BoardUnit& unit, const std::string& text) {
+  return !text.empty() && (text == unit.name || text == unit.type);
+}
 
 std::vector<const TacEvent*> TacticsRules::EventsOf(const TacticsBattleState& state, TacEventWhen when) const {
   std::vector<const TacEvent*> list;
@@ -78,7 +78,7 @@ std::int32_t TacticsRules::RunPendingEvents(ITacticsRulesBoard& board, TacticsBa
         std::int32_t behaviour = 0;
         if (!SplitColonPair(entry, &name, &word) || !ParseBehaviour(word, &behaviour)) continue;
         for (BoardUnit& unit : board.Units()) {
-          if (!TacEventNamesUnit(name, unit)) continue;
+          if (!UnitNameOrTypeIs(unit, name)) continue;
           unit.behaviour = BehaviourWord(behaviour);
           ++count;
         }
@@ -124,7 +124,7 @@ void TacticsRules::OnUnitDown(ITacticsRulesBoard& board, TacticsBattleState& sta
     }
   }
   for (const TacEvent* event : EventsOf(state, TacEventWhen::UnitDown)) {
-    if (event->arg.empty() || TacEventNamesUnit(event->arg, down)) FireEvent(*event, state, fired);
+    if (event->arg.empty() || UnitNameOrTypeIs(down, event->arg)) FireEvent(*event, state, fired);
   }
 }
 
@@ -180,7 +180,7 @@ bool TacticsRules::CanTalk(const ITacticsRulesBoard& board, const TacticsBattleS
     if (event->once && state.HasFired(event->id)) continue;
     std::string first;
     std::string second;
-    if (SplitColonPair(event->arg, &first, &second) && TacEventNamesUnit(first, a) && TacEventNamesUnit(second, b)) {
+    if (SplitColonPair(event->arg, &first, &second) && UnitNameOrTypeIs(a, first) && UnitNameOrTypeIs(b, second)) {
       return true;
     }
   }
@@ -196,7 +196,7 @@ void TacticsRules::Talk(ITacticsRulesBoard& board, TacticsBattleState& state, st
   for (const TacEvent* event : EventsOf(state, TacEventWhen::Talk)) {
     std::string first;
     std::string second;
-    if (SplitColonPair(event->arg, &first, &second) && TacEventNamesUnit(first, a) && TacEventNamesUnit(second, b)) {
+    if (SplitColonPair(event->arg, &first, &second) && UnitNameOrTypeIs(a, first) && UnitNameOrTypeIs(b, second)) {
       FireEvent(*event, state, fired);
       return;
     }
@@ -213,7 +213,7 @@ void TacticsRules::CheckHpBelow(ITacticsRulesBoard& board, TacticsBattleState& s
     std::string percentText;
     std::int32_t percent = 0;
     if (!SplitColonPair(event->arg, &name, &percentText) || !ParseIntLoose(percentText, &percent)) continue;
-    if (!TacEventNamesUnit(name, hurt)) continue;
+    if (!UnitNameOrTypeIs(hurt, name)) continue;
     if (static_cast<std::int64_t>(hurt.hp) * 100 < static_cast<std::int64_t>(hurt.maxHp) * percent) {
       FireEvent(*event, state, fired);
     }
