@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,7 @@ TEST(RpgBattleNumbersTest, MinimumDamageSettingAndUnreadableFormulaResults) {
       {"min_damage,1\n", "attack", 1},
       {"min_damage,2.9\n", "attack", 2},
       {"min_damage,abc\n", "attack", 0},
+      {"min_damage,1.5x\n", "attack", 1},
       {"min_damage,3\n", "nan", 3},
       {"min_damage,2\n", "inf", 2},
       {"", "huge", 2147483647},
@@ -209,6 +212,30 @@ TEST(RpgBattleNumbersTest, MinimumDamageSettingAndUnreadableFormulaResults) {
     EXPECT_EQ(asleep, row.damage == 0) << row.system << row.skill;
     EXPECT_EQ(f.core.enemies[0].hp, std::max(0, 30 - row.damage));
   }
+}
+
+TEST(RpgBattleNumbersTest, CriticalHitComesBeforeItsRaisedDamage) {
+  BattleFixture f("crit_rate,1.5\n");
+  for (RpgFormulaDef& def : f.db.formulas) {
+    std::string error;
+    if (def.id == "crit") {
+      ASSERT_TRUE(def.formula.Compile("1", &f.db.formula_names, &error, 0)) << error;
+    }
+  }
+  ASSERT_TRUE(f.Start("one"));
+  f.core.enemies[0].hp = 1000;
+  f.core.UseSkill(&f.core.party[0], "attack", RpgBattleCommand{kRpgCommandAttack, "", 1, 0}, &f.log);
+  ASSERT_EQ(f.log.size(), 3u);
+  EXPECT_EQ(f.log[1].key, "critical");
+  // (2 x 20 - 4) x 0.9..1.1, then x 1.5.
+  EXPECT_GE(f.log[2].amount, 48);
+  EXPECT_LE(f.log[2].amount, 59);
+  // Half of that against a guard.
+  f.log.clear();
+  f.core.enemies[0].guarding = true;
+  f.core.UseSkill(&f.core.party[0], "attack", RpgBattleCommand{kRpgCommandAttack, "", 1, 0}, &f.log);
+  EXPECT_GE(f.log[2].amount, 24);
+  EXPECT_LE(f.log[2].amount, 29);
 }
 
 TEST(RpgBattleNumbersTest, StateRatesElementsDurationsAndImmunity) {
@@ -441,11 +468,39 @@ TEST(RpgBattleFlowTest, OrderPutsThePartyFirstOnEqualValues) {
   f.core.SetCommand(0, RpgBattleCommand{kRpgCommandGuard, "", 0, 0});
   f.core.SetCommand(2, RpgBattleCommand{kRpgCommandAttack, "", 1, 0});
   f.core.party[1].states = {{"sleep", 0}};
+  f.core.party[2].states = {{"weak", 1}, {"seal", 0}};
   ASSERT_TRUE(f.core.StartTurn(&f.log));
   EXPECT_EQ(f.log.front().subject, "Here they come");
   // The sleeper is queued for its message; its command is none.
   EXPECT_EQ(f.core.order, (std::vector<RpgBattlerRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}));
   EXPECT_TRUE(f.core.party[0].guarding);
+
+  // One action per step; the last one brings the end of the turn, where a
+  // state of 1 turn runs out and one of 0 turns stays.
+  EXPECT_EQ(f.RunTurn(), 5);
+  EXPECT_TRUE(f.core.TurnFinished());
+  EXPECT_FALSE(f.core.party[0].guarding);
+  EXPECT_EQ(f.core.party[2].states, (std::vector<RpgStateEntry>{{"seal", 0}}));
+  const auto removed = f.OfKind(kRpgEventStateRemoved);
+  const auto expired = std::find_if(removed.begin(), removed.end(), [](const RpgBattleEvent& e) { return e.subject == "weak"; });
+  ASSERT_NE(expired, removed.end());
+  EXPECT_EQ(expired->aIndex, 2);
+  EXPECT_EQ(expired->bIndex, 2);
+  EXPECT_FALSE(f.core.RunNextAction(&f.log));
+}
+
+TEST(RpgBattleFlowTest, OrderValueThatIsNotANumberComesLast) {
+  BattleFixture f;
+  for (RpgFormulaDef& def : f.db.formulas) {
+    std::string error;
+    if (def.id == "order") {
+      ASSERT_TRUE(def.formula.Compile("a.agi == 8 ? f.inf - f.inf : a.agi", &f.db.formula_names, &error, 0)) << error;
+    }
+  }
+  ASSERT_TRUE(f.Start("pair"));
+  for (std::int32_t i = 0; i < 3; ++i) f.core.SetCommand(i, RpgBattleCommand{kRpgCommandGuard, "", 0, i});
+  ASSERT_TRUE(f.core.StartTurn(&f.log));
+  EXPECT_EQ(f.core.order, (std::vector<RpgBattlerRef>{{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 0}}));
 }
 
 TEST(RpgBattleFlowTest, SlipDamageKnocksOutAndBothSidesFallingIsAVictory) {
@@ -611,6 +666,38 @@ TEST(RpgBattleReplayTest, EqualSeedsGiveEqualLogs) {
   EXPECT_EQ(first, PlayAutomaticBattle(1234));
   EXPECT_GT(first.size(), 10u);
   EXPECT_NE(first, PlayAutomaticBattle(99));
+}
+
+// The sample game's first troop, fought with plain attacks from a new game.
+TEST(RpgBattleReplayTest, SampleSlimesFallToAttacks) {
+  std::map<std::string, std::string> tables;
+  for (const std::string& bare : RpgTableList()) {
+    std::ifstream file(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/rpg_" + bare + ".txt", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    tables["rpg_" + bare] = bytes.str();
+  }
+  const RpgDatabase db = testing::LoadRpgTables("rpg", tables);
+  RpgState state;
+  std::string error;
+  ASSERT_TRUE(NewRpgGame(db, &state, &error)) << error;
+  const std::int32_t gold = state.gold;
+  RpgBattleCore core;
+  ASSERT_TRUE(core.Setup(db, state, "slime_pair", true, 42, &error)) << error;
+  RpgBattleLog log;
+  for (int turns = 0; core.result == kRpgBattleRunning && turns < 50; ++turns) {
+    for (std::int32_t i = 0; i < core.Count(0); ++i) {
+      if (core.NeedsCommand(i)) core.SetCommand(i, RpgBattleCommand{kRpgCommandAttack, "", 1, 0});
+    }
+    ASSERT_TRUE(core.StartTurn(&log));
+    while (!core.TurnFinished() && core.RunNextAction(&log)) {
+    }
+    core.ClearCommands();
+  }
+  ASSERT_EQ(core.result, kRpgBattleWon);
+  core.Finish(db, state, &log);
+  EXPECT_EQ(state.gold, gold + 15);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const RpgBattleEvent& e) { return e.key == "win"; }));
 }
 
 }  // namespace
