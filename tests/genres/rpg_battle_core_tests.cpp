@@ -149,6 +149,9 @@ TEST(RpgBattleSetupTest, BuildsBothSidesWithLetteredNamesAndClampedValues) {
   EXPECT_EQ(f.core.result, kRpgBattleRunning);
   EXPECT_TRUE(f.core.TurnFinished());
   EXPECT_EQ(f.core.partyCommands.size(), 3u);
+  // The standard seeding of the host's seed (7) on the shared increment.
+  EXPECT_EQ(f.core.rng.state, 7 * 0x5851f42d4c957f2dULL + 0xfc29a8339d43cbe2ULL);
+  EXPECT_EQ(f.core.rng.increment, 0xb47c73972972b7b7ULL);
 
   // An enemy without HP enters with 1, its id standing in for the name.
   ASSERT_TRUE(f.Start("ghost"));
