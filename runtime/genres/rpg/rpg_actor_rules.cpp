@@ -40,18 +40,6 @@ std::int64_t RpgActorClassShare(const RpgDatabase& database, const RpgClassDef& 
   return RpgActorFloorToInt64(def.growth.Evaluate(&context, 0, false) + base);
 }
 
-// value * rate / 100, truncated toward zero; a product beyond 64 bits
-// saturates instead of wrapping.
-std::int64_t RpgActorScale(std::int64_t value, std::int32_t rate) {
-  if (rate == 0 || value == 0) return 0;
-  const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / std::abs(std::int64_t{rate});
-  if (value > limit || value < -limit) {
-    const bool negative = (value < 0) != (rate < 0);
-    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return value * rate / 100;
-}
-
 std::int32_t RpgActorCap(const RpgParamDef& param, std::int64_t value) {
   const std::int64_t cap = param.max > 0 ? param.max : kRpgParamCap;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, cap));
@@ -72,6 +60,29 @@ const std::string& RpgActorCurve(const RpgClassDef* def) {
 }
 
 }  // namespace
+
+std::int64_t ScaleByRate(std::int64_t value, std::int32_t rate) {
+  if (rate == 0 || value == 0) return 0;
+  const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / std::abs(std::int64_t{rate});
+  if (value > limit || value < -limit) {
+    const bool negative = (value < 0) != (rate < 0);
+    return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  }
+  return value * rate / 100;
+}
+
+std::int32_t DrawStateTurns(const RpgStateDef& state, Pcg32* random) {
+  if (state.turns_max <= 0) return 0;
+  return RpgRandom(random).Range(std::max(state.turns_min, 1), std::max(state.turns_max, 1));
+}
+
+bool EquipmentResists(const RpgDatabase& database, const RpgActorState& actor, const std::string& stateId) {
+  for (const RpgEquippedSlot& worn : actor.equips) {
+    const RpgEquipDef* equip = database.FindEquip(worn.item);
+    if (equip != nullptr && ListContains(equip->resist, stateId)) return true;
+  }
+  return false;
+}
 
 bool ListContains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
@@ -96,7 +107,7 @@ bool ComputeActorParams(const RpgDatabase& database, const RpgActorState& actor,
       for (const RpgStateEntry& entry : actor.states) {
         const RpgStateDef* state = database.FindState(entry.id);
         if (state == nullptr || i >= state->param_rate.size()) continue;
-        value = RpgActorScale(value, state->param_rate[i]);
+        value = ScaleByRate(value, state->param_rate[i]);
       }
     }
     (*out)[i] = RpgActorCap(database.params[i], value);
@@ -192,12 +203,8 @@ bool AddActorState(const RpgDatabase& database, RpgActorState* actor, const std:
   }
   const RpgStateDef* def = database.FindState(stateId);
   if (def == nullptr || IsActorDead(*actor)) return false;
-  for (const RpgEquippedSlot& worn : actor->equips) {
-    const RpgEquipDef* equip = database.FindEquip(worn.item);
-    if (equip != nullptr && ListContains(equip->resist, stateId)) return false;
-  }
-  const std::int32_t turns =
-      def->turns_max <= 0 ? 0 : RpgRandom(random).Range(std::max(def->turns_min, 1), std::max(def->turns_max, 1));
+  if (EquipmentResists(database, *actor, stateId)) return false;
+  const std::int32_t turns = DrawStateTurns(*def, random);
   for (RpgStateEntry& entry : actor->states) {
     if (entry.id == stateId) {
       entry.turns = turns;

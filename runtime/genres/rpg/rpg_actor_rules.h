@@ -17,6 +17,7 @@
 namespace torvex::rpg {
 
 class RpgDatabase;
+struct RpgStateDef;
 struct RpgActorState;
 struct RpgState;
 
@@ -63,6 +64,15 @@ std::int32_t RecoverActor(const RpgDatabase& database, RpgActorState* actor);
 /// cannot take back (then `error`, when given, says so).
 bool ChangeEquipment(const RpgDatabase& database, RpgState* state, const std::string& actorId,
                      const std::string& slotWord, const std::string& equipId, std::string* error = nullptr);
+/// value * rate / 100, truncated toward zero; a product beyond 64 bits
+/// saturates instead of wrapping.
+std::int64_t ScaleByRate(std::int64_t value, std::int32_t rate);
+/// A state's duration: 0 (until removed) when turns_max is below 1, else
+/// uniform over max(turns_min, 1)..max(turns_max, 1), the low end alone when
+/// it is not below the high end.
+std::int32_t DrawStateTurns(const RpgStateDef& state, Pcg32* random);
+/// Whether a worn piece of the actor lists the state among its resists.
+bool EquipmentResists(const RpgDatabase& database, const RpgActorState& actor, const std::string& stateId);
 /// Exact comparison.
 bool ListContains(const std::vector<std::string>& list, const std::string& text);
 
