@@ -1569,7 +1569,7 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
                            "[Script] stars caught star2 (2)", "[Script] stars caught star3 (3)",
                            "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear",
-                           "表示: \"三つの星をつかまえました。"});
+                           "表示: \"三つの星をつかまえました。", "表示: \"つかまえた星: 3\""});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
 }
 
