@@ -921,15 +921,16 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
-// The sample's sim month (scenario/sim.txt, reached by the opening's jump),
-// each week planned with 勉強する: the definition is read once within a
-// run; a quick save after the second week, then a fresh start of the
-// program that loads it, re-reads the definition the save notes, and the
-// month goes on to the same ending.
+// The sample's sim month (scenario/sim.txt), reached from chapter 2's
+// choice (the opening jumps to chapter 2), each week planned with 勉強する:
+// the definition is read once within a run; a quick save after the second
+// week, then a fresh start of the program that loads it, re-reads the
+// definition the save notes, and the month goes on to the same ending and
+// back to the story's pages.
 TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   ASSERT_EQ(PlayGame(work, game, data + "/sim_steps.txt"), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -949,7 +950,7 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   e2e::ExpectInOrder(second, {"[Sim] 設定を読んだ: sim/demo", "[Sim] セーブに控えた設定を読み直した: sim/demo",
                               "[Sim] 第 3 週おわり: study=25 stress=30 aff.mio=10/h3\n",
                               "[Sim] 第 4 週おわり: study=30 stress=40 aff.mio=10/h4\n", "[Sim] 結末: scholar\n",
-                              "表示: \"よく学んだひと月でした。\""});
+                              "表示: \"よく学んだひと月でした。\"", "表示: \"ここからは頁に綴ります。"});
   EXPECT_EQ(second.find("穏やかなひと月でした"), std::string::npos);
 }
 
@@ -977,8 +978,8 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   }
 }
 
-// The sample's shoot-'em-up episode (scenario/shooter.txt, reached by the
-// opening's jump): the stage's first 2.4 seconds play with no key,
+// The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
+// chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the
 // ship, the enemies' shots and the HUD against their golden); Z held
 // through the input seam plays the stage on until its run ends as
@@ -986,7 +987,7 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   ASSERT_EQ(PlayGame(work, game, data + "/shooter_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -1056,26 +1057,43 @@ TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) 
   }
 }
 
+// The 2D host's choice window of the stars game (320 x 180, two pixels of
+// the golden to one) is drawn in the default panel colour: a point of the
+// panel above its first item is dark blue, not dark red.
+void ExpectDarkBluePanel(const ImageBgra& golden_sized) {
+  const std::uint8_t* pixel = &golden_sized.pixels[static_cast<std::size_t>(92) * golden_sized.stride + 320 * 4];
+  EXPECT_GT(pixel[0], pixel[2] + 16) << "blue " << int{pixel[0]} << " red " << int{pixel[2]};
+  EXPECT_LT(pixel[1], 0x30);
+}
+
 // The stars game of chapter 2 (system/stars): 星をつかまえる, the stars half
 // way through their flight (against its golden), then a click on each star
-// at rest: three catches end the game as clear, g2d_event_is takes the
-// story to its win line, and the next line tells the catches that
-// g2d_grid_get read from the game's board.
+// at rest: three catches end the game as clear, the host's choice window
+// asks もう一度 or やめる (its dark blue panel against its golden), Down and
+// Return take やめる, g2d_event_is takes the story to its win line, and the
+// next line tells the catches that g2d_grid_get read from the game's board.
 TEST(SampleGame2DStars, AClickOnEachRestingStarEndsTheGameAsClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stars";
   const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt");
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: tap:star1",
                            "[Script] stars caught star1 (1)", "[Script] stars caught star2 (2)",
-                           "[Script] stars caught star3 (3)", "[Script] stars clear 3", "[Game2D] end\n",
-                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。",
+                           "[Script] stars caught star3 (3)", "[Script] stars clear 3",
+                           "[Game2D] run の終わり: choose:stars_again", "[Script] stars again choose:stars_again 2",
+                           "[Game2D] end\n", "[Game2D] g2d_run system/stars → clear",
+                           "表示: \"三つの星をつかまえました。",
                            "表示: \"つかまえた星: 3\""});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
-  const ImageBgra frame = e2e::LoadCapture(work / "captures", "g2d-stars");
+  EXPECT_EQ(e2e::CountOf(log, "[Script] stars fly"), 1u);
   const std::string data = TORVEX_E2E_DATA_DIR;
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "g2d-stars");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "g2d-stars"));
+  const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
+  EXPECT_TRUE(MatchesGoldenIn(menu, data, (work / "diff").string(), "g2d-menu"));
+  ExpectDarkBluePanel(menu);
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
                                  (work / "altered").string(), "g2d-stars"));
+    EXPECT_FALSE(MatchesGoldenIn(RedAndBlueSwapped(menu), data, (work / "altered").string(), "g2d-menu"));
   }
 }
 

@@ -1524,8 +1524,8 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's shoot-'em-up episode (the opening jumps to it) with real
-// keys: its first 2.4 seconds play with no key held (the open game under
+// The sample's shoot-'em-up episode with real input: a click on chapter 2's
+// 敵を迎え撃つ (the opening jumps to chapter 2), then its first 2.4 seconds play with no key held (the open game under
 // the guide's line against its golden), then xdotool holds Left and Right
 // for a moment each and Z until the stage is cleared, and the story says
 // the score in its closing line. Without a window manager and under openbox.
@@ -1536,7 +1536,7 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Shooter") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump shooter *start\n");
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
@@ -1552,8 +1552,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::
 
 // The stars game of chapter 2 (the opening jumps to chapter 2) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once
-// the stars have flown in; three catches end the game as clear and the
-// story shows its win line. Without a window manager and under openbox.
+// the stars have flown in; three catches end the game as clear, then real
+// Down and Return in the host's choice window (against its golden) give the
+// script its second item, やめる, and the story shows its win line. Without a
+// window manager and under openbox.
 class SampleGame2DStarsRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
@@ -1568,9 +1570,13 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
                            "[Script] stars caught star2 (2)", "[Script] stars caught star3 (3)",
-                           "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear",
-                           "表示: \"三つの星をつかまえました。", "表示: \"つかまえた星: 3\""});
+                           "[Script] stars clear 3", "[Script] stars again choose:stars_again 2",
+                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。",
+                           "表示: \"つかまえた星: 3\""});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
+  const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
+  EXPECT_TRUE(MatchesGoldenIn(menu, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-menu"));
+  EXPECT_FALSE(MatchesGoldenIn(RedAndBlueSwapped(menu), TORVEX_E2E_DATA_DIR, (work / "altered").string(), "g2d-menu"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DStarsRealInputTest, ::testing::Bool(), WindowManagerCaseName);

@@ -56,6 +56,15 @@ struct TableFileMap {
   }
 };
 
+/// A database of the given table texts ("<name>_<table>" stems).
+inline rpg::RpgDatabase LoadRpgTables(const std::string& name, const std::map<std::string, std::string>& tables) {
+  TableFileMap files;
+  for (const auto& [stem, text] : tables) files.files["table/" + stem] = text;
+  rpg::RpgDatabase db;
+  db.Load(name, files.Reader());
+  return db;
+}
+
 /// A type text that must read.
 inline rpg::TableColumnType ReadableColumnType(const std::string& text) {
   rpg::TableColumnType type;

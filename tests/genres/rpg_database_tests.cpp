@@ -15,6 +15,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/pcg32.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/rpgdb/rpg_database_loader.h"
@@ -99,29 +101,33 @@ TEST(RpgDatabase, ActorNumbersFromClassBonusesAndEquipment) {
                                     {"t_actor", "id,name,class,lv\nhero,Hero,war,3\n"},
                                     {"t_equip", "id,name,slot,price,hp\nmail,M,armor,0,7\n"}});
   RpgActorState hero;
-  ASSERT_TRUE(db.NewActorState("hero", &hero));
+  ASSERT_TRUE(InitActorState(db, "hero", &hero));
   // floor(2 x 2.5 + 10) = 15 and floor(2 x 0.5 + 4) = 5 at level 3.
-  EXPECT_EQ(std::make_tuple(hero.name, hero.level, hero.hp, hero.mp), std::make_tuple(std::string("Hero"), 3, 15, 5));
+  EXPECT_EQ(std::make_tuple(ActorDisplayName(db, hero), hero.level, hero.hp, hero.mp),
+            std::make_tuple(std::string("Hero"), 3, 15, 5));
   EXPECT_EQ(hero.skills, (std::vector<std::string>{"cut", "bash"}));
-  EXPECT_FALSE(db.NewActorState("nobody", &hero));
-  EXPECT_EQ(hero.id, "hero");
+  RpgActorState stranger;
+  EXPECT_FALSE(InitActorState(db, "nobody", &stranger));
+  RpgActorState fresh;
+  fresh.id = "nobody";
+  EXPECT_EQ(stranger, fresh);
   // Bonuses and worn equipment add up within 0..the parameter's maximum.
   hero.equips = {{"armor", "mail"}};
   for (const auto& [bonus, want] : std::vector<std::pair<std::int32_t, std::int32_t>>{{20, 42}, {40, 50}, {-100, 1}}) {
     hero.params = {{"hp", bonus}};
-    EXPECT_EQ(db.MaxHp(hero), want) << bonus;
+    EXPECT_EQ(ActorMaxHp(db, hero), want) << bonus;
   }
   hero.params.clear();
   hero.states = {{"poison", 3}};
-  db.RecoverAll(&hero);
+  RecoverActor(db, &hero);
   EXPECT_EQ(std::make_tuple(hero.hp, hero.mp, hero.states.empty()), std::make_tuple(22, 5, true));
   hero.states = {{"poison", 3}};
-  EXPECT_TRUE(db.AddState(&hero, "dead", nullptr));
+  EXPECT_TRUE(AddActorState(db, &hero, "dead", nullptr));
   EXPECT_EQ(hero.hp, 0);
   EXPECT_EQ(hero.states, (std::vector<RpgStateEntry>{{"dead", 0}}));
-  EXPECT_EQ(db.ClassParams("none", 5), (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(ComputeClassParams(db, "none", 5), (std::vector<std::int32_t>{0, 0}));
   RpgDatabase empty;
-  EXPECT_EQ(empty.MaxMp(hero), 0);
+  EXPECT_EQ(ActorMaxMp(empty, hero), 0);
 }
 
 TEST(RpgDatabase, UsableRowsRequiredColumnsAndReload) {

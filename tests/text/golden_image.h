@@ -77,6 +77,18 @@ inline ImageBgra MovedRightByOnePixel(const ImageBgra& image) {
   return moved;
 }
 
+// The whole picture with its red and blue channels exchanged.
+inline ImageBgra RedAndBlueSwapped(const ImageBgra& image) {
+  ImageBgra swapped = image;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      std::uint8_t* pixel = &swapped.pixels[y * swapped.stride + x * 4];
+      std::swap(pixel[0], pixel[2]);
+    }
+  }
+  return swapped;
+}
+
 // Every channel of a block of the middle 10 steps darker (or lighter where
 // it is already dark).
 inline ImageBgra RegionChangedByTenSteps(const ImageBgra& image) {

@@ -434,6 +434,7 @@ void Game2DDebugOverlay::Render(IRpgDrawContext* dc, IGame2DUiValues* values) {
   dc->FillRect(0, 0, 64, 2, kOverlayBracket, kDebugOverlayLayer);
   dc->FillRect(0, 2, 2, 62, kOverlayBracket, kDebugOverlayLayer);
   m_drawCount += 2;
+  m_texts.TakeFrameStats();
   m_overlayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

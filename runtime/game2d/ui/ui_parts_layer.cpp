@@ -48,7 +48,7 @@ struct Game2DUiPartsState {
   std::int32_t textSize = 24;
   std::string skinName;
   std::int32_t skinBorder = 8;
-  std::string backLabel = DefaultUiTerm("back");
+  std::string backLabel = ResolveUiTerm(nullptr, "back");
   bool fadeRunning = false;
   bool fadeToCover = false;
   UiFadeKind fadeKind = 0;
@@ -125,7 +125,7 @@ void Game2DUiPartsLayer::StartNext() {
   if (s.current.kind == kPartsEntryChoices) {
     std::vector<UiMenuItem> items;
     items.reserve(s.current.choices.size());
-    for (const std::string& choice : s.current.choices) items.push_back(UiMenuItem{choice, {}, {}, true});
+    for (const std::string& choice : s.current.choices) items.push_back(UiMenuItem{choice, {}, {}, true, {}});
     s.menu.SetItems(std::move(items));
     s.menu.SetCursor(0);
     s.menu.SetTapDecides(s.oneTapChoose);
@@ -363,6 +363,7 @@ void Game2DUiPartsLayer::Draw(IRpgDrawContext* dc, IGame2DUiValues* values) {
       cover.FillRect(x, y, bw, bh, colour, 0);
     }
   }
+  s.textCache.TakeFrameStats();
 }
 
 void Game2DUiPartsLayer::Reset() {

@@ -37,6 +37,11 @@ std::int32_t Rpg1Signed(std::uint32_t value) { return static_cast<std::int32_t>(
 
 }  // namespace
 
+void WriteU16(std::vector<std::uint8_t>* out, std::uint16_t value) {
+  out->push_back(static_cast<std::uint8_t>(value));
+  out->push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
 void WriteU32(std::vector<std::uint8_t>* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }

@@ -131,6 +131,7 @@ struct RpgState {
 bool StripPrefix(std::string_view key, std::string_view prefix, std::string* rest);
 
 /// Little-endian appends of the genre save chunks.
+void WriteU16(std::vector<std::uint8_t>* out, std::uint16_t value);
 void WriteU32(std::vector<std::uint8_t>* out, std::uint32_t value);
 void WriteU64(std::vector<std::uint8_t>* out, std::uint64_t value);
 

@@ -224,6 +224,11 @@ std::string RpgDatabase::Term(const std::string& key) const {
   return it == terms.end() ? key : it->second;
 }
 
+std::string TermOr(const RpgDatabase& database, const std::string& key, const std::string& fallback) {
+  std::string term = database.Term(key);
+  return term.empty() || term == key ? fallback : term;
+}
+
 const DataTable* RpgDatabase::RawTable(const std::string& bareName) const {
   const auto it = m_rawTables.find(bareName);
   return it == m_rawTables.end() ? nullptr : &it->second;

@@ -21,7 +21,6 @@
 
 namespace torvex::rpg {
 
-struct RpgActorState;
 
 /// (path) -> the text of "table/" + full table name, without extension;
 /// false when there is none. An empty reader finds nothing.
@@ -290,26 +289,6 @@ class RpgDatabase final {
   /// The stored text (an empty one too), else the key itself.
   std::string Term(const std::string& key) const;
 
-  // An actor's numbers (rpg/rpg_actor_rules.cpp).
-  /// One value per parameter: floor((level - 1) * grow + base) of the class,
-  /// capped at the parameter's maximum, at least 0; all 0 for an unknown class.
-  std::vector<std::int32_t> ClassParams(const std::string& classId, std::int32_t level) const;
-  /// The class's values at the actor's level plus its bonuses and its worn
-  /// equipment, each within 0..the parameter's maximum.
-  std::vector<std::int32_t> ActorParams(const RpgActorState& actor) const;
-  /// "hp" of ActorParams, at least 1.
-  std::int32_t MaxHp(const RpgActorState& actor) const;
-  /// "mp" of ActorParams; 0 without an "mp" parameter.
-  std::int32_t MaxMp(const RpgActorState& actor) const;
-  /// A fresh record of an actor of the actor table: its level, the
-  /// experience of that level, the class skills learnt by then, full HP and
-  /// MP. False, the record untouched, for an actor not in the table.
-  bool NewActorState(const std::string& actorId, RpgActorState* out) const;
-  /// Every status effect removed, HP and MP to their maximums.
-  void RecoverAll(RpgActorState* actor) const;
-  /// The knock-out "dead": HP 0, every other effect removed, "dead" added
-  /// with no expiry. Other states are not handled yet and answer false.
-  bool AddState(RpgActorState* actor, const std::string& stateId, Pcg32* random) const;
   /// A table that was read, by bare name ("actor"); null otherwise.
   const DataTable* RawTable(const std::string& bareName) const;
   /// Whether a formula of this database may use the name.
@@ -360,5 +339,9 @@ class RpgDatabase final {
   /// Node-based, so a table stays at its address while others join.
   std::unordered_map<std::string, DataTable> m_rawTables;
 };
+
+/// The term table's text for `key` when it defines one (not empty and not
+/// the key itself), else `fallback`.
+std::string TermOr(const RpgDatabase& database, const std::string& key, const std::string& fallback);
 
 }  // namespace torvex::rpg

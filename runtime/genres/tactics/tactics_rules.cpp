@@ -8,6 +8,8 @@
 
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/tac_value_forms.h"
 
@@ -226,10 +228,10 @@ BoardUnit TacticsRules::MakeUnit(const TacUnitType* def, const std::string& type
   const rpg::RpgActorState* record = nullptr;
   if (!actor.empty() && rpgDb != nullptr) {
     record = party != nullptr ? party->FindActor(actor) : nullptr;
-    if (record == nullptr && rpgDb->NewActorState(actor, &fresh)) record = &fresh;
+    if (record == nullptr && rpg::InitActorState(*rpgDb, actor, &fresh)) record = &fresh;
   }
   if (record != nullptr) {
-    unit.maxHp = std::max(1, rpgDb->MaxHp(*record));
+    unit.maxHp = std::max(1, rpg::ActorMaxHp(*rpgDb, *record));
     unit.hp = std::clamp(record->hp, 0, unit.maxHp);
     unit.mp = std::max(0, record->mp);
   } else {
@@ -244,7 +246,7 @@ BoardUnit TacticsRules::MakeUnit(const TacUnitType* def, const std::string& type
 std::vector<std::int32_t> TacticsRules::ClassStats(const std::string& classId, std::int32_t level) const {
   const rpg::RpgDatabase* rpgDb = Rpg();
   if (rpgDb == nullptr) return {};
-  return rpgDb->ClassParams(classId, level);
+  return rpg::ComputeClassParams(*rpgDb, classId, level);
 }
 
 std::int32_t TacticsRules::UnitLevel(const std::string& name, const std::string& type) const {

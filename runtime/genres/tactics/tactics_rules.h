@@ -1,13 +1,13 @@
 // The battle rules of the tactics mode: starting a battle from its
 // definition and map (units from map objects, deploy points filled from
-// the party, the battle's random stream), the event machinery (triggers,
-// once and condition rules, spawn, behaviour and result effects), the work
-// of every phase start, the victory and defeat test and the party's
-// write-back. The rules reach the board only through ITacticsRulesBoard
-// and keep the battle state store in step with it (SyncState). Messages
-// and plain events are not carried out here: they go to the host as
-// TacFiredEvent records, in firing order. Apart from the set-up error
-// texts the rules refuse silently. Main thread only.
+// the party, the battle's random stream) or rebuilding a saved one, the
+// event machinery (triggers, once and condition rules, spawn, behaviour
+// and result effects), the work of every phase start, the victory and
+// defeat test and the party's write-back. The rules reach the board only
+// through ITacticsRulesBoard and keep the battle state store in step with
+// it (SyncState). Messages and plain events are not carried out here: they
+// go to the host as TacFiredEvent records, in firing order. Apart from the
+// set-up and restore error texts the rules refuse silently. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +104,15 @@ class TacticsRules final {
   // Set-up.
   bool StartBattle(const std::string& battleId, const TileMap2D& map, const std::vector<std::string>& partyMembers,
                    ITacticsRulesBoard& board, TacticsBattleState& state, std::string* error);
+  /// Rebuilds the saved battle of the store on the board: the same units
+  /// with their cells, hp (capped at the recomputed max), mp, presence,
+  /// facings, behaviours, guard cells and done flags, at the same turn and
+  /// phase, without deployment, phase start or events. False with the
+  /// reason when the battle is unknown, the map is refused, a unit cannot
+  /// be placed or the turn and phase cannot be reached; the board is then
+  /// partly built. The store is left as loaded.
+  bool RestoreBattle(const TileMap2D& map, const TacticsBattleState& state, ITacticsRulesBoard& board,
+                     std::string* error);
   BoardUnit MakeUnit(const TacUnitType* def, const std::string& type, const std::string& name, std::int32_t x,
                      std::int32_t y, std::int32_t level, const std::string& actor) const;
   std::vector<std::int32_t> ClassStats(const std::string& classId, std::int32_t level) const;

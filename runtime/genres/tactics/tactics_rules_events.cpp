@@ -3,6 +3,7 @@
 // behaviour effects carried out later from the pending list.
 #include <cstdlib>
 
+#include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/tac_value_forms.h"
 #include "runtime/genres/tactics/tactics_rules.h"
@@ -119,7 +120,7 @@ void TacticsRules::OnUnitDown(ITacticsRulesBoard& board, TacticsBattleState& sta
     rpg::RpgActorState* actor = party->FindActor(ActorOf(down));
     if (actor != nullptr) {
       actor->hp = 0;
-      if (rpgDb->FindState("dead") != nullptr && !actor->HasState("dead")) rpgDb->AddState(actor, "dead", &random);
+      if (rpgDb->FindState("dead") != nullptr && !actor->HasState("dead")) rpg::AddActorState(*rpgDb, actor, "dead", &random);
     }
   }
   for (const TacEvent* event : EventsOf(state, TacEventWhen::UnitDown)) {

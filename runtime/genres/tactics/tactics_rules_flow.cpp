@@ -3,6 +3,7 @@
 // party's write-back when a battle ends.
 #include <algorithm>
 
+#include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/tac_value_forms.h"
 #include "runtime/genres/tactics/tactics_rules.h"
@@ -148,16 +149,16 @@ void TacticsRules::WriteBackParty(const ITacticsRulesBoard& board, const Tactics
       fallen.push_back(actor);
       continue;
     }
-    actor->hp = std::clamp(unit.hp, 0, rpgDb->MaxHp(*actor));
-    actor->mp = std::clamp(unit.mp, 0, rpgDb->MaxMp(*actor));
+    actor->hp = std::clamp(unit.hp, 0, rpg::ActorMaxHp(*rpgDb, *actor));
+    actor->mp = std::clamp(unit.mp, 0, rpg::ActorMaxMp(*rpgDb, *actor));
   }
   const TacBattle* battle = database->FindBattle(state.battle);
   if (battle == nullptr || battle->heal_after) {
     for (const std::string& id : party->party) {
       rpg::RpgActorState* member = party->FindActor(id);
-      if (member != nullptr) rpgDb->RecoverAll(member);
+      if (member != nullptr) rpg::RecoverActor(*rpgDb, member);
     }
-    for (rpg::RpgActorState* actor : fallen) rpgDb->RecoverAll(actor);
+    for (rpg::RpgActorState* actor : fallen) rpg::RecoverActor(*rpgDb, actor);
     return;
   }
   for (rpg::RpgActorState* actor : fallen) {
