@@ -1,8 +1,9 @@
 #include "runtime/genres/genre_mode_hosts.h"
 
-#include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/input/action_state.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 
 namespace torvex {
@@ -85,11 +86,10 @@ bool RpgModeHost::NewGame(std::string* error) {
     *error = "表一式がありません（Rpg.loadDatabase・rpg_new で読む）";
     return false;
   }
-  // The game built from the system settings (party, gold, bag, start map)
-  // is not made here yet; the game held stays as it is.
-  LogStandInOnce("RpgModeHost::NewGame");
-  *error = "はじめからの仲間・持ち物を作る仕組みがまだありません";
-  return false;
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  const bool started = rpg::NewRpgGame(m_database, &state, error);
+  state.databaseName = m_database.name;
+  return started;
 }
 
 void RpgModeHost::SetNextMap(const std::string& map, const std::string& entry) {
@@ -120,22 +120,18 @@ bool RpgModeHost::AddItem(const std::string& id, std::int32_t count) {
   return rpg::RpgState::Instance().AddItem(id, count);
 }
 
-bool RpgModeHost::JoinParty(const std::string&) {
-  LogStandInOnce("RpgModeHost::JoinParty");
-  return false;
+bool RpgModeHost::JoinParty(const std::string& actor) {
+  return rpg::JoinParty(m_database, &rpg::RpgState::Instance(), actor);
 }
 
-bool RpgModeHost::LeaveParty(const std::string&) {
-  LogStandInOnce("RpgModeHost::LeaveParty");
-  return false;
-}
+bool RpgModeHost::LeaveParty(const std::string& actor) { return rpg::LeaveParty(&rpg::RpgState::Instance(), actor); }
 
 std::int32_t RpgModeHost::HealActors(const std::string& actor, bool all) {
   if (!m_database.loaded) return 0;
   std::int32_t healed = 0;
   for (rpg::RpgActorState& state : rpg::RpgState::Instance().actors) {
     if (!all && state.id != actor) continue;
-    m_database.RecoverAll(&state);
+    rpg::RecoverActor(m_database, &state);
     ++healed;
   }
   return healed;

@@ -3,8 +3,8 @@
 // its game opened with and counts the host's calls. The RPG host runs the
 // two scenes that need no database (its menu and a message) and refuses a
 // battle or a shop. Each holds its loaded database; the RPG host answers
-// for the RPG game state (gold, bag, healing), and the tactics host, with
-// no board yet, finds no unit to change.
+// for the RPG game state (new game, roster, gold, bag, healing), and the
+// tactics host, with no board yet, finds no unit to change.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,7 @@ class RpgModeHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::int32_t LoadDatabase(const std::string& name) override;
   bool HasDatabase() const override { return m_database.loaded; }
   /// Ensures the database ("表一式がありません（Rpg.loadDatabase・rpg_new
-  /// で読む）" without one) and empties the game for it.
+  /// で読む）" without one), then starts the game from its system table.
   bool NewGame(std::string* error) override;
   void SetNextMap(const std::string& map, const std::string& entry) override;
   std::string Term(const std::string& key) const override { return m_database.Term(key); }

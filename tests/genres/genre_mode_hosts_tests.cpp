@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 
 namespace torvex {
@@ -90,7 +92,7 @@ TEST_F(GenreModeHostsTest, HealingAndTheGameStateOfTheRpgHost) {
   EXPECT_TRUE(m_rpg.GameIsEmpty());
   for (const char* id : {"hero", "mage"}) {
     rpg::RpgActorState actor;
-    ASSERT_TRUE(m_rpg.Database().NewActorState(id, &actor)) << id;
+    ASSERT_TRUE(rpg::InitActorState(m_rpg.Database(), id, &actor)) << id;
     actor.hp = 1;
     actor.states.push_back({"poison", 3});
     state.actors.push_back(actor);
@@ -98,11 +100,11 @@ TEST_F(GenreModeHostsTest, HealingAndTheGameStateOfTheRpgHost) {
   EXPECT_FALSE(m_rpg.GameIsEmpty());
   EXPECT_EQ(m_rpg.HealActors("Hero", false), 0) << "ids are compared exactly";
   EXPECT_EQ(m_rpg.HealActors("hero", false), 1);
-  EXPECT_EQ(state.actors[0].hp, m_rpg.Database().MaxHp(state.actors[0]));
+  EXPECT_EQ(state.actors[0].hp, rpg::ActorMaxHp(m_rpg.Database(), state.actors[0]));
   EXPECT_TRUE(state.actors[0].states.empty());
   EXPECT_EQ(state.actors[1].hp, 1);
   EXPECT_EQ(m_rpg.HealActors("", true), 2);
-  EXPECT_EQ(state.actors[1].hp, m_rpg.Database().MaxHp(state.actors[1]));
+  EXPECT_EQ(state.actors[1].hp, rpg::ActorMaxHp(m_rpg.Database(), state.actors[1]));
 
   state.gold = 300;
   EXPECT_FALSE(m_rpg.AddGold(-500));
@@ -117,6 +119,22 @@ TEST_F(GenreModeHostsTest, HealingAndTheGameStateOfTheRpgHost) {
   EXPECT_EQ(m_rpg.pendingEntry(), "gate");
   EXPECT_EQ(state.mapName, "");
   EXPECT_EQ(state.entryName, "x");
+}
+
+TEST_F(GenreModeHostsTest, ANewGameAndTheRosterGoThroughTheRpgState) {
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  std::string error;
+  ASSERT_TRUE(m_rpg.NewGame(&error)) << error;
+  EXPECT_EQ(state.databaseName, "rpg") << "the database ensured by default";
+  EXPECT_FALSE(m_rpg.GameIsEmpty());
+  ASSERT_FALSE(state.party.empty());
+  const std::string first = state.party.front();
+  EXPECT_TRUE(m_rpg.LeaveParty(first));
+  EXPECT_FALSE(state.InParty(first));
+  EXPECT_FALSE(m_rpg.LeaveParty(first)) << "no longer in the game";
+  EXPECT_TRUE(m_rpg.JoinParty(first));
+  EXPECT_TRUE(state.InParty(first));
+  EXPECT_FALSE(m_rpg.JoinParty("nobody"));
 }
 
 TEST_F(GenreModeHostsTest, TheTacticsDatabaseKnowsItsBattlesAndABattleResets) {
