@@ -112,6 +112,7 @@ void InstallGame2DHostHooks() {
   static RpgModeHost rpg;
   static TacticsModeHost tactics;
   host.AttachGenreHosts(&rpg, &tactics);
+  tactics.SetRpgHost(&rpg);
   tactics.InstallResolvers(&host.GameVariables());
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);

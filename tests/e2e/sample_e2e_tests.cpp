@@ -890,7 +890,8 @@ TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
 // g2d_run run; in the stage script Return closes the 2D message and Down,
 // Return take the second entry of the choice tagged q1 (the open choice
 // window against its golden), so gs_if takes the branch for q1 = 2; the run
-// after it times out, g2d_event_is takes the time-out branch whose line
+// after it times out, rpg_new logs that the game has no RPG database named
+// nodb and the story goes on, g2d_event_is takes the time-out branch whose line
 // shows the coins through their tag, and a quick save and load from the
 // window's buttons keep the coins at 3.
 TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
@@ -904,8 +905,8 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: choose:q1",
                            "[Game2D] run の終わり: timeout", "[Game2D] end\n",
-                           "[Game2D] g2d_run system/g2dstage → timeout (0)",
-                           "表示: \"左の道を選びました。\"", "表示: \"時間切れでした（コイン 3）\"",
+                           "[Game2D] g2d_run system/g2dstage → timeout (0)", "[Game2D] rpg_new nodb（表の間違い ",
+                           "・はじめから: ", "表示: \"左の道を選びました。\"", "表示: \"時間切れでした（コイン 3）\"",
                            "表示: \"コインは 9 枚になりました。\"", "表示: \"時間切れでした（コイン 3）\"",
                            "表示: \"コインは 9 枚になりました。\""});
   EXPECT_EQ(log.find("時間に間に合いました"), std::string::npos);
@@ -1069,7 +1070,8 @@ void ExpectDarkBluePanel(const ImageBgra& golden_sized) {
 // way through their flight (against its golden), then a click on each star
 // at rest: three catches end the game as clear, the host's choice window
 // asks もう一度 or やめる (its dark blue panel against its golden), Down and
-// Return take やめる and g2d_event_is takes the story to its win line.
+// Return take やめる, g2d_event_is takes the story to its win line, and the
+// next line tells the catches that g2d_grid_get read from the game's board.
 TEST(SampleGame2DStars, AClickOnEachRestingStarEndsTheGameAsClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stars";
   const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt");
@@ -1078,7 +1080,8 @@ TEST(SampleGame2DStars, AClickOnEachRestingStarEndsTheGameAsClear) {
                            "[Script] stars caught star3 (3)", "[Script] stars clear 3",
                            "[Game2D] run の終わり: choose:stars_again", "[Script] stars again choose:stars_again 2",
                            "[Game2D] end\n", "[Game2D] g2d_run system/stars → clear",
-                           "表示: \"三つの星をつかまえました。"});
+                           "表示: \"三つの星をつかまえました。",
+                           "表示: \"つかまえた星: 3\""});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Script] stars fly"), 1u);
   const std::string data = TORVEX_E2E_DATA_DIR;

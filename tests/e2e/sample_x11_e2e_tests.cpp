@@ -1571,7 +1571,8 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
                            "[Script] stars caught star2 (2)", "[Script] stars caught star3 (3)",
                            "[Script] stars clear 3", "[Script] stars again choose:stars_again 2",
-                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。"});
+                           "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。",
+                           "表示: \"つかまえた星: 3\""});
   EXPECT_EQ(log.find("星は逃げてしまいました"), std::string::npos);
   const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
   EXPECT_TRUE(MatchesGoldenIn(menu, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-menu"));

@@ -269,8 +269,8 @@ TEST_F(Game2DCommands, NamesAndFamilies) {
   for (const char* name : {"GS_SET", "rpg_", "g2d_grid_", "gs_del"}) EXPECT_FALSE(IsGame2DCommand(name)) << name;
   EXPECT_FALSE(Run("gs_del", {"x"}));
   EXPECT_EQ(message, "gs_del: 知らない命令です");
-  EXPECT_FALSE(Run("rpg_gold", {"10"}));
-  EXPECT_EQ(message, "rpg_gold: 2D ゲームの仕組みがまだありません");
+  EXPECT_FALSE(Run("rpg_foo", {"10"}));
+  EXPECT_EQ(message, "rpg_foo: 知らない命令です");
   EXPECT_EQ(ClampToInt32(-3.9), -3);
   EXPECT_EQ(ClampToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
   EXPECT_EQ(ClampToInt32(-1e10), std::numeric_limits<std::int32_t>::min());

@@ -23,6 +23,7 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
+#include "runtime/game2d/host/game2d_commands.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/genre_host_glue.h"
 #include "runtime/game2d/state/game_state.h"
@@ -1348,6 +1349,30 @@ TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWord
   EXPECT_EQ(host().RunRpgScene(4, "lost", 0, ""), "devicelost");
   EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
   EXPECT_EQ(host().ResultWord(), "clear");
+}
+
+// The rpg_ commands reach the attached RPG host and run their scenes as
+// nested games: the menu closed with the cancel key, a battle the host
+// refuses.
+TEST_F(Game2DHostTest, RpgCommandsRunTheirScenesOnTheAttachedHost) {
+  host().InstallModeSteps();
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  std::map<std::string, std::int32_t> variables{{"m", 5}, {"r", 5}};
+  Game2DCommandContext context;
+  context.SetVariable = [&variables](const std::string& name, std::int32_t value) { variables[name] = value; };
+  std::string message;
+  m_platform.next_frames = {{}, {FrameWithKey(0x58), {}}, {}, {}, {}};
+  EXPECT_TRUE(RunGame2DCommand("rpg_menu", {"m"}, context, &message));
+  EXPECT_EQ(message, "rpg_menu → (閉じた)");
+  EXPECT_EQ(variables["m"], 0);
+  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  lines().clear();
+  EXPECT_TRUE(RunGame2DCommand("rpg_battle", {"slimes", "r", "noescape"}, context, &message));
+  EXPECT_EQ(message, "rpg_battle slimes → cancel");
+  EXPECT_EQ(variables["r"], 0);
+  EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] RPG の場面を出せません: 表一式がありません\n"),
+            lines().end());
+  EXPECT_TRUE(host().IsActive()) << "the open rpg game stays open";
 }
 
 // Shapes of the debug view as text lines.

@@ -704,6 +704,7 @@ TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
 }
 
 TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
+  m_engine.variables["col"] = 1;
   Check({
       {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_begin", {}, "sim_begin: 先に sim_load で設定ファイルを読んでください", false},
@@ -711,10 +712,16 @@ TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
       {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_load nosuch/sim", {}, "sim_load: 設定ファイルを開けません: nosuch/sim（data0/nosuch/sim.tsf か .txt）", false},
       {"G2D_RUN rpg stage1", {}, "g2d_run system/rpg (スクリプトを実行できません) → (なし) (0)", false},
-      {"tac_get unit hp", {}, "tac_get: 2D ゲームの仕組みがまだありません", false},
+      {"TAC_GET unit hp", {}, "tac_get hp = 0", true},
+      // Board arguments read the scenario's variables; a missing one is 0.
+      {"g2d_grid_get nosuch gx col v", {}, "g2d_grid_get: 盤がありません: nosuch（変数 gx がありません。0 にしました）",
+       true},
+      {"g2d_grid_set nosuch col 0 9", {}, "g2d_grid_set: 盤がありません（何もしません）: nosuch", true},
   });
   // The host stores how the run ended in the scenario's variable.
   EXPECT_EQ(m_engine.variables.at("stage1"), 0);
+  EXPECT_EQ(m_engine.variables.at("hp"), 0);
+  EXPECT_EQ(m_engine.variables.at("v"), 0);
 }
 
 // A save's note of the sim definition is game data from outside: a noted

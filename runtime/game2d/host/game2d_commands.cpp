@@ -1,5 +1,6 @@
 // The dispatcher of the 2D scenario commands and its nine commands, one
-// small function each; the genre families answer in their own file.
+// small function each; the rpg_, tac_ and board/list families answer in
+// runtime/game2d/scenario/.
 #include "runtime/game2d/host/game2d_commands.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "platform/text.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/scenario/scenario_command_tables.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/tables/table_numbers.h"
@@ -289,7 +291,7 @@ bool IsGame2DCommand(const std::string& name) {
   for (const Game2DCommandRow& row : kGame2DCommandRows) {
     if (row.name == name) return true;
   }
-  return IsRpgCommand(name) || IsTacticsCommand(name) || IsBoardListCommand(name);
+  return IsRpgScenarioCommand(name) || IsTacticsScenarioCommand(name) || IsBoardScenarioCommand(name);
 }
 
 bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& args,
@@ -297,11 +299,9 @@ bool RunGame2DCommand(const std::string& name, const std::vector<std::string>& a
   for (const Game2DCommandRow& row : kGame2DCommandRows) {
     if (row.name == name) return row.fn(args, context, message);
   }
-  if (name.starts_with("rpg_") && IsRpgCommand(name)) return RunRpgCommand(name, args, context, message);
-  if (name.starts_with("tac_") && IsTacticsCommand(name)) return RunTacticsCommand(name, args, context, message);
-  if ((name.starts_with("g2d_grid_") || name.starts_with("g2d_list_")) && IsBoardListCommand(name)) {
-    return RunBoardListCommand(name, args, context, message);
-  }
+  if (IsRpgScenarioCommand(name)) return RunRpgScenarioCommand(name, args, context, message);
+  if (IsTacticsScenarioCommand(name)) return RunTacticsScenarioCommand(name, args, context, message);
+  if (IsBoardScenarioCommand(name)) return RunBoardScenarioCommand(name, args, context, message);
   return Fail(message, name + ": 知らない命令です");
 }
 

@@ -43,15 +43,4 @@ bool MatchEventPattern(const std::string& pattern, const std::string& word);
 /// The word ("(なし)" when empty), a blank and its code in parentheses.
 std::string DescribeRunResult(const std::string& word, std::int32_t code);
 
-// The genre families that travel through the same dispatcher.
-bool IsRpgCommand(const std::string& name);
-bool RunRpgCommand(const std::string& name, const std::vector<std::string>& args,
-                   const Game2DCommandContext& context, std::string* message);
-bool IsTacticsCommand(const std::string& name);
-bool RunTacticsCommand(const std::string& name, const std::vector<std::string>& args,
-                       const Game2DCommandContext& context, std::string* message);
-bool IsBoardListCommand(const std::string& name);
-bool RunBoardListCommand(const std::string& name, const std::vector<std::string>& args,
-                         const Game2DCommandContext& context, std::string* message);
-
 }  // namespace torvex

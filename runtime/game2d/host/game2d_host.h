@@ -209,6 +209,40 @@ class IGame2DRpgModeHost : public IGame2DGenreModeHost {
   /// scene mode left.
   virtual void CloseScene() = 0;
   virtual RpgDebugField DescribeField() const = 0;
+
+  // The database and the RPG game state as the rpg_ scenario commands
+  // reach them; a host without them loads nothing and refuses every change.
+  /// Loads the named database in place of the loaded one and logs its
+  /// summary: the number of problems found.
+  virtual std::int32_t LoadDatabase(const std::string& /*name*/) { return 0; }
+  virtual bool HasDatabase() const { return false; }
+  /// A new game from the database's start settings; false with the error.
+  virtual bool NewGame(std::string* error) {
+    *error = "表一式がありません";
+    return false;
+  }
+  /// Map and entry of the next field start (pending when the map is not
+  /// empty), also kept as the game's current map and entry.
+  virtual void SetNextMap(const std::string& /*map*/, const std::string& /*entry*/) {}
+  /// The loaded database's text for a term key; the key itself without one.
+  virtual std::string Term(const std::string& key) const { return key; }
+  /// Whether the loaded database has an item or an equipment of the id.
+  virtual bool HasItemOrEquip(const std::string& /*id*/) const { return false; }
+  /// After ensuring the database: the name of the item, else of the
+  /// equipment, else of the actor of that id; else the id.
+  virtual std::string DisplayName(const std::string& id) { return id; }
+  /// Gold and bag of the game: false, nothing changed, when refused.
+  virtual bool AddGold(std::int32_t /*amount*/) { return false; }
+  virtual bool AddItem(const std::string& /*id*/, std::int32_t /*count*/) { return false; }
+  /// The actor joins (made from the database when new) or leaves the game;
+  /// false when refused.
+  virtual bool JoinParty(const std::string& /*actor*/) { return false; }
+  virtual bool LeaveParty(const std::string& /*actor*/) { return false; }
+  /// Heals every actor of the game (`all`) or those whose id is `actor`:
+  /// the number healed.
+  virtual std::int32_t HealActors(const std::string& /*actor*/, bool /*all*/) { return 0; }
+  /// No actors, party, items, done marks, gold or current map.
+  virtual bool GameIsEmpty() const { return true; }
 };
 
 /// What the debug view shows of the tactics board: cells by column and row.
@@ -227,6 +261,23 @@ struct TacticsDebugBoard {
 class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
  public:
   virtual TacticsDebugBoard DescribeBoard() const = 0;
+
+  // What the tac_ scenario commands use; a host without a database or a
+  // board loads nothing and finds no unit.
+  /// Loads the named tactics database and logs its summary: the number of
+  /// problems found.
+  virtual std::int32_t LoadDatabase(const std::string& /*name*/) { return 0; }
+  virtual bool HasDatabase() const { return false; }
+  /// Whether the loaded database defines the battle.
+  virtual bool HasBattle(const std::string& /*name*/) const { return false; }
+  /// Sets one value of a unit on the board; false with the error.
+  virtual bool SetUnitValue(const std::string& unit, const std::string& /*key*/, const std::string& /*value*/,
+                            std::string* error) {
+    *error = "ユニットが盤にありません: " + unit;
+    return false;
+  }
+  /// The battle in progress back to its empty defaults.
+  virtual void ResetBattle() {}
 };
 
 /// Records the input frames of a run or plays recorded ones back.

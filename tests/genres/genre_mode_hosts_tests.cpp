@@ -1,0 +1,157 @@
+// The RPG and tactics mode hosts as the 2D scenario commands use them: the
+// databases read through the 2D host's services (the sample's tables), the
+// names they show, healing and the RPG game state they answer for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
+#include "runtime/genres/rpg/rpg_state.h"
+
+namespace torvex {
+namespace {
+
+// The services of the 2D host with only the data text source: files of the
+// sample's table folder, by path without extension.
+class SampleTableServices final : public IGame2DRpgServices {
+ public:
+  bool ReadDataText(const std::string& name, std::string& text) override {
+    text.clear();
+    asked.push_back(name);
+    const std::string prefix = "table/";
+    if (!name.starts_with(prefix)) return false;
+    std::ifstream in(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/" + name.substr(prefix.size()) + ".txt",
+                     std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    return true;
+  }
+  std::uint32_t SheetTexture(std::int32_t) override { return 0; }
+  std::int32_t SheetGeneration() override { return 0; }
+  float ShakeScale() override { return 1; }
+  std::int32_t TextureGeneration() override { return 0; }
+  bool ReadConfigInt(const std::string&, std::int32_t&) override { return false; }
+  std::int32_t LoadMapImage(const std::string&, bool, std::int32_t*, std::int32_t*) override { return -1; }
+  std::int32_t FindSheetFrame(const std::string&) override { return 0; }
+  bool ResolveSprite(std::int32_t, double, float, float, float, float, vk2d::SpriteInstance2D*,
+                     std::uint32_t*) override {
+    return false;
+  }
+
+  std::vector<std::string> asked;
+};
+
+class GenreModeHostsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rpg::RpgState::Instance().Clear();
+    m_rpg.SetServices(&m_services);
+    m_tactics.SetServices(&m_services);
+    m_tactics.SetRpgHost(&m_rpg);
+  }
+  void TearDown() override { rpg::RpgState::Instance().Clear(); }
+
+  SampleTableServices m_services;
+  RpgModeHost m_rpg;
+  TacticsModeHost m_tactics;
+};
+
+TEST_F(GenreModeHostsTest, TheRpgDatabaseIsTheRememberedOneLoadedOnce) {
+  rpg::RpgState::Instance().databaseName = "nothing";
+  EXPECT_TRUE(m_rpg.EnsureDatabase(""));
+  EXPECT_EQ(m_rpg.Database().name, "nothing");
+  EXPECT_NE(std::find(m_services.asked.begin(), m_services.asked.end(), "table/nothing_actor"), m_services.asked.end());
+  rpg::RpgState::Instance().databaseName.clear();
+  EXPECT_EQ(m_rpg.LoadDatabase("rpg"), 0) << "the sample's tables read without a problem";
+  const std::size_t reads = m_services.asked.size();
+  EXPECT_TRUE(m_rpg.EnsureDatabase("other"));
+  EXPECT_EQ(m_services.asked.size(), reads) << "a loaded database is kept";
+
+  // Items first, then equipment, then actors; the id itself for the rest.
+  EXPECT_EQ(m_rpg.DisplayName("potion"), "ポーション");
+  EXPECT_EQ(m_rpg.DisplayName("sword"), "銅の剣");
+  EXPECT_EQ(m_rpg.DisplayName("hero"), "ユウ");
+  EXPECT_EQ(m_rpg.DisplayName("Hero"), "Hero");
+  EXPECT_TRUE(m_rpg.HasItemOrEquip("potion"));
+  EXPECT_TRUE(m_rpg.HasItemOrEquip("sword"));
+  EXPECT_FALSE(m_rpg.HasItemOrEquip("hero"));
+}
+
+TEST_F(GenreModeHostsTest, HealingAndTheGameStateOfTheRpgHost) {
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  EXPECT_EQ(m_rpg.HealActors("", true), 0) << "without a database nobody is healed";
+  ASSERT_EQ(m_rpg.LoadDatabase("rpg"), 0);
+  EXPECT_TRUE(m_rpg.GameIsEmpty());
+  for (const char* id : {"hero", "mage"}) {
+    rpg::RpgActorState actor;
+    ASSERT_TRUE(rpg::InitActorState(m_rpg.Database(), id, &actor)) << id;
+    actor.hp = 1;
+    actor.states.push_back({"poison", 3});
+    state.actors.push_back(actor);
+  }
+  EXPECT_FALSE(m_rpg.GameIsEmpty());
+  EXPECT_EQ(m_rpg.HealActors("Hero", false), 0) << "ids are compared exactly";
+  EXPECT_EQ(m_rpg.HealActors("hero", false), 1);
+  EXPECT_EQ(state.actors[0].hp, rpg::ActorMaxHp(m_rpg.Database(), state.actors[0]));
+  EXPECT_TRUE(state.actors[0].states.empty());
+  EXPECT_EQ(state.actors[1].hp, 1);
+  EXPECT_EQ(m_rpg.HealActors("", true), 2);
+  EXPECT_EQ(state.actors[1].hp, rpg::ActorMaxHp(m_rpg.Database(), state.actors[1]));
+
+  state.gold = 300;
+  EXPECT_FALSE(m_rpg.AddGold(-500));
+  EXPECT_EQ(state.gold, 300);
+  EXPECT_TRUE(m_rpg.AddItem("potion", 2));
+  EXPECT_EQ(state.ItemCount("potion"), 2);
+
+  // An empty map changes nothing pending but is the game's map all the same.
+  m_rpg.SetNextMap("town", "gate");
+  m_rpg.SetNextMap("", "x");
+  EXPECT_EQ(m_rpg.pendingMap(), "town");
+  EXPECT_EQ(m_rpg.pendingEntry(), "gate");
+  EXPECT_EQ(state.mapName, "");
+  EXPECT_EQ(state.entryName, "x");
+}
+
+TEST_F(GenreModeHostsTest, ANewGameAndTheRosterGoThroughTheRpgState) {
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  std::string error;
+  ASSERT_TRUE(m_rpg.NewGame(&error)) << error;
+  EXPECT_EQ(state.databaseName, "rpg") << "the database ensured by default";
+  EXPECT_FALSE(m_rpg.GameIsEmpty());
+  ASSERT_FALSE(state.party.empty());
+  const std::string first = state.party.front();
+  EXPECT_TRUE(m_rpg.LeaveParty(first));
+  EXPECT_FALSE(state.InParty(first));
+  EXPECT_FALSE(m_rpg.LeaveParty(first)) << "no longer in the game";
+  EXPECT_TRUE(m_rpg.JoinParty(first));
+  EXPECT_TRUE(state.InParty(first));
+  EXPECT_FALSE(m_rpg.JoinParty("nobody"));
+}
+
+TEST_F(GenreModeHostsTest, TheTacticsDatabaseKnowsItsBattlesAndABattleResets) {
+  EXPECT_FALSE(m_tactics.HasDatabase());
+  m_tactics.LoadDatabase("tac");
+  EXPECT_TRUE(m_tactics.HasDatabase());
+  EXPECT_TRUE(m_tactics.HasBattle("b1"));
+  EXPECT_FALSE(m_tactics.HasBattle("B1"));
+  m_tactics.BattleState().battle = "b1";
+  m_tactics.BattleState().turn = 4;
+  m_tactics.ResetBattle();
+  EXPECT_EQ(m_tactics.BattleState().battle, "");
+  EXPECT_EQ(m_tactics.BattleState().turn, 1);
+  std::string error;
+  EXPECT_FALSE(m_tactics.SetUnitValue("knight", "hp", "5", &error));
+  EXPECT_EQ(error, "ユニットが盤にありません: knight");
+}
+
+}  // namespace
+}  // namespace torvex
