@@ -24,7 +24,9 @@ namespace {
 constexpr int kQualities[] = {3, 4, 5, 6};
 const char* const kQualityTexts[] = {"AAなし", "2サンプリング", "4サンプリング", "8サンプリング"};
 
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FontDialogToQ(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QColor ColourOf(std::uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -67,7 +69,7 @@ class Preview final : public QFrame {
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgb(0x1E, 0x1E, 0x1E));
     std::string face = m_sources->resolve_family ? m_sources->resolve_family(m_fields->family) : m_fields->family;
-    QFont font(ToQ(face).left(31));
+    QFont font(FontDialogToQ(face).left(31));
     font.setPixelSize(32);
     font.setWeight(m_fields->bold ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(m_fields->quality == 3 ? QFont::NoAntialias : QFont::PreferAntialias);
@@ -103,10 +105,10 @@ class LicenceViewer final : public QDialog {
  public:
   LicenceViewer(QWidget* owner, const std::string& title, const std::string& footer, const std::string& text)
       : QDialog(owner) {
-    setWindowTitle(ToQ(title));
+    setWindowTitle(FontDialogToQ(title));
     setSizeGripEnabled(true);
     resize(600, 488);
-    m_text = new QPlainTextEdit(ToQ(text), this);
+    m_text = new QPlainTextEdit(FontDialogToQ(text), this);
     m_text->setObjectName(QStringLiteral("licenceText"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -115,7 +117,7 @@ class LicenceViewer final : public QDialog {
     mono.setPixelSize(20);
     m_text->setFont(mono);
     m_text->verticalScrollBar()->setValue(0);
-    m_footer = new QLabel(ToQ(footer), this);
+    m_footer = new QLabel(FontDialogToQ(footer), this);
     m_footer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_close = new QPushButton(QString::fromUtf8("閉じる"), this);
     m_close->setObjectName(QStringLiteral("close"));
@@ -172,9 +174,9 @@ bool ShowFontSettingsWindow(WindowHandle owner, FontDialogFields* fields, const 
   family->setGeometry(Units(42, 16, 148, 14));
   int selected = 0;
   for (std::size_t i = 0; i < sources.families.size(); ++i) {
-    const QString name = ToQ(sources.families[i]);
+    const QString name = FontDialogToQ(sources.families[i]);
     family->addItem(name);
-    if (name.compare(ToQ(record.family), Qt::CaseInsensitive) == 0) selected = static_cast<int>(i);
+    if (name.compare(FontDialogToQ(record.family), Qt::CaseInsensitive) == 0) selected = static_cast<int>(i);
   }
   if (family->count() > 0) family->setCurrentIndex(selected);
   AddLabel(&dialog, "画質", Units(14, 40, 24, 10));

@@ -79,7 +79,7 @@ bool DecodeUtf16Le(std::string_view bytes, bool track, DecodedText* out) {
   return true;
 }
 
-bool DecodeUtf8(std::string_view bytes, std::size_t start, bool track, DecodedText* out) {
+bool IniDecodeUtf8(std::string_view bytes, std::size_t start, bool track, DecodedText* out) {
   const std::string_view body = bytes.substr(start);
   if (!IsValidUtf8(body)) return false;
   out->units.clear();
@@ -152,7 +152,7 @@ bool DecodeIniBytes(std::string_view bytes, bool track, DecodedText* out) {
   }
   std::size_t start = 0;
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
-  if (DecodeUtf8(bytes, start, track, out)) {
+  if (IniDecodeUtf8(bytes, start, track, out)) {
     out->encoding = start == 3 ? IniEncoding::kUtf8Bom : IniEncoding::kUtf8;
     return true;
   }

@@ -34,7 +34,7 @@ std::string LowerAsciiCopy(std::string_view text) {
   return result;
 }
 
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+bool ModuleEqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
@@ -113,7 +113,7 @@ int FindLoadedCallback(dl_phdr_info* info, std::size_t, void* data) {
   if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0') return 0;
   const std::string_view path(info->dlpi_name);
   const std::string_view file_name = path.substr(FileNameStart(path));
-  if (EqualsNoCaseAscii(file_name, state->wanted_a) || EqualsNoCaseAscii(file_name, state->wanted_b)) {
+  if (ModuleEqualsNoCaseAscii(file_name, state->wanted_a) || ModuleEqualsNoCaseAscii(file_name, state->wanted_b)) {
     state->found = std::string(path);
     return 1;
   }
@@ -183,7 +183,7 @@ std::string MapLibraryFileName(std::string_view name) {
   std::string_view stem = file_name;
   if (dot != std::string_view::npos) {
     // Another extension (".so", ".so.1", ...) names the file as it is.
-    if (!EqualsNoCaseAscii(file_name.substr(dot), ".dll")) return std::string(file_name);
+    if (!ModuleEqualsNoCaseAscii(file_name.substr(dot), ".dll")) return std::string(file_name);
     stem = file_name.substr(0, dot);
   }
   if (stem.empty()) return std::string(file_name);

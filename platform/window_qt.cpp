@@ -92,7 +92,9 @@ bool RefuseActivation() {
   return true;
 }
 
-QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString WindowToQ(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QWidget* WidgetOf(WindowHandle handle) {
   if (!IsWindowHandle(handle)) return nullptr;
@@ -251,7 +253,7 @@ class QtWindow final : public PlatformWindow {
       if (m_callbacks.client_resized) m_callbacks.client_resized(w, h);
     };
     m_widget->setCentralWidget(m_client);
-    m_widget->setWindowTitle(ToQ(info.title));
+    m_widget->setWindowTitle(WindowToQ(info.title));
     // The band lies over the client area instead of taking rows from it, so
     // showing it moves and scales nothing. It is a native window made after
     // the client's, which keeps it above the presented picture.
@@ -344,7 +346,7 @@ class QtWindow final : public PlatformWindow {
     if (!RefuseActivation()) m_widget->activateWindow();
   }
 
-  void SetTitle(const std::string& title) override { m_widget->setWindowTitle(ToQ(title)); }
+  void SetTitle(const std::string& title) override { m_widget->setWindowTitle(WindowToQ(title)); }
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }
   void SetIconImages(const std::vector<IconPicture>& pictures) override {
     QIcon icon;
@@ -444,7 +446,7 @@ class QtWindow final : public PlatformWindow {
         AddCommand(bar, spec);
         continue;
       }
-      QMenu* menu = bar->addMenu(ToQ(spec.text));
+      QMenu* menu = bar->addMenu(WindowToQ(spec.text));
       menu->setEnabled(spec.enabled);
       FillMenu(menu, spec.children);
       QObject::connect(menu, &QMenu::aboutToShow, m_widget, [this] {
@@ -729,7 +731,7 @@ class QtWindow final : public PlatformWindow {
         continue;
       }
       if (!item.children.empty()) {
-        QMenu* sub = menu->addMenu(ToQ(item.text));
+        QMenu* sub = menu->addMenu(WindowToQ(item.text));
         sub->setEnabled(item.enabled);
         FillMenu(sub, item.children);
         continue;
@@ -748,7 +750,7 @@ class QtWindow final : public PlatformWindow {
   }
 
   void AddCommand(QWidget* holder, const MenuItemSpec& item) {
-    auto* action = new QAction(ToQ(item.text), holder);
+    auto* action = new QAction(WindowToQ(item.text), holder);
     action->setEnabled(item.enabled);
     action->setData(item.id);
     if (item.checkable || item.radio) {
@@ -939,17 +941,17 @@ int AskDialog(WindowHandle owner, const std::string& caption, const std::string&
   if (g_dialog_hook) return g_dialog_hook(caption, text);
   if (!ModalCanWait(caption, text)) return closed_answer;
   QDialog dialog(WidgetOf(owner));
-  dialog.setWindowTitle(ToQ(caption));
+  dialog.setWindowTitle(WindowToQ(caption));
   if (top_most) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(ToQ(text), &dialog);
+  auto* label = new QLabel(WindowToQ(text), &dialog);
   label->setWordWrap(true);
   layout->addWidget(label);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   int answer = closed_answer;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    auto* button = new QPushButton(ToQ(buttons[i]), &dialog);
+    auto* button = new QPushButton(WindowToQ(buttons[i]), &dialog);
     if (i == 0) button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, i] {
       answer = static_cast<int>(i);
@@ -1020,8 +1022,8 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
   }
   if (!ModalCanWait(caption, text)) return;
   QMessageBox box(WidgetOf(owner));
-  box.setWindowTitle(ToQ(caption));
-  box.setText(ToQ(text));
+  box.setWindowTitle(WindowToQ(caption));
+  box.setText(WindowToQ(text));
   switch (icon) {
     case MessageBoxIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
     case MessageBoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
@@ -1039,12 +1041,12 @@ bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const st
   if (!ModalCanWait(caption, folder)) return false;
   QStringList names;
   for (const FileDialogFilter& filter : filters) {
-    QString patterns = ToQ(filter.patterns);
+    QString patterns = WindowToQ(filter.patterns);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    names << ToQ(filter.label).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
+    names << WindowToQ(filter.label).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
                  QLatin1Char(')');
   }
-  QFileDialog dialog(WidgetOf(owner), ToQ(caption), ToQ(folder));
+  QFileDialog dialog(WidgetOf(owner), WindowToQ(caption), WindowToQ(folder));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -1060,7 +1062,7 @@ void SetOpenFileDialogHook(OpenFileDialogHook hook) { g_open_file_hook = std::mo
 
 bool SetApplicationId(const std::string& id) {
   if (id.empty()) return false;
-  QGuiApplication::setDesktopFileName(ToQ(id));
+  QGuiApplication::setDesktopFileName(WindowToQ(id));
   return true;
 }
 
@@ -1072,7 +1074,7 @@ bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const s
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most) {
   if (g_dialog_hook) return g_dialog_hook(caption, text) == 0;
   if (!ModalCanWait(caption, text)) return false;
-  QMessageBox box(QMessageBox::Question, ToQ(caption), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+  QMessageBox box(QMessageBox::Question, WindowToQ(caption), WindowToQ(text), QMessageBox::Yes | QMessageBox::No,
                   WidgetOf(owner));
   box.setDefaultButton(QMessageBox::No);
   if (top_most) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -1136,25 +1138,26 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   // Not the owner's child: a disabled owner would disable the question too.
   // It stays above the owner as its transient window.
   QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  dialog.setWindowTitle(ToQ(caption));
+  dialog.setWindowTitle(WindowToQ(caption));
   if (parent != nullptr && parent->window()->windowHandle() != nullptr) {
     dialog.winId();
     if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(parent->window()->windowHandle());
   }
   const QFont font = QApplication::font("QMessageBox");
   dialog.setFont(font);
-  const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, ToQ(message));
-  auto* yes = new QPushButton(ToQ(yes_label), &dialog);
+  const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, WindowToQ(message));
+  auto* yes = new QPushButton(WindowToQ(yes_label), &dialog);
   yes->setDefault(true);
-  auto* no = new QPushButton(ToQ(no_label), &dialog);
+  auto* no = new QPushButton(WindowToQ(no_label), &dialog);
   // A button is at least as wide as its label and a margin on each side.
   constexpr int kLabelMargins = 16;
   const QFontMetrics metrics(font);
   const YesNoDialogLayout layout =
-      LayoutYesNoDialog(measured.width(), measured.height(), metrics.horizontalAdvance(ToQ(yes_label)) + kLabelMargins,
-                        metrics.horizontalAdvance(ToQ(no_label)) + kLabelMargins);
+      LayoutYesNoDialog(measured.width(), measured.height(),
+                        metrics.horizontalAdvance(WindowToQ(yes_label)) + kLabelMargins,
+                        metrics.horizontalAdvance(WindowToQ(no_label)) + kLabelMargins);
   dialog.setFixedSize(layout.clientWidth, layout.clientHeight);
-  auto* label = new QLabel(ToQ(message), &dialog);
+  auto* label = new QLabel(WindowToQ(message), &dialog);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
   label->setGeometry(layout.message.x, layout.message.y, layout.message.width, layout.message.height);
@@ -1254,7 +1257,7 @@ class QtImageWindow final : public ImageOverlayWindow {
 
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path) {
   if (QCoreApplication::instance() == nullptr) return nullptr;
-  QImageReader reader(ToQ(image_path));
+  QImageReader reader(WindowToQ(image_path));
   QImage image = reader.read();
   if (image.isNull()) return nullptr;
   return std::make_unique<QtImageWindow>(WidgetOf(owner), image);

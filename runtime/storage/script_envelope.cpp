@@ -28,8 +28,8 @@ namespace {
 constexpr std::size_t kKeyCacheLimit = 512;
 constexpr std::int64_t kMaxPrimeFileSize = 0x20000000;
 
-std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t GetU32(const std::uint8_t* p) {
+std::uint16_t EnvelopeU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t EnvelopeU32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
 }
@@ -185,7 +185,7 @@ bool ScriptEnvelope::DeriveVersion1Keys(const std::uint8_t salt[32], std::uint8_
 bool ScriptEnvelope::DeriveVersion2Keys(const std::uint8_t* header, std::uint8_t aes_key[32],
                                         std::uint8_t hmac_key[32]) {
   const std::uint8_t* key_id = header + kEnvelopeKeyId;
-  const std::uint32_t scheme = GetU32(header + kEnvelopeScheme);
+  const std::uint32_t scheme = EnvelopeU32(header + kEnvelopeScheme);
   if (scheme != 1) {
     SetError(5, "版 2 の鍵の作り方の番号が分かりません（番号 " + std::to_string(scheme) + "、鍵 ID " + KeyIdText(key_id) +
                     "）");
@@ -226,7 +226,7 @@ bool ScriptEnvelope::Decrypt(const std::uint8_t* data, std::size_t size, std::ve
     SetError(1, "マジックナンバー不一致: .tsf ファイルではないか破損しています");
     return false;
   }
-  const std::uint16_t version = GetU16(data + kEnvelopeVersion);
+  const std::uint16_t version = EnvelopeU16(data + kEnvelopeVersion);
   if (version != 1 && version != 2) {
     SetError(2, "ファイルバージョン不一致（版 " + std::to_string(version) + "）");
     return false;
@@ -263,12 +263,12 @@ bool ScriptEnvelope::Decrypt(const std::uint8_t* data, std::size_t size, std::ve
   };
   std::size_t pos = kEnvelopeDummyCount;
   if (size - pos < 4) return malformed("データ不足: dummyCount 読み込み失敗");
-  const std::uint32_t dummies = GetU32(data + pos);
+  const std::uint32_t dummies = EnvelopeU32(data + pos);
   pos += 4;
   if (dummies > kEnvelopeMaxDummies) return malformed("不正なダミーカウント (改ざんの可能性)");
   for (std::uint32_t i = 0; i < dummies; ++i) {
     if (size - pos < 2) return malformed("データ不足: ダミーエントリサイズ読み込み失敗");
-    const std::size_t length = GetU16(data + pos);
+    const std::size_t length = EnvelopeU16(data + pos);
     pos += 2;
     if (length > kEnvelopeMaxDummySize || size - pos < length) {
       return malformed("不正なダミーエントリサイズ (改ざんの可能性)");
@@ -292,7 +292,7 @@ bool ScriptEnvelope::Decrypt(const std::uint8_t* data, std::size_t size, std::ve
   }
   std::size_t start = 0;
   if (plain.size() >= 2) {
-    const std::size_t name_length = GetU16(plain.data());
+    const std::size_t name_length = EnvelopeU16(plain.data());
     if (name_length != 0 && plain.size() >= 2 + 2 * name_length) start = 2 + 2 * name_length;
   }
   if (start == 0) {
@@ -317,7 +317,7 @@ bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vect
     const WorkKeyStore& store = GetWorkKeyStore();
     if (store.present) s.shared->SetWorkKey(store.key, store.key_id, true);
   }
-  if (data != nullptr && size >= 10 && IsScriptEnvelope(data, size) && GetU16(data + kEnvelopeVersion) == 2) {
+  if (data != nullptr && size >= 10 && IsScriptEnvelope(data, size) && EnvelopeU16(data + kEnvelopeVersion) == 2) {
     if (s.shared->Decrypt(data, size, out)) return true;
     const std::string error = s.shared->last_error();
     lock.unlock();
@@ -389,7 +389,7 @@ bool PrimeEnvelopeFile(ScriptEnvelope* envelope, std::string_view path) {
   if (!ReadWholeFile(path, &bytes)) return false;
   bool ok = false;
   if (bytes.size() >= 10 && IsScriptEnvelope(bytes.data(), bytes.size()) &&
-      GetU16(bytes.data() + kEnvelopeVersion) == 1) {
+      EnvelopeU16(bytes.data() + kEnvelopeVersion) == 1) {
     std::vector<std::uint8_t> plain;
     ok = envelope->Decrypt(bytes.data(), bytes.size(), &plain);
     WipeVector(&plain);

@@ -32,7 +32,7 @@ constexpr const char16_t* kOverlayExtensions[] = {u".vkc", u".png", u".jpg", u".
 
 std::string g_exe_override;
 
-bool IsSep(char16_t c) { return c == u'/' || c == u'\\'; }
+bool ResolverIsSep(char16_t c) { return c == u'/' || c == u'\\'; }
 
 std::u16string ToBackslashes(std::u16string text) {
   std::replace(text.begin(), text.end(), u'/', u'\\');
@@ -40,7 +40,7 @@ std::u16string ToBackslashes(std::u16string text) {
 }
 
 std::u16string WithTrailingSeparator(std::u16string text) {
-  if (!text.empty() && !IsSep(text.back())) text += u'\\';
+  if (!text.empty() && !ResolverIsSep(text.back())) text += u'\\';
   return text;
 }
 
@@ -124,7 +124,7 @@ bool StorageResolver::IsPathAllowed(std::string_view name) const {
   if (w.empty()) return IsSafeRelativePath(name);
   std::u16string rest;
   if (StripPackScheme(w, &rest)) {
-    return rest.size() <= 1024 && !IsSep(rest[0]) && !HasBadPathCharacter(rest) && !HasEscapingComponent(rest);
+    return rest.size() <= 1024 && !ResolverIsSep(rest[0]) && !HasBadPathCharacter(rest) && !HasEscapingComponent(rest);
   }
   if (IsDriveAbsolutePath(w)) {
     if (!m_base_dir.empty() && IsPathUnder(w, m_base_dir)) return true;
@@ -281,7 +281,7 @@ void StorageResolver::AddAutoPath(std::string_view folder) {
   bool accepted;
   if (IsDriveAbsolutePath(raw)) {
     std::u16string probe = original;
-    while (!probe.empty() && IsSep(probe.back())) probe.pop_back();
+    while (!probe.empty() && ResolverIsSep(probe.back())) probe.pop_back();
     probe += u"\\x";
     accepted = IsPathUnder(probe, m_base_dir.empty() ? ExeDirectoryWithSlash() : m_base_dir);
   } else {

@@ -25,14 +25,14 @@ namespace {
 
 constexpr std::uint16_t kChunkVersion = 5;
 
-void PutU16(std::vector<std::uint8_t>* out, std::uint32_t v) {
+void AidPutU16(std::vector<std::uint8_t>* out, std::uint32_t v) {
   out->push_back(static_cast<std::uint8_t>(v & 0xFF));
   out->push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
 void PutString16(std::vector<std::uint8_t>* out, const std::string& text) {
   const std::size_t n = std::min<std::size_t>(text.size(), 0xFFFF);
-  PutU16(out, static_cast<std::uint32_t>(n));
+  AidPutU16(out, static_cast<std::uint32_t>(n));
   out->insert(out->end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -70,19 +70,19 @@ std::vector<std::uint8_t> WriteMessageAidChunk() {
   const MessageFace& face = GetMessageFace();
   const BgMovie& movie = GetBgMovie();
   std::vector<std::uint8_t> out;
-  PutU16(&out, kChunkVersion);
+  AidPutU16(&out, kChunkVersion);
   PutString16(&out, face.faceFile);
   PutString16(&out, movie.movieName);
-  PutU16(&out, static_cast<std::uint32_t>(movie.layer));
-  PutU16(&out, movie.loop ? 1 : 0);
-  PutU16(&out, GetVerticalWriting().on ? 1 : 0);
-  PutU16(&out, face.linked ? 1 : 0);
-  PutU16(&out, face.manualFace ? 1 : 0);
+  AidPutU16(&out, static_cast<std::uint32_t>(movie.layer));
+  AidPutU16(&out, movie.loop ? 1 : 0);
+  AidPutU16(&out, GetVerticalWriting().on ? 1 : 0);
+  AidPutU16(&out, face.linked ? 1 : 0);
+  AidPutU16(&out, face.manualFace ? 1 : 0);
   PutString16(&out, face.manualSpeaker);
   PutString16(&out, face.speaker);
   const std::map<std::string, std::string>& names = GetPlayerName().names;  // sorted by key
   const std::size_t count = std::min(names.size(), PlayerName::kMaxRestoredNames);
-  PutU16(&out, static_cast<std::uint32_t>(count));
+  AidPutU16(&out, static_cast<std::uint32_t>(count));
   std::size_t written = 0;
   for (const auto& [key, name] : names) {
     if (written++ == count) break;

@@ -37,11 +37,11 @@ Pointer& LastPointer() {
   return p;
 }
 
-MessageWindowState& S() { return GetMessageWindowState(); }
+MessageWindowState& Mw() { return GetMessageWindowState(); }
 
 std::uint32_t Tick() { return static_cast<std::uint32_t>(NowMs()); }
 
-bool ValidIndex(std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < S().buttons.size(); }
+bool ValidIndex(std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < Mw().buttons.size(); }
 
 // Loads a secondary picture the first time it is needed, once.
 void LoadOnce(const std::string& name, std::uint8_t* loaded, std::string* path, std::shared_ptr<ImageBgra>* picture) {
@@ -83,7 +83,7 @@ void StartFadeOut(ButtonFade* f, std::uint32_t now, float from) {
 }
 
 void StartTooltipFadeOut() {
-  ButtonFade& t = S().tooltipFade;
+  ButtonFade& t = Mw().tooltipFade;
   if (t.tooltipButton >= 0 && !t.fadingOut) StartFadeOut(&t, Tick(), t.opacity);
 }
 
@@ -108,7 +108,7 @@ bool StepFade(ButtonFade* f, std::uint32_t now, bool tooltip) {
 
 // Client pixels to design pixels of the last render's letterbox.
 void ClientToDesign(int px, int py, int* dx, int* dy) {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = Mw();
   if (s.letterboxScale > 0.001f) {
     *dx = static_cast<int>((px - s.letterboxOffsetX) / s.letterboxScale);
     *dy = static_cast<int>((py - s.letterboxOffsetY) / s.letterboxScale);
@@ -119,7 +119,7 @@ void ClientToDesign(int px, int py, int* dx, int* dy) {
 }
 
 void SetLockTooltip(bool locked) {
-  for (MessageWindowButton& b : S().buttons) {
+  for (MessageWindowButton& b : Mw().buttons) {
     if (b.name != "lock") continue;
     b.tooltipName = locked ? "meswnd/tooltip_unlock" : "meswnd/tooltip_lock";
     DropTooltip(&b);
@@ -155,7 +155,7 @@ void RunAction(const std::string& name) {
 
 // The picture a button shows now, or null.
 const ImageBgra* ButtonPicture(MessageWindowButton* b) {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = Mw();
   std::shared_ptr<ImageBgra>* chosen = &b->normalPicture;
   if (!b->enabled) {
     LoadOnce(b->disabledName, &b->disabledLoaded, &b->disabledPath, &b->disabledPicture);
@@ -185,7 +185,7 @@ bool g_key_focus = false;
 
 // Lights the button at `index` (-1: none) with its hover look and tooltip.
 void LightButton(std::int32_t index) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   if (ValidIndex(s.hoveredButton) && s.buttons[static_cast<std::size_t>(s.hoveredButton)].state == 1) {
     s.buttons[static_cast<std::size_t>(s.hoveredButton)].state = 0;
   }
@@ -226,13 +226,13 @@ bool AddMessageButton(const std::string& actionId, std::int32_t x, std::int32_t 
   b.height = b.normalPicture->height;
   DebugLog("[メッセージウィンドウ] ボタン追加: " + actionId + " (" + std::to_string(x) + "," + std::to_string(y) +
            ") " + std::to_string(b.width) + "x" + std::to_string(b.height) + "\n");
-  S().buttons.push_back(std::move(b));
+  Mw().buttons.push_back(std::move(b));
   MarkMessageWindowDirty();
   return true;
 }
 
 void ClearMessageButtons() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   s.buttons.clear();
   s.hoveredButton = s.pressedButton = -1;
   g_key_focus = false;
@@ -241,7 +241,7 @@ void ClearMessageButtons() {
 }
 
 void SetMessageButtonEnabled(const std::string& name, bool enabled) {
-  for (MessageWindowButton& b : S().buttons) {
+  for (MessageWindowButton& b : Mw().buttons) {
     if (b.name != name) continue;
     if (enabled) {
       b.enabled = 1;
@@ -255,7 +255,7 @@ void SetMessageButtonEnabled(const std::string& name, bool enabled) {
 }
 
 void SetMessageButtonVisible(const std::string& name, bool visible) {
-  for (MessageWindowButton& b : S().buttons) {
+  for (MessageWindowButton& b : Mw().buttons) {
     if (b.name != name) continue;
     b.visible = visible ? 1 : 0;
     if (!visible) b.state = 0;
@@ -264,7 +264,7 @@ void SetMessageButtonVisible(const std::string& name, bool visible) {
 }
 
 bool SetMessageButtonTooltip(const std::string& name, const std::string& path) {
-  for (MessageWindowButton& b : S().buttons) {
+  for (MessageWindowButton& b : Mw().buttons) {
     if (b.name != name) continue;
     b.tooltipName = path;
     DropTooltip(&b);
@@ -275,7 +275,7 @@ bool SetMessageButtonTooltip(const std::string& name, const std::string& path) {
 }
 
 void SetButtonsLocked(bool locked) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   s.buttonsLocked = locked ? 1 : 0;
   ButtonFade& f = s.buttonsFade;
   if (locked) {
@@ -296,17 +296,17 @@ void SetButtonsLocked(bool locked) {
   MarkMessageWindowDirty();
 }
 
-bool GetButtonsLocked() { return S().buttonsLocked != 0; }
+bool GetButtonsLocked() { return Mw().buttonsLocked != 0; }
 
 void SetButtonsAnimation(std::int32_t durationMs, double slideDistance, std::int32_t proximityMargin) {
-  ButtonFade& f = S().buttonsFade;
+  ButtonFade& f = Mw().buttonsFade;
   if (durationMs >= 0) f.durationMs = durationMs;
   if (slideDistance >= 0) f.slideDistance = static_cast<float>(slideDistance);
   if (proximityMargin >= 0) f.proximityMargin = proximityMargin;
 }
 
 void SetTooltipAnimation(std::int32_t durationMs, double slideDistance, std::int32_t offsetY) {
-  ButtonFade& f = S().tooltipFade;
+  ButtonFade& f = Mw().tooltipFade;
   if (durationMs >= 0) f.durationMs = durationMs;
   if (slideDistance >= 0) f.slideDistance = static_cast<float>(slideDistance);
   f.offsetY = offsetY;
@@ -315,7 +315,7 @@ void SetTooltipAnimation(std::int32_t durationMs, double slideDistance, std::int
 void InvokeMessageButtonAction(const std::string& actionId) { DeliverMessageWindowAction(actionId); }
 
 std::int32_t HitTestMessageButton(std::int32_t x, std::int32_t y) {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = Mw();
   if (!s.buttonsLocked && s.buttonsFade.opacity < 0.1f) return -1;
   for (std::size_t i = 0; i < s.buttons.size(); ++i) {
     const MessageWindowButton& b = s.buttons[i];
@@ -326,7 +326,7 @@ std::int32_t HitTestMessageButton(std::int32_t x, std::int32_t y) {
 }
 
 bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   if (kind == MessageMouse::kMove) {
     LastPointer() = {true, x, y};
     UpdateMessageWindowHoverFade();
@@ -386,7 +386,7 @@ void MessageWindowPointerMoved(int x, int y, bool inside) {
 }
 
 void ResetMessageButtonPointerState() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   for (MessageWindowButton& b : s.buttons) b.state = 0;
   s.hoveredButton = s.pressedButton = -1;
   g_key_focus = false;
@@ -396,7 +396,7 @@ void ResetMessageButtonPointerState() {
 }
 
 bool MoveMessageButtonKeyFocus(int step) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   const int count = static_cast<int>(s.buttons.size());
   if (!s.visible || count == 0 || step == 0) return false;
   const int start = ValidIndex(s.hoveredButton) ? s.hoveredButton : (step > 0 ? -1 : count);
@@ -415,13 +415,13 @@ bool MoveMessageButtonKeyFocus(int step) {
   return false;
 }
 
-bool IsMessageButtonUnderPointer() { return !g_key_focus && S().visible && ValidIndex(S().hoveredButton); }
+bool IsMessageButtonUnderPointer() { return !g_key_focus && Mw().visible && ValidIndex(Mw().hoveredButton); }
 
-bool HasMessageButtonKeyFocus() { return g_key_focus && S().visible && ValidIndex(S().hoveredButton); }
+bool HasMessageButtonKeyFocus() { return g_key_focus && Mw().visible && ValidIndex(Mw().hoveredButton); }
 
 bool PressMessageButtonKeyFocus() {
   if (!HasMessageButtonKeyFocus()) return false;
-  const std::string name = S().buttons[static_cast<std::size_t>(S().hoveredButton)].name;
+  const std::string name = Mw().buttons[static_cast<std::size_t>(Mw().hoveredButton)].name;
   RunAction(name);  // the action may clear the list
   return true;
 }
@@ -433,14 +433,14 @@ void DropMessageButtonKeyFocus() {
 }
 
 bool IsMessageWindowButtonEnabled(const std::string& name) {
-  for (const MessageWindowButton& b : S().buttons) {
+  for (const MessageWindowButton& b : Mw().buttons) {
     if (b.name == name) return b.enabled != 0;
   }
   return false;
 }
 
 void UpdateButtonProximityFade() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   if (s.buttonsLocked || !s.visible || !LastPointer().known) return;
   int dx = 0, dy = 0;
   ClientToDesign(LastPointer().x, LastPointer().y, &dx, &dy);
@@ -459,7 +459,7 @@ void UpdateButtonProximityFade() {
 }
 
 void UpdateMessageWindowHoverFade() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   if (s.buttonsLocked || !s.visible || !LastPointer().known) return;
   int dx = 0, dy = 0;
   ClientToDesign(LastPointer().x, LastPointer().y, &dx, &dy);
@@ -476,7 +476,7 @@ void UpdateMessageWindowHoverFade() {
 }
 
 bool TickMessageWindowFades() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   UpdateMessageWindowHoverFade();
   const std::uint32_t now = Tick();
   const bool tooltip = StepFade(&s.tooltipFade, now, true);
@@ -489,7 +489,7 @@ bool TickMessageWindowFades() {
 }
 
 void DrawMessageButtons(TextCanvas* canvas, std::int32_t frameWidth) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = Mw();
   const float b = s.buttonsLocked ? 1.0f : s.buttonsFade.opacity;
   const int a = s.buttonsLocked ? 0 : static_cast<int>(std::lround(s.buttonsFade.offset));
   if (b <= 0.0f) return;
@@ -517,13 +517,13 @@ bool ConfirmByKind(const std::string& kind) { return ShowConfirmDialog(GetDialog
 void HideMessageWindowAction() {
   SetMessageWindowVisible(false);
   InvalidateMessageWindow();
-  ++S().hideCounter;
+  ++Mw().hideCounter;
 }
 
 void ToggleMessageButtonsLock() {
   const bool locked = !GetButtonsLocked();
   SetButtonsLocked(locked);
-  for (MessageWindowButton& b : S().buttons) {
+  for (MessageWindowButton& b : Mw().buttons) {
     if (b.name != "lock") continue;
     TooltipShowable(&b);  // the swapped tooltip is read at once
     break;

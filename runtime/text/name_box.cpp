@@ -14,7 +14,7 @@ namespace {
 
 using ImageCache = std::map<std::string, std::shared_ptr<ImageBgra>>;
 
-MessageWindowState& S() { return GetMessageWindowState(); }
+MessageWindowState& NameBoxState() { return GetMessageWindowState(); }
 
 void RepaintNameBox() {
   MarkMessageWindowDirty();
@@ -24,7 +24,7 @@ void RepaintNameBox() {
 // A cached name image ("/name_" or "/namebox_" + key); misses are cached too.
 const ImageBgra* GetNameAsset(ImageCache* cache, const char* prefix, const std::string& key) {
   if (auto it = cache->find(key); it != cache->end()) return it->second.get();
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = NameBoxState();
   if (s.nameAssetsPath.empty() || key.empty()) return nullptr;
   std::string path;
   std::shared_ptr<ImageBgra> image;
@@ -34,7 +34,7 @@ const ImageBgra* GetNameAsset(ImageCache* cache, const char* prefix, const std::
 }
 
 void LoadNameFrame(bool keepOnFailure) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   std::string path;
   std::shared_ptr<ImageBgra> image;
   const bool ok = LoadMessageWindowPicture(s.nameAssetsPath + "/namebox_frame", &path, &image);
@@ -63,7 +63,7 @@ std::u16string Ellipsis(TextCanvas* canvas, const std::u16string& text, int widt
 }
 
 void DrawNameText(TextCanvas* canvas, double x, double y, const std::u16string& text) {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = NameBoxState();
   if (s.shadowOn) {
     canvas->DrawText(x + s.shadowOffsetX, y + s.shadowOffsetY, text, ColorRefToArgb(s.shadowColour));
   }
@@ -71,7 +71,7 @@ void DrawNameText(TextCanvas* canvas, double x, double y, const std::u16string& 
 }
 
 void DrawTextBox(TextCanvas* canvas) {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = NameBoxState();
   canvas->SetFont(s.fontsReady ? s.boldFont : s.messageFont);
   const int cx = canvas->MeasureText(s.speakerName);
   const int cy = canvas->Metrics().height;
@@ -118,16 +118,16 @@ bool SetNameDisplayMode(const std::string& mode) {
     DebugLog("[メッセージウィンドウ] 無効な名前表示モード: " + mode + "\n");
     return false;
   }
-  S().nameDisplayMode = mode;
+  NameBoxState().nameDisplayMode = mode;
   DebugLog("[メッセージウィンドウ] 名前表示モード: " + mode + "\n");
   RepaintNameBox();
   return true;
 }
 
-const std::string& GetNameDisplayMode() { return S().nameDisplayMode; }
+const std::string& GetNameDisplayMode() { return NameBoxState().nameDisplayMode; }
 
 void SetNameMode(std::int32_t mode) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   if (mode == 0) {
     s.nameDisplayMode = "text";
     DebugLog("[メッセージウィンドウ] 名前表示モード: text (数値=0)\n");
@@ -140,10 +140,10 @@ void SetNameMode(std::int32_t mode) {
   RepaintNameBox();
 }
 
-std::int32_t GetNameMode() { return S().nameDisplayMode == "text" ? 0 : 1; }
+std::int32_t GetNameMode() { return NameBoxState().nameDisplayMode == "text" ? 0 : 1; }
 
 void LoadNameAssets(const std::string& basePath) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   DebugLog("[メッセージウィンドウ] 名前アセット登録: " + basePath + "（1 枚ずつ、使う直前に読む）\n");
   s.nameAssetsPath = basePath;
   LoadNameFrame(false);
@@ -155,7 +155,7 @@ void LoadNameAssets(const std::string& basePath) {
 }
 
 void SetNameImagePosition(std::int32_t x, std::int32_t y) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   s.nameImageX = x;
   s.nameImageY = y;
   if (s.nameAreaSet) {
@@ -166,7 +166,7 @@ void SetNameImagePosition(std::int32_t x, std::int32_t y) {
 }
 
 void LoadNameAreaGuide(const std::string& path) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   std::string resolved;
   std::shared_ptr<ImageBgra> image;
   if (LoadMessageWindowPicture(path, &resolved, &image)) {
@@ -185,7 +185,7 @@ void LoadNameAreaGuide(const std::string& path) {
 }
 
 void SetNameTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   s.nameAreaSet = 1;
   s.nameAreaX = x;
   s.nameAreaY = y;
@@ -198,15 +198,15 @@ void SetNameImageKey(const std::string& speaker, const std::string& key) {
   const std::u16string wide = Utf8ToWideLenient(speaker);
   if (wide.empty()) return;
   if (key.empty()) {
-    S().speakerImageKeys.erase(wide);
+    NameBoxState().speakerImageKeys.erase(wide);
   } else {
-    S().speakerImageKeys[wide] = key;
+    NameBoxState().speakerImageKeys[wide] = key;
   }
   RepaintNameBox();
 }
 
 void SetNameTextAlign(const std::string& align, std::int32_t shiftX, std::int32_t shiftY) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   if (align == "center" || align == "centre" || align == "中央" || align == "1") {
     s.nameTextAlign = 1;
   } else if (align == "right" || align == "右" || align == "2") {
@@ -222,7 +222,7 @@ void SetNameTextAlign(const std::string& align, std::int32_t shiftX, std::int32_
 }
 
 std::string CurrentNameImageKey() {
-  const MessageWindowState& s = S();
+  const MessageWindowState& s = NameBoxState();
   if (s.speakerName.empty()) return std::string();
   if (auto it = s.speakerImageKeys.find(s.speakerName); it != s.speakerImageKeys.end()) return it->second;
   char16_t c = s.speakerName[0];
@@ -232,7 +232,7 @@ std::string CurrentNameImageKey() {
 }
 
 void ReloadMessageWindowImages() {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   for (MessageWindowButton& b : s.buttons) {
     if (!b.normalPath.empty()) {
       std::string path;
@@ -279,7 +279,7 @@ void ReloadMessageWindowImages() {
 }
 
 void DrawNameBox(TextCanvas* canvas) {
-  MessageWindowState& s = S();
+  MessageWindowState& s = NameBoxState();
   if (s.speakerName.empty()) return;
   bool drew_image = false;
   if (s.nameDisplayMode != "text") {

@@ -11,6 +11,7 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/choice_wait.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
@@ -111,7 +112,15 @@ class ScenarioWaitTest : public ::testing::Test {
     SetSkipMode(false);
     SetSkipDelay(0);
     skipCancelRequested = false;
+    // The virtual clock starts at the real time, and a test's virtual time
+    // runs ahead of it: the wheel's quiet time an earlier test left behind
+    // would still be running.
     m_clock = std::make_unique<ManualClock>();
+    WheelAccumulator::Shared() = WheelAccumulator();
+    // Each pass of a wait's loop moves the virtual clock a step, which stands
+    // for the pass's real wait: a timer of the pump ends each real wait
+    // within a millisecond (the click wait would wait 16 ms a pass).
+    m_pass_timer = StartThreadTimer(1, [] {});
     SetScenarioWaitPassHookForTesting([this] {
       ++m_passes;
       m_clock->AdvanceMs(kStepMs);
@@ -128,6 +137,7 @@ class ScenarioWaitTest : public ::testing::Test {
     m_passes = 0;
     ScenarioWaitMs(3 * static_cast<int>(kStepMs));
     SetScenarioWaitPassHookForTesting(nullptr);
+    StopThreadTimer(m_pass_timer);
     m_clock.reset();
     SetSkipMode(false);
     SetSkipDelay(0);
@@ -149,6 +159,7 @@ class ScenarioWaitTest : public ::testing::Test {
 
   std::unique_ptr<PlatformWindow> m_window;
   std::unique_ptr<ManualClock> m_clock;
+  int m_pass_timer = 0;
   std::uint64_t m_passes = 0;
   std::map<std::uint64_t, std::vector<InputEvent>> m_inputs;  ///< virtual ms -> input
 };

@@ -8,7 +8,7 @@
 namespace torvex {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kFxPi = std::numbers::pi;
 
 struct FxPoint {
   float x, y;
@@ -19,7 +19,7 @@ float StrokeWidth(float thickness) { return std::max(0.5f, thickness); }
 // A softness factor of 0 or less always means hard edges.
 float Softness(float measure, float factor) { return factor > 0 ? measure * factor : 0.0f; }
 // An angle formed in double precision, rounded to float before use.
-float Radians(double degrees) { return static_cast<float>(degrees * kPi / 180.0); }
+float Radians(double degrees) { return static_cast<float>(degrees * kFxPi / 180.0); }
 
 bool FitPoints(const FxPoint* points, std::size_t count, float margin, FxShapeRect* rect) {
   float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
@@ -156,7 +156,7 @@ bool RasterizeRadial(FxPoint c, float inner, float outer, std::int32_t count, fl
   if (!FitSquare(c.x, c.y, outer, s + h + 1, rect)) return false;
   ResetFxCoverage(buffer, *rect);
   for (int i = 0; i < n; ++i) {
-    const auto t = static_cast<float>(i * 2.0 * kPi / n);
+    const auto t = static_cast<float>(i * 2.0 * kFxPi / n);
     const float ct = std::cos(t), st = std::sin(t);
     StampOn(buffer, *rect, {c.x + inner * ct, c.y + inner * st}, {c.x + outer * ct, c.y + outer * st}, h, s);
   }
@@ -181,7 +181,7 @@ bool MakeBoltPoints(FxPoint p1, FxPoint p2, float amplitude, std::int32_t segmen
     if (i != 0 && i != n) {
       state = state * 1664525u + 1013904223u;
       const auto bits = static_cast<std::uint16_t>((state >> 8) & 0xFFFFu);
-      o = (static_cast<float>(bits) / 32767.5f - 1) * amp * std::sin(static_cast<float>(t * kPi));
+      o = (static_cast<float>(bits) / 32767.5f - 1) * amp * std::sin(static_cast<float>(t * kFxPi));
     }
     (*pts)[static_cast<std::size_t>(i)] = {p1.x + t * len * ux + o * vx, p1.y + t * len * uy + o * vy};
   }
@@ -210,7 +210,7 @@ bool RasterizeZigzag(FxPoint c, float r, float amplitude, std::int32_t teeth, fl
   ResetFxCoverage(buffer, *rect);
   std::vector<FxPoint> pts(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const float t = static_cast<float>(i * 2.0 * kPi / count) + Radians(rotation);
+    const float t = static_cast<float>(i * 2.0 * kFxPi / count) + Radians(rotation);
     const float ri = i % 2 == 0 ? r + a : r - a;
     pts[static_cast<std::size_t>(i)] = {c.x + ri * std::cos(t), c.y + ri * std::sin(t)};
   }
@@ -232,7 +232,7 @@ bool RasterizePolygon(FxPoint c, float r, std::int32_t sides, std::int32_t skip,
   ResetFxCoverage(buffer, *rect);
   std::vector<FxPoint> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i * 2.0 * kPi / n) + Radians(rotation);
+    const float t = static_cast<float>(i * 2.0 * kFxPi / n) + Radians(rotation);
     v[static_cast<std::size_t>(i)] = {c.x + r * std::cos(t), c.y + r * std::sin(t)};
   }
   const auto edge_end = [&](int i) { return v[static_cast<std::size_t>((i + m) % n)]; };
@@ -303,7 +303,7 @@ bool RasterizeHeart(FxPoint c, float size, float thickness, float softness, FxCo
   const float tr = 1.21f * k;
   std::array<FxPoint, 3> tri{};
   for (int i = 0; i < 3; ++i) {
-    const auto t = static_cast<float>(i * 2.0 * kPi / 3.0 + kPi / 2.0);
+    const auto t = static_cast<float>(i * 2.0 * kFxPi / 3.0 + kFxPi / 2.0);
     tri[static_cast<std::size_t>(i)] = {tc.x + tr * std::cos(t), tc.y + tr * std::sin(t)};
   }
   const bool outline = thickness > 0;
@@ -340,7 +340,7 @@ bool RasterizeHeart(FxPoint c, float size, float thickness, float softness, FxCo
 }  // namespace
 
 int FxArcSegmentCount(float radius, float start_deg, float end_deg) {
-  const double sweep = std::fabs((static_cast<double>(end_deg) - start_deg) * kPi / 180.0);
+  const double sweep = std::fabs((static_cast<double>(end_deg) - start_deg) * kFxPi / 180.0);
   const double n = sweep * radius / 6.0;
   return n >= 512 ? 512 : std::max(8, static_cast<int>(n));
 }

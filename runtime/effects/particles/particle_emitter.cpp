@@ -6,8 +6,8 @@
 namespace torvex {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kEmitterPi = 3.14159265358979f;
+constexpr float kDegToRad = kEmitterPi / 180.0f;
 
 // A weather effect: no area, origin or attract point.
 bool IsWeather(const ParticleSettings& s) { return !s.hasArea && !s.hasOrigin && !s.hasAttract; }
@@ -97,7 +97,7 @@ void SpawnParticle(ParticleEmitter& e, ParticleState& p) {
   if (s.hasOrigin || (s.hasAttract && !s.hasArea)) {
     const float cx = s.hasOrigin ? s.originX : s.attractX;
     const float cy = s.hasOrigin ? s.originY : s.attractY;
-    const float angle = e.Rand() * 2.0f * kPi;
+    const float angle = e.Rand() * 2.0f * kEmitterPi;
     float r = 0;
     if (s.radiusMax > 0) {
       const float lo = s.radiusMin * s.radiusMin, hi = s.radiusMax * s.radiusMax;
