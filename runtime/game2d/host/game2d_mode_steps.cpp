@@ -433,13 +433,26 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
   if (s.mode == kGame2DFree) return s.objects.HashState();
-  // The worlds keep no score, lives, bombs, graze, hit points, player,
-  // enemies or bullets yet: those are mixed as 0.
+  // The platform world keeps no score, lives, hit points or player yet:
+  // those are mixed as 0.
   if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);
+  // The shoot-'em-up world's own clock counts its fixed steps, so a
+  // recorded run and its replay mix the same play time (the host's time
+  // follows the frames, which differ between two processes).
+  const ActionWorld2D& world = s.shmupWorld;
   std::uint64_t h = kReplayHashBasis;
-  for (int i = 0; i < 4; ++i) h = FnvMixU64(h, 0);  // score, lives, bombs, graze
-  h = FnvMixSeconds(h, s.gameTime);
-  return FnvMixU64(h, 0);  // live bullets
+  for (const std::int32_t v : {world.score, world.lives, world.bombs, world.graze}) {
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{v}));
+  }
+  h = FnvMixSeconds(h, world.elapsed);
+  for (const ActionWorld2D::Actor& actor : world.actors) {
+    if (!actor.alive || actor.kind != kActionEnemy) continue;
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{actor.id}));
+    h = FnvMixFloat(h, actor.x);
+    h = FnvMixFloat(h, actor.y);
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{actor.hp}));
+  }
+  return FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{world.bullets.AliveCount()}));
 }
 
 void Game2DHost::SetPendingRunnerScript(std::string script) {
