@@ -305,7 +305,8 @@ bool ReadReplayLog(ReplayLog2D& out, const std::string& fileText, std::string& e
         error = ReplayLineError(line_no, "ステップが多すぎます");
         return false;
       }
-      read.steps.insert(read.steps.end(), static_cast<std::size_t>(repeat), read.steps.back());
+      const Game2DInputFrame last = read.steps.back();
+      read.steps.insert(read.steps.end(), static_cast<std::size_t>(repeat), last);
       continue;
     }
     Game2DInputFrame step;
