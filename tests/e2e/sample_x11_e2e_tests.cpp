@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1685,6 +1686,91 @@ TEST_P(SampleGame2DRecordReplayTest, TheReplayedRunHasTheRecordedHashesAndTheSam
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRecordReplayTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The shoot-'em-up episode recorded with real keys (TORVEX_G2D_RECORD: its
+// intro run writes the file itself, the run played with the arrows and Z
+// the "_1" file), then played in a second process under TORVEX_G2D_REPLAY
+// with that "_1" log: the run ends with the same word and logs the same
+// fingerprint and game hash. The laid-out copy gives the second run a seed
+// of its own, so the intro run of the replaying process does not match the
+// log (it says so and plays live, as it always plays the same way) and the
+// second run takes it.
+class SampleShooterRecordReplayTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecordedFingerprint) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string suffix = window_manager ? "Openbox" : "";
+  const auto play = [&](const std::string& name, const std::string& env) {
+    const fs::path work = PrepareGame(name + suffix);
+    const fs::path game = work / "game";
+    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    e2e::InsertAfter(game / "script" / "system" / "Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
+                     "if (going_on) { Game2D.setSeed(2); }\n");
+    PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt", window_manager, 300,
+                      {"TORVEX_G2D_TEST_INPUT=1", env});
+    std::string log;
+    EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    return log;
+  };
+  const fs::path folder = fs::path(TORVEX_E2E_WORK_DIR) / ("ShooterRecordLog" + suffix);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path record = folder / "stage.txt";
+  const fs::path stage = folder / "stage_1.txt";
+  std::string recorded;
+  ASSERT_NO_FATAL_FAILURE(recorded = play("ShooterRecord", "TORVEX_G2D_RECORD=" + record.string()));
+  ASSERT_TRUE(fs::exists(stage)) << recorded;
+  const std::string written = "[Game2D] 記録: 書きました（" + stage.string() + "・";
+  const std::string steps_recorded = Game2DRecordField(recorded, written, "ステップ ");
+  const std::string fingerprint = Game2DRecordField(recorded, written, "記録のハッシュ値 ");
+  const std::string game_hash = Game2DRecordField(recorded, written, "ゲームのハッシュ値 ");
+  ASSERT_EQ(fingerprint.size(), 16u) << recorded;
+  ASSERT_EQ(game_hash.size(), 16u) << recorded;
+  EXPECT_GT(std::atoi(steps_recorded.c_str()), 144) << "more than the intro's 2.4 seconds";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(stage.string(), &text));
+  EXPECT_EQ(text.rfind("#torvex-g2d-replay 1\nworld=shmup\nseed=2\nhz=60\nwidth=640\nheight=360\n", 0), 0u) << text;
+  // Left, Right and Z (the shot, bit 0) held through the window system are in the log.
+  bool left = false, right = false, shot = false;
+  std::istringstream lines(text.substr(text.find("---\n") + 4));
+  for (std::string line; std::getline(lines, line);) {
+    float move_x = 0, move_y = 0;
+    unsigned held = 0;
+    if (std::sscanf(line.c_str(), "%f %f %x", &move_x, &move_y, &held) != 3) continue;
+    left = left || move_x < 0;
+    right = right || move_x > 0;
+    shot = shot || (held & 1u) != 0;
+  }
+  EXPECT_TRUE(left && right && shot) << text;
+
+  std::string replayed;
+  ASSERT_NO_FATAL_FAILURE(replayed = play("ShooterReplay", "TORVEX_G2D_REPLAY=" + stage.string()));
+  EXPECT_NE(replayed.find("[Game2D] 再生: 記録の頭が今の run と違うので流しません（記録 world=shmup seed=2 hz=60・今 "
+                          "world=shmup seed=0 hz=60）"),
+            std::string::npos)
+      << replayed;
+  const std::string begun = "[Game2D] 再生: 記録を流します（" + stage.string() + "・";
+  EXPECT_EQ(Game2DRecordField(replayed, begun, "ステップ "), steps_recorded) << replayed;
+  EXPECT_EQ(Game2DRecordField(replayed, begun, "記録のハッシュ値 "), fingerprint);
+  const std::string ended = "[Game2D] 再生: run が先に終わりました（";
+  EXPECT_EQ(Game2DRecordField(replayed, ended, "流したステップ "), steps_recorded + "/" + steps_recorded);
+  EXPECT_EQ(Game2DRecordField(replayed, ended, "ゲームのハッシュ値 "), game_hash);
+  EXPECT_EQ(replayed.find("[Game2D] 記録: 書"), std::string::npos) << "the replaying process records nothing";
+  for (const std::string* log : {&recorded, &replayed}) {
+    e2e::ExpectInOrder(*log, {"[Game2D] g2d_run system/Shooter → intro", "[Game2D] run の終わり: clear",
+                              "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！"});
+  }
+  // The same score is said.
+  const auto score = [](const std::string& log) {
+    const std::string said = "[Script] shooter clear score ";
+    const std::size_t at = log.find(said);
+    return at == std::string::npos ? std::string("(none)") : log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+  };
+  EXPECT_EQ(score(replayed), score(recorded));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRecordReplayTest, ::testing::Bool(), WindowManagerCaseName);
 // The same walk with the author tools on (TORVEX_G2D_DEBUG=1, the frame
 // profiler writing a CSV file): F9 pressed through the window system shows
 // the overlay, whose picture matches its golden below the panel (the panel

@@ -5,6 +5,7 @@
 
 #include "tests/game2d/call_by_full_name.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -26,7 +27,7 @@
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
-#include "runtime/game2d/worlds/weather_particles.h"
+#include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "tests/game2d/game2d_test_sources.h"
@@ -479,27 +480,27 @@ TEST(FreeObjectStoreTest, RectanglesAndPropertiesKeepTheirLimits) {
   EXPECT_FALSE(store.GetValue("box", FreePropertyCode("colour"), &read));
 }
 
-TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
+TEST_F(Game2DModeStepsTest, LoadWeatherLooksInGame2DThenParticleAndNeedsBegin) {
   std::string error;
-  EXPECT_TRUE(host().SetWeather("", &error)) << "switching off works before begin";
-  EXPECT_FALSE(host().SetWeather(" snow ", &error));
+  EXPECT_TRUE(host().LoadWeather("", &error)) << "switching off works before begin";
+  EXPECT_FALSE(host().LoadWeather(" snow ", &error));
   EXPECT_EQ(error, "begin の前です");
   EXPECT_TRUE(m_texts.reads.empty());
 
-  m_texts.texts["particle/rain"] = R"({"preset":"rain","count":50,"color":"#80FFFFFF"})";
+  m_texts.texts["particle/rain"] = R"({"preset":"rain","count":50,"color":[255,255,255,128]})";
   m_texts.texts["game2d/snow"] = R"({"name":"粉雪","type":0})";
   m_texts.texts["game2d/bad"] = R"({"preset":"hail"})";
   ASSERT_TRUE(host().Begin(1280, 720, 60));
   StepLogLines().clear();
-  EXPECT_TRUE(host().SetWeather("rain\t", &error)) << error;
+  EXPECT_TRUE(host().LoadWeather("rain\t", &error)) << error;
   EXPECT_EQ(m_texts.reads, (std::vector<std::string>{"game2d/rain", "particle/rain"}));
   EXPECT_EQ(StepLogLines(), std::vector<std::string>{"[Game2D] 天気の粒: rain\n"});
-  EXPECT_TRUE(host().Weather().On());
-  EXPECT_EQ(host().Weather().Settings().name, "rain") << "named by the request";
-  EXPECT_EQ(host().Weather().Settings().preset, kWeatherRain);
-  EXPECT_EQ(host().Weather().Settings().color, 0x80FFFFFFu);
-  EXPECT_TRUE(host().SetWeather(" snow ", &error));
-  EXPECT_EQ(host().Weather().Settings().name, "粉雪");
+  EXPECT_TRUE(host().Weather().active);
+  EXPECT_EQ(host().Weather().settings.name, "rain") << "named by the request";
+  EXPECT_EQ(host().Weather().settings.preset, kWeatherRain);
+  EXPECT_EQ(host().Weather().settings.colour, 0x80FFFFFFu);
+  EXPECT_TRUE(host().LoadWeather(" snow ", &error));
+  EXPECT_EQ(host().Weather().settings.name, "粉雪");
 
   struct Case {
     const char* name;
@@ -510,12 +511,12 @@ TEST_F(Game2DModeStepsTest, SetWeatherLooksInGame2DThenParticleAndNeedsBegin) {
       {"bad", "天気の粒の設定 bad: invalid preset/type in particle.json"},
   };
   for (const Case& c : failures) {
-    EXPECT_FALSE(host().SetWeather(c.name, &error));
+    EXPECT_FALSE(host().LoadWeather(c.name, &error));
     EXPECT_EQ(error, c.want);
-    EXPECT_EQ(host().Weather().Settings().name, "粉雪") << "the running weather is kept";
+    EXPECT_EQ(host().Weather().settings.name, "粉雪") << "the running weather is kept";
   }
-  EXPECT_TRUE(host().SetWeather("  ", &error));
-  EXPECT_FALSE(host().Weather().On());
+  EXPECT_TRUE(host().LoadWeather("  ", &error));
+  EXPECT_FALSE(host().Weather().active) << "an empty name stops the weather";
 }
 
 TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
@@ -545,74 +546,50 @@ TEST_F(Game2DModeStepsTest, TheRowsOfTheWeatherTheRectanglesAndTheResult) {
   EXPECT_EQ(host().ResultCode(), 1);
 }
 
-TEST(WeatherSettingsTest, ReadsAJsonObjectAndChangesNothingOnAnError) {
-  struct Case {
-    const char* text;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"[1, 2]", "particle.json is not a JSON object"},
-      {"{\"preset\": 3}", "presetType out of range (0..2)"},
-      {"{\"type\": \"hail\"}", "invalid preset/type in particle.json"},
-      {"{\"color\": \"red\"}", "invalid color in particle.json"},
-  };
-  for (const Case& c : cases) {
-    WeatherSettings2D settings;
-    settings.count = 7;
-    std::string error;
-    EXPECT_FALSE(ParseWeatherSettings(c.text, &settings, &error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
-    EXPECT_EQ(settings.count, 7) << c.text;
-  }
-  WeatherSettings2D settings;
-  std::string error;
-  ASSERT_TRUE(ParseWeatherSettings(
-      R"({"id":"sakura1","type":"sakura","count":9000,"wind":-20,"size":6,"color":"#FFC0D0","sprite":"fx:petal"})",
-      &settings, &error));
-  EXPECT_EQ(settings.name, "sakura1");
-  EXPECT_EQ(settings.preset, kWeatherBlossom);
-  EXPECT_EQ(settings.count, WeatherParticles2D::kMaxCount);
-  EXPECT_EQ(settings.wind, -20.0f);
-  EXPECT_EQ(settings.color, 0xFFFFC0D0u) << "six digits are opaque";
-  EXPECT_EQ(settings.texture, "fx:petal");
-}
-
 TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDrawnFaded) {
-  m_texts.texts["game2d/snow"] = R"({"count":400,"speed":300,"size":5,"color":"#80FFFFFF"})";
+  m_texts.texts["game2d/snow"] = R"({"count":400,"size":[5,5],"color":[255,255,255,128]})";
   m_platform.batches = true;
   ASSERT_TRUE(host().BeginMode(1280, 720, 60, kGame2DFree));
   std::string error;
-  ASSERT_TRUE(host().SetWeather("snow", &error)) << error;
+  ASSERT_TRUE(host().LoadWeather("snow", &error)) << error;
   host().SetZoom(2);
   host().SetCamera(100, 50);
   host().StepFreeMode(3, false);
-  EXPECT_EQ(host().Weather().StepCount(), 3);
-  const WeatherView2D& view = host().Weather().LastView();
-  EXPECT_EQ(view.x, 100.0f);
-  EXPECT_EQ(view.y, 50.0f);
-  EXPECT_EQ(view.width, 640.0f);
-  EXPECT_EQ(view.height, 360.0f);
+  // The first update scatters the particles over the camera's view (the
+  // game size halved by the zoom); three steps move snow a few pixels.
+  const WeatherParticles2D& weather = host().Weather();
+  ASSERT_EQ(weather.Count(), 400);
+  float lowest = 0;
+  for (std::int32_t i = 0; i < weather.Count(); ++i) {
+    const WeatherPoint2D at = weather.Position(i);
+    EXPECT_GE(at.x, 100.0f - 55 - 2) << i;
+    EXPECT_LE(at.x, 100.0f + 640 + 55 + 2) << i;
+    EXPECT_GE(at.y, 50.0f) << i;
+    lowest = std::max(lowest, at.y);
+  }
+  EXPECT_LE(lowest, 50.0f + 360 + 5);
+  EXPECT_GT(lowest, 50.0f + 300) << "the whole height is filled";
+  const float first_y = weather.Position(0).y;
   for (int i = 0; i < 30; ++i) host().StepShmupMode(1, false);
-  ASSERT_FALSE(host().Weather().Particles().empty());
+  EXPECT_NE(weather.Position(0).y, first_y) << "the other modes' steps move it too";
 
   ASSERT_NE(m_platform.batch, nullptr);
   m_platform.batch->drawn.clear();
   host().Draw();
-  std::vector<testing_fakes::DrawnSprite> weather;
+  std::vector<testing_fakes::DrawnSprite> drawn;
   for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
-    if (d.layer == 11) weather.push_back(d);
+    if (d.layer == 11) drawn.push_back(d);
   }
-  const std::vector<WeatherParticle2D>& particles = host().Weather().Particles();
-  ASSERT_EQ(weather.size(), particles.size());
-  for (std::size_t i = 0; i < particles.size(); ++i) {
-    const WeatherParticle2D& p = particles[i];
-    EXPECT_EQ(weather[i].instance.x, p.x);
-    EXPECT_EQ(weather[i].instance.w, p.size);
-    const auto alpha = static_cast<std::uint32_t>(std::lround(p.alpha * 128.0f));
-    EXPECT_EQ(weather[i].instance.colour, (alpha << 24) | 0xFFFFFFu) << i;
+  ASSERT_EQ(static_cast<std::int32_t>(drawn.size()), weather.Count());
+  for (std::int32_t i = 0; i < weather.Count(); ++i) {
+    EXPECT_EQ(drawn[i].instance.x, weather.Position(i).x);
+    EXPECT_EQ(drawn[i].instance.w, weather.Size(i));
+    const auto alpha = static_cast<std::uint32_t>(std::lround(weather.Alpha(i) * 128.0f));
+    EXPECT_EQ(drawn[i].instance.colour, (alpha << 24) | 0xFFFFFFu) << i;
   }
   host().End();
-  EXPECT_TRUE(host().Weather().Particles().empty()) << "the end of the game clears the weather";
+  EXPECT_EQ(host().Weather().Count(), 0) << "the end of the game clears the weather";
+  EXPECT_FALSE(host().Weather().active);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-// Recorded and replayed 2D runs: the replay log's text form and hash, the
-// recorder's switches, file names and messages, and the game hashes.
+// Recorded and replayed 2D runs: the recorder's switches, file names and
+// messages, and the game hashes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -67,6 +65,12 @@ std::string RecReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+void WriteRecTestLog(const std::string& path, const ReplayLog2D& log) {
+  std::string text;
+  WriteReplayLog(log, text);
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 class Game2DRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,8 +112,8 @@ class Game2DRecorderTest : public ::testing::Test {
     host().End();
     return word;
   }
-  static ReplayHeader Header(std::uint64_t seed) {
-    ReplayHeader header;
+  static ReplayLog2D Header(std::uint64_t seed) {
+    ReplayLog2D header;
     header.world = "free";
     header.seed = seed;
     header.width = 320;
@@ -120,83 +124,6 @@ class Game2DRecorderTest : public ::testing::Test {
   std::filesystem::path m_dir;
   RecPlatform m_platform;
 };
-
-TEST(ReplayLogTest, TheTextFormKeepsHeaderAndQuantisedStepsAndTheirHash) {
-  ReplayLog log;
-  log.Reset();
-  log.header = ReplayHeader{1, "platform", 18446744073709551615ULL, 30, 640, 360, "system/stage one"};
-  Game2DInputFrame frame;
-  frame.moveX = 0.12345f;   // 0.123
-  frame.moveY = -0.0005f;   // halves go away from zero: -0.001
-  frame.held = 0xFFFFFFFFu;
-  frame.touchX = 3e12f;     // limited to 1e6
-  frame.touchY = std::numeric_limits<float>::quiet_NaN();
-  frame.touchState[2] = 7;
-  frame.fingerCount = 12;
-  frame.pointerFlags = 0x10000u;
-  ASSERT_TRUE(log.AppendStep(frame));
-  ASSERT_TRUE(log.AppendStep(Game2DInputFrame{}));
-  const Game2DInputFrame& kept = log.steps[0];
-  EXPECT_FLOAT_EQ(kept.moveX, 0.123f);
-  EXPECT_FLOAT_EQ(kept.moveY, -0.001f);
-  EXPECT_FLOAT_EQ(kept.touchX, 1000000.0f);
-  EXPECT_EQ(kept.touchY, 0.0f);
-  EXPECT_EQ(kept.fingerCount, 10);
-  EXPECT_EQ(kept.pointerFlags, 0x1FFFFu);
-
-  const std::string text = FormatReplayLog(log);
-  ReplayLog read;
-  std::string message;
-  ASSERT_TRUE(ParseReplayLog(text, read, message)) << message;
-  EXPECT_EQ(read.header.world, "platform");
-  EXPECT_EQ(read.header.seed, 18446744073709551615ULL);
-  EXPECT_EQ(read.header.script, "system/stage one");
-  ASSERT_EQ(read.steps.size(), 2u);
-  EXPECT_EQ(std::memcmp(&read.steps[0], &log.steps[0], sizeof(Game2DInputFrame)), 0);
-  EXPECT_EQ(read.Hash(), log.Hash());
-  EXPECT_EQ(FormatReplayLog(read), text);
-
-  // The hash changes with any step and with the header.
-  ReplayLog other = read;
-  other.steps[1].released = 1;
-  EXPECT_NE(other.Hash(), read.Hash());
-  other = read;
-  other.header.seed = 1;
-  EXPECT_NE(other.Hash(), read.Hash());
-}
-
-TEST(ReplayLogTest, BrokenTextsAreRefusedWithAMessageAndLeaveTheLogAlone) {
-  const std::string head = "#torvex-g2d-replay\nworld=free\nseed=1\nhz=60\nwidth=320\nheight=180\nscript=\n";
-  const std::string cases[] = {
-      "",
-      "#other\n",
-      "#torvex-g2d-replay\nworld=free\nseed=1\nhz=60\nwidth=320\nheight=180\n",  // no script line
-      "#torvex-g2d-replay\nworld=free\nseed=-1\nhz=60\nwidth=320\nheight=180\nscript=\n",
-      head + "s 0 0 0 0 0 0 0 0 0 0 0 0\n",            // a field short
-      head + "s 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",        // a field over
-      head + "s 0 0 0 0 0 0 0 0 0 0 0 11 0\n",         // 11 fingers
-      head + "s 0 0 0 0 0 0 0 256 0 0 0 0 0\n",        // a byte over
-      head + "s 0 0 0 0 0 0 0 0 0 0 0 0 0\nhz=30\n",   // header after the steps
-      head + "colour=1\n",
-      "#torvex-g2d-replay\nworld=fr\ree\nseed=1\nhz=60\nwidth=320\nheight=180\nscript=\n",
-  };
-  for (const std::string& text : cases) {
-    ReplayLog log;
-    log.header.world = "kept";
-    std::string message;
-    EXPECT_FALSE(ParseReplayLog(text, log, message)) << text;
-    EXPECT_FALSE(message.empty()) << text;
-    EXPECT_EQ(log.header.world, "kept") << text;
-  }
-}
-
-TEST(ReplayLogTest, TheLogTakesAnHourOfStepsAndNoMore) {
-  ReplayLog log;
-  log.steps.resize(ReplayLog::kMaxSteps - 1);
-  EXPECT_TRUE(log.AppendStep(Game2DInputFrame{}));
-  EXPECT_FALSE(log.AppendStep(Game2DInputFrame{}));
-  EXPECT_EQ(log.steps.size(), 216000u);
-}
 
 TEST(Game2DRecorderNamesTest, RecordPathsPutTheNumberBeforeTheExtension) {
   struct Case {
@@ -265,14 +192,12 @@ TEST_F(Game2DRecorderTest, AReplayedRunWritesNothingAndTheNextRunRecordsUnderThe
 TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) {
   Game2DRecorder recorder;
   recorder.SetGate(&RecGateYes);
-  ReplayLog log;
-  log.Reset();
-  log.header = Header(12345678901234ULL);
+  ReplayLog2D log = Header(12345678901234ULL);
   Game2DInputFrame recorded;
   recorded.moveX = 1;
-  log.AppendStep(recorded);
+  AppendReplayStep(log, recorded);
   const std::string path = Path("seed.txt");
-  { std::ofstream(path, std::ios::binary) << FormatReplayLog(log); }
+  WriteRecTestLog(path, log);
   setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
   setenv("TORVEX_G2D_RECORD", Path("live.txt").c_str(), 1);
 
@@ -315,11 +240,8 @@ TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) 
 
 TEST_F(Game2DRecorderTest, AnEmptyLogEndsTheRunAtItsFirstStep) {
   host().Recorder().SetGate(&RecGateYes);
-  ReplayLog log;
-  log.Reset();
-  log.header = Header(3);
   const std::string path = Path("empty.txt");
-  { std::ofstream(path, std::ios::binary) << FormatReplayLog(log); }
+  WriteRecTestLog(path, Header(3));
   setenv("TORVEX_G2D_REPLAY", path.c_str(), 1);
   // A fresh process would replay it: this one may have replayed already,
   // so a recorder of its own stands for the process.

@@ -425,7 +425,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
 
   s.recorderActive = false;
   if (s.mode == kGame2DShmup || s.mode == kGame2DPlatform || s.mode == kGame2DFree) {
-    ReplayHeader header;
+    ReplayLog2D header;
     header.world = Game2DModeName(s.mode);
     header.seed = s.seed;
     header.hz = s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate;

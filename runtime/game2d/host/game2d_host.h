@@ -48,7 +48,7 @@ struct WorldRequest2D;
 struct WorldStepQueue2D;
 struct Game2DInputFrame;
 class IGame2DGenreSteps;
-class WeatherParticles2D;
+struct WeatherParticles2D;
 class Game2DObjectStore;
 class PointerTracker2D;
 struct TimeScale2D;
@@ -406,8 +406,9 @@ class Game2DHost final {
 
   // Weather.
   /// Loads game2d/<name> (else particle/<name>) and starts that weather;
-  /// an empty name switches it off. False with the error text.
-  bool SetWeather(const std::string& name, std::string* error);
+  /// an empty name stops it (the particles leave the view). False with the
+  /// error text, the running weather kept.
+  bool LoadWeather(const std::string& name, std::string* error);
   const WeatherParticles2D& Weather() const;
 
   /// The free mode's objects.

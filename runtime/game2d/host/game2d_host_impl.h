@@ -42,7 +42,7 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/worlds/pointer_tracker.h"
 #include "runtime/game2d/worlds/step_clock.h"
-#include "runtime/game2d/worlds/weather_particles.h"
+#include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_request.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -229,7 +229,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     genreKeys.fill(0);
     platformQueue.Clear();
     stepEvents.clear();
-    weather.Clear();
+    Clear(weather);
+    Stop(weather);
   }
   // The touch fields of a step, with the suppression rule.
   void FillStepTouch(Game2DInputFrame* frame, bool input_held);

@@ -306,7 +306,7 @@ bool Game2DSetPauseScreenMethod(const std::string& /*fullName*/, const std::vect
 // logged.
 bool Game2DSetWeatherMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   std::string error;
-  const bool set = Game2DHost::Instance().SetWeather(ArgString(args, 0, ""), &error);
+  const bool set = Game2DHost::Instance().LoadWeather(ArgString(args, 0, ""), &error);
   if (!set) Game2DScriptBinding::Log(fullName, error);
   return out.SetBool(set);
 }

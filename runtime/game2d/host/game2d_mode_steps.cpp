@@ -433,13 +433,26 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
   if (s.mode == kGame2DFree) return s.objects.HashState();
-  // The worlds keep no score, lives, bombs, graze, hit points, player,
-  // enemies or bullets yet: those are mixed as 0.
+  // The platform world keeps no score, lives, hit points or player yet:
+  // those are mixed as 0.
   if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);
+  // The shoot-'em-up world's own clock counts its fixed steps, so a
+  // recorded run and its replay mix the same play time (the host's time
+  // follows the frames, which differ between two processes).
+  const ActionWorld2D& world = s.shmupWorld;
   std::uint64_t h = kReplayHashBasis;
-  for (int i = 0; i < 4; ++i) h = FnvMixU64(h, 0);  // score, lives, bombs, graze
-  h = FnvMixSeconds(h, s.gameTime);
-  return FnvMixU64(h, 0);  // live bullets
+  for (const std::int32_t v : {world.score, world.lives, world.bombs, world.graze}) {
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{v}));
+  }
+  h = FnvMixSeconds(h, world.elapsed);
+  for (const ActionWorld2D::Actor& actor : world.actors) {
+    if (!actor.alive || actor.kind != kActionEnemy) continue;
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{actor.id}));
+    h = FnvMixFloat(h, actor.x);
+    h = FnvMixFloat(h, actor.y);
+    h = FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{actor.hp}));
+  }
+  return FnvMixU64(h, static_cast<std::uint64_t>(std::int64_t{world.bullets.AliveCount()}));
 }
 
 void Game2DHost::SetPendingRunnerScript(std::string script) {
@@ -459,12 +472,12 @@ bool Game2DIsReplaying() { return Game2DHost::Instance().Recorder().Replaying();
 
 // ---- weather ----
 
-bool Game2DHost::SetWeather(const std::string& name, std::string* error) {
+bool Game2DHost::LoadWeather(const std::string& name, std::string* error) {
   Impl& s = *m_impl;
   error->clear();
   const std::string trimmed = Trim(name);
   if (trimmed.empty()) {
-    s.weather.Clear();
+    Stop(s.weather);
     return true;
   }
   if (!s.active) {
@@ -476,16 +489,16 @@ bool Game2DHost::SetWeather(const std::string& name, std::string* error) {
     *error = "天気の粒の設定を読めません: " + trimmed;
     return false;
   }
-  WeatherSettings2D settings = s.weather.Settings();
+  WeatherParticleSettings settings;
   std::string parse_error;
-  if (!ParseWeatherSettings(text, &settings, &parse_error)) {
+  if (!ParseWeatherParticleSettings(text, settings, parse_error)) {
     *error = "天気の粒の設定 " + trimmed + ": " + parse_error;
     return false;
   }
   if (settings.name.empty()) settings.name = trimmed;
-  settings.textureId = s.sheets.FindSheetFrame(settings.texture);
-  s.weather.Apply(settings);
-  s.weather.Restart();
+  settings.spriteFrame = s.sheets.FindSheetFrame(settings.texture);
+  Configure(s.weather, settings);
+  Start(s.weather);
   Game2DLog("天気の粒: " + trimmed);
   return true;
 }
@@ -496,40 +509,42 @@ Game2DObjectStore& Game2DHost::Objects() { return m_impl->objects; }
 double Game2DHost::ElapsedSeconds() const { return m_impl->gameTime; }
 
 void Game2DHost::Impl::AdvanceWeather(float dt) {
-  if (!weather.On() && weather.Particles().empty()) return;
+  if (!weather.active && weather.Count() == 0) return;
   WeatherView2D view{cameraX, cameraY, static_cast<float>(width), static_cast<float>(height)};
   if (zoom > 0) {
     view.width /= zoom;
     view.height /= zoom;
   }
-  weather.Step(dt, view, &weatherRandom);
+  Update(weather, dt, view, weatherRandom);
 }
 
 void Game2DHost::Impl::DrawWeather(vk2d::ISpriteBatch2D& batch) {
-  const std::vector<WeatherParticle2D>& particles = weather.Particles();
-  if (particles.empty()) return;
-  const WeatherSettings2D& settings = weather.Settings();
-  const std::uint32_t colour = settings.color;
-  for (const WeatherParticle2D& p : particles) {
+  const std::int32_t count = weather.Count();
+  if (count == 0) return;
+  const WeatherParticleSettings& settings = weather.settings;
+  const std::uint32_t colour = settings.colour;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const WeatherPoint2D at = weather.Position(i);
+    const float size = weather.Size(i);
     vk2d::SpriteInstance2D instance;
     std::uint32_t texture = 0;
-    if (settings.textureId != 0 &&
-        ResolveSprite2D(sheets, settings.textureId, 0, p.x, p.y, p.rotation, 1, &instance, &texture)) {
+    if (settings.spriteFrame != 0 &&
+        ResolveSprite2D(sheets, settings.spriteFrame, 0, at.x, at.y, weather.Rotation(i), 1, &instance, &texture)) {
       const float frame_w = instance.w, frame_h = instance.h;
-      if (p.size > 0 && frame_w > 0) {
-        instance.w = p.size;
-        instance.h = frame_h * p.size / frame_w;
+      if (size > 0 && frame_w > 0) {
+        instance.w = size;
+        instance.h = frame_h * size / frame_w;
       }
     } else {
       if (discTexture == 0) return;
       texture = discTexture;
       instance = vk2d::SpriteInstance2D{};
-      instance.x = p.x;
-      instance.y = p.y;
-      instance.w = instance.h = p.size;
-      instance.rotation = p.rotation;
+      instance.x = at.x;
+      instance.y = at.y;
+      instance.w = instance.h = size;
+      instance.rotation = weather.Rotation(i);
     }
-    const float alpha = std::max(0.0f, std::min(p.alpha, 1.0f));
+    const float alpha = std::max(0.0f, std::min(weather.Alpha(i), 1.0f));
     const auto alpha_byte = static_cast<std::uint32_t>(std::lround(alpha * static_cast<float>(colour >> 24)));
     instance.colour = (alpha_byte << 24) | (colour & 0xFFFFFFu);
     batch.Draw(kWeatherLayer, static_cast<int>(texture), 0, instance);

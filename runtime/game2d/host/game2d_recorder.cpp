@@ -64,14 +64,14 @@ bool Game2DRecorder::TryReplay(const std::string& path) {
     Game2DLog("再生: 記録が読めません（" + path + "）。この run は流しません");
     return false;
   }
-  ReplayLog parsed;
+  ReplayLog2D parsed;
   std::string message;
-  if (!ParseReplayLog(text, parsed, message)) {
+  if (!ReadReplayLog(parsed, text, message)) {
     Game2DLog("再生: 記録が壊れています（" + path + "・" + message + "）。この run は流しません");
     return false;
   }
-  const ReplayHeader& got = parsed.header;
-  const ReplayHeader& now = m_log.header;
+  const ReplayLog2D& got = parsed;
+  const ReplayLog2D& now = m_log;
   if (got.world != now.world || got.seed != now.seed || got.hz != now.hz) {
     Game2DLog("再生: 記録の頭が今の run と違うので流しません（記録 world=" + got.world +
               " seed=" + std::to_string(got.seed) + " hz=" + std::to_string(got.hz) + "・今 world=" + now.world +
@@ -79,22 +79,27 @@ bool Game2DRecorder::TryReplay(const std::string& path) {
     return false;
   }
   m_log = std::move(parsed);
-  m_cursor.Bind(&m_log);
+  StartReplay(m_cursor, &m_log);
   m_replaying = true;
   m_replayUsed = true;
   Game2DLog("再生: 記録を流します（" + path + "・ステップ " + std::to_string(m_log.steps.size()) +
-            "・記録のハッシュ値 " + FormatHash16(m_log.Hash()) + "）");
+            "・記録のハッシュ値 " + FormatHash16(ReplayLogHash(m_log)) + "）");
   return true;
 }
 
-void Game2DRecorder::BeginRun(const ReplayHeader& header) {
+void Game2DRecorder::BeginRun(const ReplayLog2D& header) {
   m_recording = m_replaying = m_replayEnded = m_capReached = false;
   m_lastWritten.clear();
   m_lastSteps = m_lastGameHash = 0;
   if (m_gate == nullptr || !m_gate()) return;
-  m_log.Reset();
-  m_log.header = header;
-  m_cursor.Unbind();
+  ResetReplayLog(m_log);
+  m_log.world = header.world;
+  m_log.seed = header.seed;
+  m_log.hz = header.hz;
+  m_log.width = header.width;
+  m_log.height = header.height;
+  m_log.script = header.script;
+  StartReplay(m_cursor, nullptr);
   if (const std::optional<std::string> replay = ReadEnvUtf8("TORVEX_G2D_REPLAY"); replay && !m_replayUsed) {
     if (TryReplay(*replay)) return;
   }
@@ -107,17 +112,17 @@ void Game2DRecorder::BeginRun(const ReplayHeader& header) {
 
 bool Game2DRecorder::Step(Game2DInputFrame* frame) {
   if (m_replaying) {
-    if (!m_cursor.Next(*frame)) {
+    if (!NextReplayStep(m_cursor, *frame)) {
       m_replayEnded = true;
       return false;
     }
     return true;
   }
   if (m_recording) {
-    *frame = QuantizeInputFrame(*frame);
-    if (!m_capReached && !m_log.AppendStep(*frame)) {
+    *frame = NormalizeReplayStep(*frame);
+    if (!m_capReached && !AppendReplayStep(m_log, *frame)) {
       m_capReached = true;
-      Game2DLog("記録: ステップが上限（" + std::to_string(ReplayLog::kMaxSteps) +
+      Game2DLog("記録: ステップが上限（" + std::to_string(kReplayMaxSteps) +
                 "）に達したので、ここから先は記録しません");
     }
   }
@@ -128,17 +133,18 @@ void Game2DRecorder::EndRun(std::uint64_t game_hash) {
   if (m_recording) {
     m_lastSteps = m_log.steps.size();
     m_lastGameHash = game_hash;
-    const std::string text = FormatReplayLog(m_log);
+    std::string text;
+    WriteReplayLog(m_log, text);
     if (WriteWholeFile(m_recordPath, text)) {
       m_lastWritten = m_recordPath;
       Game2DLog("記録: 書きました（" + m_recordPath + "・ステップ " + std::to_string(m_lastSteps) +
-                "・記録のハッシュ値 " + FormatHash16(m_log.Hash()) + "・ゲームのハッシュ値 " +
+                "・記録のハッシュ値 " + FormatHash16(ReplayLogHash(m_log)) + "・ゲームのハッシュ値 " +
                 FormatHash16(game_hash) + "）");
     } else {
       Game2DLog("記録: 書けませんでした（" + m_recordPath + "）");
     }
   } else if (m_replaying) {
-    m_lastSteps = m_cursor.Position();
+    m_lastSteps = m_cursor.next;
     m_lastGameHash = game_hash;
     Game2DLog("再生: " + std::string(m_replayEnded ? "終わりました" : "run が先に終わりました") + "（流したステップ " +
               std::to_string(m_lastSteps) + "/" + std::to_string(m_log.steps.size()) + "・ゲームのハッシュ値 " +

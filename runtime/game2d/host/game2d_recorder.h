@@ -32,7 +32,8 @@ class Game2DRecorder final : public IGame2DRecorder {
   void SetGate(Gate gate) { m_gate = gate; }
 
   /// Before the first frame of a shoot-'em-up, platform or free run.
-  void BeginRun(const ReplayHeader& header);
+  /// `header`: the run's header fields; its steps are not looked at.
+  void BeginRun(const ReplayLog2D& header);
   /// Replay: the frame becomes the recorded one (false when none is left);
   /// recording: the frame is quantised and logged.
   bool Step(Game2DInputFrame* frame) override;
@@ -52,8 +53,8 @@ class Game2DRecorder final : public IGame2DRecorder {
   Gate m_gate = nullptr;
   bool m_recording = false;
   bool m_replaying = false;
-  ReplayLog m_log;
-  ReplayCursor m_cursor;
+  ReplayLog2D m_log;
+  ReplayPlayer2D m_cursor;
   std::string m_recordPath;
   std::int32_t m_recordCount = 0;
   std::string m_lastWritten;

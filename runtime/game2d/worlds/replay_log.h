@@ -1,7 +1,8 @@
-// The replay log of one 2D run: its header and the input frame of every
-// fixed step, in a line-based text form, with the record hash that lets a
-// recorded run and its replay be compared. Logs come from files the user
-// names: outside input, read with limits.
+// The replay log of one 2D run: its header (world, seed, step rate, game
+// size, stage script) and the input frame of every fixed step, the text
+// file it is kept in, the playback cursor and the fingerprint a recorded
+// run and its replay are compared by. Logs come from files the user names:
+// outside input, read with limits.
 #pragma once
 
 #include <cstddef>
@@ -14,69 +15,63 @@
 
 namespace torvex {
 
-/// Offset basis of the record hash and of the game hashes; only this
+/// Start value of the log fingerprint and of the game hashes; only this
 /// engine's own hashes are ever compared with them.
 inline constexpr std::uint64_t kReplayHashBasis = 0x14650fb0739d0383ULL;
 inline constexpr std::uint64_t kReplayHashPrime = 0x100000001b3ULL;
 
-/// FNV-1a over the eight bytes of `value`, lowest byte first.
+/// FNV-1a 64: every byte XORed into the value, which is then multiplied by
+/// the prime.
+std::uint64_t FnvMixBytes(std::uint64_t hash, std::string_view bytes);
+/// The eight bytes of `value`, lowest first.
 std::uint64_t FnvMixU64(std::uint64_t hash, std::uint64_t value);
-/// The same over four bytes.
+/// The four bytes of `value`, lowest first.
 std::uint64_t FnvMixU32(std::uint64_t hash, std::uint32_t value);
 /// A float as its 32-bit pattern zero-extended, -0.0 as +0.0.
 std::uint64_t FnvMixFloat(std::uint64_t hash, float value);
 /// A time as trunc(seconds x 600).
 std::uint64_t FnvMixSeconds(std::uint64_t hash, double seconds);
 
-struct ReplayHeader {
-  std::uint32_t version = 1;
-  std::string world;
+/// One hour at 60 steps per second.
+inline constexpr std::size_t kReplayMaxSteps = 216000;
+
+struct ReplayLog2D {
+  std::int32_t version = 1;
+  std::string world;  ///< "shmup", "platform", "rpg", "tactics" or "free"
   std::uint64_t seed = 0;
   std::int32_t hz = 60;
   std::int32_t width = 1280;
   std::int32_t height = 720;
   std::string script;
+  std::vector<Game2DInputFrame> steps;  ///< normalised, at most kReplayMaxSteps
 };
 
-class ReplayLog {
- public:
-  /// One hour at 60 steps per second.
-  static constexpr std::size_t kMaxSteps = 216000;
-
-  ReplayHeader header;
-  std::vector<Game2DInputFrame> steps;
-
-  void Reset();
-  /// False when the log is full; else appends the quantised frame.
-  bool AppendStep(const Game2DInputFrame& frame);
-  /// The record hash over the header and every step.
-  std::uint64_t Hash() const;
+/// The playback position in a log it does not own.
+struct ReplayPlayer2D {
+  const ReplayLog2D* log = nullptr;
+  std::size_t next = 0;
 };
 
-/// The frame as the log keeps it: axes and touch position to the nearest
+void ResetReplayLog(ReplayLog2D& log);
+/// The step as a log keeps it: axes and pointer position to the nearest
 /// thousandth (halves away from zero, NaN as 0, within +-1e6), 0..10
-/// fingers, the low 16 bits of the pointer flags set.
-Game2DInputFrame QuantizeInputFrame(const Game2DInputFrame& frame);
+/// touches; the pointer tracker's further state, which the log does not
+/// carry, cleared.
+Game2DInputFrame NormalizeReplayStep(const Game2DInputFrame& in);
+/// False when the log is full; else appends the normalised step.
+bool AppendReplayStep(ReplayLog2D& log, const Game2DInputFrame& step);
+/// Reads a whole file; on failure `out` is unchanged and `error` says the
+/// first bad line.
+bool ReadReplayLog(ReplayLog2D& out, const std::string& fileText, std::string& error);
+/// Appends the file text of the log (equal steps run-length coded).
+void WriteReplayLog(const ReplayLog2D& log, std::string& fileText);
+/// The nine words of one step, without line end.
+std::string FormatReplayStepLine(const Game2DInputFrame& step);
+/// The fingerprint of the whole log, printed as 16 hex digits.
+std::uint64_t ReplayLogHash(const ReplayLog2D& log);
 
-/// False with `message` on any fault; `log` is then unchanged.
-bool ParseReplayLog(std::string_view text, ReplayLog& log, std::string& message);
-std::string FormatReplayLog(const ReplayLog& log);
-
-/// The replay position in a log it does not own.
-class ReplayCursor {
- public:
-  void Bind(const ReplayLog* log) {
-    m_log = log;
-    m_next = 0;
-  }
-  void Unbind() { Bind(nullptr); }
-  /// False when no log is bound or no step is left.
-  bool Next(Game2DInputFrame& frame);
-  std::size_t Position() const { return m_next; }
-
- private:
-  const ReplayLog* m_log = nullptr;
-  std::size_t m_next = 0;
-};
+void StartReplay(ReplayPlayer2D& player, const ReplayLog2D* log);
+/// False when no log is bound or every step was played.
+bool NextReplayStep(ReplayPlayer2D& player, Game2DInputFrame& out);
 
 }  // namespace torvex
