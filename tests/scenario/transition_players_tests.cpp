@@ -7,6 +7,7 @@
 
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -128,13 +129,13 @@ TEST_F(TransitionPlayersTest, ReadTransitionsSkipAndUnreadOnesStopSkipping) {
 }
 
 TEST_F(TransitionPlayersTest, RefusedWhilePlayingOrCovered) {
-  BeginTransitionScope();
+  RaiseEyecatchCount();
   bool ok = true;
   EXPECT_EQ(Run("scene_trans", {"sweep"}, 7, &ok), "アイキャッチ・画面遷移の途中では画面遷移を出せません");
   EXPECT_FALSE(ok);
   EXPECT_EQ(Run("eyecatch", {"pic.png"}, 7, &ok), "アイキャッチの途中ではアイキャッチを出せません");
   EXPECT_FALSE(ok);
-  EndTransitionScope();
+  LowerEyecatchCount();
   EXPECT_EQ(Run("scene_trans_out", {}), "scene_trans_out: 覆っていません（何もしない）");
   EXPECT_EQ(Run("scene_trans_in", {"sweep"}), "scene_trans_in ok: sweep");
   EXPECT_TRUE(IsSceneTransCoverHeld());
