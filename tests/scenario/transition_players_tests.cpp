@@ -144,6 +144,47 @@ TEST_F(TransitionPlayersTest, RefusedWhilePlayingOrCovered) {
   EXPECT_FALSE(ok);
 }
 
+// The eyecatch count that the save gate reads: 1 for as long as a timed
+// eyecatch or transition plays, however it ends, and never raised by a start
+// that fails or by a held cover.
+TEST_F(TransitionPlayersTest, TheEyecatchCountIsRaisedExactlyWhileOnePlays) {
+  int seen = -1;
+  SetTransitionFrameHookForTesting([&] {
+    m_clock->AdvanceMs(kStepMs);
+    m_at += kStepMs;
+    seen = std::max(seen, EyecatchCount());
+    auto it = m_inputs.find(m_at);
+    if (it != m_inputs.end()) {
+      for (const InputEvent& e : it->second) InjectInputEvent(e);
+    }
+  });
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    decltype(m_inputs) inputs;
+  };
+  const Case cases[] = {
+      {"eyecatch", {"pic.png", "500", "100", "100"}, {}},
+      {"eyecatch", {"pic.png", "2000", "100", "100"}, {{300, {LeftClick()}}}},  // clicked away
+      {"scene_trans", {"sweep"}, {}},
+  };
+  std::size_t index = 30;
+  for (const Case& c : cases) {
+    seen = -1;
+    m_inputs = c.inputs;
+    Run(c.name, c.args, index++);
+    EXPECT_EQ(seen, 1) << c.name;
+    EXPECT_EQ(EyecatchCount(), 0) << c.name;
+  }
+  seen = -1;
+  bool ok = true;
+  Run("eyecatch", {"gone.png"}, index++, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_LE(seen, 0) << "a failed start raises nothing";
+  EXPECT_EQ(Run("scene_trans_in", {"sweep"}, index++), "scene_trans_in ok: sweep");
+  EXPECT_EQ(EyecatchCount(), 0) << "a held cover is no transition being shown";
+}
+
 TEST_F(TransitionPlayersTest, WithoutGameAnimationTheCoveredPictureStandsStill) {
   UserConfig::Instance().gameAnim = false;
   EXPECT_EQ(Run("scene_trans", {"sweep"}), "scene_trans ok: sweep");
