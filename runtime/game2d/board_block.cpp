@@ -168,7 +168,8 @@ bool WriteGrd1Block(bool enabled, std::vector<std::uint8_t>* out) {
 void ReadGrd1Block(bool enabled, const std::uint8_t* payload, std::size_t length) {
   if (!enabled) return;
   Game2DBoardStore& store = Game2DBoardStore::Instance();
-  if (payload == nullptr || length == 0) {
+  // Only a missing chunk means "nothing saved"; an empty one is broken.
+  if (payload == nullptr) {
     store.Reset();
     return;
   }
@@ -178,7 +179,7 @@ void ReadGrd1Block(bool enabled, const std::uint8_t* payload, std::size_t length
   }
 }
 
-void ResetGrd1Block(bool enabled) {
+void ResetBoardStore(bool enabled) {
   if (enabled) Game2DBoardStore::Instance().Reset();
 }
 

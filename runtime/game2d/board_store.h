@@ -175,10 +175,11 @@ class Game2DBoardStore final {
   std::atomic<std::uint64_t> m_lastStamp{0};   ///< used on the process's store only
 };
 
-/// Save hooks of the visual state: the GRD1 payload, its reading (no
-/// payload resets the store) and the reset when all 2D state is cleared.
+/// Save hooks of the visual state: the GRD1 payload (written with every
+/// save, whatever the save policy), its reading (a save without the chunk
+/// empties the store) and the reset when all 2D state is cleared.
 bool WriteGrd1Block(bool enabled, std::vector<std::uint8_t>* out);
 void ReadGrd1Block(bool enabled, const std::uint8_t* payload, std::size_t length);
-void ResetGrd1Block(bool enabled);
+void ResetBoardStore(bool enabled);
 
 }  // namespace torvex::game2d

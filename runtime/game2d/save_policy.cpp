@@ -1,24 +1,24 @@
 #include "runtime/game2d/save_policy.h"
 
-#include <algorithm>
-#include <vector>
+#include <set>
+#include <string>
 
 #include "platform/text.h"
-#include "runtime/core/diag_log.h"
+#include "runtime/core/eyecatch_count.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 
 namespace torvex {
 namespace {
 
-SavePolicyProbes& Probes() {
-  static SavePolicyProbes probes;
-  return probes;
+// The labels whose policy refusal was logged. The gate belongs to the whole
+// program (every save of every kind asks it), so the memory does too; at
+// most 64 labels are remembered and reported.
+std::set<std::string, std::less<>>& SaveGateLoggedLabels() {
+  static std::set<std::string, std::less<>> labels;
+  return labels;
 }
-
-// The texts whose refusal was logged (at most 64 are remembered).
-std::vector<std::string>& LoggedRefusals() {
-  static std::vector<std::string> texts;
-  return texts;
-}
+constexpr std::size_t kSaveGateMaxLabels = 64;
 
 constexpr const char* kSavePolicyWords[] = {"default", "none", "checkpoint", "field", "phase", "scene"};
 // The mode kinds of the 2D host.
@@ -26,17 +26,17 @@ constexpr std::int32_t kGateShmup = 0, kGatePlatform = 1, kGateRpg = 2, kGateTac
 
 }  // namespace
 
-const char* SavePolicyName(std::int32_t code) {
+const char* SavePolicyName(SavePolicy code) {
   return code >= 1 && code <= kSavePolicyScene ? kSavePolicyWords[code] : kSavePolicyWords[0];
 }
 
-bool ParseSavePolicy(std::string_view word, std::int32_t* code) {
+bool ParseSavePolicy(std::string_view word, SavePolicy* code) {
   const std::string lower = AsciiToLower(Trim(word));
   if (lower.empty()) {
     *code = kSavePolicyDefault;
     return true;
   }
-  for (std::int32_t i = 0; i <= kSavePolicyScene; ++i) {
+  for (SavePolicy i = 0; i <= kSavePolicyScene; ++i) {
     if (lower == kSavePolicyWords[i]) {
       *code = i;
       return true;
@@ -45,67 +45,68 @@ bool ParseSavePolicy(std::string_view word, std::int32_t* code) {
   return false;
 }
 
-void SaveGateState::SetPolicy(std::int32_t code) {
-  const bool kept = (code >= kSavePolicyNone && code <= kSavePolicyField) ||
-                    (code == kSavePolicyPhase && mode == kGateTactics) || (code == kSavePolicyScene && mode == kGateFree);
-  policy = kept ? code : kSavePolicyDefault;
+void Game2DSaveContext::AdmitPolicy(SavePolicy stored) {
+  const bool kept = (stored >= kSavePolicyNone && stored <= kSavePolicyField) ||
+                    (stored == kSavePolicyPhase && mode == kGateTactics) ||
+                    (stored == kSavePolicyScene && mode == kGateFree);
+  policy = kept ? stored : kSavePolicyDefault;
 }
 
-std::int32_t SaveGateState::EffectivePolicy() const {
+SavePolicy Game2DSaveContext::EffectivePolicy() const {
+  const bool none = policy == kSavePolicyNone;
   switch (mode) {
-    case kGateRpg: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyField;
-    case kGateTactics: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyPhase;
-    case kGateFree: return policy == kSavePolicyNone ? kSavePolicyNone : kSavePolicyScene;
+    case kGateRpg: return none ? kSavePolicyNone : kSavePolicyField;
+    case kGateTactics: return none ? kSavePolicyNone : kSavePolicyPhase;
+    case kGateFree: return none ? kSavePolicyNone : kSavePolicyScene;
+    case kGatePlatform: return none ? kSavePolicyNone : kSavePolicyCheckpoint;
     default: break;
   }
-  if (policy == kSavePolicyField) return kSavePolicyCheckpoint;
-  if (policy == kSavePolicyNone || policy == kSavePolicyCheckpoint) return policy;
-  return mode == kGatePlatform ? kSavePolicyCheckpoint : kSavePolicyNone;
+  // The shoot-'em-up saves only when asked to.
+  return policy == kSavePolicyCheckpoint || policy == kSavePolicyField ? kSavePolicyCheckpoint : kSavePolicyNone;
 }
 
-bool SaveGateState::MaySave() const {
-  if (!requested || !hostActive) return true;
-  if (!allowed) return false;
-  const std::int32_t effective = EffectivePolicy();
-  if (mode == kGateTactics && effective == kSavePolicyPhase) return atPhaseBoundary;
+bool Game2DSaveContext::AllowsSave() const {
+  if (!inConversation || !active) return true;
+  if (!safe) return false;
+  const SavePolicy effective = EffectivePolicy();
+  if (mode == kGateTactics && effective == kSavePolicyPhase) return atPhaseStart;
   return effective != kSavePolicyNone;
 }
 
-bool SaveGateState::ShouldWriteG2r1() const {
-  if (!requested || !hostActive || !allowed) return false;
-  const std::int32_t effective = EffectivePolicy();
+bool Game2DSaveContext::WritesBlock() const {
+  if (!inConversation || !active || !safe) return false;
+  const SavePolicy effective = EffectivePolicy();
   switch (mode) {
     case kGatePlatform: return effective == kSavePolicyCheckpoint;
     case kGateRpg: return effective == kSavePolicyField;
-    case kGateTactics: return effective == kSavePolicyPhase && atPhaseBoundary && phaseReady;
+    case kGateTactics: return effective == kSavePolicyPhase && atPhaseStart && blockReady;
     case kGateFree: return effective == kSavePolicyScene;
     case kGateShmup:
     default: return false;
   }
 }
 
-void SetSavePolicyProbes(SavePolicyProbes probes) {
-  Probes() = std::move(probes);
-  LoggedRefusals().clear();
+Game2DSaveContext MakeSaveContext(bool in_conversation) {
+  return Game2DHost::Instance().SaveContext(in_conversation);
 }
 
-bool CanSaveNow(bool check_policy, const char* text) {
-  const std::string name = text != nullptr ? text : "セーブ";
-  const SavePolicyProbes& probes = Probes();
-  if (probes.eyecatchShowing && probes.eyecatchShowing()) {
-    DiagLog::Write(name + ": アイキャッチを出している間はセーブしません");
+bool CheckSaveAllowed(bool in_conversation, const char* label) {
+  const std::string name = label != nullptr ? label : "セーブ";
+  if (EyecatchCount() >= 1) {
+    Game2DLog(name + ": アイキャッチを出している間はセーブしません");
     return false;
   }
-  if (!check_policy) return true;
-  bool allowed = true;
-  std::string policy;
-  if (!probes.modePolicy || !probes.modePolicy(&allowed, &policy) || allowed) return true;
-  std::vector<std::string>& logged = LoggedRefusals();
-  if (std::find(logged.begin(), logged.end(), name) == logged.end()) {
-    if (logged.size() < 64) logged.push_back(name);
-    DiagLog::Write(name + ": ゲームの途中ではセーブできません（方針 " + policy + "。セーブしない）");
+  if (!in_conversation) return true;
+  const Game2DSaveContext context = MakeSaveContext(true);
+  if (context.AllowsSave()) return true;
+  auto& logged = SaveGateLoggedLabels();
+  if (logged.size() < kSaveGateMaxLabels && logged.insert(name).second) {
+    Game2DLog(name + ": ゲームの途中ではセーブできません（方針 " + SavePolicyName(context.EffectivePolicy()) +
+              "。セーブしない）");
   }
   return false;
 }
+
+bool CanSaveNow() { return MakeSaveContext(true).AllowsSave(); }
 
 }  // namespace torvex

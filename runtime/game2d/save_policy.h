@@ -1,11 +1,10 @@
-// Whether a save may be written now: never while an eyecatch is shown, and
-// with the policy check on, only when the running 2D game mode allows it.
-// Main thread only.
+// The save gate: whether a save may be written now (never while an eyecatch
+// or scene transition is shown; during a 2D game only when the running
+// mode's save policy allows it) and whether the save carries the 2D game's
+// resume block. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 namespace torvex {
@@ -14,47 +13,46 @@ namespace torvex {
 /// 1 "none", 2 "checkpoint" (platform), 3 "field" (rpg), 4 "phase"
 /// (tactics, only between phases), 5 "scene" (free). The last four save
 /// with the game's state, to be built again after a load.
-inline constexpr std::int32_t kSavePolicyDefault = 0, kSavePolicyNone = 1, kSavePolicyCheckpoint = 2,
-                              kSavePolicyField = 3, kSavePolicyPhase = 4, kSavePolicyScene = 5;
+using SavePolicy = std::int32_t;
+inline constexpr SavePolicy kSavePolicyDefault = 0, kSavePolicyNone = 1, kSavePolicyCheckpoint = 2,
+                            kSavePolicyField = 3, kSavePolicyPhase = 4, kSavePolicyScene = 5;
 /// The word of a code; "default" for any other value.
-const char* SavePolicyName(std::int32_t code);
+const char* SavePolicyName(SavePolicy code);
 /// The code of a word (blanks and CR LF around it ignored, any case; the
 /// empty word is "default"); false, `*code` unchanged, for another word.
-bool ParseSavePolicy(std::string_view word, std::int32_t* code);
+bool ParseSavePolicy(std::string_view word, SavePolicy* code);
 
 /// What decides a save during a 2D game, gathered for every attempt.
-struct SaveGateState {
-  bool requested = false;   ///< a save is being made
-  bool hostActive = false;  ///< a 2D game is open
-  std::int32_t mode = 0;    ///< the mode kind (0 shmup .. 4 free)
-  /// The mode host's code, normalised: 1..3 kept, 4 only in tactics, 5
-  /// only in free, anything else 0.
-  std::int32_t policy = 0;
-  bool atPhaseBoundary = false, phaseReady = false;  ///< tactics only
-  /// False while a message is shown or queued, or a genre game blocks it.
-  bool allowed = true;
+struct Game2DSaveContext {
+  bool inConversation = false;  ///< the caller saves from a conversation
+  bool active = false;          ///< a 2D game is open
+  std::int32_t mode = 0;        ///< the mode kind (0 shmup .. 4 free)
+  /// The mode's stored policy as admitted: 1..3 kept, 4 only in tactics,
+  /// 5 only in free, anything else 0.
+  SavePolicy policy = kSavePolicyDefault;
+  bool atPhaseStart = false, blockReady = false;  ///< tactics only
+  /// False while the 2D UI holds a modal message or choice, or a genre
+  /// game must not be saved now.
+  bool safe = true;
 
-  /// Sets `policy` from a mode host's code as normalising says.
-  void SetPolicy(std::int32_t code);
+  /// Sets `policy` from a mode's stored code as admitting says.
+  void AdmitPolicy(SavePolicy stored);
   /// The policy with the mode's default filled in.
-  std::int32_t EffectivePolicy() const;
-  bool MaySave() const;
+  SavePolicy EffectivePolicy() const;
+  bool AllowsSave() const;
   /// Whether the save keeps the game's state for a rebuild.
-  bool ShouldWriteG2r1() const;
+  bool WritesBlock() const;
 };
 
-/// What the test asks of the eyecatch player and the 2D modes; an unset
-/// probe answers "no eyecatch" and "no 2D mode running".
-struct SavePolicyProbes {
-  std::function<bool()> eyecatchShowing;
-  /// False when no 2D mode runs; else whether its policy allows saving now
-  /// and the policy's name.
-  std::function<bool(bool* allowed, std::string* policy)> modePolicy;
-};
-void SetSavePolicyProbes(SavePolicyProbes probes);
+/// The context of this moment, from the 2D game host.
+Game2DSaveContext MakeSaveContext(bool in_conversation);
 
-/// `text` names the save in the log lines (null: "セーブ"). A refusal by the
-/// mode's policy is logged once per text.
-bool CanSaveNow(bool check_policy, const char* text);
+/// The gate of the slot and resume-file writers; `label` names the save in
+/// the log lines (null: "セーブ"). During an eyecatch every save is
+/// refused; a refusal by the mode's policy is logged once per label.
+bool CheckSaveAllowed(bool in_conversation, const char* label);
+
+/// The answer of `Game2D.canSave`: the policy test alone.
+bool CanSaveNow();
 
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/launcher.h"
 #include "runtime/api/host/window_menus.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/scenario/transitions/transition_playback.h"
@@ -46,7 +47,7 @@ bool HandleCommand(std::uint32_t command_id) {
   }
   const std::string action = it->second.action;  // the handler may rebuild the menu
   DebugOut("[Menu] WM_COMMAND id=" + std::to_string(command_id) + " actionId='" + action + "'\n");
-  if (TransitionDepth() > 0) {
+  if (EyecatchCount() > 0) {
     DebugOut("[Menu] アイキャッチの間なので見送り: " + action + "\n");
     return true;
   }

@@ -7,6 +7,7 @@
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
@@ -116,7 +117,7 @@ TScriptValue SceneTransChange(const QueryCall& c) {
   DebugLog("[画面遷移] SceneTrans." + c.method + "(" + name + "): " + refusal + "\n");
   return Truth(false);
 }
-TScriptValue TransitionPlaying(const QueryCall&) { return Truth(TransitionDepth() >= 1); }
+TScriptValue TransitionPlaying(const QueryCall&) { return Truth(EyecatchCount() >= 1); }
 TScriptValue SceneTransCovered(const QueryCall&) { return Truth(IsSceneTransCoverHeld()); }
 TScriptValue EyecatchDefault(const QueryCall& c) {
   const EyecatchDefaults& d = EyecatchDefaults::Instance();

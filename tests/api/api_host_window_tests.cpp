@@ -24,6 +24,7 @@
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_ini.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -1300,13 +1301,13 @@ TEST_F(WindowSettingsTest, MenuCommandsGoToTheHandlerUnlessAnEyecatchPlays) {
   }
   EXPECT_TRUE(HandleCommand(1000));
   EXPECT_EQ(handled, (std::vector<std::string>{"file.open"}));
-  BeginTransitionScope();
+  RaiseEyecatchCount();
   {
     DebugCapture capture;
     EXPECT_TRUE(HandleCommand(1000)) << "swallowed, not refused";
     EXPECT_NE(capture.Text().find("[Menu] アイキャッチの間なので見送り: file.open\n"), std::string::npos);
   }
-  EndTransitionScope();
+  LowerEyecatchCount();
   EXPECT_EQ(handled.size(), 1u);
   EXPECT_TRUE(EnableMenuItemsByAction("font_settings", false));
   EXPECT_FALSE(MenuCommandActions().at(1001).enabled);

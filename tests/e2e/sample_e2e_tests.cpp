@@ -1257,16 +1257,41 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
                                (work / "altered").string(), "cover-after-load"));
 }
 
+// The sample laid out under the work folder `name` with the opening of the
+// test data folder of that name in place of its own, played with that
+// folder's steps.
+void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game) {
+  *work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / name;
+  *game = e2e::LayOutSampleGame(*work);
+  fs::copy_file(data / "opening.txt", *game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
+}
+
+// A quick save chosen from the window's menu while the eyecatch plays (the
+// scenario of tests/data/e2e/eyecatch_save in place of the opening) writes
+// no file; the same keys after the eyecatch make the save.
+TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
+  fs::path work, game;
+  ASSERT_NO_FATAL_FAILURE(PlayOpeningOverlay("eyecatch_save", &work, &game));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[アイキャッチ] 絵", "[アイキャッチ] 終わり", "[メニュー] 受け取り id=game.qsave",
+                           "[SaveSeries] push quicksave"});
+  // The keys pressed during the eyecatch chose nothing, not even later.
+  const std::size_t chosen = log.find("[メニュー] 受け取り id=game.qsave");
+  EXPECT_EQ(log.find("[メニュー] 受け取り id=game.qsave", chosen + 1), std::string::npos);
+  EXPECT_EQ(log.find("[SaveSeries] push quicksave"), log.rfind("[SaveSeries] push quicksave"));
+}
+
 // A quick save taken while a circle mask clips the background (the scenario
 // of tests/data/e2e/mask in place of the opening), loaded after the scenario
 // took the mask away: the scene after the load is the one before the save.
 TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "mask";
+  fs::path work, game;
+  ASSERT_NO_FATAL_FAILURE(PlayOpeningOverlay("mask", &work, &game));
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
-      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   const ImageBgra saved = e2e::LoadCapture(work / "captures", "mask-saved");
   const ImageBgra loaded = e2e::LoadCapture(work / "captures", "mask-after-load");
   // The scene above the message window (its text turns to the read colour

@@ -895,6 +895,24 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// A quick save chosen from the ゲーム menu with real keys while the eyecatch
+// plays (tests/data/e2e/eyecatch_save) writes nothing; the same keys after
+// the eyecatch save once.
+class SampleEyecatchSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleEyecatchSaveRealInputTest, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("EyecatchSave", "eyecatch_save", window_manager, 120, &log));
+  e2e::ExpectInOrder(log, {"[アイキャッチ] 絵", "[アイキャッチ] 終わり", "[メニュー] 受け取り id=game.qsave",
+                           "[QuickSave] SaveState"});
+  EXPECT_EQ(log.find("[メニュー] 受け取り id=game.qsave"), log.rfind("[メニュー] 受け取り id=game.qsave"));
+  EXPECT_EQ(log.find("[QuickSave] SaveState"), log.rfind("[QuickSave] SaveState"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEyecatchSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample copy declaring a local HTTPS update server (the update dialog's
 // panel and button pictures come from the sample's dialog skin): its title asks
 // in the update dialog's picture look, a real click on yes quits the game, and

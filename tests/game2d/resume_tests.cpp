@@ -71,7 +71,7 @@ TEST_F(Game2DResumeTest, AFreeGameIsSavedWithItsScoreAndTimeAndItsFirstRunAfterT
   std::vector<std::uint8_t> block;
   ASSERT_TRUE(host().SetSavePolicyWord("none"));
   EXPECT_FALSE(host().WriteResumeBlock(true, &block));
-  EXPECT_FALSE(host().BuildSaveGateState(true).MaySave());
+  EXPECT_FALSE(CanSaveNow());
   ASSERT_TRUE(host().SetSavePolicyWord(" Scene"));
   EXPECT_FALSE(host().SetSavePolicyWord("phase2"));
   EXPECT_FALSE(host().WriteResumeBlock(false, &block)) << "no save is being made";

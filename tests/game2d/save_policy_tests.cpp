@@ -1,46 +1,19 @@
-// The save test of the eyecatch and the 2D modes' save policy.
+// The save gate: the policy words, the context by mode and policy, and the
+// eyecatch and policy refusals with their log lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/debug_output.h"
+#include "runtime/core/eyecatch_count.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/save_policy.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 
 namespace torvex {
 namespace {
-
-TEST(SavePolicy, EyecatchAndModePolicy) {
-  SetSavePolicyProbes({});
-  EXPECT_TRUE(CanSaveNow(true, "SaveSlot")) << "nothing runs";
-  bool eyecatch = true;
-  bool allowed = false;
-  SavePolicyProbes probes;
-  probes.eyecatchShowing = [&eyecatch] { return eyecatch; };
-  probes.modePolicy = [&allowed](bool* ok, std::string* policy) {
-    *ok = allowed;
-    *policy = "battle";
-    return true;
-  };
-  SetSavePolicyProbes(probes);
-  {
-    DebugCapture log;
-    EXPECT_FALSE(CanSaveNow(false, nullptr));
-    EXPECT_TRUE(log.Contains("セーブ: アイキャッチを出している間はセーブしません"));
-  }
-  eyecatch = false;
-  EXPECT_TRUE(CanSaveNow(false, "QuickSave")) << "no policy check";
-  DebugCapture log;
-  EXPECT_FALSE(CanSaveNow(true, "QuickSave"));
-  EXPECT_FALSE(CanSaveNow(true, "QuickSave"));
-  EXPECT_FALSE(CanSaveNow(true, "SaveSlot"));
-  const std::string text = log.Text();
-  const std::string line = "QuickSave: ゲームの途中ではセーブできません（方針 battle。セーブしない）";
-  EXPECT_EQ(text.find(line), text.rfind(line)) << "logged once per text";
-  EXPECT_TRUE(log.Contains("SaveSlot: ゲームの途中ではセーブできません"));
-  allowed = true;
-  EXPECT_TRUE(CanSaveNow(true, "SaveSlot"));
-  SetSavePolicyProbes({});
-}
 
 TEST(SavePolicy, WordsParseWithBlanksAndAnyCase) {
   struct Case {
@@ -58,20 +31,23 @@ TEST(SavePolicy, WordsParseWithBlanksAndAnyCase) {
   EXPECT_STREQ(SavePolicyName(9), "default");
 }
 
-TEST(SavePolicy, GateByModeAndPolicy) {
-  // mode, policy code, at a phase boundary, phase ready -> may save, writes the state
+TEST(SavePolicy, ContextByModeAndPolicy) {
+  // mode, stored policy, at phase start, block ready -> allows the save, writes the block
   struct Case {
     std::int32_t mode, policy;
-    bool boundary, ready;
-    bool may, state;
+    bool phaseStart, ready;
+    bool allows, block;
   };
   const Case cases[] = {
-      {0, kSavePolicyCheckpoint, false, false, true, false},  // shmup: never a state
-      {0, kSavePolicyDefault, false, false, false, false},
+      {0, kSavePolicyDefault, false, false, false, false},  // shmup: none unless asked
+      {0, kSavePolicyCheckpoint, false, false, true, false},  // allowed, never a block
       {0, kSavePolicyField, false, false, true, false},
+      {0, kSavePolicyScene, false, false, false, false},
       {1, kSavePolicyDefault, false, false, true, true},
       {1, kSavePolicyNone, false, false, false, false},
-      {1, kSavePolicyScene, false, false, true, true},  // not a platform word: default
+      {1, kSavePolicyPhase, false, false, true, true},  // not a platform word: default
+      {1, kSavePolicyScene, false, false, true, true},
+      {1, 42, false, false, true, true},
       {2, kSavePolicyCheckpoint, false, false, true, true},
       {2, kSavePolicyNone, false, false, false, false},
       {3, kSavePolicyPhase, false, false, false, false},
@@ -80,22 +56,126 @@ TEST(SavePolicy, GateByModeAndPolicy) {
       {3, kSavePolicyNone, true, true, false, false},
       {4, kSavePolicyDefault, false, false, true, true},
       {4, kSavePolicyPhase, false, false, true, true},
+      {4, kSavePolicyNone, false, false, false, false},
   };
   for (const Case& c : cases) {
-    SaveGateState gate;
-    gate.requested = gate.hostActive = true;
-    gate.mode = c.mode;
-    gate.SetPolicy(c.policy);
-    gate.atPhaseBoundary = c.boundary;
-    gate.phaseReady = c.ready;
-    EXPECT_EQ(gate.MaySave(), c.may) << c.mode << " " << c.policy;
-    EXPECT_EQ(gate.ShouldWriteG2r1(), c.state) << c.mode << " " << c.policy;
-    gate.allowed = false;
-    EXPECT_FALSE(gate.MaySave()) << "a message is shown";
-    EXPECT_FALSE(gate.ShouldWriteG2r1());
-    gate.hostActive = false;
-    EXPECT_TRUE(gate.MaySave()) << "no 2D game";
+    Game2DSaveContext context;
+    context.inConversation = context.active = true;
+    context.mode = c.mode;
+    context.AdmitPolicy(c.policy);
+    context.atPhaseStart = c.phaseStart;
+    context.blockReady = c.ready;
+    EXPECT_EQ(context.AllowsSave(), c.allows) << c.mode << " " << c.policy;
+    EXPECT_EQ(context.WritesBlock(), c.block) << c.mode << " " << c.policy;
+    context.safe = false;
+    EXPECT_FALSE(context.AllowsSave()) << "a modal message is shown";
+    EXPECT_FALSE(context.WritesBlock());
+    context.active = false;
+    EXPECT_TRUE(context.AllowsSave()) << "no 2D game";
+    context.active = true;
+    context.inConversation = false;
+    EXPECT_TRUE(context.AllowsSave()) << "not in a conversation";
+    EXPECT_FALSE(context.WritesBlock());
   }
+}
+
+// The gate as the slot and resume-file writers ask it, over the process's
+// 2D host.
+class SaveGateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Lines().clear();
+    SetGame2DLogSink([](const char* line) { Lines().emplace_back(line); });
+  }
+  void TearDown() override {
+    while (EyecatchCount() > 0) LowerEyecatchCount();
+    host().UiLayer().Reset();
+    host().End();
+    host().SetSavePolicyCode(0);
+    ResetGame2DLogForTest();
+  }
+  static Game2DHost& host() { return Game2DHost::Instance(); }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  // The gate's lines since the last call (the host logs its begin and end too).
+  static std::vector<std::string> TakeLines() {
+    std::vector<std::string> taken;
+    for (const std::string& line : Lines()) {
+      if (line.find("セーブ") != std::string::npos) taken.push_back(line);
+    }
+    Lines().clear();
+    return taken;
+  }
+};
+
+TEST_F(SaveGateTest, AnEyecatchRefusesEverySaveBeforeThePolicyIsAsked) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  ASSERT_TRUE(host().SetSavePolicyWord("none"));
+  RaiseEyecatchCount();
+  RaiseEyecatchCount();
+  EXPECT_FALSE(CheckSaveAllowed(false, nullptr)) << "even outside a conversation";
+  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
+  EXPECT_EQ(TakeLines(), (std::vector<std::string>{"[Game2D] セーブ: アイキャッチを出している間はセーブしません\n",
+                                                    "[Game2D] QuickSave: アイキャッチを出している間はセーブしません\n"}));
+  LowerEyecatchCount();
+  EXPECT_FALSE(CheckSaveAllowed(true, "SaveSlot")) << "one of two still shows";
+  LowerEyecatchCount();
+  LowerEyecatchCount();
+  EXPECT_EQ(EyecatchCount(), 0) << "never below zero";
+  TakeLines();
+
+  // The policy's refusal is logged once per label, the first time only.
+  EXPECT_FALSE(CanSaveNow());
+  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
+  EXPECT_FALSE(CheckSaveAllowed(true, "QuickSave"));
+  EXPECT_TRUE(CheckSaveAllowed(false, "QuickSave")) << "not in a conversation";
+  EXPECT_EQ(TakeLines(), std::vector<std::string>{
+                             "[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）\n"});
+  host().End();
+  EXPECT_TRUE(CheckSaveAllowed(true, "QuickSave")) << "no 2D game";
+}
+
+TEST_F(SaveGateTest, ModeDefaultsAndAModalMessage) {
+  struct Case {
+    Game2DModeKind mode;
+    const char* word;
+    bool allowed;
+    const char* line;  // the refusal, after the label
+  };
+  const Case cases[] = {
+      {kGame2DShmup, "", false, ": ゲームの途中ではセーブできません（方針 none。セーブしない）"},
+      {kGame2DShmup, "checkpoint", true, nullptr},
+      {kGame2DPlatform, "", true, nullptr},
+      {kGame2DPlatform, "phase", true, nullptr},
+      {kGame2DFree, "none", false, ": ゲームの途中ではセーブできません（方針 none。セーブしない）"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string label = "ModeCase" + std::to_string(n++);
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    ASSERT_TRUE(host().SetSavePolicyWord(c.word)) << c.word;
+    EXPECT_EQ(CanSaveNow(), c.allowed) << label;
+    EXPECT_EQ(CheckSaveAllowed(true, label.c_str()), c.allowed) << label;
+    EXPECT_EQ(TakeLines(), c.line != nullptr ? std::vector<std::string>{"[Game2D] " + label + c.line + "\n"}
+                                             : std::vector<std::string>{})
+        << label;
+    if (c.mode == kGame2DShmup) {
+      std::vector<std::uint8_t> block{1};
+      EXPECT_FALSE(host().WriteResumeBlock(true, &block)) << "a shoot-'em-up save carries no resume block";
+      EXPECT_TRUE(block.empty());
+    }
+    host().End();
+  }
+
+  // A modal message of the 2D UI makes any mode unsafe to save.
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  ASSERT_TRUE(host().UiLayer().Message("待って"));
+  EXPECT_FALSE(CanSaveNow());
+  EXPECT_FALSE(CheckSaveAllowed(true, "ModalCase"));
+  EXPECT_EQ(TakeLines(), std::vector<std::string>{
+                             "[Game2D] ModalCase: ゲームの途中ではセーブできません（方針 checkpoint。セーブしない）\n"});
 }
 
 }  // namespace

@@ -500,6 +500,32 @@ TEST_F(GenreCallsTest, RefusedPhysicsChunkIsHeldAndNotOfferedAgainUntilTheNextRe
   EXPECT_EQ(LinesContaining("[Game2D] 2D の物理のブロック PHY1 が大きすぎるので読みません"), 1);
 }
 
+// The size limit of the physics block sits exactly at 64 MiB: a block of
+// that size reaches the genre (and, declined, is held for the next save);
+// one byte more is logged, the genre starts empty and the held copy goes.
+TEST_F(GenreCallsTest, PhysicsBlockOfSixtyFourMebibytesIsReadOneByteMoreIsNot) {
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  ASSERT_NE(LoadGenrePlugin(), nullptr);
+  TakeLog();
+  constexpr std::size_t kLimit = 0x4000000;
+  std::vector<std::uint8_t> big(kLimit + 1, 'p');
+  SetAnswer(Genre::kPhysics2D, 9, 0);
+  ReadPhy1Block(big.data(), kLimit);
+  const std::string taken = TakeLog();
+  const std::string tail = "\" " + std::to_string(kLimit) + " flag=1\n";
+  ASSERT_GE(taken.size(), tail.size());
+  EXPECT_EQ(taken.substr(taken.size() - tail.size()), tail) << "the whole block reached the genre";
+  std::vector<std::uint8_t> held;
+  ASSERT_TRUE(GetPendingGenreChunk(kPhysics2DChunkTag, &held)) << "declined: kept for the next save";
+  EXPECT_EQ(held.size(), kLimit);
+  EXPECT_EQ(LinesContaining("PHY1 が大きすぎる"), 0);
+
+  ReadPhy1Block(big.data(), kLimit + 1);
+  EXPECT_EQ(TakeLog(), "Physics2D.restore null 0 flag=0\n");
+  EXPECT_EQ(LinesContaining("[Game2D] 2D の物理のブロック PHY1 が大きすぎるので読みません"), 1);
+  EXPECT_EQ(Held("PHY1"), "(none)") << "the held copy is dropped";
+}
+
 TEST_F(GenreCallsTest, RegistrationWithANullHandlerRemovesTheTag) {
   EXPECT_TRUE(IsGenreSaveChunkRegistered(kPuzzleChunkTag));
   RegisterGenreSaveChunk(kPuzzleChunkTag, &PuzzleChunkReady, nullptr);

@@ -2,9 +2,12 @@
 // refusal, checks, the existence tests and the deletions.
 #include <cstring>
 
+#include "runtime/core/eyecatch_count.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "save_test_support.h"
 
@@ -169,6 +172,33 @@ TEST_F(QuickResumeFiles, NothingIsWrittenDuringAReplayOrAFailedWrite) {
   SetFileFaultHook(nullptr);
   EXPECT_TRUE(Logged("[Suspend] SaveState: WriteAll FAILED"));
   EXPECT_EQ(ReadBytes(GetSuspendPath()), before);
+}
+
+// The save gate stops the resume-file and slot writers alike, and each
+// names its own kind in the line.
+TEST_F(QuickResumeFiles, TheSaveGateStopsEveryWriterBeforeAnythingIsWritten) {
+  RaiseEyecatchCount();
+  EXPECT_FALSE(SaveQuickSave("scenario/s.txt", "*a", {}, 1));
+  EXPECT_FALSE(SaveSuspend("scenario/s.txt", "*a", {}, 1));
+  EXPECT_FALSE(SaveSlot::SaveState(1, "scenario/s.txt", "*a", {}, 1));
+  LowerEyecatchCount();
+  EXPECT_TRUE(Logged("QuickSave: アイキャッチを出している間はセーブしません"));
+  EXPECT_TRUE(Logged("Suspend: アイキャッチを出している間はセーブしません"));
+  EXPECT_TRUE(Logged("SaveSlot: アイキャッチを出している間はセーブしません"));
+  EXPECT_FALSE(FileExists(GetQuickSavePath()));
+  EXPECT_FALSE(FileExists(GetSuspendPath()));
+  EXPECT_FALSE(FileExists(GetSaveSlotPath(1)));
+
+  // A 2D game whose policy is "none": refused until the game ends.
+  Game2DHost& host = Game2DHost::Instance();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DPlatform));
+  ASSERT_TRUE(host.SetSavePolicyWord("none"));
+  EXPECT_FALSE(SaveQuickResumeState("scenario/s.txt", "*a", {}, 1));
+  EXPECT_TRUE(Logged("QuickResume: ゲームの途中ではセーブできません（方針 none。セーブしない）"));
+  EXPECT_FALSE(QuickResume::Exists());
+  host.End();
+  host.SetSavePolicyCode(0);
+  EXPECT_TRUE(SaveQuickSave("scenario/s.txt", "*a", {}, 1));
 }
 
 TEST_F(QuickResumeFiles, QuickResumeNameTest) {

@@ -7,6 +7,7 @@
 
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -128,19 +129,60 @@ TEST_F(TransitionPlayersTest, ReadTransitionsSkipAndUnreadOnesStopSkipping) {
 }
 
 TEST_F(TransitionPlayersTest, RefusedWhilePlayingOrCovered) {
-  BeginTransitionScope();
+  RaiseEyecatchCount();
   bool ok = true;
   EXPECT_EQ(Run("scene_trans", {"sweep"}, 7, &ok), "アイキャッチ・画面遷移の途中では画面遷移を出せません");
   EXPECT_FALSE(ok);
   EXPECT_EQ(Run("eyecatch", {"pic.png"}, 7, &ok), "アイキャッチの途中ではアイキャッチを出せません");
   EXPECT_FALSE(ok);
-  EndTransitionScope();
+  LowerEyecatchCount();
   EXPECT_EQ(Run("scene_trans_out", {}), "scene_trans_out: 覆っていません（何もしない）");
   EXPECT_EQ(Run("scene_trans_in", {"sweep"}), "scene_trans_in ok: sweep");
   EXPECT_TRUE(IsSceneTransCoverHeld());
   EXPECT_EQ(Run("scene_trans", {"sweep"}, 7, &ok),
             "scene_trans_in で覆っている間は scene_trans を使えません（先に scene_trans_out で開いてください）");
   EXPECT_FALSE(ok);
+}
+
+// The eyecatch count that the save gate reads: 1 for as long as a timed
+// eyecatch or transition plays, however it ends, and never raised by a start
+// that fails or by a held cover.
+TEST_F(TransitionPlayersTest, TheEyecatchCountIsRaisedExactlyWhileOnePlays) {
+  int seen = -1;
+  SetTransitionFrameHookForTesting([&] {
+    m_clock->AdvanceMs(kStepMs);
+    m_at += kStepMs;
+    seen = std::max(seen, EyecatchCount());
+    auto it = m_inputs.find(m_at);
+    if (it != m_inputs.end()) {
+      for (const InputEvent& e : it->second) InjectInputEvent(e);
+    }
+  });
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    decltype(m_inputs) inputs;
+  };
+  const Case cases[] = {
+      {"eyecatch", {"pic.png", "500", "100", "100"}, {}},
+      {"eyecatch", {"pic.png", "2000", "100", "100"}, {{300, {LeftClick()}}}},  // clicked away
+      {"scene_trans", {"sweep"}, {}},
+  };
+  std::size_t index = 30;
+  for (const Case& c : cases) {
+    seen = -1;
+    m_inputs = c.inputs;
+    Run(c.name, c.args, index++);
+    EXPECT_EQ(seen, 1) << c.name;
+    EXPECT_EQ(EyecatchCount(), 0) << c.name;
+  }
+  seen = -1;
+  bool ok = true;
+  Run("eyecatch", {"gone.png"}, index++, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_LE(seen, 0) << "a failed start raises nothing";
+  EXPECT_EQ(Run("scene_trans_in", {"sweep"}, index++), "scene_trans_in ok: sweep");
+  EXPECT_EQ(EyecatchCount(), 0) << "a held cover is no transition being shown";
 }
 
 TEST_F(TransitionPlayersTest, WithoutGameAnimationTheCoveredPictureStandsStill) {

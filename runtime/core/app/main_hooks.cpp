@@ -89,7 +89,6 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/platform/game2d_platform.h"
-#include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_service.h"
@@ -569,17 +568,6 @@ void ConnectSaveBackupServices() {
 void ConnectSaveServices() {
   SaveServiceHooks save;
   save.sceneReplayActive = [] { return IsSceneReplayActive(); };
-  save.canSaveNow = [](const std::string& kind) { return CanSaveNow(true, kind.c_str()); };
-  // A 2D game decides by its mode's save policy whether it may be saved.
-  SavePolicyProbes probes;
-  probes.modePolicy = [](bool* allowed, std::string* policy) {
-    const SaveGateState gate = Game2DHost::Instance().BuildSaveGateState(true);
-    if (!gate.hostActive) return false;
-    *allowed = gate.MaySave();
-    *policy = SavePolicyName(gate.EffectivePolicy());
-    return true;
-  };
-  SetSavePolicyProbes(std::move(probes));
   save.backlogBlob = [] { return Backlog::SerializeToBlob(); };
   save.buildSaveVariables = [](const ResumeVariables& variables) {
     ResumeVariables out;

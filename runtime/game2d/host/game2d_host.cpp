@@ -861,8 +861,6 @@ bool Game2DHost::SetPixelScale(std::int32_t scale) {
   return true;
 }
 
-bool Game2DCanSave(bool asking) { return Game2DHost::Instance().BuildSaveGateState(asking).MaySave(); }
-
 bool Game2DHost::LoadAtlas(const std::string& name, const std::string& image_path, const std::string& definition,
                            std::string* error) {
   Impl& s = *m_impl;

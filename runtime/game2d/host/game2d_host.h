@@ -39,7 +39,7 @@ struct ShooterCue2D;
 struct PlatformModeHost;
 struct BgmRequestState;
 struct Game2DResumeState;
-struct SaveGateState;
+struct Game2DSaveContext;
 class Game2DRecorder;
 class GameState;
 class DataTableCache;
@@ -600,8 +600,8 @@ class Game2DHost final {
   /// Before a save is loaded: every 2D state is abandoned (nothing while
   /// a run lasts).
   void ResetForLoad();
-  /// The save gate of this moment (`requested`: a save is being made).
-  SaveGateState BuildSaveGateState(bool requested);
+  /// What the save gate reads of this moment (MakeSaveContext).
+  Game2DSaveContext SaveContext(bool in_conversation);
   /// The game's state for the save when the gate wants one; false (and
   /// `*out` empty) when the save keeps none.
   bool WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out);
@@ -700,10 +700,5 @@ class Game2DHost final {
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
-
-/// Whether a save may be taken now (`asking`: a save is asked for): always
-/// outside a 2D game; in one, not under the save policy "none" of its mode
-/// (the RPG and tactics modes keep no policy here yet).
-bool Game2DCanSave(bool asking);
 
 }  // namespace torvex

@@ -284,7 +284,7 @@ bool Game2DSetPlayfieldMethod(const std::string& fullName, const std::vector<Gam
 }
 
 bool Game2DCanSaveMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& /*args*/, Game2DValue& out) {
-  return out.SetBool(Game2DCanSave(true));
+  return out.SetBool(CanSaveNow());
 }
 
 bool Game2DSetPixelScaleMethod(const std::string& /*fullName*/, const std::vector<Game2DValue>& args,

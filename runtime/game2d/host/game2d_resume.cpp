@@ -166,27 +166,27 @@ void Game2DHost::ResetForLoad() {
   s.rebuilding = false;
 }
 
-SaveGateState Game2DHost::BuildSaveGateState(bool requested) {
+Game2DSaveContext Game2DHost::SaveContext(bool in_conversation) {
   Impl& s = *m_impl;
-  SaveGateState gate;
-  gate.requested = requested;
-  gate.hostActive = s.active;
-  gate.mode = s.mode;
+  Game2DSaveContext context;
+  context.inConversation = in_conversation;
+  context.active = s.active;
+  context.mode = s.mode;
   IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost)
                                 : s.mode == kGame2DTactics ? s.tacticsHost : nullptr;
-  gate.SetPolicy(genre != nullptr ? genre->SavePolicy() : s.savePolicy);
-  if (s.mode == kGame2DTactics && genre != nullptr) {
-    gate.atPhaseBoundary = genre->AtPhaseBoundary();
-    gate.phaseReady = genre->PhaseReady();
+  context.AdmitPolicy(genre != nullptr ? genre->SavePolicy() : s.savePolicy);
+  if (s.mode == kGame2DTactics && s.active && genre != nullptr) {
+    context.atPhaseStart = genre->AtPhaseBoundary();
+    context.blockReady = genre->PhaseReady();
   }
-  gate.allowed = !IsUiBusy() && !PuzzleOrCardsBlocksSave();
-  return gate;
+  context.safe = !IsUiBusy() && !PuzzleOrCardsBlocksSave();
+  return context;
 }
 
 bool Game2DHost::WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out) {
   Impl& s = *m_impl;
   out->clear();
-  if (!BuildSaveGateState(requested).ShouldWriteG2r1()) return false;
+  if (!SaveContext(requested).WritesBlock()) return false;
   Game2DResumeState state;
   bool captured = false;
   if (s.mode == kGame2DFree) {

@@ -8,6 +8,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/game2d/save_policy.h"
 #include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -74,7 +75,7 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
     Log(kind, "SaveState: 回想中なので書かない");
     return false;
   }
-  if (hooks.canSaveNow && !hooks.canSaveNow(kind)) return false;
+  if (!CheckSaveAllowed(true, kind.c_str())) return false;
   EnsureSaveFolderExists();
   const ResumeVariables vars = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
 

@@ -16,7 +16,6 @@ using ResumeVariables = std::unordered_map<std::string, std::int32_t>;
 
 struct SaveServiceHooks {
   std::function<bool()> sceneReplayActive;
-  std::function<bool(const std::string& kind)> canSaveNow;
   /// Folds the variable-snapshot store into the saved variables.
   std::function<ResumeVariables(const ResumeVariables&)> buildSaveVariables;
   std::function<std::vector<std::uint8_t>()> backlogBlob;

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/dialogs/markup_tags.h"
+#include "runtime/game2d/save_policy.h"
 #include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -68,7 +69,7 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
     DebugOut("[SaveSlot] SaveState: 回想中なので書かない: slot " + std::to_string(slot) + "\n");
     return false;
   }
-  if (hooks.canSaveNow && !hooks.canSaveNow("SaveSlot")) return false;
+  if (!CheckSaveAllowed(true, "SaveSlot")) return false;
   *blob = SaveBlob();
   if (keep_existing) {
     if (IsSlotFileUnreadable(GetSaveSlotPath(slot))) {

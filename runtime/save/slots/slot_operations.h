@@ -23,7 +23,7 @@ void SetSaveBlobMeta(SaveBlob* blob, const std::string& key, const std::string& 
 
 namespace SaveSlot {
 /// The record SaveState writes, without writing it: false (nothing begun) for
-/// a slot out of range, a scene replay, a refusal of CanSaveNow or, with
+/// a slot out of range, a scene replay, a refusal of the save gate or, with
 /// `keep_existing`, an existing file that cannot be read; the texts and
 /// thumbnail of the slot's file are kept only with `keep_existing`. On true
 /// the genre plug-in has been told that a save begins; the caller reports

@@ -301,7 +301,7 @@ void VisualStateHost::ClearGameState() { torvex::ClearGameState(); }
 // emptied, so that a save without a GRD1 block loads with an empty store.
 void VisualStateHost::ResetGame2DForLoad() {
   Game2DHost::Instance().ResetForLoad();
-  game2d::ResetGrd1Block(true);
+  game2d::ResetBoardStore(true);
 }
 // The genres of the plug-in write and take their own chunks; of the 2D
 // modes of the engine the game paused for a conversation keeps G2R1, and

@@ -31,7 +31,6 @@ constexpr int kVkSpace = 0x20;
 constexpr int kVkControl = 0x11;
 constexpr std::int64_t kForever = 0x3FFFFFFF;
 
-int g_transition_depth = 0;
 int g_wait_depth = 0;
 bool g_ctrl_held = false;
 std::function<void()> g_frame_hook;
@@ -85,9 +84,6 @@ void RefreshTransitionScreen() {
   if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
 }
 
-int TransitionDepth() { return g_transition_depth; }
-void BeginTransitionScope() { ++g_transition_depth; }
-void EndTransitionScope() { g_transition_depth = std::max(0, g_transition_depth - 1); }
 int WaitDepth() { return g_wait_depth; }
 void BeginWaitScope() { ++g_wait_depth; }
 void EndWaitScope() { g_wait_depth = std::max(0, g_wait_depth - 1); }

@@ -55,10 +55,6 @@ class TickingPause {
 /// Puts the FX items as they stand into the render core's sprite list.
 void RefreshTransitionScreen();
 
-/// Depth of the transitions and eyecatches that play.
-int TransitionDepth();
-void BeginTransitionScope();
-void EndTransitionScope();
 int WaitDepth();
 void BeginWaitScope();
 void EndWaitScope();

@@ -10,6 +10,7 @@
 #include "platform/pump.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/eyecatch_count.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
@@ -44,10 +45,11 @@ HeldCover& Cover() {
   return cover;
 }
 
-// Raises the transition depth for a timed part; lowers it at the end.
+// Raises the eyecatch count for a timed part and lowers it on every way out,
+// a cancelled or failed play included.
 struct TransitionScope {
-  TransitionScope() { BeginTransitionScope(); }
-  ~TransitionScope() { EndTransitionScope(); }
+  TransitionScope() { RaiseEyecatchCount(); }
+  ~TransitionScope() { LowerEyecatchCount(); }
   TransitionScope(const TransitionScope&) = delete;
   TransitionScope& operator=(const TransitionScope&) = delete;
 };
@@ -230,7 +232,7 @@ void RestoreSceneTransitionCover(const std::string& head, const std::vector<std:
 
 bool PlaySceneTrans(const SceneTransParams& params, const std::string& scenario, std::size_t statement,
                     std::string& result) {
-  if (TransitionDepth() > 0) return Refuse("アイキャッチ・画面遷移の途中では画面遷移を出せません", result);
+  if (EyecatchCount() > 0) return Refuse("アイキャッチ・画面遷移の途中では画面遷移を出せません", result);
   if (params.mode == 2) return OpenSceneTransCover(params, scenario, statement, result);
   if (Cover().held) {
     if (params.mode == 0) {
@@ -325,7 +327,7 @@ bool PlaySceneTrans(const SceneTransParams& params, const std::string& scenario,
 
 bool OpenSceneTransCover(const SceneTransParams& params, const std::string& scenario, std::size_t statement,
                          std::string& result) {
-  if (TransitionDepth() > 0) return Refuse("アイキャッチ・画面遷移の途中では画面遷移を出せません", result);
+  if (EyecatchCount() > 0) return Refuse("アイキャッチ・画面遷移の途中では画面遷移を出せません", result);
   HeldCover& cover = Cover();
   if (!cover.held) {
     result = "scene_trans_out: 覆っていません（何もしない）";
@@ -402,7 +404,7 @@ bool OpenSceneTransCover(const SceneTransParams& params, const std::string& scen
 
 bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenario, std::size_t statement,
                   std::string& result) {
-  if (TransitionDepth() > 0) {
+  if (EyecatchCount() > 0) {
     result = "アイキャッチの途中ではアイキャッチを出せません";
     return false;
   }
