@@ -1,7 +1,7 @@
 // A tactics battle for the judge and the automatic control: every hit
 // lands for the striker's atk (nurse 12, orc 6), the planner's score is the
 // damage, and the nurse carries heals, an area blast (listed twice) and an
-// attack too dear for its mp.
+// attack too dear for its mp. `hit` replaces the certain hit.
 #pragma once
 
 #include <map>
@@ -19,8 +19,8 @@
 
 namespace torvex::testing {
 
-inline std::map<std::string, std::string> TacJudgeTables() {
-  return {{"tac_formula", "id,expr\ntac_hit,1\ntac_crit,0\ntac_damage,a.atk\ntac_heal,s.power\n"
+inline std::map<std::string, std::string> TacJudgeTables(const std::string& hit) {
+  return {{"tac_formula", "id,expr\ntac_hit," + hit + "\ntac_crit,0\ntac_damage,a.atk\ntac_heal,s.power\n"
                           "tac_ai_score,dmg\n"},
           {"tac_exp", "lv,normal\n1,0\n2,1000\n"},
           {"tac_class", "id,name,exp_curve,hp_base,hp_grow,mp_base,atk_base\n"
@@ -37,7 +37,7 @@ inline std::map<std::string, std::string> TacJudgeTables() {
 }
 
 struct TacJudgeFixture {
-  TacLoad load{TacJudgeTables()};
+  TacLoad load;
   tac::TacticsCombat combat{&load.rpg, &load.db};
   tac::TacticsBoard2D board;
   tac::TacticsBoardRef ref{&board};
@@ -46,7 +46,8 @@ struct TacJudgeFixture {
   rpg::RpgState party;
   tac::TacticsJudge judge;
 
-  explicit TacJudgeFixture(const std::vector<std::string>& rows) {
+  explicit TacJudgeFixture(const std::vector<std::string>& rows, const std::string& hit = "1")
+      : load(TacJudgeTables(hit)) {
     TacticsStandardTables(&board);
     std::string error;
     EXPECT_TRUE(board.SetMap(TacticsAsciiMap(rows), &error)) << error;
