@@ -14,10 +14,12 @@ namespace torvex::tac {
 namespace {
 
 // Every hostile unit in reach can be struck with "attack" for the score the
-// case gives; a heal is found for any other unit at most one cell away.
+// case gives; a heal is found for any other unit at most one cell away
+// unless heals are off. The heal targets asked about are kept in order.
 struct TacFakeJudge final : ITacticsJudge2D {
   std::function<double(std::int32_t target, std::int32_t x, std::int32_t y)> score = [](std::int32_t, std::int32_t,
                                                                                        std::int32_t) { return 1.0; };
+  bool heals = true;
   mutable std::vector<std::int32_t> healAsked;
 
   bool EvaluateAttack(const TacticsBoard2D&, std::int32_t, std::int32_t target, std::int32_t x, std::int32_t y,
@@ -29,9 +31,9 @@ struct TacFakeJudge final : ITacticsJudge2D {
   }
   bool FindHealSkill(const TacticsBoard2D& board, std::int32_t healer, std::int32_t target, std::int32_t x,
                      std::int32_t y, std::string* skill) const override {
-    healAsked.push_back(target);
+    if (healAsked.empty() || healAsked.back() != target) healAsked.push_back(target);
     const BoardUnit& t = board.Units()[static_cast<std::size_t>(target)];
-    if (healer == target || ManhattanDistance(x, y, t.x, t.y) > 1) return false;
+    if (!heals || healer == target || ManhattanDistance(x, y, t.x, t.y) > 1) return false;
     *skill = "mend";
     return true;
   }
@@ -85,6 +87,11 @@ TEST(TacticsAi, HoldActsOnlyFromItsCell) {
   EXPECT_TRUE(far.Decide("E1", "charge"));
   EXPECT_EQ(far.Where(), "2,0");
   EXPECT_EQ(far.decision.path.size(), 5u);
+  // Behind a friend on a one-row board nothing is closer: it stays idle.
+  TacAiCase blocked({"PEE"});
+  EXPECT_FALSE(blocked.Decide("E2", "charge"));
+  EXPECT_EQ(blocked.Where(), "2,0");
+  EXPECT_EQ(blocked.decision.path, (std::vector<std::int32_t>{2}));
 }
 
 TEST(TacticsAi, WaitWakesWithinItsRadius) {
@@ -156,13 +163,15 @@ TEST(TacticsAi, SupportsTheMostHurtFriendFirst) {
   t.Unit("E3").hp = 3;
   t.Unit("E4").maxHp = 20;
   t.Unit("E4").hp = 10;
+  // Refused everywhere, the friends are asked about in order of their share.
+  t.judge.heals = false;
+  t.Decide("E1", "charge");
+  EXPECT_EQ(t.judge.healAsked, (std::vector<std::int32_t>{t.board.FindUnit("E3"), t.board.FindUnit("E2")}));
+  t.judge.heals = true;
   EXPECT_TRUE(t.Decide("E1", "charge"));
   EXPECT_EQ(t.decision.target, t.board.FindUnit("E3"));
   EXPECT_EQ(t.decision.support, 1);
   EXPECT_EQ(t.decision.action, "mend");
-  ASSERT_FALSE(t.judge.healAsked.empty());
-  EXPECT_EQ(t.judge.healAsked.front(), t.board.FindUnit("E3"));
-  for (const std::int32_t asked : t.judge.healAsked) EXPECT_NE(asked, t.board.FindUnit("E4"));
   // Hurried decisions skip support and strike or walk instead.
   t.ai.budget = -1.0;
   t.ai.BeginSide(t.board, 1);
