@@ -2,7 +2,10 @@
 // writes, TORVEX_G2D_REPLAY the log a run plays instead of the player's
 // input. Both are developer switches: the gate installed at start-up (false
 // in a distribution build) is asked at every run start. The host owns one
-// recorder for the process; main thread only.
+// recorder for the process; main thread only. A log reproduces a run only
+// when nothing in it depends on wall-clock time: the tactics automatic
+// control's thinking budget must be off (a clock that never advances)
+// while recording or replaying.
 #pragma once
 
 #include <cstdint>

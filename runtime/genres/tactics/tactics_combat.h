@@ -78,6 +78,27 @@ struct TacticsCombatEvent {
   bool operator==(const TacticsCombatEvent&) const = default;
 };
 
+/// What one attack would do, worked out without dice: `valid` says the
+/// attack is possible and the other fields are filled.
+struct TacticsAttackPreview {
+  bool valid = false;
+  double hit = 0.0;
+  std::int32_t damage = 0;
+  double crit = 0.0;
+  bool counter = false;
+  double counter_hit = 0.0;
+  std::int32_t counter_damage = 0;
+  /// A hit defeats the target: damage at least its HP and hit above 0.
+  bool kill = false;
+};
+
+/// Hit chance, damage of a normal hit and critical chance of one hit.
+struct TacHitNumbers {
+  double hit = 0.0;
+  std::int32_t damage = 0;
+  double crit = 0.0;
+};
+
 /// The event list of one or more actions; entries are only appended.
 struct TacticsCombatEvents {
   std::vector<TacticsCombatEvent> entries;
@@ -141,6 +162,22 @@ class TacticsCombat final {
   /// level-ups and learnt skills under the unit's name; the levels gained.
   std::int32_t GainExperience(rpg::RpgActorState& actor, const BoardUnit& unit, std::int32_t amount,
                               TacticsCombatEvents& events) const;
+
+  // Previews: the expected values of the formulas on a private stream, so
+  // they never change a fighter, push an event or move the battle's stream.
+  /// True when the attack is possible; the preview is cleared otherwise.
+  bool PreviewAttack(const TacFighter& attacker, const TacFighter& target, const std::string& skill,
+                     TacticsAttackPreview* preview) const;
+  /// A further target of an area attack: no mp, range or counter checks.
+  bool PreviewAreaTarget(const TacFighter& attacker, const TacFighter& target, const std::string& skill,
+                         TacticsAttackPreview* preview) const;
+  /// The HP the skill or item would restore, at most the target's missing HP.
+  bool PreviewHeal(const TacFighter& user, const TacFighter& target, const std::string& id, bool item,
+                   std::int32_t* amount) const;
+  /// tac_ai_score of the attack seen from the attacker's cell; 0 without it.
+  double AiScore(const TacFighter& attacker, const TacFighter& target, const TacticsAttackPreview& preview) const;
+  TacHitNumbers PreviewNumbers(const TacFighter& striker, const TacFighter& struck, const rpg::RpgSkillDef* skill,
+                               bool counter) const;
 
   /// The name when not empty; else the fighter's attack, its unit type's,
   /// or the default attack skill.
