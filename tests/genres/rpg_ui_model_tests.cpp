@@ -171,7 +171,7 @@ TEST(RpgUiModel, ShopGoodsSellPricesAndTrades) {
   std::vector<RpgUiEntry> rows;
   ASSERT_TRUE(f.model.ListShopGoods("mart", &name, &rows));
   EXPECT_EQ(name, "Mart");
-  ASSERT_EQ(rows.size(), 3u) << "an id of neither table is skipped";
+  ASSERT_EQ(rows.size(), 4u) << "an id of neither table is skipped";
   EXPECT_EQ(rows[0].price, 60);
   EXPECT_TRUE(rows[0].usable);
   EXPECT_EQ(rows[1].slot, "weapon");

@@ -37,7 +37,7 @@ inline RpgDatabase UiGameDatabase() {
                         "rod,Rod,weapon,80,,2,sage\nmail,Mail,armor,50,40,,\n"},
             {"g_skill", "id,name,scope,use_in,kind,mp,formula\nfire,Fire,one_enemy,both,magical,4,10\n"
                         "cut,Cut,one_enemy,both,physical,0,10\nmend,Mend,one_ally,both,heal,30,20\n"},
-            {"g_shop", "id,name,goods,buy_rate,sell_rate\nmart,Mart,potion;sword;nothing;pebble,,\n"
+            {"g_shop", "id,name,goods,buy_rate,sell_rate\nmart,Mart,potion;sword;nothing;pebble;spirit,,\n"
                        "empty,Empty,,,\n"},
             {"g_term", "id,text\nhp,hp\nmenu_item,Stuff\n"}});
 }
