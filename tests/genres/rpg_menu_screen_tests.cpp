@@ -154,6 +154,40 @@ TEST(RpgMenuScreen, ItemUseWithAndWithoutATarget) {
   EXPECT_EQ(f.menu.state, S::Items);
 }
 
+TEST(RpgMenuScreen, SkillTargetEndsWhenTheMpRunsOut) {
+  MenuFixture f;
+  f.state.FindActor("hero")->mp = 40;
+  f.state.FindActor("mage")->hp = 50;
+  f.Command("skill");
+  f.Step(kUiNavConfirm);
+  ASSERT_EQ(f.menu.state, S::Skills);
+  f.Row("fire");
+  EXPECT_EQ(f.dc.LastSound(), "buzzer") << "a skill for enemies";
+  EXPECT_EQ(f.menu.state, S::Skills);
+  f.Row("mend");
+  ASSERT_EQ(f.menu.state, S::SkillTarget);
+  f.Step(kUiNavDown);
+  f.Step(kUiNavConfirm);
+  EXPECT_EQ(f.state.FindActor("mage")->hp, 70);
+  EXPECT_EQ(f.state.FindActor("hero")->mp, 10);
+  f.Step(kUiNavConfirm);
+  f.Step(0);
+  EXPECT_EQ(f.menu.state, S::Skills) << "the skill is greyed now";
+  f.Step(kUiNavCancel);
+  EXPECT_EQ(f.menu.state, S::SkillActor);
+}
+
+TEST(RpgMenuScreen, CornerButtonActsAsCancel) {
+  MenuFixture f;
+  f.Command("item");
+  float x = 0, y = 0, w = 0, h = 0;
+  CornerButtonRect(&f.dc, 24, &x, &y, &w, &h);
+  f.menu.Update(testing_screen::Press(x + 1, y + 1), 0.2f, &f.dc);
+  EXPECT_EQ(f.menu.state, S::Commands);
+  EXPECT_FALSE(f.menu.Update(testing_screen::Press(x + 1, y + 1), 0.2f, &f.dc));
+  EXPECT_EQ(f.menu.result, "");
+}
+
 TEST(RpgMenuScreen, ItemPagesKeepTheirCursorsAcrossOpenings) {
   MenuFixture f;
   f.Command("item");
