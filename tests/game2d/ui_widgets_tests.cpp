@@ -359,9 +359,9 @@ TEST(UiTerms, ModelTextThenDefaultThenTheKey) {
   EXPECT_EQ(ResolveUiTerm(nullptr, "lose"), "ぜんめつ した……");
   EXPECT_EQ(ResolveUiTerm(&model, "no_such_term"), "no_such_term");
   EXPECT_EQ(DefaultUiTerm("no_such_term"), "");
-  ASSERT_EQ(DefaultUiTerms().size(), 54u);
+  ASSERT_EQ(DefaultUiTerms().size(), 57u);
   EXPECT_EQ(DefaultUiTerms().front().key, "menu_item");
-  EXPECT_EQ(DefaultUiTerms().back().key, "learn");
+  EXPECT_EQ(DefaultUiTerms().back().key, "no_mp");
   EXPECT_EQ(FormatTerm(DefaultUiTerm("damage"), "", "スライム", -5, ""), "スライム に -5 の ダメージ！");
 }
 

@@ -59,6 +59,9 @@ constexpr UiTermRow kDefaultUiTermRows[] = {
     {"get_item", "{item} を {n} こ 手に入れた！"},
     {"levelup", "{a} は レベル {n} に あがった！"},
     {"learn", "{a} は {item} を おぼえた！"},
+    {"use_item", "{a} は {item} を つかった！"},
+    {"sealed", "{a} の じゅもんは ふうじられている！"},
+    {"no_mp", "MP が たりない"},
 };
 
 }  // namespace
