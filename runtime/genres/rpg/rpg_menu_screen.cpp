@@ -11,12 +11,14 @@
 namespace torvex::rpg {
 namespace {
 
-// Colours are written 0xRRGGBB and packed for the draw context.
+// Colours in the draw context's own order, 0xAABBGGRR: the labels are the
+// light blue #80D0FF of the shop's, a raised value #FFE080, a lowered one
+// (and state names) #8080FF, the order bar #FFD040.
 constexpr std::uint32_t kMenuWhite = 0xFFFFFFFFu;
-const std::uint32_t kMenuLabel = PackRgbAlpha(0xFFD080u, 1.0f);
-const std::uint32_t kMenuRaised = PackRgbAlpha(0x80E0FFu, 1.0f);
-const std::uint32_t kMenuLowered = PackRgbAlpha(0xFF8080u, 1.0f);
-const std::uint32_t kMenuOrderBar = PackRgbAlpha(0x40D0FFu, 1.0f);
+constexpr std::uint32_t kMenuLabel = 0xFFFFD080u;
+constexpr std::uint32_t kMenuRaised = 0xFF80E0FFu;
+constexpr std::uint32_t kMenuLowered = 0xFFFF8080u;
+constexpr std::uint32_t kMenuOrderBar = 0xFF40D0FFu;
 
 bool MenuStateIn(RpgMenuState state, std::initializer_list<RpgMenuState> list) {
   return std::find(list.begin(), list.end(), state) != list.end();
