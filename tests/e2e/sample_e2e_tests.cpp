@@ -1108,9 +1108,9 @@ TEST(SampleGame2DStars, AStoredRecordingOfTheFirstCatchReplaysWithTheSameHash) {
   for (const char* name : {"game2d-stars-replay", "game2d-stars-replay-again"}) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
     const std::string log = PlayFromChapter2(work, "g2d_stars_steps.txt", {"TORVEX_G2D_REPLAY=" + recording});
-    e2e::ExpectInOrder(log, {"[Game2D] 再生: 記録を流します（" + recording + "・ステップ 196・記録のハッシュ値 08dbbf9f5f7758b6）",
+    e2e::ExpectInOrder(log, {"[Game2D] 再生: 記録を流します（" + recording + "・ステップ 210・記録のハッシュ値 09a51a103a362b28）",
                              "秒・得点 1）",
-                             "[Game2D] 再生: run が先に終わりました（流したステップ 196/196・ゲームのハッシュ値 5dca9c377fb38ffe）",
+                             "[Game2D] 再生: run が先に終わりました（流したステップ 210/210・ゲームのハッシュ値 b43d81708f233128）",
                              "[Script] stars caught star1 (1)", "秒・得点 3）", "[Script] stars caught star3 (3)",
                              "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear"});
     EXPECT_EQ(log.find("[Game2D] 再生: 記録を流します", log.find("[Game2D] 再生: 記録を流します") + 1), std::string::npos)
