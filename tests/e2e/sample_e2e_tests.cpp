@@ -1013,6 +1013,37 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
 }
 
+// The sample's platform episode (scenario/platform.txt; the opening jumps
+// to it): Right held through the input seam runs the hero off the one-way
+// plank onto the slime (a stomp), past the checkpoint to the half-way
+// trigger, where the guide speaks over the open game (golden platform); Right
+// held again runs it under the lift into the goal, whose event word ends
+// the run, and the story says the score (golden platform-score).
+TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump platform *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Script] platform map 1", "[Game2D] run の終わり: trigger:half",
+                           "[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
+                           "表示: \"半分まで来ました。", "[Game2D] run の終わり: stage_clear",
+                           "[Script] platform stage_clear score 100", "[Game2D] end\n",
+                           "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  for (const char* name : {"platform", "platform-score"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), name))
+        << name;
+  }
+}
+
 // The sample laid out under `name` with the opening jumping to chapter 2
 // once the message window shows, played by the steps with the 2D test
 // input; the program's terminal output.
