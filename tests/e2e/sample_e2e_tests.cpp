@@ -1034,6 +1034,7 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                            "[Script] platform stage_clear score 100", "[Game2D] end\n",
                            "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
   for (const char* name : {"platform", "platform-score"}) {
     const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
     EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name)) << name;

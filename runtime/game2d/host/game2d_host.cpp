@@ -260,8 +260,9 @@ void Game2DHost::Draw() {
   view.zoom = s.zoom;
   view.offsetX = s.shakeOffsetX;
   view.offsetY = s.shakeOffsetY;
-  // The platform mode looks through its world's camera, between steps.
-  const auto step_alpha = static_cast<float>(Alpha(s.clock));
+  // The platform mode looks through its world's camera, between steps
+  // while a run goes on; between runs the world rests at its last step.
+  const float step_alpha = s.running ? static_cast<float>(Alpha(s.clock)) : 1.0f;
   MapView2D platform_view;
   if (s.mode == kGame2DPlatform) {
     platform_view = MakeDrawView(s.platformHost.world.camera, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX,
