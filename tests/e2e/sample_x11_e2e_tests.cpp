@@ -1552,8 +1552,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::
 
 // The sample's platform episode with real keys (the opening jumps to it):
 // xdotool holds Right from the start to the half-way trigger, where the
-// guide speaks over the open game, and again to the goal, the hero
-// stopping where the synthetic keys stop it; the story says the score. Without a window manager and under
+// guide speaks over the open game (against its golden), and again to the
+// goal, the hero stopping where the synthetic keys stop it; the story says
+// the score. Without a window manager and under
 // openbox.
 class SamplePlatformRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1573,6 +1574,8 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   // Both stops leave the hero at the same place as the synthetic keys do.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 595.833"), 1u);
+  const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);

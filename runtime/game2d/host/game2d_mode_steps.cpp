@@ -255,6 +255,9 @@ std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
     }
     RecordEvent(event.word);
   }
+  // The frame that ends the run shows the world as the stop left it, not
+  // part of a step the run will never take.
+  if (!result.empty()) ResetAccumulator(s.clock);
   return result;
 }
 
