@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -1043,6 +1045,63 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                                  (work / "altered").string(), name))
         << name;
   }
+}
+
+// A map test play of the sample's platform map from a copy outside the
+// game (the switches of the map test launcher): the built-in player runs
+// on it, and the copy saved again with one
+// collision cell and two tiles changed is read back in place while the run
+// goes on. The steps wait for the reload's line, then quit.
+TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-map-test";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  // A map test play takes the place of the logo script; the sample has none,
+  // so its start calls one first.
+  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
+  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
+  const fs::path copy = work / "Platform1.txt";
+  std::string map;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/platform1.txt").string(), &map));
+  { std::ofstream(copy, std::ios::binary) << map; }
+  const fs::path steps = work / "steps.txt";
+  {
+    std::ofstream out(steps, std::ios::binary);
+    out << "wait-log [Game2D] テストプレイ: マップ Platform1（組み込みの自機）・保存し直したら読み直す\n"
+           "wait-log [Game2D] マップ Platform1: 40x12\n"
+           "wait-log [Game2D] テストプレイ: 読み直し（変わったマス 3）\n"
+           "quit\n";
+  }
+  // The saver: once the map is in play, the copy gets a brick in the air
+  // (collision and tile) and a plank tile in place of a ground one.
+  std::thread saver([&] {
+    for (int i = 0; i < 600; ++i) {
+      std::string log;
+      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 40x12") != std::string::npos) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string changed = map;
+    const std::string air = "\n........................................\n";
+    const std::size_t row = changed.find(air, changed.find("[collision]"));
+    if (row != std::string::npos) changed[row + 1 + 30] = '#';
+    const std::string tiles = "\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    const std::size_t tile_row = changed.find(tiles, changed.find("[layer ground]"));
+    if (tile_row != std::string::npos) changed[tile_row + 1 + 2 * 30] = '3';
+    const std::size_t ground = changed.rfind("\n1,1,1");
+    if (ground != std::string::npos) changed[ground + 1] = '2';
+    { std::ofstream(copy, std::ios::binary | std::ios::trunc) << changed; }
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(5));
+  });
+  const int code = PlayGame(work, game, steps.string(),
+                            {"TORVEX_G2D_MAPTEST_FILE=" + copy.string(), "TORVEX_G2D_MAPTEST_WATCH=1"});
+  saver.join();
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] テストプレイ: マップ Platform1 を一時のファイルから読みます",
+                           "[Game2D] テストプレイ: 読み直し（変わったマス 3）",
+                           "[Game2D] テストプレイ: 保存し直したマップのタイル・当たりを読み直しました"});
 }
 
 // The sample laid out under `name` with the opening jumping to chapter 2
