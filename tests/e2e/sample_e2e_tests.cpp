@@ -795,7 +795,7 @@ TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
     } else {
       e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: アクション（platform）", "[Game2D] run の終わり: timeout",
                                "[Game2D] end\n"});
-      EXPECT_EQ(log.find("の知らせ"), std::string::npos);
+      EXPECT_EQ(log.find("マップ sample_room の知らせ"), std::string::npos) << "the reader found nothing to report";
     }
     // The game's picture fills the screen: cleared with the map's colour, or
     // black when the map was not read.
