@@ -552,6 +552,67 @@ def write_shooter_pictures():
             f.write("rect %s %d 0 %d %d\n" % (name, left, w, h))
 
 
+# The platform episode's sheet (128 x 64): the map's tiles along the top
+# row (ground, plank, brick), then the hero's stand, run and jump frames,
+# the slime, the checkpoint flag, the goal's door and the lift.
+HERO_FRAMES = (("ground", 0, 0, 16, 16), ("plank", 16, 0, 16, 16), ("brick", 32, 0, 16, 16),
+               ("hero_stand", 0, 16, 16, 24), ("hero_run", 16, 16, 16, 24), ("hero_jump", 32, 16, 16, 24),
+               ("slime", 48, 16, 24, 16), ("flag", 72, 16, 16, 32), ("goal", 88, 16, 32, 32),
+               ("lift", 0, 48, 48, 16))
+
+
+def hero_frame(name, x, y, w, h):
+    cx, cy = (w - 1) / 2, (h - 1) / 2
+    if name == "ground":
+        return (90, 200, 90, 255) if y < 4 else (120, 80, 50, 255)
+    if name == "plank":
+        return (200, 150, 80, 255) if y < 5 else (0, 0, 0, 0)
+    if name == "brick":
+        return (60, 40, 30, 255) if y % 8 == 7 or (x + (y // 8) * 8) % 16 == 15 else (170, 90, 60, 255)
+    if name.startswith("hero"):
+        lean = {"hero_stand": 0, "hero_run": 2, "hero_jump": -1}[name]
+        if in_circle(x, y, cx + lean, 5, 4):
+            return (250, 210, 170, 255)
+        if 10 <= y <= 18 and abs(x - cx - lean * 0.5) <= 4:
+            return (220, 60, 60, 255)
+        if y > 18 and (abs(x - cx + 2 + lean) <= 1 or abs(x - cx - 2 - lean) <= 1):
+            return (40, 60, 160, 255)
+        return (0, 0, 0, 0)
+    if name == "slime":
+        if in_circle(x, y, cx - 4, 7, 1.5) or in_circle(x, y, cx + 4, 7, 1.5):
+            return (255, 255, 255, 255)
+        return (80, 200, 120, 255) if y >= 4 and ((x - cx) / 12) ** 2 + ((y - 16) / 12) ** 2 <= 1 else (0, 0, 0, 0)
+    if name == "flag":
+        if x <= 2:
+            return (200, 200, 200, 255)
+        return (250, 210, 80, 255) if y < 12 and x - 2 <= 12 - y * 0.5 + 6 else (0, 0, 0, 0)
+    if name == "goal":
+        if x < 3 or x > w - 4 or y < 3:
+            return (120, 120, 140, 255)
+        return (250, 240, 160, 255)
+    return (70, 130, 200, 255) if y < 8 else (40, 80, 140, 255)
+
+
+def hero_sheet(x, y):
+    for name, left, top, w, h in HERO_FRAMES:
+        if left <= x < left + w and top <= y < top + h:
+            return hero_frame(name, x - left, y - top, w, h)
+    return (0, 0, 0, 0)
+
+
+def write_hero_pictures():
+    folder = os.path.join(OUT, "game2d")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "hero.png"), 128, 64, hero_sheet)
+    with open(os.path.join(folder, "hero.png.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("// The platform episode's hero, slime, flag, goal and lift (the map's tiles\n")
+        f.write("// along the top row come from the same picture as a tileset).\n")
+        for name, left, top, w, h in HERO_FRAMES[3:]:
+            # The hero and the slime stand on their feet.
+            pivot = " pivot %d %d" % (w // 2, h) if name.startswith("hero") or name == "slime" else ""
+            f.write("rect %s %d %d %d %d%s\n" % (name, left, top, w, h, pivot))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -603,6 +664,7 @@ def main():
     write_dialog_skin()
     write_game2d_pictures()
     write_shooter_pictures()
+    write_hero_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
     write_icon(os.path.join(OUT, "icon.ico"))

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -793,7 +795,7 @@ TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
     } else {
       e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: アクション（platform）", "[Game2D] run の終わり: timeout",
                                "[Game2D] end\n"});
-      EXPECT_EQ(log.find("の知らせ"), std::string::npos);
+      EXPECT_EQ(log.find("マップ sample_room の知らせ"), std::string::npos) << "the reader found nothing to report";
     }
     // The game's picture fills the screen: cleared with the map's colour, or
     // black when the map was not read.
@@ -1012,6 +1014,95 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
                                  (work / "altered").string(), "shooter"));
   }
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
+}
+
+// The sample's platform episode (scenario/platform.txt; the opening jumps
+// to it): Right held through the input seam runs the hero off the one-way
+// plank onto the slime (a stomp), past the checkpoint to the half-way
+// trigger, where the guide speaks over the open game (golden platform); Right
+// held again runs it under the lift into the goal, whose event word ends
+// the run, and the story says the score (golden platform-score).
+TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump platform *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Script] platform map 1", "[Game2D] run の終わり: trigger:half",
+                           "[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
+                           "表示: \"半分まで来ました。", "[Game2D] run の終わり: stage_clear",
+                           "[Script] platform stage_clear score 100", "[Game2D] end\n",
+                           "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
+  for (const char* name : {"platform", "platform-score"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), name))
+        << name;
+  }
+}
+
+// A map test play of the sample's platform map from a copy outside the
+// game (the switches of the map test launcher): the built-in player runs
+// on it, and the copy saved again with one
+// collision cell and two tiles changed is read back in place while the run
+// goes on. The steps wait for the reload's line, then quit.
+TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-map-test";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  // A map test play takes the place of the logo script; the sample has none,
+  // so its start calls one first.
+  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
+  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
+  const fs::path copy = work / "Platform1.txt";
+  std::string map;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/platform1.txt").string(), &map));
+  { std::ofstream(copy, std::ios::binary) << map; }
+  const fs::path steps = work / "steps.txt";
+  {
+    std::ofstream out(steps, std::ios::binary);
+    out << "wait-log [Game2D] テストプレイ: マップ Platform1（組み込みの自機）・保存し直したら読み直す\n"
+           "wait-log [Game2D] マップ Platform1: 40x12\n"
+           "wait-log [Game2D] テストプレイ: 読み直し（変わったマス 3）\n"
+           "quit\n";
+  }
+  // The saver: once the map is in play, the copy gets a brick in the air
+  // (collision and tile) and a plank tile in place of a ground one.
+  std::thread saver([&] {
+    for (int i = 0; i < 600; ++i) {
+      std::string log;
+      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 40x12") != std::string::npos) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string changed = map;
+    const std::string air = "\n........................................\n";
+    const std::size_t row = changed.find(air, changed.find("[collision]"));
+    if (row != std::string::npos) changed[row + 1 + 30] = '#';
+    const std::string tiles = "\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    const std::size_t tile_row = changed.find(tiles, changed.find("[layer ground]"));
+    if (tile_row != std::string::npos) changed[tile_row + 1 + 2 * 30] = '3';
+    const std::size_t ground = changed.rfind("\n1,1,1");
+    if (ground != std::string::npos) changed[ground + 1] = '2';
+    { std::ofstream(copy, std::ios::binary | std::ios::trunc) << changed; }
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(5));
+  });
+  const int code = PlayGame(work, game, steps.string(),
+                            {"TORVEX_G2D_MAPTEST_FILE=" + copy.string(), "TORVEX_G2D_MAPTEST_WATCH=1"});
+  saver.join();
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] テストプレイ: マップ Platform1 を一時のファイルから読みます",
+                           "[Game2D] テストプレイ: 読み直し（変わったマス 3）",
+                           "[Game2D] テストプレイ: 保存し直したマップのタイル・当たりを読み直しました"});
 }
 
 // The sample laid out under `name` with the opening jumping to chapter 2

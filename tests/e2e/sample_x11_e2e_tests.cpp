@@ -1569,6 +1569,36 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's platform episode with real keys (the opening jumps to it):
+// xdotool holds Right from the start to the half-way trigger, where the
+// guide speaks over the open game (against its golden), and again to the
+// goal, the hero stopping where the synthetic keys stop it; the story says
+// the score. Without a window manager and under
+// openbox.
+class SamplePlatformRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpointToTheGoal) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Platform") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump platform *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
+                           "[Game2D] run の終わり: stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  // Both stops leave the hero at the same place as the synthetic keys do.
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 595.833"), 1u);
+  const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The stars game of chapter 2 (the opening jumps to chapter 2) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once
 // the stars have flown in; three catches end the game as clear, then real

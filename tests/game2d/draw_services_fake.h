@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/game2d/ui/rpg_draw_context.h"
@@ -42,7 +43,11 @@ class KeepingBatch final : public vk2d::ISpriteBatch2D {
     drawn.push_back({layer, texture, instance});
     return true;
   }
-  void DrawMany(int, int, std::uint8_t, const vk2d::SpriteInstance2D*, int) override {}
+  // One entry a call: its layer, texture and first instance.
+  std::vector<std::pair<DrawnSprite, int>> many;
+  void DrawMany(int layer, int texture, std::uint8_t, const vk2d::SpriteInstance2D* instances, int count) override {
+    many.push_back({{layer, texture, count > 0 ? instances[0] : vk2d::SpriteInstance2D{}}, count});
+  }
   void End() override {}
   int GetOutputTextureId() override { return 0; }
   std::uint32_t GetDeviceGeneration() const override { return 1; }

@@ -383,7 +383,7 @@ TEST_F(Game2DHostTest, ModeKindsChooseTheirHostsAndLagMode) {
     EXPECT_EQ(host().Mode(), c.want_mode) << c.kind;
     EXPECT_EQ(host().LagMode(), c.lag) << c.kind;
     EXPECT_EQ(std::string(lines().back()), c.line ? c.line : "[Game2D] begin 400x300 ステップ 60/秒 まとめ描き=あり\n");
-    EXPECT_EQ(host().PlatformHost().begun, c.want_mode == kGame2DPlatform) << c.kind;
+    if (c.want_mode == kGame2DPlatform) EXPECT_EQ(host().PlatformHost().viewWidth, 400) << c.kind;
     EXPECT_EQ(m_rpg.begun(), c.want_mode == kGame2DRpg) << c.kind;
     EXPECT_EQ(m_tactics.begun(), c.want_mode == kGame2DTactics) << c.kind;
     if (c.want_mode == kGame2DTactics) {

@@ -36,9 +36,9 @@ class Game2DMapTestTest : public ::testing::Test {
   void TearDown() override {
     std::string dropped;
     host().TakePendingRunnerScript(&dropped);
-    host().PlatformHost().SetTestMap("", {});
+    host().PlatformHost().SetTestPlayMap("", {});
     host().PlatformHost().SetTestStart(false, 0, 0);
-    host().PlatformHost().SetTestMapWatcher({});
+    host().PlatformHost().SetHotReloadCheck({});
     ResetGame2DLogForTest();
   }
   static Game2DHost& host() { return Game2DHost::Instance(); }
@@ -138,15 +138,15 @@ TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {
   ASSERT_EQ(testing::CapturedGame2DLines().size(), 1u);
   EXPECT_EQ(testing::CapturedGame2DLines()[0], "テストプレイ: マップ Forest（組み込みの自機）・位置の指定あり・保存し直したら読み直す");
   const PlatformModeHost& platform = host().PlatformHost();
-  EXPECT_EQ(platform.testMapName, "Forest");
+  EXPECT_EQ(platform.testPlayKey, "forest");
   EXPECT_TRUE(platform.hasTestStart);
   EXPECT_EQ(platform.testStartX, 12.5f);
   EXPECT_EQ(platform.testStartY, 40.0f);
-  ASSERT_TRUE(platform.testMapReader);
+  ASSERT_TRUE(platform.testPlayReader);
   std::string text;
-  EXPECT_TRUE(platform.testMapReader(text));
+  EXPECT_TRUE(platform.testPlayReader(text));
   EXPECT_EQ(text, map);
-  EXPECT_TRUE(platform.testMapWatcher);
+  EXPECT_TRUE(platform.hotReloadCheck);
 
   Runner("Forest.txt", "tmap 1\nscript stages/s1\n", "", "1");
   EXPECT_EQ(testing::CapturedGame2DLines().back(), "テストプレイ: マップ Forest（スクリプト stages/s1）・保存し直したら読み直す");
@@ -195,7 +195,7 @@ TEST_F(Game2DMapTestTest, TheSwitchesReadTheFileAndADistributionBuildIgnoresThem
   EXPECT_NE(script.find("Game2D.loadMap(\"Cave\", \"\")"), std::string::npos);
 
   // The watcher answers only after the file was saved again.
-  const PlatformModeHost::MapFileReader watcher = host().PlatformHost().testMapWatcher;
+  const PlatformModeHost::TestMapReader watcher = host().PlatformHost().hotReloadCheck;
   ASSERT_TRUE(watcher);
   std::string text;
   EXPECT_FALSE(watcher(text));

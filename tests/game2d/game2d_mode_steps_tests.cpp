@@ -287,6 +287,25 @@ TEST_F(Game2DModeStepsTest, AReplayShorterThanTheStepsDueEndsWithoutFurtherSteps
   }
 }
 
+// The platform world steps in the run: the script's timer and events go to
+// it, a stopping word ends the batch, the words before it are recorded, and
+// a cue plays as the host's request.
+TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEvents) {
+  using Value = Game2DScriptBinding::Value;
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  Value out;
+  ASSERT_TRUE(CallByFullName("Game2D.addTimer", {Value::Text("bell"), Value::Number(0.05)}, out));
+  ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("hello")}, out));
+  PlatformWorld2D& world = host().PlatformHost().world;
+  world.QueueCue(kPlatformCueShake, "", 0, 0, 200, 5);
+  EXPECT_EQ(host().StepPlatformMode(2, false), "");
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"hello"});
+  EXPECT_GT(host().ShakeRemaining(), 0.0f) << "the cue became the host's shake";
+  EXPECT_EQ(host().StepPlatformMode(10, false), "timer:bell");
+  EXPECT_NEAR(world.time, 3.0 / 60, 1e-6) << "the stopping step ends the batch";
+  host().End();
+}
+
 TEST_F(Game2DModeStepsTest, AShmupWorldsStopEventEndsTheDrainAndTheRestComeLater) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
   host().RegisterEventActions("boss", "hitstop 100");

@@ -216,7 +216,7 @@ bool Game2DHost::BeginMode(std::int32_t width, std::int32_t height, std::int32_t
     default:
       s.mode = kGame2DPlatform;
       s.platformHost.Reset();
-      s.platformHost.Begin(s.width, s.height);
+      s.platformHost.SetViewSize(s.width, s.height);
       s.clock.keepBacklog = 1;
       Game2DLog("2D のモードの種類: アクション（platform）");
       break;
@@ -260,6 +260,18 @@ void Game2DHost::Draw() {
   view.zoom = s.zoom;
   view.offsetX = s.shakeOffsetX;
   view.offsetY = s.shakeOffsetY;
+  // The platform mode looks through its world's camera, between steps
+  // while a run goes on; between runs the world rests at its last step.
+  const float step_alpha = s.running ? static_cast<float>(Alpha(s.clock)) : 1.0f;
+  MapView2D platform_view;
+  if (s.mode == kGame2DPlatform) {
+    platform_view = MakeDrawView(s.platformHost.world.camera, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX,
+                                 s.shakeOffsetY);
+    view.scrollX = platform_view.x;
+    view.scrollY = platform_view.y;
+    view.offsetX = platform_view.shakeX;
+    view.offsetY = platform_view.shakeY;
+  }
   batch.SetView(view);
   s.wellKnown.Refresh(s.sheets);
   const DrawTools2D tools{&batch, &s.sheets, s.discTexture};
@@ -274,9 +286,19 @@ void Game2DHost::Draw() {
     s.objects.Draw(tools);
   }
   if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
+  if (s.mode == kGame2DPlatform) {
+    s.platformHost.Draw(batch, s, platform_view, s.width, s.height, step_alpha, s.scrollOffsetX, s.scrollOffsetY);
+  }
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
-  if (s.mode == kGame2DShmup) s.DrawShmupHud(batch);
+  if (s.mode == kGame2DShmup) {
+    ShmupHudSource2D source(s.shmupWorld, [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
+    s.DrawModeHud(batch, source);
+  } else if (s.mode == kGame2DPlatform) {
+    PlatformHudSource2D source(s.platformHost.world,
+                               [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
+    s.DrawModeHud(batch, source);
+  }
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   build.reset();
   // The windows, notices and gauges over the game.
@@ -638,6 +660,7 @@ std::string Game2DHost::Step(double dt) {
     const PhaseTimer update(s.profiler, kProfileUpdate);
     result = mode_step(steps, input_held, dt);
   }
+  if (s.mode == kGame2DPlatform) s.platformHost.PollHotReload(s.gameTime);
   // A press is seen by the steps of one frame only.
   if (steps > 0) s.actionState.ClearEdges();
   if (!result.empty()) {
@@ -1088,17 +1111,13 @@ bool Game2DHost::SetShmupBackground(std::int32_t layer, const std::string& image
 
 bool Game2DHost::SetPlatformBackground(std::int32_t layer, const std::string& image, float parallax_x,
                                        float parallax_y, std::int32_t repeat) {
-  std::array<PlatformBackground2D, 4>& layers = m_impl->platformHost.backgrounds;
-  if (layer < 0 || layer >= static_cast<std::int32_t>(layers.size())) return false;
-  PlatformBackground2D& target = layers[static_cast<std::size_t>(layer)];
-  if (Trim(image).empty()) {
-    target = PlatformBackground2D{};
-    return true;
-  }
+  PlatformModeHost& platform = m_impl->platformHost;
+  if (layer < 0 || layer >= static_cast<std::int32_t>(platform.backgrounds.size())) return false;
+  if (Trim(image).empty()) return platform.SetBackground(layer, 0, 0, 0, 1);
   const std::int32_t frame = m_impl->sheets.FindSheetFrame(image);
   if (frame == 0) return false;
-  target = PlatformBackground2D{frame, parallax_x, parallax_y, std::clamp(repeat, 0, 2)};
-  return true;
+  return platform.SetBackground(layer, static_cast<std::uint32_t>(frame), parallax_x, parallax_y,
+                                std::clamp(repeat, 0, 2));
 }
 
 const BackgroundTile2D& Game2DHost::ShmupBackground(std::int32_t layer) const {

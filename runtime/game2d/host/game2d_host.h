@@ -103,6 +103,9 @@ class IGame2DPlatformServices {
   /// false when it does not resolve.
   virtual bool ResolveSprite(std::int32_t id, double animation_time, float x, float y, float rotation, float scale,
                              vk2d::SpriteInstance2D* instance, std::uint32_t* texture) = 0;
+  /// The plain texture and its central square (0.45..0.55 both ways);
+  /// texture 0 while nothing is drawn.
+  virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
 };
 /// What the RPG and tactics hosts use of the host.
 class IGame2DRpgServices : public IGame2DPlatformServices {};

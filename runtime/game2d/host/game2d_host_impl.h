@@ -247,12 +247,13 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // The shoot-'em-up world's actors, bullets, sparks and boss bars.
   void DrawShmupWorld(const DrawTools2D& tools);
   // The HUD's pictures made or refreshed, then its rows and texts over the
-  // shoot-'em-up world's values.
-  void DrawShmupHud(vk2d::ISpriteBatch2D& batch);
+  // values of the mode's world.
+  void DrawModeHud(vk2d::ISpriteBatch2D& batch, IHudValueSource2D& source);
 
   Impl() {
     hostPointer = this;
     drawServices.impl = this;
+    platformHost.SetGameState(&gameVariables);
   }
 
   bool ReadDataText(const std::string& name, std::string& text) override {

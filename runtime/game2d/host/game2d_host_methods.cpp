@@ -170,18 +170,18 @@ bool Game2DOnMethod(const std::string& fullName, const std::vector<Game2DValue>&
   return out.SetBool(parsed);
 }
 
-// The script's own events and timers: the shoot-'em-up world keeps them;
-// the free mode and the platform world keep none yet, so there the request
-// is only noted.
-bool Game2DScriptEventsStandIn() {
-  Game2DHost& host = Game2DHost::Instance();
-  return host.Mode() == kGame2DPlatform || Game2DActiveIn(kGame2DFree);
-}
+// The script's own events and timers: the shoot-'em-up world and the
+// platform world keep them; the free mode keeps none yet, so there the
+// request is only noted.
+bool Game2DScriptEventsStandIn() { return Game2DActiveIn(kGame2DFree); }
+bool Game2DScriptEventsOnPlatform() { return Game2DHost::Instance().Mode() == kGame2DPlatform; }
 
 bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("pushEvent", fullName, args, out);
   if (Game2DScriptEventsStandIn()) {
     LogStandInOnce(fullName);
+  } else if (Game2DScriptEventsOnPlatform()) {
+    Game2DHost::Instance().PlatformHost().world.PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
   } else {
     Game2DHost::Instance().ShmupWorld().PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
   }
@@ -192,6 +192,9 @@ bool Game2DAddTimerMethod(const std::string& fullName, const std::vector<Game2DV
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("addTimer", fullName, args, out);
   if (Game2DScriptEventsStandIn()) {
     LogStandInOnce(fullName);
+  } else if (Game2DScriptEventsOnPlatform()) {
+    Game2DHost::Instance().PlatformHost().world.SetTimer(ArgString(args, 0, ""),
+                                                         static_cast<float>(ArgNumber(args, 1, 0)), ArgBool(args, 2, false));
   } else {
     Game2DHost::Instance().ShmupWorld().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 0)),
                                                  ArgBool(args, 2, false));

@@ -220,9 +220,9 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   // The RPG and tactics hosts take no test map yet: only the platform host
   // reads it from the file.
   const bool tactics = MapLooksLikeTactics(map_text, script);
-  platform.SetTestMap(map_name, std::move(reader));
+  platform.SetTestPlayMap(request.mapPath, std::move(reader));
   platform.SetTestStart(request.hasStart, request.startX, request.startY);
-  if (request.watch && change_reader) platform.SetTestMapWatcher(std::move(change_reader));
+  if (request.watch && change_reader) platform.SetHotReloadCheck(std::move(change_reader));
   const std::string stage = Trim(script);
   const bool rpg = stage.empty() && MapLooksLikeRpg(map_text);
   if (tactics) {

@@ -220,14 +220,44 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
   return result;
 }
 
-// The platform world's moving platforms go along their paths once per step
-// taken; the world keeps no tile changes of its own yet to copy into the
-// map state after the steps.
+// The platform world takes the fixed steps itself (the auto-pilot, when on,
+// writes the input first); the host's map copy then follows the world's tile
+// edits, its cues play as world requests and its events go to the script,
+// the first stopping one ending the run.
 std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
-  const std::int32_t before = m_impl->platformQueue.steps;
-  std::string result = m_impl->StepQueuedWorld(*this, m_impl->platformQueue, steps, input_held);
-  const float dt = m_impl->StepSeconds();
-  for (std::int32_t i = before; i < m_impl->platformQueue.steps; ++i) m_impl->platformHost.world.StepPlatforms(dt);
+  Impl& s = *m_impl;
+  PlatformWorld2D& world = s.platformHost.world;
+  const float dt = s.StepSeconds();
+  std::string result;
+  for (std::int32_t i = 0; i < steps; ++i) {
+    Game2DInputFrame frame;
+    if (!s.BuildStepFrame(input_held, false, &frame)) {
+      result = "replay:end";
+      break;
+    }
+    if (world.autoPilot.enabled) PlatformAutoPilot::Drive(world.autoPilot, world, frame);
+    s.platformQueue.Step(frame, dt);
+    world.Step(frame, dt);
+    s.actionState.ClearEdges();
+    s.AdvanceWeather(dt);
+    const bool touched = StepTouchGestures(frame, dt, &result);
+    if (touched || world.HasStopEvent()) break;
+  }
+  s.platformHost.SyncMapEdits();
+  // Both worlds' cues share their kinds and fields.
+  PlatformCue cue;
+  while (world.PollCue(cue)) ApplyShmupCue({cue.kind, std::move(cue.name), cue.x, cue.y, cue.a, cue.b});
+  PlatformEvent event;
+  while (result.empty() && world.PollEvent(event)) {
+    if (event.stops) {
+      result = std::move(event.word);
+      break;
+    }
+    RecordEvent(event.word);
+  }
+  // The frame that ends the run shows the world as the stop left it, not
+  // part of a step the run will never take.
+  if (!result.empty()) ResetAccumulator(s.clock);
   return result;
 }
 

@@ -168,6 +168,8 @@ bool Game2DSetPlatformPlayerMethod(const std::string& fullName, const PlatArgs& 
   if (frame == 0 && !image.empty()) Game2DScriptBinding::Log(fullName, "絵が見つかりません: " + image);
   PlatformWorld2D& world = PlatWorld();
   const std::int32_t id = world.SetPlayer(frame, PlatFloat(args, 1, 12), PlatFloat(args, 2, 24));
+  // A player without a picture is shown, like its map, as plain boxes.
+  PlatModeHost().placeholders = frame == 0;
   PlatModeHost().ApplyCamera();
   return out.SetNumber(id);
 }

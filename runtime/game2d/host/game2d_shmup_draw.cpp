@@ -1,6 +1,7 @@
 // The shoot-'em-up mode's picture: items, enemies and the ship over the
 // backgrounds, both sides' bullets, spark bursts and the bosses' bars; and
-// the HUD of every frame with its label, digit and text pictures.
+// the HUD of the shoot-'em-up and platform modes with its label, digit and
+// text pictures.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -82,7 +83,7 @@ void Game2DHost::Impl::DrawShmupWorld(const DrawTools2D& tools) {
   DrawBossBars2D(tools, wellKnown, bosses, static_cast<float>(width));
 }
 
-void Game2DHost::Impl::DrawShmupHud(vk2d::ISpriteBatch2D& batch) {
+void Game2DHost::Impl::DrawModeHud(vk2d::ISpriteBatch2D& batch, IHudValueSource2D& source) {
   const std::int32_t scale = std::max(pixelScale, 1);
   // A HUD without rows needs no font, icons or labels.
   if (!hudState.items.empty()) {
@@ -97,8 +98,6 @@ void Game2DHost::Impl::DrawShmupHud(vk2d::ISpriteBatch2D& batch) {
     const auto size = std::max<std::int32_t>(6, static_cast<std::int32_t>(std::lround(double(text.size) / scale)));
     UpdateTextTexture(&batch, platform, &text.picture, text.text, size);
   }
-  ShmupHudSource2D source(shmupWorld,
-                          [this](const std::string& name) { return gameVariables.GetInteger(name, 0); });
   DrawHudLayout(hudState, hud, HudDrawScale2D{1, scale, digitFont.Texture()}, source, batch);
 }
 

@@ -112,8 +112,7 @@ bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std
   }
   std::int32_t color = 0;
   if (s.mode == kGame2DPlatform) {
-    const auto read = [&s](const std::string& path, std::string& text) { return s.ReadDataText(path, text); };
-    if (!s.platformHost.LoadMap(name, option, read, error)) return false;
+    if (!s.platformHost.LoadMap(name, option, s, error)) return false;
     color = s.platformHost.MapColor();
   } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
     IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost) : s.tacticsHost;
