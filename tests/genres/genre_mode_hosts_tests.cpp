@@ -37,6 +37,7 @@ class SampleTableServices final : public IGame2DRpgServices {
   std::uint32_t SheetTexture(std::int32_t) override { return 0; }
   std::int32_t SheetGeneration() override { return 0; }
   float ShakeScale() override { return 1; }
+  std::uint32_t WhiteTexture(float*) override { return 0; }
   std::int32_t TextureGeneration() override { return 0; }
   bool ReadConfigInt(const std::string&, std::int32_t&) override { return false; }
   std::int32_t LoadMapImage(const std::string&, bool, std::int32_t*, std::int32_t*) override { return -1; }
