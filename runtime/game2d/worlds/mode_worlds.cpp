@@ -80,11 +80,8 @@ bool PlatformModeHost::LoadMap(const std::string& name, const std::string& optio
     *error = "マップの名前が要ります";
     return false;
   }
-  std::string path = key;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.find('/') == std::string::npos) path = "game2d/map/" + path;
-  std::string text;
-  if (!read || !read(path, text)) {
+  std::string path, text;
+  if (!Game2DMapDataPath(key, &path) || !read || !read(path, text)) {
     *error = "マップを読めません: " + path;
     return false;
   }
