@@ -2,6 +2,7 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/rpg/rpg_state.h"
 
 namespace torvex {
 
@@ -33,6 +34,12 @@ void GenreModeHostRecord<Interface>::ReleaseDrawing() {
 
 template class GenreModeHostRecord<IGame2DRpgModeHost>;
 template class GenreModeHostRecord<IGame2DTacticsModeHost>;
+
+void TacticsModeHost::InstallResolvers(GameState* store) const {
+  m_battleState.InstallAsResolver(store, [](const std::string& name, double* value) {
+    return rpg::RpgState::Instance().Resolve(name, value);
+  });
+}
 
 std::int32_t TacticsModeHost::LoadDatabase(const std::string& name) {
   const rpg::RpgDatabase* rpg_database = m_rpg != nullptr && m_rpg->HasDatabase() ? &m_rpg->Database() : nullptr;

@@ -52,8 +52,9 @@ class TacticsModeHost final : public GenreModeHostRecord<IGame2DTacticsModeHost>
   /// The battle in progress; it outlives the mode's games (a reset of the
   /// mode leaves it alone).
   tac::TacticsBattleState& BattleState() { return m_battleState; }
-  /// Answers the tactics names of the game state's expressions.
-  void InstallResolvers(GameState* store) const { m_battleState.InstallAsResolver(store); }
+  /// Answers the tactics names of the game state's expressions, then the
+  /// RPG game state's ("gold", "item.potion", ...).
+  void InstallResolvers(GameState* store) const;
   /// The RPG host whose loaded database a tactics database loads against
   /// (null: none).
   void SetRpgHost(const game2d::Game2DRpgHost* rpg) { m_rpg = rpg; }

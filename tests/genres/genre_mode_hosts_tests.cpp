@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
@@ -144,6 +145,17 @@ TEST_F(GenreModeHostsTest, TheTacticsDatabaseKnowsItsBattlesAndABattleResets) {
   std::string error;
   EXPECT_FALSE(m_tactics.SetUnitValue("knight", "hp", "5", &error));
   EXPECT_EQ(error, "ユニットが盤にありません: knight");
+}
+
+TEST_F(GenreModeHostsTest, TheGameStateReadsTheRpgGameAfterTheTacticsNames) {
+  GameState variables;
+  m_tactics.InstallResolvers(&variables);
+  std::string error;
+  ASSERT_TRUE(m_rpg.NewGame(&error)) << error;
+  GameStateValue value;
+  ASSERT_TRUE(variables.Lookup("gold", &value));
+  EXPECT_EQ(value.ToInteger(), 100) << "the sample's start gold";
+  EXPECT_FALSE(variables.Lookup("nothing.here", &value));
 }
 
 }  // namespace
