@@ -1281,6 +1281,20 @@ TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFol
   EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
 }
 
+// A run of the RPG mode hands the host the screen size and takes the map
+// change rpg_goto queued (here one the data source cannot read: logged).
+TEST_F(Game2DHostTest, AnRpgRunStartsWithTheScreenSizeAndTheQueuedMap) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  m_rpg.QueueGoto("nowhere", "");
+  lines().clear();
+  host().Run(0);
+  EXPECT_EQ(m_rpg.viewWidth, 320);
+  EXPECT_EQ(m_rpg.viewHeight, 180);
+  EXPECT_FALSE(m_rpg.gotoPending);
+  EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] rpg_goto: マップを読めません: game2d/map/nowhere\n"),
+            lines().end());
+}
+
 // RPG scenes run as a nested game on the least RPG host, which runs a
 // message and its menu and refuses what needs a database.
 TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknownKindEndsItsOwnGame) {
