@@ -11,6 +11,7 @@
 #include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/genre_script_handlers.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -109,7 +110,7 @@ void InstallGame2DHostHooks() {
   host.SetTextSource(&Game2DSystemHooks::GetTextSource());
   host.SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
   host.SetPlatform(&game2d::GetGame2DPlatform());
-  static RpgModeHost rpg;
+  static game2d::Game2DRpgHost rpg;
   static TacticsModeHost tactics;
   host.AttachGenreHosts(&rpg, &tactics);
   tactics.SetRpgHost(&rpg);

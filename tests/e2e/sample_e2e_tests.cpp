@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -921,6 +922,55 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(choice)), data,
                                  (work / "altered").string(), "g2d-choice"));
   }
+}
+
+// The sample's story starts an RPG game: rpg_new loads the sample's RPG
+// tables without a problem, rpg_goto names the town for the next run and
+// rpg_get reads the start gold of the sample's system table. A copy whose
+// tables hold the fault set logs each of that set's problems as its own line.
+TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_new_steps.txt";
+  const std::string commands =
+      "rpg_new\nrpg_goto town\nrpg_get gold rpg_gold\nif rpg_gold == 100 *rpg_gold_read\n所持金が違います。\n"
+      "*rpg_gold_read\n所持金は 100 です。\n";
+  {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new";
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
+    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+    // The game starts (a failed start would log "・はじめから: ") with the
+    // sample's start gold, which the game state reads as rpg_get does.
+    e2e::ExpectInOrder(log, {"[Game2D] 表一式 rpg: 間違い 0 件（仲間 2・技 4・道具 3・敵 2・敵の組 1・マップ 2）\n",
+                             "[シナリオ] コマンド[9] rpg_goto", "[シナリオ] コマンド[10] rpg_get",
+                             "表示: \"所持金は 100 です。\""});
+    EXPECT_EQ(log.find("所持金が違います"), std::string::npos);
+    EXPECT_EQ(log.find("はじめから: "), std::string::npos);
+    EXPECT_EQ(log.find("表の間違い: "), std::string::npos) << e2e::TailOf((game / "torvex_debug.log").string(), 4000);
+  }
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new-faults";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
+  const fs::path faults = fs::path(TORVEX_E2E_DATA_DIR).parent_path() / "genres/rpgdb/faults";
+  for (const auto& entry : fs::directory_iterator(faults)) {
+    if (entry.path().filename() == "expected.txt") continue;
+    fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, expected;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((faults / "expected.txt").string(), &expected));
+  std::istringstream lines(expected);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    ++count;
+    EXPECT_NE(log.find("[Game2D] 表の間違い: " + line + "\n"), std::string::npos) << line;
+  }
+  EXPECT_GT(count, 0u);
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] 表の間違い: "), count);
+  EXPECT_NE(log.find("[Game2D] 表一式 rpg: 間違い " + std::to_string(count) + " 件"), std::string::npos);
 }
 
 // The sample's sim month (scenario/sim.txt), reached from chapter 2's

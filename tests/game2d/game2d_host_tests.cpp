@@ -41,6 +41,7 @@
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
 
@@ -246,7 +247,7 @@ class Game2DHostTest : public ::testing::Test {
   static Game2DHost& host() { return Game2DHost::Instance(); }
   static std::vector<std::string>& lines() { return HostLogLines(); }
   ScriptedPlatform m_platform;
-  RpgModeHost m_rpg;
+  game2d::Game2DRpgHost m_rpg;
   TacticsModeHost m_tactics;
 };
 
@@ -1280,6 +1281,20 @@ TEST_F(Game2DHostTest, HudLabelTextsAreMadeAgainOnlyForANewTextOrSizeAndIconsFol
   EXPECT_EQ(hud.LabelTexture("score").texture, 0u);
 }
 
+// A run of the RPG mode hands the host the screen size and takes the map
+// change rpg_goto queued (here one the data source cannot read: logged).
+TEST_F(Game2DHostTest, AnRpgRunStartsWithTheScreenSizeAndTheQueuedMap) {
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
+  m_rpg.QueueGoto("nowhere", "");
+  lines().clear();
+  host().Run(0);
+  EXPECT_EQ(m_rpg.viewWidth, 320);
+  EXPECT_EQ(m_rpg.viewHeight, 180);
+  EXPECT_FALSE(m_rpg.gotoPending);
+  EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] rpg_goto: マップを読めません: game2d/map/nowhere\n"),
+            lines().end());
+}
+
 // RPG scenes run as a nested game on the least RPG host, which runs a
 // message and its menu and refuses what needs a database.
 TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknownKindEndsItsOwnGame) {
@@ -1293,7 +1308,7 @@ TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknown
   EXPECT_EQ(inside, "cancel");
   ASSERT_FALSE(lines().empty());
   EXPECT_EQ(lines()[0], "[Game2D] RPG の場面: 遊んでいる最中は呼べません\n");
-  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene) << "nothing was opened";
+  EXPECT_EQ(m_rpg.scene, game2d::kRpgFieldScene) << "nothing was opened";
 
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
   lines().clear();
@@ -1334,7 +1349,7 @@ TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWord
   EXPECT_EQ(host().ResultWord(), "clear");
   EXPECT_EQ(host().ResultCode(), 1);
   EXPECT_TRUE(host().IsActive()) << "an rpg game that was open stays open";
-  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(m_rpg.scene, game2d::kRpgFieldScene);
 
   // A run that ends otherwise closes the scene; only a lost display is
   // passed on as such. The game keeps its driver.
@@ -1344,10 +1359,10 @@ TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWord
   };
   replay({{}, {}});
   EXPECT_EQ(host().RunRpgScene(2, "", 0, ""), "cancel");
-  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(m_rpg.scene, game2d::kRpgFieldScene);
   replay({{}, {{}, [this] { m_platform.last->generation = 9; }}, {}});
   EXPECT_EQ(host().RunRpgScene(4, "lost", 0, ""), "devicelost");
-  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(m_rpg.scene, game2d::kRpgFieldScene);
   EXPECT_EQ(host().ResultWord(), "clear");
 }
 
@@ -1365,7 +1380,7 @@ TEST_F(Game2DHostTest, RpgCommandsRunTheirScenesOnTheAttachedHost) {
   EXPECT_TRUE(RunGame2DCommand("rpg_menu", {"m"}, context, &message));
   EXPECT_EQ(message, "rpg_menu → (閉じた)");
   EXPECT_EQ(variables["m"], 0);
-  EXPECT_EQ(m_rpg.scene(), RpgModeHost::kNoScene);
+  EXPECT_EQ(m_rpg.scene, game2d::kRpgFieldScene);
   lines().clear();
   EXPECT_TRUE(RunGame2DCommand("rpg_battle", {"slimes", "r", "noescape"}, context, &message));
   EXPECT_EQ(message, "rpg_battle slimes → cancel");

@@ -275,7 +275,7 @@ class RecordingRpgHost final : public IGame2DRpgModeHost {
     *error = new_game_error;
     return new_game_error.empty();
   }
-  void SetNextMap(const std::string& map, const std::string& entry) override { next = {map, entry}; }
+  void QueueGoto(const std::string& map, const std::string& entry) override { next = {map, entry}; }
   std::string Term(const std::string& key) const override {
     const auto it = terms.find(key);
     return it == terms.end() ? key : it->second;

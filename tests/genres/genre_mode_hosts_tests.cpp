@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/state/game_state.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "tests/genres/sample_table_text.h"
 
 namespace torvex {
 namespace {
@@ -22,17 +23,8 @@ namespace {
 class SampleTableServices final : public IGame2DRpgServices {
  public:
   bool ReadDataText(const std::string& name, std::string& text) override {
-    text.clear();
     asked.push_back(name);
-    const std::string prefix = "table/";
-    if (!name.starts_with(prefix)) return false;
-    std::ifstream in(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/" + name.substr(prefix.size()) + ".txt",
-                     std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    return true;
+    return testing::ReadSampleTableText(name, &text);
   }
   std::uint32_t SheetTexture(std::int32_t) override { return 0; }
   std::int32_t SheetGeneration() override { return 0; }
@@ -61,7 +53,7 @@ class GenreModeHostsTest : public ::testing::Test {
   void TearDown() override { rpg::RpgState::Instance().Clear(); }
 
   SampleTableServices m_services;
-  RpgModeHost m_rpg;
+  game2d::Game2DRpgHost m_rpg;
   TacticsModeHost m_tactics;
 };
 
@@ -73,7 +65,7 @@ TEST_F(GenreModeHostsTest, TheRpgDatabaseIsTheRememberedOneLoadedOnce) {
   rpg::RpgState::Instance().databaseName.clear();
   EXPECT_EQ(m_rpg.LoadDatabase("rpg"), 0) << "the sample's tables read without a problem";
   const std::size_t reads = m_services.asked.size();
-  EXPECT_TRUE(m_rpg.EnsureDatabase("other"));
+  EXPECT_TRUE(m_rpg.EnsureDatabase(""));
   EXPECT_EQ(m_services.asked.size(), reads) << "a loaded database is kept";
 
   // Items first, then equipment, then actors; the id itself for the rest.
@@ -113,13 +105,15 @@ TEST_F(GenreModeHostsTest, HealingAndTheGameStateOfTheRpgHost) {
   EXPECT_TRUE(m_rpg.AddItem("potion", 2));
   EXPECT_EQ(state.ItemCount("potion"), 2);
 
-  // An empty map changes nothing pending but is the game's map all the same.
-  m_rpg.SetNextMap("town", "gate");
-  m_rpg.SetNextMap("", "x");
-  EXPECT_EQ(m_rpg.pendingMap(), "town");
-  EXPECT_EQ(m_rpg.pendingEntry(), "gate");
-  EXPECT_EQ(state.mapName, "");
-  EXPECT_EQ(state.entryName, "x");
+  // A queued map names the game's map at once; an empty one cancels the
+  // change and leaves the state as the first wrote it.
+  m_rpg.QueueGoto(" town ", "gate\t");
+  EXPECT_EQ(state.mapName, "town");
+  EXPECT_EQ(state.entryName, "gate");
+  m_rpg.QueueGoto("", "x");
+  EXPECT_FALSE(m_rpg.gotoPending);
+  EXPECT_EQ(state.mapName, "town");
+  EXPECT_EQ(state.entryName, "gate");
 }
 
 TEST_F(GenreModeHostsTest, ANewGameAndTheRosterGoThroughTheRpgState) {
@@ -152,6 +146,17 @@ TEST_F(GenreModeHostsTest, TheTacticsDatabaseKnowsItsBattlesAndABattleResets) {
   std::string error;
   EXPECT_FALSE(m_tactics.SetUnitValue("knight", "hp", "5", &error));
   EXPECT_EQ(error, "ユニットが盤にありません: knight");
+}
+
+TEST_F(GenreModeHostsTest, TheGameStateReadsTheRpgGameAfterTheTacticsNames) {
+  GameState variables;
+  m_tactics.InstallResolvers(&variables);
+  std::string error;
+  ASSERT_TRUE(m_rpg.NewGame(&error)) << error;
+  GameStateValue value;
+  ASSERT_TRUE(variables.Lookup("gold", &value));
+  EXPECT_EQ(value.ToInteger(), 100) << "the sample's start gold";
+  EXPECT_FALSE(variables.Lookup("nothing.here", &value));
 }
 
 }  // namespace

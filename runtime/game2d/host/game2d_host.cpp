@@ -423,6 +423,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   s.platform->SystemUiOff();
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
+  if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
+    s.rpgHost->SetViewSize(s.width, s.height);
+    s.rpgHost->BeginRun();
+  }
 
   const double since_last = driver.NowSeconds() - s.lastFrameTime;
   const bool continues = s.mode == kGame2DFree && s.continuationArmed && s.lastFrameTime >= 0 &&

@@ -92,6 +92,8 @@ class IGame2DPlatformServices {
   virtual std::int32_t TextureGeneration() = 0;
   /// The configuration access's integer read; false without it.
   virtual bool ReadConfigInt(const std::string& key, std::int32_t& value) = 0;
+  /// Plays the BGM with a fade in (milliseconds); false when refused.
+  virtual bool PlayBgm(const std::string& /*name*/, std::int32_t /*fade_ms*/) { return false; }
   /// A map picture as a sheet without frames (read once per path): its
   /// number, -1 when it cannot be loaded.
   virtual std::int32_t LoadMapImage(const std::string& path, bool point_filter, std::int32_t* width,
@@ -224,9 +226,13 @@ class IGame2DRpgModeHost : public IGame2DGenreModeHost {
     *error = "表一式がありません";
     return false;
   }
-  /// Map and entry of the next field start (pending when the map is not
-  /// empty), also kept as the game's current map and entry.
-  virtual void SetNextMap(const std::string& /*map*/, const std::string& /*entry*/) {}
+  /// Map and entry of the next run's field (an empty map cancels a pending
+  /// one); a pending target is the game's current map and entry at once.
+  virtual void QueueGoto(const std::string& /*map*/, const std::string& /*entry*/) {}
+  /// The host starts driving frames of the mode.
+  virtual void BeginRun() {}
+  /// The view size in pixels (the screen size).
+  virtual void SetViewSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
   /// The loaded database's text for a term key; the key itself without one.
   virtual std::string Term(const std::string& key) const { return key; }
   /// Whether the loaded database has an item or an equipment of the id.

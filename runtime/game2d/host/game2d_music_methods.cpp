@@ -14,11 +14,12 @@
 
 namespace torvex {
 
-bool Game2DHost::PlayBgm(const std::string& name, std::int32_t fade_ms) {
-  Impl& s = *m_impl;
+bool Game2DHost::PlayBgm(const std::string& name, std::int32_t fade_ms) { return m_impl->PlayBgm(name, fade_ms); }
+
+bool Game2DHost::Impl::PlayBgm(const std::string& name, std::int32_t fade_ms) {
   const double now = BgmClockSeconds();
-  s.bgm.Tick(s.platform, now);
-  return s.bgm.Play(s.platform, name, fade_ms, now);
+  bgm.Tick(platform, now);
+  return bgm.Play(platform, name, fade_ms, now);
 }
 
 void Game2DHost::StopBgm(std::int32_t fade_ms) {

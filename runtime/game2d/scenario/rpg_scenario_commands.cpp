@@ -204,7 +204,7 @@ bool RpgMenuCommand(const RpgCommandCall& c) {
 bool RpgGotoCommand(const RpgCommandCall& c) {
   if (c.args.empty()) return RpgCommandFail(c.message, "rpg_goto: マップが要ります");
   const std::string& entry = RpgArgAt(c.args, 1);
-  c.host.SetNextMap(c.args[0], entry);
+  c.host.QueueGoto(c.args[0], entry);
   *c.message = "rpg_goto " + c.args[0] + " " + entry + "（次の g2d_resume で）";
   return true;
 }

@@ -1,11 +1,14 @@
 #include "runtime/game2d/worlds/tile_map_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
+#include "platform/text.h"
 #include "runtime/game2d/worlds/text_words.h"
 #include "runtime/game2d/worlds/tile_map_reader_state.h"
+#include "runtime/storage/path_forms.h"
 
 namespace torvex {
 namespace tmap_detail {
@@ -781,6 +784,27 @@ std::string FormatTileMapProblems(const std::vector<TileMapProblem>& problems) {
     out += '\n';
   }
   return out;
+}
+
+}  // namespace torvex
+
+namespace torvex {
+
+bool Game2DMapDataPath(std::string_view name, std::string* path) {
+  path->assign(name);
+  std::replace(path->begin(), path->end(), '\\', '/');
+  if (path->find('/') == std::string::npos) path->insert(0, "game2d/map/");
+  return IsSafeRelativePath(*path);
+}
+
+std::string TileMapBaseName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  if (base.size() >= 4) {
+    const std::string tail = AsciiToLower(std::string_view(base).substr(base.size() - 4));
+    if (tail == ".txt" || tail == ".tsf") base.resize(base.size() - 4);
+  }
+  return base;
 }
 
 }  // namespace torvex

@@ -27,6 +27,14 @@ bool ReadTileMap(std::string_view text, TileMap2D& map, std::vector<TileMapProbl
 /// keys (empty when not given); false when the text has no "tmap 1" line.
 bool ReadTileMapHeader(std::string_view text, std::string& name, std::string& script);
 
+/// The data path of a map name: backslashes become slashes and a name
+/// without a folder reads from "game2d/map/"; false for a path the
+/// game-path rules refuse (a ".." part, a leading slash).
+bool Game2DMapDataPath(std::string_view name, std::string* path);
+/// The name a map is known by: the part after the last slash or backslash,
+/// without a final ".txt" or ".tsf" in any letter case.
+std::string TileMapBaseName(std::string_view name);
+
 /// "行 N: text\n" per problem with a line, "text\n" for line 0; empty for none.
 std::string FormatTileMapProblems(const std::vector<TileMapProblem>& problems);
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,9 @@ class TacticsBattleState final {
   /// every other name (`*value` is then 0).
   bool ResolveName(const std::string& name, double* value) const;
   /// Makes this store the game state's resolver; the store must outlive it.
-  void InstallAsResolver(GameState* store) const;
+  /// A name the battle does not know is asked of `others` (when given).
+  void InstallAsResolver(GameState* store,
+                         std::function<bool(const std::string& name, double* value)> others = {}) const;
 };
 
 }  // namespace torvex::tac

@@ -1,0 +1,439 @@
+#include "runtime/genres/rpg/game2d_rpg_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/state/resume_state.h"
+#include "runtime/game2d/worlds/tile_map_reader.h"
+#include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_party.h"
+#include "runtime/genres/rpg/rpg_state.h"
+
+namespace torvex::game2d {
+namespace {
+
+// Action indexes of the 2D host's bindings.
+constexpr int kRpgHostActConfirm = 12, kRpgHostActCancel = 13, kRpgHostActMenu = 15;
+constexpr const char* kRpgHostNoDatabase = "表一式がありません";
+
+float RpgHostZoom(float zoom) { return std::max(zoom, 0.05f); }
+
+std::int32_t RpgHostCell(float pixels, std::int32_t tile) {
+  return static_cast<std::int32_t>(std::floor(pixels / static_cast<float>(std::max(1, tile))));
+}
+
+}  // namespace
+
+const std::vector<std::string>& DefaultRpgMenuCommands() {
+  static const std::vector<std::string> commands = {"item", "skill", "equip", "status", "order", "save"};
+  return commands;
+}
+
+Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {}
+
+void Game2DRpgHost::Begin(std::int32_t width, std::int32_t height) {
+  GenreModeHostRecord<IGame2DRpgModeHost>::Begin(width, height);
+  SetViewSize(width, height);
+}
+
+// ---- reset and run ----
+
+void Game2DRpgHost::ResetFieldMode() {
+  GenreModeHostRecord<IGame2DRpgModeHost>::Reset();
+  world.Reset();
+  world.options = rpg::FieldOptions{};
+  ClearEventActions(world.eventActions);
+  scene = sceneUnderMessage = kRpgFieldScene;
+  lastBattleResult = 0;
+  popup.Hide();
+  message.clear();
+  map.Clear();
+  mapState.Bind(nullptr);
+  mapImages.clear();
+  mapLoaded = false;
+  currentMap.clear();
+  tileChangeGeneration = 0;
+  tileChangeCount = 0;
+  doneSynced = 0;
+  cameraBoundsSet = false;
+  cameraBounds = {};
+  drawnTileQuads = 0;
+  zoom = 1.0f;
+  playerActor.clear();
+  playerSpriteSpec.clear();
+  spriteGeneration = -1;
+  spriteSignature.clear();
+  sceneNested = false;
+  sceneResult.clear();
+  battlePhase = battleActorCursor = 0;
+  autoBattle = false;
+  battleSpeed = 0;
+  windowSkin.clear();
+  windowBorder = 8;
+  fontSize = 24;
+  menuCommands = DefaultRpgMenuCommands();
+  fadeMode = 0;
+  fadeElapsed = 0.0f;
+  gotoPending = false;
+  gotoMap.clear();
+  gotoEntry.clear();
+  repeatTimers = {};
+  mouseLeftWasDown = touchWasActive = false;
+  clock = 0.0f;
+  savePolicy = 0;
+  bgmBeforeBattle.clear();
+  world.SetViewSize(static_cast<float>(viewWidth), static_cast<float>(viewHeight));
+  CopyDoneToWorld();
+}
+
+void Game2DRpgHost::BeginRun() {
+  if (gotoPending) {
+    gotoPending = false;
+    std::string error;
+    if (!LoadMap(gotoMap, gotoEntry, &error)) Game2DLog("rpg_goto: " + error);
+  }
+  world.EndTalk();
+  world.Refresh();
+  CopyDoneToWorld();
+  spriteGeneration = -1;
+  std::int32_t speed = 0;
+  if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
+    battleSpeed = std::clamp(speed, 0, 2);
+  }
+  if (sceneNested) return;
+  scene = kRpgFieldScene;
+  if (mapLoaded) PlayMapBgm();
+}
+
+void Game2DRpgHost::SetViewSize(std::int32_t width, std::int32_t height) {
+  viewWidth = std::max(width, 16);
+  viewHeight = std::max(height, 16);
+  const float z = RpgHostZoom(zoom);
+  world.SetViewSize(static_cast<float>(viewWidth) / z, static_cast<float>(viewHeight) / z);
+}
+
+void Game2DRpgHost::QueueGoto(const std::string& target, const std::string& entry) {
+  gotoMap = Trim(target);
+  gotoEntry = Trim(entry);
+  gotoPending = !gotoMap.empty();
+  if (!gotoPending) return;
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  state.mapName = gotoMap;
+  state.entryName = gotoEntry;
+}
+
+void Game2DRpgHost::PlayMapBgm() {
+  if (services() == nullptr || !database.loaded) return;
+  const rpg::RpgMapDef* def = database.FindMap(currentMap);
+  if (def == nullptr || Trim(def->bgm).empty()) return;
+  services()->PlayBgm(def->bgm, 500);
+  bgmBeforeBattle = def->bgm;
+}
+
+// ---- scenes ----
+
+std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput&, std::int32_t steps,
+                                     float, double, std::vector<std::string>*) {
+  if (!sceneNested || steps <= 0) return {};
+  const bool closes = scene == kRpgMessageScene
+                          ? IsActionBitSet(actions, kRpgHostActConfirm) || IsActionBitSet(actions, kRpgHostActCancel)
+                          : IsActionBitSet(actions, kRpgHostActCancel) || IsActionBitSet(actions, kRpgHostActMenu);
+  if (!closes) return {};
+  sceneResult.clear();
+  ClearNestedScene();
+  return "rpg_scene_done";
+}
+
+bool Game2DRpgHost::StartBattle(const std::string&, bool, const std::string&, std::string* error) {
+  *error = kRpgHostNoDatabase;
+  return false;
+}
+
+void Game2DRpgHost::OpenMenu() { OpenScene(kRpgMenuScene); }
+
+bool Game2DRpgHost::OpenShop(const std::string&, std::string* error) {
+  *error = kRpgHostNoDatabase;
+  return false;
+}
+
+void Game2DRpgHost::ShowMessage(const std::string& text) {
+  OpenScene(kRpgMessageScene);
+  message = text;
+}
+
+void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
+  if (kind == kRpgMessageScene && scene != kRpgMessageScene) sceneUnderMessage = scene;
+  scene = kind;
+  sceneNested = true;
+  sceneResult.clear();
+  message.clear();
+}
+
+void Game2DRpgHost::ClearNestedScene() {
+  if (!sceneNested) return;
+  popup.Hide();
+  message.clear();
+  sceneNested = false;
+  scene = kRpgFieldScene;
+}
+
+void Game2DRpgHost::ResetDrawResources() { textCache.Clear(); }
+
+RpgDebugField Game2DRpgHost::DescribeField() const {
+  RpgDebugField field;
+  if (!mapLoaded) return field;
+  field.map = currentMap;
+  field.columns = map.width;
+  field.rows = map.height;
+  field.tileWidth = map.tileWidth;
+  field.tileHeight = map.tileHeight;
+  const rpg::Point2 at = world.PlayerPosition();
+  field.playerX = at.x;
+  field.playerY = at.y;
+  field.playerColumn = world.PlayerCellX();
+  field.playerRow = world.PlayerCellY();
+  return field;
+}
+
+// ---- the database and the game ----
+
+bool Game2DRpgHost::EnsureDatabase(const std::string& name) {
+  std::string wanted = Trim(name);
+  if (wanted.empty() && database.loaded) return true;
+  if (wanted.empty()) wanted = Trim(rpg::RpgState::Instance().databaseName);
+  if (wanted.empty()) wanted = "rpg";
+  if (database.loaded && database.name == wanted) return true;
+  LoadDatabase(wanted);
+  return database.loaded;
+}
+
+std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
+  std::string wanted = Trim(name);
+  if (wanted.empty()) wanted = "rpg";
+  const std::int32_t problems = database.Load(wanted, ServicesTableReader(services()));
+  for (const rpg::TableProblem& problem : database.problems) Game2DLog("表の間違い: " + problem.Format());
+  Game2DLog("表一式 " + wanted + ": 間違い " + std::to_string(problems) + " 件（仲間 " +
+            std::to_string(database.actors.size()) + "・技 " + std::to_string(database.skills.size()) + "・道具 " +
+            std::to_string(database.items.size()) + "・敵 " + std::to_string(database.enemies.size()) +
+            "・敵の組 " + std::to_string(database.troops.size()) + "・マップ " +
+            std::to_string(database.maps.size()) + "）");
+  spriteGeneration = -1;
+  return problems;
+}
+
+bool Game2DRpgHost::NewGame(std::string* error) {
+  error->clear();
+  if (!database.loaded && !EnsureDatabase({})) {
+    *error = "表一式がありません（Rpg.loadDatabase・rpg_new で読む）";
+    return false;
+  }
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  const bool started = rpg::NewRpgGame(database, &state, error);
+  state.databaseName = database.name;
+  world.Reset();
+  doneSynced = 0;
+  spriteGeneration = -1;
+  return started;
+}
+
+bool Game2DRpgHost::HasItemOrEquip(const std::string& id) const {
+  return database.FindItem(id) != nullptr || database.FindEquip(id) != nullptr;
+}
+
+std::string Game2DRpgHost::DisplayName(const std::string& id) {
+  EnsureDatabase({});
+  if (const rpg::RpgItemDef* item = database.FindItem(id)) return item->name;
+  if (const rpg::RpgEquipDef* equip = database.FindEquip(id)) return equip->name;
+  if (const rpg::RpgActorDef* actor = database.FindActor(id)) return actor->name;
+  return id;
+}
+
+bool Game2DRpgHost::AddGold(std::int32_t amount) { return rpg::RpgState::Instance().AddGold(amount); }
+
+bool Game2DRpgHost::AddItem(const std::string& id, std::int32_t count) {
+  return rpg::RpgState::Instance().AddItem(id, count);
+}
+
+bool Game2DRpgHost::JoinParty(const std::string& actor) {
+  return rpg::JoinParty(database, &rpg::RpgState::Instance(), actor);
+}
+
+bool Game2DRpgHost::LeaveParty(const std::string& actor) {
+  return rpg::LeaveParty(&rpg::RpgState::Instance(), actor);
+}
+
+std::int32_t Game2DRpgHost::HealActors(const std::string& actor, bool all) {
+  if (!database.loaded) return 0;
+  std::int32_t healed = 0;
+  for (rpg::RpgActorState& state : rpg::RpgState::Instance().actors) {
+    if (!all && state.id != actor) continue;
+    rpg::RecoverActor(database, &state);
+    ++healed;
+  }
+  return healed;
+}
+
+bool Game2DRpgHost::GameIsEmpty() const { return rpg::RpgState::Instance().IsEmpty(); }
+
+// ---- maps ----
+
+bool Game2DRpgHost::LoadMap(const std::string& name, const std::string& option, std::int32_t* color,
+                            std::string* error) {
+  if (!LoadMap(name, option, error)) return false;
+  *color = map.color;
+  return true;
+}
+
+bool Game2DRpgHost::LoadMap(const std::string& name, const std::string& entry, std::string* error) {
+  error->clear();
+  const std::string key = Trim(name);
+  if (key.empty()) {
+    *error = "マップの名前が要ります";
+    return false;
+  }
+  std::string path, text;
+  const bool safe = Game2DMapDataPath(key, &path);
+  const std::string base = TileMapBaseName(key);
+  if (testMapSource && !testMapKey.empty() && AsciiToLower(base) == testMapKey) {
+    if (!testMapSource(&text)) {
+      *error = "テストプレイのマップを読めません: " + key;
+      return false;
+    }
+  } else if (!safe || services() == nullptr || !services()->ReadDataText(path, text)) {
+    *error = "マップを読めません: " + path;
+    return false;
+  }
+  return LoadMapText(base, text, entry, error);
+}
+
+bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& text, const std::string& entry,
+                                std::string* error) {
+  error->clear();
+  TileMap2D loaded;
+  std::vector<TileMapProblem> problems;
+  const bool parsed = ReadTileMap(text, loaded, problems);
+  if (!problems.empty()) Game2DLog("マップ " + map_name + " の知らせ:\n" + FormatTileMapProblems(problems));
+  if (!parsed) {
+    *error = "マップを読めません（" + map_name + "。形が違う・頭の行が足りない）";
+    return false;
+  }
+  if (loaded.name.empty()) loaded.name = map_name;
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  std::string start = entry;
+  bool use_saved = false;
+  if (start.empty() && state.mapName == map_name) {
+    if (!state.entryName.empty()) {
+      start = state.entryName;
+    } else {
+      use_saved = state.playerX != 0.0f || state.playerY != 0.0f;
+    }
+  }
+  const float saved_x = state.playerX, saved_y = state.playerY;
+  const std::int32_t saved_facing = state.facing & 3;
+  CopyDoneToWorld();
+  const float z = RpgHostZoom(zoom);
+  world.SetViewSize(static_cast<float>(viewWidth) / z, static_cast<float>(viewHeight) / z);
+  std::string notices;
+  if (!world.BindMap(loaded, start, &notices)) {
+    *error = "マップ " + map_name + " をゲームに置けません: " + notices;
+    return false;
+  }
+  if (!notices.empty()) Game2DLog("マップ " + map_name + " の物の知らせ: " + notices);
+  map = world.map;
+  mapLoaded = true;
+  currentMap = map_name;
+  tileChangeGeneration = 0;
+  tileChangeCount = world.tileChanges.size();
+  if (use_saved && !PlaceAtSaved(saved_x, saved_y, saved_facing)) {
+    Game2DLog("マップ " + map_name + ": 進み具合の位置に立てません（入口から）");
+  }
+  state.mapName = map_name;
+  state.entryName.clear();
+  mapState.Bind(&map);
+  mapImages.assign(map.tilesets.size(), MapImageSlot{});
+  for (std::size_t i = 0; services() != nullptr && i < map.tilesets.size(); ++i) {
+    const TileMapTileset& tileset = map.tilesets[i];
+    if (tileset.image.empty()) continue;
+    MapImageSlot& slot = mapImages[i];
+    slot.imageId = services()->LoadMapImage(tileset.image, tileset.filter != 0, &slot.width, &slot.height);
+    if (slot.imageId >= 0) mapState.SetImageSize(static_cast<std::int32_t>(i), slot.width, slot.height);
+  }
+  spriteGeneration = -1;
+  SaveFieldToState();
+  Game2DLog("マップ " + map_name + "（RPG）: " + std::to_string(map.width) + "x" + std::to_string(map.height) + "（" +
+            std::to_string(map.tileWidth) + "x" + std::to_string(map.tileHeight) + " px）層 " +
+            std::to_string(map.layers.size()) + "・物 " + std::to_string(map.objects.size()) + "・NPC " +
+            std::to_string(world.npcs.size()));
+  return true;
+}
+
+void Game2DRpgHost::SetTestPlayMap(const std::string& name, MapTextSource source) {
+  testMapKey = AsciiToLower(TileMapBaseName(Trim(name)));
+  if (testMapKey.empty()) {
+    testMapSource = nullptr;
+  } else {
+    testMapSource = std::move(source);
+  }
+}
+
+bool Game2DRpgHost::PlaceAtSaved(float x, float y, std::int32_t direction) {
+  const std::int32_t column = RpgHostCell(x, map.tileWidth);
+  const std::int32_t row = RpgHostCell(y - 1.0f, map.tileHeight);
+  if (!world.IsWalkableCell(column, row)) return false;
+  return world.TeleportPlayer(column, row, direction);
+}
+
+bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::string* error) {
+  error->clear();
+  if (resume.mode != kGame2DRpg) {
+    *error = "RPG のブロックではありません";
+    return false;
+  }
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  const std::string name = resume.mapName.empty() ? state.mapName : resume.mapName;
+  if (name.empty()) {
+    *error = "マップの名前がありません";
+    return false;
+  }
+  const float x = state.playerX, y = state.playerY;
+  const std::int32_t facing = state.facing & 3;
+  state.mapName = name;
+  state.entryName.clear();
+  if (!mapLoaded || currentMap != name) {
+    if (!LoadMap(name, {}, error)) return false;
+  }
+  if (mapLoaded) PlaceAtSaved(x, y, facing);
+  for (const std::string& done : resume.usedObjects) world.MarkDone(done);
+  CopyDoneToWorld();
+  for (const Game2DTileEdit& edit : resume.tileEdits) {
+    world.SetTile(WorldLayerOf(edit), edit.x, edit.y, static_cast<std::int32_t>(edit.value));
+  }
+  world.elapsed = resume.elapsedSeconds;
+  world.steps = static_cast<std::int32_t>(state.steps);
+  world.rng.state = resume.randomState;
+  world.rng.increment = resume.randomIncrement | 1u;
+  world.Refresh();
+  map = world.map;
+  tileChangeCount = world.tileChanges.size();
+  SaveFieldToState();
+  scene = kRpgFieldScene;
+  return true;
+}
+
+void Game2DRpgHost::CopyDoneToWorld() {
+  for (const std::string& done : rpg::RpgState::Instance().doneOrder) world.MarkDone(done);
+}
+
+void Game2DRpgHost::SaveFieldToState() {
+  if (!mapLoaded) return;
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  const rpg::Point2 at = world.PlayerPosition();
+  state.playerX = at.x;
+  state.playerY = at.y;
+  state.facing = static_cast<std::uint8_t>(world.PlayerFacing() & 3);
+}
+
+}  // namespace torvex::game2d

@@ -1,0 +1,196 @@
+// The RPG mode of the 2D game host: the field the player walks over a tile
+// map and the scenes opened on top of it. One host lives as long as the
+// process; every start of the mode resets it instead of building a new one.
+// It loads the RPG database and the field maps through the host's services,
+// starts new games, and takes the map change of rpg_goto at the next run.
+// Frame thread only, no locks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/ui/ui_widgets.h"
+#include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/game2d/worlds/tile_map_state.h"
+#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/rpg/field_world.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
+
+namespace torvex::game2d {
+
+/// 0 field, 1 battle, 2 menu, 3 shop, 4 message.
+using RpgSceneKind = std::int32_t;
+inline constexpr RpgSceneKind kRpgFieldScene = 0, kRpgBattleScene = 1, kRpgMenuScene = 2, kRpgShopScene = 3,
+                              kRpgMessageScene = 4;
+
+/// One image entry of the loaded map: its image (-1 when not loaded) and size.
+struct MapImageSlot {
+  std::int32_t imageId = -1;
+  std::int32_t width = 0, height = 0;
+};
+
+/// The menu scene's commands before a game changes them.
+const std::vector<std::string>& DefaultRpgMenuCommands();
+
+class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
+ public:
+  /// Yields the text of the map under test play; false when it cannot.
+  using MapTextSource = std::function<bool(std::string* text)>;
+
+  Game2DRpgHost();
+
+  // The lifecycle the 2D host drives.
+  /// The mode starts or the 2D game ends: the field mode starts over.
+  void Reset() override { ResetFieldMode(); }
+  /// The mode opens with the screen size.
+  void Begin(std::int32_t width, std::int32_t height) override;
+  void ResetFieldMode();
+  /// Each time the 2D host starts driving frames: the pending rpg_goto
+  /// loads, the field is refreshed and the map's BGM starts.
+  void BeginRun() override;
+  /// Sizes of 16 or less become 16.
+  void SetViewSize(std::int32_t width, std::int32_t height) override;
+  /// A map change for the next run (an empty map cancels a pending one);
+  /// the game state names the target at once.
+  void QueueGoto(const std::string& map, const std::string& entry) override;
+  void PlayMapBgm();
+
+  // Scenes a script runs: the menu and a message; the confirm or cancel
+  // action closes a message, cancel or menu the menu, and the step answers
+  // "rpg_scene_done" with an empty result.
+  std::string StepBatch(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps,
+                        float dt, double frame_seconds, std::vector<std::string>* events) override;
+  /// Refused with "表一式がありません".
+  bool StartBattle(const std::string& troop, bool may_escape, const std::string& background,
+                   std::string* error) override;
+  void OpenMenu() override;
+  /// Refused with "表一式がありません".
+  bool OpenShop(const std::string& name, std::string* error) override;
+  void ShowMessage(const std::string& text) override;
+  std::string SceneResult() const override { return sceneResult; }
+  void CloseScene() override { ClearNestedScene(); }
+  /// Closes a scene opened for a script; its result stays readable.
+  void ClearNestedScene();
+  /// Forgets the text textures of the scenes (the display was lost).
+  void ResetDrawResources();
+  RpgDebugField DescribeField() const override;
+
+  // The database and the game.
+  /// The loaded one is kept for an empty name; else the name, the state's
+  /// database name or "rpg" loads unless it is the loaded one.
+  bool EnsureDatabase(const std::string& name) override;
+  /// Loads the tables (empty name: "rpg"), logs each problem and the
+  /// summary line: the number of problems (the database is used anyway).
+  std::int32_t LoadDatabase(const std::string& name) override;
+  bool HasDatabase() const override { return database.loaded; }
+  /// Ensures the database ("表一式がありません（Rpg.loadDatabase・rpg_new
+  /// で読む）" without one), then starts the game from its system table.
+  bool NewGame(std::string* error) override;
+  std::string Term(const std::string& key) const override { return database.Term(key); }
+  bool HasItemOrEquip(const std::string& id) const override;
+  std::string DisplayName(const std::string& id) override;
+  bool AddGold(std::int32_t amount) override;
+  bool AddItem(const std::string& id, std::int32_t count) override;
+  bool JoinParty(const std::string& actor) override;
+  bool LeaveParty(const std::string& actor) override;
+  std::int32_t HealActors(const std::string& actor, bool all) override;
+  bool GameIsEmpty() const override;
+  const rpg::RpgDatabase& Database() const { return database; }
+
+  // Maps.
+  /// A name without a slash reads "game2d/map/" + name (backslashes count
+  /// as slashes); the map is known by its base name. False with the error.
+  bool LoadMap(const std::string& name, const std::string& entry, std::string* error);
+  /// The 2D host's map-load request: the option is the entrance.
+  bool LoadMap(const std::string& name, const std::string& option, std::int32_t* color,
+               std::string* error) override;
+  /// Builds the field from a map text already read.
+  bool LoadMapText(const std::string& map_name, const std::string& text, const std::string& entry,
+                   std::string* error);
+  /// The map a map editor test-plays and its text source (an empty name
+  /// switches test play off).
+  void SetTestPlayMap(const std::string& name, MapTextSource source);
+  /// Rebuilds the field from a save made during a conversation.
+  bool RestoreFromResume(const Game2DResumeState& resume, std::string* error);
+  bool RestoreResumeState(const Game2DResumeState& state, std::string* error) override {
+    return RestoreFromResume(state, error);
+  }
+  std::int32_t SavePolicy() override { return savePolicy; }
+  void SetSavePolicy(std::int32_t code) override { savePolicy = code; }
+
+  rpg::FieldWorld2D world;
+  rpg::RpgDatabase database;
+  UiPopupMessage popup;
+  UiTextCache textCache;
+  RpgSceneKind scene = kRpgFieldScene;
+  RpgSceneKind sceneUnderMessage = kRpgFieldScene;
+  std::int32_t lastBattleResult = 0;
+  TileMap2D map;
+  TileMapState2D mapState;
+  std::vector<MapImageSlot> mapImages;
+  bool mapLoaded = false;
+  std::string currentMap;
+  std::int32_t tileChangeGeneration = 0;
+  std::size_t tileChangeCount = 0;
+  std::size_t doneSynced = 0;
+  std::int32_t viewWidth = 1280, viewHeight = 720;
+  float zoom = 1.0f;
+  std::array<float, 4> cameraBounds{};  ///< x, y, width, height
+  bool cameraBoundsSet = false;
+  std::int32_t drawnTileQuads = 0;
+  std::string playerActor;
+  std::string playerSpriteSpec;
+  std::int32_t spriteGeneration = -1;
+  std::string spriteSignature;
+  bool sceneNested = false;
+  std::string sceneResult;
+  bool battleReturnsToField = false;
+  bool battleCanEscape = true;
+  std::string battleTroop;
+  std::string bgmBeforeBattle;
+  std::int32_t battlePhase = 0;
+  std::int32_t battleActorCursor = 0;
+  bool autoBattle = false;
+  std::int32_t battleSpeed = 0;  ///< 0..2
+  std::string windowSkin;
+  std::int32_t windowBorder = 8;  ///< 0..64
+  std::int32_t fontSize = 24;     ///< 8..96
+  std::vector<std::string> menuCommands;
+  std::string currentShop;
+  std::int32_t fadeMode = 0;  ///< 0 none, 1 out before a transfer, 2 in after it
+  float fadeElapsed = 0.0f;
+  float fadeSeconds = 0.25f;  ///< 0..3
+  std::string transferMap;
+  std::string transferEntry;
+  std::int32_t transferDirection = 0;
+  bool transferSetsDirection = false;
+  std::string transferExtra;
+  bool gotoPending = false;
+  std::string testMapKey;  ///< lower-case base name, empty without test play
+  MapTextSource testMapSource;
+  std::string gotoMap;
+  std::string gotoEntry;
+  std::array<float, 4> repeatTimers{};  ///< up, down, left, right
+  bool mouseLeftWasDown = false;
+  bool touchWasActive = false;
+  bool mouseRightWasDown = false;
+  float clock = 0.0f;
+  std::int32_t savePolicy = 0;
+  std::int32_t textFrameCount = 0;
+  std::uint64_t textFrameBytes = 0;
+  /// The message scene's text.
+  std::string message;
+
+ private:
+  void OpenScene(RpgSceneKind kind);
+  void CopyDoneToWorld();
+  void SaveFieldToState();
+  /// Places the player at a saved position in pixels; false when the cell
+  /// cannot be stood on.
+  bool PlaceAtSaved(float x, float y, std::int32_t direction);
+};
+
+}  // namespace torvex::game2d
