@@ -39,6 +39,7 @@ class FakeRpgServices final : public IGame2DRpgServices {
   std::uint32_t SheetTexture(std::int32_t) override { return 0; }
   std::int32_t SheetGeneration() override { return 0; }
   float ShakeScale() override { return 1; }
+  std::uint32_t WhiteTexture(float*) override { return 0; }
   std::int32_t TextureGeneration() override { return 0; }
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
     const auto it = config.find(key);

@@ -65,16 +65,7 @@ bool ParseTileValue(std::string_view text, bool collision, std::uint32_t& value)
   return true;
 }
 
-std::string MapNameKey(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = file.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) {
-    const std::string ending = AsciiToLower(std::string(file.substr(dot)));
-    if (ending == ".txt" || ending == ".tsf") file = file.substr(0, dot);
-  }
-  return std::string(file);
-}
+std::string MapNameKey(std::string_view path) { return TileMapBaseName(path); }
 
 PlatformModeHost::PlatformModeHost() { Reset(); }
 
@@ -123,15 +114,13 @@ bool PlatformModeHost::LoadMap(const std::string& name, const std::string& entry
     Game2DLog("テストプレイ: マップ " + test_key + " を一時のファイルから読みます");
     return PlaceMap(key, text, entry, services, error);
   }
-  std::string path = key;
-  std::replace(path.begin(), path.end(), '\\', '/');
   // Names come from scripts and saves: only a relative path inside the
   // game's data is read.
-  if (!IsSafeRelativePath(path)) {
+  std::string path;
+  if (!Game2DMapDataPath(key, &path)) {
     *error = "マップの名前に使えない形です: " + key;
     return false;
   }
-  if (path.find('/') == std::string::npos) path = "game2d/map/" + path;
   if (!services.ReadDataText(path, text)) {
     *error = "マップを読めません: " + path;
     return false;
