@@ -800,7 +800,8 @@ bool Game2DMapDataPath(std::string_view name, std::string* path) {
 std::string TileMapBaseName(std::string_view name) {
   const std::size_t cut = name.find_last_of("/\\");
   std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  if (base.size() >= 4) {
+  // ".txt" alone is a name, not an ending.
+  if (base.size() > 4) {
     const std::string tail = AsciiToLower(std::string_view(base).substr(base.size() - 4));
     if (tail == ".txt" || tail == ".tsf") base.resize(base.size() - 4);
   }

@@ -32,7 +32,8 @@ bool ReadTileMapHeader(std::string_view text, std::string& name, std::string& sc
 /// game-path rules refuse (a ".." part, a leading slash).
 bool Game2DMapDataPath(std::string_view name, std::string* path);
 /// The name a map is known by: the part after the last slash or backslash,
-/// without a final ".txt" or ".tsf" in any letter case.
+/// without a final ".txt" or ".tsf" in any letter case (a name that is only
+/// the ending keeps it).
 std::string TileMapBaseName(std::string_view name);
 
 /// "行 N: text\n" per problem with a line, "text\n" for line 0; empty for none.
