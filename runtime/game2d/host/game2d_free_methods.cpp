@@ -39,7 +39,7 @@ bool FreeSetProperty(Game2DHost& host, const std::string& name, const std::strin
     return false;
   }
   std::int32_t code = -1;
-  if (!ParseFreeProperty(property, &code)) {
+  if (!ParseObjectProperty(property, code)) {
     *error = "知らない値の名前です: " + property;
     return false;
   }
@@ -78,7 +78,7 @@ bool FreeSetProperty(Game2DHost& host, const std::string& name, const std::strin
     return store.SetAnim(name, id, length, loop);
   }
   double value = number;
-  if (isText && !ParseNumberOrHex(text, &value)) {
+  if (isText && !ParseCommandNumber(text, value)) {
     *error = (code == 7 ? "色を読めません: " : "数を読めません: ") + text;
     return false;
   }
@@ -156,7 +156,7 @@ bool Game2DSetSpriteMethod(const std::string& fullName, const std::vector<FreeVa
 bool Game2DSpriteMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {
   const std::string property = ArgString(args, 1, "");
   std::int32_t code = -1;
-  const bool known = ParseFreeProperty(property, &code);
+  const bool known = ParseObjectProperty(property, code);
   Game2DObjectStore* store = FreeStoreOrGuard(fullName, out, known && code == 16);
   if (store == nullptr) return true;
   const FreeObject* object = store->Find(ArgString(args, 0, ""));
@@ -183,14 +183,14 @@ bool Game2DSpriteAtMethod(const std::string& fullName, const std::vector<FreeVal
 bool Game2DTweenMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {
   Game2DObjectStore* store = FreeStoreOrGuard(fullName, out);
   if (store == nullptr) return true;
-  std::vector<FreeTweenRequest> requests;
+  std::vector<SpriteCommand> requests;
   std::string error;
-  ParseTweenSpec(ArgString(args, 1, ""), &requests, &error);
+  ParseSpriteCommands(ArgString(args, 1, ""), requests, error);
   if (!error.empty()) Game2DScriptBinding::Log(fullName, error);
   if (requests.empty()) return out.SetNumber(0);
   const std::string easing_name = ArgString(args, 3, "");
   std::int32_t easing = 0;
-  if (!ParseEasingName(easing_name, &easing)) {
+  if (!ParseEaseName(easing_name, easing)) {
     Game2DScriptBinding::Log(fullName, "知らない緩急です（linear で動かします）: " + easing_name);
     easing = 0;
   }

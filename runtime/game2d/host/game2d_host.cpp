@@ -555,9 +555,9 @@ std::string Game2DHost::Step(double dt) {
     }
     screen.mouseX *= to_screen_x;
     screen.mouseY *= to_screen_y;
-    s.pointer.Update(screen, &s.touchPad);
+    UpdatePointer(s.pointer, screen, &s.touchPad);
   } else {
-    s.pointer.Update(s.rawInput, &s.touchPad);
+    UpdatePointer(s.pointer, s.rawInput, &s.touchPad);
   }
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
@@ -567,14 +567,13 @@ std::string Game2DHost::Step(double dt) {
   }
   input_phase.reset();
   {
-    Game2DInputFrame pointer;
-    s.pointer.CurrentFrame(&pointer);
+    const PointerSample2D& pointer = s.pointer.lastSample;
     DebugKeys keys;
     keys.f9 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF9Key] != 0;
     keys.f10 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF10Key] != 0;
-    keys.pointerHeld = pointer.touchDown != 0;
-    keys.pointerX = pointer.touchX;
-    keys.pointerY = pointer.touchY;
+    keys.pointerHeld = pointer.down;
+    keys.pointerX = pointer.x;
+    keys.pointerY = pointer.y;
     s.overlay.HandleKeys(keys, dt);
   }
 
@@ -808,7 +807,7 @@ UiInputState Game2DHost::BuildNavInput(double dt) {
 
   const Game2DTouch* finger = nullptr;
   for (const Game2DTouch& f : raw.fingers) {
-    if (f.id >= 0 && f.down != 0 && !s.touchPad.OwnsFinger(f.id)) {
+    if (f.id >= 0 && f.down != 0 && !s.touchPad.ClaimsTouch(f.id)) {
       finger = &f;
       break;
     }

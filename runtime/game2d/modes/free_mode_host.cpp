@@ -1,0 +1,105 @@
+// The free mode's side of its object store: the words of the pointer's
+// gestures, the script's events and timers, the mode's step and its hash.
+#include <algorithm>
+#include <string>
+
+#include "runtime/game2d/common/pointer_gestures.h"
+#include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/worlds/replay_log.h"
+
+namespace torvex {
+
+std::string Game2DObjectStore::GestureEventWord(const GestureEvent2D& gesture, float offset_x, float offset_y,
+                                                float scale) {
+  const float s = scale > 0 ? scale : 1.0f;
+  const float x = gesture.x / s + offset_x, y = gesture.y / s + offset_y;
+  const float start_x = gesture.startX / s + offset_x, start_y = gesture.startY / s + offset_y;
+  const std::int32_t kind = gesture.kind;
+  std::string word = GestureName(kind);
+  if (word.empty()) return word;
+  const bool swipe = kind >= kGestureSwipeLeft && kind <= kGestureSwipeDown;
+  if (swipe) {
+    m_swipeOrigin = HitTest(start_x, start_y);
+    m_dragged.clear();
+    return word;
+  }
+  std::string target;
+  if (kind == kGestureDrag) {
+    m_dragged = HitTest(start_x, start_y);
+    target = m_dragged;
+  } else if (kind == kGestureDragMove) {
+    target = m_dragged;
+  } else if (kind == kGestureDrop) {
+    FreeObject* dragged = Find(m_dragged);
+    const bool was_hit = dragged != nullptr && dragged->hit;
+    if (was_hit) dragged->hit = false;
+    target = HitTest(x, y);
+    if (was_hit) dragged->hit = true;
+    m_dragged.clear();
+  } else {
+    target = HitTest(x, y);
+  }
+  if (!target.empty()) word += ":" + target;
+  return word;
+}
+
+void Game2DObjectStore::PushEvent(const std::string& word, std::uint8_t flag) {
+  if (word.empty()) return;
+  if (m_pushed.size() >= kMaxPushedEvents) m_pushed.erase(m_pushed.begin());
+  m_pushed.push_back(FreeEvent{word, flag, 0, 0});
+}
+
+void Game2DObjectStore::AddTimer(const std::string& name, float seconds, bool repeat) {
+  std::erase_if(m_timers, [&name](const FreeTimer& timer) { return timer.name == name; });
+  if (!(seconds > 0) || name.empty()) return;
+  if (m_timers.size() >= kMaxTimers) {
+    Game2DLog("Game2D.addTimer: タイマーが多すぎます（フリーモードは " + std::to_string(kMaxTimers) + " まで）: " + name);
+    return;
+  }
+  m_timers.push_back(FreeTimer{name, seconds, seconds, repeat});
+}
+
+void Game2DObjectStore::StepFree(float dt, std::vector<FreeEvent>& events) {
+  for (FreeEvent& event : m_pushed) events.push_back(std::move(event));
+  m_pushed.clear();
+  if (!(dt > 0)) return;
+  Step(dt);
+  for (FreeObjectEvent& event : m_events) {
+    FreeEvent out{std::move(event.word), 0, 0, 0};
+    if (const FreeObject* o = Find(event.name)) {
+      out.x = o->x;
+      out.y = o->y;
+    }
+    events.push_back(std::move(out));
+  }
+  m_events.clear();
+  m_elapsed += dt;
+  ++m_steps;
+  for (std::size_t i = 0; i < m_timers.size();) {
+    FreeTimer& timer = m_timers[i];
+    timer.left -= dt;
+    if (timer.left > 0) {
+      ++i;
+      continue;
+    }
+    events.push_back(FreeEvent{timer.name, 0, 0, 0});
+    if (!timer.repeat) {
+      m_timers.erase(m_timers.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    // One event a step however long the step was.
+    timer.left += timer.interval;
+    if (!(timer.left > 0)) timer.left = timer.interval;
+    ++i;
+  }
+}
+
+std::uint64_t Game2DObjectStore::StateHash() const {
+  std::uint64_t h = kReplayHashBasis;
+  h = FnvMixU64(h, ObjectsHash());
+  h = FnvMixU64(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m_score)));
+  return FnvMixU64(h, m_steps);
+}
+
+}  // namespace torvex
