@@ -7,6 +7,7 @@
 
 #include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/modes/free_mode_host.h"
 #include "runtime/game2d/sprites/sprite_commands.h"
 #include "tests/game2d/game2d_log_capture.h"
 
@@ -110,6 +111,17 @@ TEST(FreeModeHost, GestureWordsNameTheObjectsUnderThem) {
   EXPECT_EQ(store.GestureEventWord(GestureEvent2D{kGestureTap, 102, 110, 102, 110}, 0, 0, 0), "tap:B")
       << "a scale not above 0 is 1";
   EXPECT_EQ(store.GestureEventWord(GestureEvent2D{0, 110, 110, 110, 110}, 0, 0, 1), "");
+}
+
+TEST(FreeModeHost, HudValues) {
+  FreeHudSource2D source(7, 12.9, [](const std::string& name) { return name == "coins" ? 3 : 0; });
+  EXPECT_EQ(source.Value("score"), 7);
+  EXPECT_EQ(source.Value("time"), 12);
+  EXPECT_EQ(source.Value("elapsed"), 12);
+  EXPECT_EQ(source.Value("coins"), 3);
+  EXPECT_EQ(source.Value("lives"), 0);
+  std::int64_t max = 5;
+  EXPECT_FALSE(source.MaxValue("score", max));
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ void Game2DHost::Draw() {
   if (s.mode == kGame2DShmup) s.DrawShmupWorld(tools);
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
-  if (s.mode == kGame2DShmup) s.DrawShmupHud(batch);
+  if (s.mode == kGame2DShmup || s.mode == kGame2DFree) s.DrawShmupHud(batch);
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   build.reset();
   // The windows, notices and gauges over the game.

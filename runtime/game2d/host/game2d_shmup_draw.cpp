@@ -7,6 +7,7 @@
 
 #include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/modes/free_mode_host.h"
 
 namespace torvex {
 using namespace game2d_host;
@@ -97,8 +98,10 @@ void Game2DHost::Impl::DrawShmupHud(vk2d::ISpriteBatch2D& batch) {
     const auto size = std::max<std::int32_t>(6, static_cast<std::int32_t>(std::lround(double(text.size) / scale)));
     UpdateTextTexture(&batch, platform, &text.picture, text.text, size);
   }
-  ShmupHudSource2D source(shmupWorld,
-                          [this](const std::string& name) { return gameVariables.GetInteger(name, 0); });
+  const auto variable = [this](const std::string& name) { return gameVariables.GetInteger(name, 0); };
+  ShmupHudSource2D shmup(shmupWorld, variable);
+  FreeHudSource2D free(objects.Score(), objects.Elapsed(), variable);
+  IHudValueSource2D& source = mode == kGame2DFree ? static_cast<IHudValueSource2D&>(free) : shmup;
   DrawHudLayout(hudState, hud, HudDrawScale2D{1, scale, digitFont.Texture()}, source, batch);
 }
 

@@ -1,10 +1,12 @@
 // The free mode's side of its object store: the words of the pointer's
-// gestures, the script's events and timers, the mode's step and its hash.
+// gestures, the script's events and timers, the mode's step and its hash;
+// and the mode's HUD values.
 #include <algorithm>
 #include <string>
 
 #include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/free_object_store.h"
+#include "runtime/game2d/modes/free_mode_host.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/worlds/replay_log.h"
 
@@ -100,6 +102,12 @@ std::uint64_t Game2DObjectStore::StateHash() const {
   h = FnvMixU64(h, ObjectsHash());
   h = FnvMixU64(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m_score)));
   return FnvMixU64(h, m_steps);
+}
+
+std::int64_t FreeHudSource2D::Value(const std::string& key) {
+  if (key == "score") return m_score;
+  if (key == "time" || key == "elapsed") return static_cast<std::int64_t>(m_elapsed);
+  return m_state ? m_state(key) : 0;
 }
 
 }  // namespace torvex
