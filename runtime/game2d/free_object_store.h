@@ -26,6 +26,7 @@ class IGame2DPlatform;
 }
 struct DrawTools2D;
 struct GestureEvent2D;
+class IGame2DFreeServices;
 
 /// 0 sprite, 1 text, 2 filled rectangle.
 inline constexpr std::int32_t kFreeObjectSprite = 0, kFreeObjectText = 1, kFreeObjectRect = 2;
@@ -120,6 +121,12 @@ class Game2DObjectStore final {
   const FreeObject* Find(const std::string& name) const;
   /// Live objects.
   std::int32_t Count() const { return static_cast<std::int32_t>(m_index.size()); }
+  /// Game2D.setSprite: a property by its name from a number or a text
+  /// (colours and numbers as sprite commands write them, a text's text
+  /// from a number, an animation by picture reference through the host's
+  /// services); false, the object unchanged, with the script's message.
+  bool SetValueByName(IGame2DFreeServices* services, const std::string& name, const std::string& property,
+                      bool isText, const std::string& text, double number, std::string& error);
   /// False for an unknown name or an unreadable code (16, 20, outside).
   bool GetValue(const std::string& name, std::int32_t code, float* value) const;
   /// False, nothing changed, for an unknown name, codes 16 and 20 and up,

@@ -943,14 +943,19 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
   return true;
 }
 
-bool Game2DHost::LayoutFreeText(const std::string& name) {
-  Impl& s = *m_impl;
-  return s.objects.LayoutText(name, s.spriteBatch.get(), s.platform);
+bool Game2DHost::LayoutFreeText(const std::string& name) { return m_impl->LayoutFreeText(name); }
+
+bool Game2DHost::Impl::LayoutFreeText(const std::string& name) {
+  return objects.LayoutText(name, spriteBatch.get(), platform);
 }
 
 bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
+  return m_impl->SheetAnimation(id, length, loop);
+}
+
+bool Game2DHost::Impl::SheetAnimation(std::int32_t id, float* length, bool* loop) {
   if (!IsAnimationHandle(id)) return false;
-  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SpriteHandleSheet(id));
+  const LoadedSheet2D* sheet = sheets.Sheet(SpriteHandleSheet(id));
   const SpriteAnimation* animation = sheet != nullptr ? sheet->definition.Animation(SpriteHandleIndex(id)) : nullptr;
   if (animation == nullptr) return false;
   *length = animation->Length();

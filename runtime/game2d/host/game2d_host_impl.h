@@ -277,6 +277,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
     return configAccess != nullptr && configAccess->GetInt(key, value);
   }
+  bool SheetAnimation(std::int32_t id, float* length, bool* loop) override;
+  bool LayoutFreeText(const std::string& name) override;
   std::uint32_t WhiteTexture(float rect[4]) override {
     rect[0] = rect[1] = 0.45f;
     rect[2] = rect[3] = 0.55f;

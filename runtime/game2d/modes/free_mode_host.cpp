@@ -2,12 +2,16 @@
 // gestures, the script's events and timers, the mode's step and its hash;
 // and the mode's HUD values.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/modes/free_mode_host.h"
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
 #include "runtime/game2d/worlds/replay_log.h"
 
 namespace torvex {
@@ -102,6 +106,67 @@ std::uint64_t Game2DObjectStore::StateHash() const {
   h = FnvMixU64(h, ObjectsHash());
   h = FnvMixU64(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m_score)));
   return FnvMixU64(h, m_steps);
+}
+
+bool Game2DObjectStore::SetValueByName(IGame2DFreeServices* services, const std::string& name,
+                                       const std::string& property, bool isText, const std::string& text,
+                                       double number, std::string& error) {
+  error.clear();
+  FreeObject* object = Find(name);
+  if (object == nullptr) {
+    error = "物がありません: " + name;
+    return false;
+  }
+  std::int32_t code = -1;
+  if (!ParseObjectProperty(property, code)) {
+    error = "知らない値の名前です: " + property;
+    return false;
+  }
+  if (code == 16) {
+    if (object->kind != kFreeObjectText) {
+      error = "文字の物ではありません: " + name;
+      return false;
+    }
+    std::string written = text;
+    if (!isText) {
+      char buffer[64];
+      const bool whole = std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 1e15;
+      std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.6g", number);
+      written = buffer;
+    }
+    if (!SetText(name, written)) {
+      error = "文字を入れられません";
+      return false;
+    }
+    if (services != nullptr) services->LayoutFreeText(name);
+    return true;
+  }
+  if (code == 11 && isText) {
+    if (text.empty()) return SetAnim(name, 0, 0, true);
+    const std::int32_t id = services != nullptr ? services->FindSheetFrame(text) : 0;
+    if (id == 0) {
+      error = "アニメがありません: " + text;
+      return false;
+    }
+    float length = 0;
+    bool loop = true;
+    if (!services->SheetAnimation(id, &length, &loop)) {
+      error = "アニメではありません: " + text;
+      return false;
+    }
+    return SetAnim(name, id, length, loop);
+  }
+  double value = number;
+  if (isText && !ParseCommandNumber(text, value)) {
+    error = (code == 7 ? "色を読めません: " : "数を読めません: ") + text;
+    return false;
+  }
+  if (!SetValue(name, code, static_cast<float>(value))) {
+    error = "値を書けません: " + property;
+    return false;
+  }
+  if (code == 17 && services != nullptr) services->LayoutFreeText(name);
+  return true;
 }
 
 std::int64_t FreeHudSource2D::Value(const std::string& key) {
