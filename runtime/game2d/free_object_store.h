@@ -127,6 +127,10 @@ class Game2DObjectStore final {
   /// services); false, the object unchanged, with the script's message.
   bool SetValueByName(IGame2DFreeServices* services, const std::string& name, const std::string& property,
                       bool isText, const std::string& text, double number, std::string& error);
+  /// Game2D.sprite: a property by its name, the text of code 16, else the
+  /// number; false (empty, 0) for an unknown object or name.
+  bool GetValueByName(const std::string& name, const std::string& property, bool& isText, std::string& text,
+                      double& number) const;
   /// False for an unknown name or an unreadable code (16, 20, outside).
   bool GetValue(const std::string& name, std::int32_t code, float* value) const;
   /// False, nothing changed, for an unknown name, codes 16 and 20 and up,

@@ -97,11 +97,12 @@ bool Game2DSpriteMethod(const std::string& fullName, const std::vector<FreeValue
   const bool known = ParseObjectProperty(property, code);
   Game2DObjectStore* store = FreeStoreOrGuard(fullName, out, known && code == 16);
   if (store == nullptr) return true;
-  const FreeObject* object = store->Find(ArgString(args, 0, ""));
-  if (known && code == 16) return out.SetString(object != nullptr ? object->text : std::string());
-  float value = 0;
-  if (object == nullptr || !known || !object->GetProperty(code, &value)) value = 0;
-  return out.SetNumber(value);
+  bool isText = false;
+  std::string text;
+  double number = 0;
+  store->GetValueByName(ArgString(args, 0, ""), property, isText, text, number);
+  if (known && code == 16) return out.SetString(text);
+  return out.SetNumber(number);
 }
 
 bool Game2DSpriteCountMethod(const std::string& fullName, const std::vector<FreeValue>& /*args*/, FreeValue& out) {

@@ -169,6 +169,25 @@ bool Game2DObjectStore::SetValueByName(IGame2DFreeServices* services, const std:
   return true;
 }
 
+bool Game2DObjectStore::GetValueByName(const std::string& name, const std::string& property, bool& isText,
+                                       std::string& text, double& number) const {
+  isText = false;
+  text.clear();
+  number = 0;
+  const FreeObject* object = Find(name);
+  std::int32_t code = -1;
+  if (object == nullptr || !ParseObjectProperty(property, code)) return false;
+  if (code == kPropText) {
+    isText = true;
+    text = object->text;
+    return true;
+  }
+  float value = 0;
+  if (!object->GetProperty(code, &value)) return false;
+  number = value;
+  return true;
+}
+
 std::int64_t FreeHudSource2D::Value(const std::string& key) {
   if (key == "score") return m_score;
   if (key == "time" || key == "elapsed") return static_cast<std::int64_t>(m_elapsed);
