@@ -24,7 +24,9 @@ bool FindEasingCurve(std::string_view name, EasingCurve* curve) {
 }
 
 double EvaluateEasingPrecise(EasingCurve curve, double t) {
-  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);  // NaN stays NaN
+  // Every curve runs from exactly 0 to exactly 1; NaN stays NaN.
+  if (t <= 0.0) return 0.0;
+  if (t >= 1.0) return 1.0;
   switch (curve) {
     case EasingCurve::kLinear:
       return t;
