@@ -10,7 +10,8 @@
 
 #include "bench/bench_figures.h"
 #include "runtime/game2d/free_object_store.h"
-#include "runtime/game2d/worlds/free_tweens.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/sprites/tweens.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct PlainTween {
 void BM_FreeStoreStepAgainstPlainLoop(benchmark::State& state) {
   torvex::Game2DObjectStore store;
   std::string error;
-  const std::vector<torvex::FreeTweenRequest> request = {{0, 1000.0f, false}};
+  const std::vector<torvex::SpriteCommand> request = {{0, 1000.0f, false}};
   std::vector<PlainTween> plain;
   for (int i = 0; i < kFreeBenchObjects; ++i) {
     const std::string name = "o" + std::to_string(i);
@@ -44,7 +45,7 @@ void BM_FreeStoreStepAgainstPlainLoop(benchmark::State& state) {
     const auto middle = std::chrono::steady_clock::now();
     for (PlainTween& t : plain) {
       t.elapsed += kFreeBenchStep;
-      t.value = static_cast<float>(t.from + (t.to - t.from) * torvex::EaseProgress(5, t.elapsed / t.duration));
+      t.value = static_cast<float>(t.from + (t.to - t.from) * torvex::game2d::Ease(5, t.elapsed / t.duration));
     }
     const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(plain.data());

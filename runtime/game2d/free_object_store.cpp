@@ -6,7 +6,6 @@
 
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
-#include "runtime/game2d/worlds/pointer_tracker.h"
 #include "runtime/game2d/worlds/replay_log.h"
 #include "runtime/render/sprite_batch_2d.h"
 
@@ -58,7 +57,7 @@ float FreeRelativeRgbTarget(float current, float delta) {
 
 std::int32_t FreePropertyCode(const std::string& name) {
   std::int32_t code = -1;
-  return ParseFreeProperty(name, &code) ? code : -1;
+  return ParseObjectProperty(name, code) ? code : -1;
 }
 
 bool FreeObject::GetProperty(std::int32_t code, float* value) const {
@@ -208,10 +207,10 @@ bool Game2DObjectStore::SetValue(const std::string& name, std::int32_t code, flo
   const std::int32_t slot = IndexOf(name);
   if (slot < 0 || code < 0 || code >= 20 || code == 16 || std::isnan(value)) return false;
   if (code == 2) {
-    m_tweens.CancelProperty(slot, 3);
-    m_tweens.CancelProperty(slot, 4);
-  } else if (IsTweenableProperty(code)) {
-    m_tweens.CancelProperty(slot, code);
+    m_tweens.RemoveObjectProperty(slot, 3);
+    m_tweens.RemoveObjectProperty(slot, 4);
+  } else if (IsAnimatableProperty(code)) {
+    m_tweens.RemoveObjectProperty(slot, code);
   }
   FreeObject& o = m_objects[slot];
   o.ApplyProperty(code, value);
@@ -255,21 +254,21 @@ bool Game2DObjectStore::Flash(const std::string& name, float seconds, float peri
   return true;
 }
 
-std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::vector<FreeTweenRequest>& requests,
+std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::vector<SpriteCommand>& requests,
                                             float seconds, std::int32_t easing, const std::string& tag) {
   const std::int32_t slot = IndexOf(name);
   if (slot < 0 || requests.empty()) return 0;
-  const std::int32_t group = m_tweens.NextGroup();
+  const std::int32_t group = m_tweens.NextGroupId();
   const float duration = seconds > 0 ? seconds : 0;
   std::int32_t started = 0;
-  for (const FreeTweenRequest& request : requests) {
-    if (!IsTweenableProperty(request.property)) continue;
+  for (const SpriteCommand& request : requests) {
+    if (!IsAnimatableProperty(request.property)) continue;
     const std::int32_t codes[2] = {request.property == 2 ? 3 : request.property, 4};
     const int count = request.property == 2 ? 2 : 1;
     bool any = false;
     for (int i = 0; i < count; ++i) {
       const std::int32_t code = codes[i];
-      m_tweens.CancelProperty(slot, code);
+      m_tweens.RemoveObjectProperty(slot, code);
       FreeObject& o = m_objects[slot];
       float from = 0;
       o.GetProperty(code, &from);
@@ -278,17 +277,17 @@ std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::
         to = request.relative ? FreeRelativeRgbTarget(from, request.value)
                               : std::floor(std::clamp(request.value, 0.0f, 16777215.0f));
       }
-      FreeTween tween;
+      TweenEntry tween;
       tween.object = slot;
       tween.property = code;
-      tween.requestValue = request.value;
-      tween.requestRelative = request.relative;
+      tween.commandValue = request.value;
+      tween.relative = request.relative;
       tween.from = from;
       tween.to = to;
       tween.duration = duration;
-      tween.easing = easing;
+      tween.ease = easing;
       tween.group = group;
-      tween.tag = tag;
+      tween.event = tag;
       if (!m_tweens.Add(std::move(tween))) {
         if (i == 0) break;
         continue;
@@ -303,7 +302,7 @@ std::int32_t Game2DObjectStore::StartTweens(const std::string& name, const std::
 
 std::int32_t Game2DObjectStore::StopTweens(const std::string& name) {
   const std::int32_t slot = IndexOf(name);
-  return slot < 0 ? 0 : m_tweens.CancelObject(slot);
+  return slot < 0 ? 0 : m_tweens.RemoveObject(slot);
 }
 
 bool Game2DObjectStore::IsTweening(const std::string& name) const {
@@ -320,7 +319,7 @@ bool Game2DObjectStore::Remove(const std::string& name) {
   const auto it = m_index.find(name);
   if (it == m_index.end()) return false;
   const std::int32_t slot = it->second;
-  m_tweens.CancelObject(slot);
+  m_tweens.RemoveObject(slot);
   m_objects[slot].removed = true;
   m_index.erase(it);
   m_compactPending = true;
@@ -363,10 +362,12 @@ void Game2DObjectStore::Reset() {
   Clear();
   m_texturesToDestroy.clear();
   m_pushed.clear();
+  m_timers.clear();
   m_dragged.clear();
   m_swipeOrigin.clear();
   m_score = 0;
   m_steps = 0;
+  m_elapsed = 0;
 }
 
 void Game2DObjectStore::Compact() {
@@ -379,7 +380,7 @@ void Game2DObjectStore::Compact() {
     ++next;
   }
   m_objects.resize(static_cast<std::size_t>(next));
-  m_tweens.Remap(m_remap);
+  m_tweens.RemapObjects(m_remap);
   m_index.clear();
   for (std::int32_t slot = 0; slot < next; ++slot) m_index.emplace(m_objects[slot].name, slot);
   m_compactPending = false;
@@ -388,7 +389,7 @@ void Game2DObjectStore::Compact() {
 void Game2DObjectStore::Step(float dt) {
   dt = std::isnan(dt) ? 0.0f : std::clamp(dt, 0.0f, kFreeMaxStep);
   const auto count = static_cast<std::int32_t>(m_objects.size());
-  for (FreeTween& tween : m_tweens.Items()) {
+  for (TweenEntry& tween : m_tweens.Items()) {
     if (tween.object < 0 || tween.object >= count) {
       tween.elapsed = tween.duration;
       continue;
@@ -397,18 +398,18 @@ void Game2DObjectStore::Step(float dt) {
     if (tween.elapsed >= tween.duration - kFreeStepEpsilon) tween.elapsed = tween.duration;
     float value = tween.to;
     if (tween.elapsed < tween.duration) {
-      const double k = EaseProgress(tween.easing, static_cast<double>(tween.elapsed) / tween.duration);
+      const double k = game2d::Ease(tween.ease, tween.elapsed / tween.duration);
       value = tween.property == 7 ? static_cast<float>(BlendRgb(tween.from, tween.to, k))
                                   : static_cast<float>(tween.from + (tween.to - tween.from) * k);
     }
     m_objects[tween.object].ApplyProperty(tween.property, value);
   }
   m_finished.clear();
-  m_tweens.TakeFinished(&m_finished);
-  for (const FreeTween& tween : m_finished) {
+  m_tweens.CollectFinished(m_finished);
+  for (const TweenEntry& tween : m_finished) {
     if (tween.object < 0 || tween.object >= count) continue;
     const std::string& name = m_objects[tween.object].name;
-    m_events.push_back(FreeObjectEvent{tween.tag.empty() ? "tween:" + name : tween.tag, name});
+    m_events.push_back(FreeObjectEvent{tween.event.empty() ? "tween:" + name : tween.event, name});
   }
   for (FreeObject& o : m_objects) {
     if (o.removed || o.anim == 0 || o.animDone) continue;
@@ -435,29 +436,6 @@ void Game2DObjectStore::Step(float dt) {
   if (m_compactPending) Compact();
 }
 
-void Game2DObjectStore::PushEvent(const std::string& name) {
-  if (name.empty()) return;
-  if (m_pushed.size() >= kMaxPushedEvents) m_pushed.erase(m_pushed.begin());
-  m_pushed.push_back(name);
-}
-
-void Game2DObjectStore::Update(float dt, std::vector<FreeModeEvent>* events) {
-  for (std::string& word : m_pushed) events->push_back(FreeModeEvent{std::move(word), 0, 0});
-  m_pushed.clear();
-  if (!(dt > 0)) return;
-  Step(dt);
-  for (FreeObjectEvent& event : m_events) {
-    FreeModeEvent out{std::move(event.word), 0, 0};
-    if (const FreeObject* o = Find(event.name)) {
-      out.x = o->x;
-      out.y = o->y;
-    }
-    events->push_back(std::move(out));
-  }
-  m_events.clear();
-  ++m_steps;
-}
-
 std::string Game2DObjectStore::HitTest(float px, float py) const {
   const FreeObject* best = nullptr;
   for (const FreeObject& o : m_objects) {
@@ -473,35 +451,6 @@ std::string Game2DObjectStore::HitTest(float px, float py) const {
     }
   }
   return best != nullptr ? best->name : std::string();
-}
-
-std::string Game2DObjectStore::TranslateGesture(std::int32_t kind, float world_x, float world_y) {
-  std::string word = GestureName(kind);
-  if (word.empty()) return word;
-  const bool swipe = kind >= kGestureSwipeLeft && kind <= kGestureSwipeDown;
-  if (swipe) {
-    m_swipeOrigin = HitTest(world_x, world_y);
-    m_dragged.clear();
-    return word;
-  }
-  std::string target;
-  if (kind == kGestureDrag) {
-    m_dragged = HitTest(world_x, world_y);
-    target = m_dragged;
-  } else if (kind == kGestureDragMove) {
-    target = m_dragged;
-  } else if (kind == kGestureDrop) {
-    FreeObject* dragged = Find(m_dragged);
-    const bool was_hit = dragged != nullptr && dragged->hit;
-    if (was_hit) dragged->hit = false;
-    target = HitTest(world_x, world_y);
-    if (was_hit) dragged->hit = true;
-    m_dragged.clear();
-  } else {
-    target = HitTest(world_x, world_y);
-  }
-  if (!target.empty()) word += ":" + target;
-  return word;
 }
 
 void Game2DObjectStore::BuildDrawList(std::vector<const FreeObject*>* list) const {
@@ -521,7 +470,7 @@ std::vector<const FreeObject*> Game2DObjectStore::BuildDrawList() const {
   return list;
 }
 
-std::uint64_t Game2DObjectStore::StateHash() const {
+std::uint64_t Game2DObjectStore::ObjectsHash() const {
   std::uint64_t h = kReplayHashBasis;
   for (std::size_t slot = 0; slot < m_objects.size(); ++slot) {
     const FreeObject& o = m_objects[slot];
@@ -540,13 +489,6 @@ std::uint64_t Game2DObjectStore::StateHash() const {
   }
   h = FnvMixU32(h, static_cast<std::uint32_t>(Count()));
   return FnvMixU32(h, static_cast<std::uint32_t>(m_tweens.Size()));
-}
-
-std::uint64_t Game2DObjectStore::HashState() const {
-  std::uint64_t h = kReplayHashBasis;
-  h = FnvMixU64(h, StateHash());
-  h = FnvMixU64(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m_score)));
-  return FnvMixU64(h, m_steps);
 }
 
 bool Game2DObjectStore::LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform) {

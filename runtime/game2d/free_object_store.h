@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/game2d/worlds/free_tweens.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/sprites/tweens.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 
 namespace vk2d {
@@ -24,11 +25,13 @@ namespace game2d {
 class IGame2DPlatform;
 }
 struct DrawTools2D;
+struct GestureEvent2D;
+class IGame2DFreeServices;
 
 /// 0 sprite, 1 text, 2 filled rectangle.
 inline constexpr std::int32_t kFreeObjectSprite = 0, kFreeObjectText = 1, kFreeObjectRect = 2;
 
-/// The code of a property name (see ParseFreeProperty); -1 for any other.
+/// The code of a property name (see ParseObjectProperty); -1 for any other.
 std::int32_t FreePropertyCode(const std::string& name);
 
 struct FreeObject {
@@ -71,10 +74,21 @@ struct FreeObjectEvent {
   std::string name;
 };
 
-/// An event of the free mode for the host to deliver at (x, y).
-struct FreeModeEvent {
+/// An event of the free mode for the host to deliver: the flag given to
+/// Game2D.pushEvent (else 0) and, for an object's event, where the object
+/// was.
+struct FreeEvent {
   std::string word;
+  std::uint8_t flag = 0;
   float x = 0, y = 0;
+};
+
+/// A script timer of the free mode.
+struct FreeTimer {
+  std::string name;
+  float interval = 0;  ///< seconds
+  float left = 0;
+  bool repeat = false;
 };
 
 class Game2DObjectStore final {
@@ -83,6 +97,8 @@ class Game2DObjectStore final {
   static constexpr std::int32_t kMaxObjects = 4096;
   /// Script events waiting at most.
   static constexpr std::size_t kMaxPushedEvents = 256;
+  /// Script timers at most.
+  static constexpr std::size_t kMaxTimers = 64;
 
   /// Validates and appends a prepared record; false with the error text
   /// for a name of other than 1..64 bytes of a-z A-Z 0-9 - . _, a name in
@@ -105,6 +121,16 @@ class Game2DObjectStore final {
   const FreeObject* Find(const std::string& name) const;
   /// Live objects.
   std::int32_t Count() const { return static_cast<std::int32_t>(m_index.size()); }
+  /// Game2D.setSprite: a property by its name from a number or a text
+  /// (colours and numbers as sprite commands write them, a text's text
+  /// from a number, an animation by picture reference through the host's
+  /// services); false, the object unchanged, with the script's message.
+  bool SetValueByName(IGame2DFreeServices* services, const std::string& name, const std::string& property,
+                      bool isText, const std::string& text, double number, std::string& error);
+  /// Game2D.sprite: a property by its name, the text of code 16, else the
+  /// number; false (empty, 0) for an unknown object or name.
+  bool GetValueByName(const std::string& name, const std::string& property, bool& isText, std::string& text,
+                      double& number) const;
   /// False for an unknown name or an unreadable code (16, 20, outside).
   bool GetValue(const std::string& name, std::int32_t code, float* value) const;
   /// False, nothing changed, for an unknown name, codes 16 and 20 and up,
@@ -117,7 +143,7 @@ class Game2DObjectStore final {
   /// not above 0, starting hidden); otherwise blinking stops.
   bool Flash(const std::string& name, float seconds, float period);
   /// The number of requests started (see the tween rules of the mode).
-  std::int32_t StartTweens(const std::string& name, const std::vector<FreeTweenRequest>& requests, float seconds,
+  std::int32_t StartTweens(const std::string& name, const std::vector<SpriteCommand>& requests, float seconds,
                            std::int32_t easing, const std::string& tag);
   /// Cancels the object's tweens without events; how many.
   std::int32_t StopTweens(const std::string& name);
@@ -142,29 +168,38 @@ class Game2DObjectStore final {
   void Step(float dt);
   /// The events the last steps queued, in order.
   const std::vector<FreeObjectEvent>& Events() const { return m_events; }
-  /// One fixed step of the mode: the script's pushed events, then (dt >
-  /// 0) Step and its events at their objects' positions; the step counted.
-  void Update(float dt, std::vector<FreeModeEvent>* events);
-  /// A script event for the next update; nothing for an empty name, the
+  /// One fixed step of the mode: the script's queued events (also when dt
+  /// is not above 0), then Step and its events at their objects'
+  /// positions, the time and step counted, then the timers that ran out
+  /// (a repeating one at most once a step).
+  void StepFree(float dt, std::vector<FreeEvent>& events);
+  /// A script event for the next step; nothing for an empty word, the
   /// oldest dropped beyond 256.
-  void PushEvent(const std::string& name);
+  void PushEvent(const std::string& word, std::uint8_t flag);
+  /// Replaces the timers of the name; seconds above 0 and a name start
+  /// one (refused with a log line beyond 64), anything else only cancels.
+  void AddTimer(const std::string& name, float seconds, bool repeat);
+  const std::vector<FreeTimer>& Timers() const { return m_timers; }
+  /// Seconds of free-mode time.
+  double Elapsed() const { return m_elapsed; }
   /// The name of the hit-enabled, visible object at the world point;
   /// empty when none.
   std::string HitTest(float x, float y) const;
-  /// The gesture's event word: with ":" and the object under it (a drag
-  /// keeps its object for "dragmove"; "drop" looks past it and ends the
-  /// drag); a swipe keeps the object at its start as the swipe origin and
-  /// ends any drag.
-  std::string TranslateGesture(std::int32_t kind, float world_x, float world_y);
+  /// The gesture's event word, its points mapped as point / scale +
+  /// offset: with ":" and the object under it (a drag takes the object at
+  /// its start and keeps it for "dragmove"; "drop" looks past it and ends
+  /// the drag); a swipe keeps the object at its start as the swipe origin
+  /// and ends any drag.
+  std::string GestureEventWord(const GestureEvent2D& gesture, float offset_x, float offset_y, float scale);
   const std::string& SwipeOrigin() const { return m_swipeOrigin; }
   /// The visible objects, out of a hidden blink phase, by layer, then by
   /// creation.
   void BuildDrawList(std::vector<const FreeObject*>* list) const;
   std::vector<const FreeObject*> BuildDrawList() const;
   /// The store's own digest of every live object.
+  std::uint64_t ObjectsHash() const;
+  /// The free mode's game hash: ObjectsHash, the score and the steps.
   std::uint64_t StateHash() const;
-  /// The free mode's game hash: StateHash, the score and the steps.
-  std::uint64_t HashState() const;
   /// The free game's score; a save during a conversation keeps it.
   std::int32_t Score() const { return m_score; }
   void SetScore(std::int32_t score) { m_score = score; }
@@ -190,15 +225,17 @@ class Game2DObjectStore final {
   static bool LayOut(FreeObject& object, vk2d::ISpriteBatch2D* batch, game2d::IGame2DPlatform* platform);
   std::vector<FreeObject> m_objects;
   std::vector<FreeObjectEvent> m_events;
-  FreeTweenList m_tweens;
+  TweenList m_tweens;
   std::int32_t m_nextSequence = 0;
   std::unordered_map<std::string, std::int32_t> m_index;
   bool m_compactPending = false;
-  std::vector<FreeTween> m_finished;
+  std::vector<TweenEntry> m_finished;
   std::vector<std::int32_t> m_remap;
   // The host's part.
   std::vector<std::uint32_t> m_texturesToDestroy;
-  std::vector<std::string> m_pushed;
+  std::vector<FreeEvent> m_pushed;
+  std::vector<FreeTimer> m_timers;
+  double m_elapsed = 0;
   std::string m_dragged, m_swipeOrigin;
   std::int32_t m_score = 0;
   std::uint64_t m_steps = 0;

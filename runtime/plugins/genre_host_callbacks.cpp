@@ -15,7 +15,8 @@
 #include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/host_access.h"
-#include "runtime/game2d/worlds/free_tweens.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/sprites/tweens.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
@@ -338,12 +339,12 @@ std::int32_t HostSetObjectValue(const char* name, std::uint32_t property, double
 }
 std::int32_t HostTweenObject(const char* name, const GenreTweenItem* items, std::uint32_t count, double seconds,
                              std::uint32_t easing, const char* tag) {
-  if (items == nullptr || count == 0 || easing >= static_cast<std::uint32_t>(kFreeEasingCount)) return 0;
-  std::vector<FreeTweenRequest> requests;
-  for (std::uint32_t i = 0; i < count && i < FreeTweenList::kMaxTweens; ++i) {
+  if (items == nullptr || count == 0 || easing >= static_cast<std::uint32_t>(kEaseCount)) return 0;
+  std::vector<SpriteCommand> requests;
+  for (std::uint32_t i = 0; i < count && i < TweenList::kMaxTweens; ++i) {
     if (items[i].property >= 10) continue;
     requests.push_back(
-        FreeTweenRequest{static_cast<std::int32_t>(items[i].property), items[i].target, items[i].relative != 0});
+        SpriteCommand{static_cast<std::int32_t>(items[i].property), items[i].target, items[i].relative != 0});
   }
   return FreeWorldTween(kHostWorld, StringOf(name), requests, static_cast<float>(seconds),
                         static_cast<std::int32_t>(easing), StringOf(tag));

@@ -161,7 +161,7 @@ std::array<std::uint8_t, 500> BuildRhythmInputFrame(const Game2DRawInput& input,
   for (std::size_t i = 0; i < input.fingers.size(); ++i) {
     const Game2DTouch& touch = input.fingers[i];
     const std::size_t at = 324 + 16 * i;
-    Put<std::int32_t>(frame, at, touch.id >= 0 && pad.OwnsFinger(touch.id) ? -1 : touch.id);
+    Put<std::int32_t>(frame, at, touch.id >= 0 && pad.ClaimsTouch(touch.id) ? -1 : touch.id);
     Put<float>(frame, at + 4, touch.x);
     Put<float>(frame, at + 8, touch.y);
     Put<std::uint32_t>(frame, at + 12, touch.down != 0 ? 1 : 0);

@@ -70,6 +70,8 @@ void GenrePluginModeSteps::Step(Game2DGenreKind genre, const Game2DGenreStepArgs
     pointer.y = step.frame->touchY;
     pointer.flag1 = step.frame->touchDown != 0;
     pointer.value = step.frame->fingerCount;
+    pointer.flag2 = step.frame->touchState[0] != 0;
+    pointer.flag3 = step.frame->touchState[1] != 0;
   }
   GenreWorldStep world;
   world.dt = step.dt;

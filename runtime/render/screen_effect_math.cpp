@@ -23,54 +23,60 @@ bool FindEasingCurve(std::string_view name, EasingCurve* curve) {
   return false;
 }
 
-float EvaluateEasing(EasingCurve curve, float t) {
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);  // NaN stays NaN
+double EvaluateEasingPrecise(EasingCurve curve, double t) {
+  // Every curve runs from exactly 0 to exactly 1; NaN stays NaN.
+  if (t <= 0.0) return 0.0;
+  if (t >= 1.0) return 1.0;
   switch (curve) {
     case EasingCurve::kLinear:
       return t;
     case EasingCurve::kInQuad:
       return t * t;
     case EasingCurve::kOutQuad:
-      return t * (2.0f - t);
+      return t * (2.0 - t);
     case EasingCurve::kInOutQuad:
-      return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
+      return t < 0.5 ? 2.0 * t * t : (4.0 - 2.0 * t) * t - 1.0;
     case EasingCurve::kInCubic:
       return t * t * t;
     case EasingCurve::kOutCubic: {
-      const float u = t - 1.0f;
-      return u * u * u + 1.0f;
+      const double u = t - 1.0;
+      return u * u * u + 1.0;
     }
     case EasingCurve::kInOutCubic: {
-      if (t < 0.5f) return 4.0f * t * t * t;
-      const float v = 2.0f * t - 2.0f;
-      return (t - 1.0f) * v * v + 1.0f;
+      if (t < 0.5) return 4.0 * t * t * t;
+      const double v = 2.0 * t - 2.0;
+      return (t - 1.0) * v * v + 1.0;
     }
     case EasingCurve::kOutBounce: {
-      constexpr float k = 7.5625f;
-      if (t < 0.36363637f) return k * t * t;
-      if (t < 0.72727275f) {
-        const float u = t - 0.54545456f;
-        return k * u * u + 0.75f;
+      constexpr double k = 7.5625;
+      if (t < 0.36363636363636365) return k * t * t;
+      if (t < 0.7272727272727273) {
+        const double u = t - 0.5454545454545454;
+        return k * u * u + 0.75;
       }
-      if (t < 0.90909094f) {
-        const float u = t - 0.8181818f;
-        return k * u * u + 0.9375f;
+      if (t < 0.9090909090909091) {
+        const double u = t - 0.8181818181818182;
+        return k * u * u + 0.9375;
       }
-      const float u = t - 0.95454544f;
-      return k * u * u + 0.984375f;
+      const double u = t - 0.9545454545454546;
+      return k * u * u + 0.984375;
     }
     case EasingCurve::kOutElastic:
-      if (t <= 0.0f) return 0.0f;
-      if (t >= 1.0f) return 1.0f;
-      return std::exp2f(-10.0f * t) * std::sin((t - 0.075f) * 6.283185f / 0.3f) + 1.0f;
+      if (t <= 0.0) return 0.0;
+      if (t >= 1.0) return 1.0;
+      return std::exp2(-10.0 * t) * std::sin((10.0 * t - 0.75) * (2.0 * 3.14159265358979323846 / 3.0)) + 1.0;
     case EasingCurve::kOutBack: {
-      const float u = t - 1.0f;
-      return u * u * (2.70158f * u + 1.70158f) + 1.0f;
+      const double u = t - 1.0;
+      return u * u * (2.70158 * u + 1.70158) + 1.0;
     }
     case EasingCurve::kSmoothStep:
-      return t * t * (3.0f - 2.0f * t);
+      return t * t * (3.0 - 2.0 * t);
   }
   return t;
+}
+
+float EvaluateEasing(EasingCurve curve, float t) {
+  return static_cast<float>(EvaluateEasingPrecise(curve, static_cast<double>(t)));
 }
 
 float ApplyEaseCurve(float t, int curve) {

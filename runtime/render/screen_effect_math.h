@@ -25,6 +25,8 @@ enum class EasingCurve {
 };
 /// The curve at t (clamped to 0..1), in 32-bit floats.
 float EvaluateEasing(EasingCurve curve, float t);
+/// The same curve worked out in doubles.
+double EvaluateEasingPrecise(EasingCurve curve, double t);
 /// The curve of an Easing method name ("linear", "easeOutBounce", ...);
 /// false for any other name.
 bool FindEasingCurve(std::string_view name, EasingCurve* curve);

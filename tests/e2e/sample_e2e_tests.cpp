@@ -1198,6 +1198,27 @@ TEST(SampleGame2DWalk, HeldKeysTakeTheSquareToTheGoalAndTheStoryToItsClearLine) 
   }
 }
 
+// The same walk carried by the pointer: the left button pressed on the
+// square, moved in steps onto the goal and released; the story sees the
+// drag and the drop on the goal (its g2d_event_is branch) and the square
+// rests on the goal (its golden).
+TEST(SampleGame2DDrop, ThePointerCarriesTheSquareOntoTheGoal) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-drop";
+  const std::string log = PlayFromChapter2(work, "g2d_drop_steps.txt");
+  e2e::ExpectInOrder(log, {"[Game2D] begin 320x180", "[Game2D] run の終わり: drag:player", "[Script] walk drag:player",
+                           "[Game2D] run の終わり: dragmove:player", "[Game2D] run の終わり: drop:goal",
+                           "[Script] walk drop:goal", "[Game2D] g2d_run system/walk → drop:goal",
+                           "表示: \"四角をゴールまで運びました。"});
+  EXPECT_EQ(log.find("[Script] walk corner"), std::string::npos) << "a carried square is no half way";
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "free-drop");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "free-drop"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), "free-drop"));
+  }
+}
+
 // The 2D host's choice window of the stars game (320 x 180, two pixels of
 // the golden to one) is drawn in the default panel colour: a point of the
 // panel above its first item is dark blue, not dark red.

@@ -1543,6 +1543,32 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The walk carried by the real mouse: xdotool presses the left button on
+// the square, moves it in steps onto the goal and releases it there; the
+// story sees the drag and the drop on the goal and the square rests on the
+// goal (its golden). Without a window manager and under openbox.
+class SampleGame2DDropRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleGame2DDropRealInputTest, TheMouseCarriesTheSquareOntoTheGoal) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DDrop") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_drop_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] walk drag:player", "[Script] walk drop:goal",
+                           "[Game2D] g2d_run system/walk → drop:goal", "表示: \"四角をゴールまで運びました。"});
+  const ImageBgra rest = e2e::LoadCapture(work / "captures", "free-drop");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(rest), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "free-drop"));
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(rest)), TORVEX_E2E_DATA_DIR,
+                               (work / "altered").string(), "free-drop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DDropRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's shoot-'em-up episode with real input: a click on chapter 2's
 // 敵を迎え撃つ (the opening jumps to chapter 2), then its first 2.4 seconds play with no key held (the open game under
 // the guide's line against its golden), then xdotool holds Left and Right

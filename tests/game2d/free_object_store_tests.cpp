@@ -13,8 +13,9 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
-#include "runtime/game2d/worlds/free_tweens.h"
-#include "runtime/game2d/worlds/pointer_tracker.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/sprites/tweens.h"
+#include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "tests/game2d/call_by_full_name.h"
 #include "tests/game2d/game2d_log_capture.h"
@@ -22,10 +23,10 @@
 namespace torvex {
 namespace {
 
-std::vector<FreeTweenRequest> FreeTestTweens(const std::string& text) {
-  std::vector<FreeTweenRequest> requests;
+std::vector<SpriteCommand> FreeTestTweens(const std::string& text) {
+  std::vector<SpriteCommand> requests;
   std::string error;
-  EXPECT_TRUE(ParseTweenSpec(text, &requests, &error)) << text;
+  EXPECT_TRUE(ParseSpriteCommands(text, requests, error)) << text;
   EXPECT_EQ(error, "") << text;
   return requests;
 }
@@ -171,15 +172,15 @@ TEST(FreeObjectStoreHits, DragsKeepTheirObjectAndADropLooksPastIt) {
     ASSERT_TRUE(store.AddRect(name, 0, 0, 10, 10, 0, 1, 0, &error));
     store.SetValue(name, 15, 1);
   }
-  EXPECT_EQ(store.TranslateGesture(kGestureDrag, 5, 5), "drag:card");
-  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 50, 50), "dragmove:card");
-  EXPECT_EQ(store.TranslateGesture(kGestureDrop, 5, 5), "drop:slot");
-  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 5, 5), "dragmove") << "the drop ended the drag";
-  EXPECT_EQ(store.TranslateGesture(kGestureDrag, 5, 5), "drag:card");
-  EXPECT_EQ(store.TranslateGesture(kGestureSwipeUp, 50, 50), "swipe:up");
+  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}, 0, 0, 1), "drag:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 50, 50, 50, 50}, 0, 0, 1), "dragmove:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDrop, 5, 5, 5, 5}, 0, 0, 1), "drop:slot");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}, 0, 0, 1), "dragmove") << "the drop ended the drag";
+  EXPECT_EQ(store.GestureEventWord({kGestureDrag, 5, 5, 5, 5}, 0, 0, 1), "drag:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureSwipeUp, 50, 50, 50, 50}, 0, 0, 1), "swipe:up");
   EXPECT_EQ(store.SwipeOrigin(), "");
-  EXPECT_EQ(store.TranslateGesture(kGestureDragMove, 5, 5), "dragmove") << "a swipe ends the drag";
-  EXPECT_EQ(store.TranslateGesture(kGestureLongPress, 5, 5), "longpress:card");
+  EXPECT_EQ(store.GestureEventWord({kGestureDragMove, 5, 5, 5, 5}, 0, 0, 1), "dragmove") << "a swipe ends the drag";
+  EXPECT_EQ(store.GestureEventWord({kGestureLongPress, 5, 5, 5, 5}, 0, 0, 1), "longpress:card");
 }
 
 TEST(FreeObjectStoreHash, SameStepsGiveTheSameHashAndAMoveChangesIt) {
@@ -190,81 +191,10 @@ TEST(FreeObjectStoreHash, SameStepsGiveTheSameHashAndAMoveChangesIt) {
     store.StartTweens("a", FreeTestTweens("x=10"), 1, 0, "");
     store.Step(0.5f);
     store.SetValue("a", 1, last_x);
-    return store.StateHash();
+    return store.ObjectsHash();
   };
   EXPECT_EQ(run(0.0f), run(-0.0f));
   EXPECT_NE(run(0.0f), run(1.0f));
-}
-
-// The curves in their usual published forms, at 101 points each.
-double FreeReferenceEase(int easing, double t) {
-  constexpr double c1 = 1.70158, c3 = c1 + 1, c4 = 2 * 3.14159265358979323846 / 3, n1 = 7.5625, d1 = 2.75;
-  switch (easing) {
-    case 0: return t;
-    case 1: return t * t;
-    case 2: return 1 - (1 - t) * (1 - t);
-    case 3: return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
-    case 4: return t * t * t;
-    case 5: return 1 - std::pow(1 - t, 3);
-    case 6: return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-    case 7: return c3 * t * t * t - c1 * t * t;
-    case 8: return 1 + c3 * std::pow(t - 1, 3) + c1 * std::pow(t - 1, 2);
-    case 9:
-      if (t < 1 / d1) return n1 * t * t;
-      if (t < 2 / d1) return n1 * (t - 1.5 / d1) * (t - 1.5 / d1) + 0.75;
-      if (t < 2.5 / d1) return n1 * (t - 2.25 / d1) * (t - 2.25 / d1) + 0.9375;
-      return n1 * (t - 2.625 / d1) * (t - 2.625 / d1) + 0.984375;
-    case 10: return t == 0 ? 0 : t == 1 ? 1 : std::pow(2, -10 * t) * std::sin((t * 10 - 0.75) * c4) + 1;
-    default: return t >= 1 ? 1 : 0;
-  }
-}
-
-TEST(FreeEasing, TwelveCurvesMatchTheirFormulasAndNamesRead) {
-  const char* names[] = {"linear",   "in_quad", "out_quad", "in_out_quad", "in_cubic",    "out_cubic",
-                         "in_out_cubic", "in_back", "out_back", "out_bounce", "out_elastic", "step"};
-  for (int easing = 0; easing < kFreeEasingCount; ++easing) {
-    std::int32_t read = -1;
-    ASSERT_TRUE(ParseEasingName(std::string(" ") + names[easing], &read));
-    EXPECT_EQ(read, easing);
-    for (int i = 0; i <= 100; ++i) {
-      const double t = i / 100.0;
-      EXPECT_NEAR(EaseProgress(easing, t), FreeReferenceEase(easing, t), 1e-12) << names[easing] << " " << t;
-    }
-    EXPECT_EQ(EaseProgress(easing, -1), 0);
-    EXPECT_EQ(EaseProgress(easing, 2), 1);
-  }
-  std::int32_t read = -1;
-  EXPECT_TRUE(ParseEasingName("", &read));
-  EXPECT_EQ(read, 0);
-  EXPECT_TRUE(ParseEasingName("OUT_Back", &read));
-  EXPECT_FALSE(ParseEasingName("bounce", &read));
-}
-
-TEST(FreeTweenText, ItemsNumbersAndTheirProblems) {
-  std::vector<FreeTweenRequest> requests;
-  std::string error;
-  EXPECT_TRUE(ParseTweenSpec(" x+=10 ; ;Y-=#10; alpha=0x0", &requests, &error));
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_TRUE(requests[0].relative);
-  EXPECT_EQ(requests[1].property, 1);
-  EXPECT_EQ(requests[1].value, -16);
-  EXPECT_FALSE(requests[2].relative);
-  EXPECT_FALSE(ParseTweenSpec("=1;layer=3;x=abc;y", &requests, &error));
-  EXPECT_EQ(error, "\"=\" がありません: =1 / 動かせない名前です: layer / 数ではありません: x=abc / \"=\" がありません: y");
-  EXPECT_FALSE(ParseTweenSpec("", &requests, &error));
-  EXPECT_EQ(error, "");
-
-  const struct {
-    const char* text;
-    bool ok;
-    double value;
-  } numbers[] = {{" #ff ", true, 255}, {"0X10", true, 16}, {"#", false, 0}, {"#123456789", false, 0},
-                 {"-2.5", true, -2.5}, {"1e3", true, 1000}, {"12px", false, 0}, {"", false, 0}};
-  for (const auto& c : numbers) {
-    double value = 0;
-    EXPECT_EQ(ParseNumberOrHex(c.text, &value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
-  }
 }
 
 using FreeMethodValue = Game2DScriptBinding::Value;
@@ -365,7 +295,7 @@ TEST_F(FreeModeMethodsTest, PointerUiTimeAndSoundMethods) {
             "Game2D.setPointerParam: 知らない名前か 0 以下の値です（tap_move long_press swipe_min swipe_time "
             "drag_start）: Swipe_min");
   EXPECT_EQ(Call("setPointerParam", {T("swipe_min"), N(5)}).number, 1);
-  EXPECT_EQ(Game2DHost::Instance().PointerState().Params().swipeMin, 5);
+  EXPECT_EQ(Game2DHost::Instance().PointerState().recognizer.swipeMin, 5);
 
   std::string items;
   for (int i = 0; i < 64; ++i) items += i == 0 ? "a" : ",a";

@@ -6,6 +6,7 @@
 
 #include "tests/game2d/call_by_full_name.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -450,6 +451,58 @@ TEST_F(Game2DContentTest, MapsSetTheClearColourRedInTheLowByteAndEmptyTheEffects
   EXPECT_EQ((color >> 16) & 0xFFu, 153u);
   EXPECT_EQ(color >> 24, 255u);
   EXPECT_TRUE(host().EffectSprites().empty());
+}
+
+// The free mode through its script methods: a sprite from a sheet, values
+// by name from numbers and texts, and a repeating timer ending a run.
+TEST_F(Game2DContentTest, FreeModeSpritesValuesByNameAndTimers) {
+  using Value = Game2DScriptBinding::Value;
+  const auto call = [](const std::string& method, std::vector<Value> args) {
+    Value out;
+    EXPECT_TRUE(CallByFullName("Game2D." + method, args, out)) << method;
+    return out;
+  };
+  const auto logged = [](const std::string& text) {
+    return std::find(lines().begin(), lines().end(), "[Game2D] " + text + "\n") != lines().end();
+  };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  EXPECT_EQ(call("addSprite", {Value::Text("s"), Value::Text("ui:star")}).number, 0);
+  EXPECT_TRUE(logged("Game2D.addSprite: スプライトシートに絵がありません（loadAtlas の後で \"シート:絵\"）: ui:star"));
+  m_platform.pictures["ui.png"] = {16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0xFF)};
+  m_texts.texts["ui.txt"] = "rect star 0 0 8 6 pivot 2 3\n";
+  std::string error;
+  ASSERT_TRUE(host().LoadAtlas("ui", "ui.png", "ui.txt", &error)) << error;
+  EXPECT_EQ(call("addSprite", {Value::Text("s"), Value::Text("ui:star"), Value::Number(5), Value::Number(6)}).number,
+            1);
+  const auto number = [&call](const char* property) {
+    return call("sprite", {Value::Text("s"), Value::Text(property)}).number;
+  };
+  EXPECT_EQ(number("w"), 8);
+  EXPECT_EQ(number("h"), 6);
+  EXPECT_EQ(number("pivotx"), 0.25);
+  EXPECT_EQ(number("pivoty"), 0.5);
+
+  EXPECT_EQ(call("setSprite", {Value::Text("s"), Value::Text("rgb"), Value::Text("orange")}).number, 0);
+  EXPECT_TRUE(logged("Game2D.setSprite: 色を読めません: orange"));
+  EXPECT_EQ(call("setSprite", {Value::Text("s"), Value::Text("rgb"), Value::Text("#FF8040")}).number, 1);
+  EXPECT_EQ(number("rgb"), 0xFF8040);
+  EXPECT_EQ(call("setSprite", {Value::Text("s"), Value::Text("x"), Value::Text("0x10")}).number, 1);
+  EXPECT_EQ(number("x"), 16);
+  EXPECT_EQ(call("setSprite", {Value::Text("s"), Value::Text("x"), Value::Text("10px")}).number, 0);
+  EXPECT_TRUE(logged("Game2D.setSprite: 数を読めません: 10px"));
+  ASSERT_EQ(call("addText", {Value::Text("label"), Value::Text("hi")}).number, 1);
+  for (const auto& [set, shown] : {std::pair{3.0, "3"}, {2.5, "2.5"}, {1e20, "1e+20"}}) {
+    call("setSprite", {Value::Text("label"), Value::Text("text"), Value::Number(set)});
+    EXPECT_EQ(call("sprite", {Value::Text("label"), Value::Text("text")}).text, shown) << set;
+  }
+
+  call("addTimer", {Value::Text("tick"), Value::Number(0.1), Value::Number(1)});
+  host().RegisterEventActions("tick", "return");
+  std::string word;
+  for (int i = 0; i < 7 && word.empty(); ++i) word = host().StepFreeMode(1, false);
+  EXPECT_EQ(word, "tick") << "after six steps of 1/60 s";
+  call("pushEvent", {Value::Text("tick")});
+  EXPECT_EQ(host().StepFreeMode(1, false), "tick") << "a pushed event of the script";
 }
 
 TEST_F(Game2DContentTest, EffectRequestsKeepThe256NewestAndLastTheirAnimation) {

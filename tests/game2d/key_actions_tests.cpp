@@ -208,7 +208,7 @@ TEST(TouchPad2D, StickTakesANewFingerOnItsSideAndKeepsTheKnobInItsCircle) {
   EXPECT_FLOAT_EQ(pad.knobX, 96 + 96);
   EXPECT_FLOAT_EQ(pad.knobY, 624);
   EXPECT_FLOAT_EQ(pad.directionX, 1);
-  EXPECT_TRUE(pad.OwnsFinger(3));
+  EXPECT_TRUE(pad.ClaimsTouch(3));
   // Lifted: back at rest in that very frame.
   input.fingers[0] = {};
   pad.Update(input);
@@ -216,7 +216,7 @@ TEST(TouchPad2D, StickTakesANewFingerOnItsSideAndKeepsTheKnobInItsCircle) {
   EXPECT_FLOAT_EQ(pad.knobX, 160);
   EXPECT_FLOAT_EQ(pad.knobY, 560);
   EXPECT_EQ(pad.directionX + pad.directionY, 0.0f);
-  EXPECT_FALSE(pad.OwnsFinger(3));
+  EXPECT_FALSE(pad.ClaimsTouch(3));
 
   // A finger that slides over from the right half does not take it, nor
   // does one that lands on the right half.
@@ -260,13 +260,13 @@ TEST(TouchPad2D, OverlappingButtonsTakeTheNearestAndOneFingerEach) {
   EXPECT_EQ(pad.buttonFingers[1], -1);
   EXPECT_TRUE(pad.IsKeyHeld(kShot));
   EXPECT_FALSE(pad.IsKeyHeld(5));
-  EXPECT_FALSE(pad.OwnsFinger(6));
+  EXPECT_FALSE(pad.ClaimsTouch(6));
 
   // Out of focus everything lets go, whatever the fingers say.
   input.focus = 0;
   pad.Update(input);
   EXPECT_FALSE(pad.IsKeyHeld(kShot));
-  EXPECT_FALSE(pad.OwnsFinger(5));
+  EXPECT_FALSE(pad.ClaimsTouch(5));
   EXPECT_TRUE(pad.fingersSeen.empty());
 }
 

@@ -43,10 +43,9 @@ void Game2DHost::DescribeForDebug() {
                 static_cast<double>(s.cameraY), static_cast<double>(s.zoom));
   overlay.AddStatusLine(line);
 
-  Game2DInputFrame pointer;
-  s.pointer.CurrentFrame(&pointer);
-  const float px = pointer.touchX, py = pointer.touchY;
-  const bool held = pointer.touchDown != 0;
+  const PointerSample2D& pointer = s.pointer.lastSample;
+  const float px = pointer.x, py = pointer.y;
+  const bool held = pointer.down;
   std::vector<std::string> lines;
   switch (s.mode) {
     case kGame2DPlatform: {
@@ -138,8 +137,8 @@ void Game2DHost::DescribeForDebug() {
 
   if (held || s.rawInput.mouseInside != 0) overlay.CrossMarker(px, py, 10, held ? 0xFFFF00 : 0xC0C0C0);
   std::snprintf(line, sizeof line, "指 %.0f,%.0f %s %.2f 秒・本数 %d", static_cast<double>(px),
-                static_cast<double>(py), held ? "押す" : "離す", static_cast<double>(s.pointer.PressSeconds()),
-                static_cast<int>(pointer.fingerCount));
+                static_cast<double>(py), held ? "押す" : "離す", static_cast<double>(s.pointer.recognizer.holdTime),
+                static_cast<int>(pointer.touchCount));
   overlay.AddStatusLine(line);
 }
 

@@ -3,8 +3,6 @@
 // origin), as rows of the 2D script methods' registry. Each answers 0 (or
 // empty text) outside the free mode through the free-mode guard; a refusal
 // inside it is a log line and a 0.
-#include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,67 +25,6 @@ Game2DObjectStore* FreeStoreOrGuard(const std::string& fullName, FreeValue& out,
   if (host.IsActive() && host.Mode() == kGame2DFree) return &host.Objects();
   Game2DScriptBinding::FreeModeGuard(fullName, out, wantText);
   return nullptr;
-}
-
-// A property written from a number or a text; false with the error text.
-bool FreeSetProperty(Game2DHost& host, const std::string& name, const std::string& property, bool isText,
-                     const std::string& text, double number, std::string* error) {
-  Game2DObjectStore& store = host.Objects();
-  FreeObject* object = store.Find(name);
-  if (object == nullptr) {
-    *error = "物がありません: " + name;
-    return false;
-  }
-  std::int32_t code = -1;
-  if (!ParseFreeProperty(property, &code)) {
-    *error = "知らない値の名前です: " + property;
-    return false;
-  }
-  if (code == 16) {
-    if (object->kind != kFreeObjectText) {
-      *error = "文字の物ではありません: " + name;
-      return false;
-    }
-    std::string written = text;
-    if (!isText) {
-      char buffer[64];
-      const bool whole = std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 1e15;
-      std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.6g", number);
-      written = buffer;
-    }
-    if (!store.SetText(name, written)) {
-      *error = "文字を入れられません";
-      return false;
-    }
-    host.LayoutFreeText(name);
-    return true;
-  }
-  if (code == 11 && isText) {
-    if (text.empty()) return store.SetAnim(name, 0, 0, true);
-    const std::int32_t id = host.FindSheetFrame(text);
-    if (id == 0) {
-      *error = "アニメがありません: " + text;
-      return false;
-    }
-    float length = 0;
-    bool loop = true;
-    if (!host.SheetAnimation(id, &length, &loop)) {
-      *error = "アニメではありません: " + text;
-      return false;
-    }
-    return store.SetAnim(name, id, length, loop);
-  }
-  double value = number;
-  if (isText && !ParseNumberOrHex(text, &value)) {
-    *error = (code == 7 ? "色を読めません: " : "数を読めません: ") + text;
-    return false;
-  }
-  if (!store.SetValue(name, code, static_cast<float>(value))) {
-    *error = "値を書けません: " + property;
-    return false;
-  }
-  if (code == 17) host.LayoutFreeText(name);
-  return true;
 }
 
 bool Game2DAddSpriteMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {
@@ -146,9 +83,10 @@ bool Game2DSetSpriteMethod(const std::string& fullName, const std::vector<FreeVa
   if (FreeStoreOrGuard(fullName, out) == nullptr) return true;
   const bool isText = args.size() > 2 && args[2].isString;
   std::string error;
-  const bool set = FreeSetProperty(Game2DHost::Instance(), ArgString(args, 0, ""), ArgString(args, 1, ""), isText,
-                                   isText ? args[2].text : std::string(), args.size() > 2 ? args[2].number : 0,
-                                   &error);
+  Game2DHost& host = Game2DHost::Instance();
+  const bool set = host.Objects().SetValueByName(&host.FreeServices(), ArgString(args, 0, ""), ArgString(args, 1, ""),
+                                                 isText, isText ? args[2].text : std::string(),
+                                                 args.size() > 2 ? args[2].number : 0, error);
   if (!set) Game2DScriptBinding::Log(fullName, error);
   return out.SetBool(set);
 }
@@ -156,14 +94,15 @@ bool Game2DSetSpriteMethod(const std::string& fullName, const std::vector<FreeVa
 bool Game2DSpriteMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {
   const std::string property = ArgString(args, 1, "");
   std::int32_t code = -1;
-  const bool known = ParseFreeProperty(property, &code);
+  const bool known = ParseObjectProperty(property, code);
   Game2DObjectStore* store = FreeStoreOrGuard(fullName, out, known && code == 16);
   if (store == nullptr) return true;
-  const FreeObject* object = store->Find(ArgString(args, 0, ""));
-  if (known && code == 16) return out.SetString(object != nullptr ? object->text : std::string());
-  float value = 0;
-  if (object == nullptr || !known || !object->GetProperty(code, &value)) value = 0;
-  return out.SetNumber(value);
+  bool isText = false;
+  std::string text;
+  double number = 0;
+  store->GetValueByName(ArgString(args, 0, ""), property, isText, text, number);
+  if (known && code == 16) return out.SetString(text);
+  return out.SetNumber(number);
 }
 
 bool Game2DSpriteCountMethod(const std::string& fullName, const std::vector<FreeValue>& /*args*/, FreeValue& out) {
@@ -183,14 +122,14 @@ bool Game2DSpriteAtMethod(const std::string& fullName, const std::vector<FreeVal
 bool Game2DTweenMethod(const std::string& fullName, const std::vector<FreeValue>& args, FreeValue& out) {
   Game2DObjectStore* store = FreeStoreOrGuard(fullName, out);
   if (store == nullptr) return true;
-  std::vector<FreeTweenRequest> requests;
+  std::vector<SpriteCommand> requests;
   std::string error;
-  ParseTweenSpec(ArgString(args, 1, ""), &requests, &error);
+  ParseSpriteCommands(ArgString(args, 1, ""), requests, error);
   if (!error.empty()) Game2DScriptBinding::Log(fullName, error);
   if (requests.empty()) return out.SetNumber(0);
   const std::string easing_name = ArgString(args, 3, "");
   std::int32_t easing = 0;
-  if (!ParseEasingName(easing_name, &easing)) {
+  if (!ParseEaseName(easing_name, easing)) {
     Game2DScriptBinding::Log(fullName, "知らない緩急です（linear で動かします）: " + easing_name);
     easing = 0;
   }

@@ -298,6 +298,10 @@ void Game2DHost::Draw() {
     PlatformHudSource2D source(s.platformHost.world,
                                [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
     s.DrawModeHud(batch, source);
+  } else if (s.mode == kGame2DFree) {
+    FreeHudSource2D source(s.objects.Score(), s.objects.Elapsed(),
+                           [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
+    s.DrawModeHud(batch, source);
   }
   DrawTouchControls2D(tools, s.wellKnown, s.touchPad);
   build.reset();
@@ -581,9 +585,9 @@ std::string Game2DHost::Step(double dt) {
     }
     screen.mouseX *= to_screen_x;
     screen.mouseY *= to_screen_y;
-    s.pointer.Update(screen, &s.touchPad);
+    UpdatePointer(s.pointer, screen, &s.touchPad);
   } else {
-    s.pointer.Update(s.rawInput, &s.touchPad);
+    UpdatePointer(s.pointer, s.rawInput, &s.touchPad);
   }
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
@@ -593,14 +597,13 @@ std::string Game2DHost::Step(double dt) {
   }
   input_phase.reset();
   {
-    Game2DInputFrame pointer;
-    s.pointer.CurrentFrame(&pointer);
+    const PointerSample2D& pointer = s.pointer.lastSample;
     DebugKeys keys;
     keys.f9 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF9Key] != 0;
     keys.f10 = s.rawInput.focus != 0 && s.rawInput.keys[kHostF10Key] != 0;
-    keys.pointerHeld = pointer.touchDown != 0;
-    keys.pointerX = pointer.touchX;
-    keys.pointerY = pointer.touchY;
+    keys.pointerHeld = pointer.down;
+    keys.pointerX = pointer.x;
+    keys.pointerY = pointer.y;
     s.overlay.HandleKeys(keys, dt);
   }
 
@@ -835,7 +838,7 @@ UiInputState Game2DHost::BuildNavInput(double dt) {
 
   const Game2DTouch* finger = nullptr;
   for (const Game2DTouch& f : raw.fingers) {
-    if (f.id >= 0 && f.down != 0 && !s.touchPad.OwnsFinger(f.id)) {
+    if (f.id >= 0 && f.down != 0 && !s.touchPad.ClaimsTouch(f.id)) {
       finger = &f;
       break;
     }
@@ -969,14 +972,19 @@ bool Game2DHost::AddSprite(const std::string& name, const std::string& reference
   return true;
 }
 
-bool Game2DHost::LayoutFreeText(const std::string& name) {
-  Impl& s = *m_impl;
-  return s.objects.LayoutText(name, s.spriteBatch.get(), s.platform);
+bool Game2DHost::LayoutFreeText(const std::string& name) { return m_impl->LayoutFreeText(name); }
+
+bool Game2DHost::Impl::LayoutFreeText(const std::string& name) {
+  return objects.LayoutText(name, spriteBatch.get(), platform);
 }
 
 bool Game2DHost::SheetAnimation(std::int32_t id, float* length, bool* loop) const {
+  return m_impl->SheetAnimation(id, length, loop);
+}
+
+bool Game2DHost::Impl::SheetAnimation(std::int32_t id, float* length, bool* loop) {
   if (!IsAnimationHandle(id)) return false;
-  const LoadedSheet2D* sheet = m_impl->sheets.Sheet(SpriteHandleSheet(id));
+  const LoadedSheet2D* sheet = sheets.Sheet(SpriteHandleSheet(id));
   const SpriteAnimation* animation = sheet != nullptr ? sheet->definition.Animation(SpriteHandleIndex(id)) : nullptr;
   if (animation == nullptr) return false;
   *length = animation->Length();

@@ -120,6 +120,10 @@ class IGame2DFreeServices {
   virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
   /// As Game2DHost::FindSheetFrame.
   virtual std::int32_t FindSheetFrame(const std::string& reference) = 0;
+  /// As Game2DHost::SheetAnimation.
+  virtual bool SheetAnimation(std::int32_t id, float* length, bool* loop) = 0;
+  /// As Game2DHost::LayoutFreeText.
+  virtual bool LayoutFreeText(const std::string& name) = 0;
 };
 /// The values the HUD and UI parts show by name.
 class IGame2DUiValues {

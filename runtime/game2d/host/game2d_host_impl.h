@@ -40,7 +40,7 @@
 #include "runtime/game2d/worlds/game2d_hud.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
-#include "runtime/game2d/worlds/pointer_tracker.h"
+#include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_request.h"
@@ -145,7 +145,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t discTexture = 0;
   std::vector<EffectSprite2D> effectSprites;
   Game2DObjectStore objects;
-  std::vector<FreeModeEvent> freeEvents;  // reused by each free step
+  std::vector<FreeEvent> freeEvents;  // reused by each free step
   std::string pauseScreen;
   std::int32_t pauseQuitChoice = 0;
   IGame2DRpgModeHost* rpgHost = nullptr;
@@ -221,7 +221,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return 1.0f / static_cast<float>(clock.rate > 0 ? clock.rate : game2d_host::kDefaultStepRate);
   }
   void ResetModeStepState() {
-    pointer.Reset();
+    ResetPointer(pointer);
     touchSuppressed = false;
     lastTouch = Game2DInputFrame{};
     keyRepeatMask = 0;
@@ -280,6 +280,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return configAccess != nullptr && configAccess->GetInt(key, value);
   }
   bool PlayBgm(const std::string& name, std::int32_t fade_ms) override;
+  bool SheetAnimation(std::int32_t id, float* length, bool* loop) override;
+  bool LayoutFreeText(const std::string& name) override;
   std::uint32_t WhiteTexture(float rect[4]) override {
     rect[0] = rect[1] = 0.45f;
     rect[2] = rect[3] = 0.55f;

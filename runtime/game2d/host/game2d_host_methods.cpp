@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
 
+#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
@@ -170,16 +171,14 @@ bool Game2DOnMethod(const std::string& fullName, const std::vector<Game2DValue>&
   return out.SetBool(parsed);
 }
 
-// The script's own events and timers: the shoot-'em-up world and the
-// platform world keep them; the free mode keeps none yet, so there the
-// request is only noted.
-bool Game2DScriptEventsStandIn() { return Game2DActiveIn(kGame2DFree); }
+// The script's own events and timers: the shoot-'em-up world, the
+// platform world and the free mode keep them.
 bool Game2DScriptEventsOnPlatform() { return Game2DHost::Instance().Mode() == kGame2DPlatform; }
 
 bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("pushEvent", fullName, args, out);
-  if (Game2DScriptEventsStandIn()) {
-    LogStandInOnce(fullName);
+  if (Game2DActiveIn(kGame2DFree)) {
+    Game2DHost::Instance().Objects().PushEvent(ArgString(args, 0, ""), ArgBool(args, 1, false) ? 1 : 0);
   } else if (Game2DScriptEventsOnPlatform()) {
     Game2DHost::Instance().PlatformHost().world.PushScriptEvent(ArgString(args, 0, ""), ArgBool(args, 1, false));
   } else {
@@ -190,8 +189,9 @@ bool Game2DPushEventMethod(const std::string& fullName, const std::vector<Game2D
 
 bool Game2DAddTimerMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("addTimer", fullName, args, out);
-  if (Game2DScriptEventsStandIn()) {
-    LogStandInOnce(fullName);
+  if (Game2DActiveIn(kGame2DFree)) {
+    Game2DHost::Instance().Objects().AddTimer(ArgString(args, 0, ""), static_cast<float>(ArgNumber(args, 1, 0)),
+                                              ArgBool(args, 2, false));
   } else if (Game2DScriptEventsOnPlatform()) {
     Game2DHost::Instance().PlatformHost().world.SetTimer(ArgString(args, 0, ""),
                                                          static_cast<float>(ArgNumber(args, 1, 0)), ArgBool(args, 2, false));

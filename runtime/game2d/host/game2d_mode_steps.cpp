@@ -29,9 +29,7 @@ void Game2DHost::Impl::FillStepTouch(Game2DInputFrame* frame, bool input_held) {
   if (input_held) {
     touchSuppressed = true;
   } else if (touchSuppressed) {
-    Game2DInputFrame now;
-    pointer.CurrentFrame(&now);
-    if (now.touchDown == 0 && now.fingerCount == 0) touchSuppressed = false;
+    if (!pointer.lastSample.down && pointer.lastSample.touchCount == 0) touchSuppressed = false;
   }
   if (touchSuppressed) {
     frame->touchX = lastTouch.touchX;
@@ -40,10 +38,10 @@ void Game2DHost::Impl::FillStepTouch(Game2DInputFrame* frame, bool input_held) {
     frame->pointerFlags = lastTouch.pointerFlags;
     frame->touchDown = 0;
     frame->fingerCount = 0;
-    pointer.DropLatchedPress();
+    pointer.latched = false;
     return;
   }
-  pointer.CurrentFrame(frame);
+  WriteSampleToFrame(StepSample(pointer), frame);
   lastTouch = *frame;
 }
 
@@ -122,13 +120,13 @@ void Game2DHost::FireKeyEvents(const Game2DInputFrame& frame, float dt, std::str
 
 bool Game2DHost::StepTouchGestures(const Game2DInputFrame& touch, float dt, std::string* result) {
   Impl& s = *m_impl;
-  s.pointer.StepGestures(touch, dt);
+  RunGestures(s.pointer, SampleOfFrame(touch), dt);
   const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
-  for (const Gesture2D& gesture : s.pointer.TakeGestures()) {
+  for (const GestureEvent2D& gesture : TakeGestureEvents(s.pointer)) {
     // The free mode names the object under the gesture.
     const float x = gesture.x / zoom + s.cameraX, y = gesture.y / zoom + s.cameraY;
-    const std::string word =
-        s.mode == kGame2DFree ? s.objects.TranslateGesture(gesture.kind, x, y) : GestureName(gesture.kind);
+    const std::string word = s.mode == kGame2DFree ? s.objects.GestureEventWord(gesture, s.cameraX, s.cameraY, zoom)
+                                                   : std::string(GestureName(gesture.kind));
     if (word.empty()) continue;
     if (!RunEventActions(word, false, x, y)) continue;
     if (result->empty()) {
@@ -346,8 +344,8 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
     StepTouchGestures(frame, dt, &result);
     s.stepEvents.clear();
     s.freeEvents.clear();
-    s.objects.Update(dt, &s.freeEvents);
-    for (FreeModeEvent& event : s.freeEvents) {
+    s.objects.StepFree(dt, s.freeEvents);
+    for (FreeEvent& event : s.freeEvents) {
       s.stepEvents.push_back(Game2DWorldEvent{std::move(event.word), event.x, event.y});
     }
     s.StepFreeGenres(frame, dt, input_held);
@@ -462,7 +460,7 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
-  if (s.mode == kGame2DFree) return s.objects.HashState();
+  if (s.mode == kGame2DFree) return s.objects.StateHash();
   // The platform world keeps no score, lives, hit points or player yet:
   // those are mixed as 0.
   if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);

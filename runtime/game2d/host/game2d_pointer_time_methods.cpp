@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/host/host_method_args.h"
-#include "runtime/game2d/worlds/pointer_tracker.h"
 #include "runtime/game2d/worlds/step_clock.h"
 
 namespace torvex {
@@ -19,34 +19,34 @@ namespace {
 using PointerValue = Game2DScriptBinding::Value;
 using Game2DScriptBinding::ArgString;
 
-const PointerTracker2D& PointerTimeTracker() { return Game2DHost::Instance().PointerState(); }
+const GestureRecognizer2D& PointerTimeTracker() { return Game2DHost::Instance().PointerState().recognizer; }
 
 bool Game2DPointerXMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(PointerTimeTracker().X());
+  return out.SetNumber(PointerTimeTracker().current.x);
 }
 bool Game2DPointerYMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(PointerTimeTracker().Y());
+  return out.SetNumber(PointerTimeTracker().current.y);
 }
 bool Game2DPointerDownMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(PointerTimeTracker().Down());
+  return out.SetBool(PointerTimeTracker().current.down);
 }
 bool Game2DPointerPressedMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(PointerTimeTracker().PressedThisStep());
+  return out.SetBool(PointerTimeTracker().pressed);
 }
 bool Game2DPointerReleasedMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetBool(PointerTimeTracker().ReleasedThisStep());
+  return out.SetBool(PointerTimeTracker().released);
 }
 bool Game2DPointerHeldMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(PointerTimeTracker().HeldSeconds());
+  return out.SetNumber(PointerTimeTracker().holdTime);
 }
 bool Game2DPointerCountMethod(const std::string&, const std::vector<PointerValue>&, PointerValue& out) {
-  return out.SetNumber(PointerTimeTracker().TouchCount());
+  return out.SetNumber(PointerTimeTracker().current.touchCount);
 }
 
 bool Game2DSetPointerParamMethod(const std::string& fullName, const std::vector<PointerValue>& args,
                                  PointerValue& out) {
   const std::string name = ArgString(args, 0, "");
-  if (!SetGestureParam(Game2DHost::Instance().PointerState(), name, ArgFloat(args, 1, 0))) {
+  if (!SetGestureParam(Game2DHost::Instance().PointerState().recognizer, name, ArgFloat(args, 1, 0))) {
     Game2DScriptBinding::Log(
         fullName, "知らない名前か 0 以下の値です（tap_move long_press swipe_min swipe_time drag_start）: " + name);
     return out.SetNumber(0);

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_script_binding.h"
-#include "runtime/game2d/worlds/free_tweens.h"
+#include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/sprites/tweens.h"
 
 namespace torvex {
 
@@ -58,13 +59,13 @@ inline float ArgFloat(const std::vector<Game2DScriptBinding::Value>& args, std::
   return std::isfinite(value) ? value : fallback;
 }
 
-/// A colour 0xRRGGBB: a number as it is, a text by ParseNumberOrHex; the
+/// A colour 0xRRGGBB: a number as it is, a text by ParseCommandNumber; the
 /// fallback when missing, unreadable, negative or NaN, 0xFFFFFF above it.
 inline std::int32_t ArgColour(const std::vector<Game2DScriptBinding::Value>& args, std::size_t i,
                               std::int32_t fallback) {
   if (i >= args.size()) return fallback;
   double value = args[i].number;
-  if (args[i].isString && !ParseNumberOrHex(args[i].text, &value)) return fallback;
+  if (args[i].isString && !ParseCommandNumber(args[i].text, value)) return fallback;
   if (!(value >= 0)) return fallback;
   return value > 16777215.0 ? 0xFFFFFF : static_cast<std::int32_t>(value);
 }

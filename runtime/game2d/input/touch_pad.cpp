@@ -99,7 +99,7 @@ bool TouchPad2D::IsKeyHeld(std::int32_t action) const {
   return false;
 }
 
-bool TouchPad2D::OwnsFinger(std::int32_t id) const {
+bool TouchPad2D::ClaimsTouch(std::int32_t id) const {
   if (id < 0 || !enabled || displayMode == 2) return false;
   return id == stickFinger || std::find(buttonFingers.begin(), buttonFingers.end(), id) != buttonFingers.end();
 }

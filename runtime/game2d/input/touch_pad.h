@@ -51,8 +51,8 @@ struct TouchPad2D {
   int ButtonAt(float x, float y) const;
   /// Some button bound to the action has a finger this frame.
   bool IsKeyHeld(std::int32_t action) const;
-  /// The finger holds the stick or a button of a pad in use.
-  bool OwnsFinger(std::int32_t id) const;
+  /// The touch holds the stick or a button of a pad in use.
+  bool ClaimsTouch(std::int32_t id) const;
   /// A finger is on the stick or a button this frame.
   bool HasFinger() const;
 

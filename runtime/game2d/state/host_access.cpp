@@ -86,7 +86,7 @@ FreeObject* FreeWorldSetSpriteVisible(const FreeWorldRef& ref, const std::string
 }
 
 std::int32_t FreeWorldTween(const FreeWorldRef& ref, const std::string& name,
-                            const std::vector<FreeTweenRequest>& requests, float seconds, std::int32_t easing,
+                            const std::vector<SpriteCommand>& requests, float seconds, std::int32_t easing,
                             const std::string& tag) {
   Game2DObjectStore* world = ResolveFreeWorld(ref);
   return world != nullptr ? world->StartTweens(name, requests, seconds, easing, tag) : 0;

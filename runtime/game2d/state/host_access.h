@@ -17,7 +17,7 @@ class IGame2DPlatform;
 }
 class Game2DObjectStore;
 struct FreeObject;
-struct FreeTweenRequest;
+struct SpriteCommand;
 
 /// Which free world a call acts on: an explicit one, else (when following
 /// is allowed) the host's, but only while a game is open in the free mode.
@@ -92,7 +92,7 @@ bool FreeWorldSetValue(const FreeWorldRef& ref, const std::string& name, std::in
 /// Starts the requests as one tween group (see Game2DObjectStore::StartTweens):
 /// the number started, 0 without a world.
 std::int32_t FreeWorldTween(const FreeWorldRef& ref, const std::string& name,
-                            const std::vector<FreeTweenRequest>& requests, float seconds, std::int32_t easing,
+                            const std::vector<SpriteCommand>& requests, float seconds, std::int32_t easing,
                             const std::string& tag);
 /// The object's running tweens; 0 without a world or object.
 std::int32_t FreeWorldTweenCount(const FreeWorldRef& ref, const std::string& name);
