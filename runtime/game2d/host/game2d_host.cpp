@@ -20,6 +20,7 @@
 #include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/game2d/modes/free_mode_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/game2d/sprites/digit_font.h"

@@ -8,7 +8,6 @@
 
 #include "runtime/game2d/common/hud_drawing.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
-#include "runtime/game2d/modes/free_mode_host.h"
 
 namespace torvex {
 using namespace game2d_host;
