@@ -1066,8 +1066,8 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
 }
 
-// The sample's platform episode (scenario/platform.txt; the opening jumps
-// to it): Right held through the input seam runs the hero off the one-way
+// The sample's platform episode (scenario/platform.txt), reached from
+// chapter 2's choice (the opening jumps to chapter 2): Right held through the input seam runs the hero off the one-way
 // plank onto the slime (a stomp), past the checkpoint to the half-way
 // trigger, where the guide speaks over the open game (golden platform); Right
 // held again runs it under the lift into the goal, whose event word ends
@@ -1075,7 +1075,7 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
 TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump platform *start\n");
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   ASSERT_EQ(PlayGame(work, game, data + "/platform_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);

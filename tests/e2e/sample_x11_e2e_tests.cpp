@@ -1595,8 +1595,8 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's platform episode with real keys (the opening jumps to it):
-// xdotool holds Right from the start to the half-way trigger, where the
+// The sample's platform episode with real input: a click on chapter 2's
+// 跳んで進む (the opening jumps to chapter 2), then xdotool holds Right from the start to the half-way trigger, where the
 // guide speaks over the open game (against its golden), and again to the
 // goal, the hero stopping where the synthetic keys stop it; the story says
 // the score. Without a window manager and under
@@ -1608,7 +1608,7 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Platform") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump platform *start\n");
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
