@@ -1,6 +1,9 @@
 # The parts of the platform layer that run-time libraries link, built hidden
 # and without Qt (torvex_platform links Qt). Included by each plugin folder;
-# the first inclusion defines the target.
+# the first inclusion defines the target. They are never compiled in unity
+# batches: one object per file, as in the platform archive, so that a program
+# linking both a library's copy and the platform archive takes each file's
+# definitions from one of them only.
 if(NOT TARGET torvex_plugin_platform)
   add_library(torvex_plugin_platform STATIC
     ${CMAKE_SOURCE_DIR}/platform/debug_output.cpp
@@ -56,3 +59,6 @@ if(NOT TARGET torvex_plugin_shader_compiler)
                                "TORVEX_SHADERC_BUILD=\"${TORVEX_SHADERC_BUILD_ID}\"")
   endif()
 endif()
+
+set_target_properties(torvex_plugin_platform torvex_plugin_text torvex_plugin_gpu torvex_plugin_shader_compiler
+                      PROPERTIES UNITY_BUILD OFF)
