@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_figures.h"
+#include "bench/tactics_bench_board.h"
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/genres/tactics/tactics_ai.h"
@@ -54,29 +55,7 @@ struct TacAiBenchStill final : torvex::tac::ITacticsAiClock {
 
 void TacAiBenchBoard(torvex::tac::TacticsBoard2D* board) {
   using namespace torvex::tac;
-  torvex::TileMap2D map;
-  map.width = kAiSide;
-  map.height = kAiSide;
-  torvex::Pcg32 random;
-  random.Seed(32);
-  for (int y = 0; y < kAiSide; ++y) {
-    for (int x = 0; x < kAiSide; ++x) {
-      const std::uint32_t roll = torvex::Pcg32NextBelow(random, 20);
-      map.SetCollision(x, y, roll < 1 ? 1 : roll < 13 ? 0 : roll < 17 ? 22 : 5);
-    }
-  }
-  BoardTerrain plain;
-  BoardTerrain hill;
-  hill.character = '^';
-  hill.defaultCost = 3;
-  BoardTerrain wood;
-  wood.character = '2';
-  wood.defaultCost = 2;
-  board->Terrains() = {plain, hill, wood};
-  board->MoveTypes() = {{"foot", "foot", false, -1}};
-  board->SetZocDefault(true);
-  std::string error;
-  board->SetMap(map, &error);
+  torvex::bench::FillTacBenchBoard(board, kAiSide, 32, {1, 13, 17});
   const char* const behaviours[] = {"charge", "charge", "wait", "hold", "guard"};
   for (int side = 0; side < 2; ++side) {
     int placed = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_figures.h"
+#include "bench/tactics_bench_board.h"
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/genres/tactics/tactics_board.h"
@@ -30,29 +31,7 @@ constexpr int kMovers = 32;
 
 void TacBenchBoard(torvex::tac::TacticsBoard2D* board) {
   using namespace torvex::tac;
-  torvex::TileMap2D map;
-  map.width = kSide;
-  map.height = kSide;
-  torvex::Pcg32 random;
-  random.Seed(128);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const std::uint32_t roll = torvex::Pcg32NextBelow(random, 20);
-      map.SetCollision(x, y, roll < 2 ? 1 : roll < 12 ? 0 : roll < 16 ? 22 : 5);
-    }
-  }
-  BoardTerrain plain;
-  BoardTerrain hill;
-  hill.character = '^';
-  hill.defaultCost = 3;
-  BoardTerrain wood;
-  wood.character = '2';
-  wood.defaultCost = 2;
-  board->Terrains() = {plain, hill, wood};
-  board->MoveTypes() = {{"foot", "foot", false, -1}};
-  board->SetZocDefault(true);
-  std::string error;
-  board->SetMap(map, &error);
+  torvex::bench::FillTacBenchBoard(board, kSide, 128, {2, 12, 16});
   for (int i = 0; board->Units().size() < kBoardMaxUnits && i < kSide * kSide; i += 61) {
     BoardUnit unit;
     unit.name = "u" + std::to_string(i);

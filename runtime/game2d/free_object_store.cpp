@@ -476,10 +476,7 @@ std::uint64_t Game2DObjectStore::ObjectsHash() const {
     const FreeObject& o = m_objects[slot];
     if (o.removed) continue;
     h = FnvMixU32(h, static_cast<std::uint32_t>(o.name.size()));
-    for (const char c : o.name) {
-      h ^= static_cast<unsigned char>(c);
-      h *= kReplayHashPrime;
-    }
+    h = FnvMixBytes(h, o.name);
     h = FnvMixU32(h, static_cast<std::uint32_t>(o.kind));
     for (const float v : {o.x, o.y, o.w, o.h, o.scaleX, o.scaleY, o.rot, o.alpha}) h = FreeHashFloat(h, v);
     h = FnvMixU32(h, o.rgb);

@@ -2,11 +2,6 @@
 
 namespace torvex {
 
-std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash) {
-  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
-  return hash;
-}
-
 std::uint64_t ReadFlags::Key(std::string_view scenario, std::string_view record) {
   std::uint64_t hash = Fnv1a64(scenario);
   hash = Fnv1a64(std::string_view("\0", 1), hash);

@@ -7,10 +7,9 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace torvex {
+#include "runtime/core/fnv1a.h"
 
-/// FNV-1a 64 of the bytes.
-std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ull);
+namespace torvex {
 
 class ReadFlags final {
  public:

@@ -186,13 +186,7 @@ std::string ReplayLineError(std::size_t line, std::string_view text) {
 
 }  // namespace
 
-std::uint64_t FnvMixBytes(std::uint64_t hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= kReplayHashPrime;
-  }
-  return hash;
-}
+std::uint64_t FnvMixBytes(std::uint64_t hash, std::string_view bytes) { return Fnv1a64(bytes, hash); }
 
 std::uint64_t FnvMixU32(std::uint64_t hash, std::uint32_t value) { return ReplayMixLowBytes(hash, value, 4); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/fnv1a.h"
 #include "runtime/game2d/game2d_input_frame.h"
 
 namespace torvex {
@@ -18,7 +19,7 @@ namespace torvex {
 /// Start value of the log fingerprint and of the game hashes; only this
 /// engine's own hashes are ever compared with them.
 inline constexpr std::uint64_t kReplayHashBasis = 0x14650fb0739d0383ULL;
-inline constexpr std::uint64_t kReplayHashPrime = 0x100000001b3ULL;
+inline constexpr std::uint64_t kReplayHashPrime = kFnv1a64Prime;
 
 /// FNV-1a 64: every byte XORed into the value, which is then multiplied by
 /// the prime.

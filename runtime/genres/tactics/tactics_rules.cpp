@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "runtime/core/fnv1a.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
@@ -40,12 +41,7 @@ bool TacRulesContains(const std::vector<std::string>& list, const std::string& i
 }  // namespace
 
 std::uint64_t TacticsBattleSeed(std::string_view battleId) {
-  std::uint64_t hash = kTacticsSeedBasis;
-  for (const char c : battleId) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+  return Fnv1a64(battleId, kTacticsSeedBasis);
 }
 
 bool ParseTruth(std::string_view text) { return text == "1" || text == "true" || text == "yes" || text == "on"; }
