@@ -13,9 +13,7 @@
 
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/genres/rpg/rpg_battle_screen.h"
-#include "runtime/genres/rpg/rpg_party.h"
-#include "runtime/genres/rpgdb/rpg_database.h"
-#include "genre_test_util.h"
+#include "rpg_battle_test_game.h"
 #include "rpg_screen_test_dc.h"
 
 namespace torvex::rpg {
@@ -616,26 +614,10 @@ TEST(RpgBattleScreenQueue, DisplaysReturnToTheBattleOnceTheAnimationsEnd) {
       << "the faded enemy is no longer drawn";
 }
 
-// A small battle of the real core, played through the screen.
-std::map<std::string, std::string> ScreenBattleTables() {
-  return {
-      {"s_param", "id,name,max\nhp,HP,0\nmp,MP,0\natk,ATK,0\ndef,DEF,0\nmat,MAT,0\nmdf,MDF,0\nagi,AGI,0\nluk,LUK,0\n"},
-      {"s_exp", "lv,normal\n1,0\n2,10\n"},
-      {"s_class", "id,name,hp_base,mp_base,atk_base,def_base,mat_base,mdf_base,agi_base,luk_base,skills\n"
-                  "war,W,100,20,40,5,10,5,30,0,\n"},
-      {"s_actor", "id,name,class,lv\nhero,Hero,war,1\nmage,Mage,war,1\n"},
-      {"s_formula", "id,expr\nhit,1\ncrit,0\n"},
-      {"s_state", "id,name,restrict\nsleep,Sleep,cannot_act\n"},
-      {"s_skill", "id,name,scope,use_in,kind,mp,power,formula\nattack,Attack,one_enemy,battle,physical,0,0,\n"},
-      {"s_enemy", "id,name,sprite,hp,mp,atk,def,agi,exp,gold\nslime,Slime,,10,0,1,0,1,3,2\n"},
-      {"s_troop", "id,members,can_escape\npair,slime;slime,true\n"},
-  };
-}
-
 TEST(RpgBattleScreenCore, AttacksChosenOnTheScreenPlayOutAsTheBattleRan) {
-  RpgDatabase db = torvex::testing::LoadRpgTables("s", ScreenBattleTables());
+  RpgDatabase db = testing_battle::ScreenBattleDatabase();
   RpgState rpgState;
-  for (const char* id : {"hero", "mage"}) ASSERT_TRUE(JoinParty(db, &rpgState, id));
+  testing_battle::ScreenBattleParty(db, &rpgState);
   RpgBattleCore core;
   std::string error;
   ASSERT_TRUE(core.Setup(db, rpgState, "pair", true, 3, &error)) << error;
