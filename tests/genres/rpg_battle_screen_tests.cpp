@@ -22,7 +22,7 @@ namespace {
 using testing_screen::Keys;
 using testing_screen::Press;
 using testing_screen::ScreenRecordingDc;
-using S = RpgBattleScreenState;
+using BattleState = RpgBattleScreenState;
 
 // A battle as the screen's model shows it, without rules.
 class FakeBattleModel final : public IRpgUiModel {
@@ -54,7 +54,7 @@ class FakeBattleModel final : public IRpgUiModel {
   }
 };
 
-RpgBattler MakeBattler(std::int32_t side, const std::string& name, std::int32_t hp) {
+RpgBattler BattleScreenBattler(std::int32_t side, const std::string& name, std::int32_t hp) {
   RpgBattler b;
   b.side = side;
   b.name = name;
@@ -65,15 +65,15 @@ RpgBattler MakeBattler(std::int32_t side, const std::string& name, std::int32_t 
   return b;
 }
 
-struct ScreenFixture {
+struct BattleScreenFixture {
   FakeBattleModel model;
   RpgBattleScreen screen;
   ScreenRecordingDc dc;
   UiTextCache cache;
 
-  explicit ScreenFixture(std::int32_t members = 3, std::int32_t foes = 2) {
-    for (std::int32_t i = 0; i < members; ++i) model.party.push_back(MakeBattler(0, "P" + std::to_string(i), 30));
-    for (std::int32_t i = 0; i < foes; ++i) model.enemies.push_back(MakeBattler(1, "E" + std::to_string(i), 20));
+  explicit BattleScreenFixture(std::int32_t members = 3, std::int32_t foes = 2) {
+    for (std::int32_t i = 0; i < members; ++i) model.party.push_back(BattleScreenBattler(0, "P" + std::to_string(i), 30));
+    for (std::int32_t i = 0; i < foes; ++i) model.enemies.push_back(BattleScreenBattler(1, "E" + std::to_string(i), 20));
     model.skills = {{"fire", "Fire", "", "", 12, 0, true, false, false, 0, ""},
                     {"heal", "Heal", "", "", 3, 0, false, false, false, 2, ""}};
     model.bag = {{"potion", "Potion", "", "", 3, 0, true, false, false, 2, ""},
@@ -110,7 +110,7 @@ struct ScreenFixture {
 };
 
 // Text draws of `bytes` bytes near (x, y) (10 pixels a byte wide).
-std::vector<ScreenRecordingDc::Draw> TextsAt(const ScreenRecordingDc& dc, std::size_t bytes, float x, float y) {
+std::vector<ScreenRecordingDc::Draw> BattleTextsAt(const ScreenRecordingDc& dc, std::size_t bytes, float x, float y) {
   std::vector<ScreenRecordingDc::Draw> found;
   for (const auto& d : dc.draws) {
     if (d.kind == 'r' && d.width == 10.0f * static_cast<float>(bytes) && std::fabs(d.x - x) < 0.01f &&
@@ -131,7 +131,7 @@ TEST(RpgBattleScreenLayout, EnemyRowShrinksItsSlotsToFitAndStaysCentred) {
   const Case cases[] = {
       {1, 168, 144, 568}, {6, 168, 144, 148}, {8, 152, 144, 36}, {10, 121.6f, 117.6f, 34}};
   for (const Case& c : cases) {
-    ScreenFixture f(1, c.enemies);
+    BattleScreenFixture f(1, c.enemies);
     float x0 = 0, y0 = 0, w0 = 0, h0 = 0, x1 = 0, y1 = 0, w1 = 0, h1 = 0;
     f.screen.EnemyRect(0, &x0, &y0, &w0, &h0);
     f.screen.EnemyRect(c.enemies - 1, &x1, &y1, &w1, &h1);
@@ -151,30 +151,30 @@ TEST(RpgBattleScreenLayout, PartyColumnsAndTheFallenColour) {
     float column;
   } cases[] = {{1, 304}, {4, 304}, {5, 243.2f}};
   for (const auto& c : cases) {
-    ScreenFixture f(c.members, 1);
+    BattleScreenFixture f(c.members, 1);
     f.DrawFrame();
     const float t = f.screen.statusWindow.y + 16;
     const float g = (36 - 24 * 1.3f) / 2;
     const float lastX = 16 + 16 + static_cast<float>(c.members - 1) * c.column + 8;
-    EXPECT_EQ(TextsAt(f.dc, 2, lastX, t + g).size(), 1u) << c.members;
+    EXPECT_EQ(BattleTextsAt(f.dc, 2, lastX, t + g).size(), 1u) << c.members;
   }
-  ScreenFixture f(2, 1);
+  BattleScreenFixture f(2, 1);
   f.model.party[1].hp = 0;
   f.screen.Refresh();
   f.DrawFrame();
   const float t = f.screen.statusWindow.y + 16, g = (36 - 24 * 1.3f) / 2;
   const std::uint32_t fallen = 0xFFFF8080u;  // #8080FF
   for (float line : {0.0f, 36.0f, 72.0f}) {
-    const auto drawn = TextsAt(f.dc, line == 0 ? 2 : line == 36 ? 7 : 6, 16 + 16 + 304 + 8, t + line + g);
+    const auto drawn = BattleTextsAt(f.dc, line == 0 ? 2 : line == 36 ? 7 : 6, 16 + 16 + 304 + 8, t + line + g);
     ASSERT_EQ(drawn.size(), 1u) << line;
     EXPECT_EQ(drawn[0].colour, fallen) << "name, HP and MP lines";
   }
-  ASSERT_EQ(TextsAt(f.dc, 2, 16 + 16 + 8, t + g).size(), 1u);
-  EXPECT_EQ(TextsAt(f.dc, 2, 16 + 16 + 8, t + g)[0].colour, 0xFFFFFFFFu);
+  ASSERT_EQ(BattleTextsAt(f.dc, 2, 16 + 16 + 8, t + g).size(), 1u);
+  EXPECT_EQ(BattleTextsAt(f.dc, 2, 16 + 16 + 8, t + g)[0].colour, 0xFFFFFFFFu);
 }
 
 TEST(RpgBattleScreenLayout, FirstResetLaysOutFor720pAndANewContextSizeRelays) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   EXPECT_EQ(f.screen.width, 1280);
   EXPECT_EQ(f.screen.statusWindow.y, 720 - 16 - (3 * 36 + 32));
   f.dc.width = 1920;
@@ -191,13 +191,13 @@ TEST(RpgBattleScreenLayout, FirstResetLaysOutFor720pAndANewContextSizeRelays) {
 }
 
 TEST(RpgBattleScreenLayout, MessageShowsTwoLinesAndTheBackButtonOnlyWhileAsking) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.screen.message = "one\\ntwo\nthree";
   f.DrawFrame();
   const float top = 16 + 16 + (36 - 24 * 1.3f) / 2;
-  EXPECT_EQ(TextsAt(f.dc, 3, 48, top).size(), 1u);
-  EXPECT_EQ(TextsAt(f.dc, 3, 48, top + 36).size(), 1u);
-  EXPECT_TRUE(TextsAt(f.dc, 5, 48, top + 72).empty()) << "at most two lines";
+  EXPECT_EQ(BattleTextsAt(f.dc, 3, 48, top).size(), 1u);
+  EXPECT_EQ(BattleTextsAt(f.dc, 3, 48, top + 36).size(), 1u);
+  EXPECT_TRUE(BattleTextsAt(f.dc, 5, 48, top + 72).empty()) << "at most two lines";
   const auto backFills = [&] {
     return std::count_if(f.dc.draws.begin(), f.dc.draws.end(),
                          [](const auto& d) { return d.kind == 'f' && d.colour == 0xBF382820u; });
@@ -209,11 +209,11 @@ TEST(RpgBattleScreenLayout, MessageShowsTwoLinesAndTheBackButtonOnlyWhileAsking)
 }
 
 TEST(RpgBattleScreenInput, CancelOnTheFirstMenuOnlySoundsAndOnALaterOneStepsBack) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.screen.BeginActorInput(0);
   f.Step(kUiNavCancel);
   EXPECT_EQ(f.dc.sounds, std::vector<std::string>{"cancel"});
-  EXPECT_EQ(f.screen.state, S::Command);
+  EXPECT_EQ(f.screen.state, BattleState::Command);
   RpgBattleCommand command;
   bool back = true;
   EXPECT_FALSE(f.screen.TakeCommand(&command, &back));
@@ -230,7 +230,7 @@ TEST(RpgBattleScreenInput, CancelOnTheFirstMenuOnlySoundsAndOnALaterOneStepsBack
 }
 
 TEST(RpgBattleScreenInput, CommandsGuardEscapeAndTheListRows) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.screen.BeginActorInput(1);
   EXPECT_EQ(f.CommandKeys(), (std::vector<std::string>{"attack", "skill", "item", "guard"}));
   EXPECT_EQ(f.screen.commandWindow.height, 4 * 36 + 32) << "fitted to its items";
@@ -261,17 +261,17 @@ TEST(RpgBattleScreenInput, CommandsGuardEscapeAndTheListRows) {
   // Skills show the MP cost, items a colon and the count; an unusable skill
   // is greyed and buzzes; no usable item disables the item command.
   f.Choose(0, 1);
-  ASSERT_EQ(f.screen.state, S::SkillList);
+  ASSERT_EQ(f.screen.state, BattleState::SkillList);
   EXPECT_EQ(f.screen.choiceList.Items()[0].value, "12");
   EXPECT_FALSE(f.screen.choiceList.Items()[1].enabled);
   f.screen.choiceList.SetCursor(1);
   f.Step(kUiNavConfirm);
   EXPECT_EQ(f.dc.LastSound(), "buzzer");
-  EXPECT_EQ(f.screen.state, S::SkillList);
+  EXPECT_EQ(f.screen.state, BattleState::SkillList);
   f.Step(kUiNavCancel);
-  EXPECT_EQ(f.screen.state, S::Command);
+  EXPECT_EQ(f.screen.state, BattleState::Command);
   f.Choose(0, 2);
-  ASSERT_EQ(f.screen.state, S::ItemList);
+  ASSERT_EQ(f.screen.state, BattleState::ItemList);
   EXPECT_EQ(f.screen.choiceList.Items()[0].value, ":3");
   for (RpgUiEntry& row : f.model.bag) row.usable = false;
   f.model.skills.clear();
@@ -283,40 +283,40 @@ TEST(RpgBattleScreenInput, CommandsGuardEscapeAndTheListRows) {
 TEST(RpgBattleScreenInput, TargetsByScope) {
   struct Case {
     std::int32_t scope;
-    S state;        // Idle: finished at once
+    BattleState state;        // Idle: finished at once
     RpgBattleCommand finished;
   };
   const Case cases[] = {
-      {kRpgScopeAllEnemies, S::Idle, {kRpgCommandSkill, "fire", 1, -1}},
-      {kRpgScopeAllAllies, S::Idle, {kRpgCommandSkill, "fire", 0, -1}},
-      {kRpgScopeUser, S::Idle, {kRpgCommandSkill, "fire", 0, 1}},
-      {kRpgScopeOneAlly, S::TargetAlly, {}},
-      {9, S::SkillList, {}},
+      {kRpgScopeAllEnemies, BattleState::Idle, {kRpgCommandSkill, "fire", 1, -1}},
+      {kRpgScopeAllAllies, BattleState::Idle, {kRpgCommandSkill, "fire", 0, -1}},
+      {kRpgScopeUser, BattleState::Idle, {kRpgCommandSkill, "fire", 0, 1}},
+      {kRpgScopeOneAlly, BattleState::TargetAlly, {}},
+      {9, BattleState::SkillList, {}},
   };
   for (const Case& c : cases) {
-    ScreenFixture f;
+    BattleScreenFixture f;
     f.model.skills[0].scope = c.scope;
     f.Choose(1, 1);
     f.Step(kUiNavConfirm);
     EXPECT_EQ(f.screen.state, c.state) << c.scope;
     RpgBattleCommand command;
     bool back = false;
-    EXPECT_EQ(f.screen.TakeCommand(&command, &back), c.state == S::Idle) << c.scope;
-    if (c.state == S::Idle) {
+    EXPECT_EQ(f.screen.TakeCommand(&command, &back), c.state == BattleState::Idle) << c.scope;
+    if (c.state == BattleState::Idle) {
       EXPECT_EQ(command, c.finished) << c.scope;
     }
-    if (c.state == S::TargetAlly) {
+    if (c.state == BattleState::TargetAlly) {
       EXPECT_EQ(f.screen.targetCursor, 1) << "starts on the member";
     }
   }
 
   // Dead allies: with nobody fallen member 0 can still be confirmed; the
   // keys only move between the fallen.
-  ScreenFixture f(4, 1);
+  BattleScreenFixture f(4, 1);
   f.Choose(1, 2);
   f.screen.choiceList.SetCursor(1);
   f.Step(kUiNavConfirm);
-  ASSERT_EQ(f.screen.state, S::TargetAlly);
+  ASSERT_EQ(f.screen.state, BattleState::TargetAlly);
   EXPECT_EQ(f.screen.targetCursor, 0);
   f.Step(kUiNavRight);
   EXPECT_EQ(f.screen.targetCursor, 0) << "nobody to move to";
@@ -337,11 +337,11 @@ TEST(RpgBattleScreenInput, TargetsByScope) {
 }
 
 TEST(RpgBattleScreenInput, EnemyTargetingByKeysPointerAndTouch) {
-  ScreenFixture f(2, 3);
+  BattleScreenFixture f(2, 3);
   f.model.enemies[0].hp = 0;
   f.screen.Refresh();
   f.Choose(0, 0);
-  ASSERT_EQ(f.screen.state, S::TargetEnemy);
+  ASSERT_EQ(f.screen.state, BattleState::TargetEnemy);
   EXPECT_EQ(f.screen.targetCursor, 1) << "the first living enemy";
 
   // A press on the fallen enemy does nothing.
@@ -385,9 +385,9 @@ TEST(RpgBattleScreenInput, EnemyTargetingByKeysPointerAndTouch) {
   f.Step(kUiNavConfirm);
   f.Step(kUiNavRight);
   EXPECT_FALSE(f.screen.commandReady);
-  EXPECT_EQ(f.screen.state, S::TargetEnemy);
+  EXPECT_EQ(f.screen.state, BattleState::TargetEnemy);
   f.Step(kUiNavCancel);
-  EXPECT_EQ(f.screen.state, S::Command);
+  EXPECT_EQ(f.screen.state, BattleState::Command);
 }
 
 TEST(RpgBattleScreenInput, TheCornerButtonCancelsInEveryState) {
@@ -399,26 +399,26 @@ TEST(RpgBattleScreenInput, TheCornerButtonCancelsInEveryState) {
     const char* what;
     std::int32_t row;     // command row chosen
     bool thenDecide;      // decide once more in the list
-    S after;
+    BattleState after;
   };
   const Case cases[] = {
-      {"skill list", 1, false, S::Command},
-      {"enemy target", 0, false, S::Command},
-      {"ally target from the items", 2, true, S::ItemList},
+      {"skill list", 1, false, BattleState::Command},
+      {"enemy target", 0, false, BattleState::Command},
+      {"ally target from the items", 2, true, BattleState::ItemList},
   };
   for (const Case& c : cases) {
-    ScreenFixture f;
+    BattleScreenFixture f;
     f.Choose(1, c.row);
     if (c.thenDecide) f.Step(kUiNavConfirm);
     f.Step(corner);
     EXPECT_EQ(f.screen.state, c.after) << c.what;
     EXPECT_EQ(f.dc.LastSound(), "cancel") << c.what;
     EXPECT_FALSE(f.screen.commandReady) << c.what;
-    if (c.after == S::ItemList) {
+    if (c.after == BattleState::ItemList) {
       EXPECT_TRUE(f.screen.listWindow.IsOpen()) << c.what;
     }
   }
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.screen.BeginActorInput(1);
   f.Step(corner);
   RpgBattleCommand command;
@@ -427,7 +427,7 @@ TEST(RpgBattleScreenInput, TheCornerButtonCancelsInEveryState) {
   EXPECT_TRUE(back) << "the menu steps back";
 }
 
-RpgBattleEvent MakeEvent(std::int32_t kind, std::int32_t bIndex, std::int32_t amount, const std::string& key = "") {
+RpgBattleEvent BattleScreenEvent(std::int32_t kind, std::int32_t bIndex, std::int32_t amount, const std::string& key = "") {
   RpgBattleEvent event;
   event.kind = kind;
   event.aSide = 0;
@@ -440,7 +440,7 @@ RpgBattleEvent MakeEvent(std::int32_t kind, std::int32_t bIndex, std::int32_t am
 }
 
 // Frames of 0.05 s until the queue is empty; the time taken.
-float PlayOut(ScreenFixture* f) {
+float BattleScreenPlayOut(BattleScreenFixture* f) {
   float time = -0.05f;  // the first frame shows the event
   for (int i = 0; i < 200 && !f->screen.events.empty(); ++i) {
     f->Step(Keys(0));
@@ -456,18 +456,18 @@ TEST(RpgBattleScreenQueue, WaitsBySpeedAndKey) {
     float wait;
   };
   const Case cases[] = {
-      {MakeEvent(kRpgEventDamage, 0, 5), 0, 0.8f},
-      {MakeEvent(kRpgEventDamage, 0, 5), 2, 0.3f},
-      {MakeEvent(kRpgEventDamage, 7, 5, "custom"), 1, 0.5f},
-      {MakeEvent(kRpgEventWin, -1, 0), 0, 1.5f},
-      {MakeEvent(kRpgEventWin, -1, 0, "win"), 0, 1.0f},
-      {MakeEvent(kRpgEventCritical, -1, 0), 1, 0.55f},
+      {BattleScreenEvent(kRpgEventDamage, 0, 5), 0, 0.8f},
+      {BattleScreenEvent(kRpgEventDamage, 0, 5), 2, 0.3f},
+      {BattleScreenEvent(kRpgEventDamage, 7, 5, "custom"), 1, 0.5f},
+      {BattleScreenEvent(kRpgEventWin, -1, 0), 0, 1.5f},
+      {BattleScreenEvent(kRpgEventWin, -1, 0, "win"), 0, 1.0f},
+      {BattleScreenEvent(kRpgEventCritical, -1, 0), 1, 0.55f},
   };
   for (const Case& c : cases) {
-    ScreenFixture f;
+    BattleScreenFixture f;
     f.screen.speed = c.speed;
     f.screen.PushEvents({c.event});
-    EXPECT_NEAR(PlayOut(&f), c.wait, 0.051f) << c.event.kind << " " << c.speed;
+    EXPECT_NEAR(BattleScreenPlayOut(&f), c.wait, 0.051f) << c.event.kind << " " << c.speed;
     EXPECT_EQ(f.screen.eventsShown, 1);
   }
 }
@@ -477,21 +477,21 @@ TEST(RpgBattleScreenQueue, MessagesFromTermsKeysAndSubjects) {
     RpgBattleEvent event;
     const char* message;
   };
-  RpgBattleEvent cast = MakeEvent(kRpgEventAction, 0, 0);
+  RpgBattleEvent cast = BattleScreenEvent(kRpgEventAction, 0, 0);
   cast.source = "fire";
-  RpgBattleEvent plain = MakeEvent(kRpgEventMessage, -1, 0);
+  RpgBattleEvent plain = BattleScreenEvent(kRpgEventMessage, -1, 0);
   plain.subject = "They come!";
   const Case cases[] = {
-      {MakeEvent(kRpgEventDamage, 1, 12), "E1 に 12 の ダメージ！"},
-      {MakeEvent(kRpgEventDamage, 9, 12), " に 12 の ダメージ！"},
-      {MakeEvent(kRpgEventAction, 0, 0), "P0 の こうげき！"},
+      {BattleScreenEvent(kRpgEventDamage, 1, 12), "E1 に 12 の ダメージ！"},
+      {BattleScreenEvent(kRpgEventDamage, 9, 12), " に 12 の ダメージ！"},
+      {BattleScreenEvent(kRpgEventAction, 0, 0), "P0 の こうげき！"},
       {cast, "P0 は fire を つかった！"},
-      {MakeEvent(kRpgEventMessage, 0, 0, "omen_msg"), "omen_msg"},
+      {BattleScreenEvent(kRpgEventMessage, 0, 0, "omen_msg"), "omen_msg"},
       {plain, "They come!"},
-      {MakeEvent(kRpgEventMessage, -1, 0), "They come!"},  // keeps the last line
-      {MakeEvent(kRpgEventWin, -1, 0, "guard_msg"), "P0 は みを まもっている。"},
+      {BattleScreenEvent(kRpgEventMessage, -1, 0), "They come!"},  // keeps the last line
+      {BattleScreenEvent(kRpgEventWin, -1, 0, "guard_msg"), "P0 は みを まもっている。"},
   };
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.model.terms["damage"] = "{b} に {n} の ダメージ！";
   for (const Case& c : cases) {
     f.screen.ShowEvent(c.event);
@@ -500,11 +500,11 @@ TEST(RpgBattleScreenQueue, MessagesFromTermsKeysAndSubjects) {
 }
 
 TEST(RpgBattleScreenQueue, EffectsOnTheDisplays) {
-  ScreenFixture f;
-  f.screen.ShowEvent(MakeEvent(kRpgEventDamage, 0, 25));
+  BattleScreenFixture f;
+  f.screen.ShowEvent(BattleScreenEvent(kRpgEventDamage, 0, 25));
   EXPECT_EQ(f.screen.enemies[0].hp, 0) << "not below 0";
   EXPECT_GT(f.screen.enemies[0].blinkTime, 0);
-  RpgBattleEvent heal = MakeEvent(kRpgEventHeal, 1, 100);
+  RpgBattleEvent heal = BattleScreenEvent(kRpgEventHeal, 1, 100);
   heal.bSide = 0;
   f.screen.ShowEvent(heal);
   EXPECT_EQ(f.screen.party[1].hp, 50) << "up to the maximum";
@@ -513,20 +513,20 @@ TEST(RpgBattleScreenQueue, EffectsOnTheDisplays) {
   heal.bIndex = 2;
   f.screen.ShowEvent(heal);
   EXPECT_EQ(f.screen.party[2].hp, 130) << "no maximum";
-  f.screen.ShowEvent(MakeEvent(kRpgEventDown, 1, 0));
+  f.screen.ShowEvent(BattleScreenEvent(kRpgEventDown, 1, 0));
   EXPECT_FALSE(f.screen.enemies[1].alive);
-  f.screen.ShowEvent(MakeEvent(kRpgEventRevive, 1, 0));
+  f.screen.ShowEvent(BattleScreenEvent(kRpgEventRevive, 1, 0));
   EXPECT_TRUE(f.screen.enemies[1].alive);
   EXPECT_EQ(f.screen.enemies[1].hp, 1) << "a revive leaves at least 1";
-  f.screen.ShowEvent(MakeEvent(kRpgEventMiss, 1, 0));
+  f.screen.ShowEvent(BattleScreenEvent(kRpgEventMiss, 1, 0));
   ASSERT_EQ(f.screen.popups.size(), 4u);
   EXPECT_EQ(f.screen.popups.back().text, "MISS");
   EXPECT_EQ(f.screen.popups.back().color, 0x80B0B0B0u);
 }
 
 TEST(RpgBattleScreenQueue, DamageNumberJumpsAndFadesOverItsLastFifth) {
-  ScreenFixture f;
-  f.screen.PushEvents({MakeEvent(kRpgEventDamage, 0, 5)});
+  BattleScreenFixture f;
+  f.screen.PushEvents({BattleScreenEvent(kRpgEventDamage, 0, 5)});
   f.Step(Keys(0));  // shown
   ASSERT_EQ(f.screen.popups.size(), 1u);
   const auto popupDraw = [&] {
@@ -552,19 +552,19 @@ TEST(RpgBattleScreenQueue, DamageNumberJumpsAndFadesOverItsLastFifth) {
 }
 
 TEST(RpgBattleScreenQueue, DecideEndsTheEventAndInputWaitsForAnEmptyQueue) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.screen.BeginActorInput(0);
-  f.screen.PushEvents({MakeEvent(kRpgEventDamage, 0, 5), MakeEvent(kRpgEventCritical, -1, 0)});
+  f.screen.PushEvents({BattleScreenEvent(kRpgEventDamage, 0, 5), BattleScreenEvent(kRpgEventCritical, -1, 0)});
   f.Step(Keys(0));
   EXPECT_TRUE(f.screen.eventStarted);
-  f.screen.ShowEvent(MakeEvent(kRpgEventDown, 1, 0));  // a fade runs too
+  f.screen.ShowEvent(BattleScreenEvent(kRpgEventDown, 1, 0));  // a fade runs too
   f.Step(kUiNavConfirm);
   EXPECT_EQ(f.screen.eventsShown, 1) << "ended in that frame";
   EXPECT_FALSE(f.screen.eventStarted);
   EXPECT_TRUE(f.screen.popups.empty());
   EXPECT_EQ(f.screen.enemies[0].blinkTime, 0);
   EXPECT_EQ(f.screen.enemies[1].fade, 0);
-  EXPECT_EQ(f.screen.state, S::Command) << "the decide went to the queue";
+  EXPECT_EQ(f.screen.state, BattleState::Command) << "the decide went to the queue";
   f.Step(Keys(0));
   EXPECT_TRUE(f.screen.eventStarted) << "the next one starts on the following frame";
   EXPECT_EQ(f.screen.message, "かいしんの いちげき！");
@@ -584,16 +584,16 @@ TEST(RpgBattleScreenQueue, DecideEndsTheEventAndInputWaitsForAnEmptyQueue) {
 
   // Input stays for the member until the queue is empty.
   f.Step(kUiNavCancel);
-  EXPECT_EQ(f.screen.state, S::Command);
+  EXPECT_EQ(f.screen.state, BattleState::Command);
   while (!f.screen.events.empty()) f.Step(Keys(0));
   f.Step(kUiNavDown);
   EXPECT_EQ(f.screen.commandList.Cursor(), 1);
 }
 
 TEST(RpgBattleScreenQueue, DisplaysReturnToTheBattleOnceTheAnimationsEnd) {
-  ScreenFixture f;
+  BattleScreenFixture f;
   f.model.enemies[0].hp = 0;  // the battle already knows the result
-  f.screen.PushEvents({MakeEvent(kRpgEventDamage, 1, 5), MakeEvent(kRpgEventDown, 0, 0)});
+  f.screen.PushEvents({BattleScreenEvent(kRpgEventDamage, 1, 5), BattleScreenEvent(kRpgEventDown, 0, 0)});
   f.Step(Keys(0));
   EXPECT_EQ(f.screen.enemies[1].hp, 15) << "the event's numbers, not the battle's";
   while (f.screen.eventsShown == 0 || !f.screen.eventStarted) f.Step(Keys(0));
