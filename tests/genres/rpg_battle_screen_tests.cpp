@@ -13,6 +13,7 @@
 
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/genres/rpg/rpg_battle_screen.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 #include "rpg_battle_test_game.h"
 #include "rpg_screen_test_dc.h"
 
@@ -23,6 +24,8 @@ using testing_screen::Keys;
 using testing_screen::Press;
 using testing_screen::ScreenRecordingDc;
 using BattleState = RpgBattleScreenState;
+
+constexpr std::int32_t BattleScopeCode(RpgScope scope) { return static_cast<std::int32_t>(scope); }
 
 // A battle as the screen's model shows it, without rules.
 class FakeBattleModel final : public IRpgUiModel {
@@ -287,10 +290,10 @@ TEST(RpgBattleScreenInput, TargetsByScope) {
     RpgBattleCommand finished;
   };
   const Case cases[] = {
-      {kRpgScopeAllEnemies, BattleState::Idle, {kRpgCommandSkill, "fire", 1, -1}},
-      {kRpgScopeAllAllies, BattleState::Idle, {kRpgCommandSkill, "fire", 0, -1}},
-      {kRpgScopeUser, BattleState::Idle, {kRpgCommandSkill, "fire", 0, 1}},
-      {kRpgScopeOneAlly, BattleState::TargetAlly, {}},
+      {BattleScopeCode(RpgScope::AllEnemies), BattleState::Idle, {kRpgCommandSkill, "fire", 1, -1}},
+      {BattleScopeCode(RpgScope::AllAllies), BattleState::Idle, {kRpgCommandSkill, "fire", 0, -1}},
+      {BattleScopeCode(RpgScope::User), BattleState::Idle, {kRpgCommandSkill, "fire", 0, 1}},
+      {BattleScopeCode(RpgScope::OneAlly), BattleState::TargetAlly, {}},
       {9, BattleState::SkillList, {}},
   };
   for (const Case& c : cases) {

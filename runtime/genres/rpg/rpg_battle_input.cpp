@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 
 namespace torvex::rpg {
 namespace {
@@ -107,7 +108,7 @@ void RpgBattleScreen::HandleInput(const UiInputState& frameInput, IRpgDrawContex
         const UiMenuItem* item = commandList.SelectedItem();
         const std::string key = item != nullptr ? item->key : std::string();
         if (key == "attack") {
-          StartTargeting(kRpgScopeOneEnemy, kRpgCommandAttack, "");
+          StartTargeting(static_cast<std::int32_t>(RpgScope::OneEnemy), kRpgCommandAttack, "");
         } else if (key == "guard") {
           FinishCommand({kRpgCommandGuard, "", 0, actor});
         } else if (key == "escape") {
@@ -203,8 +204,9 @@ void RpgBattleScreen::UpdateTargeting(const UiInputState& input, IRpgDrawContext
 void RpgBattleScreen::StartTargeting(std::int32_t scope, std::int32_t kind, const std::string& id) {
   pending = RpgBattleCommand{kind, id, 1, -1};
   returnState = state;
-  switch (scope) {
-    case kRpgScopeOneEnemy: {
+  // A scope outside the known ones changes nothing.
+  switch (static_cast<RpgScope>(scope)) {
+    case RpgScope::OneEnemy: {
       pending.targetSide = 1;
       targetCursor = -1;
       for (std::size_t k = 0; k < enemies.size(); ++k) {
@@ -217,29 +219,29 @@ void RpgBattleScreen::StartTargeting(std::int32_t scope, std::int32_t kind, cons
       listWindow.Close();
       break;
     }
-    case kRpgScopeAllEnemies:
+    case RpgScope::AllEnemies:
       pending.targetSide = 1;
       pending.targetIndex = -1;
       FinishCommand(pending);
       break;
-    case kRpgScopeOneAlly:
+    case RpgScope::OneAlly:
       pending.targetSide = 0;
       targetFallen = false;
       targetCursor = actor < 0 ? 0 : actor;
       state = BattleInputState::TargetAlly;
       listWindow.Close();
       break;
-    case kRpgScopeAllAllies:
+    case RpgScope::AllAllies:
       pending.targetSide = 0;
       pending.targetIndex = -1;
       FinishCommand(pending);
       break;
-    case kRpgScopeUser:
+    case RpgScope::User:
       pending.targetSide = 0;
       pending.targetIndex = actor;
       FinishCommand(pending);
       break;
-    case kRpgScopeDeadAlly: {
+    case RpgScope::DeadAlly: {
       pending.targetSide = 0;
       targetFallen = true;
       targetCursor = 0;

@@ -62,16 +62,6 @@ enum class RpgBattleScreenState : std::int32_t {
   TargetAlly = 5,
 };
 
-/// Scopes of skills and items as the UI model's rows carry them.
-enum RpgUiScope : std::int32_t {
-  kRpgScopeOneEnemy = 0,
-  kRpgScopeAllEnemies = 1,
-  kRpgScopeOneAlly = 2,
-  kRpgScopeAllAllies = 3,
-  kRpgScopeUser = 4,
-  kRpgScopeDeadAlly = 5,
-};
-
 /// Seconds a message stays and a floating number lives, by battle speed
 /// 0..2 (other values are clamped).
 float BattleMessageWait(std::int32_t speed);
