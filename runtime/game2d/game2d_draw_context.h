@@ -56,5 +56,8 @@ class IRpgDrawContext {
 
 /// 0xRRGGBB with an alpha 0..1 (clamped) as 0xAABBGGRR.
 std::uint32_t PackRgbAlpha(std::uint32_t rgb, float alpha);
+/// The colour with its alpha byte times the factor (clamped to 0..1),
+/// rounded; the other 24 bits unchanged.
+std::uint32_t ScaleAlpha(std::uint32_t colour, float factor);
 
 }  // namespace torvex
