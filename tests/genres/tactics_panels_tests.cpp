@@ -434,6 +434,7 @@ TEST(TacticsBattleLog, LineTexts) {
       {Event(kTacEventDamage, "ann", "orc", 12, ""), "orc に 12 のダメージ！"},
       {Event(kTacEventState, "ann", "orc", 3, "poison"), "orc は poison に なった"},
       {Event(kTacEventState, "ann", "orc", -1, "poison"), "orc は poison に なった"},
+      {Event(kTacEventState, "ann", "orc", 0, "poison"), "orc の poison が 治った"},
       {Event(kTacEventMessage, "", "", 0, "hello"), "hello"},
       {Event(99, "ann", "orc", 0, ""), ""},
   };

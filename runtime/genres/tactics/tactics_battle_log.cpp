@@ -28,9 +28,8 @@ std::string_view LogLineKey(const TacticsCombatEvent& event) {
     case kTacEventExp: return "tac_log_exp";
     case kTacEventLevelUp: return "tac_log_levelup";
     case kTacEventLearn: return "tac_log_learn";
-    // A state an item removed (value 0) has no text of its own; it is told as
-    // a state that did not take hold on the target, the nearest the texts say.
-    case kTacEventState: return event.value == 0 ? "tac_log_state_miss" : "tac_log_state";
+    // Value 0: a state that a used item took away.
+    case kTacEventState: return event.value == 0 ? "tac_log_state_clear" : "tac_log_state";
     case kTacEventItem: return "tac_log_item";
     default: return {};
   }

@@ -120,7 +120,7 @@ void TacticsBoardOverlay::Clear() {
 }
 
 std::int32_t TacticsBoardOverlay::Draw(IRpgDrawContext* dc, const TacticsBoardGeometry& g, float seconds) {
-  if (dc == nullptr || g.columns <= 0 || g.rows <= 0 || !(g.cell_width > 0) || !(g.cell_height > 0)) return 0;
+  if (g.columns <= 0 || g.rows <= 0 || !(g.cell_width > 0) || !(g.cell_height > 0)) return 0;
   if (!images_resolved || images_generation != dc->Generation()) {
     move_image = dc->ResolveImage("ui:tac_move");
     attack_image = dc->ResolveImage("ui:tac_attack");

@@ -15,7 +15,7 @@ struct TacTextRow {
   std::string_view text;
 };
 
-constexpr std::array<TacTextRow, 59> kTacTextDefaults = {{
+constexpr std::array<TacTextRow, 60> kTacTextDefaults = {{
     {"tac_cmd_attack", "攻撃"},
     {"tac_cmd_skill", "技"},
     {"tac_cmd_item", "道具"},
@@ -65,6 +65,7 @@ constexpr std::array<TacTextRow, 59> kTacTextDefaults = {{
     {"tac_log_learn", "{a} は {item} を 覚えた！"},
     {"tac_log_state", "{b} は {item} に なった"},
     {"tac_log_state_miss", "{b} には 効かなかった"},
+    {"tac_log_state_clear", "{b} の {item} が 治った"},
     {"tac_log_item", "{a} は {item} を使った"},
     {"tac_btn_decide", "決定"},
     {"tac_btn_back", "もどる"},
