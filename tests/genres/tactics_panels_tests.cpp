@@ -276,11 +276,9 @@ TEST(TacticsPreviewPanel, AttackRows) {
   counter.counter_damage = 9;
   panel.Show("Ann", "Orc", counter, 7, 30, -1, 10);
   panel.SetAreaCount(3);
-  EXPECT_EQ(panel.rows, (Rows{{"", "Ann", "Orc"},
-                              {"威力", "3", "9"},
-                              {"命中", "50%", "96%"},
-                              {"会心", "0%", "-"},
-                              {"範囲", "", "3 体"}}))
+  EXPECT_EQ(
+      panel.rows,
+      (Rows{{"", "Ann", "Orc"}, {"威力", "3", "9"}, {"命中", "50%", "96%"}, {"会心", "0%", "-"}, {"範囲", "", "3 体"}}))
       << "HP below 0 drops the HP row only";
   panel.Show("Ann", "Orc", counter, 7, 30, 10, 10);
   EXPECT_EQ(panel.rows[1], (TacticsPreviewRow{"HP", "7 → 0", "10 → 7"}));
@@ -289,8 +287,8 @@ TEST(TacticsPreviewPanel, AttackRows) {
 }
 
 TEST(TacticsPreviewPanel, Percentages) {
-  const std::pair<double, const char*> cases[] = {
-      {0.954, "95%"}, {0.955, "96%"}, {1.3, "100%"}, {-0.2, "0%"}, {0.0, "0%"}, {0.5, "50%"}};
+  const std::pair<double, const char*> cases[] = {{0.954, "95%"}, {0.955, "96%"}, {1.3, "100%"},
+                                                  {-0.2, "0%"},   {0.0, "0%"},    {0.5, "50%"}};
   for (const auto& [share, text] : cases) EXPECT_EQ(TacticsPercentText(share), text) << share;
 }
 
@@ -454,8 +452,8 @@ TEST(TacticsBattleLog, LineDurationsBySpeed) {
     std::int32_t kind;
     float seconds;
   };
-  const Case cases[] = {{0, kTacEventDamage, 0.9f},   {0, kTacEventCritical, 0.54f}, {0, kTacEventMessage, 1.35f},
-                        {2, kTacEventDamage, 0.3f},   {1, kTacEventCounter, 0.33f},  {9, kTacEventDamage, 0.3f}};
+  const Case cases[] = {{0, kTacEventDamage, 0.9f}, {0, kTacEventCritical, 0.54f}, {0, kTacEventMessage, 1.35f},
+                        {2, kTacEventDamage, 0.3f}, {1, kTacEventCounter, 0.33f},  {9, kTacEventDamage, 0.3f}};
   for (const Case& c : cases) {
     TacticsBattleLog log;
     log.speed = c.speed;

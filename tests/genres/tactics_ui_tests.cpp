@@ -138,7 +138,8 @@ TEST(TacticsPickWindow, RowsRangesAndHeader) {
     std::int32_t min, max;
     const char* text;
   };
-  for (const Range r : {Range{2, 2, "射程 2"}, Range{-1, 0, "射程 0"}, Range{1, 3, "射程 1〜3"}, Range{3, 1, "射程 3"}}) {
+  for (const Range r :
+       {Range{2, 2, "射程 2"}, Range{-1, 0, "射程 0"}, Range{1, 3, "射程 1〜3"}, Range{3, 1, "射程 3"}}) {
     TacticsPickEntry e;
     e.range_min = r.min;
     e.range_max = r.max;
@@ -215,18 +216,18 @@ TEST(TacticsUi, SetParamAcceptsOnlyItsValues) {
     bool accepted;
   };
   const Case cases[] = {
-      {"font_size", "24.5", false}, {"font_size", "7", false},   {"font_size", "97", false},
-      {"font_size", "nan", false},  {"font_size", "32x", false}, {"font_size", "", false},
-      {"enemy_speed", "0", false},  {"enemy_speed", "61", false}, {"move_speed", "-1", false},
-      {"show_grid", "yes", false},  {"bench", "1", false},        {"font_size", " 32 ", true},
+      {"font_size", "24.5", false}, {"font_size", "7", false},     {"font_size", "97", false},
+      {"font_size", "nan", false},  {"font_size", "32x", false},   {"font_size", "", false},
+      {"enemy_speed", "0", false},  {"enemy_speed", "61", false},  {"move_speed", "-1", false},
+      {"show_grid", "yes", false},  {"bench", "1", false},         {"font_size", " 32 ", true},
       {"enemy_speed", "60", true},  {"move_speed", "\t2.5", true}, {"show_grid", "on", true},
   };
   TacticsUi ui;
   for (const Case& c : cases) EXPECT_EQ(ui.SetParam(c.name, c.value), c.accepted) << c.name << "=" << c.value;
   EXPECT_EQ(ui.text_size, 32);
-  for (const std::int32_t size : {ui.command_window.text_size, ui.preview.text_size, ui.unit_panel.text_size,
-                                  ui.terrain_panel.text_size, ui.log.text_size, ui.menu.text_size,
-                                  ui.pick_window.text_size}) {
+  for (const std::int32_t size :
+       {ui.command_window.text_size, ui.preview.text_size, ui.unit_panel.text_size, ui.terrain_panel.text_size,
+        ui.log.text_size, ui.menu.text_size, ui.pick_window.text_size}) {
     EXPECT_EQ(size, 32);
   }
   EXPECT_FLOAT_EQ(ui.enemy_speed, 60);
@@ -298,14 +299,11 @@ TEST(TacticsUi, ActionKeysAndCursorSteps) {
     std::uint32_t bit;
     bool TacticsBoardInput::*field;
   };
-  const Case cases[] = {{kGame2DButtonInteract, &TacticsBoardInput::decide},
-                        {kGame2DButtonConfirm, &TacticsBoardInput::decide},
-                        {kGame2DButtonCancel, &TacticsBoardInput::cancel},
-                        {kGame2DButtonAttack, &TacticsBoardInput::next_unit},
-                        {kGame2DButtonGuard, &TacticsBoardInput::previous_unit},
-                        {kGame2DButtonSlow, &TacticsBoardInput::toggle},
-                        {kGame2DButtonPause, &TacticsBoardInput::menu},
-                        {kGame2DButtonMenu, &TacticsBoardInput::menu}};
+  const Case cases[] = {
+      {kGame2DButtonInteract, &TacticsBoardInput::decide},     {kGame2DButtonConfirm, &TacticsBoardInput::decide},
+      {kGame2DButtonCancel, &TacticsBoardInput::cancel},       {kGame2DButtonAttack, &TacticsBoardInput::next_unit},
+      {kGame2DButtonGuard, &TacticsBoardInput::previous_unit}, {kGame2DButtonSlow, &TacticsBoardInput::toggle},
+      {kGame2DButtonPause, &TacticsBoardInput::menu},          {kGame2DButtonMenu, &TacticsBoardInput::menu}};
   for (const Case& c : cases) {
     BoardFixture f;
     Game2DInputFrame frame;

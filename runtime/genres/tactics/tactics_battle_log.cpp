@@ -19,19 +19,31 @@ std::string_view LogLineKey(const TacticsCombatEvent& event) {
   switch (event.kind) {
     case kTacEventAttack:
       return event.text.empty() || event.text == "attack" ? "tac_log_attack" : "tac_log_skill";
-    case kTacEventMiss: return "tac_log_miss";
-    case kTacEventDamage: return "tac_log_damage";
-    case kTacEventCritical: return "tac_log_critical";
-    case kTacEventHeal: return "tac_log_heal";
-    case kTacEventCounter: return "tac_log_counter";
-    case kTacEventDown: return "tac_log_down";
-    case kTacEventExp: return "tac_log_exp";
-    case kTacEventLevelUp: return "tac_log_levelup";
-    case kTacEventLearn: return "tac_log_learn";
+    case kTacEventMiss:
+      return "tac_log_miss";
+    case kTacEventDamage:
+      return "tac_log_damage";
+    case kTacEventCritical:
+      return "tac_log_critical";
+    case kTacEventHeal:
+      return "tac_log_heal";
+    case kTacEventCounter:
+      return "tac_log_counter";
+    case kTacEventDown:
+      return "tac_log_down";
+    case kTacEventExp:
+      return "tac_log_exp";
+    case kTacEventLevelUp:
+      return "tac_log_levelup";
+    case kTacEventLearn:
+      return "tac_log_learn";
     // Value 0: a state that a used item took away.
-    case kTacEventState: return event.value == 0 ? "tac_log_state_clear" : "tac_log_state";
-    case kTacEventItem: return "tac_log_item";
-    default: return {};
+    case kTacEventState:
+      return event.value == 0 ? "tac_log_state_clear" : "tac_log_state";
+    case kTacEventItem:
+      return "tac_log_item";
+    default:
+      return {};
   }
 }
 
@@ -128,8 +140,9 @@ void TacticsBattleLog::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_
   const auto s = static_cast<float>(text_size);
   const auto w = static_cast<float>(dc->Width()), h = static_cast<float>(dc->Height());
   if (banner_time > 0 && !banner_text.empty()) {
+    const float elapsed = banner_duration - banner_time;
     float fade = 1.0f;
-    if (banner_duration - banner_time < kLogBandFade) fade = std::min(fade, (banner_duration - banner_time) / kLogBandFade);
+    if (elapsed < kLogBandFade) fade = std::min(fade, elapsed / kLogBandFade);
     if (banner_time < kLogBandFade) fade = std::min(fade, banner_time / kLogBandFade);
     fade = std::clamp(fade, 0.0f, 1.0f);
     const std::int32_t r = (3 * text_size) / 2;
@@ -143,8 +156,8 @@ void TacticsBattleLog::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_
     }
     dc->FillRect(0, top, w, t, ScaleAlpha(colour, fade), layer);
     const auto alpha = static_cast<std::uint32_t>(fade * 255.0f + 0.5f);
-    cache->DrawText(dc, banner_text, r, w / 2, top + (t - 1.3f * static_cast<float>(r)) / 2,
-                    alpha << 24 | 0xFFFFFFu, layer + 1, UiTextAlign::kCentre);
+    cache->DrawText(dc, banner_text, r, w / 2, top + (t - 1.3f * static_cast<float>(r)) / 2, alpha << 24 | 0xFFFFFFu,
+                    layer + 1, UiTextAlign::kCentre);
   }
   if (window.Openness() > 0) {
     window.SetUiRect(0.2f * w, 2 * s + 24, 0.6f * w, 1.5f * s + 32);

@@ -32,8 +32,8 @@ float OverlayCellY(std::int32_t cell, const TacticsBoardGeometry& g) {
 
 /// Each valid, visible cell as the image in white or an inset flat
 /// rectangle; the draw calls issued.
-std::int32_t DrawOverlayCells(IRpgDrawContext* dc, const TacticsBoardGeometry& g, const std::vector<std::int32_t>& cells,
-                              std::int32_t image, std::uint32_t colour) {
+std::int32_t DrawOverlayCells(IRpgDrawContext* dc, const TacticsBoardGeometry& g,
+                              const std::vector<std::int32_t>& cells, std::int32_t image, std::uint32_t colour) {
   const auto width = static_cast<float>(dc->Width());
   const auto height = static_cast<float>(dc->Height());
   const float w = g.cell_width, h = g.cell_height;
@@ -71,7 +71,8 @@ std::int32_t DrawOverlayGrid(IRpgDrawContext* dc, const TacticsBoardGeometry& g)
   return calls;
 }
 
-std::int32_t DrawOverlayPath(IRpgDrawContext* dc, const TacticsBoardGeometry& g, const std::vector<std::int32_t>& path) {
+std::int32_t DrawOverlayPath(IRpgDrawContext* dc, const TacticsBoardGeometry& g,
+                             const std::vector<std::int32_t>& path) {
   if (path.size() < 2) return 0;
   const float a = std::max(2.0f, std::floor(std::min(g.cell_width, g.cell_height) * 0.2f));
   const auto centre_x = [&](std::int32_t cell) { return OverlayCellX(cell, g) + g.cell_width / 2; };

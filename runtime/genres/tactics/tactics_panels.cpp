@@ -34,9 +34,8 @@ std::string TacticsPercentText(double share) {
   return std::to_string(static_cast<std::int32_t>(p)) + "%";
 }
 
-void TacticsPreviewPanel::Show(const std::string& actor, const std::string& target,
-                               const TacticsAttackPreview& numbers, std::int32_t actor_hp_now,
-                               std::int32_t actor_hp_limit, std::int32_t target_hp_now,
+void TacticsPreviewPanel::Show(const std::string& actor, const std::string& target, const TacticsAttackPreview& numbers,
+                               std::int32_t actor_hp_now, std::int32_t actor_hp_limit, std::int32_t target_hp_now,
                                std::int32_t target_hp_limit) {
   actor_name = actor;
   target_name = target;
@@ -70,7 +69,8 @@ void TacticsPreviewPanel::RebuildRows() {
   const std::string none = text("tac_preview_none");
   const auto area_row = [&] {
     if (area_count > 1) {
-      rows.push_back({text("tac_preview_area"), "", FormatTerm(text("tac_preview_area_count"), "", "", area_count, "")});
+      rows.push_back(
+          {text("tac_preview_area"), "", FormatTerm(text("tac_preview_area_count"), "", "", area_count, "")});
     }
   };
   rows.clear();
@@ -101,8 +101,8 @@ void TacticsPreviewPanel::RebuildRows() {
   if (hp_known) {
     std::int32_t healed = target_hp + heal;
     if (target_hp_max >= 1 && healed >= target_hp_max) healed = target_hp_max;
-    rows.push_back({text("tac_preview_hp"), PanelArrow(actor_hp, self_heal ? healed : actor_hp),
-                    PanelArrow(target_hp, healed)});
+    rows.push_back(
+        {text("tac_preview_hp"), PanelArrow(actor_hp, self_heal ? healed : actor_hp), PanelArrow(target_hp, healed)});
   }
   rows.push_back({text("tac_preview_heal"), none, PanelSigned(heal)});
   area_row();
@@ -113,8 +113,7 @@ void TacticsPreviewPanel::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int
   text_size = TacticsTextSize(size);
   const auto s = static_cast<float>(text_size);
   const float w = 18 * s + 32;
-  window.SetUiRect((static_cast<float>(dc->Width()) - w) / 2, 16, w,
-                   static_cast<float>(rows.size()) * 1.5f * s + 32);
+  window.SetUiRect((static_cast<float>(dc->Width()) - w) / 2, 16, w, static_cast<float>(rows.size()) * 1.5f * s + 32);
   window.Draw(dc, layer);
   if (!window.IsFullyOpen()) return;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -184,8 +183,8 @@ void TacticsUnitPanel::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_
   dc->FillRect(x + 4, y + 16, 4, h - 32, stripe, layer + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::uint32_t colour = i == 0 ? kPanelLabelColour : info.done ? kPanelDoneColour : kPanelWhite;
-    cache->DrawText(dc, lines[i], text_size, x + 24, PanelLineY(y, static_cast<std::int32_t>(i), s), colour,
-                    layer + 1, UiTextAlign::kLeft);
+    cache->DrawText(dc, lines[i], text_size, x + 24, PanelLineY(y, static_cast<std::int32_t>(i), s), colour, layer + 1,
+                    UiTextAlign::kLeft);
   }
   const float gauge_x = x + w - 16 - 5 * s, gauge_y = y + 16 + 2 * g + 0.35f * g;
   dc->FillRect(gauge_x, gauge_y, 5 * s, 0.3f * g, 0xD9181010u, layer + 1);

@@ -110,8 +110,8 @@ void TacticsPickWindow::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32
   const float g = 1.5f * s, d = (g - 1.3f * s) / 2;
   const float x = window.x, y = window.y;
   const std::int32_t L = layer + 1;
-  cache->DrawText(dc, TacticsUiText(kind == kTacPickItems ? "tac_cmd_item" : "tac_cmd_skill", model), text_size,
-                  x + 16, y + 16 + d, 0xFFFFD080u, L, UiTextAlign::kLeft);
+  cache->DrawText(dc, TacticsUiText(kind == kTacPickItems ? "tac_cmd_item" : "tac_cmd_skill", model), text_size, x + 16,
+                  y + 16 + d, 0xFFFFD080u, L, UiTextAlign::kLeft);
   const std::string header = HeaderText();
   if (!header.empty()) {
     cache->DrawText(dc, header, text_size, x + window.width - 16, y + 16 + d, 0xFFFFFFFFu, L, UiTextAlign::kRight);

@@ -78,25 +78,26 @@ constexpr std::array<TacTextRow, 60> kTacTextDefaults = {{
     {"tac_pick_not_here", "ここでは使えない"},
 }};
 
-constexpr std::array<std::string_view, 5> kTacCommandWords = {"attack", "skill", "item", "talk", "wait"};
-
-}  // namespace
-
-std::int32_t TacticsTextSize(std::int32_t size) { return size > 0 ? size : 24; }
-
-std::string_view TacticsDefaultText(std::string_view key) {
+/// The built-in text of a key; empty for a key without one.
+std::string_view TacDefaultText(std::string_view key) {
   for (const TacTextRow& row : kTacTextDefaults) {
     if (row.key == key) return row.text;
   }
   return {};
 }
 
+constexpr std::array<std::string_view, 5> kTacCommandWords = {"attack", "skill", "item", "talk", "wait"};
+
+}  // namespace
+
+std::int32_t TacticsTextSize(std::int32_t size) { return size > 0 ? size : 24; }
+
 std::string TacticsUiText(std::string_view key, IRpgUiModel* model) {
   if (model != nullptr) {
     std::string term = model->Term(key);
     if (!term.empty() && term != key) return term;
   }
-  const std::string_view builtin = TacticsDefaultText(key);
+  const std::string_view builtin = TacDefaultText(key);
   if (!builtin.empty()) return std::string(builtin);
   std::string rpg = DefaultUiTerm(key);
   return rpg.empty() ? std::string(key) : rpg;

@@ -26,8 +26,6 @@ std::int32_t TacticsTextSize(std::int32_t size);
 /// The text to show for a key; `model` may be null. A game term equal to
 /// its key counts as none.
 std::string TacticsUiText(std::string_view key, IRpgUiModel* model);
-/// The built-in text of a "tac_" key; empty for a key without one.
-std::string_view TacticsDefaultText(std::string_view key);
 /// "tac_side_enemy" for 1, "tac_side_ally" for 2, "tac_side_player" else.
 std::string TacticsSideKey(std::int32_t side);
 

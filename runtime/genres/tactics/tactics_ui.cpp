@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kTacButtonKeys = {"tac_btn_decide", "tac_btn_back", "tac_btn_next",
                                                             "tac_btn_menu"};
 
-bool UiBit(std::uint32_t bits, std::uint32_t bit) { return (bits >> bit & 1u) != 0; }
+bool TacActionBit(std::uint32_t bits, std::uint32_t bit) { return (bits >> bit & 1u) != 0; }
 
 }  // namespace
 
@@ -26,13 +26,20 @@ void TacticsTouchButtonRect(IRpgDrawContext* dc, std::int32_t text_size, std::in
   float cx = 0, cy = 0, cw = 0, ch = 0;
   CornerButtonRect(dc, TacticsTextSize(text_size), &cx, &cy, &cw, &ch);
   switch (button) {
-    case kTacButtonDecide: *x = cx - 8 - 5 * s, *y = cy, *width = 5 * s, *height = 2 * s; break;
-    case kTacButtonBack: *x = cx, *y = cy, *width = 5 * s, *height = 2 * s; break;
-    case kTacButtonNext: *x = 16, *y = 16, *width = 5 * s, *height = 2 * s; break;
+    case kTacButtonDecide:
+      *x = cx - 8 - 5 * s, *y = cy, *width = 5 * s, *height = 2 * s;
+      break;
+    case kTacButtonBack:
+      *x = cx, *y = cy, *width = 5 * s, *height = 2 * s;
+      break;
+    case kTacButtonNext:
+      *x = 16, *y = 16, *width = 5 * s, *height = 2 * s;
+      break;
     case kTacButtonMenu:
       *x = static_cast<float>(dc->Width()) - 16 - 2 * s, *y = 16, *width = 2 * s, *height = 2 * s;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -123,14 +130,15 @@ const TacticsBoardInput& TacticsUi::ReadBoardInput(TacticsBoardInput* out, const
                                                    IRpgDrawContext* dc, float dt) {
   TacticsBoardInput& in = *out;
   in = TacticsBoardInput{};
-  in.decide = UiBit(actions.pressed, kGame2DButtonInteract) || UiBit(actions.pressed, kGame2DButtonConfirm);
-  in.cancel = UiBit(actions.pressed, kGame2DButtonCancel) || (ui.triggers & kUiNavCancel) != 0;
-  in.next_unit = UiBit(actions.pressed, kGame2DButtonAttack);
-  in.previous_unit = UiBit(actions.pressed, kGame2DButtonGuard);
-  in.toggle = UiBit(actions.pressed, kGame2DButtonSlow);
-  in.menu = UiBit(actions.pressed, kGame2DButtonPause) || UiBit(actions.pressed, kGame2DButtonMenu) ||
+  in.decide =
+      TacActionBit(actions.pressed, kGame2DButtonInteract) || TacActionBit(actions.pressed, kGame2DButtonConfirm);
+  in.cancel = TacActionBit(actions.pressed, kGame2DButtonCancel) || (ui.triggers & kUiNavCancel) != 0;
+  in.next_unit = TacActionBit(actions.pressed, kGame2DButtonAttack);
+  in.previous_unit = TacActionBit(actions.pressed, kGame2DButtonGuard);
+  in.toggle = TacActionBit(actions.pressed, kGame2DButtonSlow);
+  in.menu = TacActionBit(actions.pressed, kGame2DButtonPause) || TacActionBit(actions.pressed, kGame2DButtonMenu) ||
             (ui.triggers & kUiNavMenu) != 0;
-  in.fast = UiBit(actions.held, kGame2DButtonDash);
+  in.fast = TacActionBit(actions.held, kGame2DButtonDash);
 
   const std::int32_t start_x = cursor.X(), start_y = cursor.Y();
   CursorKeys keys;
@@ -178,8 +186,8 @@ const TacticsBoardInput& TacticsUi::ReadBoardInput(TacticsBoardInput* out, const
           in.pan_y = -(py - press_y);
         }
       }
-      in.gesture = cursor.Pointer(held, ui.pointerPressed != 0, ui.pointerReleased != 0, px, py, in.hover_x,
-                                  in.hover_y, dt);
+      in.gesture =
+          cursor.Pointer(held, ui.pointerPressed != 0, ui.pointerReleased != 0, px, py, in.hover_x, in.hover_y, dt);
       if (in.gesture == kGestureDecide) in.decide = true;
       if (in.gesture == kGestureLongPress) in.toggle = true;
     }
