@@ -924,27 +924,6 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
-// The commands the RPG menu and shop runs put after the opening's message
-// window: a new game, the menu and the town's shop over the story, then the
-// potions and the gold the story reads.
-const char* const kRpgMenuStory =
-    "rpg_new\nrpg_menu rpg_m\nrpg_shop town_shop rpg_s\nrpg_get item.potion rpg_potions\nrpg_get gold rpg_gold\n"
-    "if rpg_potions == 5 *rpg_potions_read\nポーションの数が違います。\n*rpg_potions_read\n"
-    "if rpg_gold == 40 *rpg_gold_read\n所持金が違います。\n*rpg_gold_read\n"
-    "if rpg_s == 1 *rpg_trades_read\n取引の数が違います。\n*rpg_trades_read\nポーションは 5 個、所持金は 40 です。\n";
-
-// What a play of rpg_menu_steps.txt leaves in the log: both scenes ended
-// as nested scenes, the potion refused for the hero at full health (the
-// story has no way to hurt him), two potions bought in one trade, and the
-// story's count, gold and trades.
-void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {
-  e2e::ExpectInOrder(log, {"コマンド[9] rpg_menu", "[Game2D] run の終わり: rpg_scene_done", "コマンド[10] rpg_shop",
-                           "[Game2D] run の終わり: rpg_scene_done", "表示: \"ポーションは 5 個、所持金は 40 です。\""});
-  for (const char* wrong : {"ポーションの数が違います", "所持金が違います", "取引の数が違います"}) {
-    EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
-  }
-}
-
 // The RPG menu and the town's shop run over the story by the keys of the
 // steps: the menu opens on the item list's targets and closes by its key,
 // the shop sells two potions for 60 of the 100 gold.
@@ -952,12 +931,12 @@ TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-menu";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", kRpgMenuStory);
+  e2e::PrepareRpgMenuAndShop(game);
   ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
-  ExpectTheRpgMenuAndShopPlayed(log);
+  e2e::ExpectTheRpgMenuAndShopPlayed(log);
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-menu"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }

@@ -233,6 +233,16 @@ TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
     EXPECT_EQ((host.uiInput.held & kUiNavRight) != 0, r.held) << "row " << i;
   }
 
+  // A frame without steps leaves the press uncleared for the next frame:
+  // the scenes take it once.
+  host.repeatTimers = {};
+  std::vector<bool> fired;
+  for (const std::int32_t steps : {0, 0, 1, 1}) {
+    Frame(Actions(1u << kRight, 1u << kRight), 0.02, steps);
+    fired.push_back((host.uiInput.triggers & kUiNavRight) != 0);
+  }
+  EXPECT_EQ(fired, (std::vector<bool>{true, false, false, true}));
+
   Game2DRawInput raw = NoInput();
   raw.keys[2] = 1;
   std::vector<bool> cancels;

@@ -51,6 +51,7 @@ void Game2DRpgHost::ResetFieldMode() {
   if (menuView.open) menuView.Close({});
   if (shopView.open) shopView.Close();
   uiInput = UiInputState{};
+  scenePressedSeen = 0;
   map.Clear();
   mapState.Bind(nullptr);
   mapImages.clear();
@@ -100,6 +101,7 @@ void Game2DRpgHost::BeginRun() {
   world.Refresh();
   CopyDoneToWorld();
   spriteGeneration = -1;
+  scenePressedSeen = 0;
   std::int32_t speed = 0;
   if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
     battleSpeed = std::clamp(speed, 0, 2);

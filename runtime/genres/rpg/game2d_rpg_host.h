@@ -253,6 +253,8 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// The message scene's text.
   std::string message;
   UiInputState uiInput;
+  /// Presses the scenes had in a frame without steps (still uncleared).
+  std::uint32_t scenePressedSeen = 0;
   rpg::RpgMenuScreen menuView;
   rpg::RpgShopScreen shopView;
   IRpgDrawServices* drawServicesPlace = nullptr;

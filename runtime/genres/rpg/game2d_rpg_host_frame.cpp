@@ -48,15 +48,20 @@ std::string Game2DRpgHost::UpdateFrame(const Game2DActionState& actions_in, cons
                                        std::int32_t steps, float step_seconds, double frame_seconds,
                                        std::vector<std::string>* events) {
   // The steps of this frame see a press once: the edges are cleared on a
-  // copy, the 2D host clears its own after the frame.
+  // copy, the 2D host clears its own after a frame with steps. The scenes
+  // see a press once too: a frame without steps hands the same presses on
+  // to the next frame, and those the scenes had already are left out.
   Game2DActionState actions = actions_in;
   steps = std::max(steps, 0);
+  Game2DActionState scene_actions = actions_in;
+  scene_actions.pressed &= ~scenePressedSeen;
+  scenePressedSeen = steps > 0 ? 0u : actions_in.pressed;
   const float dt = std::isnan(frame_seconds)
                        ? 0.0f
                        : static_cast<float>(std::clamp(frame_seconds, 0.0, static_cast<double>(kRpgFrameMaxSeconds)));
   clock += dt;
   drawContext.SetClock(clock);
-  BuildUiInput(actions, input, dt);
+  BuildUiInput(scene_actions, input, dt);
   std::string result;
 
   if (fadeMode != 0) {
@@ -117,7 +122,8 @@ std::string Game2DRpgHost::UpdateFrame(const Game2DActionState& actions_in, cons
     RpgFrameClearEdges(&actions, steps);
     return kRpgFrameSceneDone;
   }
-  const bool menu_key = IsActionBitSet(actions, kRpgFrameActMenu) || IsActionBitSet(actions, kRpgFrameActPause);
+  const bool menu_key =
+      IsActionBitSet(scene_actions, kRpgFrameActMenu) || IsActionBitSet(scene_actions, kRpgFrameActPause);
   if (menu_key && !world.IsPlayerMoving() && mapLoaded) {
     OpenMenu(false);
     RpgFrameClearEdges(&actions, steps);
