@@ -74,7 +74,8 @@ TEST(Game2DDrawRender, BackgroundTilesBossBarAndTouchButtonReadBackAsTheGolden) 
     batch->Draw(6, static_cast<int>(texture), 0, red);
     batch->End();
 
-    testing::ExpectSpriteBatchMatchesGolden(batch.get(), 48, 32, std::string(TORVEX_GAME2D_TEST_DATA_DIR), std::string(TORVEX_GAME2D_DIFF_DIR), "draw_routines");
+    testing::ExpectSpriteBatchMatchesGolden(batch.get(), 48, 32, TORVEX_GAME2D_TEST_DATA_DIR, TORVEX_GAME2D_DIFF_DIR,
+                                            "draw_routines");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   }
   core.Finalize();

@@ -18,18 +18,18 @@
 namespace torvex::game2d {
 namespace {
 
-constexpr int kRight = 3, kJump = 7, kCancel = 13, kPause = 14, kMenu = 15;
-constexpr float kStepSeconds = 1.0f / 60.0f;
+constexpr int kRpgFrameRight = 3, kRpgFrameJump = 7, kRpgFrameCancel = 13, kRpgFramePause = 14, kRpgFrameMenu = 15;
+constexpr float kRpgFrameStep = 1.0f / 60.0f;
 
-Game2DActionState Actions(std::uint32_t held, std::uint32_t pressed = 0) {
+Game2DActionState RpgFrameActions(std::uint32_t held, std::uint32_t pressed = 0) {
   Game2DActionState actions;
   actions.held = held | pressed;
   actions.pressed = pressed;
-  if ((actions.held & (1u << kRight)) != 0) actions.moveX = 1;
+  if ((actions.held & (1u << kRpgFrameRight)) != 0) actions.moveX = 1;
   return actions;
 }
 
-Game2DRawInput NoInput() {
+Game2DRawInput RpgFrameNoInput() {
   Game2DRawInput raw;
   raw.Clear();
   return raw;
@@ -37,7 +37,7 @@ Game2DRawInput NoInput() {
 
 // A corridor `columns` x 3 cells of 16 pixels, floor along the middle row,
 // the start at cell (1, 1); `extra` goes before the collision.
-std::string Corridor(int columns, const std::string& objects = {}, const std::string& extra = {}) {
+std::string RpgFrameCorridor(int columns, const std::string& objects = {}, const std::string& extra = {}) {
   std::string text = "tmap 1\nsize " + std::to_string(columns) + " 3\n" + extra + "[collision]\ndata csv\n";
   for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < columns; ++c) {
@@ -64,20 +64,22 @@ class RpgFrameTest : public ::testing::Test {
   }
   static void RpgFrameQuietLog(const char*) {}
 
-  std::string Frame(const Game2DActionState& actions, double seconds = kStepSeconds, std::int32_t steps = 1) {
+  std::string Frame(const Game2DActionState& actions, double seconds = kRpgFrameStep, std::int32_t steps = 1) {
     events.clear();
-    return host.UpdateFrame(actions, NoInput(), steps, kStepSeconds, seconds, &events);
+    return host.UpdateFrame(actions, RpgFrameNoInput(), steps, kRpgFrameStep, seconds, &events);
   }
-  std::string Frame(double seconds = kStepSeconds, std::int32_t steps = 1) { return Frame(Actions(0), seconds, steps); }
+  std::string Frame(double seconds = kRpgFrameStep, std::int32_t steps = 1) {
+    return Frame(RpgFrameActions(0), seconds, steps);
+  }
   // A press of the action in one frame, then a frame without it.
   std::string Press(int action) {
-    std::string word = Frame(Actions(0, 1u << action), 0.25);
+    std::string word = Frame(RpgFrameActions(0, 1u << action), 0.25);
     const std::string after = Frame(0.25);
     return word.empty() ? after : word;
   }
   void LoadCorridor(int columns = 4, const std::string& objects = {}, const std::string& extra = {}) {
     std::string error;
-    ASSERT_TRUE(host.LoadMapText("hall", Corridor(columns, objects, extra), {}, &error)) << error;
+    ASSERT_TRUE(host.LoadMapText("hall", RpgFrameCorridor(columns, objects, extra), {}, &error)) << error;
   }
   // The fade's rectangle the scenes recorded (alpha), -1 without one.
   int FadeAlpha() {
@@ -104,7 +106,7 @@ TEST_F(RpgFrameTest, AFrameCountsAQuarterSecondAtMostAndATransferFadesOutLoadsAn
 
   host.fadeMode = 0;
   host.fadeSeconds = 0.25f;
-  services.files["game2d/map/cellar"] = Corridor(6);
+  services.files["game2d/map/cellar"] = RpgFrameCorridor(6);
   LoadCorridor();
   host.world.transfers.push_back(rpg::FieldTransfer{"cellar", {}, 0, false, {}});
   Frame(0.125, 0);
@@ -123,28 +125,30 @@ TEST_F(RpgFrameTest, AFrameCountsAQuarterSecondAtMostAndATransferFadesOutLoadsAn
 }
 
 TEST_F(RpgFrameTest, TheMenuKeyWaitsForTheGridAndForAMap) {
-  Press(kMenu);
+  Press(kRpgFrameMenu);
   EXPECT_EQ(host.scene, kRpgFieldScene) << "no map yet";
 
   LoadCorridor();
-  for (int i = 0; i < 30 && !host.world.IsPlayerMoving(); ++i) Frame(Actions(1u << kRight, i == 0 ? 1u << kRight : 0));
+  for (int i = 0; i < 30 && !host.world.IsPlayerMoving(); ++i) {
+    Frame(RpgFrameActions(1u << kRpgFrameRight, i == 0 ? 1u << kRpgFrameRight : 0));
+  }
   ASSERT_TRUE(host.world.IsPlayerMoving());
-  EXPECT_EQ(Frame(Actions(1u << kRight, 1u << kMenu)), "");
+  EXPECT_EQ(Frame(RpgFrameActions(1u << kRpgFrameRight, 1u << kRpgFrameMenu)), "");
   EXPECT_EQ(host.scene, kRpgFieldScene) << "between two tiles";
   for (int i = 0; i < 60 && host.world.IsPlayerMoving(); ++i) Frame();
-  EXPECT_EQ(Frame(Actions(0, 1u << kPause)), "");
+  EXPECT_EQ(Frame(RpgFrameActions(0, 1u << kRpgFramePause)), "");
   EXPECT_EQ(host.scene, kRpgMenuScene);
   EXPECT_FALSE(host.sceneNested);
   EXPECT_EQ(services.draw.sounds, std::vector<std::string>{"decide"});
 
   // Closed from the field it returns no word; nested, it reports its end.
   std::string word;
-  for (int i = 0; i < 8 && host.scene == kRpgMenuScene; ++i) word = Press(kCancel);
+  for (int i = 0; i < 8 && host.scene == kRpgMenuScene; ++i) word = Press(kRpgFrameCancel);
   EXPECT_EQ(host.scene, kRpgFieldScene);
   EXPECT_EQ(word, "");
   host.OpenMenu();
   ASSERT_TRUE(host.sceneNested);
-  for (int i = 0; i < 8 && host.scene == kRpgMenuScene; ++i) word = Press(kCancel);
+  for (int i = 0; i < 8 && host.scene == kRpgMenuScene; ++i) word = Press(kRpgFrameCancel);
   EXPECT_EQ(word, "rpg_scene_done");
   EXPECT_EQ(host.SceneResult(), "");
   EXPECT_FALSE(host.sceneNested);
@@ -168,20 +172,20 @@ TEST_F(RpgFrameTest, ANestedShopReportsItsTradesAndAnUnknownShopIsRefused) {
   EXPECT_EQ(host.currentShop, "town_shop");
   EXPECT_EQ(host.SceneResult(), "0");
   Frame(0.25);
-  Press(kJump);  // buy
-  Press(kJump);  // the first row
-  Press(kJump);  // one of it
-  Press(kJump);
-  Press(kJump);
+  Press(kRpgFrameJump);  // buy
+  Press(kRpgFrameJump);  // the first row
+  Press(kRpgFrameJump);  // one of it
+  Press(kRpgFrameJump);
+  Press(kRpgFrameJump);
   EXPECT_EQ(host.shopView.trades, 2);
   EXPECT_EQ(state.ItemCount("potion"), potions + 2);
   std::string word;
-  for (int i = 0; i < 8 && host.scene == kRpgShopScene; ++i) word = Press(kCancel);
+  for (int i = 0; i < 8 && host.scene == kRpgShopScene; ++i) word = Press(kRpgFrameCancel);
   EXPECT_EQ(word, "rpg_scene_done");
   EXPECT_EQ(host.SceneResult(), "2");
 
   ASSERT_TRUE(host.OpenShop("town_shop", &error));
-  for (int i = 0; i < 8 && host.scene == kRpgShopScene; ++i) word = Press(kCancel);
+  for (int i = 0; i < 8 && host.scene == kRpgShopScene; ++i) word = Press(kRpgFrameCancel);
   EXPECT_EQ(word, "rpg_scene_done");
   EXPECT_EQ(host.SceneResult(), "0");
 }
@@ -192,12 +196,12 @@ TEST_F(RpgFrameTest, AMessageClosesOntoTheSceneUnderIt) {
   EXPECT_EQ(host.scene, kRpgMessageScene);
   ShowFieldMessage(host, "a second one", false);
   EXPECT_EQ(host.sceneUnderMessage, kRpgBattleScene) << "a message in place of a message";
-  EXPECT_EQ(Press(kCancel), "");
+  EXPECT_EQ(Press(kRpgFrameCancel), "");
   EXPECT_EQ(host.scene, kRpgBattleScene);
 
   host.scene = kRpgFieldScene;
   host.ShowMessage("for a script");
-  EXPECT_EQ(Press(kJump), "rpg_scene_done");
+  EXPECT_EQ(Press(kRpgFrameJump), "rpg_scene_done");
   EXPECT_EQ(host.scene, kRpgFieldScene);
   EXPECT_FALSE(host.sceneNested);
 }
@@ -205,14 +209,14 @@ TEST_F(RpgFrameTest, AMessageClosesOntoTheSceneUnderIt) {
 TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndAnEventEndsTheSteps) {
   LoadCorridor();
   host.world.PushEvent("waiting", false);
-  Frame(kStepSeconds, 0);
+  Frame(kRpgFrameStep, 0);
   EXPECT_EQ(events, std::vector<std::string>{"waiting"});
   EXPECT_EQ(host.world.elapsed, 0.0);
 
-  host.world.AddTimer("bell", kStepSeconds, false);
-  Frame(3 * kStepSeconds, 3);
+  host.world.AddTimer("bell", kRpgFrameStep, false);
+  Frame(3 * kRpgFrameStep, 3);
   EXPECT_EQ(events, std::vector<std::string>{"timer:bell"});
-  EXPECT_NEAR(host.world.elapsed, kStepSeconds, 1e-6) << "steps 2 and 3 wait";
+  EXPECT_NEAR(host.world.elapsed, kRpgFrameStep, 1e-6) << "steps 2 and 3 wait";
 }
 
 TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
@@ -228,7 +232,8 @@ TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
                       {false, false, 0.02f, false}, {true, true, 0.02f, true},   {true, false, 0.30f, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
-    host.BuildUiInput(Actions(r.held ? 1u << kRight : 0, r.pressed ? 1u << kRight : 0), NoInput(), r.dt);
+    const std::uint32_t right = 1u << kRpgFrameRight;
+    host.BuildUiInput(RpgFrameActions(r.held ? right : 0, r.pressed ? right : 0), RpgFrameNoInput(), r.dt);
     EXPECT_EQ((host.uiInput.triggers & kUiNavRight) != 0, r.fires) << "row " << i;
     EXPECT_EQ((host.uiInput.held & kUiNavRight) != 0, r.held) << "row " << i;
   }
@@ -238,36 +243,36 @@ TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
   host.repeatTimers = {};
   std::vector<bool> fired;
   for (const std::int32_t steps : {0, 0, 1, 1}) {
-    Frame(Actions(1u << kRight, 1u << kRight), 0.02, steps);
+    Frame(RpgFrameActions(1u << kRpgFrameRight, 1u << kRpgFrameRight), 0.02, steps);
     fired.push_back((host.uiInput.triggers & kUiNavRight) != 0);
   }
   EXPECT_EQ(fired, (std::vector<bool>{true, false, false, true}));
 
-  Game2DRawInput raw = NoInput();
+  Game2DRawInput raw = RpgFrameNoInput();
   raw.keys[2] = 1;
   std::vector<bool> cancels;
   for (int i = 0; i < 3; ++i) {
-    host.BuildUiInput(Actions(0), raw, 0.02f);
+    host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
     cancels.push_back((host.uiInput.triggers & kUiNavCancel) != 0);
   }
   EXPECT_EQ(cancels, (std::vector<bool>{true, false, false})) << "a held right button";
 
-  raw = NoInput();
+  raw = RpgFrameNoInput();
   raw.mouseX = 5;
   raw.mouseY = 6;
   raw.fingers[3] = Game2DTouch{4, 100, 200, 1};
-  host.BuildUiInput(Actions(0), raw, 0.02f);
+  host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
   EXPECT_TRUE(host.uiInput.pointerPressed && host.uiInput.touch && host.uiInput.pointerActive);
   EXPECT_EQ(host.uiInput.pointerX, 100);
-  host.BuildUiInput(Actions(0), raw, 0.02f);
+  host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
   EXPECT_FALSE(host.uiInput.pointerPressed);
   raw.fingers[3] = Game2DTouch{};
-  host.BuildUiInput(Actions(0), raw, 0.02f);
+  host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
   EXPECT_TRUE(host.uiInput.pointerReleased && host.uiInput.touch);
   EXPECT_FALSE(host.uiInput.pointerActive);
   EXPECT_EQ(host.uiInput.pointerX, 5);
   EXPECT_EQ(host.uiInput.pointerY, 6);
-  host.BuildUiInput(Actions(0), raw, 0.02f);
+  host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
   EXPECT_FALSE(host.uiInput.pointerReleased || host.uiInput.touch) << "one frame only";
 
   // The mouse over the view: press, hold, release.
@@ -275,7 +280,7 @@ TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
   std::vector<std::string> seen;
   for (const bool left : {true, true, false, false}) {
     raw.keys[1] = left ? 1 : 0;
-    host.BuildUiInput(Actions(0), raw, 0.02f);
+    host.BuildUiInput(RpgFrameActions(0), raw, 0.02f);
     const UiInputState& ui = host.uiInput;
     seen.push_back(std::string(ui.pointerActive ? "a" : "-") + (ui.pointerPressed ? "p" : "-") +
                    (ui.pointerReleased ? "r" : "-"));
@@ -289,7 +294,7 @@ TEST_F(RpgFrameTest, TheCameraFollowsInsideTheMapSnappedToScreenPixels) {
   EXPECT_FLOAT_EQ(small.x + 640, 80) << "a map narrower than the view stays in the middle";
 
   LoadCorridor(200);
-  for (int i = 0; i < 5; ++i) Frame(Actions(1u << kRight, i == 0 ? 1u << kRight : 0));
+  for (int i = 0; i < 5; ++i) Frame(RpgFrameActions(1u << kRpgFrameRight, i == 0 ? 1u << kRpgFrameRight : 0));
   ASSERT_TRUE(host.world.IsPlayerMoving());
   const MapView2D zoomed = host.ComputeCamera(0.3, 1, 2, 0, 0);
   EXPECT_EQ(zoomed.zoom, 2);

@@ -124,7 +124,8 @@ TEST(RpgFieldRender, TileLayersCharactersAndTheFadeReadBackAsTheGolden) {
     host.DrawFrame(*batch, 1, 1, 1, 0, 0);
     batch->End();
 
-    testing::ExpectSpriteBatchMatchesGolden(batch.get(), 64, 40, std::string(TORVEX_GENRES_DATA_DIR) + "/render", std::string(TORVEX_GENRES_DIFF_DIR), "rpg_field");
+    testing::ExpectSpriteBatchMatchesGolden(batch.get(), 64, 40, std::string(TORVEX_GENRES_DATA_DIR) + "/render",
+                                            std::string(TORVEX_GENRES_DIFF_DIR), "rpg_field");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   }
   core.Finalize();

@@ -27,7 +27,9 @@ class FakeRpgServices final : public IGame2DRpgServices {
     return sampleTables && ::torvex::testing::ReadSampleTableText(name, &text);
   }
   /// A loaded map image's texture: its number + 100.
-  std::uint32_t SheetTexture(std::int32_t image) override { return image > 0 ? static_cast<std::uint32_t>(image) + 100 : 0; }
+  std::uint32_t SheetTexture(std::int32_t image) override {
+    return image > 0 ? static_cast<std::uint32_t>(image) + 100 : 0;
+  }
   std::int32_t SheetGeneration() override { return 0; }
   float ShakeScale() override { return 1; }
   std::uint32_t WhiteTexture(float* rect) override { return draw.WhiteTexture(rect); }
