@@ -1100,6 +1100,8 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                            "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u)
+      << "the goal reached from a standstill: Right, let go during the line, was not held into the next run";
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] 天気の粒: particle.json"), 1u);
   ExpectOnlySnowMoved((work / "captures" / "platform-snow.png").string(),
                       (work / "captures" / "platform-snow-later.png").string(), true);
