@@ -432,7 +432,9 @@ TEST_F(PlatformModeHostTest, ResumeStateRoundTripsThroughItsBytes) {
   host.world.time = 12.5;
   host.world.generator.state = 0x1234;
   host.world.generator.increment = 0x10;  // even: a restore makes it odd
+  host.world.SetHp(1);
   ASSERT_TRUE(host.FillResumeState("Platform", saved));
+  EXPECT_EQ(saved.hp, 1);
   EXPECT_EQ(saved.mode, 1);
   EXPECT_EQ(saved.mapName, "t");
   EXPECT_EQ(saved.place, "cp");
@@ -459,6 +461,7 @@ TEST_F(PlatformModeHostTest, ResumeStateRoundTripsThroughItsBytes) {
   EXPECT_EQ(again.map.CellAt(0, 2, 0), 7u) << "the drawn copy follows";
   EXPECT_EQ(again.world.score, 250);
   EXPECT_EQ(again.world.lives, 2);
+  EXPECT_EQ(again.world.PlayerHp(), 1) << "the saved hit points after the respawn's full ones";
   EXPECT_EQ(again.world.time, 12.5);
   EXPECT_EQ(again.world.generator.state, 0x1234u);
   EXPECT_EQ(again.world.generator.increment, 0x11u);
