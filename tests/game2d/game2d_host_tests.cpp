@@ -41,6 +41,7 @@
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -248,7 +249,7 @@ class Game2DHostTest : public ::testing::Test {
   static std::vector<std::string>& lines() { return HostLogLines(); }
   ScriptedPlatform m_platform;
   game2d::Game2DRpgHost m_rpg;
-  TacticsModeHost m_tactics;
+  game2d::Game2DTacticsHost m_tactics;
 };
 
 TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
@@ -1601,7 +1602,7 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
   EXPECT_EQ(static_cast<game2d::Game2DSePlayerWin*>(player)->Aliases().at("hit"), "se/hit.ogg");
   // The tactics host's battle store answers the game state's tactics names.
-  auto* tactics = dynamic_cast<TacticsModeHost*>(host.TacticsHost());
+  auto* tactics = dynamic_cast<game2d::Game2DTacticsHost*>(host.TacticsHost());
   ASSERT_NE(tactics, nullptr);
   GameStateValue turn;
   EXPECT_FALSE(host.GameVariables().Lookup("tac.turn", &turn));

@@ -432,6 +432,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.rpgHost->SetViewSize(s.width, s.height);
     s.rpgHost->BeginRun();
   }
+  if (s.mode == kGame2DTactics && s.tacticsHost != nullptr) s.tacticsHost->OnRunStart();
 
   const double since_last = driver.NowSeconds() - s.lastFrameTime;
   const bool continues = s.mode == kGame2DFree && s.continuationArmed && s.lastFrameTime >= 0 &&

@@ -291,6 +291,8 @@ class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
   }
   /// The battle in progress back to its empty defaults.
   virtual void ResetBattle() {}
+  /// The host starts driving frames of the mode.
+  virtual void OnRunStart() {}
 };
 
 /// Records the input frames of a run or plays recorded ones back.
