@@ -5,6 +5,7 @@
 
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 
 namespace torvex {
@@ -90,6 +91,8 @@ bool Forward(const char* shortName, const std::string& fullName, const std::vect
   return AnswerServedName(shortName, fullName, out);
 }
 
+namespace {
+
 // The Tactics object: its database, battle, auto-battle, turn and side
 // and expressions. Without the tactics host each answers 0.
 game2d::Game2DTacticsHost* TacticsScriptHost() {
@@ -135,13 +138,15 @@ bool TacticsEval(const std::string& fullName, const std::vector<GenreScriptValue
   return out.SetNumber(value);
 }
 
+constexpr Game2DMethodRow kTacticsRows[] = {
+    {"loadDatabase", &TacticsLoadDatabase}, {"loadBattle", &TacticsLoadBattle}, {"setAutoBattle", &TacticsSetAutoBattle},
+    {"turn", &TacticsTurn},                 {"phase", &TacticsPhase},           {"eval", &TacticsEval},
+};
+
+}  // namespace
+
 void AddRows(Game2DScriptBinding::Registry& registry) {
-  registry.Insert("Tactics.loadDatabase", &TacticsLoadDatabase);
-  registry.Insert("Tactics.loadBattle", &TacticsLoadBattle);
-  registry.Insert("Tactics.setAutoBattle", &TacticsSetAutoBattle);
-  registry.Insert("Tactics.turn", &TacticsTurn);
-  registry.Insert("Tactics.phase", &TacticsPhase);
-  registry.Insert("Tactics.eval", &TacticsEval);
+  for (const Game2DMethodRow& row : kTacticsRows) registry.Insert("Tactics." + std::string(row.method), row.handler);
 }
 
 }  // namespace TacticsScriptHandlers
