@@ -42,6 +42,7 @@
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "tests/game2d/quiet_tactics_host.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -1411,13 +1412,9 @@ class ShapeLog final : public IGame2DDebugShapeSink {
   void CrossMarker(float, float, float, std::uint32_t) override {}
 };
 
-class BoardOfUnits final : public IGame2DTacticsModeHost {
+class BoardOfUnits final : public testing::QuietTacticsHost {
  public:
   TacticsDebugBoard board;
-  void Reset() override {}
-  void Begin(std::int32_t, std::int32_t) override {}
-  void ReleaseDrawing() override {}
-  void SetServices(IGame2DRpgServices*) override {}
   TacticsDebugBoard DescribeBoard() const override { return board; }
 };
 

@@ -12,6 +12,7 @@
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
@@ -327,6 +328,51 @@ TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
   EXPECT_TRUE(list[1].onAllies);
   EXPECT_FALSE(list[1].enabled);
   EXPECT_EQ(list[1].reason, "tac_pick_no_target") << "heal costs 3 but no friend stands next to the hero";
+}
+
+TEST_F(TacticsHostTest, AResumeRecordOfTheLoadedBattleOnlyResetsTheFlowAndAHostMidBattleGoesAway) {
+  StartSampleBattle();
+  Game2DResumeState record;
+  EXPECT_FALSE(m_set.tactics.CaptureResumeState("", &record)) << "a save needs its label";
+  ASSERT_TRUE(m_set.tactics.CaptureResumeState("system/Tactics", &record));
+  EXPECT_EQ(record.mode, 3);
+  EXPECT_EQ(record.mapName, "tac_b1");
+  EXPECT_EQ(record.place, "b1");
+  EXPECT_EQ(record.randomState, S().rules.random.state);
+
+  S().pendingEvents.push_back({"late", 0, "", {}});
+  S().actingUnit = 0;
+  record.elapsedSeconds = 12.5;
+  const std::size_t loads = CountLines("戦い b1（");
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.RestoreResumeState(record, &error)) << error;
+  EXPECT_EQ(CountLines("戦い b1（"), loads) << "the loaded battle is not loaded again";
+  EXPECT_TRUE(S().pendingEvents.empty());
+  EXPECT_EQ(S().actingUnit, -1);
+  EXPECT_EQ(S().phase, game2d::kTacSelect);
+  EXPECT_FLOAT_EQ(S().battleTime, 12.5f);
+
+  record.mode = 2;
+  EXPECT_FALSE(m_set.tactics.RestoreResumeState(record, &error));
+  EXPECT_EQ(error, "戦略のブロックではありません");
+  record.mode = 3;
+  S().battleState.Reset();
+  S().battleId.clear();
+  EXPECT_FALSE(m_set.tactics.RestoreResumeState(record, &error));
+  EXPECT_EQ(error, "ブロック TAC1 がありません（戦いの中の様子が無い）");
+
+  // A host let go of mid-battle frees its combat, judge and screen once
+  // (the sanitizer builds check it).
+  {
+    GenreHostSet other;
+    other.rpg.SetServices(&m_services);
+    other.tactics.SetServices(&m_services);
+    ASSERT_EQ(other.tactics.LoadDatabase("tac"), 0);
+    ASSERT_TRUE(other.tactics.State().LoadBattle("b1", false, &error)) << error;
+    std::vector<std::string> events;
+    other.tactics.State().StepAndMark(1, 0.1f, false, &events);
+    EXPECT_NE(other.tactics.State().judge, nullptr);
+  }
 }
 
 TEST_F(TacticsHostTest, UnreadableConditionsAreFalseAndLoggedOnceUpToTwoHundredFiftySix) {

@@ -293,6 +293,9 @@ class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
   virtual void ResetBattle() {}
   /// The host starts driving frames of the mode.
   virtual void OnRunStart() {}
+  /// The map a map editor test-plays and the source of its text (an empty
+  /// name ends test play): every map the host reads then gives that text.
+  virtual void SetTestPlayMap(const std::string& /*name*/, std::function<bool(std::string* text)> /*reader*/) {}
 };
 
 /// Records the input frames of a run or plays recorded ones back.

@@ -81,7 +81,7 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
                std::string* error) override;
   /// The map a map editor test-plays and its reader (an empty name ends
   /// test play): every map read then gives that text.
-  void SetTestPlayMap(const std::string& name, MapTextReader reader);
+  void SetTestPlayMap(const std::string& name, MapTextReader reader) override;
   TacticsDebugBoard DescribeBoard() const override;
 
   // The database and the battles.
