@@ -1093,6 +1093,37 @@ TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {
                            "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Game2D] run の終わり: clear"});
 }
 
+// A map test play of a copy of the tactics field outside the game, with
+// one collision cell the map reader does not know: the built-in tactics
+// runner loads the set and the battle of the map under test (none names
+// the copy, so the first), whose map is read from the copy (its notice).
+TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-map-test";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
+  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
+  std::string map;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/tac_b1.txt").string(), &map));
+  const std::size_t row = map.find("\n..........\n", map.find("[collision]"));
+  ASSERT_NE(row, std::string::npos);
+  map[row + 1] = '~';
+  const fs::path copy = work / "TacField.txt";
+  { std::ofstream(copy, std::ios::binary) << map; }
+  const fs::path steps = work / "steps.txt";
+  {
+    std::ofstream out(steps, std::ios::binary);
+    out << "wait-log [Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8\n"
+           "quit\n";
+  }
+  ASSERT_EQ(PlayGame(work, game, steps.string(), {"TORVEX_G2D_MAPTEST_FILE=" + copy.string()}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] テストプレイ: マップ TacField", "[Game2D] 2D のモードの種類: 戦略（tactics）",
+                           "[Game2D] 表一式 tac（戦略）: 間違い 0 件", "[Game2D] マップ tac_b1 の知らせ:\n行 28: ",
+                           "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8"});
+}
+
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
 // chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the

@@ -40,6 +40,7 @@ class Game2DMapTestTest : public ::testing::Test {
     host().PlatformHost().SetTestPlayMap("", {});
     host().PlatformHost().SetTestStart(false, 0, 0);
     host().PlatformHost().SetHotReloadCheck({});
+    host().SetTacticsTestPlayMap("", nullptr);
     ResetGame2DLogForTest();
   }
   static Game2DHost& host() { return Game2DHost::Instance(); }
@@ -152,9 +153,14 @@ TEST_F(Game2DMapTestTest, OnlyATacticsMapGoesToTheTacticsHost) {
   const std::string units = "tmap 1\n[objects]\nunit knight 1 1\n";
   Runner("maps/b.txt", units);
   Runner("maps/forest.tmap", "tmap 1\nsize 4 4\n[objects]\nenemy slime 1 2\n");
-  host().AttachGenreHosts(rpg, before);
   EXPECT_EQ(tactics.names, std::vector<std::string>{"maps/b.txt"});
   EXPECT_EQ(tactics.text, units) << "the same reader as the platform host's";
+  // A tactics host attached after the map test was prepared is given it.
+  TestMapTacticsHost later;
+  host().AttachGenreHosts(rpg, &later);
+  EXPECT_EQ(later.names, std::vector<std::string>{"maps/b.txt"});
+  EXPECT_EQ(later.text, units);
+  host().AttachGenreHosts(rpg, before);
 }
 
 TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {

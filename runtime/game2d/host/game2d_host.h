@@ -327,6 +327,9 @@ class Game2DHost final {
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
   void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
+  /// The tactics map a map editor test-plays: given to the tactics host now
+  /// and to any attached later (an empty name ends it).
+  void SetTacticsTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader);
   /// The hosts attached last (null: none).
   IGame2DRpgModeHost* RpgHost() const;
   IGame2DTacticsModeHost* TacticsHost() const;

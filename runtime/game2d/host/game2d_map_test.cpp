@@ -220,9 +220,7 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   // The RPG host takes no test map yet; the tactics host reads a tactics
   // map from the same reader.
   const bool tactics = MapLooksLikeTactics(map_text, script);
-  if (tactics && host.TacticsHost() != nullptr) {
-    host.TacticsHost()->SetTestPlayMap(request.mapPath, [reader](std::string* text) { return reader(*text); });
-  }
+  if (tactics) host.SetTacticsTestPlayMap(request.mapPath, [reader](std::string* text) { return reader(*text); });
   platform.SetTestPlayMap(request.mapPath, std::move(reader));
   platform.SetTestStart(request.hasStart, request.startX, request.startY);
   if (request.watch && change_reader) platform.SetHotReloadCheck(std::move(change_reader));
