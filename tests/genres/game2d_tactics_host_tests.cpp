@@ -146,6 +146,18 @@ TEST_F(TacticsHostTest, MapNamesFollowTheGamePathRulesAndUnsafeNamesReadNothing)
   EXPECT_FALSE(m_set.tactics.LoadMap("  ", "", nullptr, &error));
   EXPECT_EQ(error, "マップの名前が要ります");
 
+  // A battle whose map climbs out of the game's data reads nothing either.
+  std::string battles;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_battle", &battles));
+  battles.replace(battles.find("b1,tac_b1,"), 10, "b1,../tac_b1,");
+  m_services.files["table/tac_battle"] = battles;
+  ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+  m_services.asked.clear();
+  EXPECT_FALSE(S().LoadBattle("b1", false, &error));
+  EXPECT_EQ(error, "戦いのマップが無い（読めません）: ../tac_b1");
+  EXPECT_TRUE(m_services.asked.empty());
+  EXPECT_TRUE(S().battleId.empty());
+
   m_set.tactics.SetViewSize(0, 5000);
   EXPECT_EQ(S().viewWidth, 16);
   EXPECT_EQ(S().viewHeight, 5000);
