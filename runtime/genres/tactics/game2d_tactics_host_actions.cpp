@@ -145,8 +145,8 @@ std::vector<std::int32_t> Game2DTacticsHost::Impl::TargetsInRange(std::int32_t u
   return out;
 }
 
-std::vector<Game2DTacticsHost::Impl::PickEntry> Game2DTacticsHost::Impl::BuildActionList(std::int32_t kind) const {
-  std::vector<PickEntry> out;
+std::vector<TacPickEntry> Game2DTacticsHost::Impl::BuildActionList(std::int32_t kind) const {
+  std::vector<TacPickEntry> out;
   if (kind != 0 || actingUnit < 0 || static_cast<std::size_t>(actingUnit) >= board.Units().size()) return out;
   const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
   const tac::TacUnitType* type = db.FindUnit(unit.type);
@@ -154,7 +154,7 @@ std::vector<Game2DTacticsHost::Impl::PickEntry> Game2DTacticsHost::Impl::BuildAc
   const rpg::RpgDatabase* rpgDb = db.Rpg();
   for (const std::string& id : type->skills) {
     const rpg::RpgSkillDef* skill = rpgDb != nullptr ? rpgDb->FindSkill(id) : nullptr;
-    PickEntry entry;
+    TacPickEntry entry;
     entry.id = id;
     entry.name = skill != nullptr && !skill->name.empty() ? skill->name : id;
     entry.cost = skill != nullptr ? skill->mp : 0;

@@ -37,6 +37,19 @@ struct TacPendingEvent {
   std::vector<std::string> units;
 };
 
+/// One entry of the skill or item list: disabled entries keep the term key
+/// of their reason ("tac_pick_not_here", "tac_pick_no_mp", ...).
+struct TacPickEntry {
+  std::string id;
+  std::string name;
+  std::int32_t cost = -1;   ///< -1: none
+  std::int32_t count = -1;  ///< -1: not counted
+  std::int32_t rangeMin = 1, rangeMax = 1;
+  bool onAllies = false;
+  bool enabled = true;
+  std::string reason;
+};
+
 /// What the frame step asks of the battle screen's panels. The host runs
 /// with the quiet default below until a screen is given: nothing is
 /// shown, nothing is busy and no menu is ever open.
@@ -161,18 +174,8 @@ struct Game2DTacticsHost::Impl {
   bool AiStep(std::vector<std::string>* events);
   void AiCommitAction(std::vector<std::string>* events);
   void ExecuteAction(std::vector<std::string>* events);
-  /// The skill and item entries of the acting unit, kind 0 skills, 1 items.
-  struct PickEntry {
-    std::string id;
-    std::string name;
-    std::int32_t cost = -1;
-    std::int32_t count = -1;
-    std::int32_t rangeMin = 1, rangeMax = 1;
-    bool onAllies = false;
-    bool enabled = true;
-    std::string reason;
-  };
-  std::vector<PickEntry> BuildActionList(std::int32_t kind) const;
+  /// The skill entries of the acting unit (kind 0; items are not listed yet).
+  std::vector<TacPickEntry> BuildActionList(std::int32_t kind) const;
   std::vector<std::int32_t> TargetsInRange(std::int32_t unit, std::int32_t rangeMin, std::int32_t rangeMax,
                                            bool on_allies) const;
   std::string pendingAction;
