@@ -87,6 +87,7 @@ void Game2DRpgHost::ResetFieldMode() {
   bgmBeforeBattle.clear();
   world.SetViewSize(static_cast<float>(viewWidth), static_cast<float>(viewHeight));
   CopyDoneToWorld();
+  if (database.loaded) ApplySystemWindowSettings();
 }
 
 void Game2DRpgHost::BeginRun() {
@@ -99,6 +100,8 @@ void Game2DRpgHost::BeginRun() {
   world.Refresh();
   CopyDoneToWorld();
   spriteGeneration = -1;
+  ApplyEncounterSwitch();
+  ApplyWindowSettings();
   std::int32_t speed = 0;
   if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
     battleSpeed = std::clamp(speed, 0, 2);
@@ -136,8 +139,14 @@ void Game2DRpgHost::PlayMapBgm() {
 // ---- scenes ----
 
 std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput&, std::int32_t steps,
-                                     float, double, std::vector<std::string>*) {
+                                     float, double frame_seconds, std::vector<std::string>* events) {
   if (!sceneNested || steps <= 0) return {};
+  if (scene == kRpgBattleScene) {
+    std::string word;
+    UpdateBattle(&word, static_cast<float>(frame_seconds), events);
+    if (word == "rpg_scene_done") sceneNested = false;
+    return word;
+  }
   const bool closes = scene == kRpgMessageScene
                           ? IsActionBitSet(actions, kRpgHostActConfirm) || IsActionBitSet(actions, kRpgHostActCancel)
                           : IsActionBitSet(actions, kRpgHostActCancel) || IsActionBitSet(actions, kRpgHostActMenu);
@@ -145,11 +154,6 @@ std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Gam
   sceneResult.clear();
   ClearNestedScene();
   return "rpg_scene_done";
-}
-
-bool Game2DRpgHost::StartBattle(const std::string&, bool, const std::string&, std::string* error) {
-  *error = kRpgHostNoDatabase;
-  return false;
 }
 
 void Game2DRpgHost::OpenMenu() { OpenScene(kRpgMenuScene); }
@@ -164,6 +168,18 @@ void Game2DRpgHost::ShowMessage(const std::string& text) {
   message = text;
 }
 
+void Game2DRpgHost::ShowFieldMessage(const std::string& text, bool nested) {
+  ApplyWindowSettings();
+  if (scene != kRpgMessageScene) sceneUnderMessage = scene;
+  popup.Show(text, 0.0f);
+  message = text;
+  scene = kRpgMessageScene;
+  if (!nested) return;
+  sceneNested = true;
+  sceneResult.clear();
+  sceneUnderMessage = kRpgFieldScene;
+}
+
 void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
   if (kind == kRpgMessageScene && scene != kRpgMessageScene) sceneUnderMessage = scene;
   scene = kind;
@@ -174,6 +190,7 @@ void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
 
 void Game2DRpgHost::ClearNestedScene() {
   if (!sceneNested) return;
+  if (scene == kRpgBattleScene && battleScreen != nullptr) battleScreen->Close();
   popup.Hide();
   message.clear();
   sceneNested = false;
@@ -221,6 +238,7 @@ std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
             "・敵の組 " + std::to_string(database.troops.size()) + "・マップ " +
             std::to_string(database.maps.size()) + "）");
   spriteGeneration = -1;
+  ApplySystemWindowSettings();
   return problems;
 }
 
@@ -367,6 +385,7 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
             std::to_string(map.tileWidth) + "x" + std::to_string(map.tileHeight) + " px）層 " +
             std::to_string(map.layers.size()) + "・物 " + std::to_string(map.objects.size()) + "・NPC " +
             std::to_string(world.npcs.size()));
+  SetupEncounters();
   return true;
 }
 
