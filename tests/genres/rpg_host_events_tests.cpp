@@ -70,6 +70,7 @@ class EventsFakeScreen final : public IRpgBattleScreen {
     textSize = size;
   }
   void SetSpeed(std::int32_t value, float) override { speed = value; }
+  void SetShake(float) override {}
   bool HasMember() const override { return member >= 0; }
   void BeginCommand(std::int32_t index) override {
     member = index;
@@ -531,7 +532,7 @@ class RpgHostBattleTest : public RpgHostEventsTest {
   // Frames until the battle has ended (at most `frames`).
   std::string RunBattle(std::vector<std::string>* words, int frames = 400) {
     std::string result;
-    for (int i = 0; i < frames && host.scene == kRpgBattleScene; ++i) host.UpdateBattle(&result, 1.0f / 60, words);
+    for (int i = 0; i < frames && host.scene == kRpgBattleScene; ++i) result = host.UpdateBattle(1.0f / 60, words);
     return result;
   }
 
@@ -542,24 +543,24 @@ TEST_F(RpgHostBattleTest, CommandsAreAskedMemberByMemberWithBackAndEscape) {
   std::string result;
   std::vector<std::string> words;
   rpg::RpgBattleCommand attack{rpg::kRpgCommandAttack, "", 1, 0};
-  host.UpdateBattle(&result, 0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
   EXPECT_EQ(screen.asked, (std::vector<std::int32_t>{0}));
   screen.choices.push_back({{}, true});  // back on the first member
-  host.UpdateBattle(&result, 0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
   EXPECT_EQ(host.battleActorCursor, 0);
   screen.choices.push_back({attack, false});
-  host.UpdateBattle(&result, 0.1f, &words);
-  host.UpdateBattle(&result, 0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
   EXPECT_EQ(host.battleActorCursor, 1);
   EXPECT_EQ(screen.asked, (std::vector<std::int32_t>{0, 0, 1}));
   screen.choices.push_back({{}, true});  // back to the first
-  host.UpdateBattle(&result, 0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
   EXPECT_EQ(host.battleActorCursor, 0);
 
   // Escape from the first member asks nobody after it.
   screen.choices.push_back({rpg::RpgBattleCommand{rpg::kRpgCommandEscape, "", 0, -1}, false});
-  host.UpdateBattle(&result, 0.1f, &words);
-  host.UpdateBattle(&result, 0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
+  result = host.UpdateBattle(0.1f, &words);
   EXPECT_EQ(host.battlePhase, 1);
   EXPECT_EQ(screen.asked.size(), 4u);
   EXPECT_TRUE(result.empty());

@@ -142,8 +142,7 @@ std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Gam
                                      float, double frame_seconds, std::vector<std::string>* events) {
   if (!sceneNested || steps <= 0) return {};
   if (scene == kRpgBattleScene) {
-    std::string word;
-    UpdateBattle(&word, static_cast<float>(frame_seconds), events);
+    const std::string word = UpdateBattle(static_cast<float>(frame_seconds), events);
     if (word == "rpg_scene_done") sceneNested = false;
     return word;
   }
@@ -166,18 +165,6 @@ bool Game2DRpgHost::OpenShop(const std::string&, std::string* error) {
 void Game2DRpgHost::ShowMessage(const std::string& text) {
   OpenScene(kRpgMessageScene);
   message = text;
-}
-
-void Game2DRpgHost::ShowFieldMessage(const std::string& text, bool nested) {
-  ApplyWindowSettings();
-  if (scene != kRpgMessageScene) sceneUnderMessage = scene;
-  popup.Show(text, 0.0f);
-  message = text;
-  scene = kRpgMessageScene;
-  if (!nested) return;
-  sceneNested = true;
-  sceneResult.clear();
-  sceneUnderMessage = kRpgFieldScene;
 }
 
 void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
@@ -453,6 +440,18 @@ void Game2DRpgHost::SaveFieldToState() {
   state.playerX = at.x;
   state.playerY = at.y;
   state.facing = static_cast<std::uint8_t>(world.PlayerFacing() & 3);
+}
+
+void ShowFieldMessage(Game2DRpgHost& host, const std::string& text, bool nested) {
+  host.ApplyWindowSettings();
+  if (host.scene != kRpgMessageScene) host.sceneUnderMessage = host.scene;
+  host.popup.Show(text, 0.0f);
+  host.message = text;
+  host.scene = kRpgMessageScene;
+  if (!nested) return;
+  host.sceneNested = true;
+  host.sceneResult.clear();
+  host.sceneUnderMessage = kRpgFieldScene;
 }
 
 }  // namespace torvex::game2d

@@ -149,9 +149,6 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// The world's sounds, effects, shakes, variables and timelines go to the
   /// 2D host; a changed variable re-evaluates the field's conditions.
   void DrainFieldCues();
-  /// The message scene over the current scene until the player closes it;
-  /// `nested` for a script, which then gets "rpg_scene_done".
-  void ShowFieldMessage(const std::string& text, bool nested);
 
   // Battles (game2d_rpg_host_battle.cpp).
   /// A battle against the troop: seeded from two draws of the field's
@@ -160,8 +157,8 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   bool StartBattle(const std::string& troop, bool may_escape, const std::string& background, bool nested,
                    std::string* error);
   /// One frame of the open battle: commands, actions, the settlement and
-  /// the end. `*result` is the word that ends the run, empty while it goes on.
-  void UpdateBattle(std::string* result, float seconds, std::vector<std::string>* events);
+  /// the end; the word that ends the run, empty while it goes on.
+  std::string UpdateBattle(float seconds, std::vector<std::string>* events);
   /// Outcome 1 won, 2 lost, 3 escaped, else cancelled: the field again,
   /// its music back over 300 ms, the event words, and a lost battle's rule.
   void FinishBattle(std::int32_t outcome, std::string* result, std::vector<std::string>* events);
@@ -183,8 +180,11 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
 
   rpg::RpgBattleCore battle;
   rpg::RpgBattleLog battleEvents;
-  /// The screen the battle shows on; none runs it without pictures.
-  IRpgBattleScreen* battleScreen = nullptr;
+  rpg::RpgBattleScreen battleView;
+  RpgBattleScreenLink battleLink{&battleView};
+  /// The screen the battle shows on (the mode's own unless replaced); none
+  /// runs it without pictures.
+  IRpgBattleScreen* battleScreen = &battleLink;
   rpg::FieldWorld2D world;
   rpg::RpgDatabase database;
   UiPopupMessage popup;
@@ -256,5 +256,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// cannot be stood on.
   bool PlaceAtSaved(float x, float y, std::int32_t direction);
 };
+
+/// Opens the message scene with the text: not nested, it closes back onto
+/// the scene under it; nested, onto the field with "rpg_scene_done".
+void ShowFieldMessage(Game2DRpgHost& host, const std::string& text, bool nested);
 
 }  // namespace torvex::game2d

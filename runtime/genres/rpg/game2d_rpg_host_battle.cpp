@@ -74,8 +74,7 @@ bool Game2DRpgHost::StartBattle(const std::string& troop, bool may_escape, const
   return true;
 }
 
-void Game2DRpgHost::UpdateBattle(std::string* result, float seconds, std::vector<std::string>* events) {
-  result->clear();
+std::string Game2DRpgHost::UpdateBattle(float seconds, std::vector<std::string>* events) {
   if (battleScreen != nullptr) {
     battleScreen->SetSpeed(std::clamp(battleSpeed, 0, 2), UiSpeedFactor());
     battleScreen->Update(seconds);
@@ -93,28 +92,28 @@ void Game2DRpgHost::UpdateBattle(std::string* result, float seconds, std::vector
       battle.StartTurn(&battleEvents);
       if (battleScreen != nullptr) battleScreen->ShowEvents(battleEvents);
       battlePhase = kRpgBattleActionsPhase;
-      return;
+      return {};
     }
-    if (battleScreen == nullptr) return;
+    if (battleScreen == nullptr) return {};
     if (!battleScreen->HasMember()) battleScreen->BeginCommand(battleActorCursor);
     rpg::RpgBattleCommand command;
     bool back = false;
-    if (!battleScreen->TakeCommand(&command, &back)) return;
+    if (!battleScreen->TakeCommand(&command, &back)) return {};
     if (back) {
       for (std::int32_t i = battleActorCursor - 1; i >= 0; --i) {
         if (!battle.NeedsCommand(i)) continue;
         battleActorCursor = i;
         break;
       }
-      return;
+      return {};
     }
     battle.SetCommand(battleActorCursor, command);
     ++battleActorCursor;
     if (command.kind == rpg::kRpgCommandEscape) battleActorCursor = members;
-    return;
+    return {};
   }
   if (battlePhase == kRpgBattleActionsPhase) {
-    if (busy) return;
+    if (busy) return {};
     if (battle.result == rpg::kRpgBattleRunning) {
       if (battle.TurnFinished()) {
         battle.ClearCommands();
@@ -125,7 +124,7 @@ void Game2DRpgHost::UpdateBattle(std::string* result, float seconds, std::vector
         battle.RunNextAction(&battleEvents);
         if (battleScreen != nullptr) battleScreen->ShowEvents(battleEvents);
       }
-      return;
+      return {};
     }
     battleEvents.clear();
     battle.Finish(database, rpg::RpgState::Instance(), &battleEvents);
@@ -139,9 +138,11 @@ void Game2DRpgHost::UpdateBattle(std::string* result, float seconds, std::vector
     }
     if (battleScreen != nullptr) battleScreen->ShowEvents(battleEvents);
     battlePhase = kRpgBattleEndingPhase;
-    return;
+    return {};
   }
-  if (battlePhase == kRpgBattleEndingPhase && !busy) FinishBattle(battle.result, result, events);
+  std::string result;
+  if (battlePhase == kRpgBattleEndingPhase && !busy) FinishBattle(battle.result, &result, events);
+  return result;
 }
 
 void Game2DRpgHost::FinishBattle(std::int32_t outcome, std::string* result, std::vector<std::string>* events) {

@@ -50,7 +50,7 @@ bool Game2DRpgHost::HandleFieldEvent(const rpg::FieldEvent& event, std::string* 
   } else if (text.starts_with("sign:")) {
     const MapObject2D* object = RpgEventsObject(world, event.objectIndex);
     const std::string shown = object != nullptr ? object->Property("text") : std::string();
-    if (!shown.empty()) ShowFieldMessage(shown, false);
+    if (!shown.empty()) ShowFieldMessage(*this, shown, false);
   } else if (text.starts_with("shop:")) {
     std::string error;
     if (!OpenShop(text.substr(5), &error)) Game2DLog(error);
@@ -106,7 +106,7 @@ void Game2DRpgHost::OpenChest(const rpg::FieldEvent& event) {
       Game2DLog("もちものが いっぱいで宝箱の中身をなくしました: " + id + "（" + object->name + "）");
     }
   }
-  if (!shown.empty()) ShowFieldMessage(shown, false);
+  if (!shown.empty()) ShowFieldMessage(*this, shown, false);
 }
 
 void Game2DRpgHost::ApplyFloorDamage() {

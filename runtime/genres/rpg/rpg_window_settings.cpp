@@ -62,6 +62,8 @@ void Game2DRpgHost::ApplyWindowSettings() {
   if (battleScreen != nullptr) {
     battleScreen->SetLook(windowSkin, windowBorder, fontSize);
     battleScreen->SetSpeed(std::clamp(battleSpeed, 0, 2), UiSpeedFactor());
+    const float shake = services() != nullptr ? services()->ShakeScale() : 1.0f;
+    battleScreen->SetShake(std::isnan(shake) ? 0.0f : std::max(shake, 0.0f));
   }
 }
 
