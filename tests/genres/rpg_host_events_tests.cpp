@@ -16,6 +16,7 @@
 #include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpg/rpg_window_settings.h"
+#include "tests/genres/rpg_screen_test_dc.h"
 #include "tests/genres/sample_table_text.h"
 
 namespace torvex::game2d {
@@ -634,6 +635,29 @@ TEST_F(RpgHostBattleTest, EndingsGiveTheirWordsAndTheDefeatRule) {
   std::vector<std::string> words;
   host.FinishBattle(1, &result, &words);
   EXPECT_EQ(services.music.back(), "stop@300");
+}
+
+TEST_F(RpgHostEventsTest, TheModesOwnScreenPlaysABattleOnDecidePresses) {
+  StartGame();
+  rpg::testing_screen::ScreenRecordingDc dc;
+  UiInputState input;
+  host.battleLink.input = &input;
+  host.battleLink.drawContext = &dc;
+  std::string error;
+  ASSERT_TRUE(host.StartBattle("slime_pair", true, "", false, &error)) << error;
+  for (rpg::RpgBattler& enemy : host.battle.enemies) enemy.hp = 1;
+  const std::int32_t gold = rpg::RpgState::Instance().gold;
+  std::vector<std::string> words;
+  std::string result;
+  for (int frame = 0; frame < 2000 && host.scene == kRpgBattleScene; ++frame) {
+    input.triggers = frame % 2 == 0 ? kUiNavConfirm : 0;  // "attack", then the first enemy
+    result = host.UpdateBattle(1.0f / 60, &words);
+  }
+  EXPECT_EQ(host.scene, kRpgFieldScene);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(words.back(), "win:slime_pair");
+  EXPECT_EQ(rpg::RpgState::Instance().gold, gold + 15);
+  EXPECT_EQ(host.battleView.model, nullptr) << "the screen was closed";
 }
 
 }  // namespace
