@@ -18,7 +18,29 @@
 namespace torvex {
 namespace {
 
-using testing::SampleTableServices;
+// The services of the 2D host with only the data text source: files of the
+// sample's table folder, by path without extension.
+class SampleTableServices final : public IGame2DRpgServices {
+ public:
+  bool ReadDataText(const std::string& name, std::string& text) override {
+    asked.push_back(name);
+    return testing::ReadSampleTableText(name, &text);
+  }
+  std::uint32_t SheetTexture(std::int32_t) override { return 0; }
+  std::int32_t SheetGeneration() override { return 0; }
+  float ShakeScale() override { return 1; }
+  std::uint32_t WhiteTexture(float*) override { return 0; }
+  std::int32_t TextureGeneration() override { return 0; }
+  bool ReadConfigInt(const std::string&, std::int32_t&) override { return false; }
+  std::int32_t LoadMapImage(const std::string&, bool, std::int32_t*, std::int32_t*) override { return -1; }
+  std::int32_t FindSheetFrame(const std::string&) override { return 0; }
+  bool ResolveSprite(std::int32_t, double, float, float, float, float, vk2d::SpriteInstance2D*,
+                     std::uint32_t*) override {
+    return false;
+  }
+
+  std::vector<std::string> asked;
+};
 
 class GenreModeHostsTest : public ::testing::Test {
  protected:

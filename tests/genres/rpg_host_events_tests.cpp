@@ -1,10 +1,9 @@
 // The RPG host's field events, transfers, battles and window settings over
-// the sample tables, fake services (recorded music, sounds and requests)
-// and a fake battle screen that hands over scripted commands.
+// the sample tables, the RPG host tests' services and a fake battle screen
+// that hands over scripted commands.
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +15,8 @@
 #include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpg/rpg_window_settings.h"
+#include "tests/genres/rpg_host_test_services.h"
 #include "tests/genres/rpg_screen_test_dc.h"
-#include "tests/genres/sample_table_text.h"
 
 namespace torvex::game2d {
 namespace {
@@ -28,35 +27,6 @@ std::vector<std::string>& EventsLogLines() {
 }
 
 void EventsLogSink(const char* line) { EventsLogLines().emplace_back(line); }
-
-class EventsFakeServices final : public testing::SampleTableServices {
- public:
-  bool ReadDataText(const std::string& name, std::string& text) override {
-    text.clear();
-    if (const auto it = files.find(name); it != files.end()) {
-      text = it->second;
-      return true;
-    }
-    return testing::ReadSampleTableText(name, &text);
-  }
-  bool PlayBgm(const std::string& name, std::int32_t fade_ms) override {
-    music.push_back(name + "@" + std::to_string(fade_ms));
-    playing = name;
-    return true;
-  }
-  void StopBgm(std::int32_t fade_ms) override {
-    music.push_back("stop@" + std::to_string(fade_ms));
-    playing.clear();
-  }
-  std::string CurrentBgm() override { return playing; }
-  void PlaySe(const std::string& name) override { sounds.push_back(name); }
-  void RunFieldRequest(const WorldRequest2D& request) override { requests.push_back(request); }
-
-  std::map<std::string, std::string> files;
-  std::vector<std::string> music, sounds;
-  std::vector<WorldRequest2D> requests;
-  std::string playing;
-};
 
 class EventsFakeScreen final : public IRpgBattleScreen {
  public:
@@ -148,7 +118,7 @@ class RpgHostEventsTest : public ::testing::Test {
     host.world.map.objects.at(index).properties = std::move(properties);
   }
 
-  EventsFakeServices services;
+  rpghost_test::FakeRpgServices services;
   Game2DRpgHost host;
 };
 
@@ -487,7 +457,7 @@ TEST_F(RpgHostEventsTest, BattlesStartSeededFromTheFieldWithTheirMusicAndBackgro
   EXPECT_TRUE(host.battleReturnsToField);
   EXPECT_FALSE(host.sceneNested);
   EXPECT_EQ(host.bgmBeforeBattle, "town.ogg") << "kept even when no battle music plays";
-  EXPECT_EQ(services.music, (std::vector<std::string>{})) << "no troop or system battle music";
+  EXPECT_EQ(services.bgm, (std::vector<std::string>{})) << "no troop or system battle music";
   EXPECT_EQ(services.sounds, (std::vector<std::string>{"encounter", "encounter"}));
   EXPECT_TRUE(Logged("戦闘: slime_pair（逃げられる）"));
 
@@ -518,7 +488,7 @@ TEST_F(RpgHostEventsTest, BattlesStartSeededFromTheFieldWithTheirMusicAndBackgro
   EXPECT_TRUE(host.sceneNested);
   EXPECT_EQ(host.sceneResult, "cancel");
   EXPECT_TRUE(Logged("戦闘: pair（逃げられない）"));
-  EXPECT_EQ(services.music.back(), "boss.ogg@0");
+  EXPECT_EQ(services.bgm.back(), "boss.ogg@0");
 }
 
 class RpgHostBattleTest : public RpgHostEventsTest {
@@ -579,7 +549,7 @@ TEST_F(RpgHostBattleTest, AnAutomaticWinRaisesLevelUpsAndBringsTheFieldMusicBack
   EXPECT_EQ(words, (std::vector<std::string>{"levelup:hero", "levelup:mage", "win:slime_pair"}));
   EXPECT_EQ(host.scene, kRpgFieldScene);
   EXPECT_EQ(host.lastBattleResult, 1);
-  EXPECT_EQ(services.music.back(), "town.ogg@300");
+  EXPECT_EQ(services.bgm.back(), "town.ogg@300");
   EXPECT_EQ(screen.closes, 1);
 }
 
@@ -634,7 +604,7 @@ TEST_F(RpgHostBattleTest, EndingsGiveTheirWordsAndTheDefeatRule) {
   std::string result;
   std::vector<std::string> words;
   host.FinishBattle(1, &result, &words);
-  EXPECT_EQ(services.music.back(), "stop@300");
+  EXPECT_EQ(services.bgm.back(), "stop@300");
 }
 
 TEST_F(RpgHostEventsTest, TheModesOwnScreenPlaysABattleOnDecidePresses) {

@@ -15,8 +15,6 @@
 namespace torvex::game2d {
 namespace {
 
-// Action indexes of the 2D host's bindings.
-constexpr int kRpgHostActConfirm = 12, kRpgHostActCancel = 13, kRpgHostActMenu = 15;
 constexpr const char* kRpgHostNoDatabase = "表一式がありません";
 
 float RpgHostZoom(float zoom) { return std::max(zoom, 0.05f); }
@@ -32,7 +30,10 @@ const std::vector<std::string>& DefaultRpgMenuCommands() {
   return commands;
 }
 
-Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {}
+Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {
+  battleLink.input = &uiInput;
+  battleLink.drawContext = &drawContext;
+}
 
 void Game2DRpgHost::Begin(std::int32_t width, std::int32_t height) {
   GenreModeHostRecord<IGame2DRpgModeHost>::Begin(width, height);
@@ -48,8 +49,13 @@ void Game2DRpgHost::ResetFieldMode() {
   ClearEventActions(world.eventActions);
   scene = sceneUnderMessage = kRpgFieldScene;
   lastBattleResult = 0;
+  battleView.End();
   popup.Hide();
   message.clear();
+  if (menuView.open) menuView.Close({});
+  if (shopView.open) shopView.Close();
+  uiInput = UiInputState{};
+  scenePressedSeen = 0;
   map.Clear();
   mapState.Bind(nullptr);
   mapImages.clear();
@@ -102,6 +108,7 @@ void Game2DRpgHost::BeginRun() {
   spriteGeneration = -1;
   ApplyEncounterSwitch();
   ApplyWindowSettings();
+  scenePressedSeen = 0;
   std::int32_t speed = 0;
   if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
     battleSpeed = std::clamp(speed, 0, 2);
@@ -138,53 +145,33 @@ void Game2DRpgHost::PlayMapBgm() {
 
 // ---- scenes ----
 
-std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput&, std::int32_t steps,
-                                     float, double frame_seconds, std::vector<std::string>* events) {
-  if (!sceneNested || steps <= 0) return {};
-  if (scene == kRpgBattleScene) {
-    const std::string word = UpdateBattle(static_cast<float>(frame_seconds), events);
-    if (word == "rpg_scene_done") sceneNested = false;
-    return word;
-  }
-  const bool closes = scene == kRpgMessageScene
-                          ? IsActionBitSet(actions, kRpgHostActConfirm) || IsActionBitSet(actions, kRpgHostActCancel)
-                          : IsActionBitSet(actions, kRpgHostActCancel) || IsActionBitSet(actions, kRpgHostActMenu);
-  if (!closes) return {};
-  sceneResult.clear();
-  ClearNestedScene();
-  return "rpg_scene_done";
-}
-
-void Game2DRpgHost::OpenMenu() { OpenScene(kRpgMenuScene); }
-
-bool Game2DRpgHost::OpenShop(const std::string&, std::string* error) {
-  *error = kRpgHostNoDatabase;
-  return false;
-}
-
-void Game2DRpgHost::ShowMessage(const std::string& text) {
-  OpenScene(kRpgMessageScene);
-  message = text;
-}
-
-void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
-  if (kind == kRpgMessageScene && scene != kRpgMessageScene) sceneUnderMessage = scene;
-  scene = kind;
-  sceneNested = true;
-  sceneResult.clear();
-  message.clear();
-}
+void Game2DRpgHost::ShowMessage(const std::string& text) { ShowFieldMessage(*this, text, true); }
 
 void Game2DRpgHost::ClearNestedScene() {
   if (!sceneNested) return;
   if (scene == kRpgBattleScene && battleScreen != nullptr) battleScreen->Close();
   popup.Hide();
   message.clear();
+  if (menuView.open) menuView.Close({});
+  if (shopView.open) shopView.Close();
   sceneNested = false;
   scene = kRpgFieldScene;
 }
 
-void Game2DRpgHost::ResetDrawResources() { textCache.Clear(); }
+void Game2DRpgHost::ResetDrawResources() {
+  textCache.Clear();
+  drawContext.ForgetTextures();
+}
+
+void Game2DRpgHost::ReleaseDrawing() {
+  GenreModeHostRecord<IGame2DRpgModeHost>::ReleaseDrawing();
+  ResetDrawResources();
+}
+
+void Game2DRpgHost::SetServices(IGame2DRpgServices* services) {
+  GenreModeHostRecord<IGame2DRpgModeHost>::SetServices(services);
+  drawServicesPlace = services != nullptr ? services->UiDrawServices() : nullptr;
+}
 
 RpgDebugField Game2DRpgHost::DescribeField() const {
   RpgDebugField field;
@@ -442,16 +429,21 @@ void Game2DRpgHost::SaveFieldToState() {
   state.facing = static_cast<std::uint8_t>(world.PlayerFacing() & 3);
 }
 
-void ShowFieldMessage(Game2DRpgHost& host, const std::string& text, bool nested) {
-  host.ApplyWindowSettings();
-  if (host.scene != kRpgMessageScene) host.sceneUnderMessage = host.scene;
-  host.popup.Show(text, 0.0f);
-  host.message = text;
-  host.scene = kRpgMessageScene;
-  if (!nested) return;
-  host.sceneNested = true;
-  host.sceneResult.clear();
-  host.sceneUnderMessage = kRpgFieldScene;
+void Game2DRpgHost::ApplyTileChanges() {
+  if (world.tileChanges.size() < tileChangeCount) tileChangeCount = 0;
+  for (std::size_t i = tileChangeCount; i < world.tileChanges.size(); ++i) {
+    const rpg::TileChange& change = world.tileChanges[i];
+    map.SetCell(change.layer, change.column, change.row, static_cast<std::uint32_t>(change.value));
+    if (change.layer >= 0) mapState.NoteCellChanged(change.layer, change.column, change.row);
+  }
+  tileChangeCount = world.tileChanges.size();
+}
+
+void Game2DRpgHost::CopyDoneToState() {
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  if (world.doneKeys.size() < doneSynced) doneSynced = 0;
+  for (std::size_t i = doneSynced; i < world.doneKeys.size(); ++i) state.MarkDone(world.doneKeys[i]);
+  doneSynced = world.doneKeys.size();
 }
 
 }  // namespace torvex::game2d

@@ -53,7 +53,7 @@ bool Game2DRpgHost::HandleFieldEvent(const rpg::FieldEvent& event, std::string* 
     if (!shown.empty()) ShowFieldMessage(*this, shown, false);
   } else if (text.starts_with("shop:")) {
     std::string error;
-    if (!OpenShop(text.substr(5), &error)) Game2DLog(error);
+    if (!OpenShop(text.substr(5), false, &error)) Game2DLog(error);
   } else if (text == "floor:hurt") {
     ApplyFloorDamage();
   } else if (text.starts_with("encounter:")) {

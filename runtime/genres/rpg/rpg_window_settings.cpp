@@ -59,6 +59,12 @@ float Game2DRpgHost::UiSpeedFactor() const {
 
 void Game2DRpgHost::ApplyWindowSettings() {
   popup.window.SetSkin(windowSkin, windowBorder);
+  menuView.SetWindowSkin(windowSkin, windowBorder);
+  menuView.SetTextSize(fontSize);
+  menuView.Layout(viewWidth, viewHeight);
+  shopView.SetWindowSkin(windowSkin, windowBorder);
+  shopView.SetTextSize(fontSize);
+  shopView.Relayout(viewWidth, viewHeight);
   if (battleScreen != nullptr) {
     battleScreen->SetLook(windowSkin, windowBorder, fontSize);
     battleScreen->SetSpeed(std::clamp(battleSpeed, 0, 2), UiSpeedFactor());
