@@ -305,6 +305,13 @@ TEST_F(RpgHostEventsTest, AFullBagShowsItsTextAndGoldTermsEqualToTheKeyAreIgnore
   SetObjectProperties(1, {{"gold", "3"}});
   host.OpenChest(EventAt("chest:box", 1));
   EXPECT_EQ(host.message, "3 G！");
+  // Past 99 of an id the rest is lost, and logged.
+  rpg::RpgState::Instance().SetItems({{"potion", 97}});
+  SetObjectProperties(1, {{"item", "potion"}, {"count", "5"}});
+  host.OpenChest(EventAt("chest:box", 1));
+  EXPECT_EQ(rpg::RpgState::Instance().ItemCount("potion"), 99);
+  EXPECT_TRUE(Logged("宝箱の中身は 99 こまでしか持てません: potion（box）"));
+  EXPECT_FALSE(Logged("もちものが いっぱいで宝箱の中身をなくしました: potion（box）"));
 }
 
 TEST_F(RpgHostEventsTest, SignsShowTheirTextOverTheField) {
@@ -432,6 +439,7 @@ TEST_F(RpgHostEventsTest, BattlesStartSeededFromTheFieldWithTheirMusicAndBackgro
   std::string error;
   EXPECT_FALSE(host.StartBattle("slime_pair", true, "", false, &error));
   EXPECT_EQ(error, "表一式がありません");
+  services.files["table/rpg_system"] = "id!,value\nstart_party,hero;mage\nstart_map,town\n";  // no battle_bgm
   StartGame();
   EXPECT_FALSE(host.StartBattle(" dragons ", true, "", false, &error));
   EXPECT_EQ(error, "敵の組がありません:  dragons ");
@@ -463,6 +471,8 @@ TEST_F(RpgHostEventsTest, BattlesStartSeededFromTheFieldWithTheirMusicAndBackgro
 
   // The troop's escape rule wins over the caller; the background comes
   // from the argument, the troop, then the map.
+  services.files.erase("table/rpg_system");
+  services.bgm.clear();
   services.files["table/rpg_troop"] = "id!,members!,can_escape:bool,back,bgm,say\n"
                                       "pair,\"slime@0,0\",false,,,\nboss,\"slime@0,0\",true,cave.png,boss.ogg,\n"
                                       "slime_pair,\"slime@0,0\",true,,,\n";
@@ -488,7 +498,8 @@ TEST_F(RpgHostEventsTest, BattlesStartSeededFromTheFieldWithTheirMusicAndBackgro
   EXPECT_TRUE(host.sceneNested);
   EXPECT_EQ(host.sceneResult, "cancel");
   EXPECT_TRUE(Logged("戦闘: pair（逃げられない）"));
-  EXPECT_EQ(services.bgm.back(), "boss.ogg@0");
+  EXPECT_EQ(services.bgm, (std::vector<std::string>{"sound/bgm/title.ogg@0", "boss.ogg@0", "sound/bgm/title.ogg@0"}))
+      << "the troop's music, else the system's";
 }
 
 class RpgHostBattleTest : public RpgHostEventsTest {
