@@ -2,7 +2,8 @@
 // map and the scenes opened on top of it. One host lives as long as the
 // process; every start of the mode resets it instead of building a new one.
 // It loads the RPG database and the field maps through the host's services,
-// starts new games, and takes the map change of rpg_goto at the next run.
+// starts new games, takes the map change of rpg_goto at the next run, runs
+// the field's events, transfers and battles, and keeps the windows' look.
 // Frame thread only, no locks.
 #pragma once
 
