@@ -161,10 +161,16 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
   const std::string home = (work / "home").string();
   for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  // The software rasteriser's compiled shaders are shared by every run (its
+  // cache is safe for several processes at once), so that only the first
+  // run of a suite compiles them; and it draws on a single thread: the
+  // suite's programs run side by side on few cores, where more threads cost
+  // CPU in their hand-overs and buy no time. The pictures are the same.
   return {"TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
           "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
+          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string(),
+          "MESA_SHADER_CACHE_DIR=" + std::string(TORVEX_E2E_WORK_DIR) + "/shader-cache", "LP_NUM_THREADS=1"};
 }
 
 std::size_t SpokenSamplesIn(const fs::path& audio) {

@@ -48,7 +48,8 @@ int RunTool(const std::vector<std::string>& args, const std::vector<std::string>
 
 /// The environment of a test run: switches, captures and private folders
 /// under `work` (home, run, tmp), and the frame clock (16 ms a frame from a
-/// fixed date), so that every run draws the same frames.
+/// fixed date), so that every run draws the same frames; the software
+/// rasteriser on one thread, with a shader cache shared by all runs.
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
