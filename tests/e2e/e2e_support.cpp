@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -163,14 +164,23 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
   // The software rasteriser's compiled shaders are shared by every run (its
   // cache is safe for several processes at once), so that only the first
-  // run of a suite compiles them; and it draws on a single thread: the
-  // suite's programs run side by side on few cores, where more threads cost
-  // CPU in their hand-overs and buy no time. The pictures are the same.
-  return {"TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
-          "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
-          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string(),
-          "MESA_SHADER_CACHE_DIR=" + std::string(TORVEX_E2E_WORK_DIR) + "/shader-cache", "LP_NUM_THREADS=1"};
+  // run of a suite compiles them.
+  std::vector<std::string> environment = {
+      "TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16",
+      "TORVEX_TEST_STEPS=" + steps_file, "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1",
+      "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+      "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string(),
+      "MESA_SHADER_CACHE_DIR=" + std::string(TORVEX_E2E_WORK_DIR) + "/shader-cache"};
+  // On few cores, where the suite's programs run side by side, it draws on a
+  // single thread: more threads cost CPU in their hand-overs and buy no
+  // time. With cores to spare its own threads finish a frame sooner. The
+  // pictures are the same either way.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) <= 4) {
+    environment.emplace_back("LP_NUM_THREADS=1");
+  }
+  return environment;
 }
 
 std::size_t SpokenSamplesIn(const fs::path& audio) {
