@@ -12,6 +12,7 @@
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/genre_script_handlers.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/rpg/rpg_script_handlers.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -96,11 +97,11 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
 
 void InstallGame2DScriptFamilies() {
   Game2DScriptBinding::FamilyHooks hooks;
-  hooks.rpgRows = &RpgScriptHandlers::AddRows;
+  hooks.rpgRows = &game2d::RegisterRpgScriptFunctions;
   hooks.genreRows = &AddGenreNamespaceRows;
-  hooks.rpgBegin = &RpgScriptHandlers::Begin;
+  hooks.rpgBegin = &game2d::StartRpgMode;
   hooks.tacticsBegin = &TacticsScriptHandlers::Begin;
-  hooks.rpgForward = &RpgScriptHandlers::Forward;
+  hooks.rpgForward = &game2d::DispatchRpgSharedFunction;
   hooks.tacticsForward = &TacticsScriptHandlers::Forward;
   Game2DScriptBinding::InstallFamilyHooks(hooks);
 }
