@@ -56,5 +56,8 @@ class IRpgDrawContext {
 
 /// 0xRRGGBB with an alpha 0..1 (clamped) as 0xAABBGGRR.
 std::uint32_t PackRgbAlpha(std::uint32_t rgb, float alpha);
+/// The packed colour with its alpha times the factor (clamped to 0..1),
+/// rounded to the nearest integer.
+std::uint32_t ScaleAlpha(std::uint32_t colour, float factor);
 
 }  // namespace torvex

@@ -15,6 +15,12 @@ std::uint32_t PackRgbAlpha(std::uint32_t rgb, float alpha) {
   return a8 << 24 | blue << 16 | green << 8 | red;
 }
 
+std::uint32_t ScaleAlpha(std::uint32_t colour, float factor) {
+  const float f = std::isnan(factor) ? 0.0f : std::clamp(factor, 0.0f, 1.0f);
+  const auto alpha = static_cast<std::uint32_t>(static_cast<float>(colour >> 24) * f + 0.5f);
+  return (std::min(alpha, 255u) << 24) | (colour & 0xFFFFFFu);
+}
+
 Game2DRpgDrawContext::Game2DRpgDrawContext(IRpgDrawServices* const* services) : m_services(services) {}
 
 std::int32_t Game2DRpgDrawContext::Generation() {

@@ -105,6 +105,9 @@ class IRpgUiModel {
   virtual std::int32_t BattlerCount(std::int32_t /*side*/) { return 0; }
   virtual const rpg::RpgBattler* Battler(std::int32_t /*side*/, std::int32_t /*index*/) { return nullptr; }
   virtual bool CanEscape() { return false; }
+  /// The party member acts on its own command this turn (alive, neither
+  /// unable to act nor confused).
+  virtual bool BattlerCanAct(std::int32_t /*index*/) { return false; }
   virtual std::string EnemyImage(std::int32_t /*index*/) { return {}; }
 };
 

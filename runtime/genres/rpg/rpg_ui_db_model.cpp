@@ -349,6 +349,8 @@ const RpgBattler* RpgUiDbModel::Battler(std::int32_t side, std::int32_t index) {
 
 bool RpgUiDbModel::CanEscape() { return m_battle != nullptr && m_battle->canEscape; }
 
+bool RpgUiDbModel::BattlerCanAct(std::int32_t index) { return m_battle != nullptr && m_battle->NeedsCommand(index); }
+
 std::string RpgUiDbModel::EnemyImage(std::int32_t index) {
   const RpgBattler* battler = Battler(1, index);
   if (battler == nullptr) return {};

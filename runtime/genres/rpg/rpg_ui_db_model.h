@@ -55,6 +55,7 @@ class RpgUiDbModel final : public IRpgUiModel {
   std::int32_t BattlerCount(std::int32_t side) override;
   const RpgBattler* Battler(std::int32_t side, std::int32_t index) override;
   bool CanEscape() override;
+  bool BattlerCanAct(std::int32_t index) override;
   std::string EnemyImage(std::int32_t index) override;
 
  private:
