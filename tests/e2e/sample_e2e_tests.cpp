@@ -924,6 +924,23 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
+// The RPG menu and the town's shop run over the story by the keys of the
+// steps: the menu opens on the item list's targets and closes by its key,
+// the shop sells two potions for 60 of the 100 gold.
+TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-menu";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::PrepareRpgMenuAndShop(game);
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  e2e::ExpectTheRpgMenuAndShopPlayed(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-menu"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // The sample's story starts an RPG game: rpg_new loads the sample's RPG
 // tables without a problem, rpg_goto names the town for the next run and
 // rpg_get reads the start gold of the sample's system table. A copy whose

@@ -1543,6 +1543,27 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The RPG menu and the town's shop over the story (made ready as in the
+// synthetic run) with real keys: the potion tried on the hero, two potions
+// bought; the story reads the count, gold and trades. With real keys the
+// frame each press arrives in varies, so only the log is compared. Without
+// a window manager and under openbox.
+class SampleRpgMenuRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgMenuRealInputTest, KeysUseTheMenuAndBuyTwoPotions) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgMenu") + (window_manager ? "Openbox" : ""));
+  e2e::PrepareRpgMenuAndShop(work / "game");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgMenuAndShopPlayed(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgMenuRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
 // story sees the drag and the drop on the goal and the square rests on the

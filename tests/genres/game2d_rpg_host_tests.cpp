@@ -13,7 +13,7 @@
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_state.h"
-#include "tests/genres/rpg_host_fake_services.h"
+#include "tests/genres/rpg_host_test_services.h"
 
 namespace torvex::game2d {
 namespace {
@@ -59,7 +59,7 @@ class Game2DRpgHostTest : public ::testing::Test {
     return found;
   }
 
-  FakeRpgServices services;
+  rpghost_test::FakeRpgServices services;
   Game2DRpgHost host;
 };
 

@@ -1,6 +1,6 @@
-// A recording draw context for the RPG screen tests: 1280 x 720 unless set,
-// texts rasterised at a fixed 10 x 20 pixels a byte, every draw and sound
-// kept in order.
+// A recording draw context for the 2D genre screen tests: 1280 x 720 unless
+// set, only the images named in `images`, texts rasterised at a fixed
+// 10 x 20 pixels a byte, every draw and sound kept in order.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +28,7 @@ class ScreenRecordingDc final : public IRpgDrawContext {
   std::vector<std::string> sounds;
   std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> canvases;
   std::int32_t next_canvas = 1;
+  std::map<std::string, std::int32_t, std::less<>> images;  ///< names ResolveImage knows
 
   std::int32_t Width() override { return width; }
   std::int32_t Height() override { return height; }
@@ -48,7 +49,10 @@ class ScreenRecordingDc final : public IRpgDrawContext {
     return canvases.count(id) != 0;
   }
   void ReleaseCanvas(std::int32_t id) override { canvases.erase(id); }
-  std::int32_t ResolveImage(std::string_view) override { return 0; }
+  std::int32_t ResolveImage(std::string_view name) override {
+    const auto it = images.find(name);
+    return it == images.end() ? 0 : it->second;
+  }
   void DrawImage(std::int32_t, float x, float y, float w, float h, std::uint32_t colour, std::int32_t layer) override {
     draws.push_back({'i', x, y, w, h, colour, layer});
   }

@@ -17,7 +17,7 @@
 #include "runtime/genres/rpg/rpg_script_handlers.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "tests/game2d/call_by_full_name.h"
-#include "tests/genres/rpg_host_fake_services.h"
+#include "tests/genres/rpg_host_test_services.h"
 
 namespace torvex::game2d {
 namespace {
@@ -89,7 +89,7 @@ class RpgScriptTest : public ::testing::Test {
   }
 
   Game2DScriptBinding::FamilyHooks before;
-  FakeRpgServices services;
+  rpghost_test::FakeRpgServices services;
   Game2DRpgHost host;
 };
 

@@ -82,9 +82,11 @@ void Game2DRpgHost::SetCameraBounds(float x, float y, float width, float height)
 bool Game2DRpgHost::SetTile(std::int32_t layer, std::int32_t column, std::int32_t row, std::int32_t value) {
   if (!mapLoaded) return false;
   if (!world.SetTile(layer, column, row, value)) return false;
+  ApplyTileChanges();
+  // A cell edited before keeps its one entry, whose new value the count of
+  // entries does not show: the drawn map takes this edit itself.
   map.SetCell(layer, column, row, static_cast<std::uint32_t>(value));
-  mapState.NoteCellChanged(layer, column, row);
-  tileChangeCount = world.tileChanges.size();
+  if (layer >= 0) mapState.NoteCellChanged(layer, column, row);
   ++tileChangeGeneration;
   return true;
 }

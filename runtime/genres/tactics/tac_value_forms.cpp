@@ -189,6 +189,8 @@ bool ParseRepeatPair(std::string_view text, float* delay, float* interval) {
   return true;
 }
 
+bool ParseTacReal(std::string_view text, double* value) { return TacFormReal(text, value); }
+
 bool TileCodeToTerrainChar(std::uint8_t code, char* terrain) {
   if (code == 0) {
     *terrain = '.';

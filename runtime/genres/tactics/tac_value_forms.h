@@ -38,6 +38,10 @@ bool ParseCell(std::string_view text, std::int32_t* x, std::int32_t* y);
 /// "delay,interval" in seconds: delay 0..5, interval above 0 and at most 5.
 bool ParseRepeatPair(std::string_view text, float* delay, float* interval);
 
+/// A decimal real (sign, digits, point, exponent) with only blanks around
+/// it; finite.
+bool ParseTacReal(std::string_view text, double* value);
+
 /// Collision code 0 '.', 5 '^', 20..29 '0'..'9'; other codes carry none.
 bool TileCodeToTerrainChar(std::uint8_t code, char* terrain);
 /// '.', '^' and the digits.
