@@ -1,8 +1,8 @@
 // The tactics mode as the Game2D script methods reach it: its begin, and its
-// versions of the Game2D methods several modes share. The mode has no board
-// or script object of its own yet: a shared method it serves answers 0
-// (setSavePolicy 1) and logs once that it is not built. The RPG mode's
-// functions are runtime/genres/rpg/rpg_script_handlers.h.
+// versions of the Game2D methods several modes share. A shared method it
+// serves that is not built answers 0 (setSavePolicy 1) and logs once; the
+// Tactics object reaches the tactics host. The RPG mode's functions are
+// runtime/genres/rpg/rpg_script_handlers.h.
 #pragma once
 
 #include <string>
@@ -19,6 +19,9 @@ bool Begin(const std::string& fullName, const std::vector<Game2DScriptBinding::V
 /// Serves the map queries and setSavePolicy; false and out 0 otherwise.
 bool Forward(const char* shortName, const std::string& fullName, const std::vector<Game2DScriptBinding::Value>& args,
              Game2DScriptBinding::Value& out);
+/// The Tactics object's loadDatabase, loadBattle, setAutoBattle, turn,
+/// phase (the side whose turn it is) and eval.
+void AddRows(Game2DScriptBinding::Registry& registry);
 
 }  // namespace TacticsScriptHandlers
 

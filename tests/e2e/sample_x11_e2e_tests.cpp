@@ -721,6 +721,32 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's tactics episode (tests/data/e2e/tactics_auto_steps.txt, as
+// in the synthetic run) with its clicks through the X server: the battle
+// on auto-battle is won, the story's closing line says the turn of the
+// battle's line, and the story goes on. Without a window manager and under
+// openbox.
+class SampleTacticsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  const std::string said = "[Game2D] 戦い b1: 勝ち（ターン ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos);
+  const std::string turn = log.substr(at + said.size(), log.find("）", at) - at - said.size());
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: clear", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　" + turn + " ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's 2D test called from the opening after its first line, as
 // in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
 // clicks and keys through the X server: the frame of the running game
@@ -1618,9 +1644,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::
 
 // The sample's platform episode with real input: a click on chapter 2's
 // 跳んで進む (the opening jumps to chapter 2), then xdotool holds Right from the start to the half-way trigger, where the
-// guide speaks over the open game (against its golden), and again to the
-// goal, the hero stopping where the synthetic keys stop it; the story says
-// the score. Without a window manager and under
+// guide speaks over the open game (against its golden); the hero stands
+// still in the snow of the next run until Right is held again to the goal,
+// stopping where the synthetic keys stop it; the story says the score. Without a window manager and under
 // openbox.
 class SamplePlatformRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1639,12 +1665,49 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   // Both stops leave the hero at the same place as the synthetic keys do.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 595.833"), 1u);
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u);
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The platform episode saved at its checkpoint with the message window's
+// quick save button clicked for real, the program quit, and at the next
+// start the quick save loaded from the title's ロード with real clicks: the
+// stage is built again at the checkpoint (its first run answers
+// "restored" with the score and the used-up slime and trigger), under the
+// guide's line (against its golden), and real Right held reaches the goal.
+// Without a window manager and under openbox.
+class SamplePlatformSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SamplePlatformSaveRealInputTest, SavedAtTheCheckpointAndLoadedFromTheTitle) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("PlatformSave") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_save_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[QuickSave] SaveState"});
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_load_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(
+      log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）",
+            "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
+            "100・使った物 2）",
+            "[Script] platform restored score 100 enemies 0", "[Script] platform stage_clear score 100",
+            "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("trigger:half"), std::string::npos);
+  const ImageBgra resumed = e2e::LoadCapture(work / "captures", "platform-resumed");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR, (work / "diff").string(),
+                              "platform-resumed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The stars game of chapter 2 (the opening jumps to chapter 2) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once
