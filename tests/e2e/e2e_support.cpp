@@ -519,6 +519,20 @@ void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {
   }
 }
 
+void PrepareRpgBattle(const fs::path& game) {
+  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n",
+              "rpg_new\nrpg_battle slime_pair rpg_b\nrpg_get gold rpg_gold\nif rpg_b == 1 *rpg_battle_won\n"
+              "勝てませんでした。\n*rpg_battle_won\nif rpg_gold == 115 *rpg_gold_read\n所持金が違います。\n"
+              "*rpg_gold_read\n勝って、所持金は 115 です。\n");
+}
+
+void ExpectTheRpgBattleWon(const std::string& log) {
+  ExpectInOrder(log, {"コマンド[9] rpg_battle", "[Game2D] 戦闘: slime_pair（逃げられる）",
+                      "[Game2D] run の終わり: rpg_scene_done", "if rpg_b=1 == 1", "if rpg_gold=115 == 115",
+                      "表示: \"勝って、所持金は 115 です。\""});
+  for (const char* wrong : {"勝てませんでした", "所持金が違います"}) EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
+}
+
 void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",

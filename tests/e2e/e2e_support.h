@@ -117,6 +117,13 @@ void PrepareRpgMenuAndShop(const std::filesystem::path& game);
 /// story has no way to hurt him), two potions bought in one trade, and the
 /// story's count, gold and trades.
 void ExpectTheRpgMenuAndShopPlayed(const std::string& log);
+/// Puts rpg_new and rpg_battle slime_pair after the opening's message
+/// window shows, then has the story show the battle's answer and the gold.
+void PrepareRpgBattle(const std::filesystem::path& game);
+/// What a play of rpg_battle_steps.txt leaves in the log: the troop met with
+/// escape allowed, the battle won as a nested scene, and the story reading
+/// "win" and the start gold with the troop's 15.
+void ExpectTheRpgBattleWon(const std::string& log);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

@@ -220,12 +220,13 @@ class SampleGameRun : public ::testing::Test {
 
   // Plays with SDL's disk driver, each audio device writing its own file
   // into work/audio (m_audio); the exit code.
-  int PlayCapturingAudio(const std::string& steps_file) {
+  int PlayCapturingAudio(const std::string& steps_file, const std::vector<std::string>& extra_env = {}) {
     m_audio = m_work / "audio";
     fs::create_directories(m_audio);
     e2e::ProgramRun run;
     run.program = (m_game / "torvex").string();
     run.extra_env = e2e::TestRunEnvironment(m_work, steps_file, m_captures);
+    run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
     run.extra_env.push_back("SDL_AUDIODRIVER=disk");
     run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + m_audio.string());
     run.output = (m_work / "output.txt").string();
@@ -977,6 +978,60 @@ TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
   e2e::ExpectTheRpgMenuAndShopPlayed(log);
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-menu"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
+// A battle over the story: rpg_battle slime_pair after rpg_new, won in two
+// turns by the keys of the steps ("attack" and the first enemy for each
+// member), checkpoint rpg-battle on the result lines. Under SDL's disk
+// driver the battle plays the title theme (the sample's battle music) on a
+// player of its own, and the chapter theme that played before comes back on
+// another, fading in over the 300 ms the battle's end gives it.
+class SampleRpgBattleTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("rpg-battle", false, SourceWithSounds("rpg-battle")); }
+};
+
+TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
+  e2e::PrepareRpgBattle(m_game);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt";
+  ASSERT_EQ(PlayCapturingAudio(steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_debug.log").string(), &log));
+  e2e::ExpectTheRpgBattleWon(log);
+  EXPECT_EQ(CompareCheckpoints(steps), 1);
+  e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
+
+  // The title screen's theme and then the battle's, each on its own player;
+  // the battle's opens on the title theme's held A.
+  const std::vector<fs::path> players = CapturesOf(m_audio, "player");
+  ASSERT_EQ(players.size(), 2u);
+  const std::vector<float> battle = ReadCapture(players[1]);
+  const std::size_t start = FirstSound(battle);
+  ASSERT_LT(start + 2048 + 8192, battle.size()) << "the battle's music did not play";
+  EXPECT_GT(PowerAt(battle.data() + start + 2048, 8192, 440.0), 10.0 * PowerAt(battle.data() + start + 2048, 8192, 392.0));
+
+  // The chapter theme on the engine's mixer: a short stretch before the
+  // battle, a silence as long as the battle, then back by a fade in.
+  const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
+  ASSERT_EQ(mixers.size(), 1u);
+  const std::vector<float> mixed = ReadCapture(mixers[0]);
+  constexpr std::size_t kWindow = 480;  // 10 ms
+  std::vector<float> level;
+  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) level.push_back(PeakOf(mixed, at, kWindow));
+  // The longest silence after the theme first sounds (the theme itself has
+  // gaps of a few windows) and the window that ends it.
+  std::size_t silent = 0, back = 0;
+  for (std::size_t at = FirstSound(mixed) / kWindow, run = 0; at < level.size(); ++at) {
+    run = level[at] <= 1e-3f ? run + 1 : 0;
+    if (run > back - silent) silent = at + 1 - run, back = at + 1;
+  }
+  EXPECT_GT((back - silent) * kWindow, battle.size() / 2) << "silent for most of the battle";
+  ASSERT_LT(back + 30, level.size()) << "the chapter theme did not come back";
+  const float full = *std::max_element(level.begin() + static_cast<std::ptrdiff_t>(back),
+                                       level.begin() + static_cast<std::ptrdiff_t>(back + 30));
+  EXPECT_NEAR(full, 0.355f, 0.02f) << "at its own level within 300 ms";
+  EXPECT_LT(level[back], 0.5f * full) << "it comes back fading in, not at once";
 }
 
 // The sample's story starts an RPG game: rpg_new loads the sample's RPG

@@ -1590,6 +1590,26 @@ TEST_P(SampleRpgMenuRealInputTest, KeysUseTheMenuAndBuyTwoPotions) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgMenuRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// rpg_battle slime_pair over the story, fought by the steps of
+// rpg_battle_steps.txt with real keys: "attack" and the first enemy for each
+// member, two turns; the battle is won and the story reads the answer and
+// the gold. Without a window manager and under openbox.
+class SampleRpgBattleRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgBattle") + (window_manager ? "Openbox" : ""));
+  e2e::PrepareRpgBattle(work / "game");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgBattleWon(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
 // story sees the drag and the drop on the goal and the square rests on the

@@ -1325,7 +1325,7 @@ TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknown
     const char* line;
   };
   for (const Case& c : {Case{7, "知らない場面です（7）"}, Case{-3, "知らない場面です（-3）"},
-                        Case{1, "表一式がありません"}, Case{3, "店がありません: slimes"}}) {
+                        Case{1, "敵の組がありません: slimes"}, Case{3, "店がありません: slimes"}}) {
     m_platform.layers.clear();
     m_platform.detached.clear();
     lines().clear();
@@ -1375,8 +1375,8 @@ TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWord
 }
 
 // The rpg_ commands reach the attached RPG host and run their scenes as
-// nested games: the menu closed with the cancel key, a battle the host
-// refuses.
+// nested games: the menu closed with the cancel key, a battle against a
+// troop the (empty) tables lack.
 TEST_F(Game2DHostTest, RpgCommandsRunTheirScenesOnTheAttachedHost) {
   host().InstallModeSteps();
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
@@ -1393,7 +1393,7 @@ TEST_F(Game2DHostTest, RpgCommandsRunTheirScenesOnTheAttachedHost) {
   EXPECT_TRUE(RunGame2DCommand("rpg_battle", {"slimes", "r", "noescape"}, context, &message));
   EXPECT_EQ(message, "rpg_battle slimes → cancel");
   EXPECT_EQ(variables["r"], 0);
-  EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] RPG の場面を出せません: 表一式がありません\n"),
+  EXPECT_NE(std::find(lines().begin(), lines().end(), "[Game2D] RPG の場面を出せません: 敵の組がありません: slimes\n"),
             lines().end());
   EXPECT_TRUE(host().IsActive()) << "the open rpg game stays open";
 }

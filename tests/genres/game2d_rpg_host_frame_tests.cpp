@@ -214,8 +214,8 @@ TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndAnEventEndsTheSteps) {
   EXPECT_EQ(host.world.elapsed, 0.0);
 
   host.world.AddTimer("bell", kRpgFrameStep, false);
-  Frame(3 * kRpgFrameStep, 3);
-  EXPECT_EQ(events, std::vector<std::string>{"timer:bell"});
+  EXPECT_EQ(Frame(3 * kRpgFrameStep, 3), "timer:bell") << "a timer is the script's: it ends the run";
+  EXPECT_TRUE(events.empty());
   EXPECT_NEAR(host.world.elapsed, kRpgFrameStep, 1e-6) << "steps 2 and 3 wait";
 }
 

@@ -258,6 +258,8 @@ TEST_F(Game2DRpgHostTest, TheRunStartTakesTheBattleSpeedAndKeepsAScriptScene) {
   services.files["game2d/map/town"] = RoomText();
   std::string error;
   ASSERT_TRUE(host.LoadMap("town", "", &error)) << error;
+  EXPECT_EQ(services.bgm, (std::vector<std::string>{"town.ogg@500"})) << "a map load starts its music";
+  services.bgm.clear();
   host.OpenMenu();
   host.BeginRun();
   EXPECT_EQ(host.scene, kRpgMenuScene);

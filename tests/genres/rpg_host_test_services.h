@@ -1,6 +1,7 @@
 // Host services of the RPG host tests: data files in memory over the
-// sample tables, recorded reads, BGM and map images, a configuration map,
-// sheet sprites by id and the draw services of a keeping batch.
+// sample tables, recorded reads, BGM, sounds, field requests and map
+// images, a configuration map, sheet sprites by id and the draw services of
+// a keeping batch.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/worlds/world_request.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "tests/game2d/draw_services_fake.h"
 #include "tests/genres/sample_table_text.h"
@@ -61,13 +63,23 @@ class FakeRpgServices final : public IGame2DRpgServices {
   IRpgDrawServices* UiDrawServices() override { return &draw; }
   bool PlayBgm(const std::string& name, std::int32_t fade_ms) override {
     bgm.push_back(name + "@" + std::to_string(fade_ms));
+    playing = name;
     return true;
   }
+  void StopBgm(std::int32_t fade_ms) override {
+    bgm.push_back("stop@" + std::to_string(fade_ms));
+    playing.clear();
+  }
+  std::string CurrentBgm() override { return playing; }
+  void PlaySe(const std::string& name) override { sounds.push_back(name); }
+  void RunFieldRequest(const WorldRequest2D& request) override { requests.push_back(request); }
 
   bool sampleTables = true;
   std::map<std::string, std::string> files;
   std::map<std::string, std::int32_t> config;
-  std::vector<std::string> asked, images, bgm;
+  std::vector<std::string> asked, images, bgm, sounds;
+  std::string playing;  ///< the BGM playing now
+  std::vector<WorldRequest2D> requests;
   testing_fakes::FakeDrawServices draw;
 };
 

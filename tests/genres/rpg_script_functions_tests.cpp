@@ -143,13 +143,38 @@ TEST_F(RpgScriptTest, DatabaseProblemsAndBattleSpeed) {
   EXPECT_TRUE(host.autoBattle);
 }
 
-TEST_F(RpgScriptTest, MenuItemArgumentsSplitAtCommasAndSemicolons) {
-  const auto pages = [](const std::vector<Value>& args) { return ParseMenuItemArgs(args); };
-  EXPECT_EQ(pages({Value::Text("item, skill;;save")}), (std::vector<std::string>{"item", "skill", "save"}));
-  EXPECT_EQ(pages({Value::Text("item"), Value::Text(" \tstatus\r\n;order")}),
-            (std::vector<std::string>{"item", "status", "order"}));
-  EXPECT_TRUE(pages({Value::Text(", ;")}).empty());
-  EXPECT_TRUE(pages({}).empty());
+TEST_F(RpgScriptTest, UiParamsWindowSkinAndMenuItems) {
+  const struct {
+    const char* name;
+    Game2DTestArg value;
+    bool taken;
+  } params[] = {{" Font_Size ", "4", true}, {"fade", 10, true}, {"WINDOW_BORDER", 100, true},
+                {"window", " frame ", true}, {"speed", 1, false}};
+  for (const auto& row : params) {
+    EXPECT_EQ(Call("Rpg.setUiParam", {row.name, row.value}).number, row.taken ? 1 : 0) << row.name;
+  }
+  EXPECT_EQ(host.fontSize, 8);
+  EXPECT_FLOAT_EQ(host.fadeSeconds, 3.0f);
+  EXPECT_EQ(host.windowBorder, 64);
+  EXPECT_EQ(host.windowSkin, "frame");
+  EXPECT_EQ(TakeLines(), (std::vector<std::string>{
+                             "[Game2D] Rpg.setUiParam: 知らない名前です（font_size・window・window_border・fade）: speed\n"}));
+  EXPECT_EQ(Call("Rpg.setWindowSkin", {" skin "}).number, 1);
+  EXPECT_EQ(host.windowSkin, "skin");
+
+  const std::vector<std::string> defaults = {"item", "skill", "equip", "status", "order", "save"};
+  const struct {
+    std::vector<Game2DTestArg> args;
+    std::vector<std::string> pages;
+  } menus[] = {{{"item, skill;;save"}, {"item", "skill", "save"}},
+               {{"item", " \tstatus\r\n;order"}, {"item", "status", "order"}},
+               {{", ;"}, defaults},
+               {{"save"}, {"save"}},
+               {{}, defaults}};
+  for (const auto& row : menus) {
+    EXPECT_EQ(Call("Rpg.setMenuItems", row.args).number, 1);
+    EXPECT_EQ(host.menuCommands, row.pages);
+  }
 }
 
 TEST_F(RpgScriptTest, EvalRunsFormulasOverTheDatabaseOrTheGameState) {

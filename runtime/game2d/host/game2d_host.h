@@ -114,7 +114,19 @@ class IGame2DPlatformServices {
   virtual IRpgDrawServices* UiDrawServices() { return nullptr; }
 };
 /// What the RPG and tactics hosts use of the host.
-class IGame2DRpgServices : public IGame2DPlatformServices {};
+class IGame2DRpgServices : public IGame2DPlatformServices {
+ public:
+  /// A UI sound effect by name.
+  virtual void PlaySe(const std::string& /*name*/) {}
+  virtual void StopBgm(std::int32_t /*fade_ms*/) {}
+  /// The BGM playing now; empty when none or without audio.
+  virtual std::string CurrentBgm() { return {}; }
+  /// The factor the UI's waits are sped up by.
+  virtual float UiSpeed() { return 1.0f; }
+  /// A field cue as a world request: 0 sound, 1 effect, 2 shake, 3 set
+  /// or 5 add a variable, 4 timeline.
+  virtual void RunFieldRequest(const WorldRequest2D& /*request*/) {}
+};
 /// What the free-mode object store uses of the host.
 class IGame2DFreeServices {
  public:

@@ -283,6 +283,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     return configAccess != nullptr && configAccess->GetInt(key, value);
   }
   bool PlayBgm(const std::string& name, std::int32_t fade_ms) override;
+  void PlaySe(const std::string& name) override { PlayGatedSe(name, 1.0f, 0.0f); }
+  void StopBgm(std::int32_t fade_ms) override;
+  std::string CurrentBgm() override { return bgm.Name(platform); }
+  void RunFieldRequest(const WorldRequest2D& request) override;
   bool SheetAnimation(std::int32_t id, float* length, bool* loop) override;
   bool LayoutFreeText(const std::string& name) override;
   std::uint32_t WhiteTexture(float rect[4]) override {

@@ -22,11 +22,12 @@ bool Game2DHost::Impl::PlayBgm(const std::string& name, std::int32_t fade_ms) {
   return bgm.Play(platform, name, fade_ms, now);
 }
 
-void Game2DHost::StopBgm(std::int32_t fade_ms) {
-  Impl& s = *m_impl;
+void Game2DHost::StopBgm(std::int32_t fade_ms) { m_impl->StopBgm(fade_ms); }
+
+void Game2DHost::Impl::StopBgm(std::int32_t fade_ms) {
   const double now = BgmClockSeconds();
-  s.bgm.Tick(s.platform, now);
-  s.bgm.Stop(s.platform, fade_ms, now);
+  bgm.Tick(platform, now);
+  bgm.Stop(platform, fade_ms, now);
 }
 
 void Game2DHost::TickBgm() {

@@ -88,6 +88,8 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
   }
 }
 
+void Game2DHost::Impl::RunFieldRequest(const WorldRequest2D& request) { Game2DHost::Instance().RunWorldRequest(request); }
+
 void Game2DHost::ApplyShmupCue(const ShooterCue2D& cue) {
   WorldRequest2D request;
   request.type = cue.kind;

@@ -95,33 +95,52 @@ bool ParseTableInteger(std::string_view text, std::int64_t* out) {
   return true;
 }
 
-bool ParseStrtodNumber(std::string_view text, double* out) {
+namespace {
+
+// The number at the start of `text` in strtod's form (hexadecimal too when
+// `hex`): the count of characters read, blanks and sign included; 0 when
+// none is read.
+std::size_t ReadStrtodForm(std::string_view text, bool hex, double* out) {
+  const char* const begin = text.data();
   while (!text.empty() && (text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'))) text.remove_prefix(1);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+  if (text.empty() || text[0] == '+' || text[0] == '-') return 0;
   std::chars_format format = std::chars_format::general;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     format = std::chars_format::hex;
-    if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+    if (text.empty() || text[0] == '+' || text[0] == '-') return 0;
   }
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, format);
-  if (end != text.data() + text.size()) return false;
+  if (end == text.data()) return 0;
   if (ec == std::errc::result_out_of_range) {
-    const std::size_t mark = text.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
-    const bool tiny = mark != std::string_view::npos && mark + 1 < text.size() && text[mark + 1] == '-';
+    const std::string_view read(text.data(), static_cast<std::size_t>(end - text.data()));
+    const std::size_t mark = read.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
+    const bool tiny = mark != std::string_view::npos && mark + 1 < read.size() && read[mark + 1] == '-';
     value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (ec != std::errc()) {
-    return false;
+    return 0;
   }
   *out = negative ? -value : value;
+  return static_cast<std::size_t>(end - begin);
+}
+
+}  // namespace
+
+bool ParseStrtodNumber(std::string_view text, double* out) {
+  double value = 0;
+  const std::size_t read = ReadStrtodForm(text, true, &value);
+  if (read == 0 || read != text.size()) return false;
+  *out = value;
   return true;
 }
+
+bool ParseLeadingDecimal(std::string_view text, double* out) { return ReadStrtodForm(text, false, out) > 0; }
 
 std::string FormatNumber(double value) {
   if (std::isnan(value)) return "nan";

@@ -23,6 +23,11 @@ bool ParseTableInteger(std::string_view text, std::int64_t* out);
 /// nothing after the number. An overflow reads as an infinity and an
 /// underflow as zero.
 bool ParseStrtodNumber(std::string_view text, double* out);
+/// The decimal number at the start of `text` as C's strtod reads it,
+/// without the locale: leading blanks, a sign, digits with a fraction and
+/// exponent, "inf" and "nan"; whatever follows is ignored. False (`*out`
+/// untouched) when no character is read; overflow and underflow as above.
+bool ParseLeadingDecimal(std::string_view text, double* out);
 /// "nan", "inf", "-inf"; else the shortest of the %g forms with 15, 16 and
 /// 17 digits that reads back as the same value (17 when none does).
 std::string FormatNumber(double value);

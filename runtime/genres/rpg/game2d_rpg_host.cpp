@@ -30,7 +30,10 @@ const std::vector<std::string>& DefaultRpgMenuCommands() {
   return commands;
 }
 
-Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {}
+Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {
+  battleLink.input = &uiInput;
+  battleLink.drawContext = &drawContext;
+}
 
 void Game2DRpgHost::Begin(std::int32_t width, std::int32_t height) {
   GenreModeHostRecord<IGame2DRpgModeHost>::Begin(width, height);
@@ -46,6 +49,7 @@ void Game2DRpgHost::ResetFieldMode() {
   ClearEventActions(world.eventActions);
   scene = sceneUnderMessage = kRpgFieldScene;
   lastBattleResult = 0;
+  battleView.End();
   popup.Hide();
   message.clear();
   if (menuView.open) menuView.Close({});
@@ -89,6 +93,7 @@ void Game2DRpgHost::ResetFieldMode() {
   bgmBeforeBattle.clear();
   world.SetViewSize(static_cast<float>(viewWidth), static_cast<float>(viewHeight));
   CopyDoneToWorld();
+  if (database.loaded) ApplySystemWindowSettings();
 }
 
 void Game2DRpgHost::BeginRun() {
@@ -101,6 +106,8 @@ void Game2DRpgHost::BeginRun() {
   world.Refresh();
   CopyDoneToWorld();
   spriteGeneration = -1;
+  ApplyEncounterSwitch();
+  ApplyWindowSettings();
   scenePressedSeen = 0;
   std::int32_t speed = 0;
   if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
@@ -138,15 +145,11 @@ void Game2DRpgHost::PlayMapBgm() {
 
 // ---- scenes ----
 
-bool Game2DRpgHost::StartBattle(const std::string&, bool, const std::string&, std::string* error) {
-  *error = kRpgHostNoDatabase;
-  return false;
-}
-
 void Game2DRpgHost::ShowMessage(const std::string& text) { ShowFieldMessage(*this, text, true); }
 
 void Game2DRpgHost::ClearNestedScene() {
   if (!sceneNested) return;
+  if (scene == kRpgBattleScene && battleScreen != nullptr) battleScreen->Close();
   popup.Hide();
   message.clear();
   if (menuView.open) menuView.Close({});
@@ -209,6 +212,7 @@ std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
             "・敵の組 " + std::to_string(database.troops.size()) + "・マップ " +
             std::to_string(database.maps.size()) + "）");
   spriteGeneration = -1;
+  ApplySystemWindowSettings();
   return problems;
 }
 
@@ -355,6 +359,7 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
             std::to_string(map.tileWidth) + "x" + std::to_string(map.tileHeight) + " px）層 " +
             std::to_string(map.layers.size()) + "・物 " + std::to_string(map.objects.size()) + "・NPC " +
             std::to_string(world.npcs.size()));
+  SetupEncounters();
   return true;
 }
 
@@ -422,6 +427,23 @@ void Game2DRpgHost::SaveFieldToState() {
   state.playerX = at.x;
   state.playerY = at.y;
   state.facing = static_cast<std::uint8_t>(world.PlayerFacing() & 3);
+}
+
+void Game2DRpgHost::ApplyTileChanges() {
+  if (world.tileChanges.size() < tileChangeCount) tileChangeCount = 0;
+  for (std::size_t i = tileChangeCount; i < world.tileChanges.size(); ++i) {
+    const rpg::TileChange& change = world.tileChanges[i];
+    map.SetCell(change.layer, change.column, change.row, static_cast<std::uint32_t>(change.value));
+    if (change.layer >= 0) mapState.NoteCellChanged(change.layer, change.column, change.row);
+  }
+  tileChangeCount = world.tileChanges.size();
+}
+
+void Game2DRpgHost::CopyDoneToState() {
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  if (world.doneKeys.size() < doneSynced) doneSynced = 0;
+  for (std::size_t i = doneSynced; i < world.doneKeys.size(); ++i) state.MarkDone(world.doneKeys[i]);
+  doneSynced = world.doneKeys.size();
 }
 
 }  // namespace torvex::game2d

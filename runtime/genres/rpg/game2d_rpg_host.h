@@ -2,7 +2,8 @@
 // map and the scenes opened on top of it. One host lives as long as the
 // process; every start of the mode resets it instead of building a new one.
 // It loads the RPG database and the field maps through the host's services,
-// starts new games, and takes the map change of rpg_goto at the next run.
+// starts new games, takes the map change of rpg_goto at the next run, runs
+// the field's events, transfers and battles, and keeps the windows' look.
 // Frame thread only, no locks.
 #pragma once
 
@@ -19,6 +20,8 @@
 #include "runtime/game2d/worlds/tile_map_state.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/rpg/field_world.h"
+#include "runtime/genres/rpg/rpg_battle_core.h"
+#include "runtime/genres/rpg/rpg_battle_screen_port.h"
 #include "runtime/genres/rpg/rpg_menu_screen.h"
 #include "runtime/genres/rpg/rpg_shop_screen.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
@@ -85,9 +88,11 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
                         float dt, double frame_seconds, std::vector<std::string>* events) override {
     return UpdateFrame(actions, input, steps, dt, frame_seconds, events);
   }
-  /// Refused with "表一式がありません".
+  /// A battle a script runs as a scene.
   bool StartBattle(const std::string& troop, bool may_escape, const std::string& background,
-                   std::string* error) override;
+                   std::string* error) override {
+    return StartBattle(troop, may_escape, background, true, error);
+  }
   // The scenes a script runs end with "rpg_scene_done".
   void OpenMenu() override { OpenMenu(true); }
   bool OpenShop(const std::string& name, std::string* error) override { return OpenShop(name, true, error); }
@@ -133,14 +138,6 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   void AddCharacterDraw(const CharacterSprite& sprite, std::int32_t direction, bool moving, rpg::Point2 position,
                         double t, std::vector<RpgCharacterDraw>* entries);
 
-  // ---- what the field events, battles and window settings hand over
-  // (game2d_rpg_host_stand_in.cpp until they are built) ----
-  std::string UpdateBattle(float dt, std::vector<std::string>* events);
-  /// True when the event finished the frame's work.
-  bool HandleFieldEvent(const rpg::FieldEvent& event, std::string* result, std::vector<std::string>* events);
-  void BeginTransfer(const rpg::FieldTransfer& transfer);
-  void PerformTransfer();
-  void ApplyWindowSettings();
   /// The world's tile changes into `map`.
   void ApplyTileChanges();
   /// The world's new done names into the RPG state.
@@ -212,6 +209,66 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// state into the RPG state (nothing without a field map).
   void SyncPlayerToState();
 
+  // Field events, encounters and map transfers (game2d_rpg_host_events.cpp).
+  /// One polled field event. True when it is the script's: `*result` then
+  /// holds its text. Events the host takes itself are appended to `events`
+  /// (the frame's words the 2D host raises) and handled here.
+  bool HandleFieldEvent(const rpg::FieldEvent& event, std::string* result, std::vector<std::string>* events);
+  /// Gold and the item of the event's chest object, with the message.
+  void OpenChest(const rpg::FieldEvent& event);
+  /// One step on a damaging floor: `floor_damage` HP off every living
+  /// party member, never below 1.
+  void ApplyFloorDamage();
+  /// The current map's random battles: entries, step rate and countdown,
+  /// the switch, then the map's BGM. After every map load.
+  void SetupEncounters();
+  /// Random battles are off while the `encounter_switch` variable holds a
+  /// number other than 0; read at map setup and run start only.
+  void ApplyEncounterSwitch();
+  /// Fades out towards the requested map (at once without a fade).
+  void BeginTransfer(const rpg::FieldTransfer& request);
+  /// The map change behind the fade; a map that cannot load is logged and
+  /// the fade comes back in on the old one.
+  void PerformTransfer();
+  /// The world's sounds, effects, shakes, variables and timelines go to the
+  /// 2D host; a changed variable re-evaluates the field's conditions.
+  void DrainFieldCues();
+
+  // Battles (game2d_rpg_host_battle.cpp).
+  /// A battle against the troop: seeded from two draws of the field's
+  /// stream, escape as the caller and the troop allow, the background from
+  /// the argument, the troop or the map. False with the error.
+  bool StartBattle(const std::string& troop, bool may_escape, const std::string& background, bool nested,
+                   std::string* error);
+  /// One frame of the open battle: commands, actions, the settlement and
+  /// the end; the word that ends the run, empty while it goes on.
+  std::string UpdateBattle(float seconds, std::vector<std::string>* events);
+  /// Outcome 1 won, 2 lost, 3 escaped, else cancelled: the field again,
+  /// its music back over 300 ms, the event words, and a lost battle's rule.
+  void FinishBattle(std::int32_t outcome, std::string* result, std::vector<std::string>* events);
+
+  // The windows' look (rpg_window_settings.cpp).
+  /// "window", "font_size", "fade" and "menu" of the system table.
+  void ApplySystemWindowSettings();
+  /// Skin, border, text size and speeds into the scene windows.
+  void ApplyWindowSettings();
+  /// "font_size", "window", "window_border" or "border", "fade" (any
+  /// case); false, nothing changed, for another key.
+  bool SetUiParam(const std::string& key, const std::string& value);
+  void SetWindowSkin(const std::string& name);
+  void SetBattleSpeed(std::int32_t speed);
+  /// An empty list brings the default commands back.
+  void SetMenuCommands(const std::vector<std::string>& commands);
+  /// The 2D host's UI speed factor (1 without services), never below 0.
+  float UiSpeedFactor() const;
+
+  rpg::RpgBattleCore battle;
+  rpg::RpgBattleLog battleEvents;
+  rpg::RpgBattleScreen battleView;
+  RpgBattleScreenLink battleLink{&battleView};
+  /// The screen the battle shows on (the mode's own unless replaced); none
+  /// runs it without pictures.
+  IRpgBattleScreen* battleScreen = &battleLink;
   rpg::FieldWorld2D world;
   rpg::RpgDatabase database;
   UiPopupMessage popup;

@@ -136,6 +136,7 @@ std::string Game2DRpgHost::UpdateFrame(const Game2DActionState& actions_in, cons
     actions.ClearEdges();
     if (!world.events.empty()) break;
   }
+  DrainFieldCues();
   ApplyTileChanges();
   CopyDoneToState();
   rpg::RpgState::Instance().playSeconds += dt;
@@ -200,10 +201,13 @@ void Game2DRpgHost::DrawScenes() {
   drawContext.SetSize(std::max(viewWidth, 16), std::max(viewHeight, 16));
   drawContext.ClearCommands();
   switch (scene) {
-    case kRpgBattleScene: break;  // the battle view draws itself once it is built
+    case kRpgBattleScene: battleView.Draw(&drawContext, &textCache, kRpgFrameSceneLayer); break;
     case kRpgMenuScene: menuView.Draw(&drawContext, &textCache, kRpgFrameSceneLayer); break;
     case kRpgShopScene: shopView.Draw(&drawContext, &textCache, kRpgFrameSceneLayer); break;
-    case kRpgMessageScene: popup.Draw(&drawContext, &textCache, fontSize, kRpgFrameMessageLayer); break;
+    case kRpgMessageScene:
+      if (sceneUnderMessage == kRpgBattleScene) battleView.Draw(&drawContext, &textCache, kRpgFrameSceneLayer);
+      popup.Draw(&drawContext, &textCache, fontSize, kRpgFrameMessageLayer);
+      break;
     default: break;
   }
   if (fadeMode != 0) {

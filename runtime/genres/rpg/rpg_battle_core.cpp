@@ -4,10 +4,8 @@
 #include "runtime/genres/rpg/rpg_battle_core.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
@@ -216,16 +214,8 @@ double RpgBattleCore::SystemNumber(const std::string& name, double fallback) con
   const std::string text = database->SystemValue(name, "");
   if (text.empty()) return fallback;
   // The longest leading decimal number, read the same in every locale.
-  const char* begin = text.c_str();
-  const char* end = begin + text.size();
-  while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))) ++begin;
-  if (end - begin >= 2 && *begin == '+' && begin[1] != '-' && begin[1] != '+') ++begin;
   double value = 0.0;
-  const auto [stop, code] = std::from_chars(begin, end, value);
-  if (stop == begin) return fallback;
-  if (code == std::errc::result_out_of_range) {
-    ParseStrtodNumber(std::string_view(begin, static_cast<std::size_t>(stop - begin)), &value);
-  }
+  if (!ParseLeadingDecimal(text, &value)) return fallback;
   return value;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "platform/text.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/host_access.h"
@@ -23,10 +22,21 @@ constexpr std::int32_t kRpgScriptBattleScene = 1, kRpgScriptMenuScene = 2, kRpgS
 // A text's leading number as Value reads it; 0 when none reads.
 double RpgScriptLeadingNumber(const std::string& text) { return RpgScriptValue::Text(text).ToNumber(0); }
 
-// The table's entries that are not built yet: they log once and answer 0.
-bool RpgScriptUnbuilt(const std::string& fullName, const RpgScriptArgs& /*args*/, RpgScriptValue& out) {
-  LogStandInOnce(fullName);
-  return out.SetNumber(0);
+// The pages of setMenuItems' texts: split at "," and ";", trimmed, empty
+// pieces dropped.
+std::vector<std::string> RpgScriptMenuPages(const RpgScriptArgs& args) {
+  std::vector<std::string> pages;
+  for (const RpgScriptValue& arg : args) {
+    const std::string text = arg.ToString();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t end = std::min(text.find_first_of(",;", start), text.size());
+      std::string piece = Trim(text.substr(start, end - start));
+      if (!piece.empty()) pages.push_back(std::move(piece));
+      start = end + 1;
+    }
+  }
+  return pages;
 }
 
 bool RpgScriptNoHost(const std::string& fullName, RpgScriptValue& out, bool textResult) {
@@ -201,35 +211,35 @@ bool RpgScriptHandlers::SetAutoBattle(const std::string& fullName, const RpgScri
 bool RpgScriptHandlers::SetBattleSpeed(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out) {
   Game2DRpgHost* host = ScriptRpgHost();
   if (host == nullptr) return RpgScriptNoHost(fullName, out, false);
-  host->battleSpeed = std::clamp(ArgIntOr(args, 0, 0), 0, 2);
+  host->SetBattleSpeed(ArgIntOr(args, 0, 0));
   return out.SetBool(true);
 }
 
 bool RpgScriptHandlers::SetWindowSkin(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out) {
-  return RpgScriptUnbuilt(fullName, args, out);
+  Game2DRpgHost* host = ScriptRpgHost();
+  if (host == nullptr) return RpgScriptNoHost(fullName, out, false);
+  const std::string name = ArgStringOr(args, 0, "");
+  host->SetWindowSkin(name);
+  Game2DSetWindowSkin(name, 8);
+  return out.SetBool(true);
 }
 
 bool RpgScriptHandlers::SetUiParam(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out) {
-  return RpgScriptUnbuilt(fullName, args, out);
+  Game2DRpgHost* host = ScriptRpgHost();
+  if (host == nullptr) return RpgScriptNoHost(fullName, out, false);
+  const std::string name = ArgStringOr(args, 0, "");
+  if (!host->SetUiParam(name, ArgStringOr(args, 1, ""))) {
+    ReportScriptError(fullName, "知らない名前です（font_size・window・window_border・fade）: " + name);
+    return out.SetBool(false);
+  }
+  return out.SetBool(true);
 }
 
 bool RpgScriptHandlers::SetMenuItems(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out) {
-  return RpgScriptUnbuilt(fullName, args, out);
-}
-
-std::vector<std::string> ParseMenuItemArgs(const RpgScriptArgs& args) {
-  std::vector<std::string> pages;
-  for (const RpgScriptValue& arg : args) {
-    const std::string text = arg.ToString();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      const std::size_t end = std::min(text.find_first_of(",;", start), text.size());
-      std::string piece = Trim(text.substr(start, end - start));
-      if (!piece.empty()) pages.push_back(std::move(piece));
-      start = end + 1;
-    }
-  }
-  return pages;
+  Game2DRpgHost* host = ScriptRpgHost();
+  if (host == nullptr) return RpgScriptNoHost(fullName, out, false);
+  host->SetMenuCommands(RpgScriptMenuPages(args));
+  return out.SetBool(true);
 }
 
 }  // namespace torvex::game2d

@@ -123,8 +123,4 @@ class RpgScriptHandlers final {
   static bool Eval(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out);
 };
 
-/// The menu pages of setMenuItems' arguments: split at "," and ";", trimmed,
-/// empty pieces dropped.
-std::vector<std::string> ParseMenuItemArgs(const RpgScriptArgs& args);
-
 }  // namespace torvex::game2d
