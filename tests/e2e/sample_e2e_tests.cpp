@@ -891,6 +891,28 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
   EXPECT_EQ(log.find("Unknown Rpg method"), std::string::npos);
 }
 
+// The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
+// opening jumps to it once the message window shows): the hero walks up to
+// the elder and talks to him, the story says his line over the open game,
+// then the hero walks down the road out of town, the transfer fades to the
+// field and the first step there ends the game; the story goes on.
+TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, terminal;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] RpgTown map 1\n", "[Script] RpgTown talk:elder on town at 5,3\n",
+                                "[Script] RpgTown event:meadow on field at 5,2\n"});
+  e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: RPG（rpg）", "マップ town（RPG）",
+                           "[Game2D] run の終わり: talk:elder", "表示: \"よく来たね。", "マップ field（RPG）",
+                           "[Game2D] run の終わり: event:meadow", "[Game2D] end\n", "表示: \"町の外に出ました。\""});
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the opening goes on.
