@@ -903,14 +903,9 @@ TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  std::string log, terminal;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
-  e2e::ExpectInOrder(terminal, {"[Script] RpgTown map 1\n", "[Script] RpgTown talk:elder on town at 5,3\n",
-                                "[Script] RpgTown event:meadow on field at 5,2\n"});
-  e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: RPG（rpg）", "マップ town（RPG）",
-                           "[Game2D] run の終わり: talk:elder", "表示: \"よく来たね。", "マップ field（RPG）",
-                           "[Game2D] run の終わり: event:meadow", "[Game2D] end\n", "表示: \"町の外に出ました。\""});
+  e2e::ExpectTheRpgEpisodePlayed(terminal);
 }
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
