@@ -1702,9 +1702,17 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
                            "[Game2D] run の終わり: stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
-  // Both stops leave the hero at the same place as the synthetic keys do.
+  // The half-way stop leaves the hero where the synthetic keys do. The goal
+  // ends the run in the frame the hero touches it, and which frame that is
+  // follows when the window system delivers the held key: within a pixel of
+  // the synthetic stop at 596, on the ground.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u);
+  const std::string goal_line = "[Script] platform at ";
+  const std::size_t second = log.find(goal_line, log.find(goal_line) + 1);
+  ASSERT_NE(second, std::string::npos) << "no second stop";
+  const double goal_x = std::strtod(log.c_str() + second + goal_line.size(), nullptr);
+  EXPECT_NEAR(goal_x, 596.0, 1.0);
+  EXPECT_EQ(log.compare(log.find(' ', second + goal_line.size()), 5, " 176\n"), 0) << "not on the ground";
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }
