@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/text.h"
 #include "runtime/game2d/game2d_log.h"
@@ -90,38 +91,66 @@ Game2DRpgHost* ScriptRpgHost() { return dynamic_cast<Game2DRpgHost*>(Game2DHost:
 
 // ---- the table ----
 
-const std::vector<RpgScriptFunction>& RpgScriptHandlers::Table() {
-  using H = RpgScriptHandlers;
-  static const std::vector<RpgScriptFunction> table = {
-      {"Game2D", "setFieldPlayer", &H::SetFieldPlayer}, {"Game2D", "setFieldParam", &H::SetFieldParam},
-      {"Game2D", "fieldParam", &H::FieldParam},         {"Game2D", "playerTileX", &H::PlayerTileX},
-      {"Game2D", "playerTileY", &H::PlayerTileY},       {"Game2D", "facing", &H::Facing},
-      {"Game2D", "setPlayerTile", &H::SetPlayerTile},   {"Game2D", "setNpc", &H::SetNpc},
-      {"Game2D", "npcVisible", &H::NpcVisible},         {"Rpg", "loadDatabase", &H::LoadDatabase},
-      {"Rpg", "problemCount", &H::ProblemCount},        {"Rpg", "problem", &H::Problem},
-      {"Rpg", "validate", &H::Validate},                {"Rpg", "newGame", &H::NewGame},
-      {"Rpg", "gold", &H::Gold},                        {"Rpg", "addGold", &H::AddGold},
-      {"Rpg", "itemCount", &H::ItemCount},              {"Rpg", "addItem", &H::AddItem},
-      {"Rpg", "partySize", &H::PartySize},              {"Rpg", "member", &H::Member},
-      {"Rpg", "join", &H::Join},                        {"Rpg", "leave", &H::Leave},
-      {"Rpg", "swap", &H::Swap},                        {"Rpg", "level", &H::Level},
-      {"Rpg", "param", &H::Param},                      {"Rpg", "hp", &H::Hp},
-      {"Rpg", "setHp", &H::SetHp},                      {"Rpg", "gainExp", &H::GainExp},
-      {"Rpg", "learn", &H::Learn},                      {"Rpg", "equip", &H::Equip},
-      {"Rpg", "addState", &H::AddState},                {"Rpg", "recoverAll", &H::RecoverAll},
-      {"Rpg", "fieldMap", &H::FieldMap},                {"Rpg", "fieldEntry", &H::FieldEntry},
-      {"Rpg", "setInn", &H::SetInn},                    {"Rpg", "rename", &H::Rename},
-      {"Rpg", "setAutoBattle", &H::SetAutoBattle},      {"Rpg", "battle", &H::Battle},
-      {"Rpg", "shop", &H::Shop},                        {"Rpg", "menu", &H::Menu},
-      {"Rpg", "message", &H::Message},                  {"Rpg", "setWindowSkin", &H::SetWindowSkin},
-      {"Rpg", "setUiParam", &H::SetUiParam},            {"Rpg", "setBattleSpeed", &H::SetBattleSpeed},
-      {"Rpg", "setMenuItems", &H::SetMenuItems},        {"Rpg", "eval", &H::Eval},
-  };
-  return table;
-}
+namespace {
+
+// The entries in registration order: the nine Game2D field functions, then
+// the Rpg functions.
+constexpr RpgScriptFunction kRpgScriptFunctionTable[] = {
+    {"Game2D", "setFieldPlayer", &RpgScriptHandlers::SetFieldPlayer},
+    {"Game2D", "setFieldParam", &RpgScriptHandlers::SetFieldParam},
+    {"Game2D", "fieldParam", &RpgScriptHandlers::FieldParam},
+    {"Game2D", "playerTileX", &RpgScriptHandlers::PlayerTileX},
+    {"Game2D", "playerTileY", &RpgScriptHandlers::PlayerTileY},
+    {"Game2D", "facing", &RpgScriptHandlers::Facing},
+    {"Game2D", "setPlayerTile", &RpgScriptHandlers::SetPlayerTile},
+    {"Game2D", "setNpc", &RpgScriptHandlers::SetNpc},
+    {"Game2D", "npcVisible", &RpgScriptHandlers::NpcVisible},
+    {"Rpg", "loadDatabase", &RpgScriptHandlers::LoadDatabase},
+    {"Rpg", "problemCount", &RpgScriptHandlers::ProblemCount},
+    {"Rpg", "problem", &RpgScriptHandlers::Problem},
+    {"Rpg", "validate", &RpgScriptHandlers::Validate},
+    {"Rpg", "newGame", &RpgScriptHandlers::NewGame},
+    {"Rpg", "gold", &RpgScriptHandlers::Gold},
+    {"Rpg", "addGold", &RpgScriptHandlers::AddGold},
+    {"Rpg", "itemCount", &RpgScriptHandlers::ItemCount},
+    {"Rpg", "addItem", &RpgScriptHandlers::AddItem},
+    {"Rpg", "partySize", &RpgScriptHandlers::PartySize},
+    {"Rpg", "member", &RpgScriptHandlers::Member},
+    {"Rpg", "join", &RpgScriptHandlers::Join},
+    {"Rpg", "leave", &RpgScriptHandlers::Leave},
+    {"Rpg", "swap", &RpgScriptHandlers::Swap},
+    {"Rpg", "level", &RpgScriptHandlers::Level},
+    {"Rpg", "param", &RpgScriptHandlers::Param},
+    {"Rpg", "hp", &RpgScriptHandlers::Hp},
+    {"Rpg", "setHp", &RpgScriptHandlers::SetHp},
+    {"Rpg", "gainExp", &RpgScriptHandlers::GainExp},
+    {"Rpg", "learn", &RpgScriptHandlers::Learn},
+    {"Rpg", "equip", &RpgScriptHandlers::Equip},
+    {"Rpg", "addState", &RpgScriptHandlers::AddState},
+    {"Rpg", "recoverAll", &RpgScriptHandlers::RecoverAll},
+    {"Rpg", "fieldMap", &RpgScriptHandlers::FieldMap},
+    {"Rpg", "fieldEntry", &RpgScriptHandlers::FieldEntry},
+    {"Rpg", "setInn", &RpgScriptHandlers::SetInn},
+    {"Rpg", "rename", &RpgScriptHandlers::Rename},
+    {"Rpg", "setAutoBattle", &RpgScriptHandlers::SetAutoBattle},
+    {"Rpg", "battle", &RpgScriptHandlers::Battle},
+    {"Rpg", "shop", &RpgScriptHandlers::Shop},
+    {"Rpg", "menu", &RpgScriptHandlers::Menu},
+    {"Rpg", "message", &RpgScriptHandlers::Message},
+    {"Rpg", "setWindowSkin", &RpgScriptHandlers::SetWindowSkin},
+    {"Rpg", "setUiParam", &RpgScriptHandlers::SetUiParam},
+    {"Rpg", "setBattleSpeed", &RpgScriptHandlers::SetBattleSpeed},
+    {"Rpg", "setMenuItems", &RpgScriptHandlers::SetMenuItems},
+    {"Rpg", "eval", &RpgScriptHandlers::Eval},
+};
+static_assert(std::size(kRpgScriptFunctionTable) == 46);
+
+}  // namespace
+
+std::span<const RpgScriptFunction> RpgScriptHandlers::Table() { return kRpgScriptFunctionTable; }
 
 void RegisterRpgScriptFunctions(Game2DScriptBinding::Registry& registry) {
-  for (const RpgScriptFunction& entry : RpgScriptHandlers::Table()) {
+  for (const RpgScriptFunction& entry : kRpgScriptFunctionTable) {
     registry.Insert(std::string(entry.object) + "." + entry.method, entry.handler);
   }
 }

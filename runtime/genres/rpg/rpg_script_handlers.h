@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ struct RpgScriptFunction {
 class RpgScriptHandlers final {
  public:
   /// The 46 entries in registration order.
-  static const std::vector<RpgScriptFunction>& Table();
+  static std::span<const RpgScriptFunction> Table();
 
   // Game2D field functions (the mode guard outside the RPG mode).
   static bool SetFieldPlayer(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out);
