@@ -549,6 +549,14 @@ void ExpectTheRpgBattleWon(const std::string& log) {
   for (const char* wrong : {"勝てませんでした", "所持金が違います"}) EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
 }
 
+void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Game2D] 2D のモードの種類: RPG（rpg）", "マップ town（RPG）", "[Script] RpgTown map 1\n",
+                           "[Game2D] run の終わり: talk:elder", "[Script] RpgTown talk:elder on town at 5,3\n",
+                           "表示: \"よく来たね。", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
+                           "[Script] RpgTown event:meadow on field at 5,2\n", "[Game2D] end\n",
+                           "表示: \"町の外に出ました。\""});
+}
+
 void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",

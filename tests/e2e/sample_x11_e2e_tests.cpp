@@ -1610,6 +1610,25 @@ TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's RPG episode played by the steps of rpg_steps.txt with real
+// keys: the hero walks up to the elder and talks to him, then walks down the
+// road out of town to the field. Without a window manager and under openbox.
+class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroToTheElderAndOutToTheField) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgEpisode") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgEpisodePlayed(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
 // story sees the drag and the drop on the goal and the square rests on the
