@@ -219,6 +219,18 @@ TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndAnEventEndsTheSteps) {
   EXPECT_NEAR(host.world.elapsed, kRpgFrameStep, 1e-6) << "steps 2 and 3 wait";
 }
 
+// The field's own edits (an event's action, say) reach the drawn map in the
+// next frame, a cell edited a second time too, though it keeps one entry.
+TEST_F(RpgFrameTest, TheFieldsTileEditsReachTheDrawnMapEveryTime) {
+  LoadCorridor();
+  for (const std::int32_t code : {1, 0, 1}) {
+    ASSERT_TRUE(host.world.SetTile(-1, 2, 1, code));
+    Frame(kRpgFrameStep, 0);
+    EXPECT_EQ(host.map.CellAt(-1, 2, 1), static_cast<std::uint32_t>(code));
+  }
+  EXPECT_EQ(host.world.tileChanges.size(), 1u);
+}
+
 TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
   // Holding right: a press at once, 0.35 s later, then every 0.08 s; a
   // frame without it starts the delay again.

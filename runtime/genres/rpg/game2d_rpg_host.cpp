@@ -62,7 +62,6 @@ void Game2DRpgHost::ResetFieldMode() {
   mapLoaded = false;
   currentMap.clear();
   tileChangeGeneration = 0;
-  tileChangeCount = 0;
   doneSynced = 0;
   cameraBoundsSet = false;
   cameraBounds = {};
@@ -338,7 +337,6 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
   mapLoaded = true;
   currentMap = map_name;
   tileChangeGeneration = 0;
-  tileChangeCount = world.tileChanges.size();
   if (use_saved && !PlaceAtSaved(saved_x, saved_y, saved_facing)) {
     Game2DLog("マップ " + map_name + ": 進み具合の位置に立てません（入口から）");
   }
@@ -410,7 +408,6 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   world.rng.increment = resume.randomIncrement | 1u;
   world.Refresh();
   map = world.map;
-  tileChangeCount = world.tileChanges.size();
   SaveFieldToState();
   scene = kRpgFieldScene;
   return true;
@@ -430,13 +427,14 @@ void Game2DRpgHost::SaveFieldToState() {
 }
 
 void Game2DRpgHost::ApplyTileChanges() {
-  if (world.tileChanges.size() < tileChangeCount) tileChangeCount = 0;
-  for (std::size_t i = tileChangeCount; i < world.tileChanges.size(); ++i) {
-    const rpg::TileChange& change = world.tileChanges[i];
-    map.SetCell(change.layer, change.column, change.row, static_cast<std::uint32_t>(change.value));
+  // The field keeps one entry per edited cell, so a cell edited again changes
+  // an old entry's value: every entry is compared with the drawn map.
+  for (const rpg::TileChange& change : world.tileChanges) {
+    const std::uint32_t value = world.map.CellAt(change.layer, change.column, change.row);
+    if (map.CellAt(change.layer, change.column, change.row) == value) continue;
+    map.SetCell(change.layer, change.column, change.row, value);
     if (change.layer >= 0) mapState.NoteCellChanged(change.layer, change.column, change.row);
   }
-  tileChangeCount = world.tileChanges.size();
 }
 
 void Game2DRpgHost::CopyDoneToState() {

@@ -282,7 +282,6 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   bool mapLoaded = false;
   std::string currentMap;
   std::int32_t tileChangeGeneration = 0;
-  std::size_t tileChangeCount = 0;
   std::size_t doneSynced = 0;
   std::int32_t viewWidth = 1280, viewHeight = 720;
   float zoom = 1.0f;

@@ -83,10 +83,6 @@ bool Game2DRpgHost::SetTile(std::int32_t layer, std::int32_t column, std::int32_
   if (!mapLoaded) return false;
   if (!world.SetTile(layer, column, row, value)) return false;
   ApplyTileChanges();
-  // A cell edited before keeps its one entry, whose new value the count of
-  // entries does not show: the drawn map takes this edit itself.
-  map.SetCell(layer, column, row, static_cast<std::uint32_t>(value));
-  if (layer >= 0) mapState.NoteCellChanged(layer, column, row);
   ++tileChangeGeneration;
   return true;
 }
