@@ -1,7 +1,8 @@
 // The tactics board's camera (centring, following, clamping, snapping), the
 // host's button bits with direction repeat at 60 and 144 frames a second
-// and its pointer state, and the units drawn into a recording sprite batch
-// with their images per facing resolved once per change.
+// and its pointer state, the units drawn into a recording sprite batch
+// with their images per facing resolved once per change, and the screen's
+// frame recorded into the host's draw context.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/genres/tacdb/tactics_database.h"
 #include "runtime/genres/tactics/tactics_board_camera.h"
+#include "runtime/genres/tactics/tactics_screen_drawing.h"
+#include "runtime/genres/tactics/tactics_ui.h"
 #include "runtime/genres/tactics/tactics_unit_drawing.h"
 #include "tests/game2d/draw_services_fake.h"
 #include "tests/genres/tactics_test_boards.h"
@@ -311,6 +314,75 @@ TEST(TacticsUnitDrawing, SpritesPerFacingBlocksAndBars) {
   f.Draw();
   ASSERT_EQ(f.batch.drawn.size(), 1u);
   EXPECT_EQ(f.batch.drawn[0].instance.colour, 0xff909090u);
+}
+
+struct TacScreenFixture {
+  testing_fakes::FakeDrawServices services;
+  IRpgDrawServices* place = &services;
+  Game2DRpgDrawContext dc{&place};
+  TacticsUi ui;
+  TacticsBoardCamera camera;
+  TacticsScreenFrame frame;
+
+  TacticsScreenDrawn DrawTacticsScreen() { return tac::DrawTacticsScreen(&dc, &ui, camera, frame); }
+  TacScreenFixture() {
+    camera.view_width = 320;
+    camera.view_height = 240;
+    camera.SetMap(40, 40, 16, 16);
+    frame.columns = frame.rows = 40;
+  }
+  std::vector<RpgDrawCommand> OnLayer(std::int32_t layer) {
+    std::vector<RpgDrawCommand> out;
+    for (const RpgDrawCommand& c : dc.Commands()) {
+      if (c.layer == layer) out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST(TacticsScreenDrawing, BoardViewInWorldPixelsAndCursorByPhase) {
+  TacScreenFixture f;
+  f.camera.Frame(1, 2.0f, 0, 0, 20, 20);
+  f.ui.overlay.move_cells = {820, 821, 0};  // cells 20,20 and 21,20 in view, 0,0 out of it
+  f.ui.overlay.cursor_x = f.ui.overlay.cursor_y = 20;
+  f.frame.phase = 3;
+  f.DrawTacticsScreen();
+  const std::vector<RpgDrawCommand> select = f.OnLayer(3);
+  ASSERT_EQ(select.size(), 2u) << "the two cells in view";
+  EXPECT_FLOAT_EQ(select[0].x, 20 * 16 + 1) << "a cell's world position whatever the camera";
+  EXPECT_FLOAT_EQ(select[0].y, 20 * 16 + 1);
+  EXPECT_FLOAT_EQ(select[1].x, 21 * 16 + 1);
+  ASSERT_EQ(f.OnLayer(4).size(), 4u) << "the cursor's four edges above the cells";
+  EXPECT_FLOAT_EQ(f.OnLayer(4)[0].x, 20 * 16);
+  EXPECT_EQ(f.dc.Width(), 320);
+
+  for (const auto& [phase, shown] : std::vector<std::pair<int, bool>>{{7, true}, {8, false}, {10, false}, {0, false}}) {
+    f.frame.phase = phase;
+    f.DrawTacticsScreen();
+    EXPECT_EQ(f.ui.overlay.cursor_visible, shown) << phase;
+    EXPECT_EQ(f.OnLayer(4).size(), shown ? 4u : 0u) << phase;
+  }
+}
+
+TEST(TacticsScreenDrawing, TinyViewAndTouchButtons) {
+  TacScreenFixture f;
+  f.camera.view_width = 8;
+  f.camera.view_height = 8;
+  f.DrawTacticsScreen();
+  EXPECT_EQ(f.dc.Width(), 16);
+  EXPECT_EQ(f.dc.Height(), 16);
+
+  TacScreenFixture t;
+  EXPECT_FALSE(t.DrawTacticsScreen().buttons_shown) << "no touch seen yet";
+  t.ui.last_input_touch = true;
+  EXPECT_TRUE(t.DrawTacticsScreen().buttons_shown);
+  EXPECT_FALSE(t.OnLayer(kTacLayerButtons).empty());
+  t.frame.step_had_event = true;
+  EXPECT_FALSE(t.DrawTacticsScreen().buttons_shown);
+  EXPECT_TRUE(t.OnLayer(kTacLayerButtons).empty()) << "a frame that returned an event word";
+  t.frame.step_had_event = false;
+  t.frame.running = false;
+  EXPECT_FALSE(t.DrawTacticsScreen().buttons_shown);
 }
 
 }  // namespace

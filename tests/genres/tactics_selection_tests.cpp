@@ -1,7 +1,8 @@
 // The select phase over a small board (selection, walk orders, peeking,
 // cancel, next unit, the battle menu's words, the info panels) and the
 // command menu's reads: commands, skills, items, talk partners, targets and
-// range cells, over tables loaded as an author writes them.
+// range cells, over tables loaded as an author writes them; the preview of
+// an aimed action and the choice of a target by mouse and touch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,8 +13,10 @@
 #include "runtime/genres/tactics/tactics_board_camera.h"
 #include "runtime/genres/tactics/tactics_command_menu.h"
 #include "runtime/genres/tactics/tactics_selection.h"
+#include "runtime/genres/tactics/tactics_target_preview.h"
 #include "runtime/genres/tactics/tactics_ui.h"
 #include "tests/genres/tac_test_load.h"
+#include "tests/genres/tactics_judge_fixture.h"
 #include "tests/genres/tactics_test_boards.h"
 
 namespace torvex::tac {
@@ -303,6 +306,112 @@ TEST(TacticsCommandMenu, TalkPrefersAboveLeftRightBelow) {
     const std::int32_t found = TacticsFindInteractTarget(f.sources, 2);
     EXPECT_EQ(found < 0 ? std::string() : f.Unit(found).name, expected);
   }
+}
+
+struct TacAimFixture : testing::TacJudgeFixture {
+  TacticsUi ui;
+  TacticsPreviewSources sources;
+  TacticsActionSources actions;
+  std::int32_t nurse, orc, medic, orc2;
+
+  TacAimFixture() : TacJudgeFixture({"....", "....", "...."}) {
+    nurse = Add("nurse", "N", 0, 0);
+    orc = Add("orc", "O", 1, 0);
+    medic = Add("medic", "M", 0, 1);
+    orc2 = Add("orc", "Q", 3, 2);
+    ui.cursor.SetBoardSize(board.Width(), board.Height());
+    sources.board = &board;
+    sources.combat = &combat;
+    sources.rules = &rules;
+    actions.board = &board;
+    actions.database = &load.db;
+    actions.party = &party;
+  }
+  void Aim(std::int32_t target, const std::string& action, bool allies, std::vector<std::int32_t> range = {}) {
+    TacticsAim aim;
+    aim.actor = nurse;
+    aim.targets = {target};
+    aim.action = action;
+    aim.on_allies = allies;
+    aim.range_cells = std::move(range);
+    UpdateTacticsTargetPreview(sources, actions, aim, &ui);
+  }
+};
+
+TEST(TacticsTargetPreview, AttackHealSelfAndArea) {
+  TacAimFixture f;
+  f.Aim(f.orc, "", false);
+  const TacticsPreviewPanel& p = f.ui.preview;
+  EXPECT_TRUE(p.shown);
+  EXPECT_EQ(p.actor_name + ">" + p.target_name, "N>O");
+  EXPECT_TRUE(p.preview.valid);
+  EXPECT_EQ(p.preview.damage, 12);
+  EXPECT_FALSE(p.friendly_target);
+  EXPECT_EQ(f.ui.cursor.X(), 1);
+  EXPECT_EQ(f.ui.overlay.attack_cells, (std::vector<std::int32_t>{1})) << "no range cells: the target's own";
+
+  f.Unit(f.medic).hp = f.Unit(f.medic).maxHp - 5;
+  f.Aim(f.medic, "mend", true, {1, 4});
+  EXPECT_TRUE(p.friendly_target);
+  EXPECT_EQ(p.heal, 5) << "at most the missing hit points";
+  EXPECT_FALSE(p.self_heal);
+  EXPECT_FALSE(p.preview.valid) << "no attack forecast for a support action";
+  EXPECT_EQ(f.ui.overlay.support_cells, (std::vector<std::int32_t>{1, 4}));
+  EXPECT_TRUE(f.ui.overlay.attack_cells.empty());
+
+  f.Unit(f.nurse).hp = 1;
+  f.Aim(f.nurse, "mend", true);
+  EXPECT_EQ(p.heal, 8);
+  EXPECT_TRUE(p.self_heal);
+
+  ASSERT_TRUE(f.board.MoveUnit(f.orc2, 2, 0));
+  f.Aim(f.orc, "blast", false);
+  EXPECT_EQ(p.area_count, 2) << "the aimed orc and its neighbour";
+  EXPECT_EQ(f.ui.overlay.attack_cells, (std::vector<std::int32_t>{0, 1, 2, 5})) << "cells within 1 of the target";
+}
+
+TEST(TacticsTargetPointer, ClicksHoverAndTouchButtons) {
+  TacticsBoard2D board;
+  testing::TacticsAsciiBoard({"PEE.", "...."}, &board);
+  TacticsAim aim;
+  aim.actor = 0;
+  aim.targets = {1, 2};
+  TacticsBoardGeometry geometry;
+  geometry.cell_width = geometry.cell_height = 16;
+  geometry.columns = 4;
+  geometry.rows = 2;
+  ScreenRecordingDc dc;
+  TacticsTargetPointer picker;
+  auto pick = [&](float x, float y, bool moved, bool clicked, bool touch, bool* confirm, bool* cancel) {
+    TacticsPointerState pointer;
+    pointer.valid = true;
+    pointer.moved = moved;
+    pointer.clicked = clicked;
+    pointer.x = x;
+    pointer.y = y;
+    *confirm = *cancel = false;
+    return picker.Pick(pointer, touch, geometry, board, aim, &dc, 24, confirm, cancel);
+  };
+  bool confirm = false, cancel = false;
+  EXPECT_EQ(pick(40, 8, true, false, false, &confirm, &cancel), 1) << "hovering the second target";
+  EXPECT_EQ(pick(40, 8, true, false, false, &confirm, &cancel), -1) << "the mouse did not move";
+  EXPECT_EQ(pick(24, 8, true, false, true, &confirm, &cancel), -1) << "a finger only picks by tapping";
+  EXPECT_EQ(pick(24, 8, false, false, false, &confirm, &cancel), -1);
+  EXPECT_EQ(pick(40, 8, true, true, false, &confirm, &cancel), 1);
+  EXPECT_FALSE(confirm) << "a click on another target only picks it";
+  EXPECT_EQ(pick(24, 8, true, true, true, &confirm, &cancel), 0);
+  EXPECT_TRUE(confirm) << "a tap on the current target";
+  EXPECT_EQ(pick(56, 8, true, true, false, &confirm, &cancel), -1) << "an empty cell";
+
+  for (const auto& [button, confirms] : std::vector<std::pair<std::int32_t, bool>>{{kTacButtonDecide, true},
+                                                                                {kTacButtonBack, false}}) {
+    float x = 0, y = 0, w = 0, h = 0;
+    TacticsTouchButtonRect(&dc, 24, button, &x, &y, &w, &h);
+    EXPECT_EQ(pick(x + w / 2, y + h / 2, true, true, true, &confirm, &cancel), -1);
+    EXPECT_EQ(confirm, confirms);
+    EXPECT_EQ(cancel, !confirms);
+  }
+  EXPECT_EQ(picker.Pick({}, false, geometry, board, aim, nullptr, 24, &confirm, &cancel), -1) << "no draw context";
 }
 
 }  // namespace
