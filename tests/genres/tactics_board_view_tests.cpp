@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/game2d_input_frame.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/genres/tacdb/tactics_database.h"
 #include "runtime/genres/tactics/tactics_board_camera.h"
@@ -168,6 +171,46 @@ TEST(TacticsButtonInput, DecideCancelThirdAndPointer) {
   raw.mouseInside = 0;
   input.Update(0, 0, raw, 0.016f);
   EXPECT_FALSE(input.pointer.valid);
+}
+
+TEST(TacticsActionFlags, AttackNeverPressesAndPadEdgesMapToUnitButtons) {
+  TacticsActionFlags flags;
+  Game2DActionState actions;
+  Game2DRawInput raw;
+  Game2DKeyConfig config;
+  Game2DInputFrame frame;
+  actions.held = 1u << 11;
+  actions.pressed = (1u << 11) | (1u << 7);
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, (1u << (12 - 4)) | (1u << (7 - 4))) << "attack dropped, the interact key decides too";
+  EXPECT_EQ(frame.held, 1u << (11 - 4));
+
+  actions = {};
+  actions.pressed = 1u << 6;
+  raw.padButtons[g2d_pad::kRightShoulder] = 1;
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, 1u << (8 - 4)) << "the shoulder opens the list in place of the previous unit";
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, 1u << (6 - 4)) << "held, not pressed again";
+  raw.padButtons[g2d_pad::kRightShoulder] = 0;
+  flags.Build(&frame, actions, raw, config);
+  raw.padButtons[g2d_pad::kRightShoulder] = 1;
+  raw.keys[16] = 1;  // Shift
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, (1u << (8 - 4)) | (1u << (6 - 4)));
+
+  actions = {};
+  raw = {};
+  raw.padButtons[g2d_pad::kY] = 1;
+  raw.keys[66] = 1;
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, (1u << (6 - 4)) | (1u << (8 - 4))) << "Y and an unbound B";
+  raw = {};
+  flags.Build(&frame, actions, raw, config);
+  SetBinding(config, 9, kGame2DSlotKey2, 66);
+  raw.keys[66] = 1;
+  flags.Build(&frame, actions, raw, config);
+  EXPECT_EQ(frame.pressed, 0u) << "B bound to an action is left to it";
 }
 
 // Sheet frames by name, a generation, a plain texture and sprites that

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/game2d/game2d_input_frame.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/input/key_config.h"
 #include "runtime/game2d/input/raw_input.h"
 
 namespace torvex::tac {
@@ -11,6 +14,7 @@ namespace {
 // Virtual-key codes of the mouse buttons in the raw input's key table.
 constexpr int kTacMouseLeft = 1, kTacMouseRight = 2;
 constexpr float kTacRepeatSlack = 1e-5f;
+constexpr int kTacKeyShift = 16, kTacKeyB = 66;
 
 // The camera centre on one axis: the middle of a map narrower than the view,
 // else kept so the view never leaves the map.
@@ -154,6 +158,33 @@ void TacticsButtonInput::Update(std::uint32_t actions_held, std::uint32_t action
   m_touchWasActive = touch != nullptr;
   m_leftWasHeld = left_held;
   m_rightWasHeld = right_held;
+}
+
+void TacticsActionFlags::Build(Game2DInputFrame* out, const Game2DActionState& actions, const Game2DRawInput& raw,
+                               const Game2DKeyConfig& config) {
+  actions.ToInputFrame(*out);
+  // Bits below are actions less 4.
+  auto press = [&](int action) { out->pressed |= 1u << (action - 4); };
+  out->pressed &= ~(1u << (11 - 4));
+  if (TacBit(actions.pressed, 12) || TacBit(actions.pressed, 7) || TacBit(actions.pressed, 4)) press(12);
+  auto went_down = [&](int button) {
+    return raw.padButtons[static_cast<std::size_t>(button)] != 0 && m_padCopy[static_cast<std::size_t>(button)] == 0;
+  };
+  if (went_down(g2d_pad::kRightShoulder)) {
+    press(8);
+    if (!(raw.focus != 0 && raw.keys[kTacKeyShift] != 0)) out->pressed &= ~(1u << (6 - 4));
+  }
+  if (went_down(g2d_pad::kY)) press(6);
+  const std::uint8_t key_b = raw.focus != 0 ? raw.keys[kTacKeyB] : 0;
+  if (key_b != 0 && m_keyB == 0) {
+    bool bound = false;
+    for (const Game2DKeyBinding& binding : config.bindings) {
+      bound = bound || binding.key1 == kTacKeyB || binding.key2 == kTacKeyB;
+    }
+    if (!bound) press(8);
+  }
+  m_keyB = key_b;
+  std::copy(raw.padButtons.begin(), raw.padButtons.end(), m_padCopy.begin());
 }
 
 }  // namespace torvex::tac

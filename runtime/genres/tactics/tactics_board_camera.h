@@ -12,6 +12,9 @@
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
+struct Game2DActionState;
+struct Game2DInputFrame;
+struct Game2DKeyConfig;
 struct Game2DRawInput;
 }  // namespace torvex
 
@@ -86,6 +89,22 @@ class TacticsButtonInput final {
   bool m_touchWasActive = false;
   bool m_leftWasHeld = false;
   bool m_rightWasHeld = false;
+};
+
+/// The 2D host's action record of actions 4..15 as the battle UI reads it:
+/// "attack" (action 11) never presses, any of the decide keys (12, 7, 4)
+/// presses 12, the pad's right shoulder the unit list (8) in place of the
+/// previous unit (6) unless Shift is held, the pad's Y the previous unit,
+/// and an unbound B key the unit list. Edges of the pad and of B are found
+/// against the copy kept from the last frame.
+class TacticsActionFlags final {
+ public:
+  void Build(Game2DInputFrame* out, const Game2DActionState& actions, const Game2DRawInput& raw,
+             const Game2DKeyConfig& config);
+
+ private:
+  std::array<std::uint8_t, 17> m_padCopy{};
+  std::uint8_t m_keyB = 0;
 };
 
 }  // namespace torvex::tac
