@@ -26,6 +26,7 @@ class IGame2DPlatform;
 }
 struct DrawTools2D;
 struct GestureEvent2D;
+struct Game2DResumeState;
 class IGame2DFreeServices;
 
 /// 0 sprite, 1 text, 2 filled rectangle.
@@ -204,6 +205,13 @@ class Game2DObjectStore final {
   std::int32_t Score() const { return m_score; }
   void SetScore(std::int32_t score) { m_score = score; }
   std::uint64_t Steps() const { return m_steps; }
+  /// A save's state of the free game: its score and time (objects, timers
+  /// and events are built again by the stage script). False without a
+  /// script name.
+  bool FillResumeState(const std::string& script_name, Game2DResumeState& state) const;
+  /// Score and time back from a free game's state; false with the reason
+  /// for another mode's state.
+  bool RestoreFromResume(const Game2DResumeState& state, std::string* error);
 
   /// A text object's texture of its text at its size, made now when the
   /// batch is ready (kept while text and size stay): w and h become its

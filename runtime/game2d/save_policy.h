@@ -4,8 +4,10 @@
 // resume block. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace torvex {
 
@@ -54,5 +56,14 @@ bool CheckSaveAllowed(bool in_conversation, const char* label);
 
 /// The answer of `Game2D.canSave`: the policy test alone.
 bool CanSaveNow();
+
+/// The G2R1 chunk of a save: the running platform, free, RPG or tactics
+/// game's resume state, written only when the mode's policy keeps one and
+/// the game was started by `g2d_run`. False, `*out` empty, otherwise.
+bool WriteG2r1Block(bool in_conversation, std::vector<std::uint8_t>* out);
+/// Hands a decoded chunk to the game host, which rebuilds the run when the
+/// story resumes it; a chunk that cannot be decoded is skipped with a log
+/// line. Nothing for an absent chunk or outside a conversation.
+void ReadG2r1Block(bool in_conversation, const std::uint8_t* data, std::size_t size);
 
 }  // namespace torvex

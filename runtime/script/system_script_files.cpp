@@ -294,6 +294,18 @@ std::string PickSystemScriptName(const std::string& name) {
 bool LoadScriptFileText(const std::string& path, std::string& text) {
   text.clear();
   if (path.empty()) return false;
+  // A data file named with its own ending (a settings file's ".json") is
+  // read under that name.
+  const std::size_t file_part = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  const std::string ending = AsciiToLower(dot == std::string::npos ? std::string() : path.substr(dot));
+  if (dot != std::string::npos && (file_part == std::string::npos || dot > file_part) && dot + 1 < path.size() &&
+      ending != ".txt" && ending != ".tsf") {
+    const std::u16string full = BuildScriptPath(path);
+    if (!full.empty() && LoadScriptBytes(full, text, true, false, ScriptSourceOrder::kPacksFirst)) return true;
+    text.clear();
+    return false;
+  }
   const std::string preferred = AsciiToLower(GetKindExtensionWithDot("scenarioScript")) == ".tsf" ? ".tsf" : ".txt";
   for (const std::string& ext : {preferred, AlternateExtension(preferred)}) {
     const std::u16string full = BuildScriptPath(path + ext);

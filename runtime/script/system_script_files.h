@@ -45,8 +45,9 @@ std::string PickSystemScriptName(const std::string& name);
 /// extension: the extension configured for scenario scripts first (".tsf"
 /// when it is .tsf, else ".txt"), then the other one. Each name is resolved
 /// like BuildScriptPath (any letter case, either separator) and read from the
-/// mounted packs before the loose file, as UTF-8 text. False, `text` empty,
-/// when neither reads or the path is refused.
+/// mounted packs before the loose file, as UTF-8 text. A path whose file
+/// part has an ending other than .txt and .tsf (".json") is read as it is.
+/// False, `text` empty, when neither reads or the path is refused.
 bool LoadScriptFileText(const std::string& path, std::string& text);
 /// The scenario-file resolver installed on the scenario engine.
 bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);

@@ -502,6 +502,23 @@ void PrepareHillWalk(const fs::path& game) {
   play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
 }
 
+void PrepareRpgMenuAndShop(const fs::path& game) {
+  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n",
+              "rpg_new\nrpg_menu rpg_m\nrpg_shop town_shop rpg_s\nrpg_get item.potion rpg_potions\n"
+              "rpg_get gold rpg_gold\nif rpg_potions == 5 *rpg_potions_read\nポーションの数が違います。\n"
+              "*rpg_potions_read\nif rpg_gold == 40 *rpg_gold_read\n所持金が違います。\n*rpg_gold_read\n"
+              "if rpg_s == 1 *rpg_trades_read\n取引の数が違います。\n*rpg_trades_read\n"
+              "ポーションは 5 個、所持金は 40 です。\n");
+}
+
+void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {
+  ExpectInOrder(log, {"コマンド[9] rpg_menu", "[Game2D] run の終わり: rpg_scene_done", "コマンド[10] rpg_shop",
+                      "[Game2D] run の終わり: rpg_scene_done", "表示: \"ポーションは 5 個、所持金は 40 です。\""});
+  for (const char* wrong : {"ポーションの数が違います", "所持金が違います", "取引の数が違います"}) {
+    EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
+  }
+}
+
 void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",

@@ -108,6 +108,15 @@ void PrepareHillWalk(const std::filesystem::path& game);
 /// gem picked up and the wolf's fall ending the walk as kill:boss, and the
 /// story going on.
 void ExpectTheHillWalkWon(const std::string& log);
+/// The laid-out sample's story made to start an RPG game once the opening's
+/// message window shows, run the menu and the town's shop over the story,
+/// and show the potions, gold and trades it reads afterwards.
+void PrepareRpgMenuAndShop(const std::filesystem::path& game);
+/// What a play of rpg_menu_steps.txt leaves in the log: both scenes ended
+/// as nested scenes, the potion refused for the hero at full health (the
+/// story has no way to hurt him), two potions bought in one trade, and the
+/// story's count, gold and trades.
+void ExpectTheRpgMenuAndShopPlayed(const std::string& log);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

@@ -121,6 +121,38 @@ int PlayGame(const fs::path& work, const fs::path& game, const std::string& step
   return e2e::RunProgram(run);
 }
 
+// Two frames of falling snow where nothing but the flakes moved: a small
+// share of the pixels changed (above 0.00005: some flakes moved; below 0.05),
+// fewer than 5% of them unlike a flake: not lighter in one frame than in the
+// other on every channel, or, with `faint_edges`, lighter on one channel and
+// darker on another (soft flakes over a light sky, whose blue leaves their
+// faint rims within the 6 levels a channel must move).
+void ExpectOnlySnowMoved(const std::string& first, const std::string& later, bool faint_edges = false) {
+  ImageBgra snow_a, snow_b;
+  ASSERT_EQ(DecodeImageFile(first, &snow_a), ImageCodecStatus::kOk) << first;
+  ASSERT_EQ(DecodeImageFile(later, &snow_b), ImageCodecStatus::kOk) << later;
+  ASSERT_EQ(snow_a.width, snow_b.width);
+  long long changed = 0, unlike_flakes = 0;
+  for (int y = 0; y < snow_a.height; ++y) {
+    for (int x = 0; x < snow_a.width; ++x) {
+      const std::uint8_t* p = &snow_a.pixels[static_cast<std::size_t>(y) * snow_a.stride + x * 4];
+      const std::uint8_t* q = &snow_b.pixels[static_cast<std::size_t>(y) * snow_b.stride + x * 4];
+      int up = 0, down = 0;
+      for (int c = 0; c < 3; ++c) {
+        up += q[c] > p[c] + 6;
+        down += p[c] > q[c] + 6;
+      }
+      if (up + down == 0) continue;
+      ++changed;
+      if (faint_edges ? up != 0 && down != 0 : up != 3 && down != 3) ++unlike_flakes;
+    }
+  }
+  const double share = static_cast<double>(changed) / (static_cast<double>(snow_a.width) * snow_a.height);
+  EXPECT_GT(share, 0.00005) << later;
+  EXPECT_LT(share, 0.05) << later;
+  EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed)) << later;
+}
+
 // Mean difference per colour byte between `a` and `b` moved by (dx, dy),
 // over the design rectangle [left, right) x [top, bottom) (1280x720 design
 // points scaled to the pictures' size).
@@ -343,29 +375,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // How many flakes cross the frame in thirty frames varies from run to run
   // (170 pixels at the least seen), so the lower bound only asks
   // that some moved.
-  ImageBgra snow_a, snow_b;
-  ASSERT_EQ(DecodeImageFile((m_captures / "ending1.png").string(), &snow_a), ImageCodecStatus::kOk);
-  ASSERT_EQ(DecodeImageFile((m_captures / "ending1-snow.png").string(), &snow_b), ImageCodecStatus::kOk);
-  ASSERT_EQ(snow_a.width, snow_b.width);
-  long long changed = 0, unlike_flakes = 0;
-  for (int y = 0; y < snow_a.height; ++y) {
-    for (int x = 0; x < snow_a.width; ++x) {
-      const std::uint8_t* p = &snow_a.pixels[static_cast<std::size_t>(y) * snow_a.stride + x * 4];
-      const std::uint8_t* q = &snow_b.pixels[static_cast<std::size_t>(y) * snow_b.stride + x * 4];
-      int up = 0, down = 0;
-      for (int c = 0; c < 3; ++c) {
-        up += q[c] > p[c] + 6;
-        down += p[c] > q[c] + 6;
-      }
-      if (up + down == 0) continue;
-      ++changed;
-      if (up != 3 && down != 3) ++unlike_flakes;
-    }
-  }
-  const double share = static_cast<double>(changed) / (static_cast<double>(snow_a.width) * snow_a.height);
-  EXPECT_GT(share, 0.00005);
-  EXPECT_LT(share, 0.05);
-  EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed));
+  ExpectOnlySnowMoved((m_captures / "ending1.png").string(), (m_captures / "ending1-snow.png").string());
 
   // On disk: the system save with the story's unlocks, and the last quick
   // save, made in chapter 3 before the timed choice, both as the quick save
@@ -924,6 +934,23 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   }
 }
 
+// The RPG menu and the town's shop run over the story by the keys of the
+// steps: the menu opens on the item list's targets and closes by its key,
+// the shop sells two potions for 60 of the 100 gold.
+TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-menu";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::PrepareRpgMenuAndShop(game);
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  e2e::ExpectTheRpgMenuAndShopPlayed(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-menu"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // The sample's story starts an RPG game: rpg_new loads the sample's RPG
 // tables without a problem, rpg_goto names the town for the next run and
 // rpg_get reads the start gold of the sample's system table. A copy whose
@@ -1069,9 +1096,11 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
 // The sample's platform episode (scenario/platform.txt), reached from
 // chapter 2's choice (the opening jumps to chapter 2): Right held through the input seam runs the hero off the one-way
 // plank onto the slime (a stomp), past the checkpoint to the half-way
-// trigger, where the guide speaks over the open game (golden platform); Right
-// held again runs it under the lift into the goal, whose event word ends
-// the run, and the story says the score (golden platform-score).
+// trigger, where the guide speaks over the open game (golden platform); the
+// next run starts snow over the hero standing still (two captures where only
+// flakes moved); Right held again runs it under the lift into the goal,
+// whose event word ends the run, and the story says the score (golden
+// platform-score).
 TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -1088,6 +1117,11 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                            "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u)
+      << "the goal reached from a standstill: Right, let go during the line, was not held into the next run";
+  EXPECT_EQ(e2e::CountOf(log, "[Game2D] 天気の粒: particle.json"), 1u);
+  ExpectOnlySnowMoved((work / "captures" / "platform-snow.png").string(),
+                      (work / "captures" / "platform-snow-later.png").string(), true);
   for (const char* name : {"platform", "platform-score"}) {
     const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
     EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name)) << name;
@@ -1095,6 +1129,46 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
                                  (work / "altered").string(), name))
         << name;
+  }
+}
+
+// The platform episode saved at its checkpoint and loaded from the title
+// in a second start: during the half-way line the window's quick save
+// button saves and the program quits; at the next start the title's ロード
+// loads that save, the stage is built again and its first run answers
+// "restored" at the checkpoint with the score and the used-up slime and
+// trigger (golden platform-resumed); Right held then reaches the goal.
+TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-save";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string saving;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
+  e2e::ExpectInOrder(saving, {"[Script] platform half score 100 enemies 0", "表示: \"半分まで来ました。",
+                              "[QuickSave] SaveState"});
+  EXPECT_EQ(saving.find("ブロックを書きません"), std::string::npos);
+  EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
+
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(
+      log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）", "[Game2D] begin 320x180",
+            "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
+            "100・使った物 2）",
+            "[Script] platform restored score 100 enemies 0", "表示: \"半分まで来ました。",
+            "[Game2D] run の終わり: stage_clear", "[Script] platform stage_clear score 100",
+            "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("trigger:half"), std::string::npos) << "the used-up trigger stays used up";
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "platform-resumed");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "platform-resumed"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                 (work / "altered").string(), "platform-resumed"));
   }
 }
 

@@ -1543,6 +1543,27 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The RPG menu and the town's shop over the story (made ready as in the
+// synthetic run) with real keys: the potion tried on the hero, two potions
+// bought; the story reads the count, gold and trades. With real keys the
+// frame each press arrives in varies, so only the log is compared. Without
+// a window manager and under openbox.
+class SampleRpgMenuRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgMenuRealInputTest, KeysUseTheMenuAndBuyTwoPotions) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgMenu") + (window_manager ? "Openbox" : ""));
+  e2e::PrepareRpgMenuAndShop(work / "game");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgMenuAndShopPlayed(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgMenuRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
 // story sees the drag and the drop on the goal and the square rests on the
@@ -1597,9 +1618,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::
 
 // The sample's platform episode with real input: a click on chapter 2's
 // 跳んで進む (the opening jumps to chapter 2), then xdotool holds Right from the start to the half-way trigger, where the
-// guide speaks over the open game (against its golden), and again to the
-// goal, the hero stopping where the synthetic keys stop it; the story says
-// the score. Without a window manager and under
+// guide speaks over the open game (against its golden); the hero stands
+// still in the snow of the next run until Right is held again to the goal,
+// stopping where the synthetic keys stop it; the story says the score. Without a window manager and under
 // openbox.
 class SamplePlatformRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1618,12 +1639,49 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   // Both stops leave the hero at the same place as the synthetic keys do.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 595.833"), 1u);
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u);
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The platform episode saved at its checkpoint with the message window's
+// quick save button clicked for real, the program quit, and at the next
+// start the quick save loaded from the title's ロード with real clicks: the
+// stage is built again at the checkpoint (its first run answers
+// "restored" with the score and the used-up slime and trigger), under the
+// guide's line (against its golden), and real Right held reaches the goal.
+// Without a window manager and under openbox.
+class SamplePlatformSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SamplePlatformSaveRealInputTest, SavedAtTheCheckpointAndLoadedFromTheTitle) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("PlatformSave") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_save_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[QuickSave] SaveState"});
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_load_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(
+      log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）",
+            "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
+            "100・使った物 2）",
+            "[Script] platform restored score 100 enemies 0", "[Script] platform stage_clear score 100",
+            "表示: \"ゴールです！　点数は 100 点です。\""});
+  EXPECT_EQ(log.find("trigger:half"), std::string::npos);
+  const ImageBgra resumed = e2e::LoadCapture(work / "captures", "platform-resumed");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR, (work / "diff").string(),
+                              "platform-resumed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The stars game of chapter 2 (the opening jumps to chapter 2) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once

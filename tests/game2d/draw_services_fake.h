@@ -47,7 +47,10 @@ class KeepingBatch final : public vk2d::ISpriteBatch2D {
   std::vector<std::pair<DrawnSprite, int>> many;
   void DrawMany(int layer, int texture, std::uint8_t, const vk2d::SpriteInstance2D* instances, int count) override {
     many.push_back({{layer, texture, count > 0 ? instances[0] : vk2d::SpriteInstance2D{}}, count});
+    many_instances.insert(many_instances.end(), instances, instances + count);
   }
+  // Every instance of those calls, in order.
+  std::vector<vk2d::SpriteInstance2D> many_instances;
   void End() override {}
   int GetOutputTextureId() override { return 0; }
   std::uint32_t GetDeviceGeneration() const override { return 1; }

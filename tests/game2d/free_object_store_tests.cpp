@@ -15,6 +15,7 @@
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/sprites/sprite_commands.h"
 #include "runtime/game2d/sprites/tweens.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/common/pointer_gestures.h"
 #include "runtime/game2d/worlds/step_clock.h"
 #include "tests/game2d/call_by_full_name.h"
@@ -388,6 +389,32 @@ TEST_F(FreeModeMethodsTest, GesturesNameTheObjectUnderThemAndTheSwipesStart) {
   touch(100, 10, true);
   touch(100, 10, false);
   EXPECT_EQ(Call("swipeFrom").text, "") << "a swipe from the empty sky";
+}
+
+
+// What a save keeps of a free game: its score and time, for a game started
+// by g2d_run; another mode's state is refused.
+TEST(FreeObjectStoreResume, ScoreAndTimeRoundTripAndOtherModesAreRefused) {
+  Game2DObjectStore store;
+  store.SetScore(42);
+  std::vector<FreeEvent> events;
+  store.StepFree(0.5f, events);
+  Game2DResumeState state;
+  EXPECT_FALSE(store.FillResumeState("", state)) << "not started by g2d_run";
+  ASSERT_TRUE(store.FillResumeState("walk", state));
+  EXPECT_EQ(state.mode, 4);
+  EXPECT_EQ(state.stageScript, "walk");
+  EXPECT_EQ(state.score, 42);
+  EXPECT_DOUBLE_EQ(state.elapsedSeconds, 0.5);
+
+  Game2DObjectStore again;
+  std::string error;
+  ASSERT_TRUE(again.RestoreFromResume(state, &error)) << error;
+  EXPECT_EQ(again.Score(), 42);
+  EXPECT_DOUBLE_EQ(again.Elapsed(), 0.5);
+  state.mode = 1;
+  EXPECT_FALSE(again.RestoreFromResume(state, &error));
+  EXPECT_EQ(error, "フリーモードのブロックではありません");
 }
 
 }  // namespace

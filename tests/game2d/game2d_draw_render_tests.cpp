@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "game2d/picture_platform_stub.h"
+#include "game2d/sprite_batch_golden.h"
 #include "render/render_test_support.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/game2d/sprites/sheet_list.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
 #include "runtime/render/render_core.h"
-#include "text/golden_image.h"
 
 namespace torvex {
 namespace {
@@ -74,20 +74,8 @@ TEST(Game2DDrawRender, BackgroundTilesBossBarAndTouchButtonReadBackAsTheGolden) 
     batch->Draw(6, static_cast<int>(texture), 0, red);
     batch->End();
 
-    std::vector<std::uint8_t> pixels;
-    ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(batch.get(), &pixels));
-    ImageBgra frame;
-    frame.width = 48;
-    frame.height = 32;
-    frame.stride = 48 * 4;
-    frame.pixels = pixels;
-    for (std::size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
-    const std::string data = std::string(TORVEX_GAME2D_TEST_DATA_DIR);
-    const std::string diff = std::string(TORVEX_GAME2D_DIFF_DIR);
-    EXPECT_TRUE(MatchesGoldenIn(frame, data, diff, "draw_routines"));
-    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(frame), data, diff + "/altered", "draw_routines"));
-    }
+    testing::ExpectSpriteBatchMatchesGolden(batch.get(), 48, 32, TORVEX_GAME2D_TEST_DATA_DIR, TORVEX_GAME2D_DIFF_DIR,
+                                            "draw_routines");
     EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   }
   core.Finalize();

@@ -1323,7 +1323,7 @@ TEST_F(Game2DHostTest, RpgScenesAreRefusedInsideARunAndInAnotherModeAndAnUnknown
     const char* line;
   };
   for (const Case& c : {Case{7, "知らない場面です（7）"}, Case{-3, "知らない場面です（-3）"},
-                        Case{1, "表一式がありません"}, Case{3, "表一式がありません"}}) {
+                        Case{1, "表一式がありません"}, Case{3, "店がありません: slimes"}}) {
     m_platform.layers.clear();
     m_platform.detached.clear();
     lines().clear();
@@ -1343,9 +1343,15 @@ TEST_F(Game2DHostTest, AFinishedSceneAnswersItsResultAndLeavesTheGamesResultWord
   host().InstallModeSteps();
   ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DRpg));
   host().SetResult("clear");
-  m_platform.next_frames = {{}, {FrameWithKey(0x0D), {}}, {}, {}, {}};
+  // The window opens over 0.1 s (frames of 1/64 s), takes the confirm
+  // press, and the scene ends once it has shut again.
+  std::vector<ScriptedDriver::Frame> frames(8);
+  frames.push_back({FrameWithKey(0x0D), {}});
+  frames.resize(frames.size() + 12);
+  m_platform.next_frames = frames;
   EXPECT_EQ(host().RunRpgScene(4, "a sign", 0, ""), "");
-  EXPECT_EQ(m_platform.last->polls, 3u) << "the first step after the confirm press closed the message";
+  EXPECT_GT(m_platform.last->polls, 10u) << "not before the window has shut";
+  EXPECT_LT(m_platform.last->polls, frames.size()) << "the confirm press closed the message";
   EXPECT_EQ(host().ResultWord(), "clear");
   EXPECT_EQ(host().ResultCode(), 1);
   EXPECT_TRUE(host().IsActive()) << "an rpg game that was open stays open";

@@ -16,6 +16,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/modes/platform_mode_host.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 
 namespace torvex {
 namespace {
@@ -409,6 +410,100 @@ TEST_F(PlatformModeHostTest, PlatformsAndZonesDrawOnLayerTwo) {
   EXPECT_EQ(props[0].instance.w, 48);
   EXPECT_FLOAT_EQ(props[1].instance.x, 116) << "a checkpoint 32 wide at x 100 centres its picture";
   EXPECT_FLOAT_EQ(props[1].instance.y, checkpoint.y + checkpoint.h);
+}
+
+
+// A save's state of the running map: what is kept (layer 255 for the
+// collision layer, an edit outside 0..65535 left out) and what a host whose
+// stage script set the map up again gets back.
+TEST_F(PlatformModeHostTest, ResumeStateRoundTripsThroughItsBytes) {
+  Game2DResumeState saved;
+  EXPECT_FALSE(host.FillResumeState("Platform", saved)) << "no map yet";
+  ASSERT_TRUE(Load("t"));
+  host.world.SetPlayer(0, 12, 24);
+  EXPECT_FALSE(host.FillResumeState("", saved)) << "not started by g2d_run";
+  ASSERT_TRUE(host.world.SetCheckpoint("cp"));
+  host.world.ConsumeKey("coin");
+  ASSERT_TRUE(host.SetTile(-1, 1, 1, 1));
+  ASSERT_TRUE(host.SetTile(0, 2, 0, 7));
+  host.world.tileEdits.push_back(TileEdit{0, 70000, 0, 3});
+  host.world.score = 250;
+  host.world.SetLives(2);
+  host.world.time = 12.5;
+  host.world.generator.state = 0x1234;
+  host.world.generator.increment = 0x10;  // even: a restore makes it odd
+  host.world.SetHp(1);
+  ASSERT_TRUE(host.FillResumeState("Platform", saved));
+  EXPECT_EQ(saved.hp, 1);
+  EXPECT_EQ(saved.mode, 1);
+  EXPECT_EQ(saved.mapName, "t");
+  EXPECT_EQ(saved.place, "cp");
+  EXPECT_EQ(saved.usedObjects, std::vector<std::string>{"t/coin"});
+  ASSERT_EQ(saved.tileEdits.size(), 2u) << "x 70000 is not stored";
+  EXPECT_EQ(saved.tileEdits[0].layer, 255);
+  EXPECT_EQ(saved.tileEdits[1].layer, 0);
+  EXPECT_EQ(saved.tileEdits[1].value, 7u);
+
+  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(saved);
+  Game2DResumeState read;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+  PlatformModeHost again;
+  again.SetGameState(&state);
+  std::string error;
+  ASSERT_TRUE(again.LoadMap("t", "", services, &error)) << error;
+  again.world.SetPlayer(0, 12, 24);
+  services.reads.clear();
+  ASSERT_TRUE(again.RestoreFromResume(read, services, &error)) << error;
+  EXPECT_TRUE(services.reads.empty()) << "the map the script loaded is kept";
+  EXPECT_EQ(again.world.checkpointName, "cp");
+  EXPECT_TRUE(again.world.IsConsumed("coin"));
+  EXPECT_EQ(again.world.map.CollisionAt(1, 1), 1) << "255 goes back to the collision layer";
+  EXPECT_EQ(again.map.CellAt(0, 2, 0), 7u) << "the drawn copy follows";
+  EXPECT_EQ(again.world.score, 250);
+  EXPECT_EQ(again.world.lives, 2);
+  EXPECT_EQ(again.world.PlayerHp(), 1) << "the saved hit points after the respawn's full ones";
+  EXPECT_EQ(again.world.time, 12.5);
+  EXPECT_EQ(again.world.generator.state, 0x1234u);
+  EXPECT_EQ(again.world.generator.increment, 0x11u);
+  EXPECT_NE(again.world.PlayerPosition().x, 16) << "the player stands at the checkpoint, not the start";
+}
+
+TEST_F(PlatformModeHostTest, ResumeStatesThatCannotBeRestored) {
+  services.texts["game2d/map/u"] = PlatHostMapText();
+  struct Case {
+    std::uint8_t mode;
+    const char* map;
+    const char* place;
+    bool ok;
+    const char* error;  // the error, or the line logged on success
+    const char* read;   // the one path read, "" none
+  } cases[] = {
+      {4, "t", "", false, "アクションのブロックではありません", ""},
+      {1, "", "", false, "マップの名前がありません", ""},
+      {1, "../secret", "", false, "マップの名前に使えない形です: ../secret", ""},
+      {1, "/etc/passwd", "", false, "マップの名前に使えない形です: /etc/passwd", ""},
+      {1, "gone", "", false, "マップを読めません: game2d/map/gone", "game2d/map/gone"},
+      {1, "u", "nowhere", true, "会話の間のセーブ: チェックポイントが見つかりません（入口から）: nowhere",
+       "game2d/map/u"},
+  };
+  for (const Case& c : cases) {
+    PlatformModeHost fresh;
+    Game2DResumeState saved;
+    saved.mode = c.mode;
+    saved.mapName = c.map;
+    saved.place = c.place;
+    services.reads.clear();
+    testing::CapturedGame2DLines().clear();
+    std::string error;
+    EXPECT_EQ(fresh.RestoreFromResume(saved, services, &error), c.ok) << c.map;
+    if (c.ok) {
+      EXPECT_TRUE(Logged(c.error)) << c.map;
+      EXPECT_EQ(fresh.world.checkpointName, "") << "the player starts at the entry";
+    } else {
+      EXPECT_EQ(error, c.error) << c.map;
+    }
+    EXPECT_EQ(services.reads, *c.read ? std::vector<std::string>{c.read} : std::vector<std::string>{}) << c.map;
+  }
 }
 
 }  // namespace

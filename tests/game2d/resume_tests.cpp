@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game2d/game2d_test_sources.h"
 #include "game2d/picture_platform_stub.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/modes/platform_mode_host.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/resume_state.h"
 
@@ -99,6 +101,59 @@ TEST_F(Game2DResumeTest, AFreeGameIsSavedWithItsScoreAndTimeAndItsFirstRunAfterT
   EXPECT_EQ(host().StageScript(), "walk");
   EXPECT_TRUE(Logged("会話の間のセーブから再構築しました（フリーモード・walk・物 1・点 7）"));
   EXPECT_FALSE(host().RebuildFromSave(FreeStage(&ran, &word))) << "used up";
+}
+
+// A platform stage: begin, its map and player, then its first run.
+bool ResumePlatformStage(std::string* word) {
+  Game2DHost& host = Game2DHost::Instance();
+  host.BeginMode(320, 180, 60, kGame2DPlatform);
+  std::string error;
+  if (!host.LoadMap("stage", "", &error)) return false;
+  host.PlatformHost().world.SetPlayer(0, 12, 24);
+  *word = host.Run(0);
+  return true;
+}
+
+constexpr const char* kResumeStageMap =
+    "tmap 1\nname \"stage\"\nsize 8 3 tile 16 16\n\n[collision]\ndata chars\n........\n........\n########\nend\n\n"
+    "[objects]\nplayer_start start 16 32\ncheckpoint cp 96 32\nend\n";
+
+TEST_F(Game2DResumeTest, APlatformGameSavedAtItsCheckpointIsRestoredByItsFirstRunAfterTheLoad) {
+  testing::MapTextSource maps;
+  maps.texts["game2d/map/stage"] = kResumeStageMap;
+  host().SetTextSource(&maps);
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  std::vector<std::uint8_t> block;
+  std::string error;
+  ASSERT_TRUE(host().LoadMap("stage", "", &error)) << error;
+  EXPECT_FALSE(WriteG2r1Block(true, &block)) << "no stage script: not started by g2d_run";
+  EXPECT_FALSE(WriteG2r1Block(true, &block));
+  EXPECT_LE(std::count(ResumeLogLines().begin(), ResumeLogLines().end(),
+                       "会話の間のセーブ: ステージのスクリプトの名前かマップが無いのでブロックを書きません（g2d_run で始めてください）"),
+            1)
+      << "logged once per process (a test before may have logged it)";
+  host().SetStageScript("Platform");
+  PlatformWorld2D& world = host().PlatformHost().world;
+  world.SetPlayer(0, 12, 24);
+  ASSERT_TRUE(world.SetCheckpoint("cp"));
+  world.ConsumeKey("slime1");
+  world.score = 100;
+  EXPECT_TRUE(CanSaveNow()) << "the platform default keeps the checkpoint";
+  ASSERT_TRUE(WriteG2r1Block(true, &block));
+
+  host().ResetForLoad();
+  ReadG2r1Block(true, block.data(), 0);
+  EXPECT_FALSE(host().HasPendingResume()) << "an empty chunk counts as absent";
+  ReadG2r1Block(true, block.data(), block.size());
+  ASSERT_TRUE(host().HasPendingResume());
+  std::string word;
+  ASSERT_TRUE(host().RebuildFromSave([&word](const std::string&) { return ResumePlatformStage(&word); }));
+  EXPECT_EQ(word, "restored");
+  EXPECT_EQ(host().PlatformHost().world.score, 100);
+  EXPECT_EQ(host().PlatformHost().world.consumedKeys, std::vector<std::string>{"stage/slime1"});
+  EXPECT_EQ(host().PlatformHost().world.checkpointName, "cp");
+  EXPECT_TRUE(Logged("会話の間のセーブから再構築しました（アクション・Platform・マップ stage・チェックポイント cp・点 100・使った物 1）"));
+  host().SetTextSource(nullptr);
 }
 
 TEST_F(Game2DResumeTest, StageScriptNames) {

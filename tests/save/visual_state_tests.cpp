@@ -3,11 +3,13 @@
 // handling of old, cut and hostile blobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fake_visual_host.h"
 #include "platform/debug_output.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
@@ -451,6 +453,42 @@ TEST_F(VisualStateTest, AnOpenFreeGameTravelsInItsChunkAfterTheGameVariables) {
   EXPECT_EQ(state.score, 12);
   game.ResetForLoad();
   EXPECT_FALSE(game.HasPendingResume());
+}
+
+// A G2R1 chunk that cannot be read is skipped with its log line: the rest
+// of the save loads and no game waits to be built again.
+std::vector<std::string>& ResumeChunkLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(VisualStateTest, ABrokenResumeChunkIsSkippedAndTheRestLoads) {
+  std::vector<std::string>& lines = ResumeChunkLogLines();
+  lines.clear();
+  SetGame2DLogSink([](const char* line) { ResumeChunkLogLines().emplace_back(line); });
+  GameState& state = GameState::Instance();
+  state.Clear();
+  state.SetInteger("coins", 3);
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.real_game_state = true;
+    blob = VisualState::Serialize();
+  }
+  const std::vector<std::uint8_t> broken = Chunk("G2R1", {1, 0, 1, 200, 0, 0, 0});
+  blob.insert(blob.end(), broken.begin(), broken.end());
+  state.Clear();
+  {
+    FakeVisualHost reader;
+    reader.real_game_state = true;
+    reader.genre_defaults = true;
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+  }
+  EXPECT_EQ(state.GetInteger("coins", 0), 3);
+  EXPECT_FALSE(Game2DHost::Instance().HasPendingResume());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[Game2D] 会話の間のセーブ: ブロック G2R1 を読めません（飛ばします）\n"),
+            lines.end());
+  ResetGame2DLogForTest();
 }
 
 // The game variables travel in the GST1 chunk: a load brings back every

@@ -290,6 +290,9 @@ void Game2DHost::Draw() {
   if (s.mode == kGame2DPlatform) {
     s.platformHost.Draw(batch, s, platform_view, s.width, s.height, step_alpha, s.scrollOffsetX, s.scrollOffsetY);
   }
+  if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
+    s.rpgHost->DrawFrame(batch, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
+  }
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
   if (s.mode == kGame2DShmup) {

@@ -21,6 +21,7 @@
 
 namespace vk2d {
 struct SpriteInstance2D;
+class ISpriteBatch2D;
 }
 
 namespace torvex {
@@ -57,6 +58,7 @@ struct BackgroundTile2D;
 class Game2DUiPartsLayer;
 class Game2DSeGate;
 class Game2DRpgDrawContext;
+class IRpgDrawServices;
 struct UiInputState;
 class Game2DHud;
 class Game2DDebugOverlay;
@@ -108,6 +110,8 @@ class IGame2DPlatformServices {
   /// The plain texture and its central square (0.45..0.55 both ways);
   /// texture 0 while nothing is drawn.
   virtual std::uint32_t WhiteTexture(float rect[4]) = 0;
+  /// What a draw context of a mode host draws with; null without a host.
+  virtual IRpgDrawServices* UiDrawServices() { return nullptr; }
 };
 /// What the RPG and tactics hosts use of the host.
 class IGame2DRpgServices : public IGame2DPlatformServices {};
@@ -218,6 +222,11 @@ class IGame2DRpgModeHost : public IGame2DGenreModeHost {
   /// scene mode left.
   virtual void CloseScene() = 0;
   virtual RpgDebugField DescribeField() const = 0;
+  /// One frame's picture of the mode into the begun `batch`: it sets the
+  /// view it looks through (from the step interpolation, the pixel scale,
+  /// the zoom and the shake offsets), then draws the field and the scenes.
+  virtual void DrawFrame(vk2d::ISpriteBatch2D& /*batch*/, double /*interpolation*/, std::int32_t /*pixel_scale*/,
+                         float /*zoom*/, float /*offset_x*/, float /*offset_y*/) {}
 
   // The database and the RPG game state as the rpg_ scenario commands
   // reach them; a host without them loads nothing and refuses every change.

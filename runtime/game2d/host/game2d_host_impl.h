@@ -287,6 +287,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     rect[2] = rect[3] = 0.55f;
     return discTexture;
   }
+  IRpgDrawServices* UiDrawServices() override { return &drawServices; }
   bool Value(const std::string& name, float* value) override {
     // The platform world keeps no score, lives or hit points yet, and there
     // is no pointer tracker: those read as 0.

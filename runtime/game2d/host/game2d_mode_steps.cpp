@@ -375,8 +375,8 @@ namespace {
 std::string StepGenreModeHost(Game2DHost& host, IGame2DGenreModeHost* mode_host, const Game2DActionState& actions,
                               const Game2DRawInput& raw, std::int32_t steps, float dt, double frame_seconds,
                               std::vector<std::string>* events) {
-  if (mode_host == nullptr || steps <= 0) return {};
-  (void)host;
+  // The RPG host runs every frame (its fades and scenes move without steps).
+  if (mode_host == nullptr || (steps <= 0 && mode_host != host.RpgHost())) return {};
   return mode_host->StepBatch(actions, raw, steps, dt, frame_seconds, events);
 }
 

@@ -111,17 +111,11 @@ std::string Game2DHost::RestorePendingResume() {
   } else if (!s.resumePending) {
     error = "再構築する中身がありません";
   } else if (s.mode == kGame2DFree) {
-    if (state.mode != kGame2DFree) {
-      error = "フリーモードのブロックではありません";
-    } else {
-      s.objects.SetScore(state.score);
-      s.gameTime = state.elapsedSeconds > 0 ? state.elapsedSeconds : 0.0;
-      restored = true;
-    }
+    restored = s.objects.RestoreFromResume(state, &error);
+    if (restored) s.gameTime = s.objects.Elapsed();
   } else if (s.mode == kGame2DPlatform) {
-    // The platform world keeps no checkpoints or player state to put back
-    // yet, so its saves carry no block (WriteResumeBlock).
-    error = state.mode != kGame2DPlatform ? "アクションのブロックではありません" : "再構築する中身がありません";
+    restored = s.platformHost.RestoreFromResume(state, s, &error);
+    if (restored) s.gameTime = s.platformHost.world.time;
   } else if (genre == nullptr) {
     error = "再構築する中身がありません";
   } else {
@@ -139,6 +133,11 @@ std::string Game2DHost::RestorePendingResume() {
   if (s.mode == kGame2DFree) {
     Game2DLog("会話の間のセーブから再構築しました（フリーモード・" + s.stageScript + "・物 " +
               std::to_string(s.objects.Count()) + "・点 " + std::to_string(s.objects.Score()) + "）");
+  } else if (s.mode == kGame2DPlatform) {
+    const PlatformWorld2D& world = s.platformHost.world;
+    Game2DLog("会話の間のセーブから再構築しました（アクション・" + s.stageScript + "・マップ " +
+              s.platformHost.mapName + "・チェックポイント " + world.checkpointName + "・点 " +
+              std::to_string(world.score) + "・使った物 " + std::to_string(world.consumedKeys.size()) + "）");
   } else {
     Game2DLog("会話の間のセーブから再構築しました（" + genre->RebuildSummary() + "）");
   }
@@ -190,11 +189,12 @@ bool Game2DHost::WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out
   Game2DResumeState state;
   bool captured = false;
   if (s.mode == kGame2DFree) {
-    captured = !s.stageScript.empty();
-    state.mode = static_cast<std::uint8_t>(kGame2DFree);
-    state.stageScript = s.stageScript;
-    state.score = s.objects.Score();
+    captured = s.objects.FillResumeState(s.stageScript, state);
+    // The stage script reads its clock through Game2D.elapsed, so that is
+    // the time it finds again after the load.
     state.elapsedSeconds = s.gameTime > 0 ? s.gameTime : 0.0;
+  } else if (s.mode == kGame2DPlatform) {
+    captured = s.platformHost.FillResumeState(s.stageScript, state);
   } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
     IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost) : s.tacticsHost;
     state.mode = static_cast<std::uint8_t>(s.mode);
@@ -212,13 +212,21 @@ bool Game2DHost::WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out
 }
 
 void Game2DHost::ReadResumeBlock(bool requested, const std::uint8_t* data, std::size_t size) {
-  if (!requested || data == nullptr) return;
+  if (!requested || data == nullptr || size == 0) return;
   Game2DResumeState state;
   if (!DecodeGame2DResumeState(data, size, &state)) {
     Game2DLog("会話の間のセーブ: ブロック G2R1 を読めません（飛ばします）");
     return;
   }
   HoldPendingResume(state);
+}
+
+bool WriteG2r1Block(bool in_conversation, std::vector<std::uint8_t>* out) {
+  return Game2DHost::Instance().WriteResumeBlock(in_conversation, out);
+}
+
+void ReadG2r1Block(bool in_conversation, const std::uint8_t* data, std::size_t size) {
+  Game2DHost::Instance().ReadResumeBlock(in_conversation, data, size);
 }
 
 bool Game2DHost::SetSavePolicyWord(const std::string& word) {

@@ -12,9 +12,31 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/sprites/sprite_commands.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/worlds/replay_log.h"
 
 namespace torvex {
+
+bool Game2DObjectStore::FillResumeState(const std::string& script_name, Game2DResumeState& state) const {
+  if (script_name.empty()) return false;
+  state = Game2DResumeState{};
+  state.mode = 4;
+  state.stageScript = script_name;
+  state.score = m_score;
+  state.elapsedSeconds = m_elapsed;
+  return true;
+}
+
+bool Game2DObjectStore::RestoreFromResume(const Game2DResumeState& state, std::string* error) {
+  error->clear();
+  if (state.mode != 4) {
+    *error = "フリーモードのブロックではありません";
+    return false;
+  }
+  m_score = state.score;
+  m_elapsed = state.elapsedSeconds > 0 ? state.elapsedSeconds : 0.0;
+  return true;
+}
 
 std::string Game2DObjectStore::GestureEventWord(const GestureEvent2D& gesture, float offset_x, float offset_y,
                                                 float scale) {

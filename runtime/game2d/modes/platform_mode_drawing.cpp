@@ -157,29 +157,13 @@ void PlatformModeHost::DrawBackgrounds(vk2d::ISpriteBatch2D& batch, IGame2DPlatf
 void PlatformModeHost::DrawTileLayers(vk2d::ISpriteBatch2D& batch, IGame2DPlatformServices& services,
                                       const MapView2D& view, std::int32_t screen_width, std::int32_t screen_height) {
   tileState.BuildLayerQuads(view, screen_width, screen_height, world.time);
-  tileQuadsDrawn = 0;
-  for (const LayerQuads& entry : tileState.Layers()) {
-    if (entry.quads.empty()) continue;
-    if (entry.layer >= 0 && entry.layer < static_cast<std::int32_t>(map.layers.size()) &&
-        !map.layers[static_cast<std::size_t>(entry.layer)].visible) {
-      continue;
-    }
-    if (entry.tileset < 0 || entry.tileset >= static_cast<std::int32_t>(tilesetImages.size())) continue;
-    const std::int32_t image = tilesetImages[static_cast<std::size_t>(entry.tileset)].image;
-    const std::uint32_t texture = image >= 0 ? services.SheetTexture(image) : 0;
-    if (texture == 0) continue;
-    tileQuadsDrawn += static_cast<std::uint32_t>(entry.quads.size());
-    const float a = std::isnan(entry.alpha) ? 1.0f : std::clamp(entry.alpha, 0.0f, 1.0f);
-    const vk2d::SpriteInstance2D* quads = entry.quads.data();
-    if (a < 0.999f && (entry.quads.front().colour >> 24) == 255) {
-      scratchQuads.assign(entry.quads.begin(), entry.quads.end());
-      const auto byte = static_cast<std::uint32_t>(a * 255.0f + 0.5f);
-      for (vk2d::SpriteInstance2D& quad : scratchQuads) quad.colour = (quad.colour & 0xFFFFFFu) | (byte << 24);
-      quads = scratchQuads.data();
-    }
-    batch.DrawMany(entry.depth == 1 ? kPlatDrawFrontTiles : kPlatDrawBackTiles, static_cast<int>(texture), 0, quads,
-                   static_cast<int>(entry.quads.size()));
-  }
+  const auto texture_of = [&](std::int32_t tileset) -> std::uint32_t {
+    if (tileset < 0 || tileset >= static_cast<std::int32_t>(tilesetImages.size())) return 0;
+    const std::int32_t image = tilesetImages[static_cast<std::size_t>(tileset)].image;
+    return image >= 0 ? services.SheetTexture(image) : 0;
+  };
+  tileQuadsDrawn =
+      DrawBuiltTileLayers(batch, tileState, map, texture_of, kPlatDrawBackTiles, kPlatDrawFrontTiles, &scratchQuads);
 }
 
 void PlatformModeHost::DrawActors(vk2d::ISpriteBatch2D& batch, IGame2DPlatformServices& services, float alpha) {

@@ -11,6 +11,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
 #include "runtime/storage/path_forms.h"
 
@@ -258,6 +259,67 @@ void PlatformModeHost::SyncMapEdits() {
     map.SetCell(edit.layer, edit.x, edit.y, value);
     if (edit.layer >= 0) tileState.NoteCellChanged(edit.layer, edit.x, edit.y);
   }
+}
+
+bool PlatformModeHost::FillResumeState(const std::string& script_name, Game2DResumeState& state) const {
+  if (!mapLoaded || script_name.empty()) return false;
+  state = Game2DResumeState{};
+  state.mode = 1;
+  state.stageScript = script_name;
+  state.mapName = mapName;
+  state.place = world.checkpointName;
+  state.hp = world.PlayerHp();
+  state.lives = world.lives;
+  state.score = world.score;
+  state.usedObjects = world.consumedKeys;
+  for (const TileEdit& edit : world.tileEdits) {
+    state.AddTileEdit(edit.layer, edit.x, edit.y, static_cast<std::uint32_t>(edit.value));
+  }
+  state.elapsedSeconds = world.time;
+  state.randomState = world.generator.state;
+  state.randomIncrement = world.generator.increment;
+  return true;
+}
+
+bool PlatformModeHost::RestoreFromResume(const Game2DResumeState& state, IGame2DPlatformServices& services,
+                                         std::string* error) {
+  error->clear();
+  if (state.mode != 1) {
+    *error = "アクションのブロックではありません";
+    return false;
+  }
+  if (!(mapLoaded && mapName == state.mapName)) {
+    if (state.mapName.empty()) {
+      *error = "マップの名前がありません";
+      return false;
+    }
+    // A name read from a save file follows the path rules before anything
+    // is looked up, the map under test included.
+    std::string path;
+    if (!Game2DMapDataPath(Trim(state.mapName), &path)) {
+      *error = "マップの名前に使えない形です: " + state.mapName;
+      return false;
+    }
+    if (!LoadMap(state.mapName, "", services, error)) return false;
+  }
+  if (!state.place.empty() && !world.SetCheckpoint(state.place)) {
+    Game2DLog("会話の間のセーブ: チェックポイントが見つかりません（入口から）: " + state.place);
+  }
+  for (const std::string& key : state.usedObjects) world.ConsumeKey(key);
+  for (const Game2DTileEdit& edit : state.tileEdits) {
+    world.SetTile(WorldLayerOf(edit), edit.x, edit.y, static_cast<std::int32_t>(edit.value));
+  }
+  world.time = state.elapsedSeconds;
+  world.generator.state = state.randomState;
+  world.generator.increment = state.randomIncrement | 1u;
+  world.SetLives(state.lives);
+  world.Respawn();
+  if (state.hp > 0) world.SetHp(state.hp);
+  world.score = state.score;
+  world.RefreshConditions();
+  SyncMapEdits();
+  if (world.Player() != nullptr) world.camera.SnapTo(world.PlayerPosition());
+  return true;
 }
 
 void PlatformModeHost::SetCameraBounds(float x, float y, float w, float h) {

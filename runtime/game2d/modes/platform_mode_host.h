@@ -27,6 +27,7 @@ namespace torvex {
 
 class GameState;
 class IGame2DPlatformServices;
+struct Game2DResumeState;
 
 /// The map name's file part without a ".txt" or ".tsf" ending (any case;
 /// a name that is only the ending keeps it). Letters keep their case.
@@ -126,6 +127,17 @@ class PlatformModeHost {
   /// A blank text is true; else the game variables' evaluation, an
   /// unreadable one false (reported once per text).
   bool EvaluateMapCondition(const std::string& text) const;
+
+  // ---- saves made during a conversation ----
+  /// The state a save keeps: map, checkpoint, hp, lives, score, used
+  /// once-keys, tile edits (those outside 0..65535 or on layers above 254
+  /// left out), time and generator. False without a map or script name.
+  bool FillResumeState(const std::string& script_name, Game2DResumeState& state) const;
+  /// Enters the saved map (kept when it is the one loaded), then puts the
+  /// checkpoint, used keys, tile edits, time, generator, lives, hp and
+  /// score back. False with the reason for another mode's state, no map
+  /// name or a map that cannot be loaded.
+  bool RestoreFromResume(const Game2DResumeState& state, IGame2DPlatformServices& services, std::string* error);
 
   // ---- the map test play ----
   void SetTestPlayMap(const std::string& path, TestMapReader reader);

@@ -255,3 +255,34 @@ std::uint32_t TileMapState2D::BuildLayerQuads(const MapView2D& view, std::int32_
 }
 
 }  // namespace torvex
+
+namespace torvex {
+
+std::uint32_t DrawBuiltTileLayers(vk2d::ISpriteBatch2D& batch, const TileMapState2D& state, const TileMap2D& map,
+                                  const std::function<std::uint32_t(std::int32_t tileset)>& texture_of,
+                                  int back_layer, int front_layer, std::vector<vk2d::SpriteInstance2D>* scratch) {
+  std::uint32_t drawn = 0;
+  for (const LayerQuads& entry : state.Layers()) {
+    if (entry.quads.empty()) continue;
+    if (entry.layer >= 0 && entry.layer < static_cast<std::int32_t>(map.layers.size()) &&
+        !map.layers[static_cast<std::size_t>(entry.layer)].visible) {
+      continue;
+    }
+    const std::uint32_t texture = texture_of(entry.tileset);
+    if (texture == 0) continue;
+    drawn += static_cast<std::uint32_t>(entry.quads.size());
+    const float alpha = std::isnan(entry.alpha) ? 1.0f : std::clamp(entry.alpha, 0.0f, 1.0f);
+    const vk2d::SpriteInstance2D* quads = entry.quads.data();
+    if (alpha < 0.999f && (entry.quads.front().colour >> 24) == 255) {
+      scratch->assign(entry.quads.begin(), entry.quads.end());
+      const auto byte = static_cast<std::uint32_t>(std::lround(alpha * 255.0f));
+      for (vk2d::SpriteInstance2D& quad : *scratch) quad.colour = (quad.colour & 0xFFFFFFu) | (byte << 24);
+      quads = scratch->data();
+    }
+    batch.DrawMany(entry.depth == 1 ? front_layer : back_layer, static_cast<int>(texture), 0, quads,
+                   static_cast<int>(entry.quads.size()));
+  }
+  return drawn;
+}
+
+}  // namespace torvex

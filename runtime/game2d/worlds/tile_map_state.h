@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -79,5 +80,14 @@ class TileMapState2D {
   std::int32_t m_height = 0;
   std::uint64_t m_layer_count = 0;
 };
+
+/// Draws the layer lists the state built last, in its order: empty lists,
+/// lists of a hidden layer of `map` and lists whose tileset has no texture
+/// are skipped; a faded layer whose first vertex is still opaque is drawn
+/// from a copy in `scratch` with the layer's alpha. Front layers (depth 1)
+/// go on `front_layer`, the others on `back_layer`. The quads drawn.
+std::uint32_t DrawBuiltTileLayers(vk2d::ISpriteBatch2D& batch, const TileMapState2D& state, const TileMap2D& map,
+                                  const std::function<std::uint32_t(std::int32_t tileset)>& texture_of,
+                                  int back_layer, int front_layer, std::vector<vk2d::SpriteInstance2D>* scratch);
 
 }  // namespace torvex

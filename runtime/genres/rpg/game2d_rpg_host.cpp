@@ -15,8 +15,6 @@
 namespace torvex::game2d {
 namespace {
 
-// Action indexes of the 2D host's bindings.
-constexpr int kRpgHostActConfirm = 12, kRpgHostActCancel = 13, kRpgHostActMenu = 15;
 constexpr const char* kRpgHostNoDatabase = "表一式がありません";
 
 float RpgHostZoom(float zoom) { return std::max(zoom, 0.05f); }
@@ -50,6 +48,10 @@ void Game2DRpgHost::ResetFieldMode() {
   lastBattleResult = 0;
   popup.Hide();
   message.clear();
+  if (menuView.open) menuView.Close({});
+  if (shopView.open) shopView.Close();
+  uiInput = UiInputState{};
+  scenePressedSeen = 0;
   map.Clear();
   mapState.Bind(nullptr);
   mapImages.clear();
@@ -99,6 +101,7 @@ void Game2DRpgHost::BeginRun() {
   world.Refresh();
   CopyDoneToWorld();
   spriteGeneration = -1;
+  scenePressedSeen = 0;
   std::int32_t speed = 0;
   if (services() != nullptr && services()->ReadConfigInt("config.rpg.battleSpeed", speed)) {
     battleSpeed = std::clamp(speed, 0, 2);
@@ -135,52 +138,37 @@ void Game2DRpgHost::PlayMapBgm() {
 
 // ---- scenes ----
 
-std::string Game2DRpgHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput&, std::int32_t steps,
-                                     float, double, std::vector<std::string>*) {
-  if (!sceneNested || steps <= 0) return {};
-  const bool closes = scene == kRpgMessageScene
-                          ? IsActionBitSet(actions, kRpgHostActConfirm) || IsActionBitSet(actions, kRpgHostActCancel)
-                          : IsActionBitSet(actions, kRpgHostActCancel) || IsActionBitSet(actions, kRpgHostActMenu);
-  if (!closes) return {};
-  sceneResult.clear();
-  ClearNestedScene();
-  return "rpg_scene_done";
-}
-
 bool Game2DRpgHost::StartBattle(const std::string&, bool, const std::string&, std::string* error) {
   *error = kRpgHostNoDatabase;
   return false;
 }
 
-void Game2DRpgHost::OpenMenu() { OpenScene(kRpgMenuScene); }
-
-bool Game2DRpgHost::OpenShop(const std::string&, std::string* error) {
-  *error = kRpgHostNoDatabase;
-  return false;
-}
-
-void Game2DRpgHost::ShowMessage(const std::string& text) {
-  OpenScene(kRpgMessageScene);
-  message = text;
-}
-
-void Game2DRpgHost::OpenScene(RpgSceneKind kind) {
-  if (kind == kRpgMessageScene && scene != kRpgMessageScene) sceneUnderMessage = scene;
-  scene = kind;
-  sceneNested = true;
-  sceneResult.clear();
-  message.clear();
-}
+void Game2DRpgHost::ShowMessage(const std::string& text) { ShowFieldMessage(*this, text, true); }
 
 void Game2DRpgHost::ClearNestedScene() {
   if (!sceneNested) return;
   popup.Hide();
   message.clear();
+  if (menuView.open) menuView.Close({});
+  if (shopView.open) shopView.Close();
   sceneNested = false;
   scene = kRpgFieldScene;
 }
 
-void Game2DRpgHost::ResetDrawResources() { textCache.Clear(); }
+void Game2DRpgHost::ResetDrawResources() {
+  textCache.Clear();
+  drawContext.ForgetTextures();
+}
+
+void Game2DRpgHost::ReleaseDrawing() {
+  GenreModeHostRecord<IGame2DRpgModeHost>::ReleaseDrawing();
+  ResetDrawResources();
+}
+
+void Game2DRpgHost::SetServices(IGame2DRpgServices* services) {
+  GenreModeHostRecord<IGame2DRpgModeHost>::SetServices(services);
+  drawServicesPlace = services != nullptr ? services->UiDrawServices() : nullptr;
+}
 
 RpgDebugField Game2DRpgHost::DescribeField() const {
   RpgDebugField field;

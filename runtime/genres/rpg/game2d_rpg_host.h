@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/ui/ui_widgets.h"
+#include "runtime/game2d/ui_input_state.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/tile_map_state.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/rpg/field_world.h"
+#include "runtime/genres/rpg/rpg_menu_screen.h"
+#include "runtime/genres/rpg/rpg_shop_screen.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
+#include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex::game2d {
 
@@ -30,6 +35,23 @@ inline constexpr RpgSceneKind kRpgFieldScene = 0, kRpgBattleScene = 1, kRpgMenuS
 struct MapImageSlot {
   std::int32_t imageId = -1;
   std::int32_t width = 0, height = 0;
+};
+
+/// The images of one character by direction (0 down, 1 left, 2 right, 3
+/// up): encoded sheet frame or animation ids, 0 for none; a mirror flag
+/// draws that direction's image flipped.
+struct CharacterSprite {
+  std::array<std::int32_t, 4> standing{};
+  std::array<std::int32_t, 4> walking{};
+  std::array<bool, 4> mirror{};  ///< mirror[1] is the one for left
+  bool present = false;
+};
+
+/// One character quad of a field frame, sorted by its feet line.
+struct RpgCharacterDraw {
+  float feet = 0;
+  vk2d::SpriteInstance2D quad;
+  std::uint32_t texture = 0;
 };
 
 /// The menu scene's commands before a game changes them.
@@ -58,17 +80,17 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   void QueueGoto(const std::string& map, const std::string& entry) override;
   void PlayMapBgm();
 
-  // Scenes a script runs: the menu and a message; the confirm or cancel
-  // action closes a message, cancel or menu the menu, and the step answers
-  // "rpg_scene_done" with an empty result.
+  /// One frame of the mode (UpdateFrame).
   std::string StepBatch(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps,
-                        float dt, double frame_seconds, std::vector<std::string>* events) override;
+                        float dt, double frame_seconds, std::vector<std::string>* events) override {
+    return UpdateFrame(actions, input, steps, dt, frame_seconds, events);
+  }
   /// Refused with "表一式がありません".
   bool StartBattle(const std::string& troop, bool may_escape, const std::string& background,
                    std::string* error) override;
-  void OpenMenu() override;
-  /// Refused with "表一式がありません".
-  bool OpenShop(const std::string& name, std::string* error) override;
+  // The scenes a script runs end with "rpg_scene_done".
+  void OpenMenu() override { OpenMenu(true); }
+  bool OpenShop(const std::string& name, std::string* error) override { return OpenShop(name, true, error); }
   void ShowMessage(const std::string& text) override;
   std::string SceneResult() const override { return sceneResult; }
   void CloseScene() override { ClearNestedScene(); }
@@ -76,6 +98,53 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   void ClearNestedScene();
   /// Forgets the text textures of the scenes (the display was lost).
   void ResetDrawResources();
+  void ReleaseDrawing() override;
+  void SetServices(IGame2DRpgServices* services) override;
+
+  // ---- frames and scenes (game2d_rpg_host_frame.cpp) ----
+  /// The fade, the open scene, the menu key, the fixed field steps, the
+  /// field's events and transfers; frame seconds count up to 0.25.
+  std::string UpdateFrame(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps,
+                          float step_seconds, double frame_seconds, std::vector<std::string>* events);
+  void OpenMenu(bool nested);
+  /// False with "表一式がありません" or "店がありません: " + the id.
+  bool OpenShop(const std::string& shop, bool nested, std::string* error);
+  /// Records the open scene and the fade into `drawContext`.
+  void DrawScenes();
+  /// The scenes' input of the frame: directions with key repeat, decide,
+  /// cancel, menu and one pointer (touch first, else the mouse).
+  void BuildUiInput(const Game2DActionState& actions, const Game2DRawInput& input, float dt);
+
+  // ---- camera and field drawing (game2d_rpg_host_draw.cpp) ----
+  /// Follows the player inside the map or the camera bounds; zooms of 0.05
+  /// or less count (and are kept) as 1.
+  MapView2D ComputeCamera(double interpolation, std::int32_t pixel_scale, float zoom, float offset_x,
+                          float offset_y);
+  void DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation, std::int32_t pixel_scale, float zoom,
+                 float offset_x, float offset_y) override;
+  /// The field (unless a battle covers it), then the recorded scenes.
+  void Draw(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, std::int32_t view_width,
+            std::int32_t view_height, double interpolation);
+  void DrawField(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, std::int32_t view_width,
+                 std::int32_t view_height, double interpolation);
+  void DrawTileLayers(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, std::int32_t view_width,
+                      std::int32_t view_height);
+  void DrawMapObjects(vk2d::ISpriteBatch2D& batch);
+  void AddCharacterDraw(const CharacterSprite& sprite, std::int32_t direction, bool moving, rpg::Point2 position,
+                        double t, std::vector<RpgCharacterDraw>* entries);
+
+  // ---- what the field events, battles and window settings hand over
+  // (game2d_rpg_host_stand_in.cpp until they are built) ----
+  std::string UpdateBattle(float dt, std::vector<std::string>* events);
+  /// True when the event finished the frame's work.
+  bool HandleFieldEvent(const rpg::FieldEvent& event, std::string* result, std::vector<std::string>* events);
+  void BeginTransfer(const rpg::FieldTransfer& transfer);
+  void PerformTransfer();
+  void ApplyWindowSettings();
+  /// The world's tile changes into `map`.
+  void ApplyTileChanges();
+  /// The world's new done names into the RPG state.
+  void CopyDoneToState();
   RpgDebugField DescribeField() const override;
 
   // The database and the game.
@@ -183,14 +252,30 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::uint64_t textFrameBytes = 0;
   /// The message scene's text.
   std::string message;
+  UiInputState uiInput;
+  /// Presses the scenes had in a frame without steps (still uncleared).
+  std::uint32_t scenePressedSeen = 0;
+  rpg::RpgMenuScreen menuView;
+  rpg::RpgShopScreen shopView;
+  IRpgDrawServices* drawServicesPlace = nullptr;
+  Game2DRpgDrawContext drawContext{&drawServicesPlace};
+  CharacterSprite playerSprite;
+  std::vector<CharacterSprite> followerSprites;
+  std::vector<CharacterSprite> npcSprites;
+  std::vector<std::int32_t> objectSpriteIds;
+  std::vector<std::int32_t> objectOpenIds;
+  std::vector<vk2d::SpriteInstance2D> layerFadeScratch;
 
  private:
-  void OpenScene(RpgSceneKind kind);
   void CopyDoneToWorld();
   void SaveFieldToState();
   /// Places the player at a saved position in pixels; false when the cell
   /// cannot be stood on.
   bool PlaceAtSaved(float x, float y, std::int32_t direction);
 };
+
+/// Opens the message scene with the text: not nested, it closes back onto
+/// the scene under it; nested, onto the field with "rpg_scene_done".
+void ShowFieldMessage(Game2DRpgHost& host, const std::string& text, bool nested);
 
 }  // namespace torvex::game2d

@@ -12,6 +12,7 @@
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
@@ -307,13 +308,13 @@ void VisualStateHost::ResetGame2DForLoad() {
 // modes of the engine the game paused for a conversation keeps G2R1, and
 // GRD1 holds the boards and lists.
 bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
-  if (tag == "G2R1") return Game2DHost::Instance().WriteResumeBlock(true, out);
+  if (tag == "G2R1") return WriteG2r1Block(true, out);
   if (tag == "GRD1") return game2d::WriteGrd1Block(true, out);
   return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
 void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
   if (tag == "G2R1") {
-    Game2DHost::Instance().ReadResumeBlock(true, data, size);
+    ReadG2r1Block(true, data, size);
   } else if (tag == "GRD1") {
     game2d::ReadGrd1Block(true, data, size);
   } else if (tag == "PHY1") {

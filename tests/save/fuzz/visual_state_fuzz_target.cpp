@@ -1,6 +1,6 @@
 // Fuzz entry of the visual-state readers: the whole blob load with its chunk
-// restorers, the recorded-command parsers on their own, and the slot file
-// reader that carries the blob.
+// restorers, the recorded-command parsers, the boards' and the 2D resume
+// blocks on their own, and the slot file reader that carries the blob.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -10,6 +10,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boards.ReadBlock(data, size, &boardError);
   std::vector<std::uint8_t> boardBlock;
   boards.WriteBlock(&boardBlock);
+  // The 2D game's resume state, decoded and written again.
+  Game2DResumeState resume;
+  if (DecodeGame2DResumeState(data, size, &resume)) EncodeGame2DResumeState(resume);
   SaveBlob blob;
   if (DecodeSaveSlotFile(bytes, &blob)) VisualState::Deserialize(blob.visualBlob);
   return 0;

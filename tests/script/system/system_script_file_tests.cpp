@@ -170,7 +170,7 @@ TEST_F(FileTest, PreloadParsesOnceAndSkipsSimpleForm) {
 
 // Data texts by path without extension: the scenario extension first, each
 // name from the packs before the loose file, names in any case and with
-// either separator.
+// either separator; a data file's own ending (.json) read as written.
 TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
   struct PacksOff {
     ~PacksOff() { PackArchive::Instance().Shutdown(); }
@@ -179,8 +179,11 @@ TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
   Write("script/data/table.tsf", "loose table.tsf");
   Write("script/data/Only.TSF", "loose only.tsf");
   Write("script/data/both.txt", "loose both.txt");
+  Write("script/data/snow.json", "{\"loose\": 1}");
+  Write("script/data/rain.json.txt", "not the json");
   ASSERT_TRUE(WriteTestPack(m_dir + "/data1.taf", TestPackOptions{},
                             {MakeEntry(u"script/data/both.txt", "packed both.txt"),
+                             MakeEntry(u"script/data/Packed.JSON", "{\"packed\": 1}"),
                              MakeEntry(u"script/data/table.tsf", "packed table.tsf"),
                              MakeEntry(u"script/data/PackOnly.txt", "\xEF\xBB\xBFpacked only")}));
   InvalidatePathCache();
@@ -192,14 +195,18 @@ TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
                                          {"", "data/only", "loose only.tsf"},
                                          {"", "data/packonly", "packed only"},
                                          {"tsf", "data/table", "packed table.tsf"},
-                                         {"TSF", "data/both", "packed both.txt"}}) {
+                                         {"TSF", "data/both", "packed both.txt"},
+                                         {"", "data/snow.json", "{\"loose\": 1}"},
+                                         {"", "DATA\\packed.json", "{\"packed\": 1}"}}) {
     SetKindExtension("scenarioScript", c.extension);
     std::string text;
     EXPECT_TRUE(LoadScriptFileText(c.path, text)) << c.extension << " " << c.path;
     EXPECT_EQ(text, c.text) << c.extension << " " << c.path;
   }
   SetKindExtension("scenarioScript", "");
-  for (const char* path : {"data/none", "../script/data/both", "", "data/both.txt"}) {
+  // A name with its own ending is read as written, never with .txt added.
+  for (const char* path : {"data/none", "../script/data/both", "", "data/both.txt", "data/rain.json",
+                           "../script/data/snow.json", "data/snow.json/"}) {
     std::string text = "stale";
     EXPECT_FALSE(LoadScriptFileText(path, text)) << path;
     EXPECT_EQ(text, "") << path;
