@@ -19,7 +19,7 @@
 #include "runtime/genres/tactics/tactics_board_camera.h"
 #include "runtime/genres/tactics/tactics_screen_drawing.h"
 #include "runtime/genres/tactics/tactics_ui.h"
-#include "runtime/genres/tactics/tactics_unit_drawing.h"
+#include "runtime/genres/tactics/tactics_board_drawing.h"
 #include "tests/game2d/draw_services_fake.h"
 #include "tests/genres/tactics_test_boards.h"
 

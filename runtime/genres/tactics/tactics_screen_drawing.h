@@ -3,7 +3,7 @@
 // through an offset adapter over the camera's view, then the battle UI's
 // panels on their layers and, while touch input is in use, the touch
 // buttons; the units and the map go straight into the sprite batch
-// (tactics_unit_drawing.h). Main thread only.
+// (tactics_board_drawing.h). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// The units of the tactics board in the 2D sprite batch: each unit's image
-// per facing, found by its type's sprite name once per change of the image
-// set or of the number of units, then drawn at its foot point on the units'
-// layer, or as a block in its side's colour when no image resolves, with an
-// HP bar above its feet. Main thread only.
+// The tactics board in the 2D sprite batch: the map's tile layers for the
+// camera's view, and the units: each unit's image per facing, found by its
+// type's sprite name once per change of the image set or of the number of
+// units, then drawn at its foot point on the units' layer, or as a block in
+// its side's colour when no image resolves, with an HP bar above its feet.
+// Main thread only.
 #pragma once
 
 #include <array>
@@ -12,11 +13,18 @@
 
 namespace vk2d {
 class ISpriteBatch2D;
+struct SpriteView2D;
 }  // namespace vk2d
 
 namespace torvex {
 class IGame2DPlatformServices;
+class TileMap2D;
+class TileMapState2D;
 }  // namespace torvex
+
+namespace torvex::game2d {
+struct MapImageSlot;
+}  // namespace torvex::game2d
 
 namespace torvex::tac {
 
@@ -26,7 +34,16 @@ class TacticsDatabase;
 /// Image ids down, left, right, up; 0 = none.
 using TacFacingImages = std::array<std::int32_t, 4>;
 
-inline constexpr std::int32_t kTacLayerUnits = 5, kTacLayerUnitBars = 6;
+inline constexpr std::int32_t kTacLayerTilesBack = 1, kTacLayerUnits = 5, kTacLayerUnitBars = 6,
+                              kTacLayerTilesFront = 10;
+
+/// The map's tile layers as seen through the camera's view of
+/// `view_width` x `view_height` screen pixels, animated at `time`; back
+/// layers under the units, front layers over them. The quads drawn.
+std::uint32_t DrawTacticsMapLayers(vk2d::ISpriteBatch2D* batch, IGame2DPlatformServices* services,
+                                   TileMapState2D* state, const TileMap2D& map,
+                                   const std::vector<game2d::MapImageSlot>& images, const vk2d::SpriteView2D& view,
+                                   std::int32_t view_width, std::int32_t view_height, double time);
 
 class TacticsUnitSprites final {
  public:

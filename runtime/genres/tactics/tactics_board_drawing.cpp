@@ -1,4 +1,4 @@
-#include "runtime/genres/tactics/tactics_unit_drawing.h"
+#include "runtime/genres/tactics/tactics_board_drawing.h"
 
 #include <algorithm>
 #include <string>
@@ -6,6 +6,9 @@
 #include "platform/text.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
+#include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/game2d/worlds/tile_map_state.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/tacdb/tactics_database.h"
 #include "runtime/genres/tactics/tactics_board.h"
 #include "runtime/render/sprite_batch_2d.h"
@@ -25,6 +28,25 @@ std::uint32_t TacBlockColour(const BoardUnit& unit) {
 }
 
 }  // namespace
+
+std::uint32_t DrawTacticsMapLayers(vk2d::ISpriteBatch2D* batch, IGame2DPlatformServices* services,
+                                   TileMapState2D* state, const TileMap2D& map,
+                                   const std::vector<game2d::MapImageSlot>& images, const vk2d::SpriteView2D& view,
+                                   std::int32_t view_width, std::int32_t view_height, double time) {
+  if (batch == nullptr || services == nullptr || state == nullptr) return 0;
+  MapView2D camera;
+  camera.x = view.scrollX;
+  camera.y = view.scrollY;
+  camera.zoom = view.zoom;
+  state->BuildLayerQuads(camera, view_width, view_height, time);
+  const auto texture_of = [&](std::int32_t tileset) -> std::uint32_t {
+    if (tileset < 0 || static_cast<std::size_t>(tileset) >= images.size()) return 0;
+    const std::int32_t image = images[static_cast<std::size_t>(tileset)].imageId;
+    return image >= 0 ? services->SheetTexture(image) : 0;
+  };
+  std::vector<vk2d::SpriteInstance2D> scratch;
+  return DrawBuiltTileLayers(*batch, *state, map, texture_of, kTacLayerTilesBack, kTacLayerTilesFront, &scratch);
+}
 
 void TacticsUnitSprites::Refresh(IGame2DPlatformServices* services, const TacticsBoard2D& board,
                                  const TacticsDatabase* database) {
