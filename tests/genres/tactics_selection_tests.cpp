@@ -10,6 +10,9 @@
 
 #include "rpg_screen_test_dc.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/genres/tactics/tactics_battle_screen.h"
 #include "runtime/genres/tactics/tactics_board_camera.h"
 #include "runtime/genres/tactics/tactics_command_menu.h"
 #include "runtime/genres/tactics/tactics_selection.h"
@@ -412,6 +415,53 @@ TEST(TacticsTargetPointer, ClicksHoverAndTouchButtons) {
     EXPECT_EQ(cancel, !confirms);
   }
   EXPECT_EQ(picker.Pick({}, false, geometry, board, aim, nullptr, 24, &confirm, &cancel), -1) << "no draw context";
+}
+
+TEST(TacticsBattleScreen, TargetChoiceStepsConfirmsAndCancels) {
+  TacAimFixture f;
+  TacticsBattleScreen screen;
+  screen.SetBoard(&f.board, 16, 16);
+  TacticsAim aim;
+  aim.actor = f.nurse;
+  aim.targets = {f.orc, f.orc2};
+  UpdateTacticsTargetPreview(f.sources, f.actions, aim, &screen.ui);
+  Game2DRawInput raw;
+  auto frame = [&](std::uint32_t pressed) {
+    Game2DActionState state;
+    state.held = state.pressed = pressed;
+    screen.ReadInput(state, raw, 1.0f / 60.0f, false);
+    return screen.TargetInput(&aim, f.sources, f.actions);
+  };
+  EXPECT_EQ(frame(0), kTacTargetOpen);
+  EXPECT_EQ(frame(1u << 3), kTacTargetOpen);
+  EXPECT_EQ(aim.target_index, 1);
+  EXPECT_EQ(screen.ui.preview.target_name, "Q") << "the preview follows the target";
+  EXPECT_EQ(screen.ui.cursor.X(), 3);
+  EXPECT_EQ(frame(1u << 0), kTacTargetOpen);
+  EXPECT_EQ(aim.target_index, 0) << "round the list";
+  EXPECT_EQ(frame(1u << 12), kTacTargetConfirm);
+  EXPECT_EQ(frame(1u << 13), kTacTargetCancel);
+  aim.targets.clear();
+  EXPECT_EQ(frame(0), kTacTargetCancel) << "nothing to aim at";
+}
+
+TEST(TacticsBattleScreen, CommandMenuAnswersTheCommandId) {
+  TacticsBattleScreen screen;
+  Game2DRawInput raw;
+  auto frame = [&](std::uint32_t pressed, float dt = 1.0f / 60.0f) {
+    Game2DActionState state;
+    state.held = state.pressed = pressed;
+    screen.ReadInput(state, raw, dt, false);
+    return screen.CommandInput(dt);
+  };
+  EXPECT_EQ(frame(0), -1) << "no menu open";
+  screen.OpenCommands({kTacCommandAttack, kTacCommandWait});
+  EXPECT_EQ(frame(0, 0.3f), -2);
+  EXPECT_EQ(frame(1u << 1), -2);
+  EXPECT_EQ(frame(1u << 12), kTacCommandWait) << "the second row is wait";
+  screen.OpenCommands({kTacCommandWait});
+  frame(0, 0.3f);
+  EXPECT_EQ(frame(1u << 13), -1);
 }
 
 }  // namespace
