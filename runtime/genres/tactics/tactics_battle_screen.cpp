@@ -4,6 +4,9 @@
 
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/game2d/worlds/tile_map_state.h"
+#include "runtime/render/sprite_batch_2d.h"
 #include "runtime/genres/tactics/tactics_board.h"
 
 namespace torvex::tac {
@@ -108,6 +111,29 @@ std::int32_t TacticsBattleScreen::TargetInput(TacticsAim* aim, const TacticsPrev
     return kTacTargetConfirm;
   }
   return kTacTargetOpen;
+}
+
+void TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources,
+                                    std::int32_t pixel_scale, float zoom, float offset_x, float offset_y) {
+  if (batch == nullptr) return;
+  const vk2d::SpriteView2D view =
+      camera.Frame(pixel_scale, zoom, offset_x, offset_y, ui.cursor.X(), ui.cursor.Y());
+  batch->SetView(view);
+  TacticsScreenFrame frame = sources.frame;
+  const bool board_shown = sources.map != nullptr && m_board != nullptr;
+  frame.columns = board_shown ? m_board->Width() : 0;
+  frame.rows = board_shown ? m_board->Height() : 0;
+  DrawTacticsScreen(&dc, &ui, camera, frame);
+  if (board_shown) {
+    if (sources.map_images != nullptr) {
+      DrawTacticsMapLayers(batch, sources.services, sources.map_state, *sources.map, *sources.map_images, view,
+                           static_cast<std::int32_t>(camera.view_width),
+                           static_cast<std::int32_t>(camera.view_height), sources.frame.battle_time);
+    }
+    sprites.Refresh(sources.services, *m_board, sources.database);
+    if (!m_board->Units().empty()) DrawTacticsUnits(batch, sources.services, *m_board, sprites, sources.units);
+  }
+  dc.Submit(batch);
 }
 
 void TacticsBattleScreen::CloseAll() {

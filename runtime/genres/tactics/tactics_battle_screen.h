@@ -21,11 +21,29 @@
 #include "runtime/genres/tactics/tactics_ui.h"
 
 namespace torvex {
+class IGame2DPlatformServices;
+class TileMap2D;
+class TileMapState2D;
 struct Game2DActionState;
 struct Game2DRawInput;
 }  // namespace torvex
 
+namespace vk2d {
+class ISpriteBatch2D;
+}  // namespace vk2d
+
 namespace torvex::tac {
+
+/// What the host hands the frame's picture.
+struct TacticsDrawSources {
+  IGame2DPlatformServices* services = nullptr;
+  const TacticsDatabase* database = nullptr;
+  const TileMap2D* map = nullptr;  ///< null: no map loaded
+  TileMapState2D* map_state = nullptr;
+  const std::vector<game2d::MapImageSlot>* map_images = nullptr;
+  TacticsScreenFrame frame;
+  TacticsUnitDrawParams units;
+};
 
 /// What a target-choice frame decided.
 enum TacticsTargetChoice : std::int32_t { kTacTargetOpen = 0, kTacTargetConfirm = 1, kTacTargetCancel = 2 };
@@ -73,6 +91,11 @@ class TacticsBattleScreen final {
   std::int32_t TargetInput(TacticsAim* aim, const TacticsPreviewSources& preview,
                            const TacticsActionSources& actions_read);
 
+  /// The frame's picture into the begun batch: the camera's view (scale,
+  /// zoom and shake as the 2D host gives them), the map's layers, the
+  /// units, then the battle UI.
+  void DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources, std::int32_t pixel_scale,
+                 float zoom, float offset_x, float offset_y);
   /// Highlights, menus, preview and panels closed.
   void CloseAll();
 
