@@ -146,4 +146,10 @@ void TacticsBattleScreen::CloseAll() {
   ui.terrain_panel.Hide();
 }
 
+void TacticsBattleScreen::ClearUiCaches() {
+  ui.text_cache.Clear();
+  dc.ForgetTextures();
+  ui.overlay.images_resolved = false;
+}
+
 }  // namespace torvex::tac

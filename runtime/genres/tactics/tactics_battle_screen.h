@@ -98,6 +98,9 @@ class TacticsBattleScreen final {
                  float zoom, float offset_x, float offset_y);
   /// Highlights, menus, preview and panels closed.
   void CloseAll();
+  /// Every text layout, image name and canvas of the UI forgotten, so the
+  /// next frame makes them again (the batch was lost or rebuilt).
+  void ClearUiCaches();
 
  private:
   TacticsBoard2D* m_board = nullptr;
