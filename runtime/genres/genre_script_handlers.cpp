@@ -5,6 +5,8 @@
 
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/host/game2d_method_rows.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
 
 namespace torvex {
 namespace {
@@ -87,6 +89,64 @@ bool Forward(const char* shortName, const std::string& fullName, const std::vect
     return false;
   }
   return AnswerServedName(shortName, fullName, out);
+}
+
+namespace {
+
+// The Tactics object: its database, battle, auto-battle, turn and side
+// and expressions. Without the tactics host each answers 0.
+game2d::Game2DTacticsHost* TacticsScriptHost() {
+  return dynamic_cast<game2d::Game2DTacticsHost*>(Game2DHost::Instance().TacticsHost());
+}
+
+bool TacticsLoadDatabase(const std::string&, const std::vector<GenreScriptValue>& args, GenreScriptValue& out) {
+  game2d::Game2DTacticsHost* host = TacticsScriptHost();
+  return out.SetNumber(host != nullptr ? host->LoadDatabase(Game2DScriptBinding::ArgString(args, 0, "")) : 0);
+}
+
+bool TacticsLoadBattle(const std::string& fullName, const std::vector<GenreScriptValue>& args, GenreScriptValue& out) {
+  game2d::Game2DTacticsHost* host = TacticsScriptHost();
+  std::string error = "戦略のモードがありません";
+  const bool loaded = host != nullptr && host->LoadBattleByName(Game2DScriptBinding::ArgString(args, 0, ""), &error);
+  if (!loaded) Game2DScriptBinding::Log(fullName, error);
+  return out.SetBool(loaded);
+}
+
+bool TacticsSetAutoBattle(const std::string&, const std::vector<GenreScriptValue>& args, GenreScriptValue& out) {
+  if (game2d::Game2DTacticsHost* host = TacticsScriptHost()) {
+    host->SetAutoBattle(static_cast<std::uint32_t>(Game2DScriptBinding::ArgInt(args, 0, 1)));
+  }
+  return out.SetNumber(0);
+}
+
+bool TacticsTurn(const std::string&, const std::vector<GenreScriptValue>&, GenreScriptValue& out) {
+  game2d::Game2DTacticsHost* host = TacticsScriptHost();
+  return out.SetNumber(host != nullptr ? host->TurnNumber() : 0);
+}
+
+bool TacticsPhase(const std::string&, const std::vector<GenreScriptValue>&, GenreScriptValue& out) {
+  game2d::Game2DTacticsHost* host = TacticsScriptHost();
+  return out.SetNumber(host != nullptr ? host->CurrentSide() : 0);
+}
+
+bool TacticsEval(const std::string& fullName, const std::vector<GenreScriptValue>& args, GenreScriptValue& out) {
+  game2d::Game2DTacticsHost* host = TacticsScriptHost();
+  if (host == nullptr) return out.SetNumber(0);
+  std::string error;
+  const double value = host->EvalExpression(Game2DScriptBinding::ArgString(args, 0, ""), &error);
+  if (!error.empty()) Game2DScriptBinding::Log(fullName, error);
+  return out.SetNumber(value);
+}
+
+constexpr Game2DMethodRow kTacticsRows[] = {
+    {"loadDatabase", &TacticsLoadDatabase}, {"loadBattle", &TacticsLoadBattle}, {"setAutoBattle", &TacticsSetAutoBattle},
+    {"turn", &TacticsTurn},                 {"phase", &TacticsPhase},           {"eval", &TacticsEval},
+};
+
+}  // namespace
+
+void AddRows(Game2DScriptBinding::Registry& registry) {
+  for (const Game2DMethodRow& row : kTacticsRows) registry.Insert("Tactics." + std::string(row.method), row.handler);
 }
 
 }  // namespace TacticsScriptHandlers

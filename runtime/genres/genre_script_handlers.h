@@ -1,8 +1,7 @@
 // The RPG and tactics modes as the Game2D script methods reach them: their
 // begin, and their versions of the Game2D methods several modes share.
-// Neither mode has a field, a board or a script object of its own yet: a
-// shared method they serve answers 0 (setSavePolicy 1) and logs once that it
-// is not built.
+// A shared method they serve that is not built answers 0 (setSavePolicy 1)
+// and logs once; the Tactics object reaches the tactics host.
 #pragma once
 
 #include <string>
@@ -33,6 +32,9 @@ bool Begin(const std::string& fullName, const std::vector<Game2DScriptBinding::V
 /// Serves the map queries and setSavePolicy; false and out 0 otherwise.
 bool Forward(const char* shortName, const std::string& fullName, const std::vector<Game2DScriptBinding::Value>& args,
              Game2DScriptBinding::Value& out);
+/// The Tactics object's loadDatabase, loadBattle, setAutoBattle, turn,
+/// phase (the side whose turn it is) and eval.
+void AddRows(Game2DScriptBinding::Registry& registry);
 
 }  // namespace TacticsScriptHandlers
 

@@ -9,9 +9,8 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_recorder.h"
-#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/genre_script_handlers.h"
-#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -97,6 +96,7 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
 void InstallGame2DScriptFamilies() {
   Game2DScriptBinding::FamilyHooks hooks;
   hooks.rpgRows = &RpgScriptHandlers::AddRows;
+  hooks.tacticsRows = &TacticsScriptHandlers::AddRows;
   hooks.genreRows = &AddGenreNamespaceRows;
   hooks.rpgBegin = &RpgScriptHandlers::Begin;
   hooks.tacticsBegin = &TacticsScriptHandlers::Begin;
@@ -110,11 +110,9 @@ void InstallGame2DHostHooks() {
   host.SetTextSource(&Game2DSystemHooks::GetTextSource());
   host.SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
   host.SetPlatform(&game2d::GetGame2DPlatform());
-  static game2d::Game2DRpgHost rpg;
-  static TacticsModeHost tactics;
-  host.AttachGenreHosts(&rpg, &tactics);
-  tactics.SetRpgHost(&rpg);
-  tactics.InstallResolvers(&host.GameVariables());
+  static GenreHostSet genres;
+  host.AttachGenreHosts(&genres.rpg, &genres.tactics);
+  genres.tactics.InstallResolvers(&host.GameVariables());
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);
   host.InstallModeSteps();

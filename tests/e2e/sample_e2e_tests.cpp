@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1055,6 +1056,99 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
                                  (work / "altered").string(), name))
         << name;
   }
+}
+
+// The sample's tactics episode (scenario/tactics.txt; the opening jumps to
+// it): the story loads the set, chooses b1 and runs system/Tactics on
+// auto-battle; the battle is won, its line names the turn, the run's
+// "clear" goes back to the story, whose tac_get reads that turn into the
+// closing line, and a second play wins on the same turn.
+std::string PlaySampleTactics(const fs::path& work, const std::function<void(const fs::path&)>& change = {}) {
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  if (change) change(game);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt";
+  EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  return log;
+}
+
+// The turn of "戦い b1: 勝ち（ターン N）" in the log; empty when missing.
+std::string TacticsWinTurn(const std::string& log) {
+  const std::string said = "[Game2D] 戦い b1: 勝ち（ターン ";
+  const std::size_t at = log.find(said);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + said.size();
+  return log.substr(from, log.find("）", from) - from);
+}
+
+TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
+  std::string turns[2];
+  for (int play = 0; play < 2; ++play) {
+    const std::string log = PlaySampleTactics(fs::path(TORVEX_E2E_WORK_DIR) / ("tactics-" + std::to_string(play)));
+    turns[play] = TacticsWinTurn(log);
+    ASSERT_FALSE(turns[play].empty()) << e2e::TailOf(log, 3000);
+    e2e::ExpectInOrder(log, {"[Game2D] 表一式 tac（戦略）: 間違い 0 件", "[Game2D] 2D のモードの種類: 戦略（tactics）",
+                             "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                             "[Game2D] 戦い b1: 勝ち（ターン " + turns[play] + "）", "[Game2D] run の終わり: clear",
+                             "[Script] tactics clear turn " + turns[play], "[Game2D] g2d_run system/Tactics → clear",
+                             "表示: \"勝ちました！　" + turns[play] + " ターン目に 決着です。\"",
+                             "表示: \"ここからは頁に綴ります。"});
+    EXPECT_EQ(log.find("負けてしまいました"), std::string::npos);
+    EXPECT_EQ(log.find("表の間違い"), std::string::npos) << "the sample set reads cleanly";
+    EXPECT_EQ(log.find("戦いとマップの知らせ"), std::string::npos);
+  }
+  EXPECT_EQ(turns[0], turns[1]) << "the battle's random stream comes from its id";
+}
+
+// A copy of the sample whose battle spawns its reinforcement outside the
+// board: loading the battle tells the finding and the battle starts anyway.
+TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {
+  const std::string log = PlaySampleTactics(fs::path(TORVEX_E2E_WORK_DIR) / "tactics-outside", [](const fs::path& game) {
+    const fs::path events = game / "script/table/tac_event.txt";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText(events.string(), &text));
+    const std::size_t at = text.find("bat@9,1");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, "bat@12,1");
+    std::ofstream(events, std::ios::binary | std::ios::trunc) << text;
+  });
+  e2e::ExpectInOrder(log, {"[シナリオ] コマンド[5] tac_select",
+                           "[Game2D] 戦いとマップの知らせ: tac_event.txt 4 行目 units 列: マップ tactics field の盤の外のマスです（'bat@12,1'）",
+                           "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Game2D] run の終わり: clear"});
+}
+
+// A map test play of a copy of the tactics field outside the game, with
+// one collision cell the map reader does not know: the built-in tactics
+// runner loads the set and the battle of the map under test (none names
+// the copy, so the first), whose map is read from the copy (its notice).
+TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-map-test";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
+  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
+  std::string map;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/tac_b1.txt").string(), &map));
+  const std::size_t row = map.find("\n..........\n", map.find("[collision]"));
+  ASSERT_NE(row, std::string::npos);
+  map[row + 1] = '~';
+  const fs::path copy = work / "TacField.txt";
+  { std::ofstream(copy, std::ios::binary) << map; }
+  const fs::path steps = work / "steps.txt";
+  {
+    std::ofstream out(steps, std::ios::binary);
+    out << "wait-log [Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8\n"
+           "quit\n";
+  }
+  ASSERT_EQ(PlayGame(work, game, steps.string(), {"TORVEX_G2D_MAPTEST_FILE=" + copy.string()}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] テストプレイ: マップ TacField", "[Game2D] 2D のモードの種類: 戦略（tactics）",
+                           "[Game2D] 表一式 tac（戦略）: 間違い 0 件", "[Game2D] マップ tac_b1 の知らせ:\n行 28: ",
+                           "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8"});
 }
 
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from

@@ -721,6 +721,32 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's tactics episode (tests/data/e2e/tactics_auto_steps.txt, as
+// in the synthetic run) with its clicks through the X server: the battle
+// on auto-battle is won, the story's closing line says the turn of the
+// battle's line, and the story goes on. Without a window manager and under
+// openbox.
+class SampleTacticsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  const std::string said = "[Game2D] 戦い b1: 勝ち（ターン ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos);
+  const std::string turn = log.substr(at + said.size(), log.find("）", at) - at - said.size());
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: clear", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　" + turn + " ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's 2D test called from the opening after its first line, as
 // in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
 // clicks and keys through the X server: the frame of the running game

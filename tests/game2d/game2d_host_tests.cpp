@@ -41,6 +41,8 @@
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
 #include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "tests/game2d/quiet_tactics_host.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "runtime/script/game2d_system_hooks.h"
@@ -248,7 +250,7 @@ class Game2DHostTest : public ::testing::Test {
   static std::vector<std::string>& lines() { return HostLogLines(); }
   ScriptedPlatform m_platform;
   game2d::Game2DRpgHost m_rpg;
-  TacticsModeHost m_tactics;
+  game2d::Game2DTacticsHost m_tactics;
 };
 
 TEST_F(Game2DHostTest, BeginDefaultsAndLimitsTheSizeAndTheClockFallsBackTo60) {
@@ -1416,13 +1418,9 @@ class ShapeLog final : public IGame2DDebugShapeSink {
   void CrossMarker(float, float, float, std::uint32_t) override {}
 };
 
-class BoardOfUnits final : public IGame2DTacticsModeHost {
+class BoardOfUnits final : public testing::QuietTacticsHost {
  public:
   TacticsDebugBoard board;
-  void Reset() override {}
-  void Begin(std::int32_t, std::int32_t) override {}
-  void ReleaseDrawing() override {}
-  void SetServices(IGame2DRpgServices*) override {}
   TacticsDebugBoard DescribeBoard() const override { return board; }
 };
 
@@ -1607,7 +1605,7 @@ TEST(Game2DHostInstall, InstallHandsTheHostItsServicesAndEntersItsMethods) {
   EXPECT_EQ(host.SePlayer(), player) << "one player for the process";
   EXPECT_EQ(static_cast<game2d::Game2DSePlayerWin*>(player)->Aliases().at("hit"), "se/hit.ogg");
   // The tactics host's battle store answers the game state's tactics names.
-  auto* tactics = dynamic_cast<TacticsModeHost*>(host.TacticsHost());
+  auto* tactics = dynamic_cast<game2d::Game2DTacticsHost*>(host.TacticsHost());
   ASSERT_NE(tactics, nullptr);
   GameStateValue turn;
   EXPECT_FALSE(host.GameVariables().Lookup("tac.turn", &turn));

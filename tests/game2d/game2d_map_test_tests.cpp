@@ -15,6 +15,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_map_test.h"
 #include "runtime/game2d/worlds/mode_worlds.h"
+#include "tests/game2d/quiet_tactics_host.h"
 
 namespace torvex {
 namespace {
@@ -39,6 +40,7 @@ class Game2DMapTestTest : public ::testing::Test {
     host().PlatformHost().SetTestPlayMap("", {});
     host().PlatformHost().SetTestStart(false, 0, 0);
     host().PlatformHost().SetHotReloadCheck({});
+    host().SetTacticsTestPlayMap("", nullptr);
     ResetGame2DLogForTest();
   }
   static Game2DHost& host() { return Game2DHost::Instance(); }
@@ -130,6 +132,35 @@ TEST_F(Game2DMapTestTest, TheMapDecidesTheRunner) {
   EXPECT_NE(Runner("maps/Fo\"rest.txt", npc).find("Game2D.loadMap(\"Forest\", \"\")"), std::string::npos);
   EXPECT_NE(Runner("m.txt", "tmap 1\nscript stages\\s1\n").find("Scripts.execStorage(\"stages/s1\");"),
             std::string::npos);
+}
+
+// A tactics host that keeps the test map it is given and reads it once.
+class TestMapTacticsHost final : public testing::QuietTacticsHost {
+ public:
+  void SetTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader) override {
+    names.push_back(name);
+    if (reader) reader(&text);
+  }
+  std::vector<std::string> names;
+  std::string text;
+};
+
+TEST_F(Game2DMapTestTest, OnlyATacticsMapGoesToTheTacticsHost) {
+  IGame2DRpgModeHost* rpg = host().RpgHost();
+  IGame2DTacticsModeHost* before = host().TacticsHost();
+  TestMapTacticsHost tactics;
+  host().AttachGenreHosts(rpg, &tactics);
+  const std::string units = "tmap 1\n[objects]\nunit knight 1 1\n";
+  Runner("maps/b.txt", units);
+  Runner("maps/forest.tmap", "tmap 1\nsize 4 4\n[objects]\nenemy slime 1 2\n");
+  EXPECT_EQ(tactics.names, std::vector<std::string>{"maps/b.txt"});
+  EXPECT_EQ(tactics.text, units) << "the same reader as the platform host's";
+  // A tactics host attached after the map test was prepared is given it.
+  TestMapTacticsHost later;
+  host().AttachGenreHosts(rpg, &later);
+  EXPECT_EQ(later.names, std::vector<std::string>{"maps/b.txt"});
+  EXPECT_EQ(later.text, units);
+  host().AttachGenreHosts(rpg, before);
 }
 
 TEST_F(Game2DMapTestTest, TheLogLineAndTheRegistrationsOnThePlatformHost) {

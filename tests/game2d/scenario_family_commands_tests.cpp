@@ -16,6 +16,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/scenario/scenario_command_tables.h"
 #include "runtime/game2d/state/game_state.h"
+#include "tests/game2d/quiet_tactics_host.h"
 #include "tests/game2d/game2d_log_capture.h"
 
 namespace torvex {
@@ -519,13 +520,8 @@ TEST_F(RpgCommandsTest, GetReadsNamesAndTruthValues) {
 }
 
 // A tactics host that records what the commands ask of it.
-class RecordingTacticsHost final : public IGame2DTacticsModeHost {
+class RecordingTacticsHost final : public testing::QuietTacticsHost {
  public:
-  void Reset() override {}
-  void Begin(std::int32_t, std::int32_t) override {}
-  void ReleaseDrawing() override {}
-  void SetServices(IGame2DRpgServices*) override {}
-  TacticsDebugBoard DescribeBoard() const override { return {}; }
   std::int32_t LoadDatabase(const std::string& name) override {
     loads.push_back(name);
     database = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/game2d/state/game_state.h"
-#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
 #include "runtime/genres/rpg/rpg_party.h"
@@ -48,13 +48,13 @@ class GenreModeHostsTest : public ::testing::Test {
     rpg::RpgState::Instance().Clear();
     m_rpg.SetServices(&m_services);
     m_tactics.SetServices(&m_services);
-    m_tactics.SetRpgHost(&m_rpg);
   }
   void TearDown() override { rpg::RpgState::Instance().Clear(); }
 
   SampleTableServices m_services;
-  game2d::Game2DRpgHost m_rpg;
-  TacticsModeHost m_tactics;
+  GenreHostSet m_set;
+  game2d::Game2DRpgHost& m_rpg = m_set.rpg;
+  game2d::Game2DTacticsHost& m_tactics = m_set.tactics;
 };
 
 TEST_F(GenreModeHostsTest, TheRpgDatabaseIsTheRememberedOneLoadedOnce) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/game2d/state/game_state.h"
-#include "runtime/genres/genre_mode_hosts.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "runtime/genres/tactics/tactics_battle_state.h"
 #include "runtime/genres/tactics/tactics_board.h"
 
@@ -113,7 +113,7 @@ TEST(TacticsBattleStateTest, TheModeHostsStoreAnswersTheGameStateFirst) {
   GameState variables;
   variables.SetInteger("tac.turn", 40);
   variables.SetInteger("score", 7);
-  TacticsModeHost host;
+  game2d::Game2DTacticsHost host;
   host.InstallResolvers(&variables);
   GameStateValue value;
   // Before any battle the tactics names are the store's own variables.

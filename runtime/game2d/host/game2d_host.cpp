@@ -122,6 +122,15 @@ void Game2DHost::AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHos
   m_impl->tacticsHost = tactics;
   if (rpg != nullptr) rpg->SetServices(m_impl->hostPointer);
   if (tactics != nullptr) tactics->SetServices(m_impl->hostPointer);
+  if (tactics != nullptr && !m_impl->tacticsTestMap.empty()) {
+    tactics->SetTestPlayMap(m_impl->tacticsTestMap, m_impl->tacticsTestReader);
+  }
+}
+
+void Game2DHost::SetTacticsTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader) {
+  m_impl->tacticsTestMap = name;
+  m_impl->tacticsTestReader = name.empty() ? nullptr : std::move(reader);
+  if (m_impl->tacticsHost != nullptr) m_impl->tacticsHost->SetTestPlayMap(name, m_impl->tacticsTestReader);
 }
 
 void Game2DHost::SetScriptStartsGameTest(std::function<bool(const std::string& path)> test) {
@@ -435,6 +444,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     s.rpgHost->SetViewSize(s.width, s.height);
     s.rpgHost->BeginRun();
   }
+  if (s.mode == kGame2DTactics && s.tacticsHost != nullptr) s.tacticsHost->OnRunStart();
 
   const double since_last = driver.NowSeconds() - s.lastFrameTime;
   const bool continues = s.mode == kGame2DFree && s.continuationArmed && s.lastFrameTime >= 0 &&

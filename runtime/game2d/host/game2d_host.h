@@ -300,6 +300,11 @@ class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
   }
   /// The battle in progress back to its empty defaults.
   virtual void ResetBattle() {}
+  /// The host starts driving frames of the mode.
+  virtual void OnRunStart() {}
+  /// The map a map editor test-plays and the source of its text (an empty
+  /// name ends test play): every map the host reads then gives that text.
+  virtual void SetTestPlayMap(const std::string& /*name*/, std::function<bool(std::string* text)> /*reader*/) {}
 };
 
 /// Records the input frames of a run or plays recorded ones back.
@@ -331,6 +336,9 @@ class Game2DHost final {
   void SetConfigAccess(game2d::IGame2DConfigAccess* access);
   /// The RPG and tactics hosts (null: none); each gets the host's services.
   void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
+  /// The tactics map a map editor test-plays: given to the tactics host now
+  /// and to any attached later (an empty name ends it).
+  void SetTacticsTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader);
   /// The hosts attached last (null: none).
   IGame2DRpgModeHost* RpgHost() const;
   IGame2DTacticsModeHost* TacticsHost() const;

@@ -217,9 +217,10 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   }
   const std::string map_name = MapArgumentFromPath(request.mapPath);
   PlatformModeHost& platform = host.PlatformHost();
-  // The RPG and tactics hosts take no test map yet: only the platform host
-  // reads it from the file.
+  // The RPG host takes no test map yet; the tactics host reads a tactics
+  // map from the same reader.
   const bool tactics = MapLooksLikeTactics(map_text, script);
+  if (tactics) host.SetTacticsTestPlayMap(request.mapPath, [reader](std::string* text) { return reader(*text); });
   platform.SetTestPlayMap(request.mapPath, std::move(reader));
   platform.SetTestStart(request.hasStart, request.startX, request.startY);
   if (request.watch && change_reader) platform.SetHotReloadCheck(std::move(change_reader));

@@ -1,0 +1,180 @@
+// What units do: the combat judge made over the loaded tables, the
+// automatic control moving one unit at a time and committing its action
+// when its walk ends, the player's chosen action, and the skill list with
+// the reasons an entry cannot be chosen.
+#include <chrono>
+#include <cstdlib>
+
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/tactics/game2d_tactics_host_impl.h"
+#include "runtime/genres/tactics/tac_value_forms.h"
+
+namespace torvex::game2d {
+
+void Game2DTacticsHost::Impl::EnsureCombat() {
+  if (genreSet == nullptr) return;
+  if (combat == nullptr) {
+    combat = std::make_unique<tac::TacticsCombat>(db.Rpg(), &db);
+    combat->gameVariables = &formulaNames;
+  }
+  if (judge == nullptr) {
+    judge = std::make_unique<tac::TacticsJudge>();
+    judge->combat = combat.get();
+    judge->fighterMaker = [this](const tac::TacticsBoard2D&, std::int32_t unit, std::int32_t x, std::int32_t y,
+                                 tac::TacFighter* fighter) {
+      const tac::TacticsBoardRef ref(&board);
+      return rules.MakeFighter(*combat, ref, unit, x, y, fighter);
+    };
+  }
+}
+
+bool Game2DTacticsHost::Impl::AiStep(std::vector<std::string>* events) {
+  const std::int32_t side = board.Phase();
+  auto& units = board.Units();
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const tac::BoardUnit& unit = units[i];
+    if (unit.side != side || unit.state != tac::kUnitOnBoard || unit.done != 0) continue;
+    const auto index = static_cast<std::int32_t>(i);
+    aiDecision = tac::TacAiDecision{};
+    bool decided = false;
+    const auto began = std::chrono::steady_clock::now();
+    if ((autoFlags & kTacAutoIdle) == 0 || side == 0) {
+      if (judge != nullptr) decided = ai.DecideUnit(board, index, *judge, &aiDecision);
+    }
+    aiMsFrame += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    if (!decided) {
+      board.SetDone(index, 1);
+      continue;
+    }
+    std::vector<std::int32_t> path = aiDecision.path;
+    if (path.empty()) {
+      // Staying put: the walk is the unit's own cell.
+      path.push_back(unit.y * board.Width() + unit.x);
+      aiDecision.x = unit.x;
+      aiDecision.y = unit.y;
+    }
+    aiUnit = index;
+    StartMoveAnimation(index, std::move(path), true);
+    events->push_back("move:" + unit.name);
+    return true;
+  }
+  return false;
+}
+
+void Game2DTacticsHost::Impl::AiCommitAction(std::vector<std::string>* events) {
+  if (aiUnit < 0 || static_cast<std::size_t>(aiUnit) >= board.Units().size()) {
+    aiUnit = -1;
+    phase = kTacAiTurn;
+    return;
+  }
+  const std::int32_t index = aiUnit;
+  const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(index)];
+  if (aiDecision.x != unit.x || aiDecision.y != unit.y) board.MoveUnit(index, aiDecision.x, aiDecision.y);
+  tac::TacticsBoardRef ref(&board);
+  tac::TacFiredList fired;
+  rules.OnUnitMoved(ref, battleState, index, &fired);
+  log.entries.clear();
+  if (aiDecision.target >= 0 && combat != nullptr) {
+    if (aiDecision.support != 0) {
+      rules.Heal(*combat, ref, battleState, index, aiDecision.target, aiDecision.action, false, log, &fired);
+    } else {
+      rules.Attack(*combat, ref, battleState, index, aiDecision.target, aiDecision.action, log, &fired);
+      const auto target = static_cast<std::size_t>(aiDecision.target);
+      const std::string target_id = target < board.Units().size() ? board.Units()[target].name : std::string();
+      events->push_back("attack:" + board.Units()[static_cast<std::size_t>(index)].name + ":" + target_id);
+    }
+    ai.InvalidateMaps();
+  }
+  for (const tac::TacticsCombatEvent& entry : log.entries) {
+    if (entry.kind == tac::kTacEventLevelUp) events->push_back("levelup:" + entry.actor);
+  }
+  QueueRuleEvents(fired);
+  DrainBoardMessages(events);
+  if (!log.entries.empty()) ui->ShowLog(log);
+  board.SetDone(index, 1);
+  aiUnit = -1;
+  SyncBattleState();
+  phase = kTacAfterAction;
+  aiAction = true;
+}
+
+void Game2DTacticsHost::Impl::ExecuteAction(std::vector<std::string>* events) {
+  if (actingUnit < 0 || targets.empty() || combat == nullptr) {
+    phase = kTacAfterAction;
+    return;
+  }
+  const std::int32_t unit = actingUnit;
+  const std::int32_t target = targets[static_cast<std::size_t>(targetIndex) % targets.size()];
+  log.entries.clear();
+  tac::TacticsBoardRef ref(&board);
+  tac::TacFiredList fired;
+  const std::string unit_id = board.Units()[static_cast<std::size_t>(unit)].name;
+  const std::string target_id = board.Units()[static_cast<std::size_t>(target)].name;
+  bool done = false;
+  if (actionIsItem || actionOnAllies) {
+    done = rules.Heal(*combat, ref, battleState, unit, target, pendingAction, actionIsItem, log, &fired);
+  } else {
+    done = rules.Attack(*combat, ref, battleState, unit, target, pendingAction, log, &fired);
+    if (done) events->push_back("attack:" + unit_id + ":" + target_id);
+  }
+  if (!done) Game2DLog("行動できませんでした（" + unit_id + "）");
+  for (const tac::TacticsCombatEvent& entry : log.entries) {
+    if (entry.kind == tac::kTacEventLevelUp) events->push_back("levelup:" + entry.actor);
+  }
+  QueueRuleEvents(fired);
+  DrainBoardMessages(events);
+  ui->CloseAll();
+  if (!log.entries.empty()) ui->ShowLog(log);
+  phase = kTacAfterAction;
+}
+
+std::vector<std::int32_t> Game2DTacticsHost::Impl::TargetsInRange(std::int32_t unit, std::int32_t rangeMin,
+                                                                   std::int32_t rangeMax, bool on_allies) const {
+  std::vector<std::int32_t> out;
+  if (unit < 0 || static_cast<std::size_t>(unit) >= board.Units().size()) return out;
+  const tac::BoardUnit& self = board.Units()[static_cast<std::size_t>(unit)];
+  for (std::size_t i = 0; i < board.Units().size(); ++i) {
+    const tac::BoardUnit& other = board.Units()[i];
+    if (other.state != tac::kUnitOnBoard || other.hp <= 0) continue;
+    if (tac::AreFriends(self.side, other.side) != on_allies) continue;
+    if (!on_allies && static_cast<std::int32_t>(i) == unit) continue;
+    const std::int32_t distance = std::abs(other.x - self.x) + std::abs(other.y - self.y);
+    if (distance >= rangeMin && distance <= rangeMax) out.push_back(static_cast<std::int32_t>(i));
+  }
+  return out;
+}
+
+std::vector<TacPickEntry> Game2DTacticsHost::Impl::BuildActionList(std::int32_t kind) const {
+  std::vector<TacPickEntry> out;
+  if (kind != 0 || actingUnit < 0 || static_cast<std::size_t>(actingUnit) >= board.Units().size()) return out;
+  const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
+  const tac::TacUnitType* type = db.FindUnit(unit.type);
+  if (type == nullptr) return out;
+  const rpg::RpgDatabase* rpgDb = db.Rpg();
+  for (const std::string& id : type->skills) {
+    const rpg::RpgSkillDef* skill = rpgDb != nullptr ? rpgDb->FindSkill(id) : nullptr;
+    TacPickEntry entry;
+    entry.id = id;
+    entry.name = skill != nullptr && !skill->name.empty() ? skill->name : id;
+    entry.cost = skill != nullptr ? skill->mp : 0;
+    const tac::TacSkillRange range = db.SkillRangeOf(id);
+    entry.rangeMin = range.range_min;
+    entry.rangeMax = range.range_max;
+    entry.onAllies = skill != nullptr && skill->kind == rpg::RpgSkillKind::Heal;
+    if (skill != nullptr && skill->use_in == rpg::RpgUseIn::Field) {
+      entry.enabled = false;
+      entry.reason = "tac_pick_not_here";
+    } else if (unit.mp < entry.cost) {
+      entry.enabled = false;
+      entry.reason = "tac_pick_no_mp";
+    } else if (TargetsInRange(actingUnit, entry.rangeMin, entry.rangeMax, entry.onAllies).empty()) {
+      entry.enabled = false;
+      entry.reason = "tac_pick_no_target";
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace torvex::game2d

@@ -1,0 +1,195 @@
+// The private record of the tactics host and the seam the battle screen's
+// panels plug into. Only the host's own files and its tests include it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/worlds/tile_map.h"
+#include "runtime/game2d/worlds/tile_map_state.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/rpg/rpg_formula_context.h"
+#include "runtime/genres/tacdb/tactics_database.h"
+#include "runtime/genres/tactics/game2d_tactics_host.h"
+#include "runtime/genres/tactics/tactics_ai.h"
+#include "runtime/genres/tactics/tactics_battle_state.h"
+#include "runtime/genres/tactics/tactics_board.h"
+#include "runtime/genres/tactics/tactics_combat.h"
+#include "runtime/genres/tactics/tactics_cursor.h"
+#include "runtime/genres/tactics/tactics_judge.h"
+#include "runtime/genres/tactics/tactics_rules.h"
+
+namespace torvex {
+struct GenreHostSet;
+}
+
+namespace torvex::game2d {
+
+/// One rule event waiting for the story: kind 0 an event word, 2 a line
+/// for the phase banner, any other kind is dropped.
+struct TacPendingEvent {
+  std::string name;
+  std::int32_t kind = 0;
+  std::string text;
+  std::vector<std::string> units;
+};
+
+/// One entry of the skill or item list: disabled entries keep the term key
+/// of their reason ("tac_pick_not_here", "tac_pick_no_mp", ...).
+struct TacPickEntry {
+  std::string id;
+  std::string name;
+  std::int32_t cost = -1;   ///< -1: none
+  std::int32_t count = -1;  ///< -1: not counted
+  std::int32_t rangeMin = 1, rangeMax = 1;
+  bool onAllies = false;
+  bool enabled = true;
+  std::string reason;
+};
+
+/// What the frame step asks of the battle screen's panels. The host runs
+/// with the quiet default below until a screen is given: nothing is
+/// shown, nothing is busy and no menu is ever open.
+class ITacticsHostUi {
+ public:
+  virtual ~ITacticsHostUi() = default;
+  /// The phase banner or the log still shows something: events and the
+  /// automatic phases wait.
+  virtual bool BannerBusy() const { return false; }
+  virtual void Animate(float /*dt*/) {}
+  virtual void ShowPhase(std::int32_t /*turn*/, std::int32_t /*side*/) {}
+  virtual void ShowLog(const tac::TacticsCombatEvents& /*log*/) {}
+  virtual void ShowResult(bool /*victory*/) {}
+  /// Highlights, menus, preview and panels closed.
+  virtual void CloseAll() {}
+  /// The command menu's input: -2 while it stays open, -1 cancelled, else
+  /// the chosen command (0 attack, 1 skill, 2 item, 3 talk, 4 wait).
+  virtual std::int32_t MenuInput() { return -2; }
+  /// A UI parameter ("enemy_speed", "move_speed", ...); whether accepted.
+  virtual bool SetParam(const std::string& /*name*/, const std::string& /*value*/) { return false; }
+  virtual void SetWindowSkin(const std::string& /*image*/, std::int32_t /*slice*/) {}
+};
+
+/// The walk speeds of the battle screen, cells per second, above 0 and at
+/// most 60.
+struct TacWalkSpeeds {
+  float enemy = 8.0f;
+  float move = 8.0f;
+};
+
+struct Game2DTacticsHost::Impl {
+  Impl();
+  ~Impl();
+
+  IGame2DRpgServices* services = nullptr;
+  GenreHostSet* genreSet = nullptr;
+  tac::TacticsDatabase db;
+  tac::TacticsRules rules;
+  std::unique_ptr<tac::TacticsCombat> combat;
+  std::unique_ptr<tac::TacticsJudge> judge;
+  /// The tactics formulas' answer for names they do not know.
+  rpg::RpgGameStateHook formulaNames;
+  tac::TacticsBoard2D board;
+  tac::TacticsAi ai;
+  tac::TacticsCursor cursor;
+  std::unique_ptr<ITacticsHostUi> ui;
+  TacWalkSpeeds speeds;
+  /// The unreadable strategy conditions already logged.
+  std::set<std::string> reportedConditions;
+  /// The battle in progress; it outlives the mode's runs.
+  tac::TacticsBattleState battleState;
+  std::vector<std::string> problems;
+  TileMap2D map;
+  TileMapState2D mapState;
+  std::vector<MapImageSlot> mapObjectImages;
+  bool mapLoaded = false;
+  std::string mapName;
+  std::string battleId;
+  std::int32_t viewWidth = 1280, viewHeight = 720;
+  float zoom = 1.0f;
+  bool cameraPlaced = false;
+  std::string testMapName;  ///< lower-case base name, empty without test play
+  Game2DTacticsHost::MapTextReader testMapReader;
+  std::int32_t phase = kTacIdle;
+  std::deque<TacPendingEvent> pendingEvents;
+  std::int32_t resultKind = -1;
+  bool ended = false;
+  bool savePoint = true;
+  std::int32_t actingUnit = -1, selectedUnit = -1;
+  std::int32_t originCol = 0, originRow = 0;
+  std::int32_t movingUnit = -1;
+  std::vector<std::int32_t> movePath;
+  float moveProgress = 0.0f;
+  bool aiAction = false;
+  tac::TacAiDecision aiDecision;
+  tac::TacticsCombatEvents log;
+  std::uint32_t autoFlags = 0;
+  std::int32_t savePolicy = 0;
+  float battleTime = 0.0f;
+  double aiMsFrame = 0.0;
+  bool stepHadEvent = false;
+  std::int32_t aiUnit = -1;
+  /// The battle speed of the configuration, 0..2.
+  std::int32_t battleSpeed = 0;
+
+  // Settings (game2d_tactics_host.cpp).
+  void ApplySettings();
+  void AttachServices(IGame2DRpgServices* host_services, GenreHostSet* set);
+
+  // Loading (game2d_tactics_host_load.cpp).
+  bool LoadBattle(const std::string& name, bool restore, std::string* error);
+  void InstallBattleMap(const TileMap2D& loaded, const std::string& name);
+  std::string UnitDisplayName(const std::string& id) const;
+  std::string ActionDisplayName(const std::string& id) const;
+  const rpg::RpgDatabase* RpgDb() const;
+
+  // Maps (game2d_tactics_host_maps.cpp).
+  bool ReadMapText(const std::string& name, std::string* text, std::string* error) const;
+  static bool ParseMapText(const std::string& base, const std::string& text, TileMap2D* out, std::string* error);
+  bool LoadMapOnly(const std::string& name, std::string* error);
+  std::string ResolveBattleName(const std::string& name) const;
+  void ResetTactics();
+  void ResetInteraction();
+  bool FillResumeState(const std::string& label, Game2DResumeState* out);
+
+  // The frame step (game2d_tactics_host_step.cpp).
+  std::string StepAndMark(std::int32_t steps, float dt, bool fast, std::vector<std::string>* events);
+  std::string Step(std::int32_t steps, float dt, bool fast, std::vector<std::string>* events);
+  void BeginSidePhase(std::vector<std::string>* events);
+  void StartMoveAnimation(std::int32_t unit, std::vector<std::int32_t> path, bool by_ai);
+  void WalkStep(float dt, bool fast, std::vector<std::string>* events);
+  void CommandMenuStep(std::vector<std::string>* events);
+  void DrainBoardMessages(std::vector<std::string>* events);
+  void QueueRuleEvents(const tac::TacFiredList& fired);
+  void StartAi();
+  void CursorToFirstPlayer();
+  bool CanSaveNow() const;
+  bool HasBattle() const { return !battleId.empty(); }
+
+  // Actions and the automatic turn (game2d_tactics_host_actions.cpp).
+  void EnsureCombat();
+  bool AiStep(std::vector<std::string>* events);
+  void AiCommitAction(std::vector<std::string>* events);
+  void ExecuteAction(std::vector<std::string>* events);
+  /// The skill entries of the acting unit (kind 0; items are not listed yet).
+  std::vector<TacPickEntry> BuildActionList(std::int32_t kind) const;
+  std::vector<std::int32_t> TargetsInRange(std::int32_t unit, std::int32_t rangeMin, std::int32_t rangeMax,
+                                           bool on_allies) const;
+  std::string pendingAction;
+  bool actionOnAllies = false;
+  bool actionIsItem = false;
+  std::vector<std::int32_t> targets;
+  std::int32_t targetIndex = 0;
+
+  // The end of a battle (game2d_tactics_host_end.cpp).
+  bool CheckBattleEnd();
+  bool PollEvent(std::string* word);
+  void SyncBattleState();
+  void FinishPlayerAction();
+  void EndTurn(std::vector<std::string>* events);
+};
+
+}  // namespace torvex::game2d

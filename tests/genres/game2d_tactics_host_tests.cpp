@@ -1,0 +1,412 @@
+// The tactics host over the sample's tables and battle map: loading, map
+// paths and test play, settings, the frame step through a whole battle on
+// auto-battle, the automatic turn, the skill list and strategy conditions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
+#include "runtime/genres/genre_host_set.h"
+#include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/tactics/game2d_tactics_host_impl.h"
+#include "tests/genres/rpg_host_test_services.h"
+
+namespace torvex {
+namespace {
+
+using game2d::Game2DTacticsHost;
+
+std::vector<std::string>& TacHostLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+std::string SampleBattleMap() {
+  std::ifstream in(std::string(TORVEX_SAMPLE_TABLE_DIR) + "/../game2d/map/tac_b1.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t CountLines(const std::string& part) {
+  std::size_t n = 0;
+  for (const std::string& line : TacHostLines()) n += line.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+class TacticsHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGame2DLogSink([](const char* line) { TacHostLines().emplace_back(line); });
+    TacHostLines().clear();
+    rpg::RpgState::Instance().Clear();
+    GameState::Instance().Clear();
+    m_services.files["game2d/map/tac_b1"] = SampleBattleMap();
+    m_set.rpg.SetServices(&m_services);
+    m_set.tactics.SetServices(&m_services);
+  }
+  void TearDown() override {
+    SetGame2DLogSink(nullptr);
+    rpg::RpgState::Instance().Clear();
+    GameState::Instance().Clear();
+  }
+  Game2DTacticsHost::Impl& S() { return m_set.tactics.State(); }
+  // The sample battle, the RPG game started so the hero is deployed.
+  void StartSampleBattle() {
+    std::string error;
+    ASSERT_TRUE(m_set.rpg.NewGame(&error)) << error;
+    ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+    ASSERT_TRUE(S().LoadBattle("b1", false, &error)) << error;
+  }
+  // Frames of `dt` until the step answers a word or `limit` frames pass.
+  std::string StepUntilWord(int limit, float dt = 1.0f / 60, std::vector<std::string>* events = nullptr) {
+    std::vector<std::string> scratch;
+    for (int i = 0; i < limit; ++i) {
+      const std::string word = S().StepAndMark(1, dt, false, events != nullptr ? events : &scratch);
+      if (!word.empty() && word.rfind("event:", 0) != 0) return word;
+    }
+    return {};
+  }
+
+  game2d::rpghost_test::FakeRpgServices m_services;
+  GenreHostSet m_set;
+};
+
+TEST_F(TacticsHostTest, LoadingNamesTheSetTheBattleAndSeedsFromTheId) {
+  EXPECT_EQ(m_set.tactics.LoadDatabase("  "), 0);
+  EXPECT_EQ(S().db.set_name, "tac");
+  EXPECT_EQ(CountLines("表一式 tac（戦略）: 間違い 0 件"), 1u);
+  std::string error;
+  EXPECT_FALSE(S().LoadBattle("", false, &error));
+  EXPECT_EQ(error, "戦いが表にありません: (tac_select で決めていない)");
+  EXPECT_FALSE(S().LoadBattle("b9", false, &error));
+  EXPECT_EQ(error, "戦いが表にありません: b9");
+
+  ASSERT_TRUE(S().LoadBattle("b1", false, &error)) << error;
+  std::uint64_t want = 0x5441433153454544ULL;
+  for (const char c : std::string("b1")) want = (want ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  EXPECT_EQ(S().rules.seed, want);
+  EXPECT_EQ(S().phase, game2d::kTacSideStart);
+  EXPECT_EQ(S().battleState.battle, "b1");
+  GameStateValue value;
+  ASSERT_TRUE(m_set.tactics.ResolveValue("tac.battle", &value));
+  EXPECT_EQ(value.text, "b1");
+  EXPECT_TRUE(m_set.tactics.ResolveValue("gs.nothing", &value)) << "a missing gs. name is 0, found";
+  EXPECT_EQ(value.ToInteger(), 0);
+  EXPECT_FALSE(m_set.tactics.ResolveValue("gs.", &value));
+
+  // Without an RPG owner nothing loads.
+  Game2DTacticsHost alone;
+  EXPECT_EQ(alone.LoadDatabase("tac"), 1);
+  EXPECT_EQ(alone.Problems(), std::vector<std::string>{"RPG の持ち主がありません"});
+  EXPECT_FALSE(alone.HasDatabase());
+}
+
+TEST_F(TacticsHostTest, MapNamesFollowTheGamePathRulesAndUnsafeNamesReadNothing) {
+  const std::string plain = "tmap 1\nsize 3 2\n[collision]\ndata chars\n...\n...\nend\n";
+  m_services.files = {{"game2d/map/plains", plain}, {"maps/plains", plain}, {"game2d/map/Field01.txt", plain}};
+  ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+  struct Case {
+    const char* name;
+    bool loads;
+    const char* path;  // the path read, or the one the error names
+    const char* mapName;
+  };
+  const Case cases[] = {
+      {"plains", true, "game2d/map/plains", "plains"},
+      {"maps\\plains", true, "maps/plains", "plains"},
+      {"Field01.txt", true, "game2d/map/Field01.txt", "Field01"},
+      {"../secret", false, "../secret", ""},
+      {"/etc/passwd", false, "/etc/passwd", ""},
+      {"maps/../../x", false, "maps/../../x", ""},
+  };
+  for (const Case& c : cases) {
+    m_services.asked.clear();
+    std::string error;
+    std::int32_t color = -1;
+    EXPECT_EQ(m_set.tactics.LoadMap(c.name, "", &color, &error), c.loads) << c.name << " " << error;
+    if (c.loads) {
+      EXPECT_EQ(m_services.asked, std::vector<std::string>{c.path}) << c.name;
+      EXPECT_EQ(S().map.name, c.mapName);
+      EXPECT_EQ(S().board.Width() * 10 + S().board.Height(), 32);
+      EXPECT_TRUE(S().battleId.empty());
+    } else {
+      EXPECT_TRUE(m_services.asked.empty()) << c.name << ": no file is read";
+      EXPECT_EQ(error, std::string("戦いのマップが無い（読めません）: ") + c.path);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(m_set.tactics.LoadMap("  ", "", nullptr, &error));
+  EXPECT_EQ(error, "マップの名前が要ります");
+
+  // A battle whose map climbs out of the game's data reads nothing either.
+  std::string battles;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_battle", &battles));
+  battles.replace(battles.find("b1,tac_b1,"), 10, "b1,../tac_b1,");
+  m_services.files["table/tac_battle"] = battles;
+  ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+  m_services.asked.clear();
+  EXPECT_FALSE(S().LoadBattle("b1", false, &error));
+  EXPECT_EQ(error, "戦いのマップが無い（読めません）: ../tac_b1");
+  EXPECT_TRUE(m_services.asked.empty());
+  EXPECT_TRUE(S().battleId.empty());
+
+  m_set.tactics.SetViewSize(0, 5000);
+  EXPECT_EQ(S().viewWidth, 16);
+  EXPECT_EQ(S().viewHeight, 5000);
+}
+
+TEST_F(TacticsHostTest, TestPlayReadsItsMapForEveryNameAndChoosesTheBattleOnIt) {
+  ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+  std::string text = SampleBattleMap();
+  bool fails = false;
+  m_set.tactics.SetTestPlayMap("maps\\TAC_B1.txt", [&](std::string* out) {
+    *out = text;
+    return !fails;
+  });
+  EXPECT_EQ(S().testMapName, "tac_b1");
+  EXPECT_EQ(S().ResolveBattleName(""), "b1") << "the battle on the map under test";
+  std::string error;
+  std::int32_t color = 0;
+  EXPECT_TRUE(m_set.tactics.LoadMap("anything", "", &color, &error)) << error;
+  EXPECT_EQ(color, 0x304020);
+  fails = true;
+  EXPECT_FALSE(m_set.tactics.LoadMap("other", "", &color, &error));
+  EXPECT_EQ(error, "テストプレイのマップを読めません: tac_b1");
+  m_set.tactics.SetTestPlayMap("", nullptr);
+  EXPECT_EQ(S().ResolveBattleName(""), "") << "outside a test play no battle is chosen";
+  GameState::Instance().SetString("tac_next", " b1 ");
+  EXPECT_EQ(S().ResolveBattleName(""), "b1");
+}
+
+TEST_F(TacticsHostTest, SettingsReadTheRepeatAndTheBudgetOnlyFromALoadedSet) {
+  Game2DTacticsHost bare;
+  bare.Reset();
+  EXPECT_EQ(bare.State().ai.budget, 100.0) << "no database: the planner keeps 100 ms";
+  EXPECT_FLOAT_EQ(bare.State().cursor.repeatDelay, 0.25f);
+
+  std::string system;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/rpg_system", &system));
+  struct Case {
+    const char* repeat;
+    float delay, interval;
+  };
+  const Case cases[] = {{"0.3,0", 0.25f, 0.06f}, {"0,0.1", 0.0f, 0.1f}, {" 1 , 2\t", 1.0f, 2.0f},
+                        {"0.5", 0.25f, 0.06f},   {"6,1", 0.25f, 0.06f}, {"0.5,1x", 0.25f, 0.06f}};
+  for (const Case& c : cases) {
+    m_services.files["table/rpg_system"] =
+        system + "cursor_repeat,\"" + c.repeat + "\"\nai_budget_ms,40\nmove_speed,12\n";
+    m_set.rpg.LoadDatabase("rpg");
+    S().cursor.repeatDelay = 0.25f;
+    S().cursor.repeatInterval = 0.06f;
+    m_set.tactics.LoadDatabase("tac");
+    EXPECT_FLOAT_EQ(S().cursor.repeatDelay, c.delay) << c.repeat;
+    EXPECT_FLOAT_EQ(S().cursor.repeatInterval, c.interval) << c.repeat;
+    EXPECT_EQ(S().ai.budget, 40.0);
+    EXPECT_FLOAT_EQ(S().speeds.move, 12.0f);
+  }
+}
+
+TEST_F(TacticsHostTest, AnAutoBattleRunsToItsEndAndTheEndRepeatsItsWord) {
+  StartSampleBattle();
+  S().autoFlags = game2d::kTacAutoPlayer;
+  std::vector<std::string> events;
+  const std::string word = StepUntilWord(20000, 1.0f / 30, &events);
+  ASSERT_EQ(word, "clear") << "the sample hero beats the slime";
+  EXPECT_EQ(S().phase, game2d::kTacEnded);
+  EXPECT_TRUE(S().ended);
+  EXPECT_TRUE(S().battleState.battle.empty()) << "the battle record is reset";
+  EXPECT_EQ(m_set.tactics.StepBatch({}, {}, 1, 0.0f, 0.016, &events), word);
+  EXPECT_EQ(m_set.tactics.StepBatch({}, {}, 1, 0.0f, 0.016, &events), word);
+  const std::string line = "戦い b1: " + std::string(word == "clear" ? "勝ち" : "負け") + "（ターン " +
+                           std::to_string(m_set.tactics.TurnNumber()) + "）";
+  EXPECT_EQ(CountLines(line), 1u);
+  EXPECT_NE(std::find(events.begin(), events.end(), "move:hero"), events.end());
+
+  // The same battle again gives the same result on the same turn.
+  const std::int32_t turn = m_set.tactics.TurnNumber();
+  std::string error;
+  rpg::RpgState::Instance().Clear();
+  ASSERT_TRUE(m_set.rpg.NewGame(&error)) << error;
+  ASSERT_TRUE(S().LoadBattle("b1", false, &error)) << error;
+  S().autoFlags = game2d::kTacAutoPlayer;
+  EXPECT_EQ(StepUntilWord(20000, 1.0f / 30), word);
+  EXPECT_EQ(m_set.tactics.TurnNumber(), turn);
+}
+
+TEST_F(TacticsHostTest, TheClockAdvancesAtMostAQuarterSecondAFrame) {
+  StartSampleBattle();
+  std::vector<std::string> events;
+  S().StepAndMark(1, 2.0f, false, &events);
+  EXPECT_FLOAT_EQ(S().battleTime, 0.25f);
+  const std::int32_t hero = S().board.FindUnit("hero");
+  ASSERT_GE(hero, 0);
+  const std::int32_t w = S().board.Width();
+  const tac::BoardUnit unit = S().board.Units()[static_cast<std::size_t>(hero)];
+  const std::int32_t cell = unit.y * w + unit.x;
+  S().StartMoveAnimation(hero, {cell, cell + 1, cell + 2, cell + 3}, false);
+  S().StepAndMark(1, 2.0f, false, &events);
+  EXPECT_FLOAT_EQ(S().moveProgress, 0.25f * S().speeds.move);
+  EXPECT_EQ(S().phase, game2d::kTacMoving);
+}
+
+// A command menu the test answers: open for one frame, then the choice.
+class AnsweringUi final : public game2d::ITacticsHostUi {
+ public:
+  explicit AnsweringUi(std::int32_t choice) : m_choice(choice) {}
+  std::int32_t MenuInput() override { return m_frames++ == 0 ? -2 : m_choice; }
+
+ private:
+  std::int32_t m_choice;
+  std::int32_t m_frames = 0;
+};
+
+TEST_F(TacticsHostTest, AMovedUnitCancelledFromTheMenuGoesBackToItsCell) {
+  StartSampleBattle();
+  S().ui = std::make_unique<AnsweringUi>(-1);
+  std::vector<std::string> events;
+  while (S().phase != game2d::kTacSelect) S().StepAndMark(1, 0.1f, false, &events);
+  const std::int32_t hero = S().board.FindUnit("hero");
+  const tac::BoardUnit start = S().board.Units()[static_cast<std::size_t>(hero)];
+  const std::int32_t w = S().board.Width();
+  S().originCol = start.x;
+  S().originRow = start.y;
+  S().StartMoveAnimation(hero, {start.y * w + start.x, (start.y - 1) * w + start.x}, false);
+  events.clear();
+  while (S().phase == game2d::kTacMoving) S().StepAndMark(1, 0.1f, false, &events);
+  EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(hero)].y, start.y - 1);
+  EXPECT_EQ(events, std::vector<std::string>{"move:hero"});
+  for (int i = 0; i < 3 && S().phase != game2d::kTacSelect; ++i) S().StepAndMark(1, 0.1f, false, &events);
+  EXPECT_EQ(S().phase, game2d::kTacSelect);
+  const tac::BoardUnit& back = S().board.Units()[static_cast<std::size_t>(hero)];
+  EXPECT_EQ(back.x * 100 + back.y, start.x * 100 + start.y);
+  EXPECT_EQ(S().selectedUnit, hero);
+  EXPECT_EQ(S().actingUnit, -1);
+}
+
+TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTargetDoesNotAttack) {
+  StartSampleBattle();
+  S().autoFlags = game2d::kTacAutoIdle;
+  const std::int32_t slime = S().board.FindUnit("slime1");
+  ASSERT_GE(slime, 0);
+  const tac::BoardUnit before = S().board.Units()[static_cast<std::size_t>(slime)];
+  S().board.NextPhase();
+  ASSERT_EQ(S().board.Phase(), 1);
+  S().StartAi();
+  std::vector<std::string> events;
+  EXPECT_FALSE(S().AiStep(&events));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
+  EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].x, before.x);
+
+  // A decision to stay without a target: the walk of its own cell, no attack.
+  S().board.SetDone(slime, 0);
+  S().aiUnit = slime;
+  S().aiDecision = tac::TacAiDecision{};
+  S().aiDecision.x = before.x;
+  S().aiDecision.y = before.y;
+  S().StartMoveAnimation(slime, {before.y * S().board.Width() + before.x}, true);
+  events.clear();
+  S().StepAndMark(1, 0.016f, false, &events);
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e.rfind("attack:", 0) == 0; }));
+  EXPECT_EQ(S().phase, game2d::kTacAfterAction);
+  EXPECT_EQ(S().board.Units()[static_cast<std::size_t>(slime)].done, 1);
+}
+
+TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
+  std::string units;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
+  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,,";
+  ASSERT_NE(units.find(from), std::string::npos);
+  units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
+  m_services.files["table/tac_unit"] = units;
+  StartSampleBattle();
+  const std::int32_t hero = S().board.FindUnit("hero");
+  S().actingUnit = hero;
+  S().board.Units()[static_cast<std::size_t>(hero)].mp = 3;
+  const auto list = S().BuildActionList(0);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "fire");
+  EXPECT_FALSE(list[0].enabled);
+  EXPECT_EQ(list[0].reason, "tac_pick_no_mp") << "fire costs 4";
+  EXPECT_EQ(list[1].id, "heal");
+  EXPECT_TRUE(list[1].onAllies);
+  EXPECT_FALSE(list[1].enabled);
+  EXPECT_EQ(list[1].reason, "tac_pick_no_target") << "heal costs 3 but no friend stands next to the hero";
+}
+
+TEST_F(TacticsHostTest, AResumeRecordOfTheLoadedBattleOnlyResetsTheFlowAndAHostMidBattleGoesAway) {
+  StartSampleBattle();
+  Game2DResumeState record;
+  EXPECT_FALSE(m_set.tactics.CaptureResumeState("", &record)) << "a save needs its label";
+  ASSERT_TRUE(m_set.tactics.CaptureResumeState("system/Tactics", &record));
+  EXPECT_EQ(record.mode, 3);
+  EXPECT_EQ(record.mapName, "tac_b1");
+  EXPECT_EQ(record.place, "b1");
+  EXPECT_EQ(record.randomState, S().rules.random.state);
+
+  S().pendingEvents.push_back({"late", 0, "", {}});
+  S().actingUnit = 0;
+  record.elapsedSeconds = 12.5;
+  const std::size_t loads = CountLines("戦い b1（");
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.RestoreResumeState(record, &error)) << error;
+  EXPECT_EQ(CountLines("戦い b1（"), loads) << "the loaded battle is not loaded again";
+  EXPECT_TRUE(S().pendingEvents.empty());
+  EXPECT_EQ(S().actingUnit, -1);
+  EXPECT_EQ(S().phase, game2d::kTacSelect);
+  EXPECT_FLOAT_EQ(S().battleTime, 12.5f);
+
+  record.mode = 2;
+  EXPECT_FALSE(m_set.tactics.RestoreResumeState(record, &error));
+  EXPECT_EQ(error, "戦略のブロックではありません");
+  record.mode = 3;
+  S().battleState.Reset();
+  S().battleId.clear();
+  EXPECT_FALSE(m_set.tactics.RestoreResumeState(record, &error));
+  EXPECT_EQ(error, "ブロック TAC1 がありません（戦いの中の様子が無い）");
+
+  // A host let go of mid-battle frees its combat, judge and screen once
+  // (the sanitizer builds check it).
+  {
+    GenreHostSet other;
+    other.rpg.SetServices(&m_services);
+    other.tactics.SetServices(&m_services);
+    ASSERT_EQ(other.tactics.LoadDatabase("tac"), 0);
+    ASSERT_TRUE(other.tactics.State().LoadBattle("b1", false, &error)) << error;
+    std::vector<std::string> events;
+    other.tactics.State().StepAndMark(1, 0.1f, false, &events);
+    EXPECT_NE(other.tactics.State().judge, nullptr);
+  }
+}
+
+TEST_F(TacticsHostTest, UnreadableConditionsAreFalseAndLoggedOnceUpToTwoHundredFiftySix) {
+  std::set<std::string> reported;
+  EXPECT_TRUE(game2d::EvaluateStrategyCondition("  ", &reported));
+  GameState::Instance().SetInteger("flag", 2);
+  EXPECT_TRUE(game2d::EvaluateStrategyCondition("flag == 2", &reported));
+  EXPECT_FALSE(game2d::EvaluateStrategyCondition("flag ==", &reported));
+  EXPECT_FALSE(game2d::EvaluateStrategyCondition("flag ==", &reported));
+  EXPECT_EQ(CountLines("戦略の式を読めません（偽として扱います）: flag =="), 1u);
+  for (int i = 1; i < 256; ++i) game2d::EvaluateStrategyCondition("x" + std::to_string(i) + " +", &reported);
+  EXPECT_EQ(CountLines("戦略の式を読めません"), 256u);
+  EXPECT_FALSE(game2d::EvaluateStrategyCondition("one more +", &reported));
+  EXPECT_EQ(CountLines("戦略の式を読めません"), 256u) << "the 257th is silent";
+
+  std::string error;
+  EXPECT_EQ(m_set.tactics.EvalExpression(" flag ", &error), 2.0);
+  EXPECT_EQ(m_set.tactics.EvalExpression("nobody.here", &error), 0.0);
+  EXPECT_TRUE(error.empty());
+  EXPECT_EQ(m_set.tactics.EvalExpression("-flag <", &error), 0.0);
+  EXPECT_FALSE(error.empty()) << "a leading minus goes to the evaluator";
+}
+
+}  // namespace
+}  // namespace torvex
