@@ -67,6 +67,7 @@ class TacticsBattleScreen final {
   Game2DInputFrame actions;
   TacticsBoardInput board_input;
   bool touch_used = false;
+  float frame_dt = 0.0f;
 
   TacticsBattleScreen();
 
