@@ -23,6 +23,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
  public:
   explicit TacticsHostScreen(tac::TacticsBattleScreen* screen) : m_screen(screen) {}
   bool BannerBusy() const override { return !m_screen->ui.log.IsIdle(); }
+  void Animate(float dt) override { m_screen->ui.Animate(m_screen->nav, dt); }
   void ShowPhase(std::int32_t turn, std::int32_t side) override {
     m_screen->ui.log.ShowPhase(turn, side, kTacScreenBannerSeconds);
   }

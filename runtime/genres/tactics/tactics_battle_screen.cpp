@@ -68,7 +68,6 @@ void TacticsBattleScreen::ReadInput(const Game2DActionState& state, const Game2D
   nav.touch = touch_used ? 1 : 0;
   board_input = TacticsBoardInput{};
   if (board_input_wanted) ui.ReadBoardInput(&board_input, actions, nav, ScreenGeometry(), &dc, dt);
-  ui.Animate(nav, dt);
 }
 
 void TacticsBattleScreen::SetCursor(std::int32_t x, std::int32_t y) {
