@@ -1158,13 +1158,15 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 }
 
 // The sample's tactics episode (scenario/tactics.txt; the opening jumps to
-// it): the story loads the set, chooses b1 and runs system/Tactics on
-// auto-battle; the battle is won, its line names the turn, the run's
-// "clear" goes back to the story, whose tac_get reads that turn into the
-// closing line, and a second play wins on the same turn.
+// it): the story loads the set, chooses b1 and runs system/Tactics, here
+// put on auto-battle; the battle is won, its line names the turn, the
+// run's "clear" goes back to the story, whose tac_get reads that turn into
+// the closing line, and a second play wins on the same turn.
 std::string PlaySampleTactics(const fs::path& work, const std::function<void(const fs::path&)>& change = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::InsertAfter(game / "script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
+                   "  Tactics.setAutoBattle(1);\n");
   if (change) change(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt";
   EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
@@ -1200,6 +1202,22 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
     EXPECT_EQ(log.find("戦いとマップの知らせ"), std::string::npos);
   }
   EXPECT_EQ(turns[0], turns[1]) << "the battle's random stream comes from its id";
+}
+
+// The episode played with keys (tactics_steps.txt): the hero selected by
+// a click on its cell, two turns ended from the battle menu, then the hero
+// walked next to the slime and struck it; having acted, its phase ended by
+// itself and the run is left in the enemy's phase of turn 3.
+TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/tactics_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Script] tactics cancel turn 3"});
 }
 
 // A copy of the sample whose battle spawns its reinforcement outside the

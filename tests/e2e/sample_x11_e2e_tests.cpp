@@ -721,9 +721,9 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's tactics episode (tests/data/e2e/tactics_auto_steps.txt, as
-// in the synthetic run) with its clicks through the X server: the battle
-// on auto-battle is won, the story's closing line says the turn of the
+// The sample's tactics episode put on auto-battle
+// (tests/data/e2e/tactics_auto_steps.txt, as in the synthetic run) with its
+// clicks through the X server: the battle is won, the story's closing line says the turn of the
 // battle's line, and the story goes on. Without a window manager and under
 // openbox.
 class SampleTacticsRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -733,6 +733,8 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
   e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::InsertAfter(work / "game/script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
+                   "  Tactics.setAutoBattle(1);\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
@@ -743,6 +745,22 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
   const std::string turn = log.substr(at + said.size(), log.find("）", at) - at - said.size());
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: clear", "[Game2D] g2d_run system/Tactics → clear",
                            "表示: \"勝ちました！　" + turn + " ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+}
+
+// The episode played by the player (tests/data/e2e/tactics_steps.txt) with
+// its keys and its click on the hero's cell through the X server: the
+// hero selected by the click, two turns ended from the battle menu, the
+// walk and the attack, leaving the run in the enemy's phase of turn 3.
+TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("TacticsKeys") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Script] tactics cancel turn 3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);

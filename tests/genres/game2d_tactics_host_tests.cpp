@@ -251,6 +251,9 @@ TEST_F(TacticsHostTest, TheClockAdvancesAtMostAQuarterSecondAFrame) {
   const std::int32_t w = S().board.Width();
   const tac::BoardUnit unit = S().board.Units()[static_cast<std::size_t>(hero)];
   const std::int32_t cell = unit.y * w + unit.x;
+  // The battle screen's banner and lines would hold the walk back.
+  S().pendingEvents.clear();
+  if (S().screen != nullptr) S().screen->ui.log.Flush();
   S().StartMoveAnimation(hero, {cell, cell + 1, cell + 2, cell + 3}, false);
   S().StepAndMark(1, 2.0f, false, &events);
   EXPECT_FLOAT_EQ(S().moveProgress, 0.25f * S().speeds.move);

@@ -302,6 +302,9 @@ void Game2DHost::Draw() {
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->DrawFrame(batch, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
   }
+  if (s.mode == kGame2DTactics && s.tacticsHost != nullptr) {
+    s.tacticsHost->DrawFrame(batch, step_alpha, s.pixelScale, s.zoom, s.shakeOffsetX, s.shakeOffsetY);
+  }
   DrawEffectSprites2D(tools, s.effectSprites);
   s.DrawWeather(batch);
   if (s.mode == kGame2DShmup) {

@@ -295,6 +295,10 @@ struct TacticsDebugBoard {
 class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
  public:
   virtual TacticsDebugBoard DescribeBoard() const = 0;
+  /// One frame's picture of the battle into the begun `batch`, through the
+  /// view it sets itself (from the pixel scale, the zoom and the shake).
+  virtual void DrawFrame(vk2d::ISpriteBatch2D& /*batch*/, double /*interpolation*/, std::int32_t /*pixel_scale*/,
+                         float /*zoom*/, float /*offset_x*/, float /*offset_y*/) {}
 
   // What the tac_ scenario commands use; a host without a database or a
   // board loads nothing and finds no unit.

@@ -7,6 +7,7 @@
 
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/modes/platform_mode_host.h"
+#include "runtime/game2d/sprites/sprite_drawing.h"
 
 namespace torvex {
 namespace {
@@ -199,19 +200,7 @@ void PlatformModeHost::DrawBox(vk2d::ISpriteBatch2D& batch, IGame2DPlatformServi
                                float y, float width, float height, std::uint32_t colour) {
   float rect[4] = {0, 0, 1, 1};
   const std::uint32_t texture = services.WhiteTexture(rect);
-  if (texture == 0) return;
-  vk2d::SpriteInstance2D instance;
-  instance.x = x;
-  instance.y = y;
-  instance.w = width;
-  instance.h = height;
-  instance.pivotX = instance.pivotY = 0;
-  instance.u0 = rect[0];
-  instance.v0 = rect[1];
-  instance.u1 = rect[2];
-  instance.v1 = rect[3];
-  instance.colour = colour;
-  batch.Draw(layer, static_cast<int>(texture), 0, instance);
+  if (texture != 0) DrawPlainBox2D(batch, texture, rect, layer, x, y, width, height, colour);
 }
 
 }  // namespace torvex

@@ -34,6 +34,22 @@ vk2d::SpriteInstance2D DiscInstance(float x, float y, float size) {
 
 int ClampDrawLayer(int layer) { return std::clamp(layer, 0, 15); }
 
+void DrawPlainBox2D(vk2d::ISpriteBatch2D& batch, std::uint32_t texture, const float rect[4], int layer, float x,
+                    float y, float width, float height, std::uint32_t colour) {
+  vk2d::SpriteInstance2D instance;
+  instance.x = x;
+  instance.y = y;
+  instance.w = width;
+  instance.h = height;
+  instance.pivotX = instance.pivotY = 0;
+  instance.u0 = rect[0];
+  instance.v0 = rect[1];
+  instance.u1 = rect[2];
+  instance.v1 = rect[3];
+  instance.colour = colour;
+  batch.Draw(layer, static_cast<int>(texture), 0, instance);
+}
+
 bool ResolveSprite2D(const Game2DSheetList& sheets, std::int32_t id, double animation_time, float x, float y,
                      float rotation, float scale, vk2d::SpriteInstance2D* instance, std::uint32_t* texture) {
   const LoadedSheet2D* sheet = sheets.Sheet(SpriteHandleSheet(id));

@@ -31,6 +31,11 @@ inline constexpr int kLayerBackground0 = 0, kLayerBackground = 1, kLayerPlayerBu
 /// A draw command's layer kept in 0..15.
 int ClampDrawLayer(int layer);
 
+/// A box of one colour from its top-left corner, cut from the plain
+/// texture's rectangle (u0, v0, u1, v1).
+void DrawPlainBox2D(vk2d::ISpriteBatch2D& batch, std::uint32_t texture, const float rect[4], int layer, float x,
+                    float y, float width, float height, std::uint32_t colour);
+
 /// The sprite `id` at `animation_time` as an instance at (x, y): the
 /// frame's size x scale, pivot and texture rectangle, white; false when it
 /// names nothing loaded or its sheet has no texture.

@@ -1,6 +1,7 @@
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/text.h"
@@ -49,6 +50,9 @@ Game2DTacticsHost::Impl::~Impl() = default;
 void Game2DTacticsHost::Impl::AttachServices(IGame2DRpgServices* host_services, GenreHostSet* set) {
   services = host_services;
   genreSet = set;
+  // Only a host that draws gets the battle screen; the others keep the
+  // quiet seam.
+  if (services != nullptr && services->UiDrawServices() != nullptr && screen == nullptr) InstallScreen();
 }
 
 void Game2DTacticsHost::Impl::ApplySettings() {
@@ -107,10 +111,12 @@ void Game2DTacticsHost::OnRunStart() {
   s.savePoint = true;
 }
 
-std::string Game2DTacticsHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput&, std::int32_t steps,
-                                         float, double frame_seconds, std::vector<std::string>* events) {
+std::string Game2DTacticsHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput& input,
+                                         std::int32_t steps, float, double frame_seconds,
+                                         std::vector<std::string>* events) {
   // The dash (9) or confirm (12) action held hurries the walks.
   const bool fast = actions.IsHeld(9) || actions.IsHeld(12);
+  m_impl->ScreenFrame(actions, input, static_cast<float>(frame_seconds));
   return m_impl->StepAndMark(steps, static_cast<float>(frame_seconds), fast, events);
 }
 

@@ -74,6 +74,8 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
   void OnRunStart() override;
   /// Sizes below 16 become 16.
   void SetViewSize(std::int32_t width, std::int32_t height);
+  void DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation, std::int32_t pixel_scale, float zoom,
+                 float offset_x, float offset_y) override;
   std::string StepBatch(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps, float dt,
                         double frame_seconds, std::vector<std::string>* events) override;
   /// The map alone on an empty board, no battle: its colour.

@@ -15,7 +15,9 @@
 #include "runtime/genres/tacdb/tactics_database.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "runtime/genres/tactics/tactics_ai.h"
+#include "runtime/genres/tactics/tactics_battle_screen.h"
 #include "runtime/genres/tactics/tactics_battle_state.h"
+#include "runtime/genres/tactics/tactics_command_menu.h"
 #include "runtime/genres/tactics/tactics_board.h"
 #include "runtime/genres/tactics/tactics_combat.h"
 #include "runtime/genres/tactics/tactics_cursor.h"
@@ -105,6 +107,13 @@ struct Game2DTacticsHost::Impl {
   TileMap2D map;
   TileMapState2D mapState;
   std::vector<MapImageSlot> mapObjectImages;
+  /// The map's tileset pictures, by tileset.
+  std::vector<MapImageSlot> tilesetImages;
+  /// The battle screen; null (the quiet seam) without a host that draws.
+  std::unique_ptr<tac::TacticsBattleScreen> screen;
+  tac::TacticsAim aim;
+  /// The 2D host's pixel scale at the last drawn frame.
+  std::int32_t pixelScale = 1;
   bool mapLoaded = false;
   std::string mapName;
   std::string battleId;
@@ -183,6 +192,26 @@ struct Game2DTacticsHost::Impl {
   bool actionIsItem = false;
   std::vector<std::int32_t> targets;
   std::int32_t targetIndex = 0;
+
+  // The battle screen (game2d_tactics_host_screen.cpp).
+  void InstallScreen();
+  tac::TacticsActionSources ActionSources() const;
+  tac::TacticsPreviewSources PreviewSources();
+  /// The frame's input for the screen, before the step.
+  void ScreenFrame(const Game2DActionState& actions, const Game2DRawInput& input, float dt);
+  void PlaceScreenCursor(std::int32_t x, std::int32_t y);
+  /// The player's select phase; the frame's word.
+  std::string SelectStep(float dt, std::vector<std::string>* events);
+  void OpenCommandMenu();
+  /// The preview of the first target of `targets`.
+  void BeginTargeting();
+  void TargetStep(std::vector<std::string>* events);
+  /// The skill or item list of the acting unit; nothing without a screen.
+  void OpenActionList(std::int32_t kind);
+  void ActionListStep();
+  bool DescribeUnit(std::int32_t unit, tac::TacticsUnitInfo* info);
+  /// The walking unit's foot point between the cells of its path.
+  void MovingUnitPosition(tac::TacticsUnitDrawParams* params) const;
 
   // The end of a battle (game2d_tactics_host_end.cpp).
   bool CheckBattleEnd();

@@ -167,6 +167,15 @@ void Game2DTacticsHost::Impl::InstallBattleMap(const TileMap2D& loaded, const st
   mapName = name;
   mapState.Bind(&map);
   mapObjectImages.assign(map.objects.size(), MapImageSlot{});
+  tilesetImages.assign(map.tilesets.size(), MapImageSlot{});
+  for (std::size_t i = 0; services != nullptr && i < map.tilesets.size(); ++i) {
+    const TileMapTileset& tileset = map.tilesets[i];
+    if (tileset.image.empty()) continue;
+    MapImageSlot& slot = tilesetImages[i];
+    slot.imageId = services->LoadMapImage(tileset.image, tileset.filter != 0, &slot.width, &slot.height);
+    if (slot.imageId >= 0) mapState.SetImageSize(static_cast<std::int32_t>(i), slot.width, slot.height);
+  }
+  if (screen != nullptr) screen->SetBoard(&board, map.tileWidth, map.tileHeight);
   cursor.SetBoardSize(board.Width(), board.Height());
   cameraPlaced = false;
 }

@@ -55,6 +55,8 @@ std::string Game2DTacticsHost::Impl::Step(std::int32_t /*steps*/, float dt, bool
         selectedUnit = -1;
         ui->CloseAll();
         StartAi();
+      } else {
+        word = SelectStep(dt, events);
       }
       break;
     case kTacMoving:
@@ -62,12 +64,16 @@ std::string Game2DTacticsHost::Impl::Step(std::int32_t /*steps*/, float dt, bool
       break;
     case kTacOpenMenu:
       phase = kTacMenu;
+      OpenCommandMenu();
       break;
     case kTacMenu:
       CommandMenuStep(events);
       break;
     case kTacTarget:
+      TargetStep(events);
+      break;
     case kTacActionList:
+      ActionListStep();
       break;
     case kTacAfterAction:
       if (!aiAction) FinishPlayerAction();
@@ -140,7 +146,7 @@ void Game2DTacticsHost::Impl::StartAi() {
 void Game2DTacticsHost::Impl::CursorToFirstPlayer() {
   for (const tac::BoardUnit& unit : board.Units()) {
     if (unit.side == 0 && unit.state == tac::kUnitOnBoard) {
-      cursor.SetCell(unit.x, unit.y);
+      PlaceScreenCursor(unit.x, unit.y);
       return;
     }
   }
@@ -215,8 +221,14 @@ void Game2DTacticsHost::Impl::CommandMenuStep(std::vector<std::string>* events) 
       const tac::BoardUnit& moved = board.Units()[static_cast<std::size_t>(unit)];
       if (moved.x != originCol || moved.y != originRow) board.MoveUnit(unit, originCol, originRow);
       selectedUnit = unit;
+      if (screen != nullptr) {
+        screen->select.selected_unit = unit;
+        screen->select.origin_x = originCol;
+        screen->select.origin_y = originRow;
+        screen->select.ShowMoveRange(unit, true);
+      }
     }
-    cursor.SetCell(originCol, originRow);
+    PlaceScreenCursor(originCol, originRow);
     phase = kTacSelect;
     return;
   }
@@ -224,16 +236,15 @@ void Game2DTacticsHost::Impl::CommandMenuStep(std::vector<std::string>* events) 
     pendingAction.clear();
     actionOnAllies = actionIsItem = false;
     targets.clear();
-    if (actingUnit >= 0) {
-      const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(actingUnit)];
-      targets = TargetsInRange(actingUnit, unit.rangeMin, unit.rangeMax, false);
-    }
+    if (actingUnit >= 0) targets = tac::TacticsTargetsInRange(ActionSources(), actingUnit, std::string(), false);
     targetIndex = 0;
     phase = targets.empty() ? kTacOpenMenu : kTacTarget;
+    if (!targets.empty()) BeginTargeting();
     return;
   }
   if (choice == 1 || choice == 2) {
     phase = kTacActionList;
+    OpenActionList(choice == 1 ? tac::kTacPickSkills : tac::kTacPickItems);
     return;
   }
   (void)events;
