@@ -205,6 +205,20 @@ TEST_F(RpgHostSavesTest, TheResumeStateKeepsTheFieldWithinTheCodecsLimits) {
   EXPECT_EQ(resume.randomState, 11u);
   EXPECT_EQ(resume.randomIncrement, 13u);
   EXPECT_TRUE(rpg::RpgState::Instance().doneSet.count("hall.chest")) << "the game has the done name too";
+
+  // Through the block's byte form into a field rebuilt from scratch.
+  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(resume);
+  Game2DResumeState read;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+  services.files["game2d/map/hall"] = RpgSavesCorridor();
+  host.ResetFieldMode();
+  std::string error;
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  EXPECT_EQ(host.currentMap, "hall");
+  EXPECT_TRUE(host.world.IsDone("hall.chest"));
+  EXPECT_EQ(host.map.CellAt(-1, 2, 1), 1u);
+  EXPECT_EQ(host.map.CellAt(0, 3, 1), 7u);
+  EXPECT_EQ(host.world.elapsed, 12.5);
 }
 
 TEST_F(RpgHostSavesTest, TileChangesReachTheMapOnceAndDoneNamesTheGameWithinTheFrame) {
