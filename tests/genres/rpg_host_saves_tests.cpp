@@ -10,6 +10,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/input/action_state.h"
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/genres/game_state_tags.h"
@@ -18,6 +19,7 @@
 #include "runtime/genres/rpg/rpg_formula_context.h"
 #include "runtime/genres/rpg/rpg_game_state_link.h"
 #include "runtime/genres/rpg/rpg_hud_source.h"
+#include "runtime/genres/rpg/rpg_save_hooks.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "tests/genres/rpg_host_test_services.h"
 
@@ -252,6 +254,27 @@ TEST_F(RpgHostSavesTest, TileChangesReachTheMapOnceAndDoneNamesTheGameWithinTheF
   host.ResetFieldMode();
   LoadCorridor();
   EXPECT_EQ(host.world.steps, 42);
+}
+
+TEST_F(RpgHostSavesTest, TheBlockOfARunningRpgModeHasTheFieldsPositionOfThatMoment) {
+  Game2DHost& game = Game2DHost::Instance();
+  game.AttachGenreHosts(&host, nullptr);
+  ASSERT_TRUE(game.BeginMode(320, 180, 60, kGame2DRpg));
+  LoadCorridor();
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  state.gold = 3;
+  ASSERT_TRUE(host.world.TeleportPlayer(4, 1, 3));
+  ASSERT_NE(state.playerX, host.world.PlayerPosition().x) << "not copied before the save";
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(WriteRpg1Block(&bytes));
+  EXPECT_EQ(state.playerX, host.world.PlayerPosition().x);
+  EXPECT_EQ(state.facing, 3);
+  rpg::RpgState read;
+  std::string error;
+  ASSERT_TRUE(rpg::RpgState::ReadBlock(bytes.data(), bytes.size(), &read, &error)) << error;
+  EXPECT_EQ(read.playerX, state.playerX);
+  game.End();
+  game.AttachGenreHosts(nullptr, nullptr);
 }
 
 }  // namespace
