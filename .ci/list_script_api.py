@@ -5,7 +5,9 @@
     the names of its methods. The objects are the rows of the dispatcher's
     object chain (ApiChainEntry tables) and of any table whose rows pair an
     object name with a method table, and the 2D family the dispatcher hands
-    to its registry. An object's methods are the rows of the method tables
+    to its registry (its methods: the names the registry's Insert calls
+    give, literally or from the rows of the table they walk). An object's
+    methods are the rows of the method tables
     its handler reaches, following the functions it calls (a branch on
     another object's name is not followed), the names its functions compare
     the method with, and the rows of its stand-in table.
@@ -378,7 +380,57 @@ def registry_family(index):
                 raise ParseError("%s: %s and its method texts differ in length" % (table.rel, table.name))
             for row, text in zip(table.rows, texts):
                 registered[literal(row[0])] = text.split()
+    for obj, method in registry_inserts(index):
+        if obj in objects:
+            methods = registered.setdefault(obj, [])
+            if method not in methods:
+                methods.append(method)
     return [(obj, registered.get(obj, [])) for obj in objects]
+
+
+_INSERT_LITERAL_RE = re.compile(r'\bInsert\(\s*"(\w+)\.(\w+)"')
+_INSERT_JOINED_RE = re.compile(r'\bInsert\(\s*"(\w+)\."\s*\+\s*std::string\(\s*([\w.]+?)(\[\w+\])?\s*\)')
+
+
+def registry_inserts(index):
+    """[(object, method)] the registry's Insert calls name: a literal "Object.method", or "Object." joined to
+    the name field of the rows of a table (the table's own element, or the rows a range-for walks)."""
+    found = []
+    for rel in index.src.raw:
+        text = index.src.text(rel)
+        if "Insert(" not in text:
+            continue
+        for m in _INSERT_LITERAL_RE.finditer(text):
+            found.append((m.group(1), m.group(2)))
+        for m in _INSERT_JOINED_RE.finditer(text):
+            obj, variable, subscript = m.group(1), m.group(2), m.group(3)
+            if subscript:
+                table_name = variable
+            else:
+                table_name = None
+            table = (index.table(table_name, rel) if table_name
+                     else _range_for_table(index, rel, text[:m.start()], variable.split(".")[0]))
+            if table is None:
+                continue
+            for row in table.rows:
+                name = literal(row[0]) if row else None
+                if name:
+                    found.append((obj, name))
+        for m in _INSERT_PAIRED_RE.finditer(text):
+            table = _range_for_table(index, rel, text[:m.start()], m.group(1))
+            for row in table.rows if table else []:
+                if len(row) >= 2 and literal(row[0]) and literal(row[1]):
+                    found.append((literal(row[0]), literal(row[1])))
+    return found
+
+
+_INSERT_PAIRED_RE = re.compile(r'\bInsert\(\s*std::string\(\s*(\w+)\.\w+\s*\)\s*\+\s*"\."')
+
+
+def _range_for_table(index, rel, before, loop_variable):
+    """The table the last range-for over `loop_variable` in `before` walks, or None."""
+    loops = list(re.finditer(r"\bfor\s*\([^;()]*?\b%s\s*:\s*(\w+)\s*\)" % re.escape(loop_variable), before))
+    return index.table(loops[-1].group(1), rel) if loops else None
 
 
 def script_objects(src, index):

@@ -49,8 +49,12 @@ ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out);
 /// Decodes file bytes held in memory. `out` is emptied first.
 ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out);
 
+/// How hard a PNG's data is packed: kFast packs it at zlib's quickest level
+/// (larger files, the same pixels) for pictures written often and kept
+/// briefly.
+enum class PngPacking { kDefault, kFast };
 /// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
-bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out);
+bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out, PngPacking packing = PngPacking::kDefault);
 /// Encodes BGRA32 pixels as a 24-bit PNG: the alpha is dropped, as a saved
 /// screen has none. False on failure.
 bool EncodePngOpaque(const ImageBgra& image, std::vector<std::uint8_t>* out);

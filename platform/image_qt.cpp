@@ -197,7 +197,7 @@ bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8
   return WriteWholeFile(path, file.data(), file.size());
 }
 
-bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out) {
+bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out, PngPacking packing) {
   if (out == nullptr) return false;
   out->clear();
   if (!SizeAllowed(image.width, image.height) || image.stride < image.width * 4 ||
@@ -206,7 +206,9 @@ bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out) {
   const QImage view(image.pixels.data(), image.width, image.height, image.stride, QImage::Format_ARGB32);
   QByteArray bytes;
   QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !view.save(&buffer, "PNG")) return false;
+  // Qt's PNG quality q packs at zlib level (100 - q) * 9 / 91: 89 is level 1.
+  const int quality = packing == PngPacking::kFast ? 89 : -1;
+  if (!buffer.open(QIODevice::WriteOnly) || !view.save(&buffer, "PNG", quality)) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
 }

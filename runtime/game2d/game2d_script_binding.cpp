@@ -221,14 +221,14 @@ std::string ArgString(const std::vector<Value>& args, std::size_t i, const std::
 
 void Log(const std::string& fullName, const std::string& message) { Game2DLog(fullName + ": " + message); }
 
+bool NoteModeWarning(const std::string& fullName) {
+  Game2DModeGuardSet& set = ModeGuardNames();
+  const std::lock_guard<std::mutex> lock(set.mutex);
+  return set.names.insert(fullName).second;
+}
+
 bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, bool textResult) {
-  bool first = false;
-  {
-    Game2DModeGuardSet& set = ModeGuardNames();
-    const std::lock_guard<std::mutex> lock(set.mutex);
-    first = set.names.insert(fullName).second;
-  }
-  if (first) {
+  if (NoteModeWarning(fullName)) {
     const char* message =
         !platformFunction
             ? "この 2D のモードでは使えません（シューティングの関数。アクションのモードでは何もしません）"
@@ -241,13 +241,7 @@ bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, b
 }
 
 bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText) {
-  bool first = false;
-  {
-    Game2DModeGuardSet& set = ModeGuardNames();
-    const std::lock_guard<std::mutex> lock(set.mutex);
-    first = set.names.insert(fullName).second;
-  }
-  if (first) {
+  if (NoteModeWarning(fullName)) {
     Log(fullName, Game2DHost::Instance().IsActive()
                       ? "この 2D のモードでは使えません（フリーモードの関数。Game2D.begin の 4 つ目に \"free\" を渡したモードで使います）"
                       : "この 2D のモードでは使えません（フリーモードの関数。begin(…, \"free\") の後で使います）");

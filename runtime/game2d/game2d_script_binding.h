@@ -131,6 +131,9 @@ bool ModeGuard(const std::string& fullName, bool platformFunction, Value& out, b
 /// A free-mode method called outside the free mode: logs why once per
 /// name and process, then answers the empty text (wantText) or 0; true.
 bool FreeModeGuard(const std::string& fullName, Value& out, bool wantText);
+/// True the first time the name meets a mode guard in this process; the
+/// set of names only grows (under its own mutex).
+bool NoteModeWarning(const std::string& fullName);
 /// Tests: every name may log its mode message again.
 void ResetModeGuardForTest();
 

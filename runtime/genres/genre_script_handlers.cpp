@@ -35,46 +35,10 @@ bool AnswerServedName(std::string_view shortName, const std::string& fullName, G
   return out.SetNumber(shortName == "setSavePolicy" ? 1 : 0);
 }
 
-constexpr std::string_view kRpgForwards[] = {
-    "mapWidth", "mapHeight", "tileWidth", "tileHeight", "mapName", "setLayerVisible", "setLayerAlpha", "getTile",
-    "setTile", "collisionAt", "setActorAnims", "playerX", "playerY", "setCameraBounds", "setActiveMargin",
-    "setSavePolicy", "pushEvent", "addTimer", "elapsed", "setAutoPilot", "setSeed", "on"};
-
 constexpr std::string_view kTacticsForwards[] = {"mapWidth",   "mapHeight", "tileWidth",
                                                  "tileHeight", "mapName",   "setSavePolicy"};
 
-constexpr std::string_view kRpgFieldMethods[] = {"setFieldPlayer", "setFieldParam", "fieldParam",
-                                                 "playerTileX",    "playerTileY",   "facing",
-                                                 "setPlayerTile",  "setNpc",        "npcVisible"};
-
-bool RpgFieldMethod(const std::string& fullName, const std::vector<GenreScriptValue>& /*args*/,
-                    GenreScriptValue& out) {
-  LogStandInOnce(fullName);
-  return out.SetNumber(0);
-}
-
 }  // namespace
-
-namespace RpgScriptHandlers {
-
-bool Begin(const std::string& fullName, const std::vector<GenreScriptValue>& args, GenreScriptValue& out) {
-  return BeginGenreMode(kGame2DRpg, "RPG のモードを始められません", fullName, args, out);
-}
-
-bool Forward(const char* shortName, const std::string& fullName, const std::vector<GenreScriptValue>& /*args*/,
-             GenreScriptValue& out) {
-  if (!ServesName(kRpgForwards, shortName)) {
-    out.SetNumber(0);
-    return false;
-  }
-  return AnswerServedName(shortName, fullName, out);
-}
-
-void AddRows(Game2DScriptBinding::Registry& registry) {
-  for (std::string_view name : kRpgFieldMethods) registry.Insert("Game2D." + std::string(name), &RpgFieldMethod);
-}
-
-}  // namespace RpgScriptHandlers
 
 namespace TacticsScriptHandlers {
 

@@ -11,6 +11,7 @@
 #include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/genre_script_handlers.h"
+#include "runtime/genres/rpg/rpg_script_handlers.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
@@ -95,12 +96,12 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
 
 void InstallGame2DScriptFamilies() {
   Game2DScriptBinding::FamilyHooks hooks;
-  hooks.rpgRows = &RpgScriptHandlers::AddRows;
+  hooks.rpgRows = &game2d::RegisterRpgScriptFunctions;
   hooks.tacticsRows = &TacticsScriptHandlers::AddRows;
   hooks.genreRows = &AddGenreNamespaceRows;
-  hooks.rpgBegin = &RpgScriptHandlers::Begin;
+  hooks.rpgBegin = &game2d::StartRpgMode;
   hooks.tacticsBegin = &TacticsScriptHandlers::Begin;
-  hooks.rpgForward = &RpgScriptHandlers::Forward;
+  hooks.rpgForward = &game2d::DispatchRpgSharedFunction;
   hooks.tacticsForward = &TacticsScriptHandlers::Forward;
   Game2DScriptBinding::InstallFamilyHooks(hooks);
 }

@@ -123,6 +123,18 @@ BASE = {
           return InTable(kFamily, object);
         }
     """,
+    "runtime/game2d/host/game2d_rows.cpp": """
+        constexpr std::string_view kCoreNames[] = {"run", "stop"};
+        constexpr Game2DMethodRow kKeyRows[] = {{"keyDown", &KeyDown}};
+        constexpr BoardMethodRow kBoardRows[] = {{"Game2D", "grid", &Grid}};
+        void AddRows(Registry& registry) {
+          registry.Insert("Game2D.begin", &Begin);
+          for (std::size_t i = 0; i < std::size(kCoreNames); ++i)
+            registry.Insert("Game2D." + std::string(kCoreNames[i]), nullptr);
+          for (const Game2DMethodRow& row : kKeyRows) registry.Insert("Game2D." + std::string(row.method), row.handler);
+          for (const BoardMethodRow& row : kBoardRows) registry.Insert(std::string(row.object) + "." + row.method, row.handler);
+        }
+    """,
     "runtime/plugins/genre_method_names.cpp": """
         constexpr std::array<const char*, 1> kGenreObjectNames = {"Idle"};
         constexpr std::array<const char*, 1> kGenreMethodText = {
@@ -174,9 +186,11 @@ class ListScriptApi(TreeCase):
             "- `Cutin` (2): `show`, `get`",  # through the hook start-up sets
             "- `VersionDialog` (2): `reset`, `show`",
             "- `Scene3D` (1): `begin`",  # a module's row, in no fixed file
-            "- `Game2D` (0): no methods registered",
+            # the registry's Insert calls: a literal name, a name table by index, rows a range-for walks,
+            # and rows that pair the object with the method
+            "- `Game2D` (5): `begin`, `run`, `stop`, `keyDown`, `grid`",
             "- `Idle` (3): `begin`, `tap`, `end`",
-            "9 objects and 16 methods",
+            "9 objects and 21 methods",
         ]:
             self.assertIn(expected, objects)
         self.assertNotIn("neverReached", objects)

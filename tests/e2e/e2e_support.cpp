@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -161,10 +162,25 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
   const std::string home = (work / "home").string();
   for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
-  return {"TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
-          "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
-          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
+  // The software rasteriser's compiled shaders are shared by every run (its
+  // cache is safe for several processes at once), so that only the first
+  // run of a suite compiles them.
+  std::vector<std::string> environment = {
+      "TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16",
+      "TORVEX_TEST_STEPS=" + steps_file, "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1",
+      "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+      "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string(),
+      "MESA_SHADER_CACHE_DIR=" + std::string(TORVEX_E2E_WORK_DIR) + "/shader-cache"};
+  // On few cores, where the suite's programs run side by side, it draws on a
+  // single thread: more threads cost CPU in their hand-overs and buy no
+  // time. With cores to spare its own threads finish a frame sooner. The
+  // pictures are the same either way.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) <= 4) {
+    environment.emplace_back("LP_NUM_THREADS=1");
+  }
+  return environment;
 }
 
 std::size_t SpokenSamplesIn(const fs::path& audio) {
@@ -531,6 +547,14 @@ void ExpectTheRpgBattleWon(const std::string& log) {
                       "[Game2D] run の終わり: rpg_scene_done", "if rpg_b=1 == 1", "if rpg_gold=115 == 115",
                       "表示: \"勝って、所持金は 115 です。\""});
   for (const char* wrong : {"勝てませんでした", "所持金が違います"}) EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
+}
+
+void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Game2D] 2D のモードの種類: RPG（rpg）", "マップ town（RPG）", "[Script] RpgTown map 1\n",
+                           "[Game2D] run の終わり: talk:elder", "[Script] RpgTown talk:elder on town at 5,3\n",
+                           "表示: \"よく来たね。", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
+                           "[Script] RpgTown event:meadow on field at 5,2\n", "[Game2D] end\n",
+                           "表示: \"町の外に出ました。\""});
 }
 
 void ExpectTheHillWalkWon(const std::string& log) {

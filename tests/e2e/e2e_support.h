@@ -48,7 +48,8 @@ int RunTool(const std::vector<std::string>& args, const std::vector<std::string>
 
 /// The environment of a test run: switches, captures and private folders
 /// under `work` (home, run, tmp), and the frame clock (16 ms a frame from a
-/// fixed date), so that every run draws the same frames.
+/// fixed date), so that every run draws the same frames; the software
+/// rasteriser on one thread, with a shader cache shared by all runs.
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
@@ -124,6 +125,11 @@ void PrepareRpgBattle(const std::filesystem::path& game);
 /// escape allowed, the battle won as a nested scene, and the story reading
 /// "win" and the start gold with the troop's 15.
 void ExpectTheRpgBattleWon(const std::string& log);
+/// What a play of rpg_steps.txt leaves in the terminal: the RPG mode on
+/// the town, the run ending on the talk with the elder at the cell before
+/// him and his line said, the field's map after the transfer, the run ending
+/// on its first step there, the game ended and the story's last line.
+void ExpectTheRpgEpisodePlayed(const std::string& terminal);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

@@ -864,6 +864,50 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   EXPECT_EQ(log.find("[Game2D] Game2D."), std::string::npos) << "no method refused";
 }
 
+// The sample with its RPG functions test script called from the opening
+// after its first line: the sample's tables load without a problem, a new
+// game starts with its party and gold on the town map, the player moves and
+// turns, a tile is written, a formula of the tables is evaluated and the bag
+// grows; after the game ends a field function answers through the mode
+// guard, and the story goes on.
+TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-rpg";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DRpgTest\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_rpg_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, terminal;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] G2DRpgTest: problems 0\n", "[Script] G2DRpgTest: newGame 1 party 2 gold 100\n",
+                                "[Script] G2DRpgTest: loadMap 1\n", "[Script] G2DRpgTest: town 12x9 at 5,6 up\n",
+                                "[Script] G2DRpgTest: moved 6 left on town\n", "[Script] G2DRpgTest: tile 1 3\n",
+                                "[Script] G2DRpgTest: eval 1\n", "[Script] G2DRpgTest: potions 5 lv 1\n",
+                                "[Script] G2DRpgTest: facing after the end []\n", "[Script] G2DRpgTest: done\n"});
+  e2e::ExpectInOrder(log, {"[Game2D] 2D のモードの種類: RPG（rpg）", "[Game2D] Rpg.eval: f.potion_heal + 1 = 1\n",
+                           "[Game2D] end\n", "[Game2D] Game2D.facing: この 2D のモードでは使えません（RPG の関数。",
+                           "[メッセージ] 表示: \"よろしくお願いします。\""});
+  EXPECT_EQ(log.find("の知らせ"), std::string::npos) << "the map reads without a problem";
+  EXPECT_EQ(log.find("Unknown Rpg method"), std::string::npos);
+}
+
+// The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
+// opening jumps to it once the message window shows): the hero walks up to
+// the elder and talks to him, the story says his line over the open game,
+// then the hero walks down the road out of town, the transfer fades to the
+// field and the first step there ends the game; the story goes on.
+TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectTheRpgEpisodePlayed(terminal);
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the opening goes on.

@@ -1610,6 +1610,25 @@ TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's RPG episode played by the steps of rpg_steps.txt with real
+// keys: the hero walks up to the elder and talks to him, then walks down the
+// road out of town to the field. Without a window manager and under openbox.
+class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroToTheElderAndOutToTheField) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgEpisode") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgEpisodePlayed(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
 // story sees the drag and the drop on the goal and the square rests on the
@@ -1683,9 +1702,17 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
                            "[Game2D] run の終わり: stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
-  // Both stops leave the hero at the same place as the synthetic keys do.
+  // The half-way stop leaves the hero where the synthetic keys do. The goal
+  // ends the run in the frame the hero touches it, and which frame that is
+  // follows when the window system delivers the held key: within a pixel of
+  // the synthetic stop at 596, on the ground.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u);
+  const std::string goal_line = "[Script] platform at ";
+  const std::size_t second = log.find(goal_line, log.find(goal_line) + 1);
+  ASSERT_NE(second, std::string::npos) << "no second stop";
+  const double goal_x = std::strtod(log.c_str() + second + goal_line.size(), nullptr);
+  EXPECT_NEAR(goal_x, 596.0, 1.0);
+  EXPECT_EQ(log.compare(log.find(' ', second + goal_line.size()), 5, " 176\n"), 0) << "not on the ground";
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }

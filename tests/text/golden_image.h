@@ -59,8 +59,10 @@ inline ::testing::AssertionResult MatchesGoldenIn(const ImageBgra& actual, const
   if (far <= allowed) return ::testing::AssertionSuccess();
   std::filesystem::create_directories(diff_dir);
   const std::string base = diff_dir + "/" + name;
-  if (EncodePng(actual, &png)) WriteWholeFile(base + "_actual.png", png.data(), png.size());
-  if (EncodePng(diff, &png)) WriteWholeFile(base + "_diff.png", png.data(), png.size());
+  // Written on every mismatch, the expected ones of altered copies too:
+  // packed quickly.
+  if (EncodePng(actual, &png, PngPacking::kFast)) WriteWholeFile(base + "_actual.png", png.data(), png.size());
+  if (EncodePng(diff, &png, PngPacking::kFast)) WriteWholeFile(base + "_diff.png", png.data(), png.size());
   return ::testing::AssertionFailure() << far << " pixels differ (allowed " << allowed << "), see " << base
                                        << "_diff.png";
 }

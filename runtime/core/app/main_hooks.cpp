@@ -366,7 +366,8 @@ class CaptureFileWriter final {
 
   static void WriteOne(const Job& job) {
     std::vector<std::uint8_t> png;
-    if (!EncodePng(job.image, &png) || !WriteWholeFile(job.path, png.data(), png.size())) {
+    // Read once by the test and thrown away: packed quickly.
+    if (!EncodePng(job.image, &png, PngPacking::kFast) || !WriteWholeFile(job.path, png.data(), png.size())) {
       DiagLog::Write("[TestSteps] 取り込んだ画面を書けません: " + job.path);
     }
   }

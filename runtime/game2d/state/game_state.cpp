@@ -269,6 +269,9 @@ std::vector<std::uint8_t> GameState::Save() const {
 bool EvaluateGameStateExpression(std::string_view text, std::int32_t* truth, std::string* error) {
   return GameState::Instance().Evaluate(text, truth, error);
 }
+bool EvaluateGameStateNumber(std::string_view text, double* number, std::string* error) {
+  return GameState::Instance().EvaluateNumber(text, number, error);
+}
 bool GameStateGet(const std::string& name, GameStateValue* value) { return GameState::Instance().Get(name, value); }
 bool GameStateLookup(const std::string& name, GameStateValue* value) {
   return GameState::Instance().Lookup(name, value);

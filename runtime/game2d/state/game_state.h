@@ -80,6 +80,9 @@ class GameState final {
   /// first). False with the first error's text; `*truth` is 1 when the
   /// value is true. The store is never changed.
   bool Evaluate(std::string_view text, std::int32_t* truth, std::string* error) const;
+  /// The same language's value as a number (a text by its reading, 0 when
+  /// it reads as none).
+  bool EvaluateNumber(std::string_view text, double* number, std::string* error) const;
 
   /// Replaces the whole content from a saved form; a refused one changes
   /// nothing and answers false.
@@ -99,6 +102,7 @@ class GameState final {
 
 // The process's store, for callers that do not hold it.
 bool EvaluateGameStateExpression(std::string_view text, std::int32_t* truth, std::string* error);
+bool EvaluateGameStateNumber(std::string_view text, double* number, std::string* error);
 bool GameStateGet(const std::string& name, GameStateValue* value);
 bool GameStateLookup(const std::string& name, GameStateValue* value);
 std::int64_t GameStateGetInteger(const std::string& name, std::int64_t fallback);

@@ -47,7 +47,7 @@ class ExpressionParser final {
  public:
   ExpressionParser(const GameState& store, std::string_view text) : m_store(store), m_text(text) {}
 
-  bool Run(bool* truth, std::string* error) {
+  bool Run(ExpressionValue* result, std::string* error) {
     const ExpressionValue value = Or();
     if (!Failed()) {
       SkipBlanks();
@@ -59,7 +59,7 @@ class ExpressionParser final {
       *error = m_error;
       return false;
     }
-    *truth = value.Truth();
+    *result = value;
     return true;
   }
 
@@ -270,10 +270,20 @@ class ExpressionParser final {
 bool GameState::Evaluate(std::string_view text, std::int32_t* truth, std::string* error) const {
   *truth = 0;
   error->clear();
-  bool value = false;
+  ExpressionValue value;
   ExpressionParser parser(*this, text);
   if (!parser.Run(&value, error)) return false;
-  *truth = value ? 1 : 0;
+  *truth = value.Truth() ? 1 : 0;
+  return true;
+}
+
+bool GameState::EvaluateNumber(std::string_view text, double* number, std::string* error) const {
+  *number = 0;
+  error->clear();
+  ExpressionValue value;
+  ExpressionParser parser(*this, text);
+  if (!parser.Run(&value, error)) return false;
+  *number = value.Reading();
   return true;
 }
 

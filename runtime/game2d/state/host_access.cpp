@@ -273,6 +273,11 @@ bool Game2DIsActionKey(std::int32_t virtual_key) {
 
 game2d::IGame2DPlatform* Game2DHostPlatform() { return Game2DHost::Instance().Platform(); }
 
+void ShowRpgMessageScene(const std::string& text) {
+  if (text.empty() || Game2DIsRunning()) return;
+  RunRpgScene(4, text, 1, {});
+}
+
 void Game2DSetWindowSkin(const std::string& image, std::int32_t border) {
   Game2DHost::Instance().UiLayer().SetSkin(image, border);
 }

@@ -144,6 +144,9 @@ bool Game2DBeginMode(std::int32_t width, std::int32_t height, std::int32_t steps
 /// message) run as a nested game.
 std::string RunRpgScene(std::int32_t kind, const std::string& text, std::int32_t number,
                         const std::string& second_text);
+/// The text as a message scene (RunRpgScene kind 4); nothing for an empty
+/// text or while Game2D.run drives frames.
+void ShowRpgMessageScene(const std::string& text);
 /// Whether the code is the first or second key of an action binding (pad
 /// buttons are not looked at).
 bool Game2DIsActionKey(std::int32_t virtual_key);

@@ -202,6 +202,28 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::int32_t SavePolicy() override { return savePolicy; }
   void SetSavePolicy(std::int32_t code) override { savePolicy = code; }
 
+  // The field as the script functions change it.
+  /// -2 none, -1 the collision layer, else a tile layer: one to three
+  /// digits by position, any other text by its exact name.
+  std::int32_t LayerIndex(const std::string& text) const;
+  /// False for an index outside the tile layers.
+  bool SetLayerVisible(std::int32_t layer, bool visible);
+  bool SetLayerAlpha(std::int32_t layer, float alpha);
+  /// The field player's animation text (entries between ";"); the entries
+  /// applied, the unreadable ones in `unreadable` joined by ", ".
+  std::int32_t SetPlayerAnims(const std::string& text, std::string* unreadable);
+  /// The field player's look becomes the actor's (trimmed; empty: the
+  /// default look); false when a loaded database lacks the actor.
+  bool SetFieldPlayerActor(const std::string& actor);
+  /// In force while width and height are above 0.
+  void SetCameraBounds(float x, float y, float width, float height);
+  /// False without a field map or for a cell the field refuses; the drawn
+  /// map takes the change.
+  bool SetTile(std::int32_t layer, std::int32_t column, std::int32_t row, std::int32_t value);
+  /// Map name, player position and facing, steps and the field's random
+  /// state into the RPG state (nothing without a field map).
+  void SyncPlayerToState();
+
   // Field events, encounters and map transfers (game2d_rpg_host_events.cpp).
   /// One polled field event. True when it is the script's: `*result` then
   /// holds its text. Events the host takes itself are appended to `events`
