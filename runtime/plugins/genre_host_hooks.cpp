@@ -6,6 +6,7 @@
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/genres/rpg/rpg_save_hooks.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -80,6 +81,7 @@ void ResetGenresForNewGame() {
   ResetGenre(Genre::kDungeon);
   ResetGenre(Genre::kDefense);
   ClearPendingGenreChunks();
+  game2d::ResetRpgState();
 }
 
 void NotifyDungeonSaveBegin() { CallResident(Genre::kDungeon, 18); }

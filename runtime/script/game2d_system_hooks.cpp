@@ -113,6 +113,7 @@ void InstallGame2DHostHooks() {
   host.SetPlatform(&game2d::GetGame2DPlatform());
   static GenreHostSet genres;
   host.AttachGenreHosts(&genres.rpg, &genres.tactics);
+  game2d::Game2DRpgHost::InstallResolvers();
   genres.tactics.InstallResolvers(&host.GameVariables());
   static GenrePluginModeSteps genre_steps;
   host.SetGenreSteps(&genre_steps);

@@ -23,6 +23,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/input/touch_pad.h"
@@ -602,7 +603,9 @@ TEST_F(GenreCallsTest, HooksAnswerFalseWithoutThePluginAndReachTheirEntriesWithI
   NotifyDungeonSaveBegin();
   NotifyDungeonSaveEnd(false);
   NotifyDungeonSaveEnd(true);
+  rpg::RpgState::Instance().gold = 5;
   ResetGenresForNewGame();
+  EXPECT_TRUE(rpg::RpgState::Instance().IsEmpty()) << "a new game or the title empties the RPG game too";
   EXPECT_EQ(TakeLog(),
             "Idle.3\nCards.1\nCards.11\nCards.12\nIdle.15\nIdle.7\nDungeon.18\nDungeon.19 0\nDungeon.19 1\n"
             "Puzzle.8\nCards.8\nPuzzle.7\nCards.7\nDungeon.22\nDefense.18\n");

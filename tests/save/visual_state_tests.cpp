@@ -14,6 +14,8 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
+#include "runtime/genres/rpg/rpg_save_hooks.h"
+#include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
@@ -570,4 +572,81 @@ TEST_F(VisualStateTest, AutoDelayStaysTheSameOverSavesAndLoads) {
 }
 
 }  // namespace
+namespace {
+
+std::vector<std::string>& RpgChunkLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+}  // namespace
+
+// The RPG game travels in the RPG1 chunk (the game's own block bytes): a
+// load gives the same game back, a save without the chunk empties the one in
+// memory, a chunk that does not read is logged and empties it, and an empty
+// game writes no chunk.
+TEST_F(VisualStateTest, TheRpgGameTravelsInItsChunk) {
+  RpgChunkLogLines().clear();
+  SetGame2DLogSink([](const char* line) { RpgChunkLogLines().emplace_back(line); });
+  rpg::RpgState& game = rpg::RpgState::Instance();
+  game.Clear();
+  std::vector<std::uint8_t> bytes;
+  EXPECT_FALSE(game2d::WriteRpg1Block(&bytes));
+  std::vector<std::uint8_t> front;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    front = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(front, kEmptyFront, "RPG1"), "(none)") << "an empty game writes no chunk";
+  EXPECT_EQ(game2d::Rpg1BlockTag(), 0x31475052u);
+
+  game.mapName = "town";
+  game.gold = 150;
+  game.actors.push_back(rpg::RpgActorState{});
+  game.actors.back().id = "hero";
+  game.party = {"hero"};
+  game.MarkDone("town.chest");
+  const rpg::RpgState saved = game;
+  std::vector<std::uint8_t> block;
+  ASSERT_TRUE(rpg::RpgState::WriteBlock(game, &block));
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    blob = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(blob, kEmptyFront, "RPG1"), std::string(block.begin(), block.end()));
+
+  FakeVisualHost reader;
+  reader.genre_defaults = true;
+  game.Clear();
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_TRUE(game == saved);
+  EXPECT_EQ(RpgChunkLogLines().back(), "[Game2D] RPG の進み具合を読みました（マップ town・仲間 1 人）\n");
+  ASSERT_TRUE(VisualState::Deserialize(front));
+  EXPECT_TRUE(game.party.empty()) << "a save without the chunk empties the party";
+
+  const std::string kBroken = "[Game2D] RPG の進み具合: ブロック RPG1 を読めません（空にします）: RPG1: ";
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> body;
+  } corruptions[] = {
+      {"too small", {1}},
+      {"version 0", {0, 0, 0, 0}},
+      {"cut short", std::vector<std::uint8_t>(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2))},
+  };
+  for (const auto& c : corruptions) {
+    game = saved;
+    RpgChunkLogLines().clear();
+    game2d::ReadRpg1Block(c.body.data(), c.body.size());
+    EXPECT_TRUE(game.IsEmpty()) << c.what;
+    ASSERT_EQ(RpgChunkLogLines().size(), 1u) << c.what;
+    EXPECT_EQ(RpgChunkLogLines()[0].rfind(kBroken, 0), 0u) << RpgChunkLogLines()[0];
+  }
+  game.Clear();
+  SetGame2DLogSink(nullptr);
+  ResetGame2DLogForTest();
+}
+
 }  // namespace torvex::test

@@ -314,6 +314,8 @@ void Game2DHost::Draw() {
     PlatformHudSource2D source(s.platformHost.world,
                                [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });
     s.DrawModeHud(batch, source);
+  } else if (s.mode == kGame2DRpg && s.rpgHost != nullptr && s.rpgHost->HudSource() != nullptr) {
+    s.DrawModeHud(batch, *s.rpgHost->HudSource());
   } else if (s.mode == kGame2DFree) {
     FreeHudSource2D source(s.objects.Score(), s.objects.Elapsed(),
                            [&s](const std::string& name) { return s.gameVariables.GetInteger(name, 0); });

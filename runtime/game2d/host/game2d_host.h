@@ -57,6 +57,7 @@ struct EffectSprite2D;
 struct BackgroundTile2D;
 class Game2DUiPartsLayer;
 class Game2DSeGate;
+class IHudValueSource2D;
 class Game2DRpgDrawContext;
 class IRpgDrawServices;
 struct UiInputState;
@@ -277,6 +278,10 @@ class IGame2DRpgModeHost : public IGame2DGenreModeHost {
   virtual std::int32_t HealActors(const std::string& /*actor*/, bool /*all*/) { return 0; }
   /// No actors, party, items, done marks, gold or current map.
   virtual bool GameIsEmpty() const { return true; }
+  /// Copies the field's position into the game before a save.
+  virtual void SaveFieldToState() {}
+  /// The values the HUD reads in this mode; null for none.
+  virtual IHudValueSource2D* HudSource() { return nullptr; }
 };
 
 /// What the debug view shows of the tactics board: cells by column and row.

@@ -9,6 +9,7 @@
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
 #include "runtime/genres/rpg/rpg_actor_rules.h"
+#include "runtime/genres/rpg/rpg_game_state_link.h"
 #include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 
@@ -33,6 +34,7 @@ const std::vector<std::string>& DefaultRpgMenuCommands() {
 Game2DRpgHost::Game2DRpgHost() : menuCommands(DefaultRpgMenuCommands()) {
   battleLink.input = &uiInput;
   battleLink.drawContext = &drawContext;
+  world.condition = &EvaluateMapCondition;
 }
 
 void Game2DRpgHost::Begin(std::int32_t width, std::int32_t height) {
@@ -45,6 +47,7 @@ void Game2DRpgHost::Begin(std::int32_t width, std::int32_t height) {
 void Game2DRpgHost::ResetFieldMode() {
   GenreModeHostRecord<IGame2DRpgModeHost>::Reset();
   world.Reset();
+  world.condition = &EvaluateMapCondition;
   world.options = rpg::FieldOptions{};
   ClearEventActions(world.eventActions);
   scene = sceneUnderMessage = kRpgFieldScene;
@@ -225,6 +228,7 @@ bool Game2DRpgHost::NewGame(std::string* error) {
   const bool started = rpg::NewRpgGame(database, &state, error);
   state.databaseName = database.name;
   world.Reset();
+  world.condition = &EvaluateMapCondition;
   doneSynced = 0;
   spriteGeneration = -1;
   return started;
@@ -324,6 +328,15 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
   }
   const float saved_x = state.playerX, saved_y = state.playerY;
   const std::int32_t saved_facing = state.facing & 3;
+  // A world fresh from a reset (a load, a new run) goes on with the game's
+  // step count and stream instead of writing its own back over them.
+  if (!mapLoaded && world.steps == 0 && world.elapsed == 0.0) {
+    world.steps = static_cast<std::int32_t>(state.steps);
+    if (state.rngIncrement != 0) {
+      world.rng.state = state.rngState;
+      world.rng.increment = state.rngIncrement | 1u;
+    }
+  }
   CopyDoneToWorld();
   const float z = RpgHostZoom(zoom);
   world.SetViewSize(static_cast<float>(viewWidth) / z, static_cast<float>(viewHeight) / z);
@@ -414,23 +427,32 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
 }
 
 void Game2DRpgHost::CopyDoneToWorld() {
-  for (const std::string& done : rpg::RpgState::Instance().doneOrder) world.MarkDone(done);
+  // Names the world marked since the last copy reach the game first.
+  CopyDoneToState();
+  for (const std::string& done : rpg::RpgState::Instance().doneOrder) {
+    if (!world.IsDone(done)) world.MarkDone(done);
+  }
+  doneSynced = world.doneKeys.size();
 }
 
 void Game2DRpgHost::SaveFieldToState() {
   if (!mapLoaded) return;
   rpg::RpgState& state = rpg::RpgState::Instance();
+  state.mapName = currentMap;
   const rpg::Point2 at = world.PlayerPosition();
   state.playerX = at.x;
   state.playerY = at.y;
   state.facing = static_cast<std::uint8_t>(world.PlayerFacing() & 3);
+  state.steps = static_cast<std::uint32_t>(world.steps);
+  state.rngState = world.rng.state;
+  state.rngIncrement = world.rng.increment;
 }
 
 void Game2DRpgHost::ApplyTileChanges() {
   // The field keeps one entry per edited cell, so a cell edited again changes
   // an old entry's value: every entry is compared with the drawn map.
   for (const rpg::TileChange& change : world.tileChanges) {
-    const std::uint32_t value = world.map.CellAt(change.layer, change.column, change.row);
+    const auto value = static_cast<std::uint32_t>(change.value);
     if (map.CellAt(change.layer, change.column, change.row) == value) continue;
     map.SetCell(change.layer, change.column, change.row, value);
     if (change.layer >= 0) mapState.NoteCellChanged(change.layer, change.column, change.row);
@@ -438,10 +460,29 @@ void Game2DRpgHost::ApplyTileChanges() {
 }
 
 void Game2DRpgHost::CopyDoneToState() {
+  if (world.doneKeys.size() == doneSynced) return;
   rpg::RpgState& state = rpg::RpgState::Instance();
   if (world.doneKeys.size() < doneSynced) doneSynced = 0;
   for (std::size_t i = doneSynced; i < world.doneKeys.size(); ++i) state.MarkDone(world.doneKeys[i]);
   doneSynced = world.doneKeys.size();
+}
+
+bool Game2DRpgHost::BuildResumeState(const std::string& script_name, Game2DResumeState* resume) {
+  if (!mapLoaded || script_name.empty()) return false;
+  SaveFieldToState();
+  CopyDoneToState();
+  *resume = Game2DResumeState{};
+  resume->mode = static_cast<std::uint8_t>(kGame2DRpg);
+  resume->stageScript = script_name;
+  resume->mapName = currentMap;
+  resume->usedObjects = world.doneKeys;
+  for (const rpg::TileChange& change : world.tileChanges) {
+    resume->AddTileEdit(change.layer, change.column, change.row, static_cast<std::uint32_t>(change.value));
+  }
+  resume->elapsedSeconds = world.elapsed;
+  resume->randomState = world.rng.state;
+  resume->randomIncrement = world.rng.increment;
+  return true;
 }
 
 }  // namespace torvex::game2d

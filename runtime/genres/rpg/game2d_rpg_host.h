@@ -22,6 +22,7 @@
 #include "runtime/genres/rpg/field_world.h"
 #include "runtime/genres/rpg/rpg_battle_core.h"
 #include "runtime/genres/rpg/rpg_battle_screen_port.h"
+#include "runtime/genres/rpg/rpg_hud_source.h"
 #include "runtime/genres/rpg/rpg_menu_screen.h"
 #include "runtime/genres/rpg/rpg_shop_screen.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
@@ -138,10 +139,24 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   void AddCharacterDraw(const CharacterSprite& sprite, std::int32_t direction, bool moving, rpg::Point2 position,
                         double t, std::vector<RpgCharacterDraw>* entries);
 
-  /// The world's tile changes into `map`.
+  /// The world's tile changes into `map` when the list moved on; each
+  /// change is compared with the map first.
   void ApplyTileChanges();
   /// The world's new done names into the RPG state.
   void CopyDoneToState();
+  /// Map, position, direction, steps and the field's stream into the RPG
+  /// state; nothing without a map.
+  void SaveFieldToState() override;
+  /// The RPG part of a save made during a conversation: false without a
+  /// map or a script name (the state is left alone).
+  bool BuildResumeState(const std::string& script_name, Game2DResumeState* resume);
+  bool CaptureResumeState(const std::string& stage_script, Game2DResumeState* out) override {
+    return BuildResumeState(stage_script, out);
+  }
+  IHudValueSource2D* HudSource() override { return &hudSource; }
+  /// The RPG names for the game variables' store and the "gs." names for
+  /// the formulas; once at start-up (again replaces both).
+  static void InstallResolvers();
   RpgDebugField DescribeField() const override;
 
   // The database and the game.
@@ -343,10 +358,10 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::vector<std::int32_t> objectSpriteIds;
   std::vector<std::int32_t> objectOpenIds;
   std::vector<vk2d::SpriteInstance2D> layerFadeScratch;
+  RpgHudSource2D hudSource{&database};
 
  private:
   void CopyDoneToWorld();
-  void SaveFieldToState();
   /// Places the player at a saved position in pixels; false when the cell
   /// cannot be stood on.
   bool PlaceAtSaved(float x, float y, std::int32_t direction);

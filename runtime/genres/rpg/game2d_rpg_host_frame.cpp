@@ -147,6 +147,7 @@ std::string Game2DRpgHost::UpdateFrame(const Game2DActionState& actions_in, cons
   }
   rpg::FieldTransfer transfer;
   if (scene == kRpgFieldScene && fadeMode == 0 && world.PollTransfer(&transfer)) BeginTransfer(transfer);
+  CopyDoneToState();
   SaveFieldToState();
   return result;
 }

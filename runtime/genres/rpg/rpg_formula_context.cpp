@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
@@ -149,10 +150,26 @@ double RpgFormulaContext::SideParam(const RpgUnitStats* side, std::int32_t index
   return side->params[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+RpgGameStateHook& RpgContextInstalledHook() {
+  static RpgGameStateHook hook;
+  return hook;
+}
+
+}  // namespace
+
+const RpgGameStateHook& InstalledRpgGameStateHook() { return RpgContextInstalledHook(); }
+
+void SetRpgGameStateHook(std::function<bool(const std::string& name, double* out)> answer) {
+  RpgContextInstalledHook().answer = std::move(answer);
+}
+
 double RpgFormulaContext::GameStateValue(const std::string& name) const {
   double value = 0.0;
   if (m_state != nullptr && m_state->Resolve(name, &value)) return value;
-  if (game_state_hook != nullptr && game_state_hook->answer && game_state_hook->answer(name, &value)) return value;
+  const RpgGameStateHook* hook = game_state_hook != nullptr ? game_state_hook : &InstalledRpgGameStateHook();
+  if (hook->answer && hook->answer(name, &value)) return value;
   return 0.0;
 }
 

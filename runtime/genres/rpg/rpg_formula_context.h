@@ -90,6 +90,12 @@ struct RpgGameStateHook {
   std::function<bool(const std::string& name, double* out)> answer;
 };
 
+/// The hook every context asks when it was handed none; empty until the
+/// RPG host installs its answer at start-up.
+const RpgGameStateHook& InstalledRpgGameStateHook();
+/// Replaces the installed hook's answer (an empty one removes it).
+void SetRpgGameStateHook(std::function<bool(const std::string& name, double* out)> answer);
+
 /// True for exactly "phys", "mag", "heal", "hit", "crit", "order",
 /// "escape" and "sell".
 bool IsBuiltinFormulaName(const std::string& name);
@@ -127,7 +133,8 @@ class RpgFormulaContext final : public IRpgFormulaHost {
   double party = 0.0;
   double s_mp = 0.0;
   double s_price = 0.0;
-  /// Asked for "gs." names after the RPG state; may be null.
+  /// Asked for "gs." names after the RPG state; null asks the installed
+  /// hook.
   const RpgGameStateHook* game_state_hook = nullptr;
 
  private:

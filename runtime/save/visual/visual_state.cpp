@@ -14,6 +14,7 @@
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/genres/rpg/rpg_save_hooks.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/media/sound/bgm_loop.h"
@@ -305,11 +306,12 @@ void VisualStateHost::ResetGame2DForLoad() {
   game2d::ResetBoardStore(true);
 }
 // The genres of the plug-in write and take their own chunks; of the 2D
-// modes of the engine the game paused for a conversation keeps G2R1, and
-// GRD1 holds the boards and lists.
+// modes of the engine the game paused for a conversation keeps G2R1, GRD1
+// holds the boards and lists and RPG1 the RPG game.
 bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
   if (tag == "G2R1") return WriteG2r1Block(true, out);
   if (tag == "GRD1") return game2d::WriteGrd1Block(true, out);
+  if (tag == "RPG1") return game2d::WriteRpg1Block(out);
   return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
 void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
@@ -317,6 +319,8 @@ void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t*
     ReadG2r1Block(true, data, size);
   } else if (tag == "GRD1") {
     game2d::ReadGrd1Block(true, data, size);
+  } else if (tag == "RPG1") {
+    game2d::ReadRpg1Block(data, size);
   } else if (tag == "PHY1") {
     ReadPhy1Block(data, size);
   } else {
