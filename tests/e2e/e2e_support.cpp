@@ -552,7 +552,9 @@ void ExpectTheRpgBattleWon(const std::string& log) {
 void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
   ExpectInOrder(terminal, {"[Game2D] 2D のモードの種類: RPG（rpg）", "マップ town（RPG）", "[Script] RpgTown map 1\n",
                            "[Game2D] run の終わり: talk:elder", "[Script] RpgTown talk:elder on town at 5,3\n",
-                           "表示: \"よく来たね。", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
+                           "表示: \"よく来たね。", "[Game2D] run の終わり: event:box_opened",
+                           "[Script] RpgTown event:box_opened on town at 7,3\n",
+                           "表示: \"宝箱のポーションで 4 つになりました。\"", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
                            "[Script] RpgTown event:meadow on field at 5,2\n", "[Game2D] end\n",
                            "表示: \"町の外に出ました。\""});
 }

@@ -127,8 +127,9 @@ void PrepareRpgBattle(const std::filesystem::path& game);
 void ExpectTheRpgBattleWon(const std::string& log);
 /// What a play of rpg_steps.txt leaves in the terminal: the RPG mode on
 /// the town, the run ending on the talk with the elder at the cell before
-/// him and his line said, the field's map after the transfer, the run ending
-/// on its first step there, the game ended and the story's last line.
+/// him and his line said, the run ending on the chest opened and the story
+/// counting the potion it held, the field's map after the transfer, the run
+/// ending on its first step there, the game ended and the story's last line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
 
 /// What the sample played through both endings keeps and says: the event

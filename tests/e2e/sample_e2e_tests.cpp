@@ -894,7 +894,8 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
 // The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
 // opening jumps to it once the message window shows): the hero walks up to
 // the elder and talks to him, the story says his line over the open game,
-// then the hero walks down the road out of town, the transfer fades to the
+// the hero opens the chest and the story counts the potion it held, then
+// the hero walks down the road out of town, the transfer fades to the
 // field and the first step there ends the game; the story goes on.
 TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode";

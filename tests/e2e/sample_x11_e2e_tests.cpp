@@ -1629,8 +1629,9 @@ TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's RPG episode played by the steps of rpg_steps.txt with real
-// keys: the hero walks up to the elder and talks to him, then walks down the
-// road out of town to the field. Without a window manager and under openbox.
+// keys: the hero walks up to the elder and talks to him, opens the chest,
+// then walks down the road out of town to the field. Without a window
+// manager and under openbox.
 class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroToTheElderAndOutToTheField) {
