@@ -252,7 +252,7 @@ TEST_F(RpgFrameTest, HeldDirectionsRepeatAndPointerEdgesComeOnce) {
 
   // A frame without steps leaves the press uncleared for the next frame:
   // the scenes take it once.
-  host.repeatTimers = {};
+  host.directionRepeat.Reset();
   std::vector<bool> fired;
   for (const std::int32_t steps : {0, 0, 1, 1}) {
     Frame(RpgFrameActions(1u << kRpgFrameRight, 1u << kRpgFrameRight), 0.02, steps);

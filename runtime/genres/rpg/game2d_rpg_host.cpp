@@ -64,7 +64,6 @@ void Game2DRpgHost::ResetFieldMode() {
   mapImages.clear();
   mapLoaded = false;
   currentMap.clear();
-  tileChangeGeneration = 0;
   doneSynced = 0;
   cameraBoundsSet = false;
   cameraBounds = {};
@@ -88,7 +87,7 @@ void Game2DRpgHost::ResetFieldMode() {
   gotoPending = false;
   gotoMap.clear();
   gotoEntry.clear();
-  repeatTimers = {};
+  directionRepeat.Reset();
   mouseLeftWasDown = touchWasActive = false;
   clock = 0.0f;
   savePolicy = 0;
@@ -349,7 +348,6 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
   map = world.map;
   mapLoaded = true;
   currentMap = map_name;
-  tileChangeGeneration = 0;
   if (use_saved && !PlaceAtSaved(saved_x, saved_y, saved_facing)) {
     Game2DLog("マップ " + map_name + ": 進み具合の位置に立てません（入口から）");
   }

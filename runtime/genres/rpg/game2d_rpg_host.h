@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/input/direction_repeat.h"
 #include "runtime/game2d/ui/rpg_draw_context.h"
 #include "runtime/game2d/ui/ui_widgets.h"
 #include "runtime/game2d/ui_input_state.h"
@@ -296,7 +297,6 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::vector<MapImageSlot> mapImages;
   bool mapLoaded = false;
   std::string currentMap;
-  std::int32_t tileChangeGeneration = 0;
   std::size_t doneSynced = 0;
   std::int32_t viewWidth = 1280, viewHeight = 720;
   float zoom = 1.0f;
@@ -335,7 +335,7 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   MapTextSource testMapSource;
   std::string gotoMap;
   std::string gotoEntry;
-  std::array<float, 4> repeatTimers{};  ///< up, down, left, right
+  DirectionRepeat directionRepeat;  ///< up, down, left, right
   bool mouseLeftWasDown = false;
   bool touchWasActive = false;
   bool mouseRightWasDown = false;

@@ -83,7 +83,6 @@ bool Game2DRpgHost::SetTile(std::int32_t layer, std::int32_t column, std::int32_
   if (!mapLoaded) return false;
   if (!world.SetTile(layer, column, row, value)) return false;
   ApplyTileChanges();
-  ++tileChangeGeneration;
   return true;
 }
 

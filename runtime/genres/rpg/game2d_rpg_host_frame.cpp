@@ -21,7 +21,6 @@ constexpr int kRpgFrameActShot = 4, kRpgFrameActBomb = 5, kRpgFrameActSlow = 6, 
 // Virtual keys of the mouse buttons.
 constexpr std::size_t kRpgFrameLeftButton = 1, kRpgFrameRightButton = 2;
 constexpr float kRpgFrameMaxSeconds = 0.25f;
-constexpr float kRpgFrameFirstRepeat = 0.35f, kRpgFrameNextRepeat = 0.08f;
 constexpr std::int32_t kRpgFrameSceneLayer = 13, kRpgFrameMessageLayer = 14, kRpgFrameFadeLayer = 12;
 constexpr const char* kRpgFrameSceneDone = "rpg_scene_done";
 
@@ -225,25 +224,13 @@ void Game2DRpgHost::DrawScenes() {
 
 void Game2DRpgHost::BuildUiInput(const Game2DActionState& actions, const Game2DRawInput& input, float dt) {
   uiInput = UiInputState{};
+  std::uint32_t held = 0, pressed_now = 0;
   for (int d = 0; d < 4; ++d) {
-    float& timer = repeatTimers[static_cast<std::size_t>(d)];
-    if (!RpgFrameHeld(actions, d)) {
-      timer = 0.0f;
-      continue;
-    }
-    const std::uint32_t bit = 1u << d;
-    uiInput.held |= bit;
-    if (IsActionBitSet(actions, d)) {
-      uiInput.triggers |= bit;
-      timer = kRpgFrameFirstRepeat;
-    } else {
-      timer -= dt;
-      if (timer <= 0.0f) {
-        uiInput.triggers |= bit;
-        timer += kRpgFrameNextRepeat;
-      }
-    }
+    if (RpgFrameHeld(actions, d)) held |= 1u << d;
+    if (IsActionBitSet(actions, d)) pressed_now |= 1u << d;
   }
+  uiInput.held |= held;
+  uiInput.triggers |= directionRepeat.Update(held, pressed_now, dt);
   const auto pressed = [&actions](int action) { return IsActionBitSet(actions, action); };
   if (pressed(kRpgFrameActConfirm) || pressed(kRpgFrameActInteract) || pressed(kRpgFrameActJump) ||
       pressed(kRpgFrameActShot)) {

@@ -13,7 +13,6 @@ namespace {
 
 // Virtual-key codes of the mouse buttons in the raw input's key table.
 constexpr int kTacMouseLeft = 1, kTacMouseRight = 2;
-constexpr float kTacRepeatSlack = 1e-5f;
 constexpr int kTacKeyShift = 16, kTacKeyB = 66;
 
 // The camera centre on one axis: the middle of a map narrower than the view,
@@ -101,26 +100,9 @@ void TacticsButtonInput::Update(std::uint32_t actions_held, std::uint32_t action
   pressed = 0;
   pointer = TacticsPointerState{};
   for (int d = 0; d < 4; ++d) {
-    const std::uint32_t bit = 1u << d;
-    float& timer = m_repeat[static_cast<std::size_t>(d)];
-    if (!TacBit(actions_held, d)) {
-      timer = 0.0f;
-      continue;
-    }
-    held |= bit;
-    if (TacBit(actions_pressed, d)) {
-      pressed |= bit;
-      timer = kTacRepeatDelay;
-      continue;
-    }
-    timer -= dt;
-    // A repeat due on this very frame must not slip to the next one by the
-    // rounding of the sum of frame times.
-    if (timer <= kTacRepeatSlack) {
-      pressed |= bit;
-      timer += kTacRepeatInterval;
-    }
+    if (TacBit(actions_held, d)) held |= 1u << d;
   }
+  pressed |= m_repeat.Update(held, actions_pressed & 0x0Fu & held, dt);
   if (TacBit(actions_held, 12)) held |= kTacBitDecide;
   if (TacBit(actions_pressed, 12) || TacBit(actions_pressed, 7) || TacBit(actions_pressed, 4)) {
     pressed |= kTacBitDecide;

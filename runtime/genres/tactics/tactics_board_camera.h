@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/game2d/input/direction_repeat.h"
 #include "runtime/render/sprite_batch_2d.h"
 
 namespace torvex {
@@ -64,8 +65,6 @@ class TacticsBoardCamera final {
 inline constexpr std::uint32_t kTacBitUp = 0x01, kTacBitDown = 0x02, kTacBitLeft = 0x04,
                                kTacBitRight = 0x08, kTacBitDecide = 0x10, kTacBitCancel = 0x20,
                                kTacBitThird = 0x40;
-/// Seconds from a direction's press to its first repeat, then between repeats.
-inline constexpr float kTacRepeatDelay = 0.35f, kTacRepeatInterval = 0.08f;
 
 struct TacticsPointerState {
   bool moved = false, clicked = false, released = false, valid = false;
@@ -85,7 +84,7 @@ class TacticsButtonInput final {
   void Reset();
 
  private:
-  std::array<float, 4> m_repeat{};
+  DirectionRepeat m_repeat;
   bool m_touchWasActive = false;
   bool m_leftWasHeld = false;
   bool m_rightWasHeld = false;
