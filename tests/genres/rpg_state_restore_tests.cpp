@@ -1,14 +1,17 @@
 // The RPG state against tables that changed since it was made: unknown
 // actors, worn and held equipment, skills and states dropped with one line
 // each, HP and MP lowered to the new maxima, a second run dropping nothing;
-// and the host logging each drop after a database load.
+// and the host logging each drop after a database load and after a save's
+// RPG block is read.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
+#include "runtime/genres/rpg/rpg_save_hooks.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpg/rpg_state_restore.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
@@ -123,6 +126,37 @@ TEST(RpgStateRestore, TheHostLogsEachDropAfterADatabaseLoad) {
                                                "not in the tables (dropped)\n"}));
   EXPECT_EQ(state.party, (std::vector<std::string>{"hero"}));
   state.Clear();
+}
+
+TEST(RpgStateRestore, ASavesBlockReadIntoLoadedTablesDropsWhatTheyLack) {
+  RpgState saved;
+  saved.actors = {RestoreActor("hero", 1, 0), RestoreActor("mage", 1, 0)};
+  saved.party = {"hero", "mage"};
+  saved.mapName = "town";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(RpgState::WriteBlock(saved, &bytes));
+
+  game2d::rpghost_test::FakeRpgServices services;
+  services.files["table/rpg_actor"] =
+      "id!,name!,class:ref(rpg_class)!,lv:int[1..99],equip,face,walk,battle\nhero,H,fighter,1,,,,\n";
+  game2d::Game2DRpgHost host;
+  host.SetServices(&services);
+  RestoreLogLines().clear();
+  SetGame2DLogSink(&RestoreLogSink);
+  host.LoadDatabase("rpg");
+  ASSERT_EQ(host.database.FindActor("mage"), nullptr);
+  Game2DHost::Instance().AttachGenreHosts(&host, nullptr);
+  RestoreLogLines().clear();
+  game2d::ReadRpg1Block(bytes.data(), bytes.size());
+  Game2DHost::Instance().AttachGenreHosts(nullptr, nullptr);
+  SetGame2DLogSink(nullptr);
+  ResetGame2DLogForTest();
+  EXPECT_EQ(RestoreLogLines(),
+            (std::vector<std::string>{
+                "[Game2D] 進み具合から捨てた物（表に無い）: RpgState: actor 'mage' is not in the tables (dropped)\n",
+                "[Game2D] RPG の進み具合を読みました（マップ town・仲間 1 人）\n"}));
+  EXPECT_EQ(RpgState::Instance().party, (std::vector<std::string>{"hero"}));
+  RpgState::Instance().Clear();
 }
 
 }  // namespace
