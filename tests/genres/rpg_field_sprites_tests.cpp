@@ -17,7 +17,7 @@
 namespace torvex::game2d {
 namespace {
 
-using Ids = std::array<std::int32_t, 4>;
+using FieldSpriteIds = std::array<std::int32_t, 4>;
 
 class RpgFieldSpritesTest : public ::testing::Test {
  protected:
@@ -71,7 +71,7 @@ class RpgFieldSpritesTest : public ::testing::Test {
 TEST_F(RpgFieldSpritesTest, CharacterSetsFillTheirGapsFromDownSingleOrMirroredRight) {
   const struct {
     const char* base;
-    Ids standing, walking;
+    FieldSpriteIds standing, walking;
     bool mirror_left, present;
   } cases[] = {
       {"solo", {1, 1, 1, 1}, {1, 1, 1, 1}, false, true},         // only "_down": everywhere, walking too
@@ -95,13 +95,13 @@ TEST_F(RpgFieldSpritesTest, RefreshBuildsPlayerFollowersNpcsAndObjectsAndRebuild
   LoadRoom();
   rpg::RpgState::Instance().party = {"hero", "mage", "c", "d", "e"};
   host.RefreshSprites();
-  EXPECT_EQ(host.playerSprite.standing, (Ids{1, 1, 1, 1})) << "the first member's set";
+  EXPECT_EQ(host.playerSprite.standing, (FieldSpriteIds{1, 1, 1, 1})) << "the first member's set";
   ASSERT_EQ(host.followerSprites.size(), 3u) << "a party of five has three followers";
   EXPECT_TRUE(host.followerSprites[0].mirror[1]);
-  EXPECT_EQ(host.followerSprites[2].standing, (Ids{4, 4, 4, 4}));
+  EXPECT_EQ(host.followerSprites[2].standing, (FieldSpriteIds{4, 4, 4, 4}));
   ASSERT_EQ(host.npcSprites.size(), 2u);
-  EXPECT_EQ(host.npcSprites[0].standing, (Ids{0, 2, 2, 0})) << "an actor id takes that actor's set";
-  EXPECT_EQ(host.npcSprites[1].walking, (Ids{0, 3, 3, 0})) << "any other text names a set";
+  EXPECT_EQ(host.npcSprites[0].standing, (FieldSpriteIds{0, 2, 2, 0})) << "an actor id takes that actor's set";
+  EXPECT_EQ(host.npcSprites[1].walking, (FieldSpriteIds{0, 3, 3, 0})) << "any other text names a set";
 
   // Spots in map order: the chest, the door, the save point, the crate.
   ASSERT_EQ(host.objectSpriteIds.size(), host.world.spots.size());
@@ -151,20 +151,20 @@ TEST_F(RpgFieldSpritesTest, ASpriteTextSetsThePlayerAndListsWhatItCannotRead) {
   std::string problems;
   EXPECT_EQ(host.SetPlayerSprite(" Right = side_right ; fly=crate", &problems), 1);
   EXPECT_EQ(problems, "fly=crate");
-  EXPECT_EQ(host.playerSprite.standing, (Ids{0, 2, 2, 0}));
+  EXPECT_EQ(host.playerSprite.standing, (FieldSpriteIds{0, 2, 2, 0}));
   EXPECT_TRUE(host.playerSprite.mirror[1]);
   host.RefreshSprites();
-  EXPECT_EQ(host.playerSprite.standing, (Ids{0, 2, 2, 0})) << "the script's look stays over refreshes";
+  EXPECT_EQ(host.playerSprite.standing, (FieldSpriteIds{0, 2, 2, 0})) << "the script's look stays over refreshes";
 
   EXPECT_EQ(host.SetPlayerSprite("down=lone;walk_down=missing;up;;", &problems), 3);
   EXPECT_EQ(problems, "missing, ") << "an image not found and a key without a value";
-  EXPECT_EQ(host.playerSprite.standing, (Ids{4, 4, 4, 4}));
-  EXPECT_EQ(host.playerSprite.walking, (Ids{4, 4, 4, 4}));
+  EXPECT_EQ(host.playerSprite.standing, (FieldSpriteIds{4, 4, 4, 4}));
+  EXPECT_EQ(host.playerSprite.walking, (FieldSpriteIds{4, 4, 4, 4}));
 
   EXPECT_EQ(host.SetPlayerSprite("", &problems), 0);
   EXPECT_FALSE(host.playerSprite.present);
   host.RefreshSprites();
-  EXPECT_EQ(host.playerSprite.standing, (Ids{1, 1, 1, 1})) << "back to the actor's look";
+  EXPECT_EQ(host.playerSprite.standing, (FieldSpriteIds{1, 1, 1, 1})) << "back to the actor's look";
 
   EXPECT_FALSE(host.SetPlayerActor("ghost"));
   EXPECT_EQ(host.playerActor, "ghost") << "kept anyway";

@@ -108,9 +108,7 @@ void Game2DRpgHost::RefreshSprites() {
   spriteSignature = std::move(signature);
 
   if (playerSpriteSpec.empty()) {
-    const std::string& actor = !playerActor.empty() ? playerActor
-                               : !state.party.empty() ? state.party.front()
-                                                      : playerActor;
+    const std::string& actor = playerActor.empty() && !state.party.empty() ? state.party.front() : playerActor;
     playerSprite = LoadCharacterSprite(images, ActorWalkSprite(actor));
   }
   followerSprites.clear();
@@ -118,7 +116,9 @@ void Game2DRpgHost::RefreshSprites() {
     followerSprites.push_back(LoadCharacterSprite(images, ActorWalkSprite(state.party[i])));
   }
   npcSprites.clear();
-  for (const rpg::FieldNpc& npc : world.npcs) npcSprites.push_back(LoadCharacterSprite(images, ActorWalkSprite(npc.def.sprite)));
+  for (const rpg::FieldNpc& npc : world.npcs) {
+    npcSprites.push_back(LoadCharacterSprite(images, ActorWalkSprite(npc.def.sprite)));
+  }
 
   objectSpriteIds.assign(world.spots.size(), 0);
   objectOpenIds.assign(world.spots.size(), 0);
