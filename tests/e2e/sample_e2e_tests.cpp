@@ -893,20 +893,36 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
 
 // The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
 // opening jumps to it once the message window shows): the hero walks up to
-// the elder and talks to him, the story says his line over the open game,
-// the hero opens the chest and the story counts the potion it held, then
-// the hero walks down the road out of town, the transfer fades to the
-// field and the first step there ends the game; the story goes on.
-TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+// the elder (checkpoint rpg-field) and talks to him, the story says his
+// line over the open game, the hero opens the chest and the story counts
+// the potion it held, meets the locked gate, walks down the road out of
+// town; the transfer fades to the field, where the grass starts the troop
+// on its fixed step and two turns of "attack" win; at the road's end the
+// story gets the win and goes on. Played twice from the same steps: both
+// runs take the same words at the same cells and the same checkpoints.
+TEST(SampleRpgEpisode, TheHeroTalksMeetsTheGateAndWinsInTheGrass) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
-      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  std::string terminal;
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
-  e2e::ExpectTheRpgEpisodePlayed(terminal);
+  std::vector<std::string> words;
+  for (const char* name : {"rpg-episode", "rpg-episode-again"}) {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string terminal;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+    e2e::ExpectTheRpgEpisodePlayed(terminal);
+    std::string said;
+    for (std::size_t at = terminal.find("[Script] RpgTown "); at != std::string::npos;
+         at = terminal.find("[Script] RpgTown ", at + 1)) {
+      said += terminal.substr(at, terminal.find('\n', at) - at + 1);
+    }
+    words.push_back(said);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 1) << name;
+  }
+  EXPECT_EQ(words[0], words[1]);
+  e2e::ExpectAlteredCopiesFail(steps, fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode-again" / "captures",
+                               fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode-altered");
 }
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
