@@ -1631,8 +1631,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing
 // The sample's RPG episode played by the steps of rpg_steps.txt with real
 // keys: the hero walks up to the elder (checkpoint rpg-field against the
 // synthetic run's golden) and talks to him, opens the chest, meets the
-// locked gate, walks out to the field and wins the battle the grass starts.
-// Without a window manager and under openbox.
+// locked gate, walks out to the field and wins the battle the grass starts;
+// the story tells the gold (checkpoint rpg-gold-line). Without a window
+// manager and under openbox.
 class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGrass) {
@@ -1646,10 +1647,24 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgEpisodePlayed(log);
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 1);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The saves of rpg_save_steps.txt made and loaded with real keys and clicks
+// (without a window manager): each load builds the field again where its
+// save stood and the saved line comes back.
+TEST(SampleRpgSaveRealInputTest, QuickSavesDuringTheLinesBuildTheFieldAgain) {
+  if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame("RpgSave");
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", false,
+                                            300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgSavesLoaded(log);
+}
 
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
