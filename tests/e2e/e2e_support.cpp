@@ -411,6 +411,13 @@ GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) 
   // frames late and the cloud has drifted a pixel further or not (measured:
   // 251 to 280 pixels of its outline); a move of the whole frame still fails.
   if (name == "title-again") tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  // The tactics board's move and attack cells pulse and its cursor blinks
+  // with the battle's clock. The 2D run's frames and the frames the steps
+  // count (the window's own, between the run's polls) interleave by real
+  // time, so a checkpoint can come two or three of the run's frames early
+  // or late (measured: the cells off by up to 8 steps); a change of 10 and
+  // a move of one pixel still fail.
+  if (name == "tactics-range" || name == "tactics-preview") tolerance.channel = std::max(tolerance.channel, 9);
   return tolerance;
 }
 
@@ -557,6 +564,15 @@ void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
                            "表示: \"宝箱のポーションで 4 つになりました。\"", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
                            "[Script] RpgTown event:meadow on field at 5,2\n", "[Game2D] end\n",
                            "表示: \"町の外に出ました。\""});
+}
+
+void ExpectTheTacticsEpisodePlayed(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                           "[TestSteps] チェックポイント tactics-range", "[TestSteps] チェックポイント tactics-preview",
+                           "[Game2D] 戦い b1: 勝ち（ターン 4）", "[Game2D] run の終わり: clear",
+                           "[Script] tactics clear turn 4", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　4 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+  EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 
 void ExpectTheHillWalkWon(const std::string& log) {

@@ -131,6 +131,10 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// counting the potion it held, the field's map after the transfer, the run
 /// ending on its first step there, the game ended and the story's last line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
+/// What a play of tactics_steps.txt leaves in the terminal: battle b1
+/// loaded, the slime beaten in turn 3 and the bat in turn 4, the run's
+/// "clear" back in the story and its closing line with the turn.
+void ExpectTheTacticsEpisodePlayed(const std::string& terminal);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word
