@@ -411,13 +411,6 @@ GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) 
   // frames late and the cloud has drifted a pixel further or not (measured:
   // 251 to 280 pixels of its outline); a move of the whole frame still fails.
   if (name == "title-again") tolerance.fraction = std::max(tolerance.fraction, 0.003);
-  // The tactics board's move and attack cells pulse and its cursor blinks
-  // with the battle's clock. The 2D run's frames and the frames the steps
-  // count (the window's own, between the run's polls) interleave by real
-  // time, so a checkpoint can come two or three of the run's frames early
-  // or late (measured: the cells off by up to 8 steps); a change of 10 and
-  // a move of one pixel still fail.
-  if (name == "tactics-range" || name == "tactics-preview") tolerance.channel = std::max(tolerance.channel, 9);
   return tolerance;
 }
 
