@@ -588,6 +588,13 @@ void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
   if (e.resource) e.skipColorVision = flag ? 1 : 0;
 }
 
+void RenderCore::SetTextureOpaque(int id, bool opaque) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
+  TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
+  if (e.resource) e.opaque = opaque ? 1 : 0;
+}
+
 void RenderCore::ResetSystemUiLocked() {
   const int in = m_ui.fadeInMs, out = m_ui.fadeOutMs;
   m_ui = SystemUiState{};

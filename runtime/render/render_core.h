@@ -180,6 +180,9 @@ class RenderCore final : public ImageTextureSink {
   void ReleaseTexture(int id) override;
   GpuTexture* GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight);
   void SetTextureSkipColorVision(int id, bool flag);
+  /// Whether every texel of a registered texture has full alpha, as its
+  /// owner last drew it (uploaded textures are looked at by the upload).
+  void SetTextureOpaque(int id, bool opaque);
   void ReleaseAllTextures();
   void ReleaseRetiredResources();
   /// Releases the staging buffers of finished uploads (the batch's and
