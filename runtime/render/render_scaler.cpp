@@ -201,12 +201,18 @@ GpuRect Intersection(const GpuRect& a, const GpuRect& b) {
 }
 
 // The two quads draw the same pixels from the same texels (opacity compared
-// in the steps a frame can show).
+// in the steps a frame can show). What shows of a texture changes only with
+// its texels, which count as rewritten then.
 bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
   if (OpacityStep(a.opacity) != OpacityStep(b.opacity)) return false;
-  ScalerSprite same_opacity = a;
-  same_opacity.opacity = b.opacity;
-  return same_opacity == b;
+  ScalerSprite same = a;
+  same.opacity = b.opacity;
+  same.shownKnown = b.shownKnown;
+  same.shownLeft = b.shownLeft;
+  same.shownTop = b.shownTop;
+  same.shownRight = b.shownRight;
+  same.shownBottom = b.shownBottom;
+  return same == b;
 }
 
 constexpr std::size_t kMaxDamageRects = 6;
@@ -855,10 +861,14 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     if (w < 1 || h < 1) continue;
     const bool rotated = s.rotation != 0.0f;
     if (!QuadScissor(s, x, y, w, h, bw, bh, &r.scissor)) continue;
-    r.quad[0] = static_cast<float>(r.scissor.left) / bw;
-    r.quad[1] = static_cast<float>(r.scissor.top) / bh;
-    r.quad[2] = static_cast<float>(r.scissor.right) / bw;
-    r.quad[3] = static_cast<float>(r.scissor.bottom) / bh;
+    // The quad drawn is the scissor rectangle.
+    auto place_quad = [&r, bw, bh] {
+      r.quad[0] = static_cast<float>(r.scissor.left) / bw;
+      r.quad[1] = static_cast<float>(r.scissor.top) / bh;
+      r.quad[2] = static_cast<float>(r.scissor.right) / bw;
+      r.quad[3] = static_cast<float>(r.scissor.bottom) / bh;
+    };
+    place_quad();
     r.placement[0] = static_cast<float>(w) / bw;
     r.placement[1] = static_cast<float>(h) / bh;
     r.placement[2] = (x + s.offsetX) / bw;
@@ -946,6 +956,17 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     // Clamped sampling of a texture without transparent texels (a turned
     // quad reads a transparent border).
     r.opaque_source = s.opaqueTexture != 0 && !rotated;
+    // Drawn texel for pixel and blended by alpha, the quad leaves every
+    // pixel whose texel has alpha 0 as it is: only the texels that show are drawn.
+    if (s.shownKnown && r.mode == kDrawAlphaBlend && r.plain && r.sampler_index == 1 && !rotated && !r.has_second &&
+        w == static_cast<int>(tw) && h == static_cast<int>(th) && s.offsetX == std::floor(s.offsetX) &&
+        s.offsetY == std::floor(s.offsetY)) {
+      const int ox = x + static_cast<int>(s.offsetX), oy = y + static_cast<int>(s.offsetY);
+      r.scissor = Intersection(r.scissor, GpuRect{ox + s.shownLeft, oy + s.shownTop, ox + s.shownRight,
+                                                  oy + s.shownBottom});
+      if (r.scissor.right <= r.scissor.left || r.scissor.bottom <= r.scissor.top) continue;
+      place_quad();
+    }
     r.valid = true;
     ++drawn;
   }

@@ -64,6 +64,10 @@ struct ScalerSprite {
   std::int32_t commandArg = 0;
   std::int32_t edgeCount = 0;
   float edges[6] = {};
+  /// Texels of `texture` outside shownLeft..shownBottom (may be empty) have
+  /// alpha 0: a quad that blends by alpha leaves the target as it is there.
+  std::uint8_t shownKnown = 0;
+  std::int32_t shownLeft = 0, shownTop = 0, shownRight = 0, shownBottom = 0;
 
   bool operator==(const ScalerSprite&) const = default;
 };

@@ -554,6 +554,61 @@ TEST_F(ScalerTest, APartUnderALaterCoverIsDrawnLikeTheWholeFrame) {
   for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(in_part[i], whole[i], 0)) << "pixel " << i;
 }
 
+// A quad whose texture shows only within a rectangle (alpha 0 around it,
+// the colour bytes not 0) draws the same pixels as one that does not say
+// so: drawn texel for pixel, scaled, shifted by a fraction, or not blended.
+TEST_F(ScalerTest, AQuadShownOnlyInPartDrawsWhatTheWholeQuadDraws) {
+  std::vector<Rgba> texels(16 * 8, Rgba{200, 40, 90, 0});
+  for (int y = 2; y < 5; ++y) {
+    for (int x = 5; x < 9; ++x) texels[static_cast<std::size_t>(y) * 16 + x] = Rgba{20, 220, 60, 180};
+  }
+  auto picture = MakeTexture(16, 8, texels);
+  auto ground = Solid(4, 4, {90, 90, 90, 255});
+  struct Case {
+    const char* name;
+    int width;
+    float offsetX;
+    std::uint8_t alpha_blend;
+    std::int32_t sampler;
+  };
+  const Case cases[] = {
+      {"texel for pixel", 16, 0.0f, 1, 1},
+      {"texel for pixel, nearest", 16, 0.0f, 1, 0},
+      {"twice the size", 32, 0.0f, 1, 1},
+      {"twice the size, nearest", 32, 0.0f, 1, 0},
+      {"a fraction to the right", 16, 0.5f, 1, 1},
+      {"not blended", 16, 0.0f, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite under = Quad(ground.get(), 0, 0, 256, 8);
+    under.clearFirst = 1;
+    under.opaqueTexture = 1;
+    ScalerSprite q = Quad(picture.get(), 40, 0, c.width, 8);
+    q.alphaBlend = c.alpha_blend;
+    q.sampler = c.sampler;
+    q.offsetX = c.offsetX;
+    const auto whole = Draw({under, q});
+    q.shownKnown = 1;
+    q.shownLeft = 5;
+    q.shownTop = 2;
+    q.shownRight = 9;
+    q.shownBottom = 5;
+    const auto shown = Draw({under, q});
+    ASSERT_EQ(whole.size(), shown.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(shown[i], whole[i], 0)) << c.name << ", pixel " << i;
+  }
+  // A texture of which nothing shows is left out.
+  auto transparent = Solid(4, 4, {200, 40, 90, 0});
+  ScalerSprite under = Quad(ground.get(), 0, 0, 256, 8);
+  under.opaqueTexture = 1;
+  ScalerSprite none = Quad(transparent.get(), 40, 0, 4, 4);
+  none.alphaBlend = 1;
+  none.shownKnown = 1;
+  const auto px = Draw({under, none});
+  EXPECT_EQ(scaler->LastCall().drawn, 1);
+  EXPECT_TRUE(Near(px[41 + 256], Rgba{90, 90, 90, 255}, 0));
+}
+
 TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
   std::vector<GpuTexturePtr> textures;
   for (int i = 0; i < 4; ++i) textures.push_back(Solid(4, 4, {std::uint8_t(60 * i), std::uint8_t(200 - 40 * i), 90, 200}));
