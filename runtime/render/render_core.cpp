@@ -427,6 +427,9 @@ bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height,
 }
 
 GpuRect ShownBoundsBgra32(const std::uint8_t* pixels, int strideBytes, const GpuRect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return GpuRect{};
+  // Rows that cannot be read whole: all of the area may show.
+  if (!pixels || area.left < 0 || area.top < 0 || strideBytes < area.right * 4) return area;
   auto alpha = [&](int x, int y) { return pixels[static_cast<std::size_t>(strideBytes) * y + x * 4 + 3]; };
   auto row_shows = [&](int y) {
     for (int x = area.left; x < area.right; ++x) {
@@ -436,7 +439,7 @@ GpuRect ShownBoundsBgra32(const std::uint8_t* pixels, int strideBytes, const Gpu
   };
   int top = area.top;
   while (top < area.bottom && !row_shows(top)) ++top;
-  if (!pixels || top >= area.bottom || area.right <= area.left) return GpuRect{};
+  if (top >= area.bottom) return GpuRect{};
   int bottom = area.bottom;
   while (bottom > top + 1 && !row_shows(bottom - 1)) --bottom;
   int left = area.right, right = area.left;

@@ -673,7 +673,8 @@ bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, in
 /// shorter than a row).
 bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
 /// The smallest rectangle within `area` (inside the image) outside which
-/// every pixel of `area` has alpha 0; empty (all zero) when all have.
+/// every pixel of `area` has alpha 0; empty (all zero) when all have, the
+/// whole area when rows `strideBytes` apart cannot hold it.
 GpuRect ShownBoundsBgra32(const std::uint8_t* pixels, int strideBytes, const GpuRect& area);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.

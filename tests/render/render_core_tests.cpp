@@ -378,6 +378,8 @@ TEST(ShownBoundsTest, TheRectangleAroundEveryTexelWithAlpha) {
   EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, all), GpuRect{1, 1, 5, 4}));
   EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, GpuRect{2, 0, 5, 3}), GpuRect{3, 1, 5, 3})) << "within an area";
   EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, GpuRect{0, 0, 3, 1}), GpuRect{})) << "an area where nothing shows";
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 16, all), all)) << "a stride shorter than a row is not read";
+  EXPECT_TRUE(same(ShownBoundsBgra32(nullptr, 24, all), all));
 }
 
 // A picture of one colour is marked as such on its quad (drawn for a copy's
