@@ -426,23 +426,56 @@ bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height,
   return true;
 }
 
+GpuRect ShownBoundsBgra32(const std::uint8_t* pixels, int strideBytes, const GpuRect& area) {
+  if (area.right <= area.left || area.bottom <= area.top) return GpuRect{};
+  // Rows that cannot be read whole: all of the area may show.
+  if (!pixels || area.left < 0 || area.top < 0 || strideBytes < area.right * 4) return area;
+  auto alpha = [&](int x, int y) { return pixels[static_cast<std::size_t>(strideBytes) * y + x * 4 + 3]; };
+  auto row_shows = [&](int y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (alpha(x, y) != 0) return true;
+    }
+    return false;
+  };
+  int top = area.top;
+  while (top < area.bottom && !row_shows(top)) ++top;
+  if (top >= area.bottom) return GpuRect{};
+  int bottom = area.bottom;
+  while (bottom > top + 1 && !row_shows(bottom - 1)) --bottom;
+  int left = area.right, right = area.left;
+  for (int y = top; y < bottom; ++y) {
+    int x = area.left;
+    while (x < left && alpha(x, y) == 0) ++x;
+    left = std::min(left, x);
+    int end = area.right;
+    while (end > right && alpha(end - 1, y) == 0) --end;
+    right = std::max(right, end);
+  }
+  return GpuRect{left, top, right, bottom};
+}
+
 // ---------------------------------------------------------------------------
 // Texture table
 
 int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
-                             std::uint8_t opaque, std::uint8_t one_colour) {
+                             std::uint8_t opaque, std::uint8_t one_colour, const GpuRect* shown) {
   NoteFrameChange();
+  TextureEntry entry{std::move(resource), width, height, skip, 0, opaque, one_colour};
+  if (shown) {
+    entry.shownKnown = 1;
+    entry.shown = *shown;
+  }
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseRetiredLocked();
   if (!m_ui.coverActive || m_held.empty()) {
     for (std::size_t i = 0; i < m_textures.size(); ++i) {
       if (!m_textures[i].resource) {
-        m_textures[i] = TextureEntry{std::move(resource), width, height, skip, 0, opaque, one_colour};
+        m_textures[i] = std::move(entry);
         return static_cast<int>(i + 1);
       }
     }
   }
-  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip, 0, opaque, one_colour});
+  m_textures.push_back(std::move(entry));
   return static_cast<int>(m_textures.size());
 }
 
@@ -535,8 +568,9 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
   }
   const bool opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes);
   const bool one_colour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes);
+  const GpuRect shown = ShownBoundsBgra32(pixels, strideBytes, GpuRect{0, 0, width, height});
   return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0, opaque ? 1 : 0,
-                      one_colour ? 1 : 0);
+                      one_colour ? 1 : 0, &shown);
 }
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
@@ -586,6 +620,13 @@ void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
   if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
   TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
   if (e.resource) e.skipColorVision = flag ? 1 : 0;
+}
+
+void RenderCore::SetTextureOpaque(int id, bool opaque) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
+  TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
+  if (e.resource) e.opaque = opaque ? 1 : 0;
 }
 
 void RenderCore::ResetSystemUiLocked() {
@@ -740,6 +781,7 @@ void RenderCore::CreateSystemUiTexturesFromBgra32(const BgraPixelsView* pictures
   struct Part {
     TextureUploadParts upload;
     bool made = false, opaque = false, oneColour = false;
+    GpuRect shown;
   };
   std::vector<Part> parts(static_cast<std::size_t>(count));
   if (batch) {
@@ -758,6 +800,7 @@ void RenderCore::CreateSystemUiTexturesFromBgra32(const BgraPixelsView* pictures
       FillTextureUploadBgra32(part.upload, p.pixels, p.strideBytes);
       part.opaque = AllPixelsOpaqueBgra32(p.pixels, p.width, p.height, p.strideBytes);
       part.oneColour = AllPixelsOneColourBgra32(p.pixels, p.width, p.height, p.strideBytes);
+      part.shown = ShownBoundsBgra32(p.pixels, p.strideBytes, GpuRect{0, 0, p.width, p.height});
     });
   }
   for (int i = 0; i < count; ++i) {
@@ -771,7 +814,7 @@ void RenderCore::CreateSystemUiTexturesFromBgra32(const BgraPixelsView* pictures
     RecordFilledTextureUpload(m_batch.list.get(), part.upload);
     m_batch.buffers.push_back(std::move(part.upload.upload));
     ids[i] = StoreTexture(std::move(part.upload.texture), static_cast<std::uint32_t>(p.width), p.height, 0,
-                          part.opaque ? 1 : 0, part.oneColour ? 1 : 0);
+                          part.opaque ? 1 : 0, part.oneColour ? 1 : 0, &part.shown);
   }
 }
 
@@ -944,6 +987,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   if (GpuFailed(list->Reset())) return 2;
   e.opaque = 0;  // unknown contents should the copy below fail
   e.oneColour = 0;
+  e.shownKnown = 0;
   if (std::find(m_rewritten.begin(), m_rewritten.end(), e.resource.get()) == m_rewritten.end()) {
     m_rewritten.push_back(e.resource.get());
   }
@@ -957,6 +1001,8 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
   e.opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes) ? 1 : 0;
   e.oneColour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes) ? 1 : 0;
+  e.shown = ShownBoundsBgra32(pixels, strideBytes, GpuRect{0, 0, width, height});
+  e.shownKnown = 1;
   NoteFrameChange();
   return 0;
 }

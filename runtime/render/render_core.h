@@ -180,6 +180,9 @@ class RenderCore final : public ImageTextureSink {
   void ReleaseTexture(int id) override;
   GpuTexture* GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight);
   void SetTextureSkipColorVision(int id, bool flag);
+  /// Whether every texel of a registered texture has full alpha, as its
+  /// owner last drew it (uploaded textures are looked at by the upload).
+  void SetTextureOpaque(int id, bool opaque);
   void ReleaseAllTextures();
   void ReleaseRetiredResources();
   /// Releases the staging buffers of finished uploads (the batch's and
@@ -357,6 +360,8 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t external = 0;   ///< registered: its owner draws into it
     std::uint8_t opaque = 0;     ///< every texel's alpha is 255 (as last uploaded)
     std::uint8_t oneColour = 0;  ///< every texel is the same (as last uploaded)
+    std::uint8_t shownKnown = 0;  ///< texels outside `shown` have alpha 0 (as last uploaded)
+    GpuRect shown;
   };
   struct Retired {
     GpuTexturePtr resource;
@@ -431,6 +436,9 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t writtenAll = 0, writtenPart = 0;
     GpuRect writtenRegion;
     std::uint8_t oneColour = 0;  ///< every texel is the same (pixels handed whole)
+    /// Texels outside `shown` have alpha 0 (pixels handed whole, then the parts written).
+    std::uint8_t shownKnown = 0;
+    GpuRect shown;
   };
   struct TransitionLayer {
     int textureId = 0, ruleTextureId = 0;
@@ -505,7 +513,7 @@ class RenderCore final : public ImageTextureSink {
   void DestroyDeviceObjects();
   void ApplySettingsToScaler();
   int StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
-                   std::uint8_t opaque = 0, std::uint8_t one_colour = 0);
+                   std::uint8_t opaque = 0, std::uint8_t one_colour = 0, const GpuRect* shown = nullptr);
   void ReleaseRetiredLocked();
   void ReleaseAllTexturesLocked();
   void ResetSystemUiLocked();
@@ -664,6 +672,10 @@ bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, in
 /// Every pixel holds the same four bytes (false for no pixels or a stride
 /// shorter than a row).
 bool AllPixelsOneColourBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
+/// The smallest rectangle within `area` (inside the image) outside which
+/// every pixel of `area` has alpha 0; empty (all zero) when all have, the
+/// whole area when rows `strideBytes` apart cannot hold it.
+GpuRect ShownBoundsBgra32(const std::uint8_t* pixels, int strideBytes, const GpuRect& area);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.
 bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -38,11 +38,21 @@ ScalerSprite CommandQuad(const SystemUiSprite& s) {
   return q;
 }
 
+// What shows of the quad's texture (texels outside have alpha 0).
+void SetShownTexels(const GpuRect& shown, ScalerSprite* q) {
+  q->shownKnown = 1;
+  q->shownLeft = shown.left;
+  q->shownTop = shown.top;
+  q->shownRight = shown.right;
+  q->shownBottom = shown.bottom;
+}
+
 // The quad of one system-UI sprite: texture, rectangle, blend, colour
 // adjustment and scale, clip, rotation, sampler and mask.
 ScalerSprite SpriteQuad(const SystemUiSprite& s, GpuTexture* texture, bool skip_color_vision, bool opaque,
-                        bool one_colour, GpuTexture* mask) {
+                        bool one_colour, const GpuRect* shown, GpuTexture* mask) {
   ScalerSprite q;
+  if (shown) SetShownTexels(*shown, &q);
   q.texture = texture;
   q.opaqueTexture = opaque ? 1 : 0;
   q.oneColourTexture = one_colour ? 1 : 0;
@@ -329,6 +339,7 @@ bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
   if (opacity <= 0.0f || !m_overlay.texture) return false;
   q->texture = m_overlay.texture.get();
   q->oneColourTexture = m_overlay.oneColour;
+  if (m_overlay.shownKnown) SetShownTexels(m_overlay.shown, q);
   q->opacity = opacity;
   q->alphaBlend = m_overlay.spriteOption;
   q->sampler = 1;
@@ -528,7 +539,7 @@ void RenderCore::DrawFrame() {
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
       const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
       ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, e->oneColour,
-                                  m ? m->resource.get() : nullptr);
+                                  e->shownKnown ? &e->shown : nullptr, m ? m->resource.get() : nullptr);
       q.opacity = ui.coverAlpha * s.opacity;
       std::vector<ScalerSprite>& into = cover_on_top ? top : main;
       if (into.empty()) q.clearFirst = 1;
@@ -547,7 +558,7 @@ void RenderCore::DrawFrame() {
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
       const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
       ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, e->opaque, e->oneColour,
-                                  m ? m->resource.get() : nullptr);
+                                  e->shownKnown ? &e->shown : nullptr, m ? m->resource.get() : nullptr);
       q.offsetX = s.offsetX;
       q.offsetY = s.offsetY;
       q.opacity = (s.ignoreUiFade && !fading_out) ? s.opacity : s.opacity * ui.alpha;

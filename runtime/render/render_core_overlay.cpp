@@ -191,6 +191,8 @@ bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, i
   // A curtain of one colour is that colour under every filter: drawn as
   // such, it costs a copy instead of filtering the screen.
   m_overlay.oneColour = AllPixelsOneColourBgra32(pixels, width, height, strideBytes) ? 1 : 0;
+  m_overlay.shown = ShownBoundsBgra32(pixels, strideBytes, GpuRect{0, 0, width, height});
+  m_overlay.shownKnown = 1;
   return true;
 }
 
@@ -204,6 +206,7 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   ++m_overlay_serial;
   o.writtenAll = 1;
   o.oneColour = 0;
+  o.shownKnown = 0;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;
     o.footprint = GpuFootprint{};
@@ -288,6 +291,15 @@ bool RenderCore::SetOverlayRegionBgra32(const std::uint8_t* pixels, int width, i
     std::memcpy(dst + static_cast<std::size_t>(fp.row_pitch) * static_cast<std::size_t>(y) + left,
                 pixels + static_cast<std::size_t>(strideBytes) * static_cast<std::size_t>(y) + left, row);
   }
+  // What shows of the picture can only grow by what shows of the region (a
+  // larger rectangle than the picture's own is still true of it).
+  const GpuRect part = ShownBoundsBgra32(pixels, strideBytes, region);
+  if (o.shownKnown && part.right > part.left) {
+    o.shown = o.shown.right > o.shown.left
+                  ? GpuRect{std::min(o.shown.left, part.left), std::min(o.shown.top, part.top),
+                            std::max(o.shown.right, part.right), std::max(o.shown.bottom, part.bottom)}
+                  : part;
+  }
   if (!SubmitOverlayCopy(gpu, ctx.list.get(), o.texture.get(), ctx.bgra.get(), fp, true, &region, o.fence.get(),
                          &o.fenceCounter, nullptr)) {
     return false;
@@ -366,6 +378,7 @@ bool RenderCore::UpdateOverlayTextureFromYuv420WithCallback(int width, int heigh
   ++m_overlay_serial;
   o.writtenAll = 1;
   o.oneColour = 0;
+  o.shownKnown = 0;
   const int cw = (width + 1) / 2, ch = (height + 1) / 2;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;

@@ -201,12 +201,18 @@ GpuRect Intersection(const GpuRect& a, const GpuRect& b) {
 }
 
 // The two quads draw the same pixels from the same texels (opacity compared
-// in the steps a frame can show).
+// in the steps a frame can show). What shows of a texture changes only with
+// its texels, which count as rewritten then.
 bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
   if (OpacityStep(a.opacity) != OpacityStep(b.opacity)) return false;
-  ScalerSprite same_opacity = a;
-  same_opacity.opacity = b.opacity;
-  return same_opacity == b;
+  ScalerSprite same = a;
+  same.opacity = b.opacity;
+  same.shownKnown = b.shownKnown;
+  same.shownLeft = b.shownLeft;
+  same.shownTop = b.shownTop;
+  same.shownRight = b.shownRight;
+  same.shownBottom = b.shownBottom;
+  return same == b;
 }
 
 constexpr std::size_t kMaxDamageRects = 6;
@@ -535,15 +541,18 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
   restore();
 }
 
-bool RenderCoreScaler::CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh) {
-  return CoversRect(r, GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)});
-}
-
 bool RenderCoreScaler::CoversRect(const DrawRecord& r, const GpuRect& rect) {
   const bool writes_texels =
       r.plain && r.opacity == 1.0f && (r.mode == kDrawScaling || (r.mode == kDrawAlphaBlend && r.opaque_source));
   return r.valid && writes_texels && r.rotation[1] == 0.0f && r.scissor.left <= rect.left &&
          r.scissor.top <= rect.top && r.scissor.right >= rect.right && r.scissor.bottom >= rect.bottom;
+}
+
+int RenderCoreScaler::LastCovering(const std::vector<DrawRecord>& records, int begin, int end, const GpuRect& rect) {
+  for (int i = end - 1; i > begin; --i) {
+    if (CoversRect(records[static_cast<std::size_t>(i)], rect)) return i;
+  }
+  return begin;
 }
 
 bool RenderCoreScaler::IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const {
@@ -594,8 +603,9 @@ void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* tar
   list->SetViewport(vp);
 }
 
-void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
-                                   bool intoBack, const std::vector<GpuRect>* only) const {
+int RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
+                                  bool intoBack, const std::vector<GpuRect>* only) const {
+  int hidden = 0;
   int last_key = -1;  // the first quad always binds its own state
   int last_kind = m_filter.kind;
   int last_sampler = 0;
@@ -604,7 +614,12 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
   std::uint8_t last_skip = 0;
   const std::size_t passes = only ? only->size() : 1;
   for (std::size_t pass = 0; pass < passes; ++pass) {
-    for (int i = begin; i < end; ++i) {
+    // What lies under a later quad that writes every pixel of the pass
+    // without reading the target never shows: drawing starts there.
+    const int first = LastCovering(records, begin, end, only ? (*only)[pass] : m_target_rect);
+    hidden += static_cast<int>(std::count_if(records.begin() + begin, records.begin() + first,
+                                             [](const DrawRecord& r) { return r.valid; }));
+    for (int i = first; i < end; ++i) {
       const DrawRecord& r = records[static_cast<std::size_t>(i)];
       if (!r.valid) continue;
       // The quad keeps its geometry: only the scissor shrinks, so each pixel
@@ -665,6 +680,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
       list->Draw(6, 1);
     }
   }
+  return hidden;
 }
 
 void RenderCoreScaler::ForgetFrames() {
@@ -845,10 +861,14 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     if (w < 1 || h < 1) continue;
     const bool rotated = s.rotation != 0.0f;
     if (!QuadScissor(s, x, y, w, h, bw, bh, &r.scissor)) continue;
-    r.quad[0] = static_cast<float>(r.scissor.left) / bw;
-    r.quad[1] = static_cast<float>(r.scissor.top) / bh;
-    r.quad[2] = static_cast<float>(r.scissor.right) / bw;
-    r.quad[3] = static_cast<float>(r.scissor.bottom) / bh;
+    // The quad drawn is the scissor rectangle.
+    auto place_quad = [&r, bw, bh] {
+      r.quad[0] = static_cast<float>(r.scissor.left) / bw;
+      r.quad[1] = static_cast<float>(r.scissor.top) / bh;
+      r.quad[2] = static_cast<float>(r.scissor.right) / bw;
+      r.quad[3] = static_cast<float>(r.scissor.bottom) / bh;
+    };
+    place_quad();
     r.placement[0] = static_cast<float>(w) / bw;
     r.placement[1] = static_cast<float>(h) / bh;
     r.placement[2] = (x + s.offsetX) / bw;
@@ -936,6 +956,17 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     // Clamped sampling of a texture without transparent texels (a turned
     // quad reads a transparent border).
     r.opaque_source = s.opaqueTexture != 0 && !rotated;
+    // Drawn texel for pixel and blended by alpha, the quad leaves every
+    // pixel whose texel has alpha 0 as it is: only the texels that show are drawn.
+    if (s.shownKnown && r.mode == kDrawAlphaBlend && r.plain && r.sampler_index == 1 && !rotated && !r.has_second &&
+        w == static_cast<int>(tw) && h == static_cast<int>(th) && s.offsetX == std::floor(s.offsetX) &&
+        s.offsetY == std::floor(s.offsetY)) {
+      const int ox = x + static_cast<int>(s.offsetX), oy = y + static_cast<int>(s.offsetY);
+      r.scissor = Intersection(r.scissor, GpuRect{ox + s.shownLeft, oy + s.shownTop, ox + s.shownRight,
+                                                  oy + s.shownBottom});
+      if (r.scissor.right <= r.scissor.left || r.scissor.bottom <= r.scissor.top) continue;
+      place_quad();
+    }
     r.valid = true;
     ++drawn;
   }
@@ -965,8 +996,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
 
   GpuTexture* const target = back;
   // A buffer that holds an earlier frame (a window's buffers keep theirs
-  // through presents) gets what changed since drawn again, when the list's
-  // first quad covers all of it (so nothing of the old pixels shows through).
+  // through presents) gets what changed since drawn again, when each changed
+  // part is covered by one quad (so nothing of the old pixels shows through).
   if (m_buffer_frames.size() != chain->BufferCount()) m_buffer_frames.assign(chain->BufferCount(), BufferFrame{});
   BufferFrame* mine = index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr;
   FrameDamage region;
@@ -974,7 +1005,6 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   if (partial) {
     region = mine->since;
     region.Add(*damage);
-    const auto first = std::find_if(records.begin(), records.end(), [](const DrawRecord& r) { return r.valid; });
     // A change over the whole target is a full redraw, whatever form its
     // damage came in.
     const GpuRect whole{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)};
@@ -982,11 +1012,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
       return rect.left <= whole.left && rect.top <= whole.top && rect.right >= whole.right &&
              rect.bottom >= whole.bottom;
     });
-    partial = !region.full && !covers_all && (region.rects.empty() ||
-                               (first != records.end() && std::all_of(region.rects.begin(), region.rects.end(),
-                                                                      [&](const GpuRect& rect) {
-                                                                        return CoversRect(*first, rect);
-                                                                      })));
+    partial = !region.full && !covers_all &&
+              std::all_of(region.rects.begin(), region.rects.end(), [&](const GpuRect& rect) {
+                return CoversRect(records[static_cast<std::size_t>(LastCovering(records, 0, count, rect))], rect);
+              });
   }
   auto note_frame = [&] {
     for (std::size_t j = 0; j < m_buffer_frames.size(); ++j) {
@@ -1005,9 +1034,16 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     m_last_call.changed = known ? *damage : FrameDamage{};
   };
 
-  // The clear is skipped when the first quad writes every pixel itself.
-  const bool clear_first = !partial && sprites[0].clearFirst != 0 &&
-                           !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
+  // The clear is skipped when a quad drawn before the first command writes
+  // every pixel itself.
+  m_target_rect = GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)};
+  const int first_command = static_cast<int>(
+      std::find_if(sprites, sprites + count, [](const ScalerSprite& s) { return s.command != 0; }) - sprites);
+  const bool covered =
+      first_command > 0 && CoversRect(records[static_cast<std::size_t>(
+                                          LastCovering(records, 0, first_command, m_target_rect))],
+                                      m_target_rect);
+  const bool clear_first = !partial && sprites[0].clearFirst != 0 && !covered;
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();
@@ -1021,6 +1057,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
                          PrepareStageTargets(gpu, bw, bh, back->Format(), m_fence_value + 1,
                                              m_fence->GetCompletedValue());
     std::vector<Stage> stack;
+    int hidden = 0;
     std::uint32_t next_view = next_second;
     int applied = 0;
     auto current_target = [&]() -> GpuTexture* {
@@ -1041,7 +1078,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
       if (command != 1 && command != 2) continue;
-      RecordDraws(list, records, run_start, i, current_target() == target);
+      hidden += RecordDraws(list, records, run_start, i, current_target() == target);
       run_start = i + 1;
       if (command == 1) {
         if (static_cast<int>(stack.size()) >= kMaxStages) continue;
@@ -1062,7 +1099,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
         close_top();
       }
     }
-    RecordDraws(list, records, run_start, count, current_target() == target, partial ? &region.rects : nullptr);
+    hidden += RecordDraws(list, records, run_start, count, current_target() == target,
+                          partial ? &region.rects : nullptr);
     while (!stack.empty()) close_top();
     list->SetRenderTarget(target);
     list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
@@ -1076,6 +1114,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     m_last_call.drawn = drawn;
     m_last_call.submitted = true;
     m_last_call.stages_applied = applied;
+    m_last_call.hidden = hidden;
     note_frame();
     return;
   }
@@ -1092,17 +1131,18 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   if (GpuFailed(end_list->Close())) return;
 
   std::atomic<bool> success{true};
+  std::atomic<int> hidden{0};
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(threads));
   for (int l = 0; l < threads; ++l) {
     const int from = static_cast<int>(static_cast<long long>(count) * l / threads);
     const int to = static_cast<int>(static_cast<long long>(count) * (l + 1) / threads);
     GpuCommandList* list = slots[static_cast<std::size_t>(l) + 2]->list.get();
-    workers.emplace_back([this, list, target, &records, from, to, &success] {
+    workers.emplace_back([this, list, target, &records, from, to, &success, &hidden] {
       bool ok = !GpuFailed(list->Reset());
       if (ok) {
         BeginRecordingState(list, target);
-        RecordDraws(list, records, from, to, true);  // no stages here
+        hidden += RecordDraws(list, records, from, to, true);  // no stages here
         ok = !GpuFailed(list->Close());
       }
       if (!ok) success.exchange(false);
@@ -1120,6 +1160,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   for (ScalerCommandSlot* slot : slots) slot->fence_value = m_fence_value;
   m_last_call.thread_count = threads;
   m_last_call.drawn = drawn;
+  m_last_call.hidden = hidden.load();
   m_last_call.submitted = true;
   note_frame();
 }

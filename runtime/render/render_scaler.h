@@ -64,6 +64,10 @@ struct ScalerSprite {
   std::int32_t commandArg = 0;
   std::int32_t edgeCount = 0;
   float edges[6] = {};
+  /// Texels of `texture` outside shownLeft..shownBottom (may be empty) have
+  /// alpha 0: a quad that blends by alpha leaves the target as it is there.
+  std::uint8_t shownKnown = 0;
+  std::int32_t shownLeft = 0, shownTop = 0, shownRight = 0, shownBottom = 0;
 
   bool operator==(const ScalerSprite&) const = default;
 };
@@ -151,6 +155,9 @@ class RenderCoreScaler final {
   struct CallInfo {
     int thread_count = 0;
     int drawn = 0;        ///< valid quads recorded
+    /// Valid quads left out, in a pass, under a later one that writes every
+    /// pixel of the pass (counted once per pass).
+    int hidden = 0;
     bool submitted = false;
     int stages_applied = 0;  ///< screen-filter stages drawn through an offscreen target
     std::uint32_t fit_width = 0, fit_height = 0;  ///< area the fitted quads were placed in
@@ -171,14 +178,16 @@ class RenderCoreScaler final {
   struct Recording;
   friend struct Recording;
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
-  /// The quad writes every pixel of a bw x bh target without reading it.
-  static bool CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh);
   /// The quad writes every pixel of `rect` without reading the target.
   static bool CoversRect(const DrawRecord& r, const GpuRect& rect);
+  /// The last of records [begin, end) after `begin` that covers `rect`, else `begin`.
+  static int LastCovering(const std::vector<DrawRecord>& records, int begin, int end, const GpuRect& rect);
   /// `intoBack`: the quads land in the back buffer, whose alpha is never read.
   /// `only`: the quads are drawn within these rectangles alone, one pass each.
-  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end, bool intoBack,
-                   const std::vector<GpuRect>* only = nullptr) const;
+  /// Answers how many quads it left out because a later one covers them
+  /// (counted in every pass).
+  int RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end, bool intoBack,
+                  const std::vector<GpuRect>* only = nullptr) const;
   void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
   struct Stage {
     int target = -1;
@@ -202,6 +211,8 @@ class RenderCoreScaler final {
   std::unique_ptr<GpuFence> m_fence;
   std::uint64_t m_fence_value = 0;
   CallInfo m_last_call;
+  /// The whole of the frame buffer being drawn (the target of a pass without rectangles).
+  GpuRect m_target_rect;
 
   /// Everything besides the list that decides the drawn pixels.
   struct Look {

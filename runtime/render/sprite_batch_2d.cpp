@@ -183,17 +183,39 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
   }
 
   void End() override {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    RenderCore* core = nullptr;
+    int output = 0;
+    bool opaque = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!SubmitLocked()) return;
+      if (m_core != nullptr && m_core->GetTextureGeneration() == m_output_generation) {
+        core = m_core;
+        output = m_output_id;
+        opaque = (m_clear >> 24) == 255;
+      }
+    }
+    // A clear of full alpha leaves every texel of the output opaque (sprites
+    // blend over it, the enlargement copies): the render core may then draw
+    // it without blending and leave out what it hides. Told outside the
+    // lock, which a device release takes under the render core's own.
+    if (core != nullptr && output != 0) core->SetTextureOpaque(output, opaque);
+  }
+
+ private:
+  // Draws the queued sprites into the scene target and enlarges it into the
+  // output; false when nothing was submitted.
+  bool SubmitLocked() {
     m_builder.Build();
     m_stats = SpriteBatchStats2D{0, 0, m_builder.dropped};
-    if (!m_ready || !CheckDevice() || !m_scene || !m_output) return;
+    if (!m_ready || !CheckDevice() || !m_scene || !m_output) return false;
     const int m = std::min(static_cast<int>(m_builder.sorted.size()), m_builder.capacity);
     const std::size_t k = m_slot;
     if (m_fence_values[k] != 0 && m_fence->GetCompletedValue() < m_fence_values[k]) {
       m_fence->Wait(m_fence_values[k], kWaitMs);
     }
     GpuCommandList* list = m_lists[k].get();
-    if (GpuFailed(list->Reset())) return;
+    if (GpuFailed(list->Reset())) return false;
     list->SetDescriptorHeaps(m_srv.get(), m_samplers.get());
     list->SetGraphicsRootSignature(m_root.get());
     list->Transition(m_scene.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
@@ -254,16 +276,18 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     list->SetGraphicsRoot32BitConstants(kRootRun, 8, &resolve, 0);
     list->Draw(3, 1);
     list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
-    if (GpuFailed(list->Close())) return;
+    if (GpuFailed(list->Close())) return false;
     GpuCommandList* lists[] = {list};
-    if (GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return;
+    if (GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return false;
     ++m_fence_counter;
     if (!GpuFailed(m_device->Signal(m_fence.get(), m_fence_counter))) m_fence_values[k] = m_fence_counter;
     m_slot = (m_slot + 1) % 3;
     m_stats.sprites = sprites;
     m_stats.drawCalls = runs + 1;
+    return true;
   }
 
+ public:
   int GetOutputTextureId() override {
     if (m_output_id == 0 || m_core == nullptr) return 0;
     if (m_core->GetTextureGeneration() != m_output_generation) {

@@ -577,6 +577,15 @@ void ExpectTheRpgSavesLoaded(const std::string& terminal) {
   EXPECT_EQ(CountOf(terminal, "[Game2D] run の終わり: event:box_opened"), 1u) << "the chest stays open after the load";
 }
 
+void ExpectTheTacticsEpisodePlayed(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                           "[TestSteps] チェックポイント tactics-range", "[TestSteps] チェックポイント tactics-preview",
+                           "[Game2D] 戦い b1: 勝ち（ターン 4）", "[Game2D] run の終わり: clear",
+                           "[Script] tactics clear turn 4", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　4 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+  EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
+}
+
 void ExpectTheHillWalkWon(const std::string& log) {
   ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
                       "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",

@@ -133,6 +133,10 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// one battle in the grass whose win comes back at the road's end, the game
 /// ended, the story's last line and the gold line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
+/// What a play of tactics_steps.txt leaves in the terminal: battle b1
+/// loaded, the slime beaten in turn 3 and the bat in turn 4, the run's
+/// "clear" back in the story and its closing line with the turn.
+void ExpectTheTacticsEpisodePlayed(const std::string& terminal);
 /// What a play of rpg_save_steps.txt leaves in the terminal: each load
 /// builds the field again where its save stood, the saved line comes back,
 /// and the chest opened before the first save stays open.

@@ -1277,20 +1277,23 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
   EXPECT_EQ(turns[0], turns[1]) << "the battle's random stream comes from its id";
 }
 
-// The episode played with keys (tactics_steps.txt): the hero selected by
-// a click on its cell, two turns ended from the battle menu, then the hero
-// walked next to the slime and struck it; having acted, its phase ended by
-// itself and the run is left in the enemy's phase of turn 3.
-TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttack) {
+// The episode played with keys to its end (tactics_steps.txt): the hero
+// selected by a click on its cell, the first turn ended from the battle
+// menu, walks of three cells, an attack aimed with its forecast, and the
+// enemies beaten in turn 4; the run's "clear" goes back to the story. The
+// board with the move range and the aimed attack match their goldens.
+TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
-  const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/tactics_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Script] tactics cancel turn 3"});
+  e2e::ExpectTheTacticsEpisodePlayed(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-keys"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // A copy of the sample whose battle spawns its reinforcement outside the

@@ -747,11 +747,11 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
                            "表示: \"勝ちました！　" + turn + " ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
 }
 
-// The episode played by the player (tests/data/e2e/tactics_steps.txt) with
-// its keys and its click on the hero's cell through the X server: the
-// hero selected by the click, two turns ended from the battle menu, the
-// walk and the attack, leaving the run in the enemy's phase of turn 3.
-TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeys) {
+// The episode played by the player to its end (tests/data/e2e/tactics_steps.txt)
+// with its keys and its click on the hero's cell through the X server: the
+// hero selected by the click, the first turn ended from the battle menu,
+// the walks and the attack, and the run's "clear" back in the story.
+TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysToTheClear) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsKeys") + (window_manager ? "Openbox" : ""));
@@ -760,7 +760,7 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeys) 
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8", "[Script] tactics cancel turn 3"});
+  e2e::ExpectTheTacticsEpisodePlayed(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);

@@ -360,6 +360,28 @@ TEST(AllPixelsOneColourTest, EveryByteOfEveryPixelCountsAndPaddingDoesNot) {
   EXPECT_FALSE(AllPixelsOneColourBgra32(padded.data(), 4, 2, 12));  // stride shorter than a row
 }
 
+TEST(ShownBoundsTest, TheRectangleAroundEveryTexelWithAlpha) {
+  // Rows of 5 pixels in a stride of 6; every texel coloured, alpha 0 but where set.
+  std::vector<std::uint8_t> px = SolidBgra(6, 4, 9, 9, 9, 0);
+  auto show = [&](int x, int y) { px[(static_cast<std::size_t>(y) * 6 + x) * 4 + 3] = 1; };
+  const GpuRect all{0, 0, 5, 4};
+  auto same = [](const GpuRect& a, const GpuRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, all), GpuRect{})) << "nothing shows";
+  px[5 * 4 + 3] = 255;  // padding at the end of the first row
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, all), GpuRect{})) << "padding is not a texel";
+  show(3, 1);
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, all), GpuRect{3, 1, 4, 2}));
+  show(1, 3);
+  show(4, 2);
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, all), GpuRect{1, 1, 5, 4}));
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, GpuRect{2, 0, 5, 3}), GpuRect{3, 1, 5, 3})) << "within an area";
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 24, GpuRect{0, 0, 3, 1}), GpuRect{})) << "an area where nothing shows";
+  EXPECT_TRUE(same(ShownBoundsBgra32(px.data(), 16, all), all)) << "a stride shorter than a row is not read";
+  EXPECT_TRUE(same(ShownBoundsBgra32(nullptr, 24, all), all));
+}
+
 // A picture of one colour is marked as such on its quad (drawn for a copy's
 // cost); a write that may give it another colour takes the mark away.
 TEST_F(RenderCoreTest, QuadsOfOneColourPicturesAreMarkedUntilTheirTexelsChange) {
@@ -989,6 +1011,83 @@ TEST(RenderCoreDamageTest, AFrameDrawnInPartsEqualsTheWholeFrame) {
   core.Finalize();
 }
 
+// A still picture under the overlay, composed with the system UI as the
+// message window is; frames drawn only when something changed.
+void ShowOverlayOverAPicture(RenderCore& core, int width, int height) {
+  ASSERT_TRUE(core.InitializeOffscreen(width, height));
+  core.SetSkipUnchangedFrames(true);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  const auto back_px = test::PatternBgra(width, height, 255, 1);
+  const int back = core.CreateSystemUiTextureFromBgra32(back_px.data(), width, height, width * 4);
+  ASSERT_GE(back, 1);
+  const SystemUiSprite sprite = Sprite(back, 0, 0, width, height);
+  core.SetSystemUiSprites(&sprite, 1);
+  core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(1);
+}
+
+std::vector<std::uint8_t> DrawAndCaptureFrame(RenderCore& core) {
+  core.DrawFrame();
+  core.Present();
+  std::vector<std::uint8_t> shot;
+  int w = 0, h = 0;
+  EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &shot));
+  return shot;
+}
+
+// An overlay picture that is transparent but for a box is drawn only where
+// it shows; a part written in place that shows beyond the box is drawn too,
+// and the frames are the ones whole uploads give.
+TEST(RenderCoreDamageTest, AnOverlayIsDrawnWhereItShowsAndWhereItsWrittenPartsShow) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  constexpr int kW = 96, kH = 64;
+  ShowOverlayOverAPicture(core, kW, kH);
+  if (HasFatalFailure()) return;
+  // Coloured everywhere, with alpha only in the box and the letters.
+  const auto colours = test::PatternBgra(kW, kH, 150, 5);
+  std::vector<std::uint8_t> picture = colours;
+  auto set_alpha = [&](const GpuRect& r, std::uint8_t alpha) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) picture[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] = alpha;
+    }
+  };
+  set_alpha(GpuRect{0, 0, kW, kH}, 0);
+  set_alpha(GpuRect{10, 40, 50, 60}, 200);
+  auto frame = [&] { return DrawAndCaptureFrame(core); };
+  auto whole_upload = [&] {
+    EXPECT_TRUE(core.SetOverlayPixelsBgra32(picture.data(), kW, kH, kW * 4));
+    core.SetPartialFramesForTest(false);
+    const auto shot = frame();
+    core.SetPartialFramesForTest(true);
+    return shot;
+  };
+  ASSERT_TRUE(core.SetOverlayPixelsBgra32(picture.data(), kW, kH, kW * 4));
+  const auto boxed = frame();
+  const std::vector<ScalerSprite> drawn = core.LastFrameListForTest();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1].shownKnown, 1);
+  EXPECT_EQ(std::vector<int>({drawn[1].shownLeft, drawn[1].shownTop, drawn[1].shownRight, drawn[1].shownBottom}),
+            std::vector<int>({10, 40, 50, 60}));
+  EXPECT_TRUE(boxed == whole_upload());
+
+  // Letters appear above the box and at the far right, in one written part.
+  const GpuRect part{30, 5, 90, 30};
+  set_alpha(GpuRect{30, 5, 34, 9}, 255);
+  set_alpha(GpuRect{86, 20, 90, 30}, 90);
+  ASSERT_TRUE(core.SetOverlayRegionBgra32(picture.data(), kW, kH, kW * 4, part, core.OverlayContentSerial()));
+  const auto lettered = frame();
+  EXPECT_TRUE(core.LastFramePartial());
+  const std::vector<ScalerSprite> after = core.LastFrameListForTest();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(std::vector<int>({after[1].shownLeft, after[1].shownTop, after[1].shownRight, after[1].shownBottom}),
+            std::vector<int>({10, 5, 90, 60}));
+  EXPECT_TRUE(lettered == whole_upload()) << "drawn in part, the letters differ from a whole upload";
+  EXPECT_FALSE(lettered == boxed);
+}
+
 // A part of the overlay picture written in place is drawn again only where
 // it lands, and the frame is the one a whole upload of the same picture
 // gives; a write from a stale picture is refused.
@@ -997,27 +1096,11 @@ TEST(RenderCoreDamageTest, AnOverlayPartWrittenInPlaceRedrawsOnlyThatPart) {
   ManualClock clock;
   RenderCore core;
   constexpr int kW = 96, kH = 64;
-  ASSERT_TRUE(core.InitializeOffscreen(kW, kH));
-  core.SetSkipUnchangedFrames(true);
-  core.SetSystemUiFadeInMs(0);
-  core.SetSystemUiVisible(true);
-  const auto back_px = test::PatternBgra(kW, kH, 255, 1);
-  const int back = core.CreateSystemUiTextureFromBgra32(back_px.data(), kW, kH, kW * 4);
-  ASSERT_GE(back, 1);
-  const SystemUiSprite sprite = Sprite(back, 0, 0, kW, kH);
-  core.SetSystemUiSprites(&sprite, 1);
+  ShowOverlayOverAPicture(core, kW, kH);
+  if (HasFatalFailure()) return;
   std::vector<std::uint8_t> picture = test::PatternBgra(kW, kH, 120, 5);
-  core.SetOverlayWithSystemUi(true);
-  core.SetOverlaySpriteOption(1);
   ASSERT_TRUE(core.SetOverlayPixelsBgra32(picture.data(), kW, kH, kW * 4));
-  auto frame = [&] {
-    core.DrawFrame();
-    core.Present();
-    std::vector<std::uint8_t> shot;
-    int w = 0, h = 0;
-    EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &shot));
-    return shot;
-  };
+  auto frame = [&] { return DrawAndCaptureFrame(core); };
   for (int i = 0; i < 3; ++i) frame();
   frame();
   EXPECT_TRUE(core.LastFrameSkipped()) << "an overlay nobody wrote is not drawn again";

@@ -456,6 +456,159 @@ TEST_F(ScalerTest, FrameIsClearedUnlessItsFirstQuadWritesEveryPixel) {
   }
 }
 
+// Quads under a later one that writes every pixel are left out; anything
+// that blends, turns, misses a pixel or lies above it is still drawn. A red
+// frame is drawn first, so a clear lost with them would show too.
+TEST_F(ScalerTest, QuadsUnderOneThatCoversThemAreLeftOut) {
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  auto green = Solid(4, 4, {0, 255, 0, 255});
+  auto half_green = Solid(4, 4, {0, 255, 0, 128});
+  auto blue = Solid(4, 4, {0, 0, 255, 255});
+  auto grey = Solid(4, 4, {90, 90, 90, 255});
+  struct Case {
+    const char* name;
+    GpuTexture* texture;
+    int x, width;
+    float opacity;
+    std::uint8_t alpha_blend;
+    std::uint8_t opaque;
+    float rotation;
+    bool blue_above;  // a small quad over pixel 100 after the cover
+    int hidden;
+    Rgba want;  // at x = 100
+  };
+  const Case cases[] = {
+      {"opaque cover", green.get(), 0, 256, 1.0f, 1, 1, 0.0f, false, 2, {0, 255, 0, 255}},
+      {"scaling-mode cover of half-alpha texels", half_green.get(), 0, 256, 1.0f, 0, 0, 0.0f, false, 2,
+       {0, 255, 0, 128}},
+      {"what lies above the cover", green.get(), 0, 256, 1.0f, 1, 1, 0.0f, true, 2, {0, 0, 255, 255}},
+      {"cover at half opacity", green.get(), 0, 256, 0.5f, 1, 1, 0.0f, false, 0, {45, 173, 45, 255}},
+      {"cover of half-alpha texels", half_green.get(), 0, 256, 1.0f, 1, 0, 0.0f, false, 0, {45, 173, 45, 255}},
+      {"cover of a part", green.get(), 0, 120, 1.0f, 1, 1, 0.0f, false, 0, {0, 255, 0, 255}},
+      // Its soft edges blend over the ground, which must be there.
+      {"turned cover", green.get(), 0, 256, 1.0f, 1, 1, 0.001f, false, 0, {21, 170, 21, 255}},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite before = Quad(red.get(), 0, 0, 256, 8);
+    before.clearFirst = 1;
+    Draw({before});
+    // The ground leaves x 250.. uncovered, and a strip under it shows the clear.
+    ScalerSprite ground = Quad(grey.get(), 0, 0, 250, 8);
+    ground.clearFirst = 1;
+    ground.opaqueTexture = 1;
+    ScalerSprite strip = Quad(grey.get(), 90, 0, 20, 8);
+    strip.alphaBlend = 1;
+    strip.opaqueTexture = 1;
+    ScalerSprite cover = Quad(c.texture, c.x, 0, c.width, 8);
+    cover.opacity = c.opacity;
+    cover.alphaBlend = c.alpha_blend;
+    cover.opaqueTexture = c.opaque;
+    cover.rotation = c.rotation;
+    std::vector<ScalerSprite> list = {ground, strip, cover};
+    if (c.blue_above) {
+      ScalerSprite above = Quad(blue.get(), 96, 0, 8, 8);
+      above.alphaBlend = 1;
+      above.opaqueTexture = 1;
+      list.push_back(above);
+    }
+    const auto px = Draw(list);
+    EXPECT_EQ(scaler->LastCall().hidden, c.hidden) << c.name;
+    EXPECT_EQ(scaler->LastCall().drawn, static_cast<int>(list.size())) << c.name;
+    const Rgba got = px[100];
+    EXPECT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, Rgba{c.want.r, c.want.g, c.want.b, 255}, 2)) << c.name;
+    if (c.hidden == 0 && c.rotation == 0.0f) {
+      // Past the ground, only the cover (if it reaches) or the clear shows: never the red frame.
+      const Rgba edge = px[252];
+      EXPECT_NE(edge.r, 255) << c.name;
+    }
+  }
+}
+
+// A frame drawn in part, where the changed part lies under a quad that
+// covers it though it is not the first: what it draws is what a whole frame gives.
+TEST_F(ScalerTest, APartUnderALaterCoverIsDrawnLikeTheWholeFrame) {
+  auto grey = Solid(4, 4, {90, 90, 90, 255});
+  auto green = Solid(4, 4, {0, 255, 0, 255});
+  auto glow = Solid(4, 4, {255, 255, 0, 100});
+  auto list_at = [&](int glow_x) {
+    ScalerSprite small = Quad(grey.get(), 4, 0, 8, 8);
+    small.clearFirst = 1;
+    ScalerSprite cover = Quad(green.get(), 0, 0, 256, 8);
+    cover.alphaBlend = 1;
+    cover.opaqueTexture = 1;
+    ScalerSprite moving = Quad(glow.get(), glow_x, 0, 10, 8);
+    moving.alphaBlend = 1;
+    return std::vector<ScalerSprite>{small, cover, moving};
+  };
+  const auto first = list_at(40);
+  scaler->DrawSprites(first.data(), 3);
+  const auto second = list_at(60);
+  const FrameDamage damage = CompareQuadLists(first.data(), 3, second.data(), 3, Width(), 8, nullptr);
+  ASSERT_FALSE(damage.full);
+  scaler->DrawSprites(second.data(), 3, &damage);
+  EXPECT_TRUE(scaler->LastCall().partial);
+  EXPECT_EQ(scaler->LastCall().hidden, static_cast<int>(damage.rects.size())) << "the small quad, in each part";
+  const auto in_part = ReadBack();
+  const auto whole = Draw(second);
+  ASSERT_EQ(in_part.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(in_part[i], whole[i], 0)) << "pixel " << i;
+}
+
+// A quad whose texture shows only within a rectangle (alpha 0 around it,
+// the colour bytes not 0) draws the same pixels as one that does not say
+// so: drawn texel for pixel, scaled, shifted by a fraction, or not blended.
+TEST_F(ScalerTest, AQuadShownOnlyInPartDrawsWhatTheWholeQuadDraws) {
+  std::vector<Rgba> texels(16 * 8, Rgba{200, 40, 90, 0});
+  for (int y = 2; y < 5; ++y) {
+    for (int x = 5; x < 9; ++x) texels[static_cast<std::size_t>(y) * 16 + x] = Rgba{20, 220, 60, 180};
+  }
+  auto picture = MakeTexture(16, 8, texels);
+  auto ground = Solid(4, 4, {90, 90, 90, 255});
+  struct Case {
+    const char* name;
+    int width;
+    float offsetX;
+    std::uint8_t alpha_blend;
+    std::int32_t sampler;
+  };
+  const Case cases[] = {
+      {"texel for pixel", 16, 0.0f, 1, 1},
+      {"texel for pixel, nearest", 16, 0.0f, 1, 0},
+      {"twice the size", 32, 0.0f, 1, 1},
+      {"twice the size, nearest", 32, 0.0f, 1, 0},
+      {"a fraction to the right", 16, 0.5f, 1, 1},
+      {"not blended", 16, 0.0f, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite under = Quad(ground.get(), 0, 0, 256, 8);
+    under.clearFirst = 1;
+    under.opaqueTexture = 1;
+    ScalerSprite q = Quad(picture.get(), 40, 0, c.width, 8);
+    q.alphaBlend = c.alpha_blend;
+    q.sampler = c.sampler;
+    q.offsetX = c.offsetX;
+    const auto whole = Draw({under, q});
+    q.shownKnown = 1;
+    q.shownLeft = 5;
+    q.shownTop = 2;
+    q.shownRight = 9;
+    q.shownBottom = 5;
+    const auto shown = Draw({under, q});
+    ASSERT_EQ(whole.size(), shown.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(shown[i], whole[i], 0)) << c.name << ", pixel " << i;
+  }
+  // A texture of which nothing shows is left out.
+  auto transparent = Solid(4, 4, {200, 40, 90, 0});
+  ScalerSprite under = Quad(ground.get(), 0, 0, 256, 8);
+  under.opaqueTexture = 1;
+  ScalerSprite none = Quad(transparent.get(), 40, 0, 4, 4);
+  none.alphaBlend = 1;
+  none.shownKnown = 1;
+  const auto px = Draw({under, none});
+  EXPECT_EQ(scaler->LastCall().drawn, 1);
+  EXPECT_TRUE(Near(px[41 + 256], Rgba{90, 90, 90, 255}, 0));
+}
+
 TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
   std::vector<GpuTexturePtr> textures;
   for (int i = 0; i < 4; ++i) textures.push_back(Solid(4, 4, {std::uint8_t(60 * i), std::uint8_t(200 - 40 * i), 90, 200}));

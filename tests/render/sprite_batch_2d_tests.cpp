@@ -116,6 +116,33 @@ TEST_F(SpriteBatch, NotReadyAfterADeviceChange) {
   EXPECT_EQ(m_batch->GetStats().sprites, 0);
 }
 
+// The output is opaque to the render core after a clear of full alpha
+// (sprites half transparent or not), and not after a clear that lets the
+// frame show through.
+TEST_F(SpriteBatch, AClearOfFullAlphaShowsTheOutputAsOpaque) {
+  ASSERT_TRUE(m_batch->SetTargetSize(8, 4));
+  ASSERT_TRUE(m_batch->SetScale(2));
+  const int output = m_batch->GetOutputTextureId();
+  ASSERT_NE(output, 0);
+  m_core.SetSystemUiFadeInMs(0);
+  m_core.SetSystemUiVisible(true);
+  SystemUiSprite shown = MakeSystemUiSprite(output, 0, 0, 16, 8, 1.0f, 1);
+  m_core.SetSystemUiSprites(&shown, 1);
+  struct Case {
+    std::uint32_t clear;
+    std::uint8_t opaque;
+  };
+  for (const Case c : {Case{0xFF203040u, 1}, Case{0xFE203040u, 0}, Case{0xFF000000u, 1}, Case{0u, 0}}) {
+    m_batch->Begin(c.clear);
+    m_batch->Draw(0, 0, 0, Quad(1, 1, 3, 2, 0x80FFFFFFu));
+    m_batch->End();
+    m_core.DrawFrame();
+    const std::vector<ScalerSprite> drawn = m_core.LastFrameListForTest();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[0].opaqueTexture, c.opaque) << std::hex << c.clear;
+  }
+}
+
 // A batch made before the core has a device fails and leaves no listener
 // behind: the end of the device would otherwise call into the freed batch.
 TEST(SpriteBatchWithoutDevice, FailsAndLeavesNoListenerBehind) {
