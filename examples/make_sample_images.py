@@ -613,6 +613,71 @@ def write_hero_pictures():
             f.write("rect %s %d %d %d %d%s\n" % (name, left, top, w, h, pivot))
 
 
+# The RPG town's hero walking (16 x 24 frames standing on their feet, no left
+# set: the field mirrors the right one) and a window skin of nine 8 x 8 parts.
+RPG_FIELD_DIRECTIONS = ("down", "right", "up")
+
+
+def rpg_field_hero(direction, walking, x, y):
+    step = 1 if walking else 0
+    if direction == "up":
+        if in_circle(x, y, 8, 6, 5):
+            return (90, 50, 30, 255)
+    elif in_circle(x, y, 8, 6, 5):
+        if y <= 2 or (direction == "right" and x <= 4):
+            return (90, 50, 30, 255)
+        eyes = (10, 12) if direction == "right" else (6, 10)
+        if y == 6 and x in eyes:
+            return (20, 20, 40, 255)
+        return (250, 210, 170, 255)
+    if 11 <= y <= 18 and 4 <= x <= 11:
+        if direction == "right" and y == 14 and x >= 10:
+            return (250, 210, 170, 255)
+        return (60, 110, 200, 255)
+    if y >= 19:
+        left_leg, right_leg = (5 - step, 10 + step) if direction != "right" else (6 + step, 9 - step)
+        if x in (left_leg, left_leg + 1) or x in (right_leg, right_leg + 1):
+            return (70, 50, 40, 255)
+    return (0, 0, 0, 0)
+
+
+def rpg_skin_part(x, y):
+    edge_x = 0 if x < 8 else (2 if x >= 16 else 1)
+    edge_y = 0 if y < 8 else (2 if y >= 16 else 1)
+    inner_x, inner_y = x % 8, y % 8
+    rim = ((edge_x == 0 and inner_x < 3) or (edge_x == 2 and inner_x > 4) or
+           (edge_y == 0 and inner_y < 3) or (edge_y == 2 and inner_y > 4))
+    if rim:
+        gold = (edge_x == 0 and inner_x == 1) or (edge_x == 2 and inner_x == 6) or \
+               (edge_y == 0 and inner_y == 1) or (edge_y == 2 and inner_y == 6)
+        return (250, 210, 80, 255) if gold else (120, 40, 30, 255)
+    return (130, 40, 50, 230)
+
+
+def rpg_field_sheet(x, y):
+    if y < 24:
+        column = x // 16
+        if column < 6:
+            return rpg_field_hero(RPG_FIELD_DIRECTIONS[column // 2], column % 2 == 1, x % 16, y)
+        return (0, 0, 0, 0)
+    if y < 48 and x < 24:
+        return rpg_skin_part(x, y - 24)
+    return (0, 0, 0, 0)
+
+
+def write_rpg_field_pictures():
+    os.makedirs(os.path.join(OUT, "game2d"), exist_ok=True)
+    write_png(os.path.join(OUT, "game2d", "rpg_field.png"), 128, 48, rpg_field_sheet)
+    with open(os.path.join(OUT, "game2d", "rpg_field.png.txt"), "w", encoding="utf-8") as f:
+        f.write("// The RPG town's hero walking (no left set: the field mirrors the right\n")
+        f.write("// one) and the RPG windows' skin in nine parts.\n")
+        for index, direction in enumerate(RPG_FIELD_DIRECTIONS):
+            f.write("rect town_hero_%s %d 0 16 24 pivot 8 24\n" % (direction, 32 * index))
+            f.write("rect town_hero_walk_%s %d 0 16 24 pivot 8 24\n" % (direction, 32 * index + 16))
+        for index, part in enumerate(("tl", "t", "tr", "l", "c", "r", "bl", "b", "br")):
+            f.write("rect rpg_skin_%s %d %d 8 8\n" % (part, 8 * (index % 3), 24 + 8 * (index // 3)))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -665,6 +730,7 @@ def main():
     write_game2d_pictures()
     write_shooter_pictures()
     write_hero_pictures()
+    write_rpg_field_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
     write_icon(os.path.join(OUT, "icon.ico"))

@@ -944,6 +944,43 @@ TEST(SampleRpgEpisode, ConversationSavesBuildTheFieldAgainWhenLoaded) {
   e2e::ExpectTheRpgSavesLoaded(terminal);
 }
 
+// The RPG episode's look: the hero walks with the sample's walk images and
+// stands facing left with the right-facing one mirrored, the menu opens in
+// the sample's window skin and text size (checkpoints rpg-walk-left and
+// rpg-menu-skinned). The save made at the chest's line, loaded into the
+// same game once its actor table lacks the mage, drops the mage with its
+// line and the hero alone plays on to the notice board.
+TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheMage) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-look";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] RpgTown party 2\n", "[Script] RpgTown event:box_opened on town at 7,3\n",
+                                "slots -> \"slot:1\""});
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-look"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+
+  {
+    std::ofstream actors(game / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
+    actors << "id!,name!,class:ref(rpg_class)!,lv:int[1..99],equip:list(ref(rpg_equip)),face,walk,battle\n"
+              "hero,ユウ,fighter,1,sword;leather;cap,,town_hero,\n";
+  }
+  const std::string load_steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_load_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, load_steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"slots -> \"slot:1\"", "[Game2D] 表一式 rpg: ",
+                                "[Game2D] 進み具合から捨てた物（表に無い）: RpgState: actor 'mage' is not in the "
+                                "tables (dropped)\n",
+                                "[Script] RpgTown party 1\n", "[Script] RpgTown map 1\n",
+                                "[Script] RpgTown talk:board on town at 7,1\n"});
+  EXPECT_EQ(e2e::CountOf(terminal, "is not in the tables (dropped)"), 1u);
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the opening goes on.

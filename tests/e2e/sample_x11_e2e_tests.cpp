@@ -1652,6 +1652,29 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The RPG episode's look played by the steps of rpg_look_steps.txt with
+// real keys: the hero stands facing left mirrored at the west wall, the
+// menu opens in the sample's skin (both against their goldens), and the
+// game is saved at the chest's line. Without a window manager and
+// under openbox.
+class SampleRpgLookRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgLookRealInputTest, KeysWalkTheMirroredHeroOpenTheSkinnedMenuAndSave) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("RpgLook") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] RpgTown party 2\n", "[Script] RpgTown event:box_opened on town at 7,3\n",
+                           "slots -> \"slot:1\""});
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-look"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgLookRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The saves of rpg_save_steps.txt made and loaded with real keys and clicks
 // (without a window manager): each load builds the field again where its
 // save stood and the saved line comes back.

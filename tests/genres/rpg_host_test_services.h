@@ -32,10 +32,10 @@ class FakeRpgServices final : public IGame2DRpgServices {
   std::uint32_t SheetTexture(std::int32_t image) override {
     return image > 0 ? static_cast<std::uint32_t>(image) + 100 : 0;
   }
-  std::int32_t SheetGeneration() override { return 0; }
+  std::int32_t SheetGeneration() override { return sheetGeneration; }
   float ShakeScale() override { return 1; }
   std::uint32_t WhiteTexture(float* rect) override { return draw.WhiteTexture(rect); }
-  std::int32_t TextureGeneration() override { return 0; }
+  std::int32_t TextureGeneration() override { return textureGeneration; }
   bool ReadConfigInt(const std::string& key, std::int32_t& value) override {
     const auto it = config.find(key);
     if (it == config.end()) return false;
@@ -49,7 +49,12 @@ class FakeRpgServices final : public IGame2DRpgServices {
     *height = 32;
     return static_cast<std::int32_t>(images.size());
   }
-  std::int32_t FindSheetFrame(const std::string&) override { return 0; }
+  /// A name of `frames`, else 0; each look-up is counted.
+  std::int32_t FindSheetFrame(const std::string& name) override {
+    ++frameLookups;
+    const auto it = frames.find(name);
+    return it != frames.end() ? it->second : 0;
+  }
   /// Image ids 1..99 are 16 x 24 frames standing on their feet (pivot y 1)
   /// with the texture id + 10; others do not resolve.
   bool ResolveSprite(std::int32_t id, double, float x, float y, float, float, vk2d::SpriteInstance2D* instance,
@@ -77,6 +82,9 @@ class FakeRpgServices final : public IGame2DRpgServices {
   bool sampleTables = true;
   std::map<std::string, std::string> files;
   std::map<std::string, std::int32_t> config;
+  std::map<std::string, std::int32_t> frames;
+  std::int32_t sheetGeneration = 0, textureGeneration = 0;
+  std::int32_t frameLookups = 0;
   std::vector<std::string> asked, images, bgm, sounds;
   std::string playing;  ///< the BGM playing now
   std::vector<WorldRequest2D> requests;

@@ -12,6 +12,7 @@
 #include "runtime/genres/rpg/rpg_game_state_link.h"
 #include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/rpg/rpg_state_restore.h"
 
 namespace torvex::game2d {
 namespace {
@@ -212,6 +213,8 @@ std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
             std::to_string(database.items.size()) + "・敵 " + std::to_string(database.enemies.size()) +
             "・敵の組 " + std::to_string(database.troops.size()) + "・マップ " +
             std::to_string(database.maps.size()) + "）");
+  rpg::RpgState& state = rpg::RpgState::Instance();
+  if (!state.IsEmpty()) rpg::RestoreRpgStateAndLog(database, &state);
   spriteGeneration = -1;
   ApplySystemWindowSettings();
   return problems;

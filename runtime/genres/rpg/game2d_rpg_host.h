@@ -209,15 +209,25 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// -2 none, -1 the collision layer, else a tile layer: one to three
   /// digits by position, any other text by its exact name.
   std::int32_t LayerIndex(const std::string& text) const;
-  /// False for an index outside the tile layers.
+  /// False for an index outside the tile layers; the opacity is clamped
+  /// to 0..1 (NaN: 1).
   bool SetLayerVisible(std::int32_t layer, bool visible);
   bool SetLayerAlpha(std::int32_t layer, float alpha);
-  /// The field player's animation text (entries between ";"); the entries
-  /// applied, the unreadable ones in `unreadable` joined by ", ".
-  std::int32_t SetPlayerAnims(const std::string& text, std::string* unreadable);
+  /// The player's look from a script's sprite text: parts between ";",
+  /// "down", "left", "right", "up" or "walk_" + one of them, "=" an image
+  /// name. Returns the parts understood; unknown parts and images not found
+  /// go to `problems` joined by ", ". An empty text brings the actor's look
+  /// back at the next refresh.
+  std::int32_t SetPlayerSprite(const std::string& spec, std::string* problems);
   /// The field player's look becomes the actor's (trimmed; empty: the
-  /// default look); false when a loaded database lacks the actor.
-  bool SetFieldPlayerActor(const std::string& actor);
+  /// first party member's). Kept either way; false when a loaded database
+  /// lacks the actor.
+  bool SetPlayerActor(const std::string& actor);
+  /// The actor's `walk` images, else the id itself (an image set).
+  std::string ActorWalkSprite(const std::string& id) const;
+  /// Looks the field's images up again when the party, the player's look,
+  /// the image generation or the number of NPCs or objects changed.
+  void RefreshSprites();
   /// In force while width and height are above 0.
   void SetCameraBounds(float x, float y, float width, float height);
   /// False without a field map or for a cell the field refuses; the drawn

@@ -69,6 +69,7 @@ void Game2DRpgHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation,
   view.offsetX = camera.shakeX;
   view.offsetY = camera.shakeY;
   batch.SetView(view);
+  RefreshSprites();
   DrawScenes();
   Draw(batch, camera, viewWidth, viewHeight, interpolation);
 }

@@ -1,14 +1,12 @@
 // The RPG host's field as the script functions change it: layers by index
 // or name, their visibility and opacity, tile edits that reach the drawn
-// map, the field player's actor and animation text, the camera bounds and
-// the copy of the player's place into the RPG state.
+// map, the camera bounds and the copy of the player's place into the RPG
+// state.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/text.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
-#include "runtime/genres/rpg/rpg_party.h"
 #include "runtime/genres/rpg/rpg_state.h"
 
 namespace torvex::game2d {
@@ -50,27 +48,9 @@ bool Game2DRpgHost::SetLayerVisible(std::int32_t layer, bool visible) {
 bool Game2DRpgHost::SetLayerAlpha(std::int32_t layer, float alpha) {
   TileMapLayer* drawn = RpgHostTileLayer(map, layer);
   if (drawn == nullptr) return false;
+  alpha = std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
   drawn->alpha = alpha;
   if (TileMapLayer* field = RpgHostTileLayer(world.map, layer)) field->alpha = alpha;
-  return true;
-}
-
-// The animation entries are only kept and counted: the field sprites do not
-// read them yet.
-std::int32_t Game2DRpgHost::SetPlayerAnims(const std::string& text, std::string* unreadable) {
-  LogStandInOnce("Game2DRpgHost::SetPlayerAnims");
-  unreadable->clear();
-  playerSpriteSpec = text;
-  spriteGeneration = -1;
-  return static_cast<std::int32_t>(rpg::SplitList(text, ';').size());
-}
-
-bool Game2DRpgHost::SetFieldPlayerActor(const std::string& actor) {
-  const std::string id = Trim(actor);
-  if (!id.empty() && database.loaded && database.FindActor(id) == nullptr) return false;
-  playerActor = id;
-  playerSpriteSpec.clear();
-  spriteGeneration = -1;
   return true;
 }
 

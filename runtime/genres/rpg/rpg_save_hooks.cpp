@@ -4,7 +4,9 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/rpg/rpg_state_restore.h"
 
 namespace torvex::game2d {
 
@@ -37,6 +39,11 @@ void ReadRpg1Block(const std::uint8_t* bytes, std::size_t size) {
     Game2DLog("RPG の進み具合: ブロック RPG1 を読めません（空にします）: " + error);
     game.Clear();
     return;
+  }
+  // Tables loaded now take what the save names that they still hold.
+  if (const auto* rpg_host = dynamic_cast<const Game2DRpgHost*>(Game2DHost::Instance().RpgHost());
+      rpg_host != nullptr && rpg_host->database.loaded) {
+    rpg::RestoreRpgStateAndLog(rpg_host->database, &game);
   }
   Game2DLog("RPG の進み具合を読みました（マップ " + game.mapName + "・仲間 " + std::to_string(game.party.size()) +
             " 人）");

@@ -43,7 +43,7 @@ bool RpgScriptHandlers::SetFieldPlayer(const std::string& fullName, const RpgScr
   Game2DRpgHost* host = FieldModeHost();
   if (host == nullptr) return RpgModeGuard(fullName, out, false);
   const std::string id = ArgStringOr(args, 0, "");
-  if (!host->SetFieldPlayerActor(id)) {
+  if (!host->SetPlayerActor(id)) {
     ReportScriptError(fullName, "仲間が表にありません: " + id);
     return out.SetBool(false);
   }
@@ -156,9 +156,7 @@ bool DispatchRpgSharedFunction(const char* method, const std::string& fullName, 
     return out.SetBool(true);
   }
   if (name == "setLayerAlpha") {
-    const float alpha = ArgFloatOr(args, 1, 1.0f);
-    if (!host->SetLayerAlpha(host->LayerIndex(ArgStringOr(args, 0, "")),
-                             std::isnan(alpha) ? 1.0f : std::clamp(alpha, 0.0f, 1.0f))) {
+    if (!host->SetLayerAlpha(host->LayerIndex(ArgStringOr(args, 0, "")), ArgFloatOr(args, 1, 1.0f))) {
       return FieldNoLayer(fullName, args, out);
     }
     return out.SetBool(true);
@@ -191,7 +189,7 @@ bool DispatchRpgSharedFunction(const char* method, const std::string& fullName, 
       return out.SetBool(false);
     }
     std::string unreadable;
-    const std::int32_t applied = host->SetPlayerAnims(ArgStringOr(args, 1, ""), &unreadable);
+    const std::int32_t applied = host->SetPlayerSprite(ArgStringOr(args, 1, ""), &unreadable);
     if (!unreadable.empty()) ReportScriptError(fullName, "読めない所: " + unreadable);
     return out.SetBool(applied > 0);
   }
