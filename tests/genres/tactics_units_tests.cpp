@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_commands.h"
+#include "runtime/game2d/scenario/scenario_command_tables.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -228,6 +230,16 @@ TEST_F(TacticsUnitsTest, SetUnitValuesClampParseAndRefuse) {
   EXPECT_FALSE(Host().SetUnitValue("nobody", "hp", "1", &error));
   EXPECT_EQ(error, "ユニットが盤にありません: nobody");
   EXPECT_EQ(S().battleState.units[slime].hp, 12) << "every change reaches the battle state";
+}
+
+TEST_F(TacticsUnitsTest, TheTacUnitCommandSetsThroughTheHost) {
+  std::string message;
+  EXPECT_TRUE(RunTacticsScenarioCommand("tac_unit", {"slime1", "mp", "7"}, {}, &Host(), nullptr, &message));
+  EXPECT_EQ(message, "tac_unit slime1 mp 7");
+  EXPECT_EQ(Host().UnitInfo("slime1", "mp"), "7");
+  EXPECT_TRUE(RunTacticsScenarioCommand("tac_unit", {"slime1", "side", "rebel"}, {}, &Host(), nullptr, &message));
+  EXPECT_EQ(message, "tac_unit slime1 side rebel（知らない陣営です: rebel）");
+  EXPECT_EQ(testing::TacticsLogLines().back(), message);
 }
 
 TEST_F(TacticsUnitsTest, SidesBehavioursMovesAndDefeatThroughSetUnit) {
