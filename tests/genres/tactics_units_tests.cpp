@@ -324,6 +324,19 @@ TEST_F(TacticsUnitsTest, CursorMenuAndUiSettings) {
   EXPECT_FALSE(S().benchAiRange);
   EXPECT_EQ(testing::TacticsLogLines(), (std::vector<std::string>{"測定機能: 自動の手番でも範囲を出す = 1",
                                                       "測定機能: 自動の手番でも範囲を出す = 0"}));
+  EXPECT_TRUE(Host().SetUiParam("bench_ai_range", "1"));
+
+  // The measuring aid shows an automatic unit's range while it walks.
+  std::vector<std::string> events;
+  S().EndTurn(&events);
+  bool shown = false;
+  for (int frame = 0; frame < 600 && !shown; ++frame) {
+    events.clear();
+    S().StepAndMark(1, 1.0f / 60, false, &events);
+    for (const std::string& event : events) shown = shown || event == "move:slime1";
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(S().screen->ui.overlay.move_cells.empty());
 
   Host().SetWindowSkin("  ui/skin.png ");
   EXPECT_EQ(S().screen->ui.window_skin, "ui/skin.png");
