@@ -1269,6 +1269,27 @@ TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
                            "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8"});
 }
 
+// Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
+// hero never leaves its cell, the slime falls to its counters, the bat
+// waits far off, and the battle is lost when turn 6 would begin (b1 lasts
+// five turns); the story takes its defeat branch.
+TEST(SampleTactics, OnlyEndingTurnsLosesByTheTurnLimit) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-end-turns";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_end_turns_steps.txt",
+                     {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                           "[Game2D] run の終わり: defeat", "[Script] tactics defeat turn 6",
+                           "[Game2D] g2d_run system/Tactics → defeat", "表示: \"負けてしまいました。\"",
+                           "表示: \"ここからは頁に綴ります。"});
+  EXPECT_EQ(log.find("勝ちました"), std::string::npos);
+}
+
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
 // chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the
