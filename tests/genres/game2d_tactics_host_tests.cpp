@@ -260,6 +260,84 @@ TEST_F(TacticsHostTest, TheClockAdvancesAtMostAQuarterSecondAFrame) {
   EXPECT_EQ(S().phase, game2d::kTacMoving);
 }
 
+// What a frame shows of the battle: phase, clock, walk and every unit.
+std::string TacHostFrameTrace(const Game2DTacticsHost::Impl& s) {
+  std::ostringstream out;
+  out << s.phase << ' ' << s.battleTime << ' ' << s.moveProgress;
+  for (const tac::BoardUnit& unit : s.board.Units()) out << ' ' << unit.x << ',' << unit.y << ',' << unit.hp;
+  return out.str();
+}
+
+// The 2D host polls and draws between its fixed steps as often as the
+// machine allows: those frames, with their real time, must not move the
+// battle, or two plays of the same frames would draw different pictures.
+TEST_F(TacticsHostTest, OnlyFramesWithStepsMoveTheBattleByTheirStepTime) {
+  std::vector<std::string> traces[2];
+  for (int play = 0; play < 2; ++play) {
+    S().ResetTactics();
+    rpg::RpgState::Instance().Clear();
+    StartSampleBattle();
+    S().autoFlags = game2d::kTacAutoPlayer;
+    std::vector<std::string> events;
+    for (int frame = 0; frame < 20000 && S().phase != game2d::kTacEnded; ++frame) {
+      // The second play has up to three frames without a step before each
+      // frame that steps, as a busy or an idle machine gives.
+      for (int idle = 0; play == 1 && idle < frame % 4; ++idle) {
+        EXPECT_EQ(m_set.tactics.StepBatch({}, {}, 0, 1.0f / 60, 0.004, &events), "");
+      }
+      m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, play == 0 ? 0.0166 : 0.001, &events);
+      traces[play].push_back(TacHostFrameTrace(S()));
+    }
+    ASSERT_EQ(S().phase, game2d::kTacEnded);
+  }
+  ASSERT_EQ(traces[0].size(), traces[1].size());
+  for (std::size_t i = 0; i < traces[0].size(); ++i) ASSERT_EQ(traces[0][i], traces[1][i]) << "frame " << i;
+}
+
+// A click that went down and up in frames without a step selects the unit
+// under it in the next frame that steps.
+TEST_F(TacticsHostTest, AClickBetweenStepsSelectsInTheNextFrameThatSteps) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  std::vector<std::string> events;
+  for (int i = 0; i < 600 && S().phase != game2d::kTacSelect; ++i) {
+    m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
+  }
+  ASSERT_EQ(S().phase, game2d::kTacSelect);
+  m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
+  const std::int32_t hero = S().board.FindUnit("hero");
+  const tac::BoardUnit& unit = S().board.Units()[static_cast<std::size_t>(hero)];
+  const tac::TacticsBoardGeometry g = S().screen->ScreenGeometry();
+  Game2DRawInput input;
+  input.Clear();
+  input.mouseInside = 1;
+  input.mouseX = g.origin_x + (static_cast<float>(unit.x) + 0.5f) * g.cell_width;
+  input.mouseY = g.origin_y + (static_cast<float>(unit.y) + 0.5f) * g.cell_height;
+  input.keys[1] = 1;
+  m_set.tactics.StepBatch({}, input, 0, 1.0f / 60, 0.001, &events);
+  input.keys[1] = 0;
+  const float hero_x = input.mouseX;
+  input.mouseX = 4;  // the pointer has left the board again
+  m_set.tactics.StepBatch({}, input, 0, 1.0f / 60, 0.001, &events);
+  EXPECT_EQ(S().screen->select.selected_unit, -1) << "frames without a step change nothing";
+  m_set.tactics.StepBatch({}, input, 1, 1.0f / 60, 0.001, &events);
+  EXPECT_EQ(S().screen->select.selected_unit, hero) << "clicked at x " << hero_x;
+}
+
+// The battle log's lines show the names the player knows, not the ids.
+TEST_F(TacticsHostTest, TheBattleLogNamesUnitsAndActionsByTheirDisplayNames) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  for (const auto& [target, name] : std::vector<std::pair<std::string, std::string>>{{"hero", "ユウ"},
+                                                                                     {"slime1", "スライム"}}) {
+    tac::TacticsCombatEvent hit;
+    hit.kind = tac::kTacEventDamage;
+    hit.target = target;
+    hit.value = 16;
+    EXPECT_EQ(S().screen->ui.log.LineText(hit), name + " に 16 のダメージ！");
+  }
+}
+
 // A command menu the test answers: open for one frame, then the choice.
 class AnsweringUi final : public game2d::ITacticsHostUi {
  public:

@@ -448,9 +448,10 @@ TEST(TacticsBattleScreen, TargetChoiceStepsConfirmsAndCancels) {
 TEST(TacticsBattleScreen, CommandMenuAnswersTheCommandId) {
   TacticsBattleScreen screen;
   Game2DRawInput raw;
-  auto frame = [&](std::uint32_t pressed, float dt = 1.0f / 60.0f) {
+  auto frame = [&](std::uint32_t pressed, float dt = 1.0f / 60.0f, bool held = true) {
     Game2DActionState state;
-    state.held = state.pressed = pressed;
+    state.pressed = pressed;
+    state.held = held ? pressed : 0;
     screen.ReadInput(state, raw, dt, false);
     return screen.CommandInput(dt);
   };
@@ -459,6 +460,11 @@ TEST(TacticsBattleScreen, CommandMenuAnswersTheCommandId) {
   EXPECT_EQ(frame(0, 0.3f), -2);
   EXPECT_EQ(frame(1u << 1), -2);
   EXPECT_EQ(frame(1u << 12), kTacCommandWait) << "the second row is wait";
+  // A key tapped down and up before the frame that steps is still a step.
+  screen.OpenCommands({kTacCommandAttack, kTacCommandWait});
+  frame(0, 0.3f);
+  EXPECT_EQ(frame(1u << 1, 1.0f / 60.0f, false), -2);
+  EXPECT_EQ(frame(1u << 12), kTacCommandWait) << "the tap went down a row";
   screen.OpenCommands({kTacCommandWait});
   frame(0, 0.3f);
   EXPECT_EQ(frame(1u << 13), -1);

@@ -158,6 +158,13 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   void PresentFrame() override {
     // No present here waits for the display's refresh, so frames are kept
     // at least one refresh apart in real time; the polls go on between.
+    // Under the frame clock of test runs the window's own frames draw the
+    // game's layer and move the clock, each a frame the steps count; a
+    // present of our own would move the clock by real time in between.
+    if (IsFrameClock()) {
+      SleepMs(1);
+      return;
+    }
     const std::uint64_t now_us = RealNowUs();
     if (m_last_present_us != 0 && now_us - m_last_present_us < kPresentSpacingUs) {
       SleepMs(1);

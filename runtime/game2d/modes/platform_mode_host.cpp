@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::string_view kPlatHostCollisionChars = ".#-HT^X=/\\abcd";
 constexpr double kPlatHostReloadPeriod = 0.5;
-constexpr std::size_t kPlatHostMaxBadConditions = 256;
 
 bool PlatHostIsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -355,16 +354,7 @@ bool PlatformModeHost::SetBackground(std::int32_t slot, std::uint32_t sprite, fl
 }
 
 bool PlatformModeHost::EvaluateMapCondition(const std::string& text) const {
-  if (Trim(text).empty()) return true;
-  std::int32_t truth = 0;
-  std::string error;
-  if (m_state != nullptr && m_state->Evaluate(text, &truth, &error)) return truth != 0;
-  if (m_state == nullptr) error = "変数がありません";
-  if (m_badConditions.count(text) == 0 && m_badConditions.size() <= kPlatHostMaxBadConditions) {
-    m_badConditions.insert(text);
-    Game2DLog("マップの式を読めません（偽として扱います）: " + text + " " + error);
-  }
-  return false;
+  return m_conditions.Holds(text, m_state);
 }
 
 // ---- the map test play ----

@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "runtime/game2d/common/hud_drawing.h"
+#include "runtime/game2d/state/map_conditions.h"
 #include "runtime/game2d/worlds/platform_world.h"
 #include "runtime/game2d/worlds/platform_world_parts.h"
 #include "runtime/game2d/worlds/tile_map.h"
@@ -162,7 +162,7 @@ class PlatformModeHost {
  private:
   void ResolveMapImages(IGame2DPlatformServices& services);
   const GameState* m_state = nullptr;
-  mutable std::set<std::string> m_badConditions;  ///< reported once each
+  MapConditionReader m_conditions;
 };
 
 /// The platform mode's HUD values: "hp", "max_hp"/"maxhp", "lives",

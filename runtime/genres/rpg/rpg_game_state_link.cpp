@@ -2,11 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <set>
 
-#include "platform/text.h"
-#include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/map_conditions.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_formula_context.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -14,26 +12,17 @@
 namespace torvex::game2d {
 namespace {
 
-constexpr std::size_t kRpgLinkMaxReported = 256;
-
-std::set<std::string>& RpgLinkReportedConditions() {
-  static std::set<std::string> reported;
-  return reported;
+// The field's conditions are reported once per process, as the field is
+// rebuilt for every map and every new game.
+const MapConditionReader& RpgLinkConditionReader() {
+  static const MapConditionReader reader;
+  return reader;
 }
 
 }  // namespace
 
 bool EvaluateMapCondition(std::string_view text) {
-  if (Trim(text).empty()) return true;
-  std::int32_t truth = 0;
-  std::string error;
-  if (EvaluateGameStateExpression(text, &truth, &error)) return truth != 0;
-  std::set<std::string>& reported = RpgLinkReportedConditions();
-  if (reported.size() >= kRpgLinkMaxReported) return false;
-  if (reported.insert(std::string(text)).second) {
-    Game2DLog("マップの式を読めません（偽として扱います）: " + std::string(text) + " " + error);
-  }
-  return false;
+  return RpgLinkConditionReader().Holds(text, &GameState::Instance());
 }
 
 bool RpgNameResolver(const std::string& name, GameStateValue* value) {

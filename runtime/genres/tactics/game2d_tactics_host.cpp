@@ -109,12 +109,12 @@ void Game2DTacticsHost::OnRunStart() {
 }
 
 std::string Game2DTacticsHost::StepBatch(const Game2DActionState& actions, const Game2DRawInput& input,
-                                         std::int32_t steps, float, double frame_seconds,
+                                         std::int32_t steps, float dt, double frame_seconds,
                                          std::vector<std::string>* events) {
+  (void)frame_seconds;
   // The dash (9) or confirm (12) action held hurries the walks.
   const bool fast = actions.IsHeld(9) || actions.IsHeld(12);
-  m_impl->ScreenFrame(actions, input, static_cast<float>(frame_seconds));
-  return m_impl->StepAndMark(steps, static_cast<float>(frame_seconds), fast, events);
+  return m_impl->StepFrame(actions, input, steps, dt, fast, events);
 }
 
 bool Game2DTacticsHost::LoadMap(const std::string& name, const std::string&, std::int32_t* color,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/tile_map_state.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
@@ -141,6 +142,12 @@ struct Game2DTacticsHost::Impl {
   float battleTime = 0.0f;
   double aiMsFrame = 0.0;
   bool stepHadEvent = false;
+  /// Keys, pad buttons and the left button seen down by the polls of
+  /// frames without a fixed step, with the pointer where the button went
+  /// down: the next frame that steps sees them.
+  Game2DRawInput carriedInput;
+  bool carriedLeftDown = false;
+  float carriedLeftX = 0.0f, carriedLeftY = 0.0f;
   std::int32_t aiUnit = -1;
   /// The battle speed of the configuration, 0..2.
   std::int32_t battleSpeed = 0;
@@ -166,6 +173,13 @@ struct Game2DTacticsHost::Impl {
   bool FillResumeState(const std::string& label, Game2DResumeState* out);
 
   // The frame step (game2d_tactics_host_step.cpp).
+  /// A frame of the 2D host: the battle moves only in frames with fixed
+  /// steps, by their time, so a frame drawn is a function of the frames
+  /// played; the input of the frames between is kept for the next one.
+  std::string StepFrame(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps,
+                        float step_seconds, bool fast, std::vector<std::string>* events);
+  void CarryInput(const Game2DRawInput& input);
+  Game2DRawInput TakeCarriedInput(const Game2DRawInput& input);
   std::string StepAndMark(std::int32_t steps, float dt, bool fast, std::vector<std::string>* events);
   std::string Step(std::int32_t steps, float dt, bool fast, std::vector<std::string>* events);
   void BeginSidePhase(std::vector<std::string>* events);

@@ -50,6 +50,8 @@ void Game2DTacticsHost::Impl::InstallScreen() {
   screen->draw_place = services != nullptr ? services->UiDrawServices() : nullptr;
   screen->SetBoard(&board, map.tileWidth, map.tileHeight);
   screen->select.menu_items = menuItems;
+  // The log's lines name units, skills and items by their display names.
+  screen->ui.log.name_mapper = [this](const std::string& id) { return ActionDisplayName(id); };
 }
 
 tac::TacticsActionSources Game2DTacticsHost::Impl::ActionSources() const {

@@ -7,6 +7,56 @@
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 
 namespace torvex::game2d {
+namespace {
+
+constexpr std::size_t kTacHostMouseLeft = 1;  // the left button's virtual key
+
+}  // namespace
+
+std::string Game2DTacticsHost::Impl::StepFrame(const Game2DActionState& actions, const Game2DRawInput& input,
+                                               std::int32_t steps, float step_seconds, bool fast,
+                                               std::vector<std::string>* events) {
+  // The 2D host draws and polls more often than it steps (and how often
+  // depends on the machine): only the frames that step move the battle.
+  if (steps <= 0) {
+    CarryInput(input);
+    return {};
+  }
+  const Game2DRawInput frame_input = TakeCarriedInput(input);
+  const float dt = static_cast<float>(steps) * std::max(step_seconds, 0.0f);
+  ScreenFrame(actions, frame_input, dt);
+  return StepAndMark(steps, dt, fast, events);
+}
+
+void Game2DTacticsHost::Impl::CarryInput(const Game2DRawInput& input) {
+  const bool left = input.keys[kTacHostMouseLeft] != 0;
+  if (left && !carriedLeftDown) {
+    carriedLeftDown = true;
+    carriedLeftX = input.mouseX;
+    carriedLeftY = input.mouseY;
+  }
+  for (std::size_t i = 0; i < input.keys.size(); ++i) carriedInput.keys[i] |= input.keys[i];
+  for (std::size_t i = 0; i < input.padButtons.size(); ++i) carriedInput.padButtons[i] |= input.padButtons[i];
+}
+
+Game2DRawInput Game2DTacticsHost::Impl::TakeCarriedInput(const Game2DRawInput& input) {
+  Game2DRawInput merged = input;
+  if (merged.focus != 0) {
+    for (std::size_t i = 0; i < merged.keys.size(); ++i) merged.keys[i] |= carriedInput.keys[i];
+    for (std::size_t i = 0; i < merged.padButtons.size(); ++i) merged.padButtons[i] |= carriedInput.padButtons[i];
+  }
+  // A click that went down and up between two steps lands where it went
+  // down.
+  if (carriedLeftDown && input.keys[kTacHostMouseLeft] == 0) {
+    merged.mouseX = carriedLeftX;
+    merged.mouseY = carriedLeftY;
+    merged.mouseInside = 1;
+  }
+  carriedInput.keys.fill(0);
+  carriedInput.padButtons.fill(0);
+  carriedLeftDown = false;
+  return merged;
+}
 
 std::string Game2DTacticsHost::Impl::StepAndMark(std::int32_t steps, float dt, bool fast,
                                                  std::vector<std::string>* events) {

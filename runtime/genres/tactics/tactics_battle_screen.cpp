@@ -46,14 +46,15 @@ void TacticsBattleScreen::ReadInput(const Game2DActionState& state, const Game2D
   buttons.Update(state.held, state.pressed, raw, dt);
   flags.Build(&actions, state, raw, keys);
   // A tap that went down and up between two frames leaves no direction
-  // held; the cursor still takes its step.
+  // held; the cursor and the menus still take its step.
+  const std::uint32_t taps = state.pressed & ~state.held;
   if (actions.moveX == 0.0f && actions.moveY == 0.0f) {
-    const std::uint32_t taps = state.pressed & ~state.held;
     if ((taps & (1u << 2)) != 0) actions.moveX = -1.0f;
     if ((taps & (1u << 3)) != 0) actions.moveX = 1.0f;
     if ((taps & (1u << 0)) != 0) actions.moveY = -1.0f;
     if ((taps & (1u << 1)) != 0) actions.moveY = 1.0f;
   }
+  buttons.pressed |= taps & (kTacBitUp | kTacBitDown | kTacBitLeft | kTacBitRight);
   nav = UiInputState{};
   nav.held = buttons.held;
   nav.triggers = buttons.pressed;
