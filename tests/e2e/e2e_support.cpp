@@ -267,6 +267,48 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
 }
 
+void LogTacticsEndOfBattle(const fs::path& game) {
+  const fs::path script = game / "script/system/Tactics.txt";
+  std::string content;
+  ASSERT_TRUE(ReadWholeFileText(script.string(), &content));
+  const std::size_t at = content.find("System.log(\"tactics \" + word");
+  ASSERT_NE(at, std::string::npos) << script;
+  content.insert(at,
+                 "for (var e = 0; e < Game2D.lastEventCount(); e++) {\n"
+                 "  System.log(\"tactics event \" + Game2D.lastEvent(e));\n"
+                 "}\n"
+                 "for (var y = 0; y < Game2D.mapHeight(); y++) {\n"
+                 "  for (var x = 0; x < Game2D.mapWidth(); x++) {\n"
+                 "    var id = Tactics.unitAt(x, y);\n"
+                 "    if (id != \"\") {\n"
+                 "      System.log(\"tactics unit \" + id + \" at \" + x + \",\" + y + \" hp \" + Tactics.unitInfo(id, \"hp\") +\n"
+                 "                 \" side \" + Tactics.unitInfo(id, \"side\"));\n"
+                 "    }\n"
+                 "  }\n"
+                 "}\n");
+  ASSERT_TRUE(WriteWholeFile(script.string(), content));
+}
+
+std::string TacticsEndOfBattle(const std::string& output) {
+  std::string lines;
+  std::size_t at = 0;
+  while ((at = output.find("[Script] tactics ", at)) != std::string::npos) {
+    const std::size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (line.rfind("[Script] tactics event ", 0) == 0 || line.rfind("[Script] tactics unit ", 0) == 0) lines += line;
+    at += line.size();
+  }
+  return lines;
+}
+
+void ExpectTheTacticsMenusPlayed(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                           "[Game2D] 戦い b1: 勝ち（ターン 4）", "[Game2D] run の終わり: clear",
+                           "[Script] tactics clear turn 4", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　4 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+  EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
+}
+
 void CallGame2DTestsFromOpening(const fs::path& game) {
   ASSERT_TRUE(WriteWholeFile((game / "script/system/G2DSimple.txt").string(),
                              "Game2D.Begin(640, 360)\nSystem.log(\"G2DSimple: after Begin\")\n"));

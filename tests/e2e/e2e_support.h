@@ -82,6 +82,19 @@ std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
+/// The tactics episode's stage script of `game` logs, once its battle's runs
+/// are over, every event word of the last run ("[Script] tactics event
+/// WORD") and every unit on the board ("[Script] tactics unit ID at X,Y hp
+/// N side SIDE"), read through the Game2D map answers and the Tactics
+/// object.
+void LogTacticsEndOfBattle(const std::filesystem::path& game);
+/// Those lines of a program's output, in order.
+std::string TacticsEndOfBattle(const std::string& output);
+/// What a play of tactics_menu_steps.txt leaves in the terminal: battle b1
+/// loaded, the turn ended from the battle menu, the slime struck through
+/// the skill pick window, the battle won in turn 4 and the story's winning
+/// line.
+void ExpectTheTacticsMenusPlayed(const std::string& terminal);
 /// The opening of `game` calls, after its first line, a Simple-mode system
 /// script G2DSimple whose Game2D.Begin (capital B) is no method and which
 /// then logs "G2DSimple: after Begin", and then the sample's G2DTest.

@@ -1344,6 +1344,53 @@ TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
                            "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8"});
 }
 
+// The episode played through its menus (tactics_menu_steps.txt): the
+// first turn ended from the battle menu's end-turn entry with the
+// confirmation answered はい by clicks, the slime struck through the skill
+// pick window, the bat beaten in turn 4 and the story's winning line. A
+// second process playing the same steps ends on the same board with the
+// same event words, byte for byte.
+TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) {
+  std::string ends[2];
+  for (int play = 0; play < 2; ++play) {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("tactics-menus-" + std::to_string(play));
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+    e2e::LogTacticsEndOfBattle(game);
+    ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
+                       {"TORVEX_G2D_TEST_INPUT=1"}),
+              0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectTheTacticsMenusPlayed(log);
+    ends[play] = e2e::TacticsEndOfBattle(log);
+  }
+  EXPECT_NE(ends[0].find("[Script] tactics unit hero at "), std::string::npos) << ends[0];
+  EXPECT_EQ(ends[0], ends[1]);
+}
+
+// Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
+// hero never leaves its cell, the slime falls to its counters, the bat
+// waits far off, and the battle is lost when turn 6 would begin (b1 lasts
+// five turns); the story takes its defeat branch.
+TEST(SampleTactics, OnlyEndingTurnsLosesByTheTurnLimit) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-end-turns";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_end_turns_steps.txt",
+                     {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
+                           "[Game2D] run の終わり: defeat", "[Script] tactics defeat turn 6",
+                           "[Game2D] g2d_run system/Tactics → defeat", "表示: \"負けてしまいました。\"",
+                           "表示: \"ここからは頁に綴ります。"});
+  EXPECT_EQ(log.find("勝ちました"), std::string::npos);
+}
+
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
 // chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the

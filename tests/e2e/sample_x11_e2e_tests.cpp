@@ -763,6 +763,25 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysTo
   e2e::ExpectTheTacticsEpisodePlayed(log);
 }
 
+// The episode played through its menus (tests/data/e2e/tactics_menu_steps.txt)
+// with real keys and clicks through the X server: the turn ended from the
+// battle menu with the confirmation clicked, the slime struck through the
+// skill pick window, the battle won in turn 4, ending on the same board as
+// the synthetic play.
+TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndClicks) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("TacticsMenus") + (window_manager ? "Openbox" : ""));
+  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::LogTacticsEndOfBattle(work / "game");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheTacticsMenusPlayed(log);
+  EXPECT_NE(e2e::TacticsEndOfBattle(log).find("[Script] tactics unit hero at "), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's 2D test called from the opening after its first line, as

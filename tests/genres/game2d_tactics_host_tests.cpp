@@ -404,7 +404,7 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
 TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
   std::string units;
   ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
-  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,,";
+  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
   ASSERT_NE(units.find(from), std::string::npos);
   units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
   m_services.files["table/tac_unit"] = units;

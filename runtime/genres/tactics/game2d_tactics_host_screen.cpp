@@ -49,6 +49,7 @@ void Game2DTacticsHost::Impl::InstallScreen() {
   ui = std::make_unique<TacticsHostScreen>(screen.get());
   screen->draw_place = services != nullptr ? services->UiDrawServices() : nullptr;
   screen->SetBoard(&board, map.tileWidth, map.tileHeight);
+  screen->select.menu_items = menuItems;
   // The log's lines name units, skills and items by their display names.
   screen->ui.log.name_mapper = [this](const std::string& id) { return ActionDisplayName(id); };
 }
