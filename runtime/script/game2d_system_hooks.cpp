@@ -10,7 +10,7 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_recorder.h"
 #include "runtime/genres/genre_host_set.h"
-#include "runtime/genres/genre_script_handlers.h"
+#include "runtime/genres/tactics/tactics_script_methods.h"
 #include "runtime/genres/rpg/rpg_script_handlers.h"
 #include "runtime/plugins/genre_mode_steps.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -97,12 +97,12 @@ std::int64_t ReadIdleWallShiftTestSwitch() {
 void InstallGame2DScriptFamilies() {
   Game2DScriptBinding::FamilyHooks hooks;
   hooks.rpgRows = &game2d::RegisterRpgScriptFunctions;
-  hooks.tacticsRows = &TacticsScriptHandlers::AddRows;
+  hooks.tacticsRows = &tac::RegisterTacticsMethods;
   hooks.genreRows = &AddGenreNamespaceRows;
   hooks.rpgBegin = &game2d::StartRpgMode;
-  hooks.tacticsBegin = &TacticsScriptHandlers::Begin;
+  hooks.tacticsBegin = &tac::StartTacticsMode;
   hooks.rpgForward = &game2d::DispatchRpgSharedFunction;
-  hooks.tacticsForward = &TacticsScriptHandlers::Forward;
+  hooks.tacticsForward = &tac::TacticsMapAnswer;
   Game2DScriptBinding::InstallFamilyHooks(hooks);
 }
 

@@ -65,10 +65,7 @@ void Game2DTacticsHost::Impl::ApplySettings() {
   }
   for (const char* key : {"enemy_speed", "move_speed"}) {
     const std::string value = db.SystemText(key, "");
-    if (value.empty()) continue;
-    const float speed = std::strtof(value.c_str(), nullptr);
-    if (speed > 0 && speed <= 60) (std::string(key) == "enemy_speed" ? speeds.enemy : speeds.move) = speed;
-    ui->SetParam(key, value);
+    if (!value.empty()) ApplyUiParam(key, value);
   }
   const std::string window = db.SystemText("window", "");
   if (!window.empty()) ui->SetWindowSkin(window, 8);
@@ -169,8 +166,8 @@ bool Game2DTacticsHost::FillResumeState(const std::string& label, Game2DResumeSt
   return m_impl->FillResumeState(label, out);
 }
 
-std::int32_t Game2DTacticsHost::TurnNumber() const { return m_impl->board.Turn(); }
-std::int32_t Game2DTacticsHost::CurrentSide() const { return m_impl->board.Phase(); }
+std::int32_t Game2DTacticsHost::TurnNumber() const { return m_impl->HasBattle() ? m_impl->board.Turn() : 0; }
+std::int32_t Game2DTacticsHost::CurrentSide() const { return m_impl->HasBattle() ? m_impl->board.Phase() : 0; }
 void Game2DTacticsHost::SetAutoBattle(std::uint32_t flags) { m_impl->autoFlags = flags & 3u; }
 std::string Game2DTacticsHost::MapName() const { return m_impl->mapName; }
 

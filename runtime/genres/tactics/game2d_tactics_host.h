@@ -137,6 +137,33 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
   void SetAutoBattle(std::uint32_t flags);
   std::string MapName() const;
 
+  // Units, cursor and screen (game2d_tactics_host_units.cpp).
+  /// A new unit of the type at the cell or the nearest free one; false
+  /// with the error.
+  bool Spawn(const std::string& type, std::int32_t x, std::int32_t y, const std::string& side, std::string* error);
+  /// False for no such unit; a unit on the board goes down, a waiting one
+  /// never comes.
+  bool RemoveUnit(const std::string& id);
+  /// One value of the unit by key; empty for an unknown unit or key.
+  std::string UnitInfo(const std::string& id, const std::string& key) const;
+  bool SetUnitValue(const std::string& unit, const std::string& key, const std::string& value,
+                    std::string* error) override;
+  /// The id of the unit on the cell; empty when none.
+  std::string UnitAt(std::int32_t x, std::int32_t y) const;
+  /// Units on the board's list, present or not.
+  std::int32_t UnitCount() const;
+  /// "x,y x,y ..." from start to goal; empty off the board or without a way.
+  std::string PathText(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                       const std::string& moveType) const;
+  /// Clamped into the board.
+  void SetCursor(std::int32_t x, std::int32_t y);
+  std::int32_t CursorX() const;
+  std::int32_t CursorY() const;
+  /// An empty list restores the default entries.
+  void SetMenuItems(const std::vector<std::string>& items);
+  bool SetUiParam(const std::string& key, const std::string& value);
+  void SetWindowSkin(const std::string& image);
+
   tac::TacticsBattleState& BattleState();
   Impl& State() { return *m_impl; }
 

@@ -55,6 +55,7 @@ bool Game2DTacticsHost::Impl::AiStep(std::vector<std::string>* events) {
       aiDecision.y = unit.y;
     }
     aiUnit = index;
+    if (benchAiRange && screen != nullptr) screen->select.ShowMoveRange(index, false);
     StartMoveAnimation(index, std::move(path), true);
     events->push_back("move:" + unit.name);
     return true;
@@ -71,6 +72,7 @@ void Game2DTacticsHost::Impl::AiCommitAction(std::vector<std::string>* events) {
   const std::int32_t index = aiUnit;
   const tac::BoardUnit& unit = board.Units()[static_cast<std::size_t>(index)];
   if (aiDecision.x != unit.x || aiDecision.y != unit.y) board.MoveUnit(index, aiDecision.x, aiDecision.y);
+  if (benchAiRange && screen != nullptr) screen->ui.overlay.Clear();
   tac::TacticsBoardRef ref(&board);
   tac::TacFiredList fired;
   rules.OnUnitMoved(ref, battleState, index, &fired);

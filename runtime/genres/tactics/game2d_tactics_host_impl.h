@@ -16,6 +16,7 @@
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "runtime/genres/tactics/tactics_ai.h"
 #include "runtime/genres/tactics/tactics_battle_screen.h"
+#include "runtime/genres/tactics/tactics_battle_menu.h"
 #include "runtime/genres/tactics/tactics_battle_state.h"
 #include "runtime/genres/tactics/tactics_command_menu.h"
 #include "runtime/genres/tactics/tactics_board.h"
@@ -212,6 +213,26 @@ struct Game2DTacticsHost::Impl {
   bool DescribeUnit(std::int32_t unit, tac::TacticsUnitInfo* info);
   /// The walking unit's foot point between the cells of its path.
   void MovingUnitPosition(tac::TacticsUnitDrawParams* params) const;
+
+  // What scripts do to units and the screen (game2d_tactics_host_units.cpp).
+  /// The battle menu's entries ("end_turn", "units", "save" until a script
+  /// sets others).
+  std::vector<std::string> menuItems = tac::TacticsDefaultMenuItems();
+  /// Ranges are shown on automatic turns too (a measuring aid).
+  bool benchAiRange = false;
+  bool SpawnUnit(const std::string& type, std::int32_t x, std::int32_t y, const std::string& side,
+                 std::string* error);
+  bool RemoveUnit(const std::string& id);
+  std::string UnitField(const std::string& id, const std::string& key) const;
+  bool SetUnitField(const std::string& id, const std::string& key, const std::string& value, std::string* error);
+  std::string PathText(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                       const std::string& moveType) const;
+  void SetCursor(std::int32_t x, std::int32_t y);
+  void SetMenuItems(const std::vector<std::string>& items);
+  bool SetUiParam(const std::string& key, const std::string& value);
+  /// A UI parameter by its lower-case name (the walk speeds included).
+  bool ApplyUiParam(const std::string& key, const std::string& value);
+  void SetWindowSkin(const std::string& image);
 
   // The end of a battle (game2d_tactics_host_end.cpp).
   bool CheckBattleEnd();

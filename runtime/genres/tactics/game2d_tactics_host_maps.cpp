@@ -104,6 +104,8 @@ void Game2DTacticsHost::Impl::ResetTactics() {
   cameraPlaced = false;
   autoFlags = 0;
   savePolicy = 0;
+  SetMenuItems({});
+  benchAiRange = false;
   battleTime = 0.0f;
   aiUnit = -1;
   ApplySettings();

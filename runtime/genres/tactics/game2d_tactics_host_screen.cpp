@@ -49,6 +49,7 @@ void Game2DTacticsHost::Impl::InstallScreen() {
   ui = std::make_unique<TacticsHostScreen>(screen.get());
   screen->draw_place = services != nullptr ? services->UiDrawServices() : nullptr;
   screen->SetBoard(&board, map.tileWidth, map.tileHeight);
+  screen->select.menu_items = menuItems;
 }
 
 tac::TacticsActionSources Game2DTacticsHost::Impl::ActionSources() const {

@@ -88,6 +88,10 @@ std::int32_t ParamByName(const rpg::RpgDatabase* rpgDb, const std::vector<std::i
                          const std::string& name);
 /// False for an empty text; else whether it is the unit's name or type.
 bool UnitNameOrTypeIs(const BoardUnit& unit, const std::string& text);
+/// type + "_" + the lowest n from 1 that no unit is named (with
+/// `offIsFree`, no unit on the board or waiting); empty when all up to 9999
+/// are taken.
+std::string FreeSpawnName(const std::vector<BoardUnit>& units, const std::string& type, bool offIsFree = false);
 
 class TacticsRules final {
  public:

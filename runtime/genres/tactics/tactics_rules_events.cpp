@@ -89,17 +89,22 @@ std::int32_t TacticsRules::RunPendingEvents(ITacticsRulesBoard& board, TacticsBa
   return count;
 }
 
+std::string FreeSpawnName(const std::vector<BoardUnit>& units, const std::string& type, bool offIsFree) {
+  for (std::int32_t n = 1; n <= 9999; ++n) {
+    std::string name = type + "_" + std::to_string(n);
+    bool taken = false;
+    for (const BoardUnit& unit : units) taken = taken || (unit.name == name && !(offIsFree && unit.state == kUnitOff));
+    if (!taken) return name;
+  }
+  return {};
+}
+
 std::int32_t TacticsRules::SpawnUnitType(ITacticsRulesBoard& board, const std::string& type, std::int32_t x,
                                          std::int32_t y) {
   const TacUnitType* def = database != nullptr ? database->FindUnit(type) : nullptr;
   if (def == nullptr) return -1;
-  std::string name;
-  for (std::int32_t n = 1;; ++n) {
-    name = type + "_" + std::to_string(n);
-    bool taken = false;
-    for (const BoardUnit& unit : board.Units()) taken = taken || unit.name == name;
-    if (!taken) break;
-  }
+  const std::string name = FreeSpawnName(board.Units(), type);
+  if (name.empty()) return -1;
   BoardUnit unit = MakeUnit(def, type, name, x, y, def->lv, def->actor);
   unit.state = kUnitWaiting;
   std::int32_t index = board.AddUnit(unit);
