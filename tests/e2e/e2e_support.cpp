@@ -352,6 +352,19 @@ int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int chan
   return far;
 }
 
+void SteadyTacticsCursor(ImageBgra* frame) {
+  for (std::size_t i = 0; i + 3 < frame->pixels.size(); i += 4) {
+    const int b = frame->pixels[i], g = frame->pixels[i + 1], r = frame->pixels[i + 2];
+    const bool faded_cursor = r >= 100 && std::abs(g * 8 - r * 7) <= r / 2 && std::abs(b * 4 - r) <= r / 4;
+    if (!faded_cursor) continue;
+    frame->pixels[i] = 64;
+    frame->pixels[i + 1] = 224;
+    frame->pixels[i + 2] = 255;
+  }
+}
+
+GoldenTolerance TacticsCursorTolerance() { return GoldenTolerance{2, 32.0 / (640.0 * 360.0)}; }
+
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   int left = 0, top = 0, right = 0, bottom = 0;
   DesignToClientIn(frame.width, frame.height, 0, 0, 0, &left, &top);

@@ -13,6 +13,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/ui_input_state.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -135,6 +136,7 @@ TEST_F(TacticsSaveHooksTest, TheSelectPhaseAfterTheSaveWordHoldsTheBattleAndItsL
   S().PlaceScreenCursor(2, 3);
   const Game2DSaveContext gate = MakeSaveContext(true);
   EXPECT_TRUE(gate.atPhaseStart && gate.blockReady);
+  EXPECT_EQ(m_set.tactics.RebuildSummary(), "戦略・戦い b1・ターン 1・陣営 0");
   Bytes bytes;
   ASSERT_TRUE(WriteTac1Block(&bytes));
   const tac::TacticsBattleState saved = Battle();
@@ -142,6 +144,13 @@ TEST_F(TacticsSaveHooksTest, TheSelectPhaseAfterTheSaveWordHoldsTheBattleAndItsL
   ASSERT_FALSE(saved.units.empty());
   EXPECT_EQ(saved.units.size(), S().board.Units().size());
 
+  Game2DResumeState record;
+  ASSERT_TRUE(m_set.tactics.FillResumeState("Tactics", &record));
+
+  // A load: the game ends, the block is read, the battle is built again.
+  Game2DHost::Instance().End();
+  S().battleId.clear();
+  S().PlaceScreenCursor(0, 0);
   Battle().Reset();
   Tac1HookLines().clear();
   ReadTac1Block(bytes.data(), bytes.size());
@@ -150,6 +159,12 @@ TEST_F(TacticsSaveHooksTest, TheSelectPhaseAfterTheSaveWordHoldsTheBattleAndItsL
   Bytes again;
   ASSERT_TRUE(tac::WriteTacticsStateBlock(Battle(), &again));
   EXPECT_EQ(again, bytes) << "the state read is the state saved";
+  std::string error;
+  ASSERT_TRUE(m_set.tactics.RestoreResumeState(record, &error)) << error;
+  EXPECT_EQ(S().phase, kTacSelect);
+  EXPECT_EQ(S().screen->ui.cursor.X() * 10 + S().screen->ui.cursor.Y(), 23) << "the screen's cursor is back too";
+  Frame();
+  EXPECT_EQ(S().cursor.X() * 10 + S().cursor.Y(), 23) << "and the next select frame keeps it";
 }
 
 TEST_F(TacticsSaveHooksTest, ABlockTheReaderRefusesIsLoggedWithItsFaultAndEmptiesTheState) {

@@ -165,6 +165,11 @@ bool Game2DTacticsHost::BlockReady() const { return m_impl->db.loaded && m_impl-
 bool Game2DTacticsHost::FillResumeState(const std::string& label, Game2DResumeState* out) {
   return m_impl->FillResumeState(label, out);
 }
+std::string Game2DTacticsHost::RebuildSummary() {
+  const Impl& s = *m_impl;
+  return "戦略・戦い " + s.battleId + "・ターン " + std::to_string(s.board.Turn()) + "・陣営 " +
+         std::to_string(s.board.Phase());
+}
 
 std::int32_t Game2DTacticsHost::TurnNumber() const { return m_impl->HasBattle() ? m_impl->board.Turn() : 0; }
 std::int32_t Game2DTacticsHost::CurrentSide() const { return m_impl->HasBattle() ? m_impl->board.Phase() : 0; }

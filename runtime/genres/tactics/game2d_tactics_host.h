@@ -119,6 +119,8 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
     return FillResumeState(label, out);
   }
   bool RestoreResumeState(const Game2DResumeState& state, std::string* error) override;
+  /// "戦略・戦い b1・ターン 2・陣営 0" (the side to move).
+  std::string RebuildSummary() override;
 
   // Names and expressions.
   /// Makes ResolveValue the store's resolver and the tactics formulas'
