@@ -567,9 +567,27 @@ void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
                            "[Game2D] run の終わり: talk:elder", "[Script] RpgTown talk:elder on town at 5,3\n",
                            "表示: \"よく来たね。", "[Game2D] run の終わり: event:box_opened",
                            "[Script] RpgTown event:box_opened on town at 7,3\n",
-                           "表示: \"宝箱のポーションで 4 つになりました。\"", "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
-                           "[Script] RpgTown event:meadow on field at 5,2\n", "[Game2D] end\n",
-                           "表示: \"町の外に出ました。\""});
+                           "表示: \"宝箱のポーションで 4 つになりました。\"", "[Game2D] run の終わり: locked:gate",
+                           "[Script] RpgTown locked:gate on town at 10,2\n", "表示: \"北の門には鍵がかかっています。\"",
+                           "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
+                           "[Script] RpgTown event:meadow on field at 5,2\n", "表示: \"草むらを歩くと、魔物が出てきます。\"",
+                           "[Game2D] 戦闘: slime_pair（逃げられる）", "[Game2D] run の終わり: event:brook",
+                           "[Script] RpgTown win:slime_pair on field at 5,7\n", "表示: \"スライムたちをやっつけました。\"",
+                           "[Game2D] end\n", "表示: \"町の外に出ました。\"", "表示: \"所持金 115 G\""});
+  EXPECT_EQ(CountOf(terminal, "[Game2D] 戦闘: "), 1u) << "one battle in the grass";
+}
+
+void ExpectTheRpgSavesLoaded(const std::string& terminal) {
+  ExpectInOrder(terminal,
+                {"[Script] RpgTown event:box_opened on town at 7,3\n", "[QuickSave] SaveState",
+                 "[Script] RpgTown talk:board on town at 7,1\n", "表示: \"きたの もんは",
+                 "[Game2D] 会話の間のセーブから再構築しました（RPG・マップ town・マス 7,3）",
+                 "[Script] RpgTown restored on town at 7,3\n", "[Script] RpgTown restored with 100 G and 4 potions\n",
+                 "表示: \"宝箱のポーションで 4 つになりました。\"",
+                 "[Script] RpgTown talk:board on town at 7,1\n", "[QuickSave] SaveState", "表示: \"かぎは",
+                 "[Game2D] 会話の間のセーブから再構築しました（RPG・マップ town・マス 7,1）",
+                 "[Script] RpgTown restored on town at 7,1\n", "表示: \"きたの もんは", "表示: \"かぎは"});
+  EXPECT_EQ(CountOf(terminal, "[Game2D] run の終わり: event:box_opened"), 1u) << "the chest stays open after the load";
 }
 
 void ExpectTheHillWalkWon(const std::string& log) {

@@ -128,9 +128,15 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// What a play of rpg_steps.txt leaves in the terminal: the RPG mode on
 /// the town, the run ending on the talk with the elder at the cell before
 /// him and his line said, the run ending on the chest opened and the story
-/// counting the potion it held, the field's map after the transfer, the run
-/// ending on its first step there, the game ended and the story's last line.
+/// counting the potion it held, the run ending at the locked gate, the
+/// field's map after the transfer, the run ending on its first step there,
+/// one battle in the grass whose win comes back at the road's end, the game
+/// ended, the story's last line and the gold line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
+/// What a play of rpg_save_steps.txt leaves in the terminal: each load
+/// builds the field again where its save stood, the saved line comes back,
+/// and the chest opened before the first save stays open.
+void ExpectTheRpgSavesLoaded(const std::string& terminal);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

@@ -893,20 +893,55 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
 
 // The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
 // opening jumps to it once the message window shows): the hero walks up to
-// the elder and talks to him, the story says his line over the open game,
-// the hero opens the chest and the story counts the potion it held, then
-// the hero walks down the road out of town, the transfer fades to the
-// field and the first step there ends the game; the story goes on.
-TEST(SampleRpgEpisode, TheHeroTalksToTheElderAndWalksOutToTheField) {
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode";
+// the elder (checkpoint rpg-field) and talks to him, the story says his
+// line over the open game, the hero opens the chest and the story counts
+// the potion it held, meets the locked gate, walks down the road out of
+// town; the transfer fades to the field, where the grass starts the troop
+// on its fixed step and two turns of "attack" win; at the road's end the
+// story gets the win and tells the gold (checkpoint rpg-gold-line). Played
+// twice from the same steps: both runs take the same words at the same
+// cells and the same checkpoints.
+TEST(SampleRpgEpisode, TheHeroTalksMeetsTheGateAndWinsInTheGrass) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
+  std::vector<std::string> words;
+  for (const char* name : {"rpg-episode", "rpg-episode-again"}) {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string terminal;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+    e2e::ExpectTheRpgEpisodePlayed(terminal);
+    std::string said;
+    for (std::size_t at = terminal.find("[Script] RpgTown "); at != std::string::npos;
+         at = terminal.find("[Script] RpgTown ", at + 1)) {
+      said += terminal.substr(at, terminal.find('\n', at) - at + 1);
+    }
+    words.push_back(said);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2) << name;
+  }
+  EXPECT_EQ(words[0], words[1]);
+  e2e::ExpectAlteredCopiesFail(steps, fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode-again" / "captures",
+                               fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode-altered");
+}
+
+// Saves made during the RPG episode's lines (rpg_save_steps.txt): the quick
+// save after the chest, loaded on the notice board's first page, builds
+// the field again with the hero before the opened chest and the gold and
+// potions of the save; the quick save on the board's first page, loaded on
+// its second, builds the field at the board and the conversation goes on
+// from its first page.
+TEST(SampleRpgEpisode, ConversationSavesBuildTheFieldAgainWhenLoaded) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-save";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
-  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
-  e2e::ExpectTheRpgEpisodePlayed(terminal);
+  e2e::ExpectTheRpgSavesLoaded(terminal);
 }
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a

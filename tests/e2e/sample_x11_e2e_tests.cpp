@@ -1662,24 +1662,42 @@ TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's RPG episode played by the steps of rpg_steps.txt with real
-// keys: the hero walks up to the elder and talks to him, opens the chest,
-// then walks down the road out of town to the field. Without a window
+// keys: the hero walks up to the elder (checkpoint rpg-field against the
+// synthetic run's golden) and talks to him, opens the chest, meets the
+// locked gate, walks out to the field and wins the battle the grass starts;
+// the story tells the gold (checkpoint rpg-gold-line). Without a window
 // manager and under openbox.
 class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroToTheElderAndOutToTheField) {
+TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGrass) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = PrepareGame(std::string("RpgEpisode") + (window_manager ? "Openbox" : ""));
+  const std::string name = std::string("RpgEpisode") + (window_manager ? "Openbox" : "");
+  const fs::path work = PrepareGame(name);
   e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgEpisodePlayed(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The saves of rpg_save_steps.txt made and loaded with real keys and clicks
+// (without a window manager): each load builds the field again where its
+// save stood and the saved line comes back.
+TEST(SampleRpgSaveRealInputTest, QuickSavesDuringTheLinesBuildTheFieldAgain) {
+  if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame("RpgSave");
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", false,
+                                            300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgSavesLoaded(log);
+}
 
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the

@@ -321,6 +321,7 @@ TEST_F(Game2DRpgHostTest, AConversationSaveRebuildsTheField) {
   EXPECT_EQ(host.world.rng.increment, 11u);
   EXPECT_EQ(host.world.rng.state, 99u);
   EXPECT_DOUBLE_EQ(host.world.elapsed, 12.5);
+  EXPECT_EQ(host.RebuildSummary(), "RPG・マップ m・マス 2,1") << "the line the host logs after the rebuild";
 
   // The loaded map is kept as it is.
   const std::size_t reads = services.asked.size();

@@ -424,6 +424,11 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   return true;
 }
 
+std::string Game2DRpgHost::RebuildSummary() {
+  return "RPG・マップ " + currentMap + "・マス " + std::to_string(world.PlayerCellX()) + "," +
+         std::to_string(world.PlayerCellY());
+}
+
 void Game2DRpgHost::CopyDoneToWorld() {
   // Names the world marked since the last copy reach the game first.
   CopyDoneToState();

@@ -200,6 +200,8 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   bool RestoreResumeState(const Game2DResumeState& state, std::string* error) override {
     return RestoreFromResume(state, error);
   }
+  /// "RPG・マップ <name>・マス <column>,<row>" for the host's rebuild line.
+  std::string RebuildSummary() override;
   std::int32_t SavePolicy() override { return savePolicy; }
   void SetSavePolicy(std::int32_t code) override { savePolicy = code; }
 
