@@ -149,15 +149,12 @@ void ExpectStoryUnlocksKept(const std::filesystem::path& game, const std::string
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
 
-/// The tactics board's cursor blinks with the battle's clock, which a save
-/// keeps from a run timed by the wall clock: its pixels (the cursor colour
-/// faded over the black of an empty cell) are set to the full colour, so
-/// that a golden holds where it is and not how bright it was.
-void SteadyTacticsCursor(ImageBgra* frame);
-/// The few pixels where the cursor blends with a unit's bar: 32 of a
-/// 640 x 360 golden, well below the cursor's own outline (a cell away
-/// differs by about 120).
-GoldenTolerance TacticsCursorTolerance();
+/// A golden comparison of a picture with the tactics board's cursor, which
+/// blinks with the battle's clock (a save keeps it from a run timed by the
+/// wall clock): the box of the cursor's yellow pixels must be the golden's,
+/// and everything outside it must match the golden strictly.
+::testing::AssertionResult MatchesGoldenWithTacticsCursor(const ImageBgra& actual, const std::string& golden_dir,
+                                                          const std::string& diff_dir, const std::string& name);
 
 /// The capture `name`.png of `captures` (a test failure when it is missing).
 ImageBgra LoadCapture(const std::filesystem::path& captures, const std::string& name);

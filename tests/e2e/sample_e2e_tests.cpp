@@ -1293,14 +1293,12 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
                            "[Script] tactics restored " + held, "表示: \"ここまでの 戦いを セーブできます。\"",
                            "[Game2D] run の終わり: clear", "[Script] tactics clear", "表示: \"勝ちました！"});
   EXPECT_EQ(e2e::CountOf(log, "[Script] tactics reinforcement"), 0u) << "the soldier came back with the save";
-  ImageBgra frame = e2e::LoadCapture(work / "captures", "tactics-resumed");
-  e2e::SteadyTacticsCursor(&frame);
-  const GoldenTolerance blended = e2e::TacticsCursorTolerance();
-  EXPECT_TRUE(
-      MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), "tactics-resumed", blended));
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "tactics-resumed");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(frame), data, (work / "diff").string(),
+                                                  "tactics-resumed"));
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
-                                 (work / "altered").string(), "tactics-resumed", blended));
+    EXPECT_FALSE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                                     (work / "altered").string(), "tactics-resumed"));
   }
 }
 

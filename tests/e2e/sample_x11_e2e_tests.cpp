@@ -790,10 +790,9 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
                            "[Game2D] 会話の間のセーブから再構築しました（戦略・戦い b1・ターン 2・陣営 0）",
                            "[Script] tactics restored turn 2 units 3", "[Game2D] run の終わり: clear",
                            "表示: \"勝ちました！"});
-  ImageBgra resumed = e2e::LoadCapture(work / "captures", "tactics-resumed");
-  e2e::SteadyTacticsCursor(&resumed);
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR, (work / "diff").string(),
-                              "tactics-resumed", e2e::TacticsCursorTolerance()));
+  const ImageBgra resumed = e2e::LoadCapture(work / "captures", "tactics-resumed");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR,
+                                                  (work / "diff").string(), "tactics-resumed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
