@@ -141,7 +141,8 @@ bool Game2DTacticsHost::Impl::LoadBattle(const std::string& name, bool restore, 
   ApplySettings();
   ai.InvalidateMaps();
   if (rebuild) {
-    cursor.SetCell(battleState.cursorX, battleState.cursorY);
+    // The battle screen draws and moves its own cursor: both go back.
+    PlaceScreenCursor(battleState.cursorX, battleState.cursorY);
     if (board.Phase() != 0 || (autoFlags & kTacAutoPlayer) != 0) {
       StartAi();
     } else {
@@ -224,7 +225,7 @@ bool Game2DTacticsHost::RestoreResumeState(const Game2DResumeState& record, std:
   s.pendingEvents.clear();
   s.actingUnit = s.selectedUnit = -1;
   s.savePoint = true;
-  s.cursor.SetCell(s.battleState.cursorX, s.battleState.cursorY);
+  s.PlaceScreenCursor(s.battleState.cursorX, s.battleState.cursorY);
   s.cameraPlaced = false;
   if (s.board.Phase() != 0 || (s.autoFlags & kTacAutoPlayer) != 0) {
     s.StartAi();
