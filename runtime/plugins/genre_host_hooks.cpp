@@ -7,6 +7,7 @@
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
 #include "runtime/genres/rpg/rpg_save_hooks.h"
+#include "runtime/genres/tactics/tactics_save_hooks.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
@@ -82,6 +83,7 @@ void ResetGenresForNewGame() {
   ResetGenre(Genre::kDefense);
   ClearPendingGenreChunks();
   game2d::ResetRpgState();
+  game2d::ResetTacticsBattleState();
 }
 
 void NotifyDungeonSaveBegin() { CallResident(Genre::kDungeon, 18); }

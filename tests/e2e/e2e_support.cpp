@@ -394,6 +394,60 @@ int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int chan
   return far;
 }
 
+namespace {
+
+// The cursor's yellow, however far its blink has faded it, also where it
+// lies over a unit's bar; not the units' red, green or blue, not the texts.
+bool TacticsCursorPixel(const std::uint8_t* bgra) {
+  const int b = bgra[0], g = bgra[1], r = bgra[2];
+  return r >= 150 && g >= 130 && b <= 100 && r > 2 * b && g > 2 * b;
+}
+
+struct TacticsCursorBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool operator==(const TacticsCursorBox&) const = default;
+};
+
+TacticsCursorBox FindTacticsCursor(const ImageBgra& image) {
+  TacticsCursorBox box{image.width, image.height, -1, -1};
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (!TacticsCursorPixel(&image.pixels[static_cast<std::size_t>(y) * image.stride + x * 4])) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesGoldenWithTacticsCursor(const ImageBgra& actual, const std::string& golden_dir,
+                                                          const std::string& diff_dir, const std::string& name) {
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return MatchesGoldenIn(actual, golden_dir, diff_dir, name);
+  ImageBgra golden;
+  if (DecodeImageFile(golden_dir + "/" + name + ".png", &golden) != ImageCodecStatus::kOk ||
+      golden.width != actual.width || golden.height != actual.height) {
+    return ::testing::AssertionFailure() << "no golden " << name << " of the capture's size";
+  }
+  const TacticsCursorBox box = FindTacticsCursor(golden);
+  if (box.right < 0) return ::testing::AssertionFailure() << "the golden " << name << " shows no cursor";
+  const TacticsCursorBox seen = FindTacticsCursor(actual);
+  if (!(seen == box)) {
+    return ::testing::AssertionFailure() << "the cursor spans " << seen.left << "," << seen.top << "-" << seen.right
+                                         << "," << seen.bottom << ", the golden's " << box.left << "," << box.top
+                                         << "-" << box.right << "," << box.bottom;
+  }
+  // The box and the pixels its edges blend into are left out.
+  ImageBgra outside = actual;
+  for (int y = std::max(box.top - 1, 0); y <= std::min(box.bottom + 1, actual.height - 1); ++y) {
+    for (int x = std::max(box.left - 1, 0); x <= std::min(box.right + 1, actual.width - 1); ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * actual.stride + x * 4;
+      std::copy_n(&golden.pixels[at], 4, &outside.pixels[at]);
+    }
+  }
+  return MatchesGoldenIn(outside, golden_dir, diff_dir, name);
+}
+
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   int left = 0, top = 0, right = 0, bottom = 0;
   DesignToClientIn(frame.width, frame.height, 0, 0, 0, &left, &top);

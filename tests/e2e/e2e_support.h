@@ -166,6 +166,13 @@ void ExpectStoryUnlocksKept(const std::filesystem::path& game, const std::string
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
 
+/// A golden comparison of a picture with the tactics board's cursor, which
+/// blinks with the battle's clock (a save keeps it from a run timed by the
+/// wall clock): the box of the cursor's yellow pixels must be the golden's,
+/// and everything outside it must match the golden strictly.
+::testing::AssertionResult MatchesGoldenWithTacticsCursor(const ImageBgra& actual, const std::string& golden_dir,
+                                                          const std::string& diff_dir, const std::string& name);
+
 /// The capture `name`.png of `captures` (a test failure when it is missing).
 ImageBgra LoadCapture(const std::filesystem::path& captures, const std::string& name);
 /// Pixels of the top `rows` rows whose colour differs by more than

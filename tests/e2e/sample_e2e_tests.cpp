@@ -1303,6 +1303,52 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
+// The episode saved from the battle menu in turn 2 and loaded from the
+// title in a second start (tactics_save_steps.txt, tactics_load_steps.txt):
+// the soldier the stage script spawned at the start of turn 2 is in the
+// save; the load's TAC1 line names the battle, turn and units, the first
+// run of the rebuilt battle answers "restored" on the same turn with the
+// same units and cursor (golden tactics-resumed), and the battle is played
+// on to "clear".
+TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-save";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/tactics_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string saving;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
+  const std::string held = "turn 2 units 3 cursor 1,7";
+  e2e::ExpectInOrder(saving, {"[Game2D] run の終わり: event:b1_reinforce", "[Script] tactics reinforcement 1 units 3",
+                              "[Game2D] run の終わり: menu:save", "[Script] tactics menu:save " + held,
+                              "表示: \"ここまでの 戦いを セーブできます。\"", "[QuickSave] SaveState"});
+  EXPECT_EQ(saving.find("ブロックを書きません"), std::string::npos);
+  EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
+
+  // The battle after the story's line goes on by itself.
+  e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
+                   "if (going_on) { Tactics.setAutoBattle(1); }\n");
+  ASSERT_EQ(PlayGame(work, game, data + "/tactics_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦略の戦いの様子を読みました（戦い b1・ターン 2・ユニット 3）",
+                           "[Game2D] 会話の間のセーブ: 再構築待ち（Tactics・マップ tac_b1）",
+                           "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 3・ターン 2・player（再構築）",
+                           "[Game2D] 会話の間のセーブから再構築しました（戦略・戦い b1・ターン 2・陣営 0）",
+                           "[Script] tactics restored " + held, "表示: \"ここまでの 戦いを セーブできます。\"",
+                           "[Game2D] run の終わり: clear", "[Script] tactics clear", "表示: \"勝ちました！"});
+  EXPECT_EQ(e2e::CountOf(log, "[Script] tactics reinforcement"), 0u) << "the soldier came back with the save";
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "tactics-resumed");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(frame), data, (work / "diff").string(),
+                                                  "tactics-resumed"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                                     (work / "altered").string(), "tactics-resumed"));
+  }
+}
+
 // A copy of the sample whose battle spawns its reinforcement outside the
 // board: loading the battle tells the finding and the battle starts anyway.
 TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {

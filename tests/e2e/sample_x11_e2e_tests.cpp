@@ -782,6 +782,38 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
   EXPECT_NE(e2e::TacticsEndOfBattle(log).find("[Script] tactics unit hero at "), std::string::npos);
 }
 
+// The episode saved from the battle menu in turn 2 with real keys and the
+// message window's quick save clicked for real, the program quit, and the
+// save loaded from the title's ロード at the next start: the battle is built
+// again on turn 2 with the spawned soldier and the cursor where they were
+// (against the synthetic run's golden), and the copy's auto-battle plays it
+// to "clear".
+TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWithRealKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("TacticsSave") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_save_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
+                           "[QuickSave] SaveState"});
+  e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
+                   "if (going_on) { Tactics.setAutoBattle(1); }\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦略の戦いの様子を読みました（戦い b1・ターン 2・ユニット 3）",
+                           "[Game2D] 会話の間のセーブから再構築しました（戦略・戦い b1・ターン 2・陣営 0）",
+                           "[Script] tactics restored turn 2 units 3", "[Game2D] run の終わり: clear",
+                           "表示: \"勝ちました！"});
+  const ImageBgra resumed = e2e::LoadCapture(work / "captures", "tactics-resumed");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR,
+                                                  (work / "diff").string(), "tactics-resumed"));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's 2D test called from the opening after its first line, as

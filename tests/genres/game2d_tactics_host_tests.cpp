@@ -102,6 +102,17 @@ TEST_F(TacticsHostTest, LoadingNamesTheSetTheBattleAndSeedsFromTheId) {
   EXPECT_EQ(value.ToInteger(), 0);
   EXPECT_FALSE(m_set.tactics.ResolveValue("gs.", &value));
 
+  // The RPG game the units come from drops what the tables lack.
+  std::string started;
+  ASSERT_TRUE(m_set.rpg.NewGame(&started)) << started;
+  rpg::RpgActorState ghost;
+  ghost.id = "ghost";
+  rpg::RpgState::Instance().actors.push_back(ghost);
+  TacHostLines().clear();
+  EXPECT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+  EXPECT_EQ(CountLines("進み具合から捨てた物（表に無い）: RpgState: actor 'ghost' is not in the tables (dropped)"), 1u);
+  for (const rpg::RpgActorState& actor : rpg::RpgState::Instance().actors) EXPECT_NE(actor.id, "ghost");
+
   // Without an RPG owner nothing loads.
   Game2DTacticsHost alone;
   EXPECT_EQ(alone.LoadDatabase("tac"), 1);

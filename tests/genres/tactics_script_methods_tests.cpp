@@ -159,6 +159,9 @@ TEST_F(TacticsScriptTest, ArgumentTextsOfTheScreenMethods) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("Tactics.eval: 式を読めません: (1 ", 0), 0u) << lines[0];
   EXPECT_EQ(Call("Tactics.eval", {" tac.turn == 1 "}).number, 1);
+  EXPECT_EQ(Call("Tactics.eval", {"1+2"}).number, 3) << "the value, not only whether it holds";
+  EXPECT_EQ(Call("Tactics.eval", {"7/2"}).number, 3);
+  EXPECT_EQ(Call("Tactics.eval", {"0-7/2"}).number, -3);
   EXPECT_EQ(Call("Tactics.eval", {"no_such_name"}).number, 0);
   EXPECT_TRUE(TakeLines().empty());
 

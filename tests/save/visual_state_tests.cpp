@@ -15,7 +15,10 @@
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/genres/rpg/rpg_save_hooks.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/tactics/tactics_save_hooks.h"
+#include "runtime/genres/tactics/tactics_state_block.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
@@ -645,6 +648,55 @@ TEST_F(VisualStateTest, TheRpgGameTravelsInItsChunk) {
     EXPECT_EQ(RpgChunkLogLines()[0].rfind(kBroken, 0), 0u) << RpgChunkLogLines()[0];
   }
   game.Clear();
+  SetGame2DLogSink(nullptr);
+  ResetGame2DLogForTest();
+}
+
+// The tactics battle of the 2D host travels in the TAC1 chunk, after RPG1:
+// its body is the battle state's, a load reads it back with its line, and a
+// save without the chunk empties the battle state.
+TEST_F(VisualStateTest, TheTacticsBattleTravelsInItsChunk) {
+  RpgChunkLogLines().clear();
+  SetGame2DLogSink([](const char* line) { RpgChunkLogLines().emplace_back(line); });
+  GenreHostSet genres;
+  Game2DHost::Instance().AttachGenreHosts(&genres.rpg, &genres.tactics);
+  tac::TacticsBattleState& battle = genres.tactics.BattleState();
+  std::vector<std::uint8_t> front;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    front = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(front, kEmptyFront, "TAC1"), "(none)") << "no battle, no chunk";
+
+  battle.battle = "b1";
+  battle.turn = 2;
+  battle.units.resize(3);
+  rpg::RpgState::Instance().mapName = "town";
+  std::vector<std::uint8_t> body;
+  ASSERT_TRUE(tac::WriteTacticsStateBlock(battle, &body));
+  std::vector<std::uint8_t> blob;
+  {
+    FakeVisualHost writer;
+    writer.genre_defaults = true;
+    blob = VisualState::Serialize();
+  }
+  EXPECT_EQ(ChunkPayload(blob, kEmptyFront, "TAC1"), std::string(body.begin(), body.end()));
+  EXPECT_EQ(ChunkTags(blob, kEmptyFront), (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "RPG1", "TAC1",
+                                                                     "RDS1"}));
+  {
+    FakeVisualHost reader;
+    reader.genre_defaults = true;
+    battle.Reset();
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+    EXPECT_EQ(battle.battle, "b1");
+    EXPECT_EQ(battle.units.size(), 3u);
+    EXPECT_EQ(RpgChunkLogLines().back(), "[Game2D] 戦略の戦いの様子を読みました（戦い b1・ターン 2・ユニット 3）\n");
+    ASSERT_TRUE(VisualState::Deserialize(front));
+    EXPECT_TRUE(battle.battle.empty()) << "a save without the chunk empties the battle";
+  }
+  Game2DHost::Instance().AttachGenreHosts(nullptr, nullptr);
+  rpg::RpgState::Instance().Clear();
   SetGame2DLogSink(nullptr);
   ResetGame2DLogForTest();
 }

@@ -156,14 +156,19 @@ tac::TacticsBattleState& Game2DTacticsHost::BattleState() { return m_impl->battl
 
 std::int32_t Game2DTacticsHost::SavePolicy() { return m_impl->savePolicy; }
 void Game2DTacticsHost::SetSavePolicy(std::int32_t code) { m_impl->savePolicy = code; }
-bool Game2DTacticsHost::IsSafePoint() const {
+bool Game2DTacticsHost::AtPhaseStart() const {
   const Impl& s = *m_impl;
   return s.battleId.empty() || s.ended || s.savePoint;
 }
-bool Game2DTacticsHost::PhaseReady() { return m_impl->CanSaveNow(); }
+bool Game2DTacticsHost::BlockReady() const { return m_impl->db.loaded && m_impl->CanSaveNow(); }
 
-bool Game2DTacticsHost::CaptureResumeState(const std::string& label, Game2DResumeState* out) {
+bool Game2DTacticsHost::FillResumeState(const std::string& label, Game2DResumeState* out) {
   return m_impl->FillResumeState(label, out);
+}
+std::string Game2DTacticsHost::RebuildSummary() {
+  const Impl& s = *m_impl;
+  return "戦略・戦い " + s.battleId + "・ターン " + std::to_string(s.board.Turn()) + "・陣営 " +
+         std::to_string(s.board.Phase());
 }
 
 std::int32_t Game2DTacticsHost::TurnNumber() const { return m_impl->HasBattle() ? m_impl->board.Turn() : 0; }

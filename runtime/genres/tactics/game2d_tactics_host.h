@@ -105,11 +105,22 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
   std::int32_t SavePolicy() override;
   void SetSavePolicy(std::int32_t code) override;
   /// No battle, an ended one, or at a save point.
-  bool IsSafePoint() const;
-  bool AtPhaseBoundary() override { return IsSafePoint(); }
-  bool PhaseReady() override;
-  bool CaptureResumeState(const std::string& label, Game2DResumeState* out) override;
+  bool AtPhaseStart() const;
+  /// A battle at a save point (not while a unit walks) with its database
+  /// loaded: a save may keep its state.
+  bool BlockReady() const;
+  /// The battle's part of a conversation save (mode 3, the map, the battle,
+  /// its clock and random words), the board copied into the battle state
+  /// first; false without a map, a battle or the stage script's name.
+  bool FillResumeState(const std::string& label, Game2DResumeState* out);
+  bool AtPhaseBoundary() override { return AtPhaseStart(); }
+  bool PhaseReady() override { return BlockReady(); }
+  bool CaptureResumeState(const std::string& label, Game2DResumeState* out) override {
+    return FillResumeState(label, out);
+  }
   bool RestoreResumeState(const Game2DResumeState& state, std::string* error) override;
+  /// "戦略・戦い b1・ターン 2・陣営 0" (the side to move).
+  std::string RebuildSummary() override;
 
   // Names and expressions.
   /// Makes ResolveValue the store's resolver and the tactics formulas'

@@ -2,6 +2,8 @@
 // test with its log line, the rule events handed out one per frame, the
 // strategy conditions and Tactics.eval over the game state, the battle
 // record kept in step with the board, and the end of an action and a turn.
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/text.h"
@@ -104,9 +106,11 @@ double Game2DTacticsHost::EvalExpression(const std::string& text, std::string* e
     if (!GameStateLookup(trimmed, &value)) return 0.0;
     return value.ToNumber();
   }
-  std::int32_t result = 0;
-  if (!EvaluateGameStateExpression(trimmed, &result, error)) return 0.0;
-  return result;
+  // The expression's integer value (its number with the fraction cut off),
+  // not only whether it holds: "1+2" is 3.
+  double number = 0.0;
+  if (!EvaluateGameStateNumber(trimmed, &number, error) || !std::isfinite(number)) return 0.0;
+  return std::trunc(std::clamp(number, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace torvex::game2d

@@ -11,6 +11,7 @@
 #include "runtime/game2d/worlds/tile_map_reader.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/rpg/rpg_state_restore.h"
 #include "runtime/genres/tacdb/tac_battle_map_check.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 
@@ -59,6 +60,8 @@ std::int32_t Game2DTacticsHost::LoadDatabase(const std::string& name) {
   tac::LoadTacticsDatabase(&s.db, wanted, ServicesTableReader(s.services), &rpg.database);
   for (const rpg::TableProblem& problem : s.db.problems) s.problems.push_back(problem.Format());
   for (const std::string& line : s.problems) Game2DLog("表の間違い: " + line);
+  // The RPG game the units come from drops what these tables no longer hold.
+  if (rpg::RpgState& game = rpg::RpgState::Instance(); !game.IsEmpty()) rpg::RestoreRpgStateAndLog(rpg.database, &game);
   char summary[200];
   std::snprintf(summary, sizeof(summary),
                 "表一式 %s（戦略）: 間違い %d 件（仲間 %d・技 %d・移動の型 %d・地形 %d・ユニット %d・戦い %d・出来事 %d）",
@@ -141,7 +144,8 @@ bool Game2DTacticsHost::Impl::LoadBattle(const std::string& name, bool restore, 
   ApplySettings();
   ai.InvalidateMaps();
   if (rebuild) {
-    cursor.SetCell(battleState.cursorX, battleState.cursorY);
+    // The battle screen draws and moves its own cursor: both go back.
+    PlaceScreenCursor(battleState.cursorX, battleState.cursorY);
     if (board.Phase() != 0 || (autoFlags & kTacAutoPlayer) != 0) {
       StartAi();
     } else {
@@ -224,7 +228,7 @@ bool Game2DTacticsHost::RestoreResumeState(const Game2DResumeState& record, std:
   s.pendingEvents.clear();
   s.actingUnit = s.selectedUnit = -1;
   s.savePoint = true;
-  s.cursor.SetCell(s.battleState.cursorX, s.battleState.cursorY);
+  s.PlaceScreenCursor(s.battleState.cursorX, s.battleState.cursorY);
   s.cameraPlaced = false;
   if (s.board.Phase() != 0 || (s.autoFlags & kTacAutoPlayer) != 0) {
     s.StartAi();

@@ -318,8 +318,9 @@ void Game2DTacticsHost::Impl::QueueRuleEvents(const tac::TacFiredList& fired) {
   }
 }
 
+// A walk is never a save point: the board is between two cells.
 bool Game2DTacticsHost::Impl::CanSaveNow() const {
-  return !battleId.empty() && !ended && savePoint && !battleState.battle.empty();
+  return !battleId.empty() && !ended && savePoint && phase != kTacMoving && !battleState.battle.empty();
 }
 
 }  // namespace torvex::game2d

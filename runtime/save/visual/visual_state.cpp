@@ -15,6 +15,7 @@
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/genres/rpg/rpg_save_hooks.h"
+#include "runtime/genres/tactics/tactics_save_hooks.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/media/sound/bgm_loop.h"
@@ -307,11 +308,12 @@ void VisualStateHost::ResetGame2DForLoad() {
 }
 // The genres of the plug-in write and take their own chunks; of the 2D
 // modes of the engine the game paused for a conversation keeps G2R1, GRD1
-// holds the boards and lists and RPG1 the RPG game.
+// holds the boards and lists, RPG1 the RPG game and TAC1 the tactics battle.
 bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
   if (tag == "G2R1") return WriteG2r1Block(true, out);
   if (tag == "GRD1") return game2d::WriteGrd1Block(true, out);
   if (tag == "RPG1") return game2d::WriteRpg1Block(out);
+  if (tag == "TAC1") return game2d::WriteTac1Block(out);
   return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
 void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
@@ -321,6 +323,8 @@ void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t*
     game2d::ReadGrd1Block(true, data, size);
   } else if (tag == "RPG1") {
     game2d::ReadRpg1Block(data, size);
+  } else if (tag == "TAC1") {
+    game2d::ReadTac1Block(data, size);
   } else if (tag == "PHY1") {
     ReadPhy1Block(data, size);
   } else {

@@ -3,17 +3,23 @@
 // body must leave the store as it was and name its fault; an accepted one
 // keeps every limit, is written again and reads back to the same bytes; a
 // rebuild leaves no board event queued and, when it answers true, stands
-// at the saved turn and phase.
+// at the saved turn and phase. The save's read hook over the same bytes
+// either holds exactly what the reader accepted or empties the tactics
+// host's battle state, with one log line for any bytes at all.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "runtime/game2d/game2d_log.h"
+#include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
+#include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tactics/tactics_rules.h"
+#include "runtime/genres/tactics/tactics_save_hooks.h"
 #include "runtime/genres/tactics/tactics_state_block.h"
 
 namespace {
@@ -55,6 +61,34 @@ struct Tac1FuzzWorld {
   }
 };
 
+std::size_t& Tac1FuzzLogLines() {
+  static std::size_t lines = 0;
+  return lines;
+}
+
+// The save's read hook: the tactics host of the 2D game host gets the bytes.
+void Tac1FuzzReadHook(const std::uint8_t* data, std::size_t size, const torvex::tac::TacticsBattleState* accepted) {
+  static torvex::GenreHostSet* const genres = [] {
+    auto* set = new torvex::GenreHostSet();  // kept to the end of the process
+    torvex::Game2DHost::Instance().AttachGenreHosts(nullptr, &set->tactics);
+    torvex::SetGame2DLogSink([](const char*) { ++Tac1FuzzLogLines(); });
+    return set;
+  }();
+  torvex::tac::TacticsBattleState& held = genres->tactics.BattleState();
+  held.battle = "before";
+  held.units.resize(1);
+  Tac1FuzzLogLines() = 0;
+  torvex::game2d::ReadTac1Block(data, size);
+  Tac1FuzzCheck(Tac1FuzzLogLines() == (size == 0 ? 0u : 1u));
+  if (accepted == nullptr || size == 0) {
+    Tac1FuzzCheck(held.battle.empty() && held.units.empty() && held.turn == 1);
+    return;
+  }
+  std::vector<std::uint8_t> want, got;
+  Tac1FuzzCheck(torvex::tac::WriteTacticsStateBlock(*accepted, &want));
+  Tac1FuzzCheck(torvex::tac::WriteTacticsStateBlock(held, &got) && got == want);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,11 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.randomStream = 5;
   std::string error;
   if (!ReadTacticsStateBlock(data, size, &state, &error)) {
+    Tac1FuzzReadHook(data, size, nullptr);
     Tac1FuzzCheck(error.rfind("TAC1: ", 0) == 0);
     Tac1FuzzCheck(state.battle == "before" && state.units.size() == 2 && state.fired.size() == 1 &&
                   state.randomStream == 5);
     return 0;
   }
+  Tac1FuzzReadHook(data, size, &state);
   Tac1FuzzCheck(error.empty() && state.phase <= 2);
   Tac1FuzzCheck(state.units.size() <= kTac1UnitMax && state.fired.size() <= kTac1EventMax);
   for (const TacUnitSnapshot& unit : state.units) {
