@@ -678,6 +678,122 @@ def write_rpg_field_pictures():
             f.write("rect rpg_skin_%s %d %d 8 8\n" % (part, 8 * (index % 3), 24 + 8 * (index // 3)))
 
 
+# The 2D maps' tilesets (16 x 16 cells in one row, a map's tile 1 is the
+# first cell). They load by the names the maps give, from sample/game2d/.
+MAP_OUT = os.path.join(HERE, "sample", "game2d")
+
+
+def dither(x, y, a, b):
+    # Two colours in a fixed scatter, so a field of one tile is not flat.
+    return a if (x * 7 + y * 13 + (x * y) % 5) % 11 else b
+
+
+def town_tile(tile, x, y):
+    if tile == 0:
+        # A wall of grey stone blocks, offset every other row.
+        row = y // 8
+        if y % 8 == 7 or (x + row * 8) % 16 == 15:
+            return (70, 70, 80, 255)
+        return (150, 145, 140, 255) if y % 8 else (180, 175, 170, 255)
+    # A floor of sandy flagstones.
+    if x % 8 == 7 or y % 8 == 7:
+        return (170, 140, 100, 255)
+    return dither(x, y, (210, 185, 140, 255), (196, 170, 126, 255))
+
+
+def field_tile(tile, x, y):
+    if tile == 0:
+        # A round tree on the meadow: green crown, brown trunk.
+        if in_circle(x, y, 7.5, 6.5, 6):
+            return (30, 110, 40, 255) if in_circle(x, y, 6, 5, 3) else (20, 80, 30, 255)
+        if 12 <= y and 6 <= x <= 9:
+            return (100, 70, 40, 255)
+        return (90, 160, 70, 255)
+    if tile == 1:
+        # The dirt road.
+        return dither(x, y, (180, 150, 100, 255), (160, 130, 85, 255))
+    # Tall grass: blades of a darker green over the meadow.
+    if (x % 4 == 1 and y % 8 >= 3) or (x % 4 == 2 and (y + 4) % 8 >= 5):
+        return (40, 120, 40, 255)
+    return (90, 160, 70, 255)
+
+
+# ground.png: 1 earth under grass (solid), 2 a plank (one-way), 3 brick,
+# 4 a thin shelf, 5-7 a flickering lamp's frames, then the tactics board's
+# ground: 8 plain, 9 hill, 10 fort.
+def ground_tile(tile, x, y):
+    if tile == 0:
+        return (90, 190, 80, 255) if y < 4 else dither(x, y, (120, 80, 50, 255), (100, 66, 40, 255))
+    if tile == 1:
+        if y < 5:
+            return (60, 40, 20, 255) if y == 4 or x % 8 == 7 else (200, 150, 80, 255)
+        return (0, 0, 0, 0)
+    if tile == 2:
+        return (60, 40, 30, 255) if y % 8 == 7 or (x + (y // 8) * 8) % 16 == 15 else (170, 90, 60, 255)
+    if tile == 3:
+        return (140, 140, 150, 255) if y < 3 else (0, 0, 0, 0)
+    if tile in (4, 5, 6):
+        glow = (250, 220, 120, 255), (250, 180, 80, 255), (240, 140, 60, 255)
+        if 4 <= x <= 11 and 3 <= y <= 12:
+            return glow[tile - 4]
+        return (40, 40, 50, 255) if 7 <= x <= 8 else (0, 0, 0, 0)
+    if tile == 7:
+        return dither(x, y, (110, 170, 80, 255), (95, 155, 70, 255))
+    if tile == 8:
+        # A hill: a brown mound with a light top on the grass.
+        if y >= 3 and abs(x - 7.5) <= (y - 3) * 0.75 + 1:
+            return (170, 140, 90, 255) if y < 7 else (130, 100, 60, 255)
+        return dither(x, y, (110, 170, 80, 255), (95, 155, 70, 255))
+    # A fort: grey walls round a dark gate.
+    if 6 <= x <= 9 and y >= 9:
+        return (50, 40, 40, 255)
+    if 2 <= x <= 13 and y >= 4 or (y >= 1 and (x in (1, 2, 13, 14) or x in (5, 6, 9, 10) and y < 4)):
+        return (150, 150, 160, 255) if y % 4 else (110, 110, 120, 255)
+    return dither(x, y, (110, 170, 80, 255), (95, 155, 70, 255))
+
+
+def tile_row(draw):
+    def pixel(x, y):
+        return draw(x // 16, x % 16, y)
+    return pixel
+
+
+def deco_sheet(x, y):
+    # Three 16 x 32 pieces two pixels in from the edge and one pixel apart:
+    # a lamp post, a vine and a banner.
+    if x < 2 or y < 2 or y >= 34 or (x - 2) % 17 == 16:
+        return (0, 0, 0, 0)
+    piece, u, v = (x - 2) // 17, (x - 2) % 17, y - 2
+    if piece == 0:
+        if in_circle(u, v, 7.5, 5, 4):
+            return (250, 220, 120, 255)
+        return (60, 60, 70, 255) if 7 <= u <= 8 and v > 8 else (0, 0, 0, 0)
+    if piece == 1:
+        return (50, 140, 60, 255) if abs(u - 7.5 - 3 * ((v // 6) % 2 * 2 - 1)) <= 2 else (0, 0, 0, 0)
+    if 2 <= u <= 13 and v < 24 - abs(u - 7.5) * 0.6:
+        return (200, 60, 60, 255) if v % 8 else (250, 210, 80, 255)
+    return (0, 0, 0, 0)
+
+
+def sky_bg(x, y):
+    # A 64 x 64 piece of sky that repeats without a seam: one blue and a
+    # small cloud.
+    if in_circle(x, y, 20, 24, 7) or in_circle(x, y, 30, 22, 8) or in_circle(x, y, 38, 26, 6):
+        return (240, 245, 250, 255)
+    return (110, 160, 225, 255)
+
+
+def write_map_tile_pictures():
+    tiles = os.path.join(MAP_OUT, "tiles")
+    os.makedirs(tiles, exist_ok=True)
+    os.makedirs(os.path.join(MAP_OUT, "bg"), exist_ok=True)
+    write_png(os.path.join(tiles, "town.png"), 32, 16, tile_row(town_tile))
+    write_png(os.path.join(tiles, "field.png"), 48, 16, tile_row(field_tile))
+    write_png(os.path.join(tiles, "ground.png"), 160, 16, tile_row(ground_tile))
+    write_png(os.path.join(tiles, "deco.png"), 2 + 3 * 17 - 1 + 2, 36, deco_sheet)
+    write_png(os.path.join(MAP_OUT, "bg", "sky.png"), 64, 64, sky_bg)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -731,6 +847,7 @@ def main():
     write_shooter_pictures()
     write_hero_pictures()
     write_rpg_field_pictures()
+    write_map_tile_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
     write_icon(os.path.join(OUT, "icon.ico"))

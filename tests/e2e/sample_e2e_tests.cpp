@@ -775,11 +775,11 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
 }
 
 // The sample with its platform test script called from the opening after
-// its first line: the game loads the sample's tile map and its frames are
-// cleared with the map's colour (0x203040); a copy of the map with a size
+// its first line: the game loads the sample's tile map and draws its sky and
+// tiles over the map's colour (0x203040); a copy of the map with a size
 // out of range is reported with the reader's problem on its line, the frames
 // stay black and the story goes on all the same.
-TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
+TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_map_steps.txt";
   for (const bool broken : {false, true}) {
     SCOPED_TRACE(broken ? "broken size" : "sample map");
@@ -810,10 +810,17 @@ TEST(SampleGame2DMap, TheMapsColourClearsTheFramesAndABrokenMapIsReported) {
                                "[Game2D] end\n"});
       EXPECT_EQ(log.find("マップ sample_room の知らせ"), std::string::npos) << "the reader found nothing to report";
     }
-    // The game's picture fills the screen: cleared with the map's colour, or
-    // black when the map was not read.
+    // The game's picture fills the screen: the map's repeating sky over its
+    // colour and a brick cell of the floor row, or black when the map was not
+    // read.
     const ImageBgra running = e2e::LoadCapture(work / "captures", "g2d-map-clear");
-    EXPECT_LT(ShareUnlike(running, 200, 100, 880, 400, broken ? 0x000000 : 0x203040), 0.001);
+    if (broken) {
+      EXPECT_LT(ShareUnlike(running, 200, 100, 880, 400, 0x000000), 0.001);
+    } else {
+      EXPECT_GT(ShareUnlike(running, 200, 100, 880, 400, 0x203040), 0.999) << "the sky covers the map's colour";
+      EXPECT_LT(ShareUnlike(running, 200, 100, 880, 400, 0x6ea0e1), 0.4) << "the sky's blue fills most of it";
+      EXPECT_GT(ShareUnlike(running, 580, 428, 56, 56, 0x6ea0e1), 0.999) << "the floor's brick cell is drawn";
+    }
   }
 }
 
