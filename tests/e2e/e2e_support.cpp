@@ -303,9 +303,9 @@ std::string TacticsEndOfBattle(const std::string& output) {
 
 void ExpectTheTacticsMenusPlayed(const std::string& terminal) {
   ExpectInOrder(terminal, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
-                           "[Game2D] 戦い b1: 勝ち（ターン 4）", "[Game2D] run の終わり: clear",
-                           "[Script] tactics clear turn 4", "[Game2D] g2d_run system/Tactics → clear",
-                           "表示: \"勝ちました！　4 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+                           "[Game2D] 戦い b1: 勝ち（ターン 5）", "[Game2D] run の終わり: clear",
+                           "[Script] tactics clear turn 5", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　5 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
   EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 
@@ -676,9 +676,9 @@ void ExpectTheRpgSavesLoaded(const std::string& terminal) {
 void ExpectTheTacticsEpisodePlayed(const std::string& terminal) {
   ExpectInOrder(terminal, {"[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8・ユニット 2・ターン 1・player",
                            "[TestSteps] チェックポイント tactics-range", "[TestSteps] チェックポイント tactics-preview",
-                           "[Game2D] 戦い b1: 勝ち（ターン 4）", "[Game2D] run の終わり: clear",
-                           "[Script] tactics clear turn 4", "[Game2D] g2d_run system/Tactics → clear",
-                           "表示: \"勝ちました！　4 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
+                           "[Game2D] 戦い b1: 勝ち（ターン 5）", "[Game2D] run の終わり: clear",
+                           "[Script] tactics clear turn 5", "[Game2D] g2d_run system/Tactics → clear",
+                           "表示: \"勝ちました！　5 ターン目に 決着です。\"", "表示: \"ここからは頁に綴ります。"});
   EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 

@@ -92,7 +92,7 @@ void LogTacticsEndOfBattle(const std::filesystem::path& game);
 std::string TacticsEndOfBattle(const std::string& output);
 /// What a play of tactics_menu_steps.txt leaves in the terminal: battle b1
 /// loaded, the turn ended from the battle menu, the slime struck through
-/// the skill pick window, the battle won in turn 4 and the story's winning
+/// the skill pick window, the battle won in turn 5 and the story's winning
 /// line.
 void ExpectTheTacticsMenusPlayed(const std::string& terminal);
 /// The opening of `game` calls, after its first line, a Simple-mode system
@@ -147,7 +147,7 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// ended, the story's last line and the gold line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
 /// What a play of tactics_steps.txt leaves in the terminal: battle b1
-/// loaded, the slime beaten in turn 3 and the bat in turn 4, the run's
+/// loaded, the slime beaten in turn 3 and the bat in turn 5, the run's
 /// "clear" back in the story and its closing line with the turn.
 void ExpectTheTacticsEpisodePlayed(const std::string& terminal);
 /// What a play of rpg_save_steps.txt leaves in the terminal: each load

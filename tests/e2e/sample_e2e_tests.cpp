@@ -1287,7 +1287,7 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
 // The episode played with keys to its end (tactics_steps.txt): the hero
 // selected by a click on its cell, the first turn ended from the battle
 // menu, walks of three cells, an attack aimed with its forecast, and the
-// enemies beaten in turn 4; the run's "clear" goes back to the story. The
+// enemies beaten in turn 5; the run's "clear" goes back to the story. The
 // board with the move range and the aimed attack match their goldens.
 TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
@@ -1400,7 +1400,7 @@ TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
 // The episode played through its menus (tactics_menu_steps.txt): the
 // first turn ended from the battle menu's end-turn entry with the
 // confirmation answered はい by clicks, the slime struck through the skill
-// pick window, the bat beaten in turn 4 and the story's winning line. A
+// pick window, the bat beaten in turn 5 and the story's winning line. A
 // second process playing the same steps ends on the same board with the
 // same event words, byte for byte.
 TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) {

@@ -766,7 +766,7 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysTo
 // The episode played through its menus (tests/data/e2e/tactics_menu_steps.txt)
 // with real keys and clicks through the X server: the turn ended from the
 // battle menu with the confirmation clicked, the slime struck through the
-// skill pick window, the battle won in turn 4, ending on the same board as
+// skill pick window, the battle won in turn 5, ending on the same board as
 // the synthetic play.
 TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndClicks) {
   const bool window_manager = GetParam();
