@@ -17,13 +17,13 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
-  fonts-ipafont-gothic xvfb xauth xdotool openbox xcompmgr x11-utils ninja-build ccache mold cmake g++ pkg-config binutils locales
+  fonts-ipafont-gothic xvfb xauth xdotool openbox xcompmgr x11-utils ninja-build ccache mold cmake g++ clang pkg-config binutils locales
   libxcb1-dev libxcb-shm0-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev espeak-ng libmecab-dev mecab-ipadic-utf8 kanjidic-xml
   python3 openssl
 )
 
-# The fuzz build needs clang with its sanitizer and libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The fuzz build needs clang's sanitizer and libFuzzer runtime too.
+FUZZ_PACKAGES=(libclang-rt-14-dev)
 
 mode=${1:-run}
 case "$mode" in
@@ -58,6 +58,14 @@ if [ "${TORVEX_CI:-0}" = 1 ]; then
 else
   ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
   unity=OFF
+fi
+
+# The game and its tests build with clang unless CC and CXX name another
+# compiler: the test programs' own sources, most of that build, compile in a
+# third less time than with gcc (docs/testing.md). A build folder keeps the
+# compiler it was first configured with.
+if [ "$mode" = run ] || [ "$mode" = test ]; then
+  export CC=${CC:-clang} CXX=${CXX:-clang++}
 fi
 
 # Compiler cache hits across clones of the project in other folders; the

@@ -75,10 +75,10 @@ struct FxTextureFactory {
   std::function<std::int32_t(const std::string& path, const char* tag, std::int32_t* width, std::int32_t* height)>
       from_file;
   std::function<void(std::int32_t id)> release;
-  std::function<bool(const std::string& path)> exists;
+  std::function<bool(const std::string& path)> exists{};
   /// Several at once (ids[i] 0 where one cannot be made); without it each
   /// goes through from_pixels.
-  std::function<void(const BgraPixelsView* pictures, std::size_t count, std::int32_t* ids)> from_pixels_many;
+  std::function<void(const BgraPixelsView* pictures, std::size_t count, std::int32_t* ids)> from_pixels_many{};
 };
 void SetFxTextureFactory(FxTextureFactory factory);
 FxTextureFactory& GetFxTextureFactory();

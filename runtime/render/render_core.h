@@ -361,7 +361,7 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t opaque = 0;     ///< every texel's alpha is 255 (as last uploaded)
     std::uint8_t oneColour = 0;  ///< every texel is the same (as last uploaded)
     std::uint8_t shownKnown = 0;  ///< texels outside `shown` have alpha 0 (as last uploaded)
-    GpuRect shown;
+    GpuRect shown{};
   };
   struct Retired {
     GpuTexturePtr resource;

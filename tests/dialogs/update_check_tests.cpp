@@ -73,7 +73,7 @@ class UpdateCheckTest : public update::testing::GameFolderTest {
     Put(name + "/update.txt", text);
     Put(name + "/update.sig", signature);
   }
-  BuiltinValue Setup(const std::string& servers, const std::string& version = "1.1.0",
+  BuiltinValue StartUpdate(const std::string& servers, const std::string& version = "1.1.0",
                      const std::string& app = "game") {
     return CallUpdate("setup", TextArgs({servers, m_signer.PublicKeyText(), app, version}));
   }
@@ -142,13 +142,13 @@ TEST_F(UpdateCheckTest, SetupRefusesBadSettingsWithTheirMessages) {
 TEST_F(UpdateCheckTest, TheSameSettingsTwiceStartNoSecondCheck) {
   const std::string down = "https://127.0.0.1:" + std::to_string(update::testing::UnusedPort()) + "/";
   NotifyUpdateStartupReady();
-  EXPECT_EQ(Setup(down).number, 1);  // ready and due: the check starts at once
+  EXPECT_EQ(StartUpdate(down).number, 1);  // ready and due: the check starts at once
   WaitForCheckEnd();
   EXPECT_EQ(CallUpdate("getState").text, "error");
-  EXPECT_EQ(Setup(down).number, 1);
+  EXPECT_EQ(StartUpdate(down).number, 1);
   EXPECT_EQ(CallUpdate("getState").text, "error");  // no new check, results kept
   CallUpdate("setCheckOnStart", {BuiltinValue::Number(0)});
-  EXPECT_EQ(Setup(down, "1.1.1").number, 1);
+  EXPECT_EQ(StartUpdate(down, "1.1.1").number, 1);
   EXPECT_EQ(CallUpdate("getState").text, "idle");
   EXPECT_EQ(CallUpdate("getLastError").text, "");
   EXPECT_EQ(CallUpdate("getCurrentVersion").text, "1.1.1");
@@ -179,7 +179,7 @@ TEST_F(UpdateCheckTest, TheStartUpCheckWaitsForTheInterval) {
   CallUpdate("setInterval", {BuiltinValue::Number(24)});
   Put("_update/lastcheck.txt", std::to_string(kUpdateTestNow - 23 * 3600));
   const std::string down = "https://127.0.0.1:" + std::to_string(update::testing::UnusedPort()) + "/";
-  Setup(down);
+  StartUpdate(down);
   EXPECT_EQ(CallUpdate("getState").text, "idle");
   NotifyUpdateStartupReady();
   EXPECT_EQ(CallUpdate("getState").text, "idle");
@@ -196,7 +196,7 @@ TEST_F(UpdateCheckTest, ChecksAgainstALocalHttpsServer) {
   CallUpdate("setCheckOnStart", {BuiltinValue::Number(0)});
   {
     // Without the test CA the server's certificate is not trusted.
-    ASSERT_EQ(Setup(server.Url("good/")).number, 1);
+    ASSERT_EQ(StartUpdate(server.Url("good/")).number, 1);
     EXPECT_EQ(CheckNow(), "error");
     EXPECT_EQ(CallUpdate("getLastError").text, "サーバーの証明書を確かめられません");
     EXPECT_FALSE(Has("_update/lastcheck.txt"));
@@ -209,20 +209,20 @@ TEST_F(UpdateCheckTest, ChecksAgainstALocalHttpsServer) {
   EXPECT_EQ(Read("_update/lastcheck.txt"), std::to_string(kUpdateTestNow));
   EXPECT_NE(Log().find("[torvex] 確かめ: available 新しい版 1.2.0"), std::string::npos) << Log();
 
-  Setup(server.Url("bad/"));
+  StartUpdate(server.Url("bad/"));
   EXPECT_EQ(CheckNow(), "error");
   EXPECT_EQ(CallUpdate("getLastError").text, "署名が合いません（更新の情報を使いません）");
   EXPECT_EQ(CallUpdate("getNewVersion").text, "");
 
   // A primary that refuses connections: the backup answers.
   const std::string down = "https://127.0.0.1:" + std::to_string(update::testing::UnusedPort()) + "/";
-  Setup(down + "|" + server.Url("good/"));
+  StartUpdate(down + "|" + server.Url("good/"));
   EXPECT_EQ(CheckNow(), "available");
   EXPECT_NE(Log().find("予備のサーバーを使いました"), std::string::npos);
 
   // The updater recorded 1.2.0: the check starts from it.
   Put("_update/installed.txt", "AppId=game\nVersion=1.2.0\n");
-  Setup(server.Url("good/"), "1.1.0");
+  StartUpdate(server.Url("good/"), "1.1.0");
   EXPECT_EQ(CallUpdate("getCurrentVersion").text, "1.1.0");
   EXPECT_EQ(CheckNow(), "latest");
   EXPECT_EQ(CallUpdate("getCurrentVersion").text, "1.2.0");
@@ -290,7 +290,7 @@ TEST_F(UpdateCheckTest, AcceptingStagesTheUpdaterAndShutdownHandsOver) {
   CallUpdate("setCheckOnStart", {BuiltinValue::Number(0)});
   const std::string down = "https://127.0.0.1:" + std::to_string(update::testing::UnusedPort()) + "/";
   const std::string servers = down + "|" + server.Url("good/");
-  Setup(servers);
+  StartUpdate(servers);
   ASSERT_EQ(CheckNow(), "available");
 
   // Declined: nothing is staged.

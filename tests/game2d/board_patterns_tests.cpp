@@ -21,7 +21,7 @@ std::vector<std::int32_t> NaiveLines(const Game2DBoard& b, std::int32_t minLengt
     for (std::int32_t x = 0; x < b.width; ++x) {
       const std::int32_t v = b.Get(x, y, 0);
       if (v == empty) continue;
-      for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
         std::int32_t n = 0;
         while (n < minLength && b.Inside(x + dx * n, y + dy * n) && b.Get(x + dx * n, y + dy * n, 0) == v) ++n;
         if (n < minLength) continue;
@@ -222,7 +222,7 @@ TEST(BoardTextTest, EveryBoardReadsBackFromItsText) {
   Pcg32Stream stream;
   EXPECT_EQ(BoardOf(3, 2, {1, 2, 3, 4, 5, 6}).ToText(), "1,2,3/4,5,6");
   EXPECT_EQ(BoardOf(1, 2, {7, -8}).ToText(), "7,/-8,");
-  for (const auto [width, height] : {std::pair{1, 1}, std::pair{1, 5}, std::pair{7, 1}, std::pair{256, 3},
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1, 5}, std::pair{7, 1}, std::pair{256, 3},
                                      std::pair{3, 256}}) {
     Game2DBoard board;
     board.Init(width, height, 0);

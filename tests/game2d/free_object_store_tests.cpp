@@ -41,7 +41,7 @@ std::vector<std::string> FreeEventWords(const Game2DObjectStore& store) {
 TEST(FreeObjectStoreNames, BadNamesFullStoreAndARemovedSlot) {
   Game2DObjectStore store;
   std::string error;
-  for (const std::string name : {std::string(65, 'a'), std::string(), std::string("a b"), std::string("a/b")}) {
+  for (const std::string& name : {std::string(65, 'a'), std::string(), std::string("a b"), std::string("a/b")}) {
     EXPECT_FALSE(store.AddRect(name, 0, 0, 1, 1, 0, 1, 0, &error));
     EXPECT_EQ(error, "物の名前に使えない字があります: " + name);
   }

@@ -83,6 +83,7 @@ class RpgRenderServices final : public IGame2DRpgServices, public IRpgDrawServic
                      std::uint32_t*) override {
     return false;
   }
+  using IGame2DRpgServices::PlaySe;
   void PlaySe(std::string_view) override {}
 
  private:

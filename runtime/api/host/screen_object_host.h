@@ -17,7 +17,7 @@ struct ScreenButtonArgs {
 struct ScreenLabelArgs {
   std::string id;
   int x = 0, y = 0, width = 200, height = 32;
-  std::string text;
+  std::string text{};
   float size = 20.0f;
   std::uint32_t color = 0xFFFFFFFF;
   bool bold = false;

@@ -75,8 +75,8 @@ struct CsvRecordReader {
   std::int32_t line = 1;
   std::int32_t recordLine = 0;
   bool quoted = false;
-  std::string cell;
-  std::vector<std::string> cells;
+  std::string cell{};
+  std::vector<std::string> cells{};
 
   bool CellIsBlank() const { return cell.find_first_not_of(" \t") == std::string::npos; }
   void CompleteCell() {

@@ -77,12 +77,12 @@ class ActionWorld2D {
     std::int32_t sprite = 0;
     float radius = 12;
     std::int32_t hp = 1;
-    std::string move;  ///< default movement program
-    std::string shot;  ///< pattern fired from spawn
+    std::string move{};  ///< default movement program
+    std::string shot{};  ///< pattern fired from spawn
     std::int32_t score = 0;
-    std::string drop;  ///< type spawned on death
+    std::string drop{};  ///< type spawned on death
     float dropChance = 0;  ///< 0..1
-    std::string tag;       ///< used in event words instead of the name when set
+    std::string tag{};     ///< used in event words instead of the name when set
     bool returns = false;  ///< the kill event stops the run
     bool boss = false;
     std::int32_t layer = 2;  ///< 2: by kind

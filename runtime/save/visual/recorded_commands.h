@@ -18,7 +18,7 @@ struct SceneTransitionState;
 struct RecordedCommand {
   std::string name;
   std::vector<std::string> args;
-  std::vector<std::uint8_t> flags;  ///< one per argument; may be shorter
+  std::vector<std::uint8_t> flags{};  ///< one per argument; may be shorter
 };
 
 struct FxRecordedItem {

@@ -34,7 +34,7 @@ bool IsDefault(const StandMotion& m) {
 
 void ResetSoundSettings(SoundSettings& settings) { settings = SoundSettings{}; }
 
-void PushSoundVolumes(const SoundSettings& settings) {
+void PushSoundVolumes(const SoundSettings& /*settings*/) {
   ApplyBgmVolume();
   ApplySeVolume();
   ApplyVoiceVolume();

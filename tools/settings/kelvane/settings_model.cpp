@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -202,9 +204,14 @@ void SettingsModel::ReadSaveSettings() {
   std::string game;
   std::string id;
   std::string root;
+  // Every key is read, whichever of them are present.
+  auto read_any = [&ini](std::initializer_list<std::pair<const char*, std::string*>> keys) {
+    bool any = false;
+    for (const auto& [key, value] : keys) any = ini.GetString("SystemSave", key, value) || any;
+    return any;
+  };
   if (IsExistingFile(ini_path) && ini.LoadFile(ini_path) &&
-      (ini.GetString("SystemSave", "BrandName", &brand) | ini.GetString("SystemSave", "GameName", &game) |
-       ini.GetString("SystemSave", "SaveDataID", &id) | ini.GetString("SystemSave", "SaveRoot", &root))) {
+      read_any({{"BrandName", &brand}, {"GameName", &game}, {"SaveDataID", &id}, {"SaveRoot", &root}})) {
     SaveSettingsSource = 2;
     Edit.BrandName = brand;
     Edit.GameName = game;
