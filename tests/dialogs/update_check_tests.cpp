@@ -74,7 +74,7 @@ class UpdateCheckTest : public update::testing::GameFolderTest {
     Put(name + "/update.sig", signature);
   }
   BuiltinValue StartUpdate(const std::string& servers, const std::string& version = "1.1.0",
-                     const std::string& app = "game") {
+                           const std::string& app = "game") {
     return CallUpdate("setup", TextArgs({servers, m_signer.PublicKeyText(), app, version}));
   }
   // The thread stores its result, then writes lastcheck.txt and the log,

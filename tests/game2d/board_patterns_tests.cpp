@@ -223,7 +223,7 @@ TEST(BoardTextTest, EveryBoardReadsBackFromItsText) {
   EXPECT_EQ(BoardOf(3, 2, {1, 2, 3, 4, 5, 6}).ToText(), "1,2,3/4,5,6");
   EXPECT_EQ(BoardOf(1, 2, {7, -8}).ToText(), "7,/-8,");
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1, 5}, std::pair{7, 1}, std::pair{256, 3},
-                                     std::pair{3, 256}}) {
+                                      std::pair{3, 256}}) {
     Game2DBoard board;
     board.Init(width, height, 0);
     board.RandomFill(INT32_MIN, INT32_MAX, stream);

@@ -34,7 +34,7 @@ TEST(BoardStoreTest, NamesAndTheirOrder) {
   Game2DBoardStore store;
   std::string error;
   for (const std::string& bad : {std::string(33, 'a'), std::string(), std::string("a-b"), std::string("a.b"),
-                                std::string("\xe7\x9b\xa4")}) {
+                                 std::string("\xe7\x9b\xa4")}) {
     EXPECT_FALSE(store.CreateBoard(bad, 1, 1, 0, &error)) << bad;
     EXPECT_EQ(error, "盤の名前に使えない字があります: " + bad);
     EXPECT_FALSE(store.CreateList(bad, &error)) << bad;
