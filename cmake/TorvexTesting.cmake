@@ -14,6 +14,10 @@ set(TORVEX_TEST_ENV
   "TORVEX_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
   "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/"
+  # No session bus: without an address, the first use of the bus (Qt's menu
+  # bar asks for it) forks a launcher that starts a bus per X display, and a
+  # fork of a many-threaded sanitized program can stop before it runs that.
+  "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus"
 )
 
 # Test folders (tests/<folder>, sub-folders included) of the code that reads
@@ -32,17 +36,33 @@ add_custom_target(torvex_sanitizer_tests)
 set(TORVEX_TSAN_TESTS scene3d_streaming_tests)
 add_custom_target(torvex_tsan_tests)
 
+# The sanitizers' options, for every test of a sanitizer build (the tests
+# that run a built program through a script of their own take them with
+# TORVEX_PROGRAM_TEST_ENV, below).
+set(TORVEX_SANITIZER_ENV)
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
   # Leaks of outside libraries only; UBSan reports stop the test with a stack.
-  list(APPEND TORVEX_TEST_ENV
+  list(APPEND TORVEX_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
-
 if(TORVEX_TSAN)
   # A race stops the program with both stacks.
-  list(APPEND TORVEX_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  list(APPEND TORVEX_SANITIZER_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
+list(APPEND TORVEX_TEST_ENV ${TORVEX_SANITIZER_ENV})
+# Leaks are checked in the programs labelled "sanitize" (the code that reads
+# outside input, whose programs free all they load). The others run under
+# AddressSanitizer and UBSan without the leak check at exit: they load and
+# unload run-time libraries and the Vulkan driver, and what a library's own
+# start-up allocated is then reported as lost by a stack that names no module.
+set(TORVEX_NO_LEAK_CHECK_ENV)
+if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
+  set(TORVEX_NO_LEAK_CHECK_ENV "ASAN_OPTIONS=detect_leaks=0")
+endif()
+# For the tests that run the torvex program through a script of their own.
+set(TORVEX_PROGRAM_TEST_ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus"
+                            ${TORVEX_SANITIZER_ENV} ${TORVEX_NO_LEAK_CHECK_ENV})
 
 # Optimisation of the test programs' own sources (empty: the build type's).
 set(TORVEX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag for test programs' own sources")
@@ -68,6 +88,19 @@ function(torvex_compile_as_test_code target)
   if(TORVEX_BUILD_FUZZ)
     target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
+endfunction()
+
+# torvex_without_sanitizers(<target>)
+# Builds a target that links no instrumented library without the
+# sanitizers of a sanitizer build (their flags come from the top folder).
+function(torvex_without_sanitizers target)
+  foreach(_property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(_options ${target} ${_property})
+    if(_options)
+      list(FILTER _options EXCLUDE REGEX "sanitize")
+      set_target_properties(${target} PROPERTIES ${_property} "${_options}")
+    endif()
+  endforeach()
 endfunction()
 
 function(torvex_add_test name)
@@ -122,10 +155,14 @@ function(torvex_add_test name)
                      "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${_test}.xml")
       math(EXPR _shard "${_shard} + 1")
     endif()
+    set(_leak_env)
+    if(NOT "sanitize" IN_LIST _labels)
+      set(_leak_env ${TORVEX_NO_LEAK_CHECK_ENV})
+    endif()
     set_tests_properties(${_test} PROPERTIES
       LABELS "${_labels}"
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV};${_shard_env}")
+      ENVIRONMENT "${TORVEX_TEST_ENV};${_leak_env};${T_ENV};${_shard_env}")
   endforeach()
 endfunction()
 

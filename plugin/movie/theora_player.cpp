@@ -1,8 +1,11 @@
 #include "plugin/movie/theora_player.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -20,10 +23,24 @@ void Bind(void* module, const char* name, T* out) {
   *out = reinterpret_cast<T>(dlsym(module, name));
 }
 
+// The path of a loaded object whose file name is libveltheora.so. The loaded
+// objects are searched by file name, not through dlopen's search of a bare
+// name: that search follows the calling library's run path, and a sanitizer
+// build's dlopen is called from the program's own run-time instead.
+int FindTheoraPath(dl_phdr_info* info, std::size_t, void* data) {
+  const std::string_view path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  const std::size_t slash = path.rfind('/');
+  if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) != "libveltheora.so") return 0;
+  *static_cast<std::string*>(data) = path;
+  return 1;
+}
+
 }  // namespace
 
 void* FindLoadedTheoraLibrary() {
-  void* module = dlopen("libveltheora.so", RTLD_NOW | RTLD_NOLOAD);
+  std::string path;
+  if (dl_iterate_phdr(FindTheoraPath, &path) == 0) return nullptr;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (module != nullptr) dlclose(module);  // drops the count NOLOAD added
   return module;
 }

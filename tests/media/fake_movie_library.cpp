@@ -2,6 +2,7 @@
 // answers the test sets through FakeMovie_* exports. Built without
 // Movie_Stop (FAKE_NO_STOP) to test the rejection of an incomplete library.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <chrono>
@@ -81,10 +82,12 @@ FAKE_EXPORT void Movie_SetNextSourceRange(std::uint64_t offset, std::uint64_t le
 // Ogg is read from a range only while the Theora library is loaded.
 FAKE_EXPORT int Movie_CanPlayRange(const char16_t* extension) {
   if (Narrow(extension) != ".ogv") return 1;
-  void* theora = dlopen("libveltheora.so", RTLD_NOW | RTLD_NOLOAD);
-  if (theora == nullptr) return 0;
-  dlclose(theora);
-  return 1;
+  // Among the loaded objects, by file name, as the movie library asks.
+  const auto is_theora = [](dl_phdr_info* info, std::size_t, void*) -> int {
+    const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    return path.size() >= 16 && path.compare(path.size() - 16, 16, "/libveltheora.so") == 0 ? 1 : 0;
+  };
+  return dl_iterate_phdr(is_theora, nullptr);
 }
 
 FAKE_EXPORT void FakeMovie_SetPlay(int result, int block_ms) {

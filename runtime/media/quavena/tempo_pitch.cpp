@@ -145,6 +145,7 @@ void BgmStreamJob::Render() {
   auto place_tail = [&]() {
     const std::uint32_t got = static_cast<std::uint32_t>(produced.size() / ch);
     const std::uint32_t n = std::min(out_frames - o, got);
+    if (n == 0) return;  // nothing produced yet: the buffer may have no storage
     std::memcpy(out + static_cast<std::size_t>(o) * frame_bytes, produced.data(), n * frame_bytes);
     o += n;
   };
