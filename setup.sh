@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root), builds, and then either runs
-# the sample game (`setup.sh run`, build folder build), or every test
-# (`setup.sh test`, build folder build-check: one clang build with
-# AddressSanitizer and UBSan, in which the libraries carry libFuzzer's
-# coverage too), or every libFuzzer target briefly from its corpus in that
-# same build (`setup.sh fuzz`, what CI runs after the tests), or from it the
-# programs of the code that reads outside input and then the fuzz targets
-# (`setup.sh checks`), or those programs alone under AddressSanitizer and
-# UBSan with the default compiler (`setup.sh sanitize`, build folder
-# build-asan), or the programs of code shared between threads under
-# ThreadSanitizer (`setup.sh tsan`, build folder build-tsan).
+# the sample game (`setup.sh run`), every test (`setup.sh test`), or the tests
+# of the code that reads outside input under AddressSanitizer and UBSan
+# (`setup.sh sanitize`, build folder build-asan), or builds every libFuzzer
+# target with clang and runs each briefly from its corpus (`setup.sh fuzz`,
+# build folder build-fuzz), or both of the last two from that one clang
+# build (`setup.sh checks`, what CI runs after the tests), or the programs
+# of code shared between threads under ThreadSanitizer (`setup.sh tsan`,
+# build folder build-tsan).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,13 +22,13 @@ PACKAGES=(
   python3 openssl
 )
 
-# The tests' build needs clang's sanitizer and libFuzzer runtime too.
+# The fuzz build needs clang's sanitizer and libFuzzer runtime too.
 FUZZ_PACKAGES=(libclang-rt-14-dev)
 
 mode=${1:-run}
 case "$mode" in
-  run|sanitize|tsan) ;;
-  test|fuzz|checks) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  run|test|sanitize|tsan) ;;
+  fuzz|checks) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
   *) echo "usage: $0 run|test|sanitize|tsan|fuzz|checks" >&2; exit 2 ;;
 esac
 
@@ -62,11 +60,11 @@ else
   unity=OFF
 fi
 
-# The game builds with clang unless CC and CXX name another compiler: the
-# test programs' own sources compile in a third less time than with gcc
-# (docs/testing.md). A build folder keeps the compiler it was first
-# configured with.
-if [ "$mode" = run ]; then
+# The game and its tests build with clang unless CC and CXX name another
+# compiler: the test programs' own sources, most of that build, compile in a
+# third less time than with gcc (docs/testing.md). A build folder keeps the
+# compiler it was first configured with.
+if [ "$mode" = run ] || [ "$mode" = test ]; then
   export CC=${CC:-clang} CXX=${CXX:-clang++}
 fi
 
@@ -82,31 +80,23 @@ step_end() {
   awk -v n="$1" -v w=$((SECONDS - step_wall)) -v a="$step_cpu" -v b="$(cpu_now)" \
     'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
 }
-if [ "$mode" = test ] || [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
-  # One clang build for the tests, the fuzz targets and the sanitizer
-  # programs: every test runs under AddressSanitizer and UBSan, and the code
-  # is compiled once. `test` builds everything; `fuzz` and `checks` build
-  # only what they run, and find it built after `test`. The fuzz targets run
-  # for TORVEX_FUZZ_SECONDS (25 s) each under CTest.
-  build=${TORVEX_CHECK_BUILD_DIR:-build-check}
-  case "$mode" in
-    test) targets=(all) ;;
-    fuzz) targets=(torvex_fuzzers) ;;
-    checks) targets=(torvex_sanitizer_tests torvex_fuzzers) ;;
-  esac
+if [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
+  # The fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest. The
+  # clang build instruments everything with AddressSanitizer and UBSan, so
+  # `checks` builds and runs the "sanitize" programs in it as well instead of
+  # compiling the same code a second time in build-asan.
+  build=${TORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+  targets=(torvex_fuzzers)
+  [ "$mode" = checks ] && targets=(torvex_sanitizer_tests torvex_fuzzers)
   step_begin
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
-    "${ci_flags[@]}" >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF "${ci_flags[@]}" >/dev/null
   step_end "$mode configure"
   step_begin
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
   step_end "$mode build"
   if [ "$mode" = fuzz ]; then
-    status=0
-    step_begin
-    ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)" || status=$?
-    step_end "$mode tests"
-    exit "$status"
+    exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
   fi
 elif [ "$mode" = sanitize ] || [ "$mode" = tsan ]; then
   # Only the programs labelled "sanitize" (AddressSanitizer and UBSan) or
@@ -162,8 +152,7 @@ else
   # machine and passed on their own; both attempts stay in the output.
   # The programs wait on the display, the X server and the clock for about a
   # third of their time, so one more runs than there are cores.
-  # The fuzz targets run in `fuzz` and `checks`.
-  ctest --test-dir "$build" -LE '^fuzz$' --output-on-failure -j"$(($(nproc) + 1))" --repeat until-pass:2 || status=$?
+  ctest --test-dir "$build" --output-on-failure -j"$(($(nproc) + 1))" --repeat until-pass:2 || status=$?
 fi
 step_end "$mode tests"
 

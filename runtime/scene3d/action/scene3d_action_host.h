@@ -243,6 +243,8 @@ class Scene3DActionHost final {
   std::thread loaderThread;
   std::mutex queueLock;
   std::condition_variable queueSignal;
+  /// The loader's signal that it pushed a result.
+  std::condition_variable resultSignal;
   std::deque<ModelLoadRequest> requests;
   std::deque<ModelLoadRequest> results;
   bool stopLoader = false;
@@ -256,6 +258,8 @@ class Scene3DActionHost final {
                        float radius, bool make_collider);
   /// One pass a frame on the main thread: drops placed models the player
   /// left, requests the ones it came near, then places at most one result.
+  /// Under the frame clock of test runs it first waits for every model
+  /// being loaded, so that each run places them in the same frames.
   void UpdateStreaming();
   /// The loader thread's body: parses requests until stopLoader.
   void LoaderMain();

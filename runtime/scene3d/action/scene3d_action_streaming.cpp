@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/thread_priority.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
@@ -114,7 +115,15 @@ void Scene3DActionHost::UpdateStreaming() {
 
   ModelLoadRequest result;
   {
-    std::lock_guard<std::mutex> lock(queueLock);
+    std::unique_lock<std::mutex> lock(queueLock);
+    if (IsFrameClock()) {
+      // A test run draws the same frames on every run: the loader's pace,
+      // which follows the machine's load, must not decide the frame in
+      // which a model is placed.
+      std::size_t loading = 0;
+      for (const StreamedModel& entry : streamedModels) loading += entry.state == StreamState::Loading ? 1 : 0;
+      resultSignal.wait(lock, [&] { return stopLoader || results.size() >= loading; });
+    }
     if (results.empty()) return;
     result = std::move(results.front());
     results.pop_front();
@@ -174,6 +183,7 @@ void Scene3DActionHost::LoaderMain() {
     std::vector<std::uint8_t>().swap(request.bytes);
     lock.lock();
     results.push_back(std::move(request));
+    resultSignal.notify_all();
   }
   lock.unlock();
 }
