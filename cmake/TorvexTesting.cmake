@@ -6,6 +6,10 @@
 # setup.sh counts the skipped tests. SHARDS n registers the program as n
 # tests <name>_shard<i>, each running every n-th of its tests (GoogleTest's
 # sharding), so that CTest can spread a long program over the cores.
+# No session bus: without an address, the first use of the bus (Qt's menu
+# bar asks for it) forks a launcher that starts a bus per X display, and a
+# fork of a many-threaded sanitized program can stop before it runs that.
+set(TORVEX_NO_SESSION_BUS_ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus")
 set(TORVEX_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
@@ -14,10 +18,7 @@ set(TORVEX_TEST_ENV
   "TORVEX_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
   "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/"
-  # No session bus: without an address, the first use of the bus (Qt's menu
-  # bar asks for it) forks a launcher that starts a bus per X display, and a
-  # fork of a many-threaded sanitized program can stop before it runs that.
-  "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus"
+  ${TORVEX_NO_SESSION_BUS_ENV}
 )
 
 # Test folders (tests/<folder>, sub-folders included) of the code that reads
@@ -40,29 +41,27 @@ add_custom_target(torvex_tsan_tests)
 # that run a built program through a script of their own take them with
 # TORVEX_PROGRAM_TEST_ENV, below).
 set(TORVEX_SANITIZER_ENV)
+set(TORVEX_NO_LEAK_CHECK_ENV)
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
   # Leaks of outside libraries only; UBSan reports stop the test with a stack.
   list(APPEND TORVEX_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # Leaks are checked in the programs labelled "sanitize" (the code that
+  # reads outside input, whose programs free all they load). The others run
+  # under AddressSanitizer and UBSan without the leak check at exit: they
+  # load and unload run-time libraries and the Vulkan driver, and what a
+  # library's own start-up allocated is then reported as lost by a stack
+  # that names no module.
+  set(TORVEX_NO_LEAK_CHECK_ENV "ASAN_OPTIONS=detect_leaks=0")
 endif()
 if(TORVEX_TSAN)
   # A race stops the program with both stacks.
   list(APPEND TORVEX_SANITIZER_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 list(APPEND TORVEX_TEST_ENV ${TORVEX_SANITIZER_ENV})
-# Leaks are checked in the programs labelled "sanitize" (the code that reads
-# outside input, whose programs free all they load). The others run under
-# AddressSanitizer and UBSan without the leak check at exit: they load and
-# unload run-time libraries and the Vulkan driver, and what a library's own
-# start-up allocated is then reported as lost by a stack that names no module.
-set(TORVEX_NO_LEAK_CHECK_ENV)
-if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
-  set(TORVEX_NO_LEAK_CHECK_ENV "ASAN_OPTIONS=detect_leaks=0")
-endif()
 # For the tests that run the torvex program through a script of their own.
-set(TORVEX_PROGRAM_TEST_ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus"
-                            ${TORVEX_SANITIZER_ENV} ${TORVEX_NO_LEAK_CHECK_ENV})
+set(TORVEX_PROGRAM_TEST_ENV ${TORVEX_NO_SESSION_BUS_ENV} ${TORVEX_SANITIZER_ENV} ${TORVEX_NO_LEAK_CHECK_ENV})
 
 # Optimisation of the test programs' own sources (empty: the build type's).
 set(TORVEX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation flag for test programs' own sources")
