@@ -64,6 +64,9 @@ class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
   bool IsPlaying() const { return m_playing && !m_paused; }
   bool SetSpeed(double rate);
   int Volume() const { return m_volume; }
+  /// A flag another thread may raise while Play waits for the first frame:
+  /// the wait then ends at once, as a failed start. Null = none.
+  void SetStartCancel(const std::atomic<bool>* cancel) { m_start_cancel = cancel; }
 
  private:
   bool BuildSession(const char16_t* path);
@@ -88,6 +91,7 @@ class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
   bool m_first_frame = false;
   bool m_failed = false;
   std::uint32_t m_failure_code = 0;
+  const std::atomic<bool>* m_start_cancel = nullptr;
   MfFrameStore m_store;
   std::vector<std::uint8_t> m_scratch;
   std::atomic<bool> m_playing{false};

@@ -4,12 +4,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "plugin/movie/movie_log.h"
 #include "plugin/movie/range_stream.h"
@@ -18,6 +21,22 @@ namespace txmovie {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+
+// The decoders' own complaints about a damaged file ("[h264 @ ...] Invalid
+// NAL unit size") go where the library's log lines go, so that they show
+// only when diagnostics are asked for, never on a player's terminal.
+void FfmpegLineToMovieLog(void* context, int level, const char* format, va_list args) {
+  if (level > av_log_get_level()) return;
+  thread_local int print_prefix = 1;
+  char line[1024];
+  if (av_log_format_line2(context, level, format, args, line, sizeof line, &print_prefix) <= 0) return;
+  MovieLog(line);
+}
+
+void RouteFfmpegLogToMovieLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(&FfmpegLineToMovieLog); });
+}
 
 // Byte source behind a custom AVIOContext.
 class IoSource {
@@ -154,6 +173,7 @@ MediaReader::OpenResult MediaReader::OpenFilter(std::unique_ptr<CRangeFilter> fi
 }
 
 MediaReader::OpenResult MediaReader::OpenWithIo(const std::string& url, const char* format_name) {
+  RouteFfmpegLogToMovieLog();
   Impl& d = *m_impl;
   d.format = avformat_alloc_context();
   if (d.format == nullptr) return OpenResult::kOpenFailed;

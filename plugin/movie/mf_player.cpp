@@ -205,7 +205,14 @@ bool MediaFoundationFrameCopyMoviePlayer::OnEnd() {
   if (m_loop) return true;
   m_playing = false;
   m_paused = false;
-  NotifyPlaybackComplete(this);
+  // A movie that ended before its first picture never played: its start
+  // fails (at the first-frame limit or a stop), and no end is reported.
+  bool played = false;
+  {
+    std::lock_guard lock(m_start_mutex);
+    played = m_first_frame;
+  }
+  if (played) NotifyPlaybackComplete(this);
   return false;
 }
 
@@ -215,6 +222,12 @@ bool MediaFoundationFrameCopyMoviePlayer::WaitForFirstFrame(int ms) {
   for (;;) {
     if (m_first_frame) return !m_failed;
     if (m_failed) return false;
+    if (m_start_cancel != nullptr && m_start_cancel->load()) {
+      m_failed = true;
+      m_failure_code = static_cast<std::uint32_t>(kAborted);
+      m_start_signal.notify_all();
+      return false;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       m_failed = true;
       m_failure_code = kTimeout;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -31,6 +33,9 @@ std::string ResolveMoviePath(const char16_t* path) {
 }
 
 namespace {
+
+// How long a shutdown waits for a start inside Movie_Play to give up.
+constexpr int kStartLeaveWaitMs = 2000;
 
 const char* BackendName(int kind) { return kind == 1 ? "MediaFoundation" : "DirectShow"; }
 
@@ -59,6 +64,10 @@ struct MovieFacade {
   // still inside Play is reaped only after Play has returned: the start
   // runs on a worker thread while the frame reads go on.
   std::atomic<int> starts_inside{0};
+  // Raised by a stop that comes while a start is inside Play: the start
+  // gives up (its wait for a first frame ends) instead of the stop touching
+  // a player that the start's thread is using.
+  std::atomic<bool> start_cancelled{false};
   int backend_kind = 1;
   float opacity = 1.0f;
   float opacity_target = 1.0f;
@@ -77,10 +86,14 @@ struct MovieFacade {
 
   ~MovieFacade() {
     delete preloaded;
-    delete current;
+    // A start that never came back still uses its player.
+    if (starts_inside.load() == 0) delete current;
   }
 
   void SetCurrent(IMoviePlayer* player) {
+    if (auto* mf = dynamic_cast<MediaFoundationFrameCopyMoviePlayer*>(player); mf != nullptr) {
+      mf->SetStartCancel(&start_cancelled);
+    }
     current = player;
     current_for_notice = player;
   }
@@ -345,7 +358,20 @@ void ResetFacade() {
   MovieFacade& f = Facade();
   f.playing = false;
   f.teardown_pending = false;
-  f.DropCurrent(true);
+  if (f.starts_inside.load() > 0) {
+    // Another thread is inside Movie_Play: it is told to give up, and its
+    // player is deleted only after it has left.
+    f.start_cancelled = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLeaveWaitMs);
+    while (f.starts_inside.load() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (f.starts_inside.load() > 0) {
+    MovieLog("[Quenmovie] Shutdown: a start is still inside Movie_Play; its player is kept\n");
+  } else {
+    f.DropCurrent(true);
+  }
   IMoviePlayer* preloaded = nullptr;
   {
     std::lock_guard lock(f.preload_lock);
@@ -360,6 +386,21 @@ void ResetFacade() {
   f.is_theora = false;
 }
 
+namespace {
+
+// After a start's Play returned: a stop that came meanwhile wins. The
+// player is stopped here, on the start's own thread.
+bool EndedByStop() {
+  MovieFacade& f = Facade();
+  if (!f.start_cancelled.load()) return false;
+  if (f.current != nullptr) f.current->Stop();
+  f.playing = false;
+  MovieLog("[Quenmovie] Play: stopped while starting\n");
+  return true;
+}
+
+}  // namespace
+
 }  // namespace txmovie
 
 using namespace txmovie;
@@ -369,9 +410,12 @@ TXMOVIE_EXPORT int Movie_Play(const char16_t* path, void* window, int x, int y, 
   MovieFacade& f = Facade();
   struct StartInside {
     std::atomic<int>& count;
-    explicit StartInside(std::atomic<int>& c) : count(c) { ++count; }
+    StartInside(std::atomic<int>& c, std::atomic<bool>& cancelled) : count(c) {
+      cancelled = false;
+      ++count;
+    }
     ~StartInside() { --count; }
-  } start_inside(f.starts_inside);
+  } start_inside(f.starts_inside, f.start_cancelled);
   const std::u16string hint = f.pending_hint;
   const std::uint64_t offset = f.pending_offset;
   const std::uint64_t length = f.pending_length;
@@ -399,12 +443,14 @@ TXMOVIE_EXPORT int Movie_Play(const char16_t* path, void* window, int x, int y, 
             torvex::WideToUtf8Chars(path).c_str());
   if (adopted.player == nullptr && length != 0) f.current->SetSourceRange(offset, length, HintOrNull(hint));
   if (f.current->Play(path, window, x, y, width, height, loop != 0)) {
+    if (EndedByStop()) return 0;
     f.playing = true;
     MovieLogf(256, "[Quenmovie] Play: ok via %s\n", BackendName(f.backend_kind));
     MovieLog("[Quenmovie] VideoPath: FrameCopy (overlay-integrated)\n");
     return 1;
   }
   f.playing = false;
+  if (EndedByStop()) return 0;
   const int other = f.backend_kind != 1 ? 1 : 0;
   MovieLogf(256, "[Quenmovie] Play: failed via %s\n", BackendName(f.backend_kind));
   MovieLogf(256, "[Quenmovie] Play: recreate backend to %s\n", BackendName(other));
@@ -417,7 +463,7 @@ TXMOVIE_EXPORT int Movie_Play(const char16_t* path, void* window, int x, int y, 
     return 0;
   }
   if (length != 0) f.current->SetSourceRange(offset, length, HintOrNull(hint));
-  const bool ok = f.current->Play(path, window, x, y, width, height, loop != 0);
+  const bool ok = f.current->Play(path, window, x, y, width, height, loop != 0) && !EndedByStop();
   f.playing = ok;
   MovieLogf(256, "[Quenmovie] Play: %s via %s\n", ok ? "ok" : "failed", BackendName(f.backend_kind));
   if (!ok && length != 0) {
@@ -430,6 +476,11 @@ TXMOVIE_EXPORT void Movie_Stop(void) {
   MovieFacade& f = Facade();
   f.playing = false;
   f.teardown_pending = false;
+  if (f.starts_inside.load() > 0) {
+    f.start_cancelled = true;
+    MovieLog("[Quenmovie] Stop: a start is still inside Movie_Play; it gives up\n");
+    return;
+  }
   if (f.current != nullptr) f.current->Stop();
 }
 

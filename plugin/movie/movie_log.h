@@ -26,6 +26,7 @@ inline constexpr std::int32_t kFalse = 1;
 inline constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005u);
 inline constexpr std::int32_t kInvalidArg = static_cast<std::int32_t>(0x80070057u);
 inline constexpr std::int32_t kPointer = static_cast<std::int32_t>(0x80004003u);
+inline constexpr std::int32_t kAborted = static_cast<std::int32_t>(0x80004004u);
 inline constexpr std::uint32_t kTimeout = 0x800705B4u;
 
 }  // namespace txmovie

@@ -690,8 +690,10 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
 // The sample's opening movie cut after 4000 bytes and followed by 100000
 // random bytes, played by the opening in place of the real one: the
 // library takes its start for longer than the watchdog time, so the start
-// is logged and given up, the story goes on to its first line, the
-// library's late answer is stopped, and the program ends normally.
+// is logged and given up, the library is told to stop and gives up its
+// wait for a first picture, the story goes on to its first line, and the
+// program ends normally and at once (the library's wait is 15 s; the
+// shutdown watchdog ends a program after 8).
 TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "damaged-movie";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -723,6 +725,11 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
                            "[Quenmovie] Movie_Play (sync) given up (watchdog): ", "[Movie] PlayMovie returned: failed",
                            "ShowText 結果=成功、クリック待ち"});
   EXPECT_EQ(log.find("[Movie] PlayMovie returned: ok"), std::string::npos);
+  e2e::ExpectInOrder(log, {"[Quenmovie] Movie_Play still blocking: 5s path=",
+                           "[Quenmovie] Stop: a start is still inside Movie_Play; it gives up",
+                           "[Quenmovie][MF(FrameCopy)] Play failed before first frame (hr=0x80004004)",
+                           "[Quenmovie] Shutdown\n"});
+  EXPECT_EQ(log.find("[Watchdog]"), std::string::npos);
   EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
 }
 

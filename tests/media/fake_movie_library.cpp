@@ -18,6 +18,7 @@ namespace {
 std::atomic<int> g_play_result{1};
 std::atomic<int> g_play_block_ms{0};
 std::atomic<int> g_plays{0};
+std::atomic<int> g_stops{0};
 std::atomic<int> g_playing{0};
 std::atomic<int> g_volume{-1};
 std::atomic<int> g_volume_at_play{-1};
@@ -57,7 +58,10 @@ FAKE_EXPORT int Movie_Play(const char16_t* path, void* window, int, int, int, in
   return ok;
 }
 #ifndef FAKE_NO_STOP
-FAKE_EXPORT void Movie_Stop(void) { g_playing = 0; }
+FAKE_EXPORT void Movie_Stop(void) {
+  ++g_stops;
+  g_playing = 0;
+}
 #endif
 FAKE_EXPORT int Movie_IsPlaying(void) { return g_playing.load(); }
 FAKE_EXPORT int Movie_Pause(int) { return 1; }
@@ -97,6 +101,7 @@ FAKE_EXPORT void FakeMovie_SetPlay(int result, int block_ms) {
 FAKE_EXPORT void FakeMovie_SetPlaying(int playing) { g_playing = playing; }
 FAKE_EXPORT void FakeMovie_SetPosition(std::int64_t ms) { g_position = ms; }
 FAKE_EXPORT int FakeMovie_Plays(void) { return g_plays.load(); }
+FAKE_EXPORT int FakeMovie_Stops(void) { return g_stops.load(); }
 FAKE_EXPORT int FakeMovie_VolumeAtPlay(void) { return g_volume_at_play.load(); }
 FAKE_EXPORT const char* FakeMovie_LastPath(void) { return g_last_path.c_str(); }
 FAKE_EXPORT std::int64_t FakeMovie_OffsetAtPlay(void) { return g_offset_at_play; }

@@ -176,5 +176,31 @@ TEST_F(MovieTest, ASynchronousStartThatBlocksIsGivenUpAtTheWatchdogOrOnASkip) {
   EXPECT_TRUE(binding.IsMoviePlaying());
 }
 
+// A start given up tells the library to stop it. A shutdown while that start
+// is still inside the library waits for it a bounded time and then leaves
+// the library loaded rather than shut it down under the start; the start's
+// late success is stopped.
+TEST_F(MovieTest, AShutdownWhileAStartIsStillInsideTheLibraryKeepsTheLibrary) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  m_game.Put("op.mp4", "movie");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.Bind());
+  binding.SetTimingForTest(200, 100);
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 1200);
+  auto stops = Fake<IntFn>("FakeMovie_Stops");
+  DebugCapture log;
+  const int stops_before = stops();
+  EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+  EXPECT_EQ(stops(), stops_before + 1) << "the give-up stops the start inside the library";
+  binding.Shutdown();
+  EXPECT_TRUE(log.Contains("[Quenmovie] Shutdown: a start is still inside Movie_Play; skipping FreeLibrary"))
+      << log.Text();
+  const std::uint64_t until = RealNowUs() + 5000000;
+  while (!log.Contains("Movie_Play returned after the start was ended; stopped") && RealNowUs() < until) SleepMs(10);
+  EXPECT_TRUE(log.Contains("Movie_Play returned after the start was ended; stopped")) << log.Text();
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 0);
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -156,15 +156,22 @@ void MovieDllBinding::ApplyPendingVolume() {
   if (m_volume_set && m_set_volume != nullptr) m_set_volume(m_volume);
 }
 
+bool MovieDllBinding::StartInsideLibrary() const { return m_worker_done != nullptr && !m_worker_done->load(); }
+
 void MovieDllBinding::EndAsyncStart(const char* who, int worker_wait_ms) {
   if (m_stop_signal) m_stop_signal->Set();
   m_start_latch.store(false);
   m_in_flight.store(false);
   ++m_generation;  // a late worker no longer writes the flags
-  if (m_worker.joinable()) {
+  // A start still inside the library (this one, or one given up earlier) is
+  // told to stop: the library then gives up waiting for its first picture.
+  if (StartInsideLibrary() && m_stop != nullptr) m_stop();
+  if (StartInsideLibrary()) {
     const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(std::max(worker_wait_ms, 0));
-    while (!m_worker_done->load() && (RealNowUs() / 1000) < until) SleepMs(5);
-    if (m_worker_done->load()) {
+    while (StartInsideLibrary() && (RealNowUs() / 1000) < until) SleepMs(5);
+  }
+  if (m_worker.joinable()) {
+    if (!StartInsideLibrary()) {
       m_worker.join();
     } else {
       MovieBindingLog(std::string(who) + ": start worker still inside Movie_Play; left running");
@@ -254,7 +261,7 @@ bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool asyn
 
   // One start at a time, also while a start given up is still inside the
   // library: it is not safe to enter it twice.
-  const bool earlier_start_inside = m_worker_done != nullptr && !m_worker_done->load();
+  const bool earlier_start_inside = StartInsideLibrary();
   if (async) {
     if (m_in_flight.load() || earlier_start_inside) {
       MovieBindingLog("async already in flight, PlayMovie ignored: " + path);
@@ -382,6 +389,12 @@ void MovieDllBinding::UpdateViewport(int x, int y, int width, int height) {
 void MovieDllBinding::Shutdown() {
   MovieBindingLog("Shutdown");
   EndAsyncStart("Shutdown", m_worker_wait_ms);
+  if (StartInsideLibrary()) {
+    // Its thread holds the library loaded and is still using its player.
+    MovieBindingLog("Shutdown: a start is still inside Movie_Play; skipping FreeLibrary");
+    GetRenderCore().ReleaseOverlay();
+    return;
+  }
   if (m_module != nullptr) {
     if (m_stop != nullptr) m_stop();
     if (m_is_playing != nullptr) {

@@ -96,9 +96,12 @@ class MovieDllBinding final {
   void* ResolveExport(const char* name) const;
   void Forget();
   void ApplyPendingVolume();
-  /// Signals the current start's stop event and waits (bounded by
-  /// `worker_wait_ms`, logged) for the worker and the watchdog.
+  /// Signals the current start's stop event, stops a start still inside the
+  /// library (Movie_Stop), and waits (bounded by `worker_wait_ms`, logged)
+  /// for its worker, also one given up earlier, and for the watchdog.
   void EndAsyncStart(const char* who, int worker_wait_ms);
+  /// A start's worker (the current one or one given up) is still inside Movie_Play.
+  bool StartInsideLibrary() const;
   /// Runs Movie_Play on the worker (and the watchdog thread when `watched`);
   /// false when no thread could start.
   bool StartOnWorker(const std::string& path, std::u16string wide, void* window, int x, int y, int width,

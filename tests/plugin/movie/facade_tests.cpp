@@ -3,6 +3,7 @@
 // them; the facade is process-wide, so every test resets it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -90,6 +91,48 @@ TEST_F(FacadeTest, CompletionIsDeliveredOnceAndWaitsForACallback) {
   Movie_Update(16);
   Movie_Update(16);
   EXPECT_EQ(s_completions, 1);
+}
+
+// A start whose movie never brings a picture waits for its first frame. A
+// stop from another thread (the runtime's, while its start worker is inside
+// Movie_Play) ends that wait at once: the start fails, no other backend is
+// tried, nothing plays, and the movie's end (its samples are read through
+// at once) is reported to nobody. A shutdown during a start ends it the same
+// way and deletes the player only after the start has left it.
+TEST_F(FacadeTest, AStopOrAShutdownDuringAStartEndsItsWaitForAFirstFrame) {
+  const std::string movie = txmovie_test::NoPictureMp4();
+  ASSERT_FALSE(movie.empty());
+  const std::u16string path = Wide(movie);
+  Movie_SetCompletionCallback(&FacadeTest::OnComplete, &s_completions);
+  for (const bool shutdown : {false, true}) {
+    SCOPED_TRACE(shutdown ? "ResetFacade (TXMovie_Shutdown)" : "Movie_Stop");
+    torvex::DebugCapture capture;
+    std::atomic<int> result{-1};
+    std::thread start([&] { result = Movie_Play(path.c_str(), kWindow, 0, 0, 64, 48, 0); });
+    EXPECT_TRUE(WaitFor([&] { return capture.Contains("Video size detected"); }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(result.load(), -1) << "the start waits for a first frame";
+    const auto before = std::chrono::steady_clock::now();
+    if (shutdown) {
+      ResetFacade();
+    } else {
+      Movie_Stop();
+    }
+    EXPECT_TRUE(WaitFor([&] { return result.load() != -1; }, 5));
+    start.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(Movie_IsPlaying(), 0);
+    EXPECT_TRUE(capture.Contains("[Quenmovie][MF(FrameCopy)] Play failed before first frame (hr=0x80004004)\n"))
+        << capture.Text();
+    EXPECT_FALSE(capture.Contains("recreate backend"));
+    // The decoder's complaints come through the library's log, not the terminal.
+    EXPECT_TRUE(capture.Contains("[h264 @ ")) << capture.Text();
+    Movie_Update(16);
+    EXPECT_EQ(s_completions, 0) << "a movie that never showed a picture reports no end";
+  }
+  ASSERT_EQ(Movie_Play(Wide(txmovie_test::Mp4()).c_str(), kWindow, 0, 0, 64, 48, 0), 1) << "the next start plays";
+  EXPECT_EQ(Movie_IsPlaying(), 1);
 }
 
 TEST_F(FacadeTest, LoopingMovieNeverCompletes) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -54,6 +55,27 @@ std::string Mp4(double seconds) {
 std::string Avi() { return Movie("clip.avi", "testsrc2=size=64x48:rate=30:duration=1", "-c:v mpeg4 -q:v 5"); }
 
 std::string AudioOnly() { return Movie("audio_only.mp4", "sine=duration=0.5", "-c:a aac"); }
+
+std::string NoPictureMp4() {
+  const std::string source = Movie("no_picture_source.mp4", "testsrc2=size=64x48:rate=30:duration=2",
+                                   "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -movflags +faststart");
+  if (source.empty()) return {};
+  const std::string path = Folder() + "/no_picture.mp4";
+  if (Exists(path)) return path;
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The header comes first (faststart) and stays whole; every byte of the
+  // media data after its box header is replaced.
+  const std::string tag = "mdat";
+  const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+  if (at == bytes.end()) return {};
+  std::mt19937 random(4321);
+  for (auto it = at + 4; it != bytes.end(); ++it) *it = static_cast<char>(random());
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  std::ofstream(temp, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::filesystem::rename(temp, path);
+  return path;
+}
 
 Pack MakePack(const std::string& movie, std::size_t head, std::size_t tail) {
   Pack pack;

@@ -19,6 +19,9 @@ std::string Movie(const std::string& name, const std::string& input, const std::
 std::string Mp4(double seconds = 1.0);   ///< H.264, tagged BT.709
 std::string Avi();                       ///< MPEG-4 part 2 in AVI
 std::string AudioOnly();                 ///< AAC only, named .mp4
+/// H.264 of 2 s whose header is whole but whose samples are random bytes:
+/// it opens and reaches its end, and no picture ever comes out of it.
+std::string NoPictureMp4();
 
 /// A pack: `head` random bytes, the movie, `tail` random bytes.
 struct Pack {
