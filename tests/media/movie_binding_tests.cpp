@@ -14,6 +14,13 @@ namespace {
 using SetPlayFn = void (*)(int, int);
 using IntFn = int (*)();
 
+// Waits (at most 5 s) until a start that was ended has come back from the
+// library with its late success and been stopped.
+void WaitForLateReturn(const DebugCapture& log) {
+  const std::uint64_t until = RealNowUs() + 5000000;
+  while (!log.Contains("Movie_Play returned after the start was ended; stopped") && RealNowUs() < until) SleepMs(10);
+}
+
 TEST_F(MovieTest, ALibraryWithoutMovieStopIsRejectedAndNothingStaysBound) {
   PutLibrary(TORVEX_FAKE_TXMOVIE_NOSTOP, "txmovie.dll");
   DebugCapture log;
@@ -136,12 +143,6 @@ TEST_F(MovieTest, ASynchronousStartThatBlocksIsGivenUpAtTheWatchdogOrOnASkip) {
   binding.SetTimingForTest(200, 2000);
   auto set_play = Fake<SetPlayFn>("FakeMovie_SetPlay");
   auto plays = Fake<IntFn>("FakeMovie_Plays");
-  auto wait_for_late_return = [&](DebugCapture* log) {
-    const std::uint64_t until = RealNowUs() + 5000000;
-    while (!log->Contains("Movie_Play returned after the start was ended; stopped") && RealNowUs() < until) {
-      SleepMs(10);
-    }
-  };
   {
     set_play(1, 1000);
     DebugCapture log;
@@ -154,7 +155,7 @@ TEST_F(MovieTest, ASynchronousStartThatBlocksIsGivenUpAtTheWatchdogOrOnASkip) {
     EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false)) << "the library is still busy";
     EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true));
     EXPECT_EQ(plays(), entered);
-    wait_for_late_return(&log);
+    WaitForLateReturn(log);
     EXPECT_TRUE(log.Contains("Movie_Play returned after the start was ended; stopped")) << log.Text();
     EXPECT_FALSE(binding.IsMoviePlaying()) << "the late success plays nothing";
   }
@@ -168,7 +169,7 @@ TEST_F(MovieTest, ASynchronousStartThatBlocksIsGivenUpAtTheWatchdogOrOnASkip) {
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(log.Contains("given up (skipped)"));
     EXPECT_FALSE(log.Contains("still blocking"));
-    wait_for_late_return(&log);
+    WaitForLateReturn(log);
     binding.SetStartWaitStep(nullptr);
   }
   set_play(1, 0);
@@ -196,8 +197,7 @@ TEST_F(MovieTest, AShutdownWhileAStartIsStillInsideTheLibraryKeepsTheLibrary) {
   binding.Shutdown();
   EXPECT_TRUE(log.Contains("[Quenmovie] Shutdown: a start is still inside Movie_Play; skipping FreeLibrary"))
       << log.Text();
-  const std::uint64_t until = RealNowUs() + 5000000;
-  while (!log.Contains("Movie_Play returned after the start was ended; stopped") && RealNowUs() < until) SleepMs(10);
+  WaitForLateReturn(log);
   EXPECT_TRUE(log.Contains("Movie_Play returned after the start was ended; stopped")) << log.Text();
   Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 0);
 }

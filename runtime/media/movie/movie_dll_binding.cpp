@@ -166,10 +166,8 @@ void MovieDllBinding::EndAsyncStart(const char* who, int worker_wait_ms) {
   // A start still inside the library (this one, or one given up earlier) is
   // told to stop: the library then gives up waiting for its first picture.
   if (StartInsideLibrary() && m_stop != nullptr) m_stop();
-  if (StartInsideLibrary()) {
-    const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(std::max(worker_wait_ms, 0));
-    while (StartInsideLibrary() && (RealNowUs() / 1000) < until) SleepMs(5);
-  }
+  const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(std::max(worker_wait_ms, 0));
+  while (StartInsideLibrary() && (RealNowUs() / 1000) < until) SleepMs(5);
   if (m_worker.joinable()) {
     if (!StartInsideLibrary()) {
       m_worker.join();
