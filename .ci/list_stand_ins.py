@@ -445,7 +445,11 @@ def scenario_commands(src, notes):
         if "LogStandInOnce" in body:
             stand_in_handlers.add(name)
     if not stand_in_handlers:
-        raise ParseError(rel + ": no stand-in command handler")
+        # Every family built: the tables are empty, and a row there would
+        # need a handler.
+        if re.search(r'\{\s*"[^"]+"\s*,\s*(?:"[^"]+"\s*,\s*)?&', text):
+            raise ParseError(rel + ": no stand-in command handler")
+        return [], []
     real = set()
     for other, otext in src.grep("ScenarioCommandEntry"):
         if other == rel:

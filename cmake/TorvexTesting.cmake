@@ -15,7 +15,6 @@ set(TORVEX_TEST_ENV
   "SDL_AUDIODRIVER=dummy"
   "VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
   "TORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-  "TORVEX_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
   "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/"
   ${TORVEX_NO_SESSION_BUS_ENV}

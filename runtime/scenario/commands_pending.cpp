@@ -2,28 +2,19 @@
 // one stand-in that logs the first use of the name and succeeds without
 // doing anything. A family that gets built moves its names into its own
 // commands_<family>.cpp table and deletes its rows here; the dispatcher
-// takes the first table that holds a name (scenario_dispatch.cpp).
+// takes the first table that holds a name (scenario_dispatch.cpp). Every
+// family is built: both tables are empty.
 #include <array>
 
-#include "runtime/core/stand_in_log.h"
 #include "runtime/scenario/scenario_commands.h"
 
 namespace torvex {
 namespace {
 
-bool StandInObjectCall(CommandContext& ctx) {
-  LogStandInOnce("シナリオ命令 " + ctx.call.object + "." + ctx.call.method);
-  return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
-}
-
 constexpr std::array<ScenarioCommandEntry, 0> kPendingCommands = {};
 
 // Object-qualified calls, compared as written.
-constexpr std::array<ObjectCommandEntry, 3> kObjectCommands = {{
-    {"Sound", "play", &StandInObjectCall},
-    {"Sound", "stop", &StandInObjectCall},
-    {"Sound", "pause", &StandInObjectCall},
-}};
+constexpr std::array<ObjectCommandEntry, 0> kObjectCommands = {};
 
 }  // namespace
 

@@ -137,6 +137,24 @@ bool PauseBgmCommand(CommandContext& ctx) {
   return ctx.Ok();
 }
 
+// Sound.play, Sound.stop and Sound.pause written as object calls in a
+// scenario: the BGM's play (its answer is not the call's), stop and pause.
+bool SoundObjectPlay(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "Sound.play requires 1 argument");
+  SERVICE(Sound::BGM::Play, ctx.Arg(0));
+  return ctx.Reply(true, "Sound.play: " + ctx.Arg(0));
+}
+
+bool SoundObjectStop(CommandContext& ctx) {
+  SERVICE(StopBgm);
+  return ctx.Reply(true, "Sound.stop");
+}
+
+bool SoundObjectPause(CommandContext& ctx) {
+  SERVICE(PauseBgm);
+  return ctx.Reply(true, "Sound.pause");
+}
+
 bool ResumeBgmCommand(CommandContext& ctx) {
   SERVICE(ResumeBgm);
   return ctx.Ok();
@@ -449,8 +467,16 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     {"ducking", &DuckingCommand},
 }};
 
+// Object-qualified calls, compared as written.
+constexpr std::array<ObjectCommandEntry, 3> kSoundObjectCommands = {{
+    {"Sound", "play", &SoundObjectPlay},
+    {"Sound", "stop", &SoundObjectStop},
+    {"Sound", "pause", &SoundObjectPause},
+}};
+
 }  // namespace
 
 std::span<const ScenarioCommandEntry> SoundCommands() { return kSoundCommands; }
+std::span<const ObjectCommandEntry> SoundObjectCommands() { return kSoundObjectCommands; }
 
 }  // namespace torvex

@@ -106,6 +106,7 @@ std::span<const ScenarioCommandEntry> HandoverCommands();  // commands_handover.
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 // The object-qualified calls of the families.
 std::span<const ObjectCommandEntry> MovieObjectCommands();    // commands_movie.cpp
+std::span<const ObjectCommandEntry> SoundObjectCommands();    // commands_sound.cpp
 std::span<const ObjectCommandEntry> PendingObjectCommands();  // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

@@ -75,7 +75,8 @@ using ObjectFamilyTable = std::span<const ObjectCommandEntry> (*)();
 
 // The families' object-qualified calls; the first table that holds the
 // object and method wins.
-constexpr std::array<ObjectFamilyTable, 2> kObjectFamilies = {&MovieObjectCommands, &PendingObjectCommands};
+constexpr std::array<ObjectFamilyTable, 3> kObjectFamilies = {&MovieObjectCommands, &SoundObjectCommands,
+                                                             &PendingObjectCommands};
 
 const std::unordered_map<std::string_view, ScenarioCommandHandler>& CommandTable() {
   static const std::unordered_map<std::string_view, ScenarioCommandHandler> table = [] {

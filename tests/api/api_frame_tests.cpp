@@ -351,19 +351,36 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
   EXPECT_EQ(m_result, "[Line 8] System.font.setFamily: IPAGothic");
 }
 
+// An object answered by the stand-in mechanism: neutral answers, the first
+// call of each method logged once.
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
+  constexpr ApiStandInMethod kMethods[] = {{"log"}, {"count", " -> 0"}};
+  const ApiStandInObject object{"Probe", "Owner", kMethods};
+  struct NoVariables final : ScriptVariableStore {
+    void StoreInt(const std::string&, int) override {}
+  } variables;
   DebugCapture capture;
-  RegisterApiObject("Debug", nullptr);  // the fixture's recorder stands in front of it
-  EXPECT_TRUE(Call("Debug", "log", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Debug.log ok");
-  EXPECT_TRUE(Call("Debug", "log", {Arg("A2")}));
-  EXPECT_TRUE(Call("Debug", "trace"));
+  const auto answer = [&](const char* method, const char* text) {
+    SimpleScript::Call call;
+    call.object = "Probe";
+    call.method = method;
+    call.line = 2;
+    call.args.push_back(Arg(text));
+    std::string result;
+    ApiCall c{variables, call, result};
+    const bool ok = AnswerStandIn(object, c);
+    return std::make_pair(ok, result);
+  };
+  EXPECT_EQ(answer("log", "A1"), std::make_pair(true, std::string("[Line 2] Probe.log ok")));
+  EXPECT_EQ(answer("log", "A2").second, "[Line 2] Probe.log ok");
+  EXPECT_EQ(answer("count", "x").second, "[Line 2] Probe.count -> 0");
+  EXPECT_EQ(answer("nothing", "x"), std::make_pair(false, std::string("[Line 2] Unknown Probe method: nothing")));
   const std::string log = capture.Text();
-  const std::string line = "[Plugins] Debug.log: ";
+  const std::string line = "[Owner] Probe.log: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Plugins] Debug.trace: "), std::string::npos);
+  EXPECT_NE(log.find("[Owner] Probe.count: "), std::string::npos);
 }
 
 // Without the bridge library the bridge's own methods say what they did;

@@ -138,6 +138,43 @@ TEST_F(DebugToolsFreshProcess, LibraryWithoutEssentialsIsBoundOnceAndStaysInert)
   });
 }
 
+// The logging rows need no library: each answers, writes its line to the
+// debug output, and only a false assertion or missing arguments fail; in
+// the release run mode nothing is written and every call answers true.
+TEST_F(DebugToolsBridgeTest, LoggingRowsWriteTheDebugOutput) {
+  struct Case {
+    const char* method;
+    std::vector<ScriptArg> args;
+    bool ok;
+    const char* answer;
+    const char* line;  // written to the debug output, or empty
+  };
+  const Case cases[] = {
+      {"log", {Arg("hello")}, true, "[Line 1] Debug.log: hello", "[Script] hello\n"},
+      {"log", {}, false, "[Line 1] Debug.log requires 1 argument", ""},
+      {"assert", {Arg("1"), Arg("fine")}, true, "[Line 1] Debug.assert ok", ""},
+      {"assert", {Arg("0"), Arg("hp < 0")}, false, "[Line 1] Debug.assert FAILED: hp < 0",
+       "[Script ASSERT FAILED] hp < 0\n"},
+      {"assert", {Arg("0")}, false, "[Line 1] Debug.assert requires 2 arguments (condition, message)", ""},
+      {"trace", {Arg("ignored")}, true, "[Line 1] Debug.trace: at Debug.trace", "[Script TRACE] at Debug.trace\n"},
+      {"break", {}, true, "[Line 1] Debug.break", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    DebugCapture capture;
+    EXPECT_EQ(Call("Debug", c.method, c.args), c.ok);
+    EXPECT_EQ(m_result, c.answer);
+    EXPECT_EQ(capture.Text(), c.line);
+  }
+  const std::string mode = GetRunMode();
+  SetRunMode("release");
+  DebugCapture capture;
+  EXPECT_TRUE(Call("Debug", "assert", {Arg("0"), Arg("hp < 0")}));
+  EXPECT_EQ(m_result, "[Line 1] Debug.* suppressed (Release mode)");
+  EXPECT_EQ(capture.Text(), "");
+  SetRunMode(mode);
+}
+
 class DebugToolsBound : public DebugToolsBridgeTest {
  protected:
   void SetUp() override {

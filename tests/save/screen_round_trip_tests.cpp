@@ -172,6 +172,40 @@ TEST_F(ScreenRoundTrip, SceneComesBackFromASlotFile) {
   EXPECT_EQ(m_sink.live.size(), textures);
 }
 
+// A scrolling background comes back scrolling at its saved speeds, from its
+// saved place, with the same picture.
+TEST_F(ScreenRoundTrip, ScrollingBackgroundScrollsAgainAfterALoad) {
+  WritePng("sky.png", 8, 4);
+  ASSERT_TRUE(StartBgScroll(5, "sky", 10, 20, 2.0, -1.0));
+  ASSERT_TRUE(SaveSlot::SaveState(4, "scenario/opening.txt", "top", {}, 0));
+  ClearScreen();
+  ASSERT_FALSE(GetHostScreen().layers[5].scrolling);
+
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(4, &blob));
+  ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
+  const ImageLayer& l = GetHostScreen().layers[5];
+  EXPECT_TRUE(l.shown);
+  EXPECT_EQ(l.name, "sky");
+  EXPECT_EQ(std::make_pair(l.x, l.y), std::make_pair(10, 20));
+  EXPECT_TRUE(l.scrolling);
+  EXPECT_FLOAT_EQ(l.scrollVelocityX, 2.0f);
+  EXPECT_FLOAT_EQ(l.scrollVelocityY, -1.0f);
+}
+
+// The language overlay set by Storages.setOverlay goes into the save, so a
+// load in the same language does not read the line again.
+TEST_F(ScreenRoundTrip, SaveRecordsTheLanguageOverlayInForce) {
+  ASSERT_TRUE(Call("Storages", "setOverlay", {Arg("lang/en")})) << m_result;
+  ASSERT_TRUE(SaveSlot::SaveState(4, "scenario/opening.txt", "top", {}, 0));
+  ASSERT_TRUE(Call("Storages", "setOverlay", {Arg("")})) << m_result;
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(4, &blob));
+  ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
+  EXPECT_TRUE(GetResumeTextRecord().language_present);
+  EXPECT_EQ(GetResumeTextRecord().overlay_folder, "lang/en");
+}
+
 // A character moved with chara_move keeps its offset through a save and a
 // load (the target of a move still running, the move itself ended); hiding
 // the layer, at once or by a fade-out, puts its motion back to rest.

@@ -624,6 +624,20 @@ TEST_F(CommandFamilyTest, MovieObjectCalls) {
   });
 }
 
+// The Sound object's calls reach the BGM: play (whose answer the call does
+// not take), stop and pause.
+TEST_F(CommandFamilyTest, SoundObjectCalls) {
+  Check({
+      {"Sound.play bgm/town", {"Sound::BGM::Play(bgm/town)"}, "Sound.play: bgm/town"},
+      {"Sound.play bgm/none", {"Sound::BGM::Play(bgm/none)"}, "Sound.play: bgm/none", true,
+       {{"Sound::BGM::Play", "0"}}},
+      {"Sound.play", {}, "Sound.play requires 1 argument", false},
+      {"Sound.stop", {"StopBgm()"}, "Sound.stop"},
+      {"Sound.pause", {"PauseBgm()"}, "Sound.pause"},
+      {"Sound.resume", {}, "未知のシナリオオブジェクト: Sound", false},
+  });
+}
+
 TEST_F(CommandFamilyTest, ParticlesRestoreTheCurrentSlot) {
   SetCurrentParticleSlot(0);
   Check({

@@ -22,9 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using torvex_test::Bytes;
 
-fs::path SharedGltfFolder() {
-  const char* shared = std::getenv("TORVEX_SHARED_TESTDATA");
-  return fs::path(shared ? shared : "../shared/testdata") / "gltf";
+// The models with their licences and the list of what each holds, in the
+// repository's test data.
+fs::path GltfModelFolder() {
+  const char* data = std::getenv("TORVEX_TEST_DATA");
+  return fs::path(data != nullptr && *data != '\0' ? data : "tests/data") / "gltf";
 }
 
 Bytes ReadBytes(const fs::path& path) {
@@ -55,11 +57,11 @@ void ExpectAccessorBounds(const JsonValue& accessor, const std::vector<float>& v
 
 TEST(GltfModelFiles, SampleModelsReadInEveryForm) {
   std::vector<fs::path> models;
-  for (const auto& entry : fs::directory_iterator(SharedGltfFolder())) {
+  for (const auto& entry : fs::directory_iterator(GltfModelFolder())) {
     if (entry.path().extension() == ".gltf" || entry.path().extension() == ".glb") models.push_back(entry.path());
   }
   std::sort(models.begin(), models.end());
-  ASSERT_GE(models.size(), 10u) << SharedGltfFolder();
+  ASSERT_GE(models.size(), 10u) << GltfModelFolder();
   for (const fs::path& path : models) {
     const std::string name = path.filename().string();
     const Bytes file = ReadBytes(path);
@@ -113,9 +115,9 @@ TEST(GltfModelFiles, SampleModelsReadInEveryForm) {
   }
 }
 
-// The model as the reader makes it from a file of the shared folder.
-GltfDocument ReadSharedModel(const std::string& name) {
-  const fs::path path = SharedGltfFolder() / name;
+// The model as the reader makes it from a file of the model folder.
+GltfDocument ReadModelFile(const std::string& name) {
+  const fs::path path = GltfModelFolder() / name;
   GltfReader reader;
   GltfDocument doc;
   const bool ok = reader.ReadFile(
@@ -141,7 +143,7 @@ JsonValue ParsedJson(const Bytes& bytes) {
 // meshes, primitives, clips, skins and materials; its scene roots are the
 // default scene's nodes; and its file has the scenes and cameras counted.
 TEST(GltfModelFiles, SceneContentMatchesTheListOfCounts) {
-  const Bytes listing = ReadBytes(SharedGltfFolder() / "EXPECTED.md");
+  const Bytes listing = ReadBytes(GltfModelFolder() / "EXPECTED.md");
   const std::string text(listing.begin(), listing.end());
   const std::size_t open = text.find("```json");
   ASSERT_NE(open, std::string::npos);
@@ -151,7 +153,7 @@ TEST(GltfModelFiles, SceneContentMatchesTheListOfCounts) {
   ASSERT_GE(expected.Count(), 10u);
   for (const auto& [name, counts] : expected.members) {
     SCOPED_TRACE(name);
-    const GltfDocument doc = ReadSharedModel(name);
+    const GltfDocument doc = ReadModelFile(name);
     std::size_t primitives = 0;
     for (const GltfMesh& mesh : doc.meshes) primitives += mesh.primitives.size();
     EXPECT_EQ(doc.nodes.size(), counts.Find("nodes").AsInt(-1));
@@ -160,7 +162,7 @@ TEST(GltfModelFiles, SceneContentMatchesTheListOfCounts) {
     EXPECT_EQ(doc.animations.size(), counts.Find("animations").AsInt(-1));
     EXPECT_EQ(doc.skins.size(), counts.Find("skins").AsInt(-1));
     EXPECT_EQ(doc.materials.size(), counts.Find("materials").AsInt(-1));
-    const JsonValue root = ParsedJson(ReadBytes(SharedGltfFolder() / name));
+    const JsonValue root = ParsedJson(ReadBytes(GltfModelFolder() / name));
     EXPECT_EQ(root.Find("scenes").Count(), counts.Find("scenes").AsInt(-1));
     EXPECT_EQ(root.Find("cameras").Count(), counts.Find("cameras").AsInt(-1));
     const JsonValue& scene_nodes = root.Find("scenes").At(static_cast<std::size_t>(counts.Find("scene").AsInt(0)));
@@ -184,8 +186,8 @@ TEST(GltfModelFiles, ClipsSampleToTheirOwnKeys) {
   int checked = 0;
   for (const char* name : {"AnimatedTriangle.gltf", "BoxAnimated.gltf", "SimpleSkin.gltf"}) {
     SCOPED_TRACE(name);
-    const GltfDocument doc = ReadSharedModel(name);
-    const Bytes file = ReadBytes(SharedGltfFolder() / name);
+    const GltfDocument doc = ReadModelFile(name);
+    const Bytes file = ReadBytes(GltfModelFolder() / name);
     const torvex_test::GltfReadOutcome read = torvex_test::ReadGltfCompletely("m.gltf", {{"m.gltf", file}});
     ASSERT_TRUE(read.ok) << read.error;
     const JsonValue root = ParsedJson(file);
@@ -245,7 +247,7 @@ TEST(GltfModelFiles, ClipsSampleToTheirOwnKeys) {
   EXPECT_GT(checked, 40);
 
   // The morph weights are read as a channel that moves nothing.
-  const GltfDocument morph = ReadSharedModel("SimpleMorph.gltf");
+  const GltfDocument morph = ReadModelFile("SimpleMorph.gltf");
   ASSERT_EQ(morph.animations.size(), 1u);
   ASSERT_EQ(morph.animations[0].channels.size(), 1u);
   EXPECT_EQ(morph.animations[0].channels[0].path, GltfAnimationChannel::kWeights);

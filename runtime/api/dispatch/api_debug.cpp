@@ -1,6 +1,7 @@
-// The Debug object: the debug-tools library's windows, breakpoints and
-// version. Every method is suppressed outside the debug run mode; the
-// logging methods answer through the stand-in table until they are built.
+// The Debug object: script logging, assertions and traces on the debug
+// output, and the debug-tools library's windows, breakpoints and version.
+// Every method is suppressed outside the debug run mode.
+#include "platform/debug_output.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/main_window.h"
@@ -8,6 +9,33 @@
 
 namespace torvex {
 namespace {
+
+bool LogRow(ApiCall& c) {
+  if (!c.Has(0)) return c.Fail("Debug.log requires 1 argument");
+  const std::string text = c.Text(0);
+  DebugOut("[Script] " + text + "\n");
+  return c.Ok("Debug.log: " + text);
+}
+
+bool AssertRow(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Debug.assert requires 2 arguments (condition, message)");
+  if (c.Bool(0, true)) return c.Ok("Debug.assert ok");
+  const std::string message = c.Text(1);
+  DebugOut("[Script ASSERT FAILED] " + message + "\n");
+  return c.Fail("Debug.assert FAILED: " + message);
+}
+
+// The trace names the call that asked for it; the line prefix of the answer
+// says where in the script it stands.
+bool TraceRow(ApiCall& c) {
+  const std::string trace = "at " + c.call.object + "." + c.call.method;
+  DebugOut("[Script TRACE] " + trace + "\n");
+  return c.Ok("Debug.trace: " + trace);
+}
+
+// A break request for the debugger goes through requestBreak; break itself
+// only answers, so a script may leave it in as a marker.
+bool BreakRow(ApiCall& c) { return c.Ok("Debug.break"); }
 
 bool InitializeRow(ApiCall& c) {
   // No module instance here: the window handle alone names the main window.
@@ -21,7 +49,7 @@ bool ShutdownRow(ApiCall& c) {
   return c.Ok("Debug.shutdown ok");
 }
 
-bool IsAvailableRow(ApiCall& c) { return c.Ok(CanOpenDebugTools() ? "Debug available" : "Debug not available"); }
+bool IsAvailableRow(ApiCall& c) { return CanOpenDebugTools() ? c.Ok("Debug available") : c.Fail("Debug not available"); }
 
 bool OpenRow(ApiCall& c) {
   return c.Ok(OpenDebugTools() ? "Debug.open ok"
@@ -77,6 +105,10 @@ bool VersionRow(ApiCall& c) {
 }
 
 constexpr ApiMethod kDebugMethods[] = {
+    {"log", &LogRow},
+    {"assert", &AssertRow},
+    {"trace", &TraceRow},
+    {"break", &BreakRow},
     {"initialize", &InitializeRow},
     {"shutdown", &ShutdownRow},
     {"isAvailable", &IsAvailableRow},
@@ -97,7 +129,7 @@ constexpr ApiMethod kDebugMethods[] = {
 
 bool DebugApiObject(ApiCall& c) {
   if (!IsDebugMode()) return c.Ok("Debug.* suppressed (Release mode)");
-  return RunMethodTableOrStandIn(kDebugMethods, c);
+  return RunMethodTable(kDebugMethods, c);
 }
 
 }  // namespace torvex

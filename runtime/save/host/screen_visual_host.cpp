@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_layers.h"
@@ -40,6 +41,11 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
     s.x = l.x;
     s.y = l.y;
     s.opacity = l.opacity;
+    s.scrolling = l.scrolling;
+    s.speed_x = l.scrollVelocityX;
+    s.speed_y = l.scrollVelocityY;
+    s.offset_x = l.scrollX;
+    s.offset_y = l.scrollY;
   }
   for (int i = 0; i < kCharacterLayerCount; ++i) {
     const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
@@ -120,6 +126,14 @@ void ScreenVisualStateHost::SetBgLayerPosition(int layer, int x, int y) {
   ImageLayer& l = GetHostScreen().layers[static_cast<std::size_t>(layer)];
   l.x = x;
   l.y = y;
+}
+
+// The layer shows its picture already: the scroll starts again from its
+// place at the saved speeds.
+void ScreenVisualStateHost::StartBgLayerScroll(int layer, float speed_x, float speed_y) {
+  if (!InRange(layer, kBgLayerCount)) return;
+  const ImageLayer& l = GetHostScreen().layers[static_cast<std::size_t>(layer)];
+  if (l.shown) ::torvex::StartBgScroll(layer, l.name, l.x, l.y, speed_x, speed_y);
 }
 
 void ScreenVisualStateHost::SetBgLayerOpacity(int layer, float opacity) {
@@ -261,5 +275,9 @@ bool ScreenVisualStateHost::IsSavableFxItem(const std::string& name) {
   const FxItem* item = FxItemFind(name);
   return item != nullptr && !item->inOpenBatch;
 }
+
+// Storages.setOverlay's folder: a load compares it with the one in force to
+// know whether the saved line must be read again in the other language.
+std::string ScreenVisualStateHost::LanguageOverlayFolder() { return GetOverlayDir(); }
 
 }  // namespace torvex

@@ -16,6 +16,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ShowBgLayer(int layer, const std::string& image, int x, int y) override;
   bool BgLayerShows(int layer, const std::string& image) override;
   void SetBgLayerPosition(int layer, int x, int y) override;
+  void StartBgLayerScroll(int layer, float speed_x, float speed_y) override;
   void SetBgLayerOpacity(int layer, float opacity) override;
   void HideBackgroundLayer(int layer) override;
   bool ShowCharacter(int slot, const std::string& name, const std::string& position, int frames) override;
@@ -59,6 +60,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   void RefreshMessageFace() override;
   void ReleaseTexture(std::int32_t id) override;
   bool IsSavableFxItem(const std::string& name) override;
+  std::string LanguageOverlayFolder() override;
 };
 
 /// The process-wide instance that start-up installs.

@@ -234,7 +234,7 @@ bool VisualStateHost::ShowBgLayer(int, const std::string&, int, int) {
 }
 bool VisualStateHost::BgLayerShows(int, const std::string&) { return false; }
 void VisualStateHost::SetBgLayerPosition(int, int, int) { LogStandInOnce("SetBgLayerPosition"); }
-void VisualStateHost::StartBgLayerScroll(int, float, float) { LogStandInOnce("StartBgLayerScroll"); }
+void VisualStateHost::StartBgLayerScroll(int, float, float) {}
 void VisualStateHost::SetBgLayerOpacity(int, float) { LogStandInOnce("SetBgLayerOpacity"); }
 void VisualStateHost::HideBackgroundLayer(int) { LogStandInOnce("HideBackgroundLayer"); }
 bool VisualStateHost::ShowCharacter(int, const std::string&, const std::string&, int) {
@@ -343,6 +343,7 @@ void VisualStateHost::FitMessageWindowToMain() { LogStandInOnce("FitMessageWindo
 void VisualStateHost::RenderMessageWindowImage() { LogStandInOnce("RenderMessageWindowImage"); }
 void VisualStateHost::RefreshMessageFace() { LogStandInOnce("MessageFace::Refresh"); }
 void VisualStateHost::ReleaseTexture(std::int32_t) { LogStandInOnce("RenderCore::ReleaseTexture"); }
+// No language overlay without a screen host.
 std::string VisualStateHost::LanguageOverlayFolder() { return {}; }
 
 VisualStateHost& GetVisualStateHost() {
