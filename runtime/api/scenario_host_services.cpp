@@ -8,7 +8,10 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/effects/common/whole_screen_effects.h"
+#include "runtime/effects/fx_items.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/script/engine_queries.h"
@@ -62,9 +65,23 @@ void TickCharaLayers(float ms) {
 void TickImageFades(float ms) {
   if (TickEventCg(ms)) RebuildSystemUiSprites();
 }
-void TickTimedEffects(float /*ms*/) {}
-void TickMenuBarFade(float /*ms*/) {}
-void FinishColorAdjust() {}
+// The timed FX items run the step further (100000 ms ends every one that
+// does not loop); those whose time is over go.
+void TickTimedEffects(float ms) {
+  if (FxItems().empty() || !(ms > 0)) return;
+  AdvanceFxItemStarts(static_cast<std::uint32_t>(std::min(ms, 1.0e9f)));
+  FxItemsExpire(FxTickNow());
+  RebuildSystemUiSprites();
+}
+// The bar's slide keeps its own clock: a step of the others only lets it
+// take its next step now.
+void TickMenuBarFade(float /*ms*/) {
+  if (TickMenuBarSlide()) RebuildSystemUiSprites();
+}
+void FinishColorAdjust() {
+  const ColorAdjustState& s = GetColorAdjustState();
+  if (s.animating && StepColorAdjust(s.startMs + s.durationMs)) RebuildSystemUiSprites();
+}
 bool IsSceneReplayActive() { return GetReplayState().active; }
 
 }  // namespace torvex

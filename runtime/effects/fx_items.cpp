@@ -323,11 +323,21 @@ int FxItemsExpire(std::uint32_t now) {
   return static_cast<int>(over.size());
 }
 
-void DelayFxItemStarts(std::uint32_t ms) {
+namespace {
+
+// The timelines of the items that run on their start tick (not the manual
+// pictures nor the ones with frames), moved by `delta` modulo 2^32.
+void ShiftFxItemStarts(std::uint32_t delta) {
   for (FxItem& item : Items()) {
-    if (!item.manual && item.extraFrames.empty()) item.startTick += ms;
+    if (!item.manual && item.extraFrames.empty()) item.startTick += delta;
   }
 }
+
+}  // namespace
+
+void DelayFxItemStarts(std::uint32_t ms) { ShiftFxItemStarts(ms); }
+
+void AdvanceFxItemStarts(std::uint32_t ms) { ShiftFxItemStarts(0u - ms); }
 
 void FxInstallShapeItem(const std::string& name, std::int32_t texture_id, std::int32_t width, std::int32_t height,
                         float x, float y) {

@@ -133,6 +133,8 @@ int FxItemsExpire(std::uint32_t now);
 /// Moves the start of every item that is neither a manual picture nor has
 /// animation frames `ms` later, so that its timeline loses that time.
 void DelayFxItemStarts(std::uint32_t ms);
+/// The same items' timelines `ms` further on, as if that time had passed.
+void AdvanceFxItemStarts(std::uint32_t ms);
 
 /// A shape item in place of any item of that name, starting now (or when an
 /// open batch closes). It owns the texture.

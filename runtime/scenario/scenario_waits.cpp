@@ -22,8 +22,8 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/scenario/gestures.h"
-#include "runtime/script/config_flush.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -590,7 +590,7 @@ void ClickWait::Run() {
   PointerNotesScope notes;
   const UserConfig& config = UserConfig::Instance();
   for (bool done = IsQuitRequested() && !(m_reason = "[クリック待ち] 終了要求検出、ループ終了").empty(); !done;) {
-    FlushConfigVarsIfDue();
+    RunDueConfigSave();
     RefreshDetailStyle();
     if (!m_hidden && !IsMessageWindowVisible()) m_hidden = true;
     TickMessageWindow();

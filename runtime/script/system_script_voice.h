@@ -5,8 +5,8 @@
 
 namespace torvex {
 
-/// A scenario command started a voice. The script-side voice events are not
-/// built yet: logs its first call.
+/// A scenario command started a voice: marks it heard in the system flags
+/// (nothing for an empty name).
 void NotifyVoicePlayed(const std::string& file);
 
 }  // namespace torvex

@@ -22,6 +22,8 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/effects/common/whole_screen_effects.h"
+#include "runtime/effects/fx_items.h"
 #include "runtime/scenario/gestures.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -210,6 +212,30 @@ TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
   SetSkipDelay(5000);  // longer than the wait: no effect
   m_inputs.clear();
   EXPECT_GE(Wait(2000), 2000u);
+}
+
+// Ctrl held in a wait ends what runs on a timeline: the timed FX items that
+// do not loop go, and a colour adjustment stands at its target.
+TEST_F(ScenarioWaitTest, CtrlEndsTimedEffectsAndTheColourAdjustment) {
+  for (const char* name : {"spark", "glow"}) {
+    FxItem& item = FxItemCreate(name, 0, 8, 8);
+    item.animated = true;
+    item.startTick = FxTickNow();
+    item.fadeIn = item.hold = item.fadeOut = 5000;
+    item.looping = std::string(name) == "glow";
+  }
+  ColorAdjustTo(0.25, 1.5, 0.0, 0.5, 10000);
+  SetSkipDelay(50);
+  m_inputs = {{kStepMs, {WaitKey(0x11)}}};
+  Wait(2000);
+  EXPECT_EQ(FxItemFind("spark"), nullptr);
+  EXPECT_NE(FxItemFind("glow"), nullptr);
+  const ColorAdjustState& adjust = GetColorAdjustState();
+  EXPECT_FALSE(adjust.animating);
+  EXPECT_DOUBLE_EQ(adjust.current[0], 0.25);
+  EXPECT_DOUBLE_EQ(adjust.current[2], 0.0);
+  FxItemDestroy("glow");
+  ColorAdjustTo(0, 1, 1, 0, 0);
 }
 
 TEST_F(ScenarioWaitTest, QuitEndsTheWaitAndStaysLatchedForTheOuterLoop) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/pump.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "platform/files.h"
 #include "runtime/core/user_config.h"
@@ -14,10 +15,12 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/game2d_system_hooks.h"
 #include "runtime/save/slots/slot_series.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/script/system_script_voice.h"
 #include "runtime/script/system_script_wait.h"
 #include "script/system/system_script_test_util.h"
 
@@ -194,6 +197,27 @@ TEST_F(PersistTest, ConfigSaveIsDelayed700MsAfterTheLastChange) {
   EXPECT_EQ(SavedConfig().size(), 1u);
 }
 
+// A scenario's click wait writes a settings change once its delay is up,
+// while the player reads the line.
+TEST_F(PersistTest, ClickWaitSavesAConfigChangeThatIsDue) {
+  ManualClock clock;
+  clock.SetUs(5'000'000);
+  SystemScriptEngine& e = *m_engine;
+  e.RestoreConfigVars();
+  e.SetVarInt("config.volume", 60);
+  clock.AdvanceMs(700);
+  int passes = 0;
+  SetScenarioWaitPassHookForTesting([&] {
+    if (++passes == 2) PostQuit(0);
+  });
+  ScenarioClickWait();
+  SetScenarioWaitPassHookForTesting(nullptr);
+  ClearQuit();
+  ClearQuitRequest();
+  EXPECT_EQ(Find(SavedConfig(), "config.volume"), 60);
+  EXPECT_EQ(GetConfigSaveDue(), 0u);
+}
+
 TEST_F(PersistTest, BridgesMarkAndApplyFlags) {
   struct Mark {
     const char* kind;
@@ -216,6 +240,10 @@ TEST_F(PersistTest, BridgesMarkAndApplyFlags) {
   EXPECT_EQ(m_engine->sysFlags.size(), before);
   MarkVoiceHeard("voice/ch1/001.ogg");
   EXPECT_EQ(GetScriptSysFlag("voice.001"), 1);
+  // A voice a scenario command started is marked the same way.
+  NotifyVoicePlayed("voice/ch2/002.ogg");
+  EXPECT_EQ(GetScriptSysFlag("voice.002"), 1);
+  NotifyVoicePlayed("");
 
   MarkBgmHeard("bgm/theme.ogg");
   m_engine->persistDirty = false;
