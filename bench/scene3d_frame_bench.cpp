@@ -1,9 +1,10 @@
 // The 3D renderer's frame at 1280x720 on the first Vulkan device: 1000
-// instanced boxes under a shadow-casting sun with MSAA 4, against the same
-// scene without the shadow and multisampling, five rounds alternating. Prints
-// the first round's ratio, the median and range of both frame rates and of
-// the ratio, and the machine's load. Run by hand:
-// bench/scene3d_frame_bench [frames].
+// instanced boxes standing on an 80x60 floor under one directional light,
+// camera still, in three cases (a 2048 shadow map with MSAA 4; neither;
+// neither without the floor), five rounds alternating. Each case is also
+// drawn as the same geometry unlit in one pass, and printed as the ratio to
+// that. Prints median and range of each and the machine's load. Runs
+// offscreen without a display. Run by hand: bench/scene3d_frame_bench [frames].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,46 +45,92 @@ vk3d::MeshData3D Box() {
   return mesh;
 }
 
-double FramesPerSecond(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& camera,
-                       const vk3d::FrameSettings3D& settings, const vk3d::DrawItem3D& item, int frames) {
-  for (int i = 0; i < 3; ++i) {  // targets and pipelines for the sample count
-    renderer.BeginFrame(camera, settings);
-    renderer.Draw(item);
+// One scene drawn the way a case asks: its items in order, under its frame
+// settings.
+struct Scene {
+  std::vector<const vk3d::DrawItem3D*> items;
+  vk3d::FrameSettings3D settings;
+};
+
+double FramesPerSecond(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& camera, const Scene& scene, int frames) {
+  const auto one = [&] {
+    renderer.BeginFrame(camera, scene.settings);
+    for (const vk3d::DrawItem3D* item : scene.items) renderer.Draw(*item);
     renderer.EndFrame();
-  }
+  };
+  for (int i = 0; i < 3; ++i) one();  // targets and pipelines for the sample count
   renderer.WaitForGpuIdle();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < frames; ++i) {
-    renderer.BeginFrame(camera, settings);
-    renderer.Draw(item);
-    renderer.EndFrame();
-  }
+  for (int i = 0; i < frames; ++i) one();
   renderer.WaitForGpuIdle();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return seconds > 0 ? frames / seconds : 0;
 }
 
+// A flat floor of width x depth on the ground plane, facing up.
+vk3d::MeshData3D Floor(float width, float depth) {
+  vk3d::MeshData3D mesh;
+  for (const auto& [u, v] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) {
+    Vertex3D vertex;
+    vertex.position[0] = 0.5f * width * static_cast<float>(u);
+    vertex.position[2] = 0.5f * depth * static_cast<float>(v);
+    vertex.normal[1] = 1;
+    mesh.vertices.push_back(vertex);
+  }
+  mesh.indices = {0, 2, 1, 0, 3, 2};
+  return mesh;
+}
+
+std::pair<double, double> Range(const std::vector<double>& v) {
+  return {*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   torvex::RenderCore core;
   vk3d::Dx12Renderer3D renderer;
   if (!torvex_bench::StartRenderer3D(&core, &renderer, 1280, 720)) return 1;
-  vk3d::DrawItem3D boxes;
-  boxes.mesh = renderer.CreateMesh(Box());
-  boxes.material = renderer.CreateMaterial(vk3d::Material3D{});
+  const int box_mesh = renderer.CreateMesh(Box());
+  const int floor_mesh = renderer.CreateMesh(Floor(80, 60));
+  vk3d::Material3D box_look;
+  box_look.baseColor[0] = 0.8f;
+  box_look.baseColor[1] = 0.6f;
+  box_look.baseColor[2] = 0.4f;
+  vk3d::Material3D floor_look;
+  floor_look.baseColor[0] = 0.35f;
+  floor_look.baseColor[1] = 0.5f;
+  floor_look.baseColor[2] = 0.3f;
+  floor_look.roughness = 0.9f;
   std::vector<Matrix4> placed;
   for (int z = 0; z < 25; ++z) {
     for (int x = 0; x < 40; ++x) {
       Matrix4 m;
       m.At(0, 3) = (static_cast<float>(x) - 19.5f) * 1.5f;
+      m.At(1, 3) = 0.5f;  // standing on the floor
       m.At(2, 3) = -static_cast<float>(z) * 1.5f;
       placed.push_back(m);
     }
   }
-  boxes.instances = placed.data();
-  boxes.instanceCount = static_cast<int>(placed.size());
+  Matrix4 floor_place;
+  floor_place.At(2, 3) = -18;
+  // Each drawable lit and unlit: the unlit ones are the reference, the same
+  // geometry drawn in one pass without lights.
+  const auto item = [&](int mesh, vk3d::Material3D look, bool unlit, const Matrix4* instances, int count) {
+    look.unlit = unlit;
+    vk3d::DrawItem3D drawn;
+    drawn.mesh = mesh;
+    drawn.material = renderer.CreateMaterial(look);
+    drawn.instances = instances;
+    drawn.instanceCount = count;
+    return drawn;
+  };
+  const int box_count = static_cast<int>(placed.size());
+  const vk3d::DrawItem3D boxes = item(box_mesh, box_look, false, placed.data(), box_count);
+  const vk3d::DrawItem3D boxes_unlit = item(box_mesh, box_look, true, placed.data(), box_count);
+  const vk3d::DrawItem3D floor = item(floor_mesh, floor_look, false, &floor_place, 1);
+  const vk3d::DrawItem3D floor_unlit = item(floor_mesh, floor_look, true, &floor_place, 1);
   vk3d::Light3D sun;
   sun.direction[0] = 0.4f;
   sun.direction[1] = -1;
@@ -100,26 +147,36 @@ int main(int argc, char** argv) {
   vk3d::FrameSettings3D plain = full;
   plain.shadows = false;
   plain.msaaSamples = 1;
-  constexpr int kRounds = 5;
-  std::vector<double> with, without, ratio;
-  for (int round = 0; round < kRounds; ++round) {
-    with.push_back(FramesPerSecond(renderer, camera, full, boxes, frames));
-    without.push_back(FramesPerSecond(renderer, camera, plain, boxes, frames));
-    ratio.push_back(without.back() > 0 ? with.back() / without.back() : 0.0);
-  }
-  const auto range = [](const std::vector<double>& v) {
-    return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+
+  struct Case {
+    const char* name;
+    Scene lit, unlit;
+    std::vector<double> fps, reference, ratio;
   };
-  const auto [with_lo, with_hi] = range(with);
-  const auto [without_lo, without_hi] = range(without);
-  const auto [ratio_lo, ratio_hi] = range(ratio);
-  std::printf("1000 instanced boxes at 1280x720, %d frames a round, %d rounds\n", frames, kRounds);
-  std::printf("ratio (shadow and MSAA 4 / neither) of the first round: %.2f\n", ratio.front());
-  std::printf("with shadow and MSAA 4: median %.1f frames/s (%.1f .. %.1f)\n", torvex_bench::Median(with), with_lo,
-              with_hi);
-  std::printf("without:                median %.1f frames/s (%.1f .. %.1f)\n", torvex_bench::Median(without),
-              without_lo, without_hi);
-  std::printf("ratio:                  median %.2f (%.2f .. %.2f)\n", torvex_bench::Median(ratio), ratio_lo, ratio_hi);
+  std::vector<Case> cases = {
+      {"shadow (one 2048 map) + MSAA 4", {{&floor, &boxes}, full}, {{&floor_unlit, &boxes_unlit}, plain}, {}, {}, {}},
+      {"neither", {{&floor, &boxes}, plain}, {{&floor_unlit, &boxes_unlit}, plain}, {}, {}, {}},
+      {"neither, no floor", {{&boxes}, plain}, {{&boxes_unlit}, plain}, {}, {}, {}},
+  };
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    for (Case& c : cases) {
+      c.fps.push_back(FramesPerSecond(renderer, camera, c.lit, frames));
+      c.reference.push_back(FramesPerSecond(renderer, camera, c.unlit, frames));
+      c.ratio.push_back(c.reference.back() > 0 ? c.fps.back() / c.reference.back() : 0.0);
+    }
+  }
+  std::printf("1000 instanced boxes on an 80x60 lit floor, one directional light, 1280x720, camera still\n");
+  std::printf("%d frames a case, %d rounds alternating; reference: the same geometry unlit in one pass\n", frames,
+              kRounds);
+  for (const Case& c : cases) {
+    const auto [lo, hi] = Range(c.fps);
+    const auto [ref_lo, ref_hi] = Range(c.reference);
+    const auto [ratio_lo, ratio_hi] = Range(c.ratio);
+    std::printf("%-31s median %6.2f frames/s [%.2f .. %.2f]; unlit %6.2f [%.2f .. %.2f]; ratio %.2f [%.2f .. %.2f]\n",
+                c.name, torvex_bench::Median(c.fps), lo, hi, torvex_bench::Median(c.reference), ref_lo, ref_hi,
+                torvex_bench::Median(c.ratio), ratio_lo, ratio_hi);
+  }
   std::printf("load average: %.2f\n", torvex_bench::OneMinuteLoad());
   renderer.Shutdown();
   core.Finalize();
