@@ -244,6 +244,22 @@ constexpr std::array<FontAlias, 13> kFontAliases{{
 
 bool HasFamily(const char* name) { return HaveGui() && QFontDatabase::hasFamily(QString::fromUtf8(name)); }
 
+// The widest picture of one line of text.
+constexpr int kTextPictureMaxSide = 4096;
+
+// The head of a one-line text that a picture `max_side` wide can show at
+// `size` pixels: no character advances less than 1/16 of the size, so the
+// characters after it would lie past the right edge. Laying out only these
+// keeps a long text from building a glyph path of gigabytes that the picture
+// would cut anyway. A surrogate pair is not split.
+std::u16string_view ShowableTextHead(std::u16string_view text, int size, int max_side) {
+  const std::size_t keep = static_cast<std::size_t>(max_side) * 16 / static_cast<std::size_t>(std::max(size, 1)) + 1;
+  if (text.size() <= keep) return text;
+  std::size_t end = keep;
+  if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height) {
@@ -269,7 +285,7 @@ bool RasterizeTextPath(std::u16string_view text, std::string_view family, float 
   const double ascent = fm.ascent() * k, descent = fm.descent() * k;
   const double line = ascent + descent > 0 ? ascent + descent : 1.25 * em;
   QPainterPath glyphs;
-  glyphs.addText(0, 0, font, ToQString(text));
+  glyphs.addText(0, 0, font, ToQString(ShowableTextHead(text, size, kTextPictureMaxSide)));
   // Laid out from the top of the line cell, as the glyph cell is measured.
   const QPainterPath path = QTransform(k, 0, 0, k, 0, ascent > 0 ? ascent : em).map(glyphs);
   const QRectF box = path.boundingRect();
@@ -314,7 +330,7 @@ OutlinedTextMeasures MeasureOutlinedText(int size) {
 
 bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, int size,
                            std::vector<std::uint8_t>* rgba, std::int32_t* width, std::int32_t* height) {
-  constexpr int kOutlinedTextMaxSide = 4096;
+  constexpr int kOutlinedTextMaxSide = kTextPictureMaxSide;
   rgba->clear();
   *width = *height = 0;
   if (!HaveGui() || text.empty() || size <= 0) return false;
@@ -325,7 +341,7 @@ bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, in
   const double line = fm.lineSpacing() > 0 ? fm.lineSpacing() : size * 1.3;
   QPainterPath path;
   // The path's cell starts at (pad, pad): its baseline lies an ascent lower.
-  path.addText(m.pad, m.pad + fm.ascent(), font, ToQString(text));
+  path.addText(m.pad, m.pad + fm.ascent(), font, ToQString(ShowableTextHead(text, size, kOutlinedTextMaxSide)));
   const QRectF box = path.boundingRect();
   const double right = std::max(0.3 * size + m.pad, box.right());
   const double bottom = std::max(m.pad + line, box.bottom());
