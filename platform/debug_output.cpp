@@ -3,12 +3,14 @@
 #include "platform/debug_output.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
+#include "platform/log_line_limiter.h"
 #include "platform/text.h"
 
 namespace torvex {
@@ -80,6 +82,12 @@ std::size_t WholeUtf8Prefix(const char* text, std::size_t length) {
   return length;
 }
 
+// The run-time libraries' copies of this file have no engine clock.
+std::uint64_t SteadyMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 }  // namespace
 
 void DebugOut(std::string_view text) {
@@ -98,8 +106,90 @@ void DebugOut(std::string_view text) {
 
 void WriteDebugToTerminal(std::string_view text) {
   if (!TerminalOn()) return;
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  // A loop that logs must not fill the terminal's file either.
+  static std::mutex* mutex = new std::mutex;
+  static LogLineLimiter* limiter = new LogLineLimiter;
+  std::vector<std::string> notes;
+  std::lock_guard<std::mutex> lock(*mutex);
+  const bool admitted = limiter->Admit(text, SteadyMs(), &notes);
+  for (const std::string& note : notes) std::fwrite(note.data(), 1, note.size(), stderr);
+  if (admitted) std::fwrite(text.data(), 1, text.size(), stderr);
+  if (admitted || !notes.empty()) std::fflush(stderr);
+}
+
+namespace {
+// Lines of the sources past the first `maxSources` share this budget.
+constexpr std::string_view kOtherSources = "*";
+constexpr std::size_t kLongestTag = 48;
+constexpr std::uint64_t kReportEveryMs = 1000;
+}  // namespace
+
+LogLineLimiter::LogLineLimiter() : LogLineLimiter(Limits{}) {}
+
+LogLineLimiter::LogLineLimiter(Limits limits) : m_limits(limits) {}
+
+std::string_view LogLineLimiter::SourceOf(std::string_view line) {
+  if (line.empty() || line[0] != '[') return {};
+  const std::size_t end = line.substr(0, kLongestTag).find(']');
+  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
+std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t count, std::uint32_t perSecond) {
+  std::string name = source.empty() ? std::string("札のない行") : source == kOtherSources ? std::string("その他の行")
+                                                                                             : std::string(source) + " の行";
+  return "[ログ] " + name + "が多すぎるので " + std::to_string(count) + " 行を省いた（1 秒に " +
+         std::to_string(perSecond) + " 行まで）\n";
+}
+
+void LogLineLimiter::Report(const std::string& key, Source& source, std::uint64_t nowMs,
+                            std::vector<std::string>* notes) {
+  if (source.leftOut == 0 || nowMs - source.reportedMs < kReportEveryMs) return;
+  notes->push_back(NoteText(key, source.leftOut, m_limits.perSecond));
+  source.leftOut = 0;
+  source.reportedMs = nowMs;
+}
+
+bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes) {
+  std::string_view tag = SourceOf(line);
+  auto it = m_sources.find(tag);
+  if (it == m_sources.end()) {
+    if (m_sources.size() >= m_limits.maxSources) tag = kOtherSources;
+    it = m_sources.find(tag);
+    if (it == m_sources.end()) {
+      Source fresh;
+      fresh.tokens = m_limits.burst;
+      fresh.refilledMs = nowMs;
+      it = m_sources.emplace(std::string(tag), fresh).first;
+    }
+  }
+  Source& source = it->second;
+  if (nowMs > source.refilledMs) {
+    source.tokens += static_cast<double>(nowMs - source.refilledMs) * m_limits.perSecond / 1000.0;
+    if (source.tokens > m_limits.burst) source.tokens = m_limits.burst;
+    source.refilledMs = nowMs;
+  }
+  // The counts of sources that fell quiet are reported by later lines.
+  if (nowMs - m_lastSweepMs >= kReportEveryMs) {
+    m_lastSweepMs = nowMs;
+    for (auto& [key, other] : m_sources) Report(key, other, nowMs, notes);
+  } else {
+    Report(it->first, source, nowMs, notes);
+  }
+  if (source.tokens >= 1.0) {
+    source.tokens -= 1.0;
+    return true;
+  }
+  if (source.leftOut == 0 && nowMs - source.reportedMs >= kReportEveryMs) source.reportedMs = nowMs;
+  ++source.leftOut;
+  return false;
+}
+
+void LogLineLimiter::TakeNotes(std::vector<std::string>* notes) {
+  for (auto& [key, source] : m_sources) {
+    if (source.leftOut == 0) continue;
+    notes->push_back(NoteText(key, source.leftOut, m_limits.perSecond));
+    source.leftOut = 0;
+  }
 }
 
 bool SetDebugOutputToTerminal(bool on) {

@@ -244,6 +244,34 @@ constexpr std::array<FontAlias, 13> kFontAliases{{
 
 bool HasFamily(const char* name) { return HaveGui() && QFontDatabase::hasFamily(QString::fromUtf8(name)); }
 
+// The widest picture of one line of text.
+constexpr int kTextPictureMaxSide = 4096;
+
+// The head of a one-line text that a picture `max_width` wide can show in
+// `font`: measured a piece at a time until it reaches past the right edge,
+// with one piece more for what the pieces' joins change. Laying out only
+// this keeps a long text from building a glyph path of gigabytes that the
+// picture would cut anyway. No character advances less than 1/16 of the
+// size, which bounds the measuring too. A surrogate pair is not split.
+QString ShowableTextHead(std::u16string_view text, const QFont& font, int size, double max_width) {
+  constexpr std::size_t kPiece = 64;
+  const auto is_lead = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  const auto cut = [&](std::size_t end) {
+    if (end >= text.size()) return text.size();
+    return is_lead(text[end - 1]) ? end - 1 : end;
+  };
+  const std::size_t most = cut(static_cast<std::size_t>(max_width) * 16 / static_cast<std::size_t>(std::max(size, 1)) + 1);
+  const QFontMetricsF fm(font);
+  double advance = 0;
+  std::size_t end = 0;
+  while (end < most && advance <= max_width) {
+    const std::size_t next = std::min(most, cut(end + kPiece));
+    advance += fm.horizontalAdvance(ToQString(text.substr(end, next - end)));
+    end = next;
+  }
+  return ToQString(text.substr(0, std::min(most, cut(end + kPiece))));
+}
+
 }  // namespace
 
 std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height) {
@@ -269,7 +297,7 @@ bool RasterizeTextPath(std::u16string_view text, std::string_view family, float 
   const double ascent = fm.ascent() * k, descent = fm.descent() * k;
   const double line = ascent + descent > 0 ? ascent + descent : 1.25 * em;
   QPainterPath glyphs;
-  glyphs.addText(0, 0, font, ToQString(text));
+  glyphs.addText(0, 0, font, ShowableTextHead(text, font, size, kTextPictureMaxSide));
   // Laid out from the top of the line cell, as the glyph cell is measured.
   const QPainterPath path = QTransform(k, 0, 0, k, 0, ascent > 0 ? ascent : em).map(glyphs);
   const QRectF box = path.boundingRect();
@@ -314,7 +342,7 @@ OutlinedTextMeasures MeasureOutlinedText(int size) {
 
 bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, int size,
                            std::vector<std::uint8_t>* rgba, std::int32_t* width, std::int32_t* height) {
-  constexpr int kOutlinedTextMaxSide = 4096;
+  constexpr int kOutlinedTextMaxSide = kTextPictureMaxSide;
   rgba->clear();
   *width = *height = 0;
   if (!HaveGui() || text.empty() || size <= 0) return false;
@@ -325,7 +353,7 @@ bool RasterizeOutlinedText(std::u16string_view text, std::string_view family, in
   const double line = fm.lineSpacing() > 0 ? fm.lineSpacing() : size * 1.3;
   QPainterPath path;
   // The path's cell starts at (pad, pad): its baseline lies an ascent lower.
-  path.addText(m.pad, m.pad + fm.ascent(), font, ToQString(text));
+  path.addText(m.pad, m.pad + fm.ascent(), font, ShowableTextHead(text, font, size, kOutlinedTextMaxSide));
   const QRectF box = path.boundingRect();
   const double right = std::max(0.3 * size + m.pad, box.right());
   const double bottom = std::max(m.pad + line, box.bottom());

@@ -6,11 +6,14 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/log_line_limiter.h"
 #include "platform/text.h"
+#include "runtime/core/debug_log_limits.h"
 #include "runtime/core/log_flush_worker.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
@@ -23,6 +26,10 @@ struct LogState {
   std::mutex mutex;
   std::ofstream stream;
   bool open_tried = false;
+  // What the file holds, and the size at which it is set aside for an empty one.
+  std::uint64_t bytes = 0;
+  std::uint64_t max_bytes = kDebugLogMaxBytes;
+  LogLineLimiter limiter;
   std::uint64_t last_flush = 0;
   // Read without the lock by the frame tick: a stale read only delays a flush.
   std::atomic<bool> flush_pending{false};
@@ -47,21 +54,63 @@ std::string LocalTime(const char* format) {
 
 bool StreamUsable(const LogState& s) { return s.stream.is_open() && !s.stream.fail() && !s.stream.bad(); }
 
+// Under the lock: an empty file with its header.
+void StartDebugLogFile(LogState& s) {
+  s.stream.open(DebugLogFilePath(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!s.stream.good()) return;
+  const std::string header = "\xEF\xBB\xBF" + std::string("スクリプトエンジン デバッグログ - 起動日時: ") +
+                             LocalTime("%Y-%m-%d %H:%M:%S") + '\n' + std::string(60, '=') + '\n';
+  s.stream << header;
+  s.stream.flush();
+  s.bytes = header.size();
+}
+
 // Under the lock, once per process.
 void OpenDebugLog(LogState& s) {
   s.open_tried = true;
-  s.stream.open(DebugLogFilePath(), std::ios::out | std::ios::trunc | std::ios::binary);
+  StartDebugLogFile(s);
   if (!s.stream.good()) return;
-  s.stream << "\xEF\xBB\xBF" << "スクリプトエンジン デバッグログ - 起動日時: " << LocalTime("%Y-%m-%d %H:%M:%S")
-           << '\n'
-           << std::string(60, '=') << '\n';
-  s.stream.flush();
   // The state outlives the program's end, so its stream is flushed there.
   static const bool s_flush_at_exit = std::atexit([] { ForceFlushDebugLog(); }) == 0;
   (void)s_flush_at_exit;
 }
 
+// Under the lock: a full file becomes the old one (the one before is
+// dropped) and the log goes on in a fresh file.
+void RotateDebugLog(LogState& s) {
+  s.stream.close();
+  s.stream.clear();
+  const std::string path = DebugLogFilePath();
+  std::rename(path.c_str(), OldDebugLogFilePath().c_str());
+  StartDebugLogFile(s);
+}
+
+// Under the lock, on a usable stream: one entry.
+void WriteEntry(LogState& s, std::string_view text) {
+  std::string entry = '[' + LocalTime("%H:%M:%S") + "] ";
+  entry.append(text);
+  if (text.empty() || text.back() != '\n') entry += '\n';
+  if (s.bytes + entry.size() > s.max_bytes && s.bytes > 0) {
+    RotateDebugLog(s);
+    if (!StreamUsable(s)) return;
+  }
+  s.stream << entry;
+  s.bytes += entry.size();
+}
+
 }  // namespace
+
+std::string OldDebugLogFilePath() {
+  std::string path = DebugLogFilePath();
+  path.resize(path.size() - std::string_view(".log").size());
+  return path + ".old.log";
+}
+
+void SetDebugLogMaxBytesForTesting(std::uint64_t max_bytes) {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.max_bytes = max_bytes == 0 ? kDebugLogMaxBytes : max_bytes;
+}
 
 std::string DebugLogFilePath() {
   std::string folder = ScriptExeDirectory();
@@ -81,8 +130,12 @@ void AppendDebugLogFile(const char* message, bool force) {
   if (!s.open_tried) OpenDebugLog(s);
   if (!StreamUsable(s)) return;
   std::string_view text(message);
-  s.stream << '[' << LocalTime("%H:%M:%S") << "] " << text;
-  if (text.empty() || text.back() != '\n') s.stream << '\n';
+  // The start-up reports are few and always kept; a loop's lines are not.
+  std::vector<std::string> notes;
+  const bool admitted = force || s.limiter.Admit(text, RealNowUs() / 1000, &notes);
+  for (const std::string& note : notes) WriteEntry(s, note);
+  if (admitted) WriteEntry(s, text);
+  if (!admitted && notes.empty()) return;
   if (!force) {
     std::uint64_t now = NowMs();
     if (now - s.last_flush < 200) {
@@ -135,7 +188,12 @@ void FlushDebugLogForCrash() {
 void ForceFlushDebugLog() {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (StreamUsable(s)) s.stream.flush();
+  if (StreamUsable(s)) {
+    std::vector<std::string> notes;
+    s.limiter.TakeNotes(&notes);
+    for (const std::string& note : notes) WriteEntry(s, note);
+    s.stream.flush();
+  }
   s.flush_pending = false;
 }
 
@@ -147,6 +205,8 @@ void ResetDebugLogForTesting() {
   s.open_tried = false;
   s.flush_pending = false;
   s.last_flush = 0;
+  s.bytes = 0;
+  s.limiter = LogLineLimiter();
 }
 
 void DebugLogWide(const char16_t* text) {

@@ -1,12 +1,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "runtime/core/debug_log.h"
+#include "runtime/core/debug_log_limits.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/exe_folder.h"
 
 namespace torvex {
 namespace {
@@ -89,6 +93,64 @@ TEST(PrintError, OnlyWhileConsoleErrorsAreOn) {
   PrintError("shown");
   SetConsoleErrorOutput(false);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ERROR] shown\n");
+}
+
+constexpr std::string_view kHeader = "\xEF\xBB\xBF" "スクリプトエンジン デバッグログ - 起動日時: ";
+
+// The script debug log in the same kind of folder, as the executable's.
+class DebugLogFileTest : public DiagLogTest {
+ protected:
+  void SetUp() override {
+    DiagLogTest::SetUp();
+    SetScriptExeDirectoryForTesting(m_folder);
+    ResetDebugLogForTesting();
+  }
+  void TearDown() override {
+    ResetDebugLogForTesting();
+    SetDebugLogMaxBytesForTesting(0);
+    SetScriptExeDirectoryForTesting("");
+    DiagLogTest::TearDown();
+  }
+};
+
+// A full file is set aside as the one old file and the log goes on in a new
+// file with its header; every line stays in one of them.
+TEST_F(DebugLogFileTest, FullFileRotatesKeepingOneOld) {
+  SetDebugLogMaxBytesForTesting(4096);
+  for (int i = 0; i < 200; ++i) {
+    AppendDebugLogFile(("[r] line " + std::to_string(i) + " " + std::string(40, 'x')).c_str(), false);
+  }
+  ForceFlushDebugLog();
+  const std::string current = ReadFile(DebugLogFilePath());
+  const std::string old = ReadFile(OldDebugLogFilePath());
+  EXPECT_EQ(OldDebugLogFilePath(), m_folder + "/torvex_debug.old.log");
+  for (const std::string* file : {&current, &old}) {
+    EXPECT_EQ(file->rfind(kHeader, 0), 0u);
+    EXPECT_NE(file->find("\n" + std::string(60, '=') + "\n["), std::string::npos);
+    EXPECT_LE(file->size(), 4096u);
+  }
+  EXPECT_NE(current.find("] [r] line 199 x"), std::string::npos);
+  const std::size_t first_kept = old.find("] [r] line ");
+  ASSERT_NE(first_kept, std::string::npos);
+  const int first = std::stoi(old.substr(first_kept + std::string_view("] [r] line ").size()));
+  for (int i = first; i < 200; ++i) {
+    const std::string needle = "] [r] line " + std::to_string(i) + " x";
+    EXPECT_TRUE(current.find(needle) != std::string::npos || old.find(needle) != std::string::npos) << i;
+  }
+}
+
+// A loop's lines of one source, however they vary, take a bounded share of
+// the file, and the file tells how many were left out.
+TEST_F(DebugLogFileTest, FloodOfOneSourceIsBounded) {
+  for (int i = 0; i < 300000; ++i) AppendDebugLogFile(("[変数] addvar n=" + std::to_string(i)).c_str(), false);
+  AppendDebugLogFile("[other] still written", false);
+  ForceFlushDebugLog();
+  const std::string text = ReadFile(DebugLogFilePath());
+  EXPECT_LT(text.size(), 512u * 1024u);
+  EXPECT_NE(text.find("] [変数] addvar n=1999\n"), std::string::npos);
+  EXPECT_NE(text.find("] [other] still written\n"), std::string::npos);
+  EXPECT_NE(text.find("] [ログ] [変数] の行が多すぎるので "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(OldDebugLogFilePath()));
 }
 
 }  // namespace

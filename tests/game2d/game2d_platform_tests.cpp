@@ -263,6 +263,18 @@ TEST_F(Game2DPlatformTextTest, OneLetterIsWhiteInABlackOutlineAndALongTextIsCut)
   EXPECT_EQ(width, 4096);
   EXPECT_LE(height, 4096);
   EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+
+  // A text of 1 MiB is laid out only as far as the widest picture reaches:
+  // the same picture as its first 3,000 letters, made without the rest.
+  std::string huge;
+  while (huge.size() < (1u << 20)) huge += "ab";
+  std::vector<std::uint8_t> head_pixels;
+  std::int32_t head_width = 0, head_height = 0;
+  ASSERT_TRUE(platform.RasterizeText(huge, 24, &pixels, &width, &height));
+  ASSERT_TRUE(platform.RasterizeText(huge.substr(0, 3000), 24, &head_pixels, &head_width, &head_height));
+  EXPECT_EQ(width, 4096);
+  EXPECT_EQ(std::tuple(width, height), std::tuple(head_width, head_height));
+  EXPECT_TRUE(pixels == head_pixels);
 }
 
 // The text is drawn in the engine's UI font, "Meiryo" when it names none.

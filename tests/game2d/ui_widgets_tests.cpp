@@ -2,6 +2,8 @@
 // atlas pages, budget and canvases across generations, the window's
 // animation and skins, the pop-up and corner button, the line split and the
 // UI terms.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -446,6 +448,25 @@ TEST(UiPopupMessage, PlacedAtTheTopAndDismissedOnlyWhenFullyOpen) {
   EXPECT_TRUE(popup.window.IsOpen());
   popup.Update(UiInputState{}, 0.0625f);
   EXPECT_FALSE(popup.window.IsOpen());
+}
+
+// A pop-up of many lines lays out, measures and draws only the lines the
+// screen has room for: (720 - 64) / 36 = 18 rows at size 24, in a window
+// that ends inside the screen.
+TEST(UiPopupMessage, ManyLinesMakeOnlyThePicturesTheScreenShows) {
+  RecordingDc dc;
+  UiTextCache cache;
+  UiPopupMessage popup;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line" + std::to_string(i) + "\n";
+  popup.Show(text, 0);
+  popup.Update(UiInputState{}, 1.0f);
+  popup.Draw(&dc, &cache, 24, 6);
+  EXPECT_EQ(dc.rasterised, 18);
+  const auto lines = std::count_if(dc.draws.begin(), dc.draws.end(), [](const RecordingDc::Draw& d) { return d.kind == 'r'; });
+  EXPECT_EQ(lines, 18);
+  ASSERT_FALSE(dc.draws.empty());
+  EXPECT_LE(dc.draws[0].y + dc.draws[0].height, 720.0f);
 }
 
 TEST(UiCornerButton, SixteenPixelsFromTheBottomRight) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/log_line_limiter.h"
 
 namespace torvex {
 namespace {
@@ -78,6 +79,85 @@ TEST(DebugOutput, ThreadsDoNotLoseWrites) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(capture.Text().size(), 4u * 1000u * 10u);
+}
+
+// Feeds `count` lines of `line` spread evenly over [from, from + ms) and
+// answers how many were admitted; notes go to `notes`.
+int FeedLines(LogLineLimiter& limiter, std::string_view line, int count, std::uint64_t from, std::uint64_t ms,
+              std::vector<std::string>* notes) {
+  int admitted = 0;
+  for (int i = 0; i < count; ++i) {
+    if (limiter.Admit(line, from + ms * static_cast<std::uint64_t>(i) / static_cast<std::uint64_t>(count), notes)) {
+      ++admitted;
+    }
+  }
+  return admitted;
+}
+
+TEST(LogLineLimiter, KeepsEveryLineUnderBudgetAndCountsTheRest) {
+  LogLineLimiter limiter(LogLineLimiter::Limits{100, 20, 8});
+  std::vector<std::string> notes;
+  // A burst up to its size and then the steady rate: all kept.
+  EXPECT_EQ(FeedLines(limiter, "[a] x", 100, 1000, 10, &notes), 100);
+  EXPECT_EQ(FeedLines(limiter, "[a] y", 40, 2000, 3000, &notes), 40);
+  EXPECT_TRUE(notes.empty());
+  // A flood: what the budget allows, then one note a second with the count.
+  const int flood = FeedLines(limiter, "[a] n=1", 10000, 5000, 5000, &notes);
+  EXPECT_GE(flood, 5 * 20);
+  EXPECT_LE(flood, 100 + 5 * 20);
+  EXPECT_GE(notes.size(), 4u);
+  EXPECT_LE(notes.size(), 5u);
+  std::uint64_t counted = 0;
+  for (const std::string& note : notes) {
+    EXPECT_EQ(note.rfind("[ログ] [a] の行が多すぎるので ", 0), 0u) << note;
+    EXPECT_NE(note.find("行を省いた（1 秒に 20 行まで）\n"), std::string::npos) << note;
+    counted += std::stoull(note.substr(note.find("ので ") + std::string_view("ので ").size()));
+  }
+  std::vector<std::string> rest;
+  limiter.TakeNotes(&rest);
+  ASSERT_EQ(rest.size(), 1u);
+  counted += std::stoull(rest[0].substr(rest[0].find("ので ") + std::string_view("ので ").size()));
+  EXPECT_EQ(counted + static_cast<std::uint64_t>(flood), 10000u);
+  rest.clear();
+  limiter.TakeNotes(&rest);
+  EXPECT_TRUE(rest.empty());
+}
+
+TEST(LogLineLimiter, SourcesHaveTheirOwnBudgetUpToTheirCap) {
+  LogLineLimiter limiter(LogLineLimiter::Limits{10, 1, 3});
+  std::vector<std::string> notes;
+  EXPECT_EQ(FeedLines(limiter, "[a] 1", 50, 0, 10, &notes), 10);
+  // Another tag, and lines without a tag, are not held back by [a].
+  EXPECT_EQ(FeedLines(limiter, "[b] 1", 10, 20, 10, &notes), 10);
+  EXPECT_EQ(FeedLines(limiter, "untagged [c]", 10, 20, 10, &notes), 10);
+  // Past the cap every new tag draws on one shared budget, however they vary.
+  int admitted = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (limiter.Admit("[t" + std::to_string(i) + "] x", 30, &notes)) ++admitted;
+  }
+  EXPECT_EQ(admitted, 10);
+  // The count of a source that fell quiet is told by the next line a second on.
+  notes.clear();
+  EXPECT_TRUE(limiter.Admit("[b] later", 2000, &notes));
+  std::string all;
+  for (const std::string& note : notes) all += note;
+  EXPECT_NE(all.find("[ログ] [a] の行が多すぎるので 40 行を省いた"), std::string::npos) << all;
+  EXPECT_NE(all.find("[ログ] その他の行が多すぎるので 990 行を省いた"), std::string::npos) << all;
+  EXPECT_EQ(LogLineLimiter::SourceOf("[変数] addvar n=1"), "[変数]");
+  EXPECT_EQ(LogLineLimiter::SourceOf("[" + std::string(60, 'x') + "] long"), "");
+  EXPECT_EQ(LogLineLimiter::SourceOf("plain"), "");
+}
+
+// The terminal takes a loop's lines at the limited rate, not all of them.
+TEST(DebugOutput, TerminalFloodIsBounded) {
+  const bool before = SetDebugOutputToTerminal(true);
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 200000; ++i) DebugOut("[flood] n=" + std::to_string(i) + "\n");
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  SetDebugOutputToTerminal(before);
+  EXPECT_LT(written.size(), 200000u);
+  EXPECT_NE(written.find("[flood] n=0\n"), std::string::npos);
+  EXPECT_NE(written.find("[flood] n=1999\n"), std::string::npos);
 }
 
 TEST(Clock, ManualClockDrivesTime) {

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "api/api_host_test_util.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
@@ -34,6 +36,7 @@
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/gallery_services.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
@@ -664,6 +667,69 @@ TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
   ClearQuitRequest();
   EXPECT_FALSE(Call("Suspend", "load"));
   EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
+  EndSaves();
+}
+
+// Save files cut short or with one bit flipped in their middle: the sample's
+// load menu shows the slots as damaged, without a picture, beside an empty
+// one; neither they, the quick save nor the resume point load, and every
+// file stays byte for byte as it was.
+TEST_F(SampleSceneRoundTrip, DamagedSaveFilesAreShownAsDamagedNeverLoadedAndKept) {
+  BeginSaves();
+  ScenarioRunState& run = GetScenarioRunState();
+  std::string result;
+  ShowMidStory("二度数えました。");
+  ASSERT_TRUE(m_engine->ExecuteScript("SaveSlot.saveState(1);\nSaveSlot.saveThumbnail(1);\nSaveSlot.saveState(10);\n",
+                                      result))
+      << result;
+  ASSERT_TRUE(SaveQuickSave("scenario/opening.txt", "start", {{"visits", 2}}, 6));
+  ASSERT_TRUE(SaveQuickResumeState("scenario/opening.txt", "start", {{"visits", 2}}, 6));
+  const std::vector<std::string> paths = {GetSaveSlotPath(1), GetSaveSlotPath(10), GetQuickSavePath(),
+                                          GetQuickResumePath()};
+  std::vector<std::string> sound(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(ReadWholeFileText(paths[i], &sound[i])) << paths[i];
+
+  const struct {
+    const char* name;
+    std::function<void(std::string*)> damage;
+  } kinds[] = {{"cut to 100 bytes", [](std::string* bytes) { bytes->resize(100); }},
+               {"a bit flipped in the middle", [](std::string* bytes) { (*bytes)[bytes->size() / 2] ^= 0x10; }}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::string> damaged = sound;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      kind.damage(&damaged[i]);
+      ASSERT_TRUE(WriteWholeFile(paths[i], damaged[i]));
+    }
+    ForgetScene();
+
+    ASSERT_TRUE(m_engine->ExecFile("system/LoadMenu", result)) << result;
+    const ScreenDef* menu = FindScreen("slots");
+    ASSERT_NE(menu, nullptr);
+    const auto label = [menu](const std::string& id) -> std::string {
+      for (const ScreenLabel& l : menu->labels) {
+        if (l.id == id) return l.text;
+      }
+      return "(none)";
+    };
+    EXPECT_EQ(label("time1"), "破損");
+    EXPECT_EQ(label("time10"), "破損");
+    EXPECT_EQ(label("time2"), "（空き）");
+    EXPECT_EQ(label("nopicture1"), "画像なし");
+
+    EXPECT_FALSE(Call("SaveSlot", "loadState", {Num("1")}));
+    EXPECT_FALSE(Call("SaveSlot", "loadState", {Num("10")}));
+    m_engine->OnMessageWindowAction("qload");
+    EXPECT_FALSE(Call("QuickResume", "load"));
+    EXPECT_EQ(run.pendingReloadScript, "");
+    EXPECT_FALSE(m_scenario->resumePending);
+    EXPECT_TRUE(m_scenario->variables.empty());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      std::string now;
+      EXPECT_TRUE(ReadWholeFileText(paths[i], &now)) << paths[i];
+      EXPECT_EQ(now, damaged[i]) << paths[i];
+    }
+  }
   EndSaves();
 }
 

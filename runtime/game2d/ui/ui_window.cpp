@@ -149,15 +149,19 @@ void UiPopupMessage::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t 
   if (!m_shown) return;
   const std::int32_t s = UiWindowTextSize(text_size);
   const float row = 1.5f * static_cast<float>(s);
+  // Only the lines that the screen has room for are measured and drawn, so
+  // a text of many lines makes no pictures nobody can see.
+  const float room = (static_cast<float>(dc->Height()) - 64) / row;
+  const std::size_t rows = std::min(m_lines.size(), static_cast<std::size_t>(std::max(1.0f, room)));
   float widest = 0;
-  for (const std::string& line : m_lines) widest = std::max(widest, cache->TextWidth(dc, line, s));
+  for (std::size_t i = 0; i < rows; ++i) widest = std::max(widest, cache->TextWidth(dc, m_lines[i], s));
   const auto screen_width = static_cast<float>(dc->Width());
   UiWindow shown = window;
   const float w = std::min(screen_width - 32, std::max(0.4f * screen_width, widest + 64));
-  shown.SetUiRect((screen_width - w) / 2, 32, w, static_cast<float>(m_lines.size()) * row + 32);
+  shown.SetUiRect((screen_width - w) / 2, 32, w, static_cast<float>(rows) * row + 32);
   shown.Draw(dc, layer);
   if (!shown.IsFullyOpen()) return;
-  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+  for (std::size_t i = 0; i < rows; ++i) {
     if (m_lines[i].empty()) continue;
     cache->DrawText(dc, m_lines[i], s, shown.x + 32,
                     shown.y + 16 + static_cast<float>(i) * row + (row - 1.3f * static_cast<float>(s)) / 2, kUiWindowWhite,

@@ -1,0 +1,54 @@
+// A bound on how many lines a log takes from a source, so that a loop that
+// logs on every turn cannot fill the disk or the terminal. Implemented in
+// debug_output.cpp, which the run-time libraries compile too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// Bounds how many lines a log takes from each source (the line's leading
+/// "[tag]", or no tag): a source may write `burst` lines at once and
+/// `perSecond` more each second; what goes over is left out and counted, and
+/// at most once a second a source's count becomes one line. Not locked: the
+/// log that owns it locks.
+class LogLineLimiter final {
+ public:
+  struct Limits {
+    std::uint32_t burst = 2000;
+    std::uint32_t perSecond = 200;
+    std::size_t maxSources = 64;  ///< later sources share one budget
+  };
+  LogLineLimiter();
+  explicit LogLineLimiter(Limits limits);
+  /// True when the line at `nowMs` is written. Every count that is due is
+  /// appended to `notes` (written before the line, also when it is left out).
+  bool Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes);
+  /// Appends the counts still unreported (at the end of a log).
+  void TakeNotes(std::vector<std::string>* notes);
+
+  /// The source of a line: its leading "[tag]" of at most 48 bytes, else "".
+  static std::string_view SourceOf(std::string_view line);
+  /// The line that reports `count` left-out lines of `source`.
+  static std::string NoteText(std::string_view source, std::uint64_t count, std::uint32_t perSecond);
+
+ private:
+  struct Source {
+    double tokens = 0;
+    std::uint64_t refilledMs = 0;
+    std::uint64_t reportedMs = 0;
+    std::uint64_t leftOut = 0;
+  };
+  void Report(const std::string& key, Source& source, std::uint64_t nowMs, std::vector<std::string>* notes);
+  Limits m_limits;
+  std::map<std::string, Source, std::less<>> m_sources;
+  std::uint64_t m_lastSweepMs = 0;
+};
+
+}  // namespace torvex

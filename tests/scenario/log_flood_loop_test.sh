@@ -1,0 +1,80 @@
+#!/bin/sh
+# Loops that log a changing line on every turn and never wait, run with
+# diagnostics on: a variable counted up and tested, and the weeks of a sim
+# whose file failed to load. For 10 s each, the debug log and the terminal
+# output stay under 2 MB each; the program still ends with code 0 within 2 s
+# on SIGTERM and, for the first loop, on closing its window through openbox
+# (Alt+F4 typed on the X server with xdotool).
+# Usage: log_flood_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
+set -u
+. "$(dirname "$0")/../tools/temp_game_home.sh"
+mkdir -p "$game/script/scenario"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export VK_DRIVER_FILES=${VK_DRIVER_FILES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
+printf '// config\n' >"$game/script/system/Config.txt"
+printf '*loop\naddvar n 1\nif n > -1 *loop\n' >"$game/script/scenario/count.txt"
+printf 'sim_load sim/missing\n*week\nsim_week\nsim_if "week > 4" *end\njump *week\n*end\n' \
+  >"$game/script/scenario/weeks.txt"
+# Closing the window quits without the exit question.
+printf '[Display]\nExitDialog=false\n' >"$game/config.ini"
+
+# Starts scenario $2 (QT_QPA_PLATFORM $1) and waits until its line $3 shows,
+# then lets it run $4 seconds.
+start_loop() {
+  printf 'Scenario.play("scenario/%s.txt")\n' "$2" >"$game/script/startup.txt"
+  rm -f "$game/torvex_diag.log" "$game/torvex_debug.log" "$game/torvex_debug.old.log"
+  QT_QPA_PLATFORM=$1 "$game/torvex" >"$work/out" 2>&1 &
+  pid=$!
+  i=0
+  until grep -q "$3" "$work/out" 2>/dev/null; do
+    i=$((i + 1))
+    kill -0 $pid 2>/dev/null || fail "the program ended before the loop ($2)"
+    [ $i -gt 600 ] && { kill -KILL $pid; fail "the loop did not start ($2)"; }
+    sleep 0.05
+  done
+  sleep "$4"
+  kill -0 $pid 2>/dev/null || fail "the program ended inside the loop ($2)"
+}
+
+# Waits at most 2 s for the program to end with code 0; then the sizes, and
+# the line that tells how many lines were left out.
+expect_quick_end() {
+  i=0
+  while kill -0 $pid 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 40 ] && { kill -KILL $pid; fail "$1: the program did not end within 2 s"; }
+    sleep 0.05
+  done
+  wait $pid
+  code=$?
+  pid=0
+  [ "$code" = 0 ] || fail "$1: exit code $code"
+  for f in "$work/out" "$game/torvex_debug.log"; do
+    [ -f "$f" ] || fail "$1: no $(basename "$f")"
+    size=$(stat -c %s "$f")
+    [ "$size" -lt 2097152 ] || fail "$1: $(basename "$f") holds $size bytes"
+    grep -q "$2" "$f" || fail "$1: $(basename "$f") lacks the loop's lines"
+    grep -q '\[ログ\] .*行を省いた' "$f" || fail "$1: $(basename "$f") does not tell what it left out"
+  done
+  [ ! -f "$game/torvex_debug.old.log" ] || fail "$1: the debug log filled a whole file"
+}
+
+start_loop offscreen count '\[変数\] if n=' 10
+kill -TERM $pid
+expect_quick_end "count, SIGTERM" '\[変数\] addvar n='
+
+start_loop offscreen weeks '先に sim_load' 10
+kill -TERM $pid
+expect_quick_end "weeks, SIGTERM" '先に sim_load'
+
+if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
+  start_openbox
+  start_loop xcb count '\[変数\] if n=' 2
+  wid=$(xdotool search --sync --onlyvisible --pid $pid 2>/dev/null | head -1)
+  [ -n "$wid" ] || fail "no window of the program"
+  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  expect_quick_end "count, window close" '\[変数\] addvar n='
+else
+  echo "no X display, openbox or xdotool: the window close is not tried"
+fi
+echo "OK"
