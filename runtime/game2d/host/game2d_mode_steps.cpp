@@ -461,12 +461,14 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
   if (s.mode == kGame2DFree) return s.objects.StateHash();
-  // The platform world keeps no score, lives, hit points or player yet:
-  // those are mixed as 0.
-  if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);
-  // The shoot-'em-up world's own clock counts its fixed steps, so a
-  // recorded run and its replay mix the same play time (the host's time
-  // follows the frames, which differ between two processes).
+  // Each world's own clock counts its fixed steps, so a recorded run and
+  // its replay mix the same play time (the host's time follows the frames,
+  // which differ between two processes).
+  if (s.mode == kGame2DPlatform) {
+    const PlatformWorld2D& world = s.platformHost.world;
+    const CameraPoint2D at = world.PlayerPosition();
+    return MixPlatformGameHash(world.score, world.lives, world.PlayerHp(), at.x, at.y, world.time);
+  }
   const ActionWorld2D& world = s.shmupWorld;
   std::uint64_t h = kReplayHashBasis;
   for (const std::int32_t v : {world.score, world.lives, world.bombs, world.graze}) {
