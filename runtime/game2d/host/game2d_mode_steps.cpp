@@ -203,6 +203,7 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
     const bool touched = StepTouchGestures(frame, dt, &result);
     if (touched || world.HasStopEvent()) break;
   }
+  s.ReportRefusedSpawns(world.refusedSpawns, ActionWorld2D::kMaxActors);
   ActionWorld2D::Cue cue;
   while (world.PollCue(cue)) ApplyShmupCue(cue);
   // The first stop event ends the run; the ones behind it wait for later
@@ -242,6 +243,7 @@ std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
     if (touched || world.HasStopEvent()) break;
   }
   s.platformHost.SyncMapEdits();
+  s.ReportRefusedSpawns(world.refusedSpawns, PlatformWorld2D::kMaxActors);
   // Both worlds' cues share their kinds and fields.
   PlatformCue cue;
   while (world.PollCue(cue)) ApplyShmupCue({cue.kind, std::move(cue.name), cue.x, cue.y, cue.a, cue.b});
