@@ -419,6 +419,38 @@ TEST(PlatformWorldStep, APlatformPushingThePlayerIntoAWallCostsALife) {
   EXPECT_EQ(world.lives, 2);
 }
 
+// Eight hazard cells on the floor hurt a body that runs over them at run
+// speed as they hurt one that stands in them (which loses its life there),
+// and kill cells kill a running body.
+TEST(PlatformWorldStep, HazardCellsHurtARunningBodyAndAStandingOne) {
+  const struct {
+    char cell;
+    float startX, move;
+    std::int32_t hits, misses;
+  } cases[] = {{'^', 24, 1, 1, 0}, {'^', 150, 0, 2, 1}, {'X', 24, 1, 0, 1}};
+  for (const auto& c : cases) {
+    PlatformWorld2D world;
+    std::vector<std::string> rows(6, std::string(30, '.'));
+    rows.push_back(std::string(6, '.') + std::string(8, c.cell) + std::string(16, '.'));
+    rows.push_back(std::string(30, '#'));
+    std::string message;
+    ASSERT_TRUE(world.EnterMap(PlatTestMap("m", rows), "", message));
+    world.SetPlayer(0, 12, 24);
+    world.PlacePlayer(c.startX, 112, 1);
+    PlatTestLog log;
+    float speed_at_hit = -1;
+    for (int i = 0; i < 240 && log.Count("miss") == 0; ++i) {
+      const float vx = world.Player()->body.vx;
+      world.Step(PlatTestInput(c.move), kPlatTestDt);
+      PlatTestDrain(world, log);
+      if (speed_at_hit < 0 && log.Count("hit:player") + log.Count("miss") > 0) speed_at_hit = vx;
+    }
+    EXPECT_EQ(log.Count("hit:player"), c.hits) << c.cell << " " << c.startX;
+    EXPECT_EQ(log.Count("miss"), c.misses) << c.cell << " " << c.startX;
+    if (c.move > 0) EXPECT_EQ(speed_at_hit, world.controller.params.runSpeed) << "touched while running";
+  }
+}
+
 TEST(PlatformWorldStep, ARespawningEnemyComesHomeAfterItsHomeScrolledOutAndIn) {
   PlatformWorld2D world;
   std::vector<std::string> rows(11, std::string(100, '.'));
