@@ -451,6 +451,31 @@ TEST(PlatformWorldStep, HazardCellsHurtARunningBodyAndAStandingOne) {
   }
 }
 
+// A map with more enemies than the world holds places what fits beside the
+// player and notes the rest as refused by the map, for one line of the host.
+TEST(PlatformWorldStep, AMapPastTheActorCapPlacesWhatFitsAndNotesTheRest) {
+  PlatformWorld2D world;
+  PlatformObjectDef slime;
+  slime.name = "slime";
+  world.DefineObjectType(slime);
+  world.SetPlayer(0, 12, 24);
+  std::vector<std::string> rows(3, std::string(40, '.'));
+  rows.push_back(std::string(40, '#'));
+  TileMap2D map = PlatTestMap("crowd", rows);
+  for (int i = 0; i < 1100; ++i) {
+    map.objects.push_back(PlatTestObject("enemy", "e" + std::to_string(i), 16.0f + static_cast<float>(i % 600), 48, 0,
+                                         0, {{"type", "slime"}}));
+  }
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(map, "", message)) << message;
+  EXPECT_EQ(world.actors.size(), PlatformWorld2D::kMaxActors);
+  EXPECT_EQ(world.ActorCount(kPlatformActorEnemy), static_cast<std::int32_t>(PlatformWorld2D::kMaxActors) - 1);
+  EXPECT_EQ(world.refusedSpawns.bySource[static_cast<std::size_t>(SpawnSource2D::Map)],
+            1100 - static_cast<std::int32_t>(PlatformWorld2D::kMaxActors) + 1);
+  EXPECT_EQ(world.Spawn("slime", 20, 48, 1), 0) << "a script's spawn is refused too";
+  EXPECT_EQ(world.refusedSpawns.bySource[static_cast<std::size_t>(SpawnSource2D::Script)], 1);
+}
+
 TEST(PlatformWorldStep, ARespawningEnemyComesHomeAfterItsHomeScrolledOutAndIn) {
   PlatformWorld2D world;
   std::vector<std::string> rows(11, std::string(100, '.'));
