@@ -17,8 +17,10 @@ the owner's subsystem is built. This script finds every kind the engine has:
     through a local helper that refuses with a log line or an error text)
     in the files of the log-once stand-ins, in *_stand_in.cpp files and in
     files whose opening comment (or their header's) says that what they do
-    is not built yet; and bodies that keep their own once-per-name log of
-    what is not built yet.
+    is not built yet; bodies that keep their own once-per-name log of what
+    is not built yet; and bodies that a comment (inside them or right above
+    them) or a constant they use says lack something for now ("keeps no
+    score yet", "not listed yet").
 
 Bodies the running program never reaches are left out: a virtual default
 that another engine class of its family overrides, and a fallback taken
@@ -686,11 +688,91 @@ def is_stand_in_file(src, rel):
     return False
 
 
+# A sentence saying that something is missing for now: "keeps no score
+# yet", "no kinds are held yet", "not listed yet". A state that has not come
+# about yet ("not yet presented", "none yet") does not read so.
+_NOT_YET_RE = re.compile(
+    r"\b(?:keeps?|takes?|queues?|runs?|holds?|gives?|has|have)\s+no\b[^.;:]*?\byet\b"
+    r"|\bno\b[^.;:]*?\b(?:is|are)\s+(?:held|kept|built|made)\s+yet\b"
+    r"|\bnot\s+(?:built|listed|supported|implemented)\s+yet\b", re.I)
+_COMMENT_LINE_RE = re.compile(r"^\s*//")
+_CONSTANT_RE = re.compile(r"^\s*(?:static\s+)?(?:inline\s+)?(?:constexpr|const)\b[^=;(]*?\b(k\w+)\s*(?:\[[^\]]*\])?\s*[={]",
+                          re.M)
+
+
+def not_yet_comments(raw):
+    """(first line, line after, text) of each run of whole-line // comments,
+    and (line, line + 1, text) of each trailing one, 1-based, whose words
+    say that something is missing for now."""
+    lines = raw.split("\n")
+    found = []
+    i = 0
+    while i < len(lines):
+        if _COMMENT_LINE_RE.match(lines[i]):
+            j = i
+            while j < len(lines) and _COMMENT_LINE_RE.match(lines[j]):
+                j += 1
+            block = " ".join(re.sub(r"^\s*//+<?\s?", "", line) for line in lines[i:j])
+            if _NOT_YET_RE.search(block):
+                found.append((i + 1, j + 1, block))
+            i = j
+            continue
+        trailing = strip_comments(lines[i])
+        if "//" in lines[i] and trailing != lines[i]:
+            comment = lines[i][len(trailing.rstrip()):]
+            if _NOT_YET_RE.search(comment):
+                found.append((i + 1, i + 1, comment))
+        i += 1
+    return found
+
+
+def not_yet_bodies(src, rel):
+    """(name, body start) of the functions of `rel` that a not-yet comment
+    lies in or right above, or that use a constant of the file that such a
+    comment describes."""
+    raw = src.raw[rel]
+    if "yet" not in raw:
+        return []
+    text = src.text(rel)
+    line_starts = [0] + [m.end() for m in re.finditer(r"\n", text)]
+    funcs = [(name, body, start, line_of(text, start), line_of(text, end))
+             for name, _params, body, start, end in src.functions(rel)]
+    found = []
+
+    def heads(after, start):
+        """True when only the definition's own head lies between the line
+        `after` and its body's brace at `start`."""
+        if after - 1 >= len(line_starts) or line_starts[after - 1] > start:
+            return False
+        return re.search(r"[;{}]", text[line_starts[after - 1]:start - 1]) is None
+
+    def add(name, start):
+        if (name, start) not in found:
+            found.append((name, start))
+
+    comments = not_yet_comments(raw)
+    constants = set()
+    for m in _CONSTANT_RE.finditer(text):
+        line = line_of(text, m.start())
+        if any(first <= line <= after for first, after, _t in comments) and \
+                enclosing_function(src.functions(rel), m.start()) is None:
+            constants.add(m.group(1))
+    for first, after, _text in comments:
+        for name, _body, start, body_first, body_last in funcs:
+            if (body_first <= first and after - 1 <= body_last) or heads(after, start):
+                add(name, start)
+    for name, body, start, _first, _last in funcs:
+        if any(re.search(r"\b%s\b" % re.escape(c), body) for c in constants):
+            add(name, start)
+    return found
+
+
 def other_bodies(src, replacements, stand_in_files, notes):
     """By owner folder: the neutral bodies beside the log-once stand-ins (in
     their files, or in a *_stand_in.cpp file), bodies that answer through a
-    helper of such a file that logs every call, and bodies that keep their
-    own once-per-name log of what is not built yet."""
+    helper of such a file that logs every call, bodies that keep their own
+    once-per-name log of what is not built yet, and bodies whose comment or
+    constant says that they lack something for now."""
     out = OrderedDict()  # folder -> [names]
 
     def add(rel, name, start):
@@ -726,6 +808,9 @@ def other_bodies(src, replacements, stand_in_files, notes):
                         for w in re.finditer(r"DiagLog::Write\(", body))
             if once and write:
                 add(rel, name, start)
+    for rel in src.raw:
+        for name, start in not_yet_bodies(src, rel):
+            add(rel, name, start)
     return OrderedDict(sorted(out.items()))
 
 
@@ -800,7 +885,8 @@ def render(src):
 
     n_other = sum(len(v) for v in others.values())
     out.append(para("Other bodies not built yet (%d), by owner folder: beside the ones above, bodies that answer a "
-                    "constant without a log line, or log every call, or keep a log of their own:" % n_other))
+                    "constant without a log line, or log every call, or keep a log of their own, or whose comment "
+                    "or constant says what they lack for now:" % n_other))
     for folder, names in others.items():
         out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
     out.append(END_MARKER)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_figures.h"
+#include "shooter_bench_stage.h"
 #include "runtime/core/pcg32.h"
 #include "runtime/game2d/worlds/action_world.h"
 
@@ -17,25 +18,6 @@ constexpr int kSteps = 120;
 constexpr int kEnemies = 200;
 constexpr int kBullets = 4096;
 constexpr int kPlayerShots = 256;
-
-void ShooterBenchStage(torvex::ActionWorld2D& world) {
-  world.Reset();
-  torvex::ActionWorld2D::ActorType foe;
-  foe.name = "foe";
-  foe.hp = 1000000000;
-  foe.radius = 12;
-  world.DefineEnemy(foe);
-  torvex::BulletType2D ball;
-  ball.name = "ball";
-  ball.life = 0;
-  world.DefineBullet(ball);
-  world.SetPlayer({});
-  world.SetLives(1000000);
-  torvex::Pcg32 rng;
-  for (int i = 0; i < kEnemies; ++i) {
-    world.Spawn("foe", 40 + rng.NextUniform() * 1200, 40 + rng.NextUniform() * 400, "");
-  }
-}
 
 // Tops the pool up to `bullets`: the player's shots first, the rest enemy
 // shots, all slow and inside the playfield.
@@ -55,7 +37,7 @@ void ShooterBenchFill(torvex::ActionWorld2D& world, torvex::Pcg32& rng, int bull
 }
 
 double ShooterBenchSteps(torvex::ActionWorld2D& world, int bullets) {
-  ShooterBenchStage(world);
+  torvex_bench::ShooterBenchStage(world, kEnemies);
   torvex::Pcg32 rng;
   torvex::Game2DInputFrame input;
   input.held = 1u << torvex::kGame2DButtonShot;

@@ -336,6 +336,34 @@ class ListStandIns(TreeCase):
             self.assertNotIn(absent, section)
         self.assertIn("Probe: set answered by real rows, not the stand-in", notes)
 
+    def test_lists_the_bodies_a_comment_or_constant_says_lack_something_for_now(self):
+        files = dict(BASE)
+        files["runtime/game2d/host/game_hash.cpp"] = """
+            std::uint64_t Host::GameHash() const {
+              // The platform world keeps no score, lives or player yet:
+              // those are mixed as 0.
+              return Mix(0, 0, 0, time);
+            }
+            // No dialog kinds are held yet: every kind reads the general one.
+            TScriptValue DialogText(const QueryCall& c,
+                                    int flags) {
+              return Text(General());
+            }
+            constexpr int kPlayerKinds = 1;  // items are not listed yet
+            int Kinds() { return kPlayerKinds; }
+            void Present() {
+              // The frame drawn but not yet presented goes out now (none yet: skip).
+              Flush();
+            }
+            // The worlds keep no clock yet.
+            int unrelated = 0;
+            int After() { return 1; }
+        """
+        section, _notes = self.render(files)
+        self.assertIn("`runtime/game2d` (3): `Host::GameHash`, `DialogText`, `Kinds`", section)
+        for absent in ["`Present`", "`After`"]:
+            self.assertNotIn(absent, section)
+
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [
             # an owner table the dispatcher never asks

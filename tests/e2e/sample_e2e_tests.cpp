@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1745,6 +1746,55 @@ TEST(SampleGame2DStars, AStoredRecordingOfTheFirstCatchReplaysWithTheSameHash) {
                              "[Script] stars clear 3", "[Game2D] g2d_run system/stars → clear"});
     EXPECT_EQ(log.find("[Game2D] 再生: 記録を流します", log.find("[Game2D] 再生: 記録を流します") + 1), std::string::npos)
         << "one replay per process";
+  }
+}
+
+// A run recorded in one process and replayed in two new ones ends with the
+// recording's game hash each time: the platform episode's first run (Right
+// held onto the slime and on to the half-way trigger), and the shooter's
+// stage run (its intro run has seed 0, the stage run seed 2, so only the
+// stage run takes the log). The steps' keys are overwritten by the log.
+TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
+  const struct {
+    const char* name;
+    const char* steps;
+    const char* log;  // the run's file of the recording process
+  } cases[] = {{"platform", "platform_steps.txt", "run.txt"}, {"shooter", "shooter_steps.txt", "run_1.txt"}};
+  for (const auto& c : cases) {
+    const fs::path folder = fs::path(TORVEX_E2E_WORK_DIR) / ("game2d-replay-log-" + std::string(c.name));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto play = [&](const std::string& work, const std::string& env) {
+      const fs::path game = e2e::LayOutSampleGame(fs::path(TORVEX_E2E_WORK_DIR) / work);
+      e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+      e2e::InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
+                       "if (going_on) { Game2D.setSeed(2); }\n");
+      EXPECT_EQ(PlayGame(game.parent_path(), game, std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps,
+                         {"TORVEX_G2D_TEST_INPUT=1", env}),
+                0)
+          << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+      std::string log;
+      EXPECT_TRUE(ReadWholeFileText((game.parent_path() / "output.txt").string(), &log));
+      return log;
+    };
+    const std::string record = (folder / "run.txt").string(), run = (folder / c.log).string();
+    const std::string run_pattern = std::regex_replace(run, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+    const std::string recorded = play("game2d-replay-" + std::string(c.name), "TORVEX_G2D_RECORD=" + record);
+    std::smatch written;
+    ASSERT_TRUE(std::regex_search(recorded, written,
+                                  std::regex("記録: 書きました（" + run_pattern +
+                                             "・ステップ ([0-9]+)・記録のハッシュ値 [0-9a-f]{16}・ゲームのハッシュ値 "
+                                             "([0-9a-f]{16})）")))
+        << c.name << "\n" << recorded;
+    const std::string steps = written[1], hash = written[2];
+    EXPECT_GT(std::stoi(steps), 60) << c.name;
+    for (const char* again : {"-again", "-third"}) {
+      const std::string replayed =
+          play("game2d-replay-" + std::string(c.name) + again, "TORVEX_G2D_REPLAY=" + run);
+      EXPECT_NE(replayed.find("（流したステップ " + steps + "/" + steps + "・ゲームのハッシュ値 " + hash + "）"),
+                std::string::npos)
+          << c.name << again << "\n" << replayed;
+    }
   }
 }
 

@@ -375,6 +375,44 @@ TEST_F(Game2DContentTest, UnknownTypesAndTimesNotNumbersAreSaidOnceAndTheStageGo
   EXPECT_EQ(host().ShmupWorld().CountActors(kActionEnemy), 0) << "the schedule was played by PlaySchedule";
 }
 
+// A row of two thousand million copies at once makes its 256; rows past the
+// world's actor cap are refused with one line a row, and a script that
+// spawns past it gets one line for its call site, however often it calls.
+TEST_F(Game2DContentTest, ActorCapsRefuseWhatPassesThemWithOneLineARowOrCallSite) {
+  std::string table = "time,kind,type,x,y,count,interval\n0.5,spawn,pop,0,0,2000000000,0\n";
+  for (int row = 0; row < 9; ++row) table += "1,spawn,pop,0,0,256,0\n";
+  m_texts.texts["table/content_flood.csv"] = table;
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  ActionWorld2D& world = host().ShmupWorld();
+  world.DefineEnemy(ActionWorld2D::ActorType{"pop"});
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_flood.csv"}), 10);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 時刻表 content_flood.csv の 1 行: 数 2000000000 は 1 行の上限を超えるので 256 だけ出します\n",
+                         "[Game2D] 時刻表 content_flood.csv: 10 行\n"}));
+  lines().clear();
+  host().StepShmupMode(40, false);
+  EXPECT_EQ(world.CountActors(kActionEnemy), 256);
+  host().StepShmupMode(40, false);
+  EXPECT_EQ(world.actors.size(), ActionWorld2D::kMaxActors) << "256 + 9 x 256 copies, held to the cap";
+  const std::string full = "出ている物が上限の 2048 に達したので、出せない分は出しません\n";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[Game2D] 時刻表 content_flood.csv の 9 行: " + full,
+                                               "[Game2D] 時刻表 content_flood.csv の 10 行: " + full}));
+  lines().clear();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call("Game2D.spawn", {"pop"}), 0);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.spawn: 出ている物が上限の 2048 に達したので出しません\n"});
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  PlatformObjectDef slime;
+  slime.name = "slime";
+  host().PlatformHost().world.DefineObjectType(slime);
+  lines().clear();
+  std::int32_t made = 0;
+  for (int i = 0; i < 5000; ++i) made += Call("Game2D.spawn", {"slime"}) > 0 ? 1 : 0;
+  EXPECT_EQ(made, static_cast<std::int32_t>(PlatformWorld2D::kMaxActors));
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] Game2D.spawn: 出ている物が上限の 1024 に達したので出しません\n"});
+}
+
 TEST_F(Game2DContentTest, MovementTextsInstallWhatTheyReadAndListTheirProblems) {
   m_texts.texts["moves/wave"] = "[move dive]\nmoveby 0 40 1\nfly away\n[move back]\nwait 1\nmoveto 1\n";
   ASSERT_TRUE(host().Begin(320, 180, 60));

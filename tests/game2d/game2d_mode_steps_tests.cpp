@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +33,7 @@
 #include "runtime/game2d/worlds/mode_worlds.h"
 #include "runtime/game2d/common/weather_particles.h"
 #include "runtime/game2d/worlds/world_step_queue.h"
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/render/sprite_batch_2d.h"
 #include "tests/game2d/game2d_test_sources.h"
 
@@ -609,6 +614,122 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   host().End();
   EXPECT_EQ(host().Weather().Count(), 0) << "the end of the game clears the weather";
   EXPECT_FALSE(host().Weather().active);
+}
+
+bool StepGateYes() { return true; }
+
+// The named column of the first row of a profiler's CSV file (-1 absent).
+std::int32_t StepProfileColumn(const std::filesystem::path& csv, const std::string& name) {
+  std::ifstream in(csv);
+  std::string header, row;
+  if (!std::getline(in, header) || !std::getline(in, row)) return -1;
+  std::stringstream names(header), values(row);
+  std::string n, v;
+  while (std::getline(names, n, ',') && std::getline(values, v, ',')) {
+    if (n == name) return std::atoi(v.c_str());
+  }
+  return -1;
+}
+
+// The frame profiler's rows of a platform run over a drawn map with an
+// awake enemy, a sleeping one far off, an item, a live bullet and a spark
+// burst: each of its counters reads what the world and the map hold.
+TEST_F(Game2DModeStepsTest, TheProfilersPlatformCountersReadTheWorldAndTheDrawnTiles) {
+  const std::filesystem::path csv = std::filesystem::path(::testing::TempDir()) / "g2d_platform_profile.csv";
+  std::filesystem::remove(csv);
+  setenv("TORVEX_G2D_PROFILE", csv.c_str(), 1);
+  host().SetDeveloperGate(&StepGateYes);
+  m_platform.batches = true;
+  m_platform.pictures["t.png"] = {32, 16, std::vector<std::uint8_t>(32 * 16 * 4, 0xFF)};
+  m_texts.texts["game2d/map/floor"] =
+      "tmap 1\nname \"floor\"\nsize 100 4 tile 16 16\n[tileset t]\nimage \"t.png\"\nend\n"
+      "[layer ground]\ntileset \"t\"\ndata csv\n" +
+      [] {
+        std::string rows;
+        for (int r = 0; r < 4; ++r) {
+          for (int c = 0; c < 100; ++c) rows += std::string(c == 0 ? "" : ",") + (r == 3 ? "1" : "0");
+          rows += "\n";
+        }
+        return rows;
+      }() +
+      "end\n[collision]\ndata chars\n" + std::string(100, '.') + "\n" + std::string(100, '.') + "\n" +
+      std::string(100, '.') + "\n" + std::string(100, '#') +
+      "\nend\n[objects]\nplayer_start start 24 48\nenemy near 120 48 type=\"slime\"\n"
+      "enemy far 1500 48 type=\"slime\"\nitem coin 200 48 type=\"coin\"\nend\n";
+  for (int i = 0; i < 4; ++i) m_platform.next_frames.push_back({});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  host().InstallModeSteps();
+  PlatformWorld2D& world = host().PlatformHost().world;
+  PlatformObjectDef slime;
+  slime.name = "slime";
+  world.DefineObjectType(slime);
+  PlatformObjectDef coin;
+  coin.name = "coin";
+  coin.kind = kPlatformActorItem;
+  world.DefineObjectType(coin);
+  bool called = false;
+  CallWithScriptArgs("Game2D.setPlatformPlayer", {Game2DTestArg(""), Game2DTestArg(12), Game2DTestArg(24)}, &called);
+  std::string error;
+  ASSERT_TRUE(host().LoadMap("floor", "", &error)) << error;
+  BulletType2D shot;
+  shot.name = "shot";
+  const std::int32_t type = world.DefineBullet(shot);
+  world.bullets.Spawn(BulletSpawn2D{type, 60, 30, 0, 10, 3, 0});
+  SparkBurst2D burst;
+  burst.count = 5;
+  burst.life = 5;
+  world.DefineBurst("pop", burst);
+  world.EmitBurst("pop", 80, 30);
+  host().Run(0);
+  host().End();
+  unsetenv("TORVEX_G2D_PROFILE");
+  host().SetDeveloperGate(nullptr);
+
+  const auto column = [&csv](const std::string& name) { return StepProfileColumn(csv, name); };
+  EXPECT_EQ(column("bullets"), 1);
+  EXPECT_EQ(column("enemies"), 1) << "the far enemy sleeps";
+  EXPECT_EQ(column("items"), 1);
+  EXPECT_EQ(column("particles"), 5);
+  // The floor row of 100 cells seen through a 320-pixel view: 20 cells and
+  // one more on each side.
+  EXPECT_EQ(column("tiles"), 22);
+  std::filesystem::remove(csv);
+}
+
+TEST_F(Game2DModeStepsTest, TheProfilersShmupCountersReadTheWorld) {
+  const std::filesystem::path csv = std::filesystem::path(::testing::TempDir()) / "g2d_shmup_profile.csv";
+  std::filesystem::remove(csv);
+  setenv("TORVEX_G2D_PROFILE", csv.c_str(), 1);
+  host().SetDeveloperGate(&StepGateYes);
+  for (int i = 0; i < 3; ++i) m_platform.next_frames.push_back({});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  host().InstallModeSteps();
+  ActionWorld2D& world = host().ShmupWorld();
+  for (const auto& [name, kind] : {std::pair{"bat", kActionEnemy}, std::pair{"gem", kActionItem}}) {
+    ActionWorld2D::ActorType type;
+    type.name = name;
+    type.kind = kind;
+    world.DefineEnemy(type);
+    world.Spawn(name, 100, 90, "");
+  }
+  world.Spawn("bat", 150, 90, "");
+  BulletType2D shot;
+  shot.name = "shot";
+  world.bullets.Spawn(BulletSpawn2D{world.DefineBullet(shot), 60, 30, 0, 10, 3, 0});
+  SparkBurst2D burst;
+  burst.count = 4;
+  burst.life = 5;
+  world.DefineBurst("pop", burst);
+  world.EmitBurst("pop", 80, 30);
+  host().Run(0);
+  host().End();
+  unsetenv("TORVEX_G2D_PROFILE");
+  host().SetDeveloperGate(nullptr);
+  EXPECT_EQ(StepProfileColumn(csv, "bullets"), 1);
+  EXPECT_EQ(StepProfileColumn(csv, "enemies"), 2);
+  EXPECT_EQ(StepProfileColumn(csv, "items"), 1);
+  EXPECT_EQ(StepProfileColumn(csv, "particles"), 4);
+  std::filesystem::remove(csv);
 }
 
 }  // namespace

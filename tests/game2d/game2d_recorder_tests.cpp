@@ -18,6 +18,7 @@
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/worlds/replay_log.h"
+#include "tests/game2d/call_by_full_name.h"
 #include "tests/game2d/game2d_test_sources.h"
 
 namespace torvex {
@@ -236,6 +237,44 @@ TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) 
   EXPECT_FALSE(recorder.Recording());
   EXPECT_TRUE(recorder.Step(&live));
   EXPECT_EQ(live.moveX, 1.0f) << "the live input is replaced";
+}
+
+// A recorded platform run on a floor 30 cells wide, the right arrow held in
+// the frames listed: its game hash.
+std::uint64_t RecordedPlatformHash(RecPlatform& platform, const std::string& record, std::vector<int> held_in) {
+  testing::MapTextSource texts;
+  texts.texts["game2d/map/floor"] =
+      "tmap 1\nname \"floor\"\nsize 30 4 tile 16 16\n[collision]\ndata chars\n" +
+      std::string(30, '.') + "\n" + std::string(30, '.') + "\n" +
+      std::string(30, '.') + "\n" + std::string(30, '#') + "\nend\n[objects]\nplayer_start start 24 48\nend\n";
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetTextSource(&texts);
+  platform.frames = 40;
+  platform.held_in = std::move(held_in);
+  host.SetPlatform(&platform);
+  EXPECT_TRUE(host.BeginMode(320, 180, 60, kGame2DPlatform));
+  host.InstallModeSteps();
+  host.SetSeed(5);
+  bool called = false;
+  CallWithScriptArgs("Game2D.setPlatformPlayer", {Game2DTestArg(""), Game2DTestArg(12), Game2DTestArg(24)}, &called);
+  std::string error;
+  EXPECT_TRUE(host.LoadMap("floor", "", &error)) << error;
+  setenv("TORVEX_G2D_RECORD", record.c_str(), 1);
+  host.Run(0);
+  host.End();
+  host.SetTextSource(nullptr);
+  EXPECT_EQ(host.Recorder().LastWrittenPath().substr(0, record.size() - 4), record.substr(0, record.size() - 4));
+  return host.Recorder().LastGameHash();
+}
+
+TEST_F(Game2DRecorderTest, APlatformRunsHashFollowsWhereThePlayerRan) {
+  host().Recorder().SetGate(&RecGateYes);
+  std::vector<int> all(40);
+  for (int i = 0; i < 40; ++i) all[static_cast<std::size_t>(i)] = i;
+  const std::uint64_t idle = RecordedPlatformHash(m_platform, Path("idle.txt"), {});
+  EXPECT_EQ(RecordedPlatformHash(m_platform, Path("again.txt"), {}), idle) << "the same play";
+  EXPECT_NE(RecordedPlatformHash(m_platform, Path("ran.txt"), all), idle) << "the player ran right";
+  EXPECT_NE(RecordedPlatformHash(m_platform, Path("late.txt"), {30, 31, 32, 33}), idle);
 }
 
 TEST_F(Game2DRecorderTest, AnEmptyLogEndsTheRunAtItsFirstStep) {

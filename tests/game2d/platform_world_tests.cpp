@@ -419,6 +419,63 @@ TEST(PlatformWorldStep, APlatformPushingThePlayerIntoAWallCostsALife) {
   EXPECT_EQ(world.lives, 2);
 }
 
+// Eight hazard cells on the floor hurt a body that runs over them at run
+// speed as they hurt one that stands in them (which loses its life there),
+// and kill cells kill a running body.
+TEST(PlatformWorldStep, HazardCellsHurtARunningBodyAndAStandingOne) {
+  const struct {
+    char cell;
+    float startX, move;
+    std::int32_t hits, misses;
+  } cases[] = {{'^', 24, 1, 1, 0}, {'^', 150, 0, 2, 1}, {'X', 24, 1, 0, 1}};
+  for (const auto& c : cases) {
+    PlatformWorld2D world;
+    std::vector<std::string> rows(6, std::string(30, '.'));
+    rows.push_back(std::string(6, '.') + std::string(8, c.cell) + std::string(16, '.'));
+    rows.push_back(std::string(30, '#'));
+    std::string message;
+    ASSERT_TRUE(world.EnterMap(PlatTestMap("m", rows), "", message));
+    world.SetPlayer(0, 12, 24);
+    world.PlacePlayer(c.startX, 112, 1);
+    PlatTestLog log;
+    float speed_at_hit = -1;
+    for (int i = 0; i < 240 && log.Count("miss") == 0; ++i) {
+      const float vx = world.Player()->body.vx;
+      world.Step(PlatTestInput(c.move), kPlatTestDt);
+      PlatTestDrain(world, log);
+      if (speed_at_hit < 0 && log.Count("hit:player") + log.Count("miss") > 0) speed_at_hit = vx;
+    }
+    EXPECT_EQ(log.Count("hit:player"), c.hits) << c.cell << " " << c.startX;
+    EXPECT_EQ(log.Count("miss"), c.misses) << c.cell << " " << c.startX;
+    if (c.move > 0) EXPECT_EQ(speed_at_hit, world.controller.params.runSpeed) << "touched while running";
+  }
+}
+
+// A map with more enemies than the world holds places what fits beside the
+// player and notes the rest as refused by the map, for one line of the host.
+TEST(PlatformWorldStep, AMapPastTheActorCapPlacesWhatFitsAndNotesTheRest) {
+  PlatformWorld2D world;
+  PlatformObjectDef slime;
+  slime.name = "slime";
+  world.DefineObjectType(slime);
+  world.SetPlayer(0, 12, 24);
+  std::vector<std::string> rows(3, std::string(40, '.'));
+  rows.push_back(std::string(40, '#'));
+  TileMap2D map = PlatTestMap("crowd", rows);
+  for (int i = 0; i < 1100; ++i) {
+    map.objects.push_back(PlatTestObject("enemy", "e" + std::to_string(i), 16.0f + static_cast<float>(i % 600), 48, 0,
+                                         0, {{"type", "slime"}}));
+  }
+  std::string message;
+  ASSERT_TRUE(world.EnterMap(map, "", message)) << message;
+  EXPECT_EQ(world.actors.size(), PlatformWorld2D::kMaxActors);
+  EXPECT_EQ(world.ActorCount(kPlatformActorEnemy), static_cast<std::int32_t>(PlatformWorld2D::kMaxActors) - 1);
+  EXPECT_EQ(world.refusedSpawns.bySource[static_cast<std::size_t>(SpawnSource2D::Map)],
+            1100 - static_cast<std::int32_t>(PlatformWorld2D::kMaxActors) + 1);
+  EXPECT_EQ(world.Spawn("slime", 20, 48, 1), 0) << "a script's spawn is refused too";
+  EXPECT_EQ(world.refusedSpawns.bySource[static_cast<std::size_t>(SpawnSource2D::Script)], 1);
+}
+
 TEST(PlatformWorldStep, ARespawningEnemyComesHomeAfterItsHomeScrolledOutAndIn) {
   PlatformWorld2D world;
   std::vector<std::string> rows(11, std::string(100, '.'));

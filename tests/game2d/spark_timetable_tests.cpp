@@ -184,6 +184,43 @@ TEST(WaveTimetable, RepeatsComeOutOnTime) {
   EXPECT_EQ(out[4].kind, WaveKind2D::Event);
 }
 
+// Game data decides the counts: a row makes at most its 256 copies, however
+// small its interval, and one call hands out at most 4096; what is due past
+// that comes out in the next calls with its own time, nothing lost.
+TEST(WaveTimetable, CopiesAreBoundedPerRowAndPerCall) {
+  const struct {
+    std::int32_t rows, count;
+    float interval;
+    std::vector<std::int32_t> perCall;
+  } cases[] = {
+      {1, 2000000000, 0.0f, {256, 0}},
+      {1, 2000000000, -1.0f, {256, 0}},
+      {1, 2000000000, 1e-9f, {256, 0}},
+      {20, 256, 0.0f, {4096, 1024, 0}},
+      {3, 2000, 0.0f, {768, 0}},
+  };
+  for (const auto& c : cases) {
+    WaveTimetable2D table;
+    table.Reset();
+    for (std::int32_t r = 0; r < c.rows; ++r) {
+      EXPECT_EQ(table.Add(Row(0.5f, WaveKind2D::Spawn, c.count, c.interval)), c.count <= 256) << c.count;
+    }
+    table.Finalize();
+    std::vector<std::int32_t> perCall;
+    std::vector<WaveEntry2D> out;
+    for (std::size_t call = 0; call < c.perCall.size(); ++call) {
+      out.clear();
+      perCall.push_back(table.Advance(call == 0 ? 1.0f : 1.0f / 60.0f, out));
+      for (const WaveEntry2D& e : out) ASSERT_EQ(e.count, 1);
+      if (c.interval <= 0) {
+        for (const WaveEntry2D& e : out) ASSERT_EQ(e.time, 0.5f) << "each keeps its row's time";
+      }
+    }
+    EXPECT_EQ(perCall, c.perCall) << c.rows << " x " << c.count << " every " << c.interval;
+    EXPECT_TRUE(table.IsFinished());
+  }
+}
+
 TEST(WaveTimetable, EndRowsSeekAndRevision) {
   WaveTimetable2D table;
   table.Add(Row(29.0f, WaveKind2D::Spawn, 3, 1.0f));

@@ -46,13 +46,37 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
   return defined;
 }
 
+void Game2DHost::Impl::ReportRefusedSpawns(SpawnRefusals2D& refused, std::size_t cap) {
+  if (!refused.Any()) return;
+  const std::string full = "出ている物が上限の " + std::to_string(cap) + " に達したので";
+  // By SpawnSource2D; the timetable's lines name their rows.
+  static constexpr const char* kSources[kSpawnSources] = {"Game2D.spawn", nullptr, "倒した物の落とし物",
+                                                          "イベントの drop", "マップの物"};
+  for (std::size_t i = 0; i < kSpawnSources; ++i) {
+    if (refused.bySource[i] > 0 && kSources[i] != nullptr) onceLog.Log(std::string(kSources[i]) + ": " + full + "出しません");
+  }
+  const std::string timetable = "時刻表 " + timelineName;
+  for (const std::int32_t row : refused.rows) {
+    onceLog.Log(timetable + (row > 0 ? " の " + std::to_string(row) + " 行" : std::string()) + ": " + full +
+                "、出せない分は出しません");
+  }
+  refused.Clear();
+}
+
+void Game2DHost::ReportRefusedSpawns() {
+  m_impl->ReportRefusedSpawns(m_impl->shmupWorld.refusedSpawns, ActionWorld2D::kMaxActors);
+  m_impl->ReportRefusedSpawns(m_impl->platformHost.world.refusedSpawns, PlatformWorld2D::kMaxActors);
+}
+
 std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* error) {
   WaveTimetable2D& timeline = m_impl->shmupWorld.timetable;
   const DataTable* table = ContentTable(m_impl->tables, name, error);
   if (table == nullptr) return -1;
   timeline.Reset();
+  m_impl->timelineName = name;
   for (int row = 0; row < table->RowCount(); ++row) {
-    const TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row));
+    TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row));
+    entry.row = row + 1;
     const std::string where = "時刻表 " + name + " の " + std::to_string(row + 1) + " 行: ";
     if (!std::isfinite(entry.time)) {
       m_impl->onceLog.Log(where + "時刻が数ではないので飛ばします");
@@ -61,7 +85,10 @@ std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* erro
     if (entry.kind == WaveKind2D::Spawn && m_impl->shmupWorld.FindActorType(entry.type) < 0) {
       m_impl->onceLog.Log(where + "知らない型です（出てきません）: " + entry.type);
     }
-    timeline.Add(entry);
+    if (!timeline.Add(entry)) {
+      m_impl->onceLog.Log(where + "数 " + std::to_string(entry.count) + " は 1 行の上限を超えるので " +
+                          std::to_string(WaveTimetable2D::kMaxRowCopies) + " だけ出します");
+    }
   }
   timeline.Finalize();
   Game2DLog("時刻表 " + name + ": " + std::to_string(table->RowCount()) + " 行");

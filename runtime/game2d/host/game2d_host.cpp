@@ -1203,6 +1203,24 @@ void Game2DHost::Impl::ProfilerFrameEnd() {
       counters.mode = mode == kGame2DRpg ? 0 : 10;
       break;
     }
+    case kGame2DPlatform: {
+      // Weather flakes are the host's, not the world's particles.
+      PlatformWorld2D& world = platformHost.world;
+      counters.bullets = world.bullets.AliveCount();
+      counters.enemies = world.ActorCount(kPlatformActorEnemy);
+      counters.items = world.ActorCount(kPlatformActorItem);
+      counters.particles = world.sparks.AliveCount();
+      counters.tiles = static_cast<std::int32_t>(platformHost.tileQuadsDrawn);
+      counters.phaseMs[kProfileCollide] = static_cast<float>(world.TakeCollideMs());
+      break;
+    }
+    case kGame2DShmup:
+      counters.bullets = shmupWorld.bullets.AliveCount();
+      counters.enemies = shmupWorld.CountActors(kActionEnemy);
+      counters.items = shmupWorld.CountActors(kActionItem);
+      counters.particles = shmupWorld.sparks.AliveCount();
+      counters.phaseMs[kProfileCollide] = static_cast<float>(shmupWorld.TakeCollideMs());
+      break;
     default: break;
   }
   if (spriteBatch) {

@@ -606,6 +606,9 @@ class Game2DHost final {
   ActionWorld2D& ShmupWorld();
   /// Writes the line once per distinct text until the next game begins.
   void LogOnce(const std::string& text);
+  /// Logs the spawns the action worlds refused at their actor caps, one
+  /// line a source or timetable row once a game.
+  void ReportRefusedSpawns();
   /// The score of the mode's game: the free mode's objects', the platform
   /// world's, else the shoot-'em-up world's.
   std::int64_t Score() const;

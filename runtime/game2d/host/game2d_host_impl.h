@@ -87,6 +87,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   HudLayout2D hud;
   std::int32_t textureGeneration = 0;
   std::string stageScript;
+  std::string timelineName;  // the shoot-'em-up timetable's table, for its messages
   float shakeScale = 1.0f;
   game2d::IGame2DSePlayer* sePlayer = nullptr;
   std::string resultWord;
@@ -246,6 +247,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);
+  // One line for each source of the spawns a world refused at its actor
+  // cap (and each timetable row), once a game; then forgets them.
+  void ReportRefusedSpawns(SpawnRefusals2D& refused, std::size_t cap);
   void DrawWeather(vk2d::ISpriteBatch2D& batch);
   // The shoot-'em-up world's actors, bullets, sparks and boss bars.
   void DrawShmupWorld(const DrawTools2D& tools);

@@ -203,6 +203,7 @@ std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
     const bool touched = StepTouchGestures(frame, dt, &result);
     if (touched || world.HasStopEvent()) break;
   }
+  s.ReportRefusedSpawns(world.refusedSpawns, ActionWorld2D::kMaxActors);
   ActionWorld2D::Cue cue;
   while (world.PollCue(cue)) ApplyShmupCue(cue);
   // The first stop event ends the run; the ones behind it wait for later
@@ -242,6 +243,7 @@ std::string Game2DHost::StepPlatformMode(std::int32_t steps, bool input_held) {
     if (touched || world.HasStopEvent()) break;
   }
   s.platformHost.SyncMapEdits();
+  s.ReportRefusedSpawns(world.refusedSpawns, PlatformWorld2D::kMaxActors);
   // Both worlds' cues share their kinds and fields.
   PlatformCue cue;
   while (world.PollCue(cue)) ApplyShmupCue({cue.kind, std::move(cue.name), cue.x, cue.y, cue.a, cue.b});
@@ -461,12 +463,14 @@ Game2DRecorder& Game2DHost::Recorder() { return m_impl->runRecorder; }
 std::uint64_t Game2DHost::GameHash() const {
   const Impl& s = *m_impl;
   if (s.mode == kGame2DFree) return s.objects.StateHash();
-  // The platform world keeps no score, lives, hit points or player yet:
-  // those are mixed as 0.
-  if (s.mode == kGame2DPlatform) return MixPlatformGameHash(0, 0, 0, 0.0f, 0.0f, s.gameTime);
-  // The shoot-'em-up world's own clock counts its fixed steps, so a
-  // recorded run and its replay mix the same play time (the host's time
-  // follows the frames, which differ between two processes).
+  // Each world's own clock counts its fixed steps, so a recorded run and
+  // its replay mix the same play time (the host's time follows the frames,
+  // which differ between two processes).
+  if (s.mode == kGame2DPlatform) {
+    const PlatformWorld2D& world = s.platformHost.world;
+    const CameraPoint2D at = world.PlayerPosition();
+    return MixPlatformGameHash(world.score, world.lives, world.PlayerHp(), at.x, at.y, world.time);
+  }
   const ActionWorld2D& world = s.shmupWorld;
   std::uint64_t h = kReplayHashBasis;
   for (const std::int32_t v : {world.score, world.lives, world.bombs, world.graze}) {

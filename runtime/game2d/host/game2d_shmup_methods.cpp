@@ -253,10 +253,14 @@ bool Game2DSpawnMethod(const std::string& fullName, const ShmupArgs& args, Shmup
   if (ShmupPlatformMode()) {
     const std::string facing = ShmupLower(ArgString(args, 3, "right"));
     const std::int32_t side = facing == "left" || facing == "-1" ? -1 : 1;
-    return out.SetNumber(ShmupPlatformWorld().Spawn(type, x, y, side));
+    const std::int32_t id = ShmupPlatformWorld().Spawn(type, x, y, side);
+    ShmupHost().ReportRefusedSpawns();
+    return out.SetNumber(id);
   }
-  const std::int32_t id = ShmupWorldOf().Spawn(type, x, y, ArgString(args, 3, ""));
-  if (id == 0) ShmupHost().LogOnce(fullName + ": 知らない型です（出てきません）: " + type);
+  ActionWorld2D& world = ShmupWorldOf();
+  const std::int32_t id = world.Spawn(type, x, y, ArgString(args, 3, ""));
+  if (id == 0 && world.FindActorType(type) < 0) ShmupHost().LogOnce(fullName + ": 知らない型です（出てきません）: " + type);
+  ShmupHost().ReportRefusedSpawns();
   return out.SetNumber(id);
 }
 

@@ -114,7 +114,9 @@ bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std
   }
   std::int32_t color = 0;
   if (s.mode == kGame2DPlatform) {
-    if (!s.platformHost.LoadMap(name, option, s, error)) return false;
+    const bool loaded = s.platformHost.LoadMap(name, option, s, error);
+    s.ReportRefusedSpawns(s.platformHost.world.refusedSpawns, PlatformWorld2D::kMaxActors);
+    if (!loaded) return false;
     color = s.platformHost.MapColor();
   } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
     IGame2DGenreModeHost* genre = s.mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(s.rpgHost) : s.tacticsHost;

@@ -45,6 +45,7 @@ ActionWorld2D::ActionWorld2D(Clock clock) : m_clock(clock != nullptr ? clock : &
 void ActionWorld2D::Reset() {
   actors.clear();
   pending.clear();
+  refusedSpawns.Clear();
   actorTypes.clear();
   patterns.clear();
   programs.clear();
@@ -196,9 +197,14 @@ std::int32_t ActionWorld2D::PowerLevelIndex() const {
 
 // ---- actors ----
 
-std::int32_t ActionWorld2D::Spawn(const std::string& type, float x, float y, const std::string& program) {
+std::int32_t ActionWorld2D::Spawn(const std::string& type, float x, float y, const std::string& program,
+                                  SpawnSource2D source, std::int32_t row) {
   const std::int32_t index = FindActorType(type);
   if (index < 0) return 0;
+  if (actors.size() + pending.size() >= kMaxActors) {
+    refusedSpawns.Note(source, row);
+    return 0;
+  }
   const ActorType& t = actorTypes[static_cast<std::size_t>(index)];
   Actor a;
   a.id = nextId++;
@@ -224,8 +230,8 @@ std::int32_t ActionWorld2D::Spawn(const std::string& type, float x, float y, con
   return id;
 }
 
-void ActionWorld2D::SpawnDrop(const std::string& type, float x, float y) {
-  if (FindActorType(type) >= 0) Spawn(type, x, y, std::string());
+void ActionWorld2D::SpawnDrop(const std::string& type, float x, float y, SpawnSource2D source) {
+  if (FindActorType(type) >= 0) Spawn(type, x, y, std::string(), source);
 }
 
 void ActionWorld2D::StartPattern(ShotEmitter2D& emitter, const std::string& pattern) {
@@ -286,7 +292,7 @@ void ActionWorld2D::RunEventActions(const std::string& name, float x, float y, b
     switch (action.kind) {
       case kEventScore: score += static_cast<std::int32_t>(std::lround(action.valueA)); break;
       case kEventDrop:
-        if (RandomChance(generator, action.valueA)) SpawnDrop(action.text, x, y);
+        if (RandomChance(generator, action.valueA)) SpawnDrop(action.text, x, y, SpawnSource2D::EventAction);
         break;
       case kEventSound: QueueCue(kCueSound, action.text, x, y, 0, 0); break;
       case kEventParticle:

@@ -22,6 +22,7 @@
 #include "runtime/game2d/worlds/shot_patterns.h"
 #include "runtime/game2d/worlds/spark_pool.h"
 #include "runtime/game2d/worlds/spatial_hash.h"
+#include "runtime/game2d/worlds/spawn_refusals.h"
 #include "runtime/game2d/worlds/wave_timetable.h"
 
 namespace torvex {
@@ -66,6 +67,9 @@ struct ShooterCue2D {
 class ActionWorld2D {
  public:
   static constexpr std::size_t kQueueLimit = 1024;
+  /// Actors the world holds at most (the player among them); spawns past
+  /// it are refused and noted in `refusedSpawns`.
+  static constexpr std::size_t kMaxActors = 2048;
 
   struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -221,6 +225,7 @@ class ActionWorld2D {
   std::int32_t bombs = 0;
   std::int32_t graze = 0;
   double elapsed = 0;
+  SpawnRefusals2D refusedSpawns;  ///< since the host last took them
 
   void Reset();
   void SetPlayfield(const Rect& rect) { playfield = rect; }
@@ -253,9 +258,10 @@ class ActionWorld2D {
   std::int32_t PowerLevelIndex() const;
 
   // ---- actors ----
-  /// 0 for an unknown type.
-  std::int32_t Spawn(const std::string& type, float x, float y, const std::string& program);
-  void SpawnDrop(const std::string& type, float x, float y);
+  /// 0 for an unknown type, and when the world holds kMaxActors actors.
+  std::int32_t Spawn(const std::string& type, float x, float y, const std::string& program,
+                     SpawnSource2D source = SpawnSource2D::Script, std::int32_t row = 0);
+  void SpawnDrop(const std::string& type, float x, float y, SpawnSource2D source = SpawnSource2D::Drop);
   void StartPattern(ShotEmitter2D& emitter, const std::string& pattern);
   void EmitBurst(const std::string& name, float x, float y);
   void Kill(std::size_t index, bool award);

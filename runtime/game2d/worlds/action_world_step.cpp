@@ -79,7 +79,7 @@ void ActionWorld2D::Step(const Game2DInputFrame& input, float dt) {
   timetable.Advance(dt, timetableOrders);
   for (const WaveEntry2D& row : timetableOrders) {
     if (row.kind == WaveKind2D::Spawn) {
-      Spawn(row.type, row.x, row.y, row.move);
+      Spawn(row.type, row.x, row.y, row.move, SpawnSource2D::Timetable, row.row);
     } else if (row.kind == WaveKind2D::Event) {
       const std::string& given = row.event.empty() ? row.type : row.event;
       if (given.empty()) continue;

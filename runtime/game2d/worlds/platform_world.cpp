@@ -15,6 +15,7 @@ PlatformWorld2D::PlatformWorld2D() { Reset(); }
 
 void PlatformWorld2D::Reset() {
   map = TileMap2D{};
+  refusedSpawns.Clear();
   solids.platforms = &platforms;
   view.Bind(nullptr);
   view.width = view.height = 0;
@@ -114,9 +115,13 @@ void PlatformWorld2D::StartEmitterPattern(ShotEmitter2D& emitter, const std::str
 // ---- actors and platforms ----
 
 std::int32_t PlatformWorld2D::SpawnActor(std::int32_t typeIndex, float x, float y, std::int32_t facing,
-                                         const MapObject2D* object, bool dropped) {
+                                         const MapObject2D* object, bool dropped, SpawnSource2D source) {
   const PlatformObjectDef* type = TypeAt(typeIndex);
   if (type == nullptr) return 0;
+  if (actors.size() + pending.size() >= kMaxActors) {
+    refusedSpawns.Note(source, 0);
+    return 0;
+  }
   PlatformActor actor;
   actor.id = nextActorId++;
   actor.type = typeIndex;

@@ -186,6 +186,9 @@ struct PlatformAutoPilot {
 class PlatformWorld2D {
  public:
   static constexpr std::size_t kQueueLimit = 1024;
+  /// Actors the world holds at most (the player among them); spawns past
+  /// it are refused and noted in `refusedSpawns`.
+  static constexpr std::size_t kMaxActors = 1024;
   using PhaseCallback = std::function<void(WorldPhase2D, bool begin)>;
   using ConditionEvaluator = std::function<bool(const std::string& text)>;
 
@@ -305,6 +308,7 @@ class PlatformWorld2D {
   std::int32_t lives = 3;
   std::int32_t score = 0;
   double time = 0;
+  SpawnRefusals2D refusedSpawns;  ///< since the host last took them
 
   /// Back to a new world's state; the generator and the view size stay.
   void Reset();
@@ -331,10 +335,11 @@ class PlatformWorld2D {
   void SetPlayerAnims(const ActorAnimTable& images) { playerImages = images; }
 
   // ---- actors and platforms ----
-  /// 0 for an index outside the types; during an update the actor waits in
-  /// the pending spawns.
+  /// 0 for an index outside the types, and when the world holds
+  /// kMaxActors actors; during an update the actor waits in the pending
+  /// spawns.
   std::int32_t SpawnActor(std::int32_t typeIndex, float x, float y, std::int32_t facing, const MapObject2D* object,
-                          bool dropped);
+                          bool dropped, SpawnSource2D source = SpawnSource2D::Script);
   /// 0 for an unknown name.
   std::int32_t Spawn(std::string_view typeName, float x, float y, std::int32_t facing);
   std::int32_t AddPlatform(const MovingPlatformDef& def);

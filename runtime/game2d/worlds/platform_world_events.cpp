@@ -65,7 +65,7 @@ void PlatformWorld2D::RunEventActions(const std::string& word, float x, float y,
       case kEventDrop:
         if (RandomChance(generator, action.valueA)) {
           const std::int32_t type = FindObjectType(action.text);
-          if (type >= 0) SpawnActor(type, x, y, 1, nullptr, true);
+          if (type >= 0) SpawnActor(type, x, y, 1, nullptr, true, SpawnSource2D::EventAction);
         }
         break;
       case kEventSound: QueueCue(kPlatformCueSound, action.text, x, y, 0, 0); break;
@@ -416,7 +416,7 @@ void PlatformWorld2D::PlaceMapObject(const MapObject2D& object, std::string& war
         if (index < 0) index = DefineObjectType(fresh);
         PlatEventWarn(warnings, kindName + " " + n + ": type '" + type + "' is not defined (default size)");
       }
-      SpawnActor(index, object.x, object.y, ReadFacing(object, 1), &object, false);
+      SpawnActor(index, object.x, object.y, ReadFacing(object, 1), &object, false, SpawnSource2D::Map);
       break;
     }
     case kPlatformMapPlatform: {

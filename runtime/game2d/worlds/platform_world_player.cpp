@@ -239,7 +239,7 @@ void PlatformWorld2D::KillActor(std::size_t index, bool reward) {
   if (!typed) return;
   if (!def.drop.empty() && RandomChance(generator, def.dropRate)) {
     const std::int32_t drop = FindObjectType(def.drop);
-    if (drop >= 0) SpawnActor(drop, x, y, 1, nullptr, true);
+    if (drop >= 0) SpawnActor(drop, x, y, 1, nullptr, true, SpawnSource2D::Drop);
   }
   PushEvent("kill:" + (def.event.empty() ? def.name : def.event), id, x, y, def.score, def.returns);
 }

@@ -26,9 +26,12 @@ void WaveTimetable2D::Reset() {
   ++m_revision;
 }
 
-void WaveTimetable2D::Add(const WaveEntry2D& entry) {
+bool WaveTimetable2D::Add(const WaveEntry2D& entry) {
   m_entries.push_back(entry);
   ++m_revision;
+  if (entry.count <= kMaxRowCopies) return true;
+  m_entries.back().count = kMaxRowCopies;
+  return false;
 }
 
 void WaveTimetable2D::Finalize() {
@@ -53,34 +56,39 @@ void WaveTimetable2D::Seek(float t) {
 
 std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
   const std::size_t first = out.size();
+  std::size_t room = kMaxCopiesPerAdvance;
   if (dt > 0.0f) m_time += dt;
   const float due = m_time + 0.000001f;
-  while (!m_stopped && m_next < m_entries.size() && due >= m_entries[m_next].time) {
+  while (room > 0 && !m_stopped && m_next < m_entries.size() && due >= m_entries[m_next].time) {
     const WaveEntry2D& row = m_entries[m_next++];
     WaveEntry2D copy = row;
     copy.count = 1;
+    --room;
+    out.push_back(copy);
     if (row.kind == WaveKind2D::End) {
-      out.push_back(copy);
       m_stopped = true;
-    } else if (row.kind == WaveKind2D::Event) {
-      out.push_back(copy);
-    } else {
-      const std::int32_t n = std::max(row.count, 1);
-      if (n == 1 || !(row.interval > 0.0f)) {
-        for (std::int32_t i = 0; i < n; ++i) out.push_back(copy);
-      } else {
-        out.push_back(copy);
+    } else if (row.kind == WaveKind2D::Spawn) {
+      const std::int32_t n = std::clamp(row.count, 1, kMaxRowCopies);
+      if (n == 1) continue;
+      if (row.interval > 0.0f) {
         m_pending.push_back({copy, n - 1, row.time + row.interval});
+        continue;
       }
+      // All at once, as far as this call has room; the rest stay due.
+      const auto now = static_cast<std::int32_t>(std::min<std::size_t>(room, static_cast<std::size_t>(n - 1)));
+      for (std::int32_t i = 0; i < now; ++i) out.push_back(copy);
+      room -= static_cast<std::size_t>(now);
+      if (now < n - 1) m_pending.push_back({copy, n - 1 - now, row.time});
     }
   }
   for (Repeat& repeat : m_pending) {
-    while (repeat.remaining > 0 && due >= repeat.due) {
+    while (room > 0 && repeat.remaining > 0 && due >= repeat.due) {
       WaveEntry2D copy = repeat.entry;
       copy.time = repeat.due;
       out.push_back(copy);
+      --room;
       --repeat.remaining;
-      repeat.due += repeat.entry.interval;
+      if (repeat.entry.interval > 0.0f) repeat.due += repeat.entry.interval;
     }
   }
   std::erase_if(m_pending, [](const Repeat& r) { return r.remaining < 1; });

@@ -20,13 +20,21 @@ struct WaveEntry2D {
   std::string event;
   std::int32_t count = 1;
   float interval = 0.0f;
+  std::int32_t row = 0;  ///< the table row it came from, for messages (0: none)
 };
 
 class WaveTimetable2D {
  public:
+  /// Copies one spawn row makes at most.
+  static constexpr std::int32_t kMaxRowCopies = 256;
+  /// Copies one Advance hands out at most; rows and repeats due beyond it
+  /// come out in the next calls, with their own times.
+  static constexpr std::size_t kMaxCopiesPerAdvance = 4096;
+
   void Reset();
-  /// Appends without sorting.
-  void Add(const WaveEntry2D& entry);
+  /// Appends without sorting; a count above kMaxRowCopies is cut to it,
+  /// and then the answer is false.
+  bool Add(const WaveEntry2D& entry);
   /// Sorts the rows by time (stable), then seeks to the current time.
   void Finalize();
   /// Moves to max(t, 0): earlier rows are skipped, never emitted.
