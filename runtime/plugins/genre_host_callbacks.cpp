@@ -328,8 +328,7 @@ std::int32_t HostCreateBoard(const char* name, std::int32_t width, std::int32_t 
   return 0;
 }
 
-// 45 to 47: values and tweens of free-world objects. The object store runs
-// no tweens yet, so none starts and none is running.
+// 45 to 47: values and tweens of free-world objects.
 std::int32_t HostSetObjectValue(const char* name, std::uint32_t property, double value) {
   if (property >= 20) return 0;
   return FreeWorldSetValue(kHostWorld, StringOf(name), static_cast<std::int32_t>(property),

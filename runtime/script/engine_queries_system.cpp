@@ -122,8 +122,8 @@ SystemScriptEngine* Engine() { return SystemScriptEngine::Instance(); }
 
 TScriptValue HasSaveData(const QueryCall&) { return Number(0); }
 
-// No dialog definitions or built-in kinds are held yet: every kind reads
-// the general confirmation.
+// The kind's caption and prompt: its custom texts, else its built-in pair,
+// else the general confirmation.
 TScriptValue DialogText(const QueryCall& c) {
   std::string caption, prompt;
   GetDialogText(c.Text(0), &caption, &prompt);

@@ -311,6 +311,44 @@ TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEven
   host().End();
 }
 
+// Game2D.elapsed and the UI values read each mode's own world: the
+// platform world's clock, score, lives and hit points, the free mode's
+// seconds and objects; not the host's time since the game began.
+TEST_F(Game2DModeStepsTest, ElapsedAndTheUiValuesReadTheModesOwnWorld) {
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  const auto ui = [this](const char* key) {
+    float value = -1;
+    EXPECT_TRUE(host().UiValues().Value(key, &value)) << key;
+    return value;
+  };
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  PlatformWorld2D& world = host().PlatformHost().world;
+  world.score = 120;
+  world.lives = 4;
+  host().StepPlatformMode(6, false);
+  world.time = 2.5;  // the world's clock, apart from the host's
+  ASSERT_TRUE(CallByFullName("Game2D.elapsed", {}, out));
+  EXPECT_EQ(out.ToString(), "2.5");
+  EXPECT_FLOAT_EQ(ui("g2d:elapsed"), 2.5f);
+  EXPECT_FLOAT_EQ(ui("g2d:score"), 120.0f);
+  EXPECT_FLOAT_EQ(ui("g2d:lives"), 4.0f);
+  EXPECT_FLOAT_EQ(ui("g2d:hp"), static_cast<float>(world.PlayerHp()));
+  EXPECT_FLOAT_EQ(ui("g2d:maxhp"), static_cast<float>(world.PlayerMaxHp()));
+  host().End();
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  ASSERT_TRUE(CallByFullName("Game2D.addRect", {Value::Text("box"), Value::Number(4), Value::Number(5),
+                                                Value::Number(16), Value::Number(8)},
+                             out));
+  host().StepFreeMode(30, false);
+  ASSERT_TRUE(CallByFullName("Game2D.elapsed", {}, out));
+  EXPECT_NEAR(out.number, host().Objects().Elapsed(), 1e-9);
+  EXPECT_GT(out.number, 0.4);
+  EXPECT_FLOAT_EQ(ui("g2d:sprites"), 1.0f);
+  host().End();
+}
+
 TEST_F(Game2DModeStepsTest, AShmupWorldsStopEventEndsTheDrainAndTheRestComeLater) {
   ASSERT_TRUE(host().Begin(320, 180, 60));
   host().RegisterEventActions("boss", "hitstop 100");

@@ -89,7 +89,6 @@ void Game2DHost::DescribeForDebug() {
                             under->w * under->scaleX * camera.Zoom() + 4,
                             under->h * under->scaleY * camera.Zoom() + 4, 0xFFFF00, 1);
       }
-      // The free world keeps no tweens or score yet.
       std::snprintf(line, sizeof line, "物 %d（押せる %d）・tween %d・点 %d", s.objects.Count(), touchable, static_cast<int>(s.objects.TweenCount()), s.objects.Score());
       lines.emplace_back(line);
       if (under != nullptr) lines.push_back("指の下: " + under->name);

@@ -477,6 +477,10 @@ class Game2DHost final {
   bool PlaySeAt(const std::string& name, float volume, float x, float y);
   /// Seconds the game has run since it began.
   double ElapsedSeconds() const;
+  /// Game2D.elapsed outside the RPG mode: the free mode's seconds while it
+  /// is active, the platform world's in the platform mode, else the
+  /// shoot-'em-up world's.
+  double WorldElapsedSeconds() const;
 
   // Events.
   /// Binds the parsed actions to the word in the host's own table (errors

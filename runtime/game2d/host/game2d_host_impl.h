@@ -300,8 +300,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   }
   IRpgDrawServices* UiDrawServices() override { return &drawServices; }
   bool Value(const std::string& name, float* value) override {
-    // The platform world keeps no score, lives or hit points yet, and there
-    // is no pointer tracker: those read as 0.
     Game2DUiFacts facts;
     facts.begun = active;
     facts.mode = mode;
@@ -310,6 +308,18 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
     facts.shmupBombs = shmupWorld.bombs;
     facts.shmupGraze = shmupWorld.graze;
     facts.shmupElapsed = shmupWorld.elapsed;
+    const PlatformWorld2D& world = platformHost.world;
+    facts.platformScore = world.score;
+    facts.platformLives = world.lives;
+    facts.platformHp = world.PlayerHp();
+    facts.platformMaxHp = world.PlayerMaxHp();
+    facts.platformElapsed = world.time;
+    facts.freeScore = objects.Score();
+    facts.freeElapsed = objects.Elapsed();
+    facts.sprites = objects.Count();
+    facts.pointerHeld = pointer.recognizer.holdTime;
+    facts.pointerX = pointer.recognizer.current.x;
+    facts.pointerY = pointer.recognizer.current.y;
     facts.timeScale = CurrentScale(timeControl);
     facts.bgmPosition = bgm.Position(platform);
     return ReadGame2DUiValue(name, gameVariables, facts, value);

@@ -129,12 +129,12 @@ bool Game2DSetResultMethod(const std::string& /*fullName*/, const std::vector<Ga
   return out.SetNumber(1);
 }
 
-// The worlds keep no clock of their own yet: every mode but RPG reads the
-// host's seconds since the game began.
+// Each mode's own clock: the RPG field world's, the free mode's, the
+// platform world's in the platform mode and the shoot-'em-up world's in any
+// other.
 bool Game2DElapsedMethod(const std::string& fullName, const std::vector<Game2DValue>& args, Game2DValue& out) {
   if (Game2DActiveIn(kGame2DRpg)) return Game2DScriptBinding::ForwardToRpg("elapsed", fullName, args, out);
-  Game2DHost& host = Game2DHost::Instance();
-  return out.SetNumber(host.IsActive() ? host.ElapsedSeconds() : 0);
+  return out.SetNumber(Game2DHost::Instance().WorldElapsedSeconds());
 }
 
 // The absolute value, fraction dropped; not a number seeds 0 and 2^64 or

@@ -400,7 +400,8 @@ std::string Game2DHost::StepRpgMode(std::int32_t steps, double frame_seconds, bo
     if (input_held) s.actionState.ClearEdges();
     s.AdvanceWeather(dt);
   }
-  // The RPG field world queues no requests of its own yet.
+  // The RPG field world hands its requests to the host as they come (its
+  // services' RunFieldRequest), so none is left here to take.
   for (const std::string& word : events) RecordEvent(word);
   StepTouchOnly(steps, input_held, &result);
   return result;
@@ -539,6 +540,13 @@ const WeatherParticles2D& Game2DHost::Weather() const { return m_impl->weather; 
 
 Game2DObjectStore& Game2DHost::Objects() { return m_impl->objects; }
 double Game2DHost::ElapsedSeconds() const { return m_impl->gameTime; }
+
+double Game2DHost::WorldElapsedSeconds() const {
+  const Impl& s = *m_impl;
+  if (s.active && s.mode == kGame2DFree) return s.objects.Elapsed();
+  if (s.mode == kGame2DPlatform) return s.platformHost.world.time;
+  return s.shmupWorld.elapsed;
+}
 
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
