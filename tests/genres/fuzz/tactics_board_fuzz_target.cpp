@@ -2,6 +2,7 @@
 // reader into a board with walls, costly and free terrains, one unit of each
 // side on every few free cells, then a battle's phases and every search of
 // each unit. Checks the board's invariants and the searches' answers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::int32_t w = board.Width();
   const std::int32_t h = board.Height();
+  // Every search walks the whole board: fewer units on a larger board keep
+  // an input's work about the same (40 units up to 16 x 16, one on the
+  // largest board).
+  const std::int32_t units = std::clamp<std::int32_t>(12000 / (w * h), 1, 40);
   std::int32_t placed = 0;
-  for (std::int32_t cell = 0; cell < w * h && placed < 40; cell += 1 + (cell * 7) % 13) {
+  for (std::int32_t cell = 0; cell < w * h && placed < units; cell += 1 + (cell * 7) % 13) {
     BoardUnit unit;
     unit.name = "u" + std::to_string(placed);
     unit.side = placed % 3;
