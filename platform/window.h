@@ -253,6 +253,10 @@ bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const s
                          const std::string& accept_text, const std::string& reject_text, bool top_most);
 /// Modal question box with Yes and No, No the default button; true for Yes.
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most);
+/// Whether a modal box can reach a person: false on a platform that shows
+/// no window (offscreen, minimal) or without a window system at all; true
+/// while a dialog answer hook answers for one.
+bool ModalDialogsCanBeSeen();
 
 /// Where the parts of the plain yes/no dialog go for a message measured at
 /// `text_width` x `text_height` (client pixels): the client size, the

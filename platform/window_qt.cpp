@@ -1289,10 +1289,19 @@ bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client_rect, Des
   return true;
 }
 
-bool ModalCanWait(const std::string& caption, const std::string& text) {
+namespace {
+bool PlatformShowsWindows() {
   if (QCoreApplication::instance() == nullptr) return false;
   const QString platform = QGuiApplication::platformName();
-  const bool shown = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+}  // namespace
+
+bool ModalDialogsCanBeSeen() { return static_cast<bool>(g_dialog_hook) || PlatformShowsWindows(); }
+
+bool ModalCanWait(const std::string& caption, const std::string& text) {
+  if (QCoreApplication::instance() == nullptr) return false;
+  const bool shown = PlatformShowsWindows();
   if (shown && !IsQuitPending()) return true;
   DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
   return false;

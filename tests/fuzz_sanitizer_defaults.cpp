@@ -9,5 +9,14 @@ extern "C" const char* __lsan_default_options() {
 // Allocation stacks are walked in full: the fast unwinder stops inside
 // outside libraries built without frame pointers (libvorbis under
 // libvorbisfile), so a leak of theirs would show no frame a suppression
-// names. ASAN_OPTIONS, when set, still adds to or overrides this.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// names. A target that reaches only this project's code, built with frame
+// pointers, takes the fast unwinder (TORVEX_FUZZ_FAST_UNWIND): the full walk
+// at every allocation was most of its time. ASAN_OPTIONS, when set, still
+// adds to or overrides this.
+extern "C" const char* __asan_default_options() {
+#ifdef TORVEX_FUZZ_FAST_UNWIND
+  return "fast_unwind_on_malloc=1";
+#else
+  return "fast_unwind_on_malloc=0";
+#endif
+}

@@ -289,6 +289,12 @@ bool AskWithResourceDialog(const std::string& kind, const std::string& key) {
     asked.key = key;
     return AskThroughHook(asked, nullptr) == 1;
   }
+  if (!ModalDialogsCanBeSeen()) {
+    // Nobody can answer it: the dialog's own default, OK (what Return
+    // picks), so that leaving a game without a screen does not stall.
+    DebugOut("[Dialog] 終了確認: 本当に終了しますか？（画面が無いので出さず、既定の OK で答えます）\n");
+    return true;
+  }
   return ShowExitResourceDialog(QuestionOwner());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -454,20 +455,33 @@ bool PackArchive::Exists(std::string_view path) {
 bool PackArchive::GetFileData(std::u16string_view path, std::vector<std::uint8_t>* out) {
   const std::u16string normalised = NormalizePackPath(path);
   bool found;
+  // Entries a pack holds but whose bytes fail a check (cut, changed):
+  // named with their pack once the lock is released.
+  std::vector<std::pair<std::string, std::u16string>> damaged;
   {
     std::lock_guard lock(m_mutex);
     State& s = *m_state;
     if (!s.index.empty()) {
       EntryLocation location;
-      found = s.FindEntry(normalised, &location) && location.file->ReadEntry(location.entry_name, out);
+      found = s.FindEntry(normalised, &location);
+      if (found && !location.file->ReadEntry(location.entry_name, out)) {
+        damaged.emplace_back(*location.pack_path, location.entry_name);
+        found = false;
+      }
     } else {
-      found = ForEachStripped(normalised, [&s, out](const std::u16string& p) {
+      found = ForEachStripped(normalised, [&s, out, &damaged](const std::u16string& p) {
         for (MountedPack& pack : s.packs) {
           if (pack.file->ReadEntry(p, out)) return true;
+          if (pack.file->Exists(p) && damaged.size() < 8) damaged.emplace_back(pack.path, p);
         }
         return false;
       });
     }
+  }
+  for (const auto& [pack_path, entry] : damaged) {
+    const std::u16string line =
+        u"[PackArchive] GetFileData DAMAGED: \"" + entry + u"\" in " + Utf8ToWide(pack_path) + u"\n";
+    DebugOutW(line.c_str());
   }
   if (!found) {
     out->clear();

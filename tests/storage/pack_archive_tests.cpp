@@ -149,6 +149,88 @@ TEST_F(PackArchiveTest, StrictPolicyMountsTheFullyProtectedPack) {
   EXPECT_EQ(Read("script/main.txt"), "print('hello')\n");
 }
 
+// Damage inside a pack (64 bytes changed in the middle or at the end, the
+// last byte cut) leaves the header and index readable, so the pack mounts
+// unless it carries a whole-file HMAC. Every entry then reads back as
+// written or is refused, and each refusal names the pack and the entry.
+TEST_F(PackArchiveTest, DamagedEntriesAreRefusedWithPackAndEntryNamed) {
+  struct Kind {
+    const char* label;
+    int version;
+    std::uint16_t flags;
+  };
+  const Kind kinds[] = {
+      {"v1 plain", 1, 0},
+      {"v1 encrypted", 1, kPackFlagEncrypted},
+      {"v2 plain", 2, 0},
+      {"v2 encrypted", 2, kPackFlagEncrypted | kPackFlagIndexEncrypted},
+      {"v3 plain", 3, 0},
+      {"v3 encrypted", 3, kPackFlagEncrypted | kPackFlagIndexEncrypted | kPackFlagCountsEncrypted | kPackFlagKeystream},
+      {"v3 signed plain", 3, kPackFlagSignedPlain},
+      {"v3 whole-file HMAC", 3, testing::kAllV3Protection},
+  };
+  constexpr std::size_t kKinds = std::size(kinds);
+  // Each pack's entries under a folder of its own, so that no lookup falls
+  // through to another pack.
+  std::vector<TestPackEntry> entries[kKinds];
+  std::vector<std::uint8_t> intact[kKinds];
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    for (int i = 0; i < 6; ++i) {
+      TestPackEntry entry;
+      entry.name = u"k" + std::u16string(1, static_cast<char16_t>(u'0' + k)) + u"\\part" +
+                   std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".bin";
+      entry.content = testing::PatternBytes(3000 + 200 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(i + 1));
+      entry.compress = i % 2 == 1;
+      entries[k].push_back(std::move(entry));
+    }
+    TestPackOptions options;
+    options.version = kinds[k].version;
+    options.flags = kinds[k].flags;
+    options.pass_phrase = testing::kTestPassPhrase;
+    intact[k] = BuildTestPack(options, entries[k]);
+  }
+  for (const char* damage : {"middle", "end", "cut"}) {
+    Reset();
+    std::string paths[kKinds];
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      std::vector<std::uint8_t> bytes = intact[k];
+      if (std::string_view(damage) == "cut") {
+        bytes.pop_back();
+      } else {
+        const std::size_t at = std::string_view(damage) == "middle" ? bytes.size() / 2 - 32 : bytes.size() - 64;
+        for (std::size_t i = at; i < at + 64; ++i) bytes[i] ^= 0xA5;
+      }
+      paths[k] = dir.Write("data" + std::to_string(k) + ".taf", bytes);
+    }
+    // The packs open side by side: one key derivation's time for all.
+    PackArchive::SetMountWorkerLimit(static_cast<int>(kKinds));
+    DebugCapture capture;
+    EXPECT_EQ(archive.Init(dir.path(), testing::kTestPassPhrase, false), static_cast<int>(kKinds) - 1) << damage;
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      const std::string label = std::string(kinds[k].label) + ", " + damage;
+      if (kinds[k].flags & kPackFlagFileHmac) {
+        EXPECT_TRUE(capture.Contains("[PackArchive] Failed to open: " + paths[k] + "\n")) << label;
+        EXPECT_FALSE(archive.Exists(entries[k][0].name)) << label;
+        continue;
+      }
+      std::vector<std::string> refused;
+      for (const TestPackEntry& entry : entries[k]) {
+        std::vector<std::uint8_t> out;
+        const std::string name = WideToUtf8(entry.name);
+        if (archive.GetFileData(entry.name, &out)) {
+          EXPECT_EQ(out, entry.content) << label << ": " << name << " read back changed";
+          continue;
+        }
+        refused.push_back(name);
+        EXPECT_TRUE(capture.Contains("[PackArchive] GetFileData DAMAGED: \"" + name + "\" in " + paths[k] + "\n"))
+            << label << ": " << name << "\n" << capture.Text();
+      }
+      ASSERT_FALSE(refused.empty()) << label;
+      if (std::string_view(damage) != "middle") EXPECT_EQ(refused.back(), WideToUtf8(entries[k].back().name)) << label;
+    }
+  }
+}
+
 TEST_F(PackArchiveTest, LookupsNormaliseStripAndPreferTheFirstPack) {
   dir.Write("data0.taf", PlainPack({MakeEntry(u"data0/a.png", "A"), MakeEntry(u"image\\bg.png", "zero"),
                                     MakeEntry(u"data0/script/macro/common.txt", "m"), MakeEntry(u"bg.png", "bare")}));

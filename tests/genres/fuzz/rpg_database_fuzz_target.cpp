@@ -1,7 +1,8 @@
 // Fuzz entry of the RPG database: the input cut at every line "%%" gives
 // the tables in loading order (system, param, exp, formula, ...); an input
-// without such a line is every table at once. The load must count every
-// problem it lists and keep the defaults it promises.
+// without such a line is one table, the one its first byte picks, and the
+// others are absent. The load must count every problem it lists and keep
+// the defaults it promises.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = cut + 4;
   }
   const std::vector<std::string>& tables = RpgTableList();
+  const std::size_t alone = size == 0 ? 0 : data[0] % tables.size();
   const TableTextReader reader = [&](const std::string& path, std::string* out) {
     for (std::size_t i = 0; i < tables.size(); ++i) {
       if (path != "table/fz_" + tables[i]) continue;
       if (pieces.size() == 1) {
+        if (i != alone) return false;
         *out = pieces[0];
         return true;
       }

@@ -2,6 +2,7 @@
 // reader into a board with walls, costly and free terrains, one unit of each
 // side on every few free cells, then a battle's phases and every search of
 // each unit. Checks the board's invariants and the searches' answers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,8 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::int32_t w = board.Width();
   const std::int32_t h = board.Height();
+  // The searches below walk the whole board: fewer units on a larger board
+  // keep an input's work about the same (40 units up to 8 x 8, one from
+  // 48 x 48), and above 64 x 64 cells only the searches bounded by the move
+  // points run.
+  const std::int32_t units = std::clamp<std::int32_t>(2600 / (w * h), 1, 40);
+  const bool whole_board_searches = w * h <= 4096;
   std::int32_t placed = 0;
-  for (std::int32_t cell = 0; cell < w * h && placed < 40; cell += 1 + (cell * 7) % 13) {
+  for (std::int32_t cell = 0; cell < w * h && placed < units; cell += 1 + (cell * 7) % 13) {
     BoardUnit unit;
     unit.name = "u" + std::to_string(placed);
     unit.side = placed % 3;
@@ -78,12 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TacFuzzCheck(!path.empty() && path.front() == reach.start && path.back() == stop);
       TacFuzzCheck(reach.cost[static_cast<std::size_t>(stop)] <= rules.movePoints);
     }
-    std::vector<std::int32_t> path;
-    if (FindPath(grid, unit.x, unit.y, w - 1 - unit.x, h - 1 - unit.y, rules, &path)) {
-      TacFuzzCheck(path.front() == unit.x + unit.y * w);
+    if (whole_board_searches) {
+      std::vector<std::int32_t> path;
+      if (FindPath(grid, unit.x, unit.y, w - 1 - unit.x, h - 1 - unit.y, rules, &path)) {
+        TacFuzzCheck(path.front() == unit.x + unit.y * w);
+      }
+      std::vector<std::int32_t> distances;
+      TacFuzzCheck(BuildDistanceMap(grid, {unit.x + unit.y * w}, rules, &distances));
     }
-    std::vector<std::int32_t> distances;
-    TacFuzzCheck(BuildDistanceMap(grid, {unit.x + unit.y * w}, rules, &distances));
     std::vector<std::int32_t> cells;
     CellsInRange(grid, reach.stops, unit.rangeMin, unit.rangeMax + i, &cells);
     const std::int32_t to = reach.stops.back();

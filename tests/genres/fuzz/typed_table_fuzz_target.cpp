@@ -30,8 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       *out = text;
       return path.rfind("table/fz_", 0) == 0;
     };
+    // The RPG side holds only the skill table that the tactics set reads.
+    const TableTextReader skills = [&text](const std::string& path, std::string* out) {
+      *out = text;
+      return path == "table/fz_skill";
+    };
     RpgDatabase rpgDb;
-    rpgDb.Load("fz", reader);
+    rpgDb.Load("fz", skills);
     torvex::tac::TacticsDatabase tac;
     const std::int32_t count = torvex::tac::LoadTacticsDatabase(&tac, "fz", reader, &rpgDb);
     if (!tac.loaded || count != static_cast<std::int32_t>(tac.problems.size())) __builtin_trap();
