@@ -147,8 +147,8 @@ TEST(Game2DTableRows, TimelineRowsKindsCountsAndDefaults) {
 
   const DataTable table =
       MakeTable("time,type,count,x,interval\n1.5,bat,0,40,0.25\n2,owl,-5,x,\n3,,7,,\n4,,2147483647,,\n");
-  // A huge count would have the timetable hand out that many copies at once.
-  const std::int32_t want_counts[] = {1, 1, 7, kMaxTimelineRowSpawns};
+  // A huge count is kept for the timetable, which cuts it to its cap.
+  const std::int32_t want_counts[] = {1, 1, 7, 2147483647};
   for (int row = 0; row < 4; ++row) EXPECT_EQ(TimelineEntryFromRow(TableRowReader(table, row)).count, want_counts[row]);
   const TimelineEntry first = TimelineEntryFromRow(TableRowReader(table, 0));
   EXPECT_EQ(first.kind, WaveKind2D::Spawn) << "no kind column: every row spawns";

@@ -114,7 +114,8 @@ TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
   entry.y = row.Number("y", 0);
   entry.move = row.Text("move");
   entry.event = row.Text("event");
-  entry.count = std::clamp(row.Int("count", 1), 1, kMaxTimelineRowSpawns);
+  // At least one; the timetable cuts a count past its cap, with a line.
+  entry.count = std::max(row.Int("count", 1), 1);
   entry.interval = row.Number("interval", 0);
   return entry;
 }

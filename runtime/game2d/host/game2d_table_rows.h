@@ -33,9 +33,6 @@ PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::stri
 /// The "kind" word of a schedule row, trimmed and in any case: "event" 1,
 /// "end" 2, anything else 0 (spawn).
 WaveKind2D TimelineKindOf(std::string_view word);
-/// The most spawns one schedule row makes: a larger count is lowered to it,
-/// so that a row cannot make the timetable hand out copies without end.
-inline constexpr std::int32_t kMaxTimelineRowSpawns = 4096;
 TimelineEntry TimelineEntryFromRow(const TableRowReader& row);
 
 }  // namespace torvex
