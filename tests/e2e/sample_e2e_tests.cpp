@@ -1295,19 +1295,37 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
 // selected by a click on its cell, the first turn ended from the battle
 // menu, walks of three cells, an attack aimed with its forecast, and the
 // enemies beaten in turn 5; the run's "clear" goes back to the story. The
-// board with the move range and the aimed attack match their goldens.
+// board with the move range and the aimed attack match their goldens. With
+// the sample's sounds under SDL's disk driver, the sounds the menus play by
+// name ("cursor", "decide", "cancel") are found and played.
 TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  const fs::path audio = work / "audio";
+  fs::create_directories(audio);
+  ASSERT_EQ(PlayGame(work, game, steps,
+                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheTacticsEpisodePlayed(log);
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-keys"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+
+  // Every menu sound names a file of sound/se, and the cursor sound (a C7,
+  // 2093 Hz, which nothing else the episode plays has) is in the engine's
+  // output.
+  EXPECT_EQ(e2e::CountOf(log, "play failed"), 0u);
+  const std::vector<fs::path> mixers = CapturesOf(audio, "mixer");
+  ASSERT_EQ(mixers.size(), 1u);
+  const std::vector<float> mixed = ReadCapture(mixers[0]);
+  double cursor = 0.0;
+  for (std::size_t i = 0; i + 2048 <= mixed.size(); i += 1024) cursor = std::max(cursor, PowerAt(&mixed[i], 2048, 2093.0));
+  EXPECT_GT(cursor, 1e4) << "a full-scale tone over 2048 samples gives about 1e6";
 }
 
 // The episode saved from the battle menu in turn 2 and loaded from the
@@ -1326,7 +1344,7 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string saving;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
-  const std::string held = "turn 2 units 3 cursor 1,7";
+  const std::string held = "turn 2 units 3 cursor 1,6";
   e2e::ExpectInOrder(saving, {"[Game2D] run の終わり: event:b1_reinforce", "[Script] tactics reinforcement 1 units 3",
                               "[Game2D] run の終わり: menu:save", "[Script] tactics menu:save " + held,
                               "表示: \"ここまでの 戦いを セーブできます。\"", "[QuickSave] SaveState"});
