@@ -1116,13 +1116,34 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   EXPECT_GT(PowerAt(battle.data() + start + 2048, 8192, 440.0), 10.0 * PowerAt(battle.data() + start + 2048, 8192, 392.0));
 
   // The chapter theme on the engine's mixer: a short stretch before the
-  // battle, a silence as long as the battle, then back by a fade in.
+  // battle, a silence as long as the battle, then back by a fade in. The
+  // battle's menus play their decide sound (987.77 Hz, then 1318.51 Hz) on
+  // the same mixer; its windows are not the theme's.
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((m_work / "output.txt").string(), &terminal));
+  EXPECT_EQ(e2e::CountOf(terminal, "play failed"), 0u);
   const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_EQ(mixers.size(), 1u);
   const std::vector<float> mixed = ReadCapture(mixers[0]);
   constexpr std::size_t kWindow = 480;  // 10 ms
   std::vector<float> level;
-  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) level.push_back(PeakOf(mixed, at, kWindow));
+  std::vector<bool> decide;
+  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) {
+    level.push_back(PeakOf(mixed, at, kWindow));
+    // A full-scale tone gives about 6e4 over a window; the theme's notes
+    // leave well under 1e3 at these frequencies.
+    decide.push_back(PowerAt(&mixed[at], kWindow, 987.77) + PowerAt(&mixed[at], kWindow, 1318.51) > 1e3);
+  }
+  EXPECT_GT(std::count(decide.begin(), decide.end(), true), 10) << "the battle's decide sounds";
+  // A window of a decide sound, its onset just before and its fading tail
+  // (60 ms) after count as silence of the theme.
+  for (std::size_t at = 0; at < level.size(); ++at) {
+    const std::size_t from = at >= 6 ? at - 6 : 0, to = std::min(level.size(), at + 3);
+    if (std::find(decide.begin() + static_cast<std::ptrdiff_t>(from), decide.begin() + static_cast<std::ptrdiff_t>(to),
+                  true) != decide.begin() + static_cast<std::ptrdiff_t>(to)) {
+      level[at] = 0.0f;
+    }
+  }
   // The longest silence after the theme first sounds (the theme itself has
   // gaps of a few windows) and the window that ends it.
   std::size_t silent = 0, back = 0;
