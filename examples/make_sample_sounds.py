@@ -7,6 +7,9 @@ opusenc and espeak-ng (setup.sh installs them):
   bgm/chapter.wav    the chapter theme with a "smpl" loop over its second half
   se/click.wav       the hover and click sound of the title buttons
   se/decide.wav      the decide sound
+  se/cursor.wav      the 2D menus' cursor sound (a short C7, 2093 Hz)
+  se/cancel.wav      their cancel sound
+  se/buzzer.wav      their refusal sound
   se/chime.ogg       a chime
   voice/*.opus       the two characters' lines, spoken by espeak-ng
 
@@ -92,6 +95,10 @@ def main():
 
         tone_wav(os.path.join(out, "se", "click.wav"), [(1760, 0.06)])
         tone_wav(os.path.join(out, "se", "decide.wav"), [(987.77, 0.08), (1318.51, 0.12)])
+        # The UI sounds the RPG and tactics menus play by name.
+        tone_wav(os.path.join(out, "se", "cursor.wav"), [(2093, 0.09)])
+        tone_wav(os.path.join(out, "se", "cancel.wav"), [(1318.51, 0.06), (987.77, 0.08)])
+        tone_wav(os.path.join(out, "se", "buzzer.wav"), [(233.08, 0.18)])
         chime = os.path.join(tmp, "chime.wav")
         tone_wav(chime, [(1046.5, 0.3), (784, 0.5)])
         run("oggenc", "-Q", "-q", "3", "-s", "2", "-o", os.path.join(out, "se", "chime.ogg"), chime)

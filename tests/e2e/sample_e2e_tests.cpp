@@ -1117,13 +1117,34 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   EXPECT_GT(PowerAt(battle.data() + start + 2048, 8192, 440.0), 10.0 * PowerAt(battle.data() + start + 2048, 8192, 392.0));
 
   // The chapter theme on the engine's mixer: a short stretch before the
-  // battle, a silence as long as the battle, then back by a fade in.
+  // battle, a silence as long as the battle, then back by a fade in. The
+  // battle's menus play their decide sound (987.77 Hz, then 1318.51 Hz) on
+  // the same mixer; its windows are not the theme's.
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((m_work / "output.txt").string(), &terminal));
+  EXPECT_EQ(e2e::CountOf(terminal, "play failed"), 0u);
   const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_EQ(mixers.size(), 1u);
   const std::vector<float> mixed = ReadCapture(mixers[0]);
   constexpr std::size_t kWindow = 480;  // 10 ms
   std::vector<float> level;
-  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) level.push_back(PeakOf(mixed, at, kWindow));
+  std::vector<bool> decide;
+  for (std::size_t at = 0; at + kWindow <= mixed.size(); at += kWindow) {
+    level.push_back(PeakOf(mixed, at, kWindow));
+    // A full-scale tone gives about 6e4 over a window; the theme's notes
+    // leave well under 1e3 at these frequencies.
+    decide.push_back(PowerAt(&mixed[at], kWindow, 987.77) + PowerAt(&mixed[at], kWindow, 1318.51) > 1e3);
+  }
+  EXPECT_GT(std::count(decide.begin(), decide.end(), true), 10) << "the battle's decide sounds";
+  // A window of a decide sound, its onset just before and its fading tail
+  // (60 ms) after count as silence of the theme.
+  for (std::size_t at = 0; at < level.size(); ++at) {
+    const std::size_t from = at >= 6 ? at - 6 : 0, to = std::min(level.size(), at + 3);
+    if (std::find(decide.begin() + static_cast<std::ptrdiff_t>(from), decide.begin() + static_cast<std::ptrdiff_t>(to),
+                  true) != decide.begin() + static_cast<std::ptrdiff_t>(to)) {
+      level[at] = 0.0f;
+    }
+  }
   // The longest silence after the theme first sounds (the theme itself has
   // gaps of a few windows) and the window that ends it.
   std::size_t silent = 0, back = 0;
@@ -1296,19 +1317,37 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
 // selected by a click on its cell, the first turn ended from the battle
 // menu, walks of three cells, an attack aimed with its forecast, and the
 // enemies beaten in turn 5; the run's "clear" goes back to the story. The
-// board with the move range and the aimed attack match their goldens.
+// board with the move range and the aimed attack match their goldens. With
+// the sample's sounds under SDL's disk driver, the sounds the menus play by
+// name ("cursor", "decide", "cancel") are found and played.
 TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  const fs::path audio = work / "audio";
+  fs::create_directories(audio);
+  ASSERT_EQ(PlayGame(work, game, steps,
+                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheTacticsEpisodePlayed(log);
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-keys"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+
+  // Every menu sound names a file of sound/se, and the cursor sound (a C7,
+  // 2093 Hz, which nothing else the episode plays has) is in the engine's
+  // output.
+  EXPECT_EQ(e2e::CountOf(log, "play failed"), 0u);
+  const std::vector<fs::path> mixers = CapturesOf(audio, "mixer");
+  ASSERT_EQ(mixers.size(), 1u);
+  const std::vector<float> mixed = ReadCapture(mixers[0]);
+  double cursor = 0.0;
+  for (std::size_t i = 0; i + 2048 <= mixed.size(); i += 1024) cursor = std::max(cursor, PowerAt(&mixed[i], 2048, 2093.0));
+  EXPECT_GT(cursor, 1e4) << "a full-scale tone over 2048 samples gives about 1e6";
 }
 
 // The episode saved from the battle menu in turn 2 and loaded from the
@@ -1327,7 +1366,7 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string saving;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
-  const std::string held = "turn 2 units 3 cursor 1,7";
+  const std::string held = "turn 2 units 3 cursor 1,6";
   e2e::ExpectInOrder(saving, {"[Game2D] run の終わり: event:b1_reinforce", "[Script] tactics reinforcement 1 units 3",
                               "[Game2D] run の終わり: menu:save", "[Script] tactics menu:save " + held,
                               "表示: \"ここまでの 戦いを セーブできます。\"", "[QuickSave] SaveState"});

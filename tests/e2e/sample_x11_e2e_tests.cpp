@@ -798,8 +798,9 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  // The menu's two Downs leave the board cursor on the hero's cell.
   e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
-                           "[QuickSave] SaveState"});
+                           "[Script] tactics menu:save turn 2 units 3 cursor 1,6", "[QuickSave] SaveState"});
   e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
                    "if (going_on) { Tactics.setAutoBattle(1); }\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
@@ -807,7 +808,7 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] 戦略の戦いの様子を読みました（戦い b1・ターン 2・ユニット 3）",
                            "[Game2D] 会話の間のセーブから再構築しました（戦略・戦い b1・ターン 2・陣営 0）",
-                           "[Script] tactics restored turn 2 units 3", "[Game2D] run の終わり: clear",
+                           "[Script] tactics restored turn 2 units 3 cursor 1,6", "[Game2D] run の終わり: clear",
                            "表示: \"勝ちました！"});
   const ImageBgra resumed = e2e::LoadCapture(work / "captures", "tactics-resumed");
   EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(resumed), TORVEX_E2E_DATA_DIR,

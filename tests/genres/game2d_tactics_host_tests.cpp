@@ -16,7 +16,9 @@
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
+#include "runtime/genres/rpgdb/rpg_database.h"
 #include "tests/genres/rpg_host_test_services.h"
+#include "tests/genres/sample_table_text.h"
 
 namespace torvex {
 namespace {
@@ -118,6 +120,59 @@ TEST_F(TacticsHostTest, LoadingNamesTheSetTheBattleAndSeedsFromTheId) {
   EXPECT_EQ(alone.LoadDatabase("tac"), 1);
   EXPECT_EQ(alone.Problems(), std::vector<std::string>{"RPG の持ち主がありません"});
   EXPECT_FALSE(alone.HasDatabase());
+}
+
+// A set with RPG tables of its own name is checked and played with them;
+// a set without keeps the game's loaded RPG tables, says so once, and its
+// problem lines name the files that hold the rows.
+TEST_F(TacticsHostTest, ASetReadsTheRpgTablesOfItsOwnNameElseTheGamesLoadedOnes) {
+  std::string text;
+  for (const std::string& bare : rpg::RpgTableList()) {
+    ASSERT_TRUE(testing::ReadSampleTableText("table/rpg_" + bare, &text)) << bare;
+    m_services.files["table/tset_" + bare] = text;
+  }
+  m_services.files["table/tset_actor"] +=
+      "sage,セイ,wizard,1,staff,,,\n"
+      "monk,モン,fighter,1,,,,\n";
+  for (const char* bare : {"battle", "event", "movetype", "terrain", "unit"}) {
+    ASSERT_TRUE(testing::ReadSampleTableText(std::string("table/tac_") + bare, &text)) << bare;
+    m_services.files[std::string("table/tset_") + bare] = text;
+    m_services.files[std::string("table/tbad_") + bare] = text;
+  }
+  for (const char* set : {"tset", "tbad"}) {
+    std::string& units = m_services.files[std::string("table/") + set + "_unit"];
+    units.replace(units.find("5,foot,attack,fire"), 18, "5,foot,nosuch_skill,fire");
+  }
+  ASSERT_TRUE(testing::ReadSampleTableText("table/rpg_formula", &text));
+  m_services.files["table/rpg_formula"] = text + "tac_hit,\"a.atk * zzz\",\n";
+  const auto problem_of = [this](const std::string& part) {
+    for (const std::string& line : S().problems) {
+      if (line.find(part) != std::string::npos) return line;
+    }
+    return std::string("(none)");
+  };
+
+  ASSERT_TRUE(m_set.rpg.EnsureDatabase({}));
+  ASSERT_EQ(m_set.rpg.database.name, "rpg");
+  EXPECT_GT(m_set.tactics.LoadDatabase("tset"), 0);
+  ASSERT_NE(S().RpgDb(), nullptr);
+  EXPECT_EQ(S().RpgDb()->name, "tset");
+  EXPECT_EQ(S().RpgDb()->actors.size(), 4u);
+  EXPECT_EQ(CountLines("表一式 tset（戦略）: 間違い "), 1u);
+  EXPECT_EQ(CountLines("（仲間 4・"), 1u) << "the summary counts the set's own actors";
+  EXPECT_EQ(problem_of("nosuch_skill"), "tset_unit.txt 3 行目 attack 列: 技 'nosuch_skill' が tset_skill にありません");
+  EXPECT_EQ(problem_of("zzz"), "(none)") << "the game's rpg tables are not this set's";
+  EXPECT_EQ(CountLines("RPG の表が無い"), 0u);
+
+  m_set.rpg.LoadDatabase("rpg");  // its own report names the unknown name too
+  EXPECT_GT(m_set.tactics.LoadDatabase("tbad"), 0);
+  EXPECT_GT(m_set.tactics.LoadDatabase("tbad"), 0);
+  EXPECT_EQ(S().RpgDb()->name, "rpg");
+  EXPECT_EQ(CountLines("表一式 tbad（戦略）: tbad_actor などの RPG の表が無いので、読んである RPG の表 rpg を使います"), 1u)
+      << "said once";
+  EXPECT_EQ(problem_of("nosuch_skill"), "tbad_unit.txt 3 行目 attack 列: 技 'nosuch_skill' が rpg_skill にありません");
+  EXPECT_EQ(problem_of("zzz").rfind("rpg_formula.txt 5 行目 expr 列: 式 tac_hit の名前 'zzz' を知りません", 0), 0u)
+      << problem_of("zzz");
 }
 
 TEST_F(TacticsHostTest, MapNamesFollowTheGamePathRulesAndUnsafeNamesReadNothing) {
@@ -333,6 +388,59 @@ TEST_F(TacticsHostTest, AClickBetweenStepsSelectsInTheNextFrameThatSteps) {
   EXPECT_EQ(S().screen->select.selected_unit, -1) << "frames without a step change nothing";
   m_set.tactics.StepBatch({}, input, 1, 1.0f / 60, 0.001, &events);
   EXPECT_EQ(S().screen->select.selected_unit, hero) << "clicked at x " << hero_x;
+}
+
+// While the battle menu is open it alone reads the keys: walking its rows
+// leaves the board cursor where it was, and a save chosen from it keeps
+// that cell.
+TEST_F(TacticsHostTest, BattleMenuKeysLeaveTheBoardCursorAndTheSaveKeepsIt) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  std::vector<std::string> events;
+  for (int i = 0; i < 600 && S().phase != game2d::kTacSelect; ++i) {
+    m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
+  }
+  ASSERT_EQ(S().phase, game2d::kTacSelect);
+  constexpr std::uint32_t kUp = 1u << 0, kDown = 1u << 1, kConfirm = 1u << 12, kCancel = 1u << 13,
+                          kPause = 1u << 14;
+  std::string word;
+  // One key pressed for a frame and held for the next, then let go; the
+  // menu is given time to open after its key.
+  const auto key = [&](std::uint32_t bit, int settle = 1) {
+    for (int frame = 0; frame < 2 + settle; ++frame) {
+      Game2DActionState state;
+      state.held = frame < 2 ? bit : 0;
+      state.pressed = frame == 0 ? bit : 0;
+      if (frame < 2) state.moveY = bit == kUp ? -1.0f : bit == kDown ? 1.0f : 0.0f;
+      const std::string answer = m_set.tactics.StepBatch(state, {}, 1, 1.0f / 60, 0.016, &events);
+      if (!answer.empty()) word = answer;
+    }
+  };
+  const std::int32_t hero = S().board.FindUnit("hero");
+  const tac::BoardUnit& unit = S().board.Units()[static_cast<std::size_t>(hero)];
+  for (const auto& [x, y] : std::vector<std::pair<std::int32_t, std::int32_t>>{{unit.x, unit.y}, {5, 5}}) {
+    S().PlaceScreenCursor(x, y);
+    key(kPause, 30);
+    ASSERT_TRUE(S().screen->ui.menu.active);
+    key(kUp);
+    key(kUp);
+    key(kDown);
+    key(kCancel, 30);
+    EXPECT_FALSE(S().screen->ui.menu.active);
+    EXPECT_EQ(m_set.tactics.CursorX(), x);
+    EXPECT_EQ(m_set.tactics.CursorY(), y) << "the menu's keys moved the board cursor";
+  }
+  key(kPause, 30);
+  key(kDown);
+  key(kDown);
+  key(kConfirm);
+  EXPECT_EQ(word, "menu:save");
+  EXPECT_EQ(m_set.tactics.CursorX(), 5);
+  EXPECT_EQ(m_set.tactics.CursorY(), 5);
+  Game2DResumeState record;
+  ASSERT_TRUE(m_set.tactics.CaptureResumeState("system/Tactics", &record));
+  EXPECT_EQ(S().battleState.cursorX, 5);
+  EXPECT_EQ(S().battleState.cursorY, 5) << "the save holds the cell the menu opened over";
 }
 
 // The battle log's lines show the names the player knows, not the ids.

@@ -77,7 +77,7 @@ bool TacticsDatabase::IsFormulaName(const std::string& name) const {
 }
 
 bool TacticsDatabase::IsTacticsOnlyNameProblem(const TableProblem& problem) const {
-  if (problem.table != set_name + "_formula") return false;
+  if (problem.table != (m_rpg != nullptr ? m_rpg->name : set_name) + "_formula") return false;
   static const std::string opening = "式の名前 '";
   const std::size_t at = problem.message.find(opening);
   if (at == std::string::npos) return false;
@@ -108,7 +108,7 @@ void TacticsDatabaseLoader::BuildFormulas() {
     if (entry.formula.Compile(text, &m_db->formula_names, &error, kTacFormulaDialect)) {
       m_db->formulas.push_back(std::move(entry));
     } else {
-      AddProblem(FullTableName("formula"), 0, "expr", "既定の式 " + name + " を読めません（" + error + "）");
+      AddProblem(RpgTableName("formula"), 0, "expr", "既定の式 " + name + " を読めません（" + error + "）");
     }
   }
   if (m_rpg == nullptr) return;
@@ -129,7 +129,7 @@ void TacticsDatabaseLoader::BuildFormulas() {
 
 void TacticsDatabaseLoader::CheckTacticsFormulaNames() {
   const DataTable* formulaTable = m_rpg != nullptr ? m_rpg->RawTable("formula") : nullptr;
-  const std::string tableName = FullTableName("formula");
+  const std::string tableName = formulaTable != nullptr ? formulaTable->Name() : RpgTableName("formula");
   for (const TacFormulaEntry& entry : m_db->formulas) {
     if (!entry.name.starts_with("tac_")) continue;
     const std::int32_t line = formulaTable != nullptr ? TableKeyLine(*formulaTable, entry.name) : 0;
@@ -172,7 +172,7 @@ void TacticsDatabaseLoader::CheckSystemSettings() {
   }
   const std::string expFormula = m_rpg->SystemValue("exp_formula", "");
   if (!expFormula.empty() && m_db->FindFormula(expFormula) == nullptr) {
-    report("exp_formula", "exp_formula の式 '" + expFormula + "' が " + FullTableName("formula") +
+    report("exp_formula", "exp_formula の式 '" + expFormula + "' が " + RpgTableName("formula") +
                               " にも既定の式にもありません");
   }
 }

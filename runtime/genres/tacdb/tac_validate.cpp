@@ -62,7 +62,7 @@ void TacticsDatabaseLoader::Validate() {
 void TacticsDatabaseLoader::CheckUnitTypes() {
   if (FindTable("unit") == nullptr) return;
   const std::string table = FullTableName("unit");
-  const std::string skillTable = FullTableName("skill");
+  const std::string skillTable = RpgTableName("skill");
   const bool movetypeRef = DeclaredRef("unit", "movetype");
   const bool attackRef = DeclaredRef("unit", "attack");
   const bool skillsRef = DeclaredRef("unit", "skills");
@@ -86,11 +86,11 @@ void TacticsDatabaseLoader::CheckUnitTypes() {
       }
     }
     if (!actorRef && !unit.actor.empty() && actorsRead && m_rpg->FindActor(unit.actor) == nullptr) {
-      AddProblem(table, unit.line, "actor", "仲間 '" + unit.actor + "' が " + FullTableName("actor") + " にありません");
+      AddProblem(table, unit.line, "actor", "仲間 '" + unit.actor + "' が " + RpgTableName("actor") + " にありません");
     }
     if (!classRef && !unit.class_id.empty() && classesRead && m_rpg->FindClass(unit.class_id) == nullptr) {
       AddProblem(table, unit.line, "class",
-                 "職業 '" + unit.class_id + "' が " + FullTableName("class") + " にありません");
+                 "職業 '" + unit.class_id + "' が " + RpgTableName("class") + " にありません");
     }
     if (unit.actor.empty() && unit.class_id.empty()) {
       AddProblem(table, unit.line, "class", "仲間（actor）か職業（class）のどちらかが要ります（能力値を作れません）");
@@ -128,7 +128,7 @@ void TacticsDatabaseLoader::CheckBattles() {
       for (const std::string& actor : battle.deploy_fixed) {
         if (m_rpg->FindActor(actor) == nullptr) {
           AddProblem(table, battle.line, "deploy_fixed",
-                     "仲間 '" + actor + "' が " + FullTableName("actor") + " にありません");
+                     "仲間 '" + actor + "' が " + RpgTableName("actor") + " にありません");
         }
       }
     }

@@ -43,6 +43,11 @@ std::string TacticsDatabaseLoader::FullTableName(const std::string& bareName) co
   return m_db->set_name + "_" + bareName;
 }
 
+std::string TacticsDatabaseLoader::RpgTableName(const std::string& bareName) const {
+  const std::string& owner = m_rpg != nullptr && !m_rpg->name.empty() ? m_rpg->name : m_db->set_name;
+  return owner + "_" + bareName;
+}
+
 const rpg::LoadedTable* TacticsDatabaseLoader::FindTable(const std::string& bareName) const {
   const auto it = m_tables.find(bareName);
   return it == m_tables.end() || !it->second.read ? nullptr : &it->second.view;

@@ -40,6 +40,9 @@ class TacticsDatabaseLoader final {
   void Run();
 
   std::string FullTableName(const std::string& bareName) const;
+  /// The name of an RPG table of the attached database ("rpg_skill" when the
+  /// set reads the game's "rpg" tables); the set's own form without one.
+  std::string RpgTableName(const std::string& bareName) const;
   /// Null unless the table was read and parsed.
   const rpg::LoadedTable* FindTable(const std::string& bareName) const;
   void AddProblem(const std::string& table, std::int32_t line, const std::string& column,

@@ -106,6 +106,8 @@ struct Game2DTacticsHost::Impl {
   /// The battle in progress; it outlives the mode's runs.
   tac::TacticsBattleState battleState;
   std::vector<std::string> problems;
+  /// The last set name said to use the RPG host's tables for want of its own.
+  std::string sharedRpgSetLogged;
   TileMap2D map;
   TileMapState2D mapState;
   std::vector<MapImageSlot> mapObjectImages;

@@ -36,6 +36,16 @@ void TacHostSetNumber(double number, GameStateValue* value) {
   }
 }
 
+// Whether any RPG table of the set's own name can be read.
+bool HasOwnRpgTables(const rpg::TableTextReader& reader, const std::string& set_name) {
+  if (!reader) return false;
+  std::string text;
+  for (const std::string& bare : rpg::RpgTableList()) {
+    if (reader("table/" + set_name + "_" + bare, &text)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const rpg::RpgDatabase* Game2DTacticsHost::Impl::RpgDb() const {
@@ -51,13 +61,31 @@ std::int32_t Game2DTacticsHost::LoadDatabase(const std::string& name) {
     s.problems.push_back("RPG の持ち主がありません");
     return 1;
   }
-  // The set's units, skills and items are those of the RPG host's database
-  // (the game's own "rpg" tables unless the game loaded another).
+  // The set's units, skills and items come from the RPG tables of its own
+  // name ("tset" reads "tset_actor" and the rest). A set without any keeps
+  // the RPG host's database (the game's "rpg" tables unless the game loaded
+  // another), which is said once per set name.
   game2d::Game2DRpgHost& rpg = s.genreSet->rpg;
-  if (!rpg.database.loaded) rpg.EnsureDatabase({});
+  const rpg::TableTextReader reader = ServicesTableReader(s.services);
+  const bool own_rpg_tables = HasOwnRpgTables(reader, wanted);
+  if (own_rpg_tables) {
+    rpg.database.Load(wanted, reader);
+  } else {
+    if (!rpg.database.loaded) rpg.EnsureDatabase({});
+    if (s.sharedRpgSetLogged != wanted) {
+      s.sharedRpgSetLogged = wanted;
+      Game2DLog("表一式 " + wanted + "（戦略）: " + wanted + "_actor などの RPG の表が無いので、読んである RPG の表 " +
+                rpg.database.name + " を使います");
+    }
+  }
   s.combat.reset();
   s.judge.reset();
-  tac::LoadTacticsDatabase(&s.db, wanted, ServicesTableReader(s.services), &rpg.database);
+  tac::LoadTacticsDatabase(&s.db, wanted, reader, &rpg.database);
+  if (own_rpg_tables) {
+    for (const rpg::TableProblem& problem : rpg.database.problems) {
+      if (!s.db.IsTacticsOnlyNameProblem(problem)) s.problems.push_back(problem.Format());
+    }
+  }
   for (const rpg::TableProblem& problem : s.db.problems) s.problems.push_back(problem.Format());
   for (const std::string& line : s.problems) Game2DLog("表の間違い: " + line);
   // The RPG game the units come from drops what these tables no longer hold.

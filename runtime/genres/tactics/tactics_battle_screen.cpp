@@ -68,7 +68,10 @@ void TacticsBattleScreen::ReadInput(const Game2DActionState& state, const Game2D
   for (const Game2DTouch& finger : raw.fingers) touch_used = touch_used || (finger.id >= 0 && finger.down != 0);
   nav.touch = touch_used ? 1 : 0;
   board_input = TacticsBoardInput{};
-  if (board_input_wanted) ui.ReadBoardInput(&board_input, actions, nav, ScreenGeometry(), &dc, dt);
+  // An open menu or pick window alone reads the keys: the board cursor
+  // must not walk under it.
+  const bool window_owns_input = ui.menu.active || ui.pick_window.active;
+  if (board_input_wanted && !window_owns_input) ui.ReadBoardInput(&board_input, actions, nav, ScreenGeometry(), &dc, dt);
 }
 
 void TacticsBattleScreen::SetCursor(std::int32_t x, std::int32_t y) {

@@ -74,7 +74,8 @@ class TacticsBattleScreen final {
   /// The board the screen looks at; its size sizes the cursor and camera.
   void SetBoard(TacticsBoard2D* board, std::int32_t tile_width, std::int32_t tile_height);
   /// Once per frame before the host's step; the board actions are read
-  /// only when `board_input_wanted` (the select phase). The host's step
+  /// only when `board_input_wanted` (the select phase) and no menu or
+  /// window has the input (it alone reads the frame's keys). The host's step
   /// animates the panels (ui.Animate with `nav`).
   void ReadInput(const Game2DActionState& state, const Game2DRawInput& raw, float dt, bool board_input_wanted);
   /// Where the board lies on the screen at the camera's zoom.
