@@ -231,11 +231,16 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// Drops every GPU object (not the render core's ids).
   void ReleaseGpuObjects();
   void OnDeviceRelease();
-  /// Copies `size` bytes into the frame's upload slice (256-byte pieces).
-  bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset);
+  /// Copies `size` bytes into the frame's upload slice (256-byte pieces);
+  /// an item's piece leaves the part held back for the frame's own passes.
+  bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset, bool item = false);
   /// A view of the texture in the frame's descriptor slice; -1 when full.
   int FrameSrv(torvex::GpuTexture* texture);
-  /// Draws one item of the main pass; false when its constants do not fit.
+  /// The descriptor table of a main-pass item's four material views, and
+  /// their flags. When the items' part of the slice is used up, the frame's
+  /// table of four white views (flags 0), made once a frame from the part
+  /// held back; -1 when there is none.
+  int MaterialTable(const Material3D& material, float flags[4]);
   /// Draws one item in the shadow pass or the main pass; false when its
   /// constants do not fit.
   bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent,
@@ -267,6 +272,11 @@ class Dx12Renderer3D final : public IRenderer3D {
   // frame ring
   std::unique_ptr<torvex::GpuDescriptorHeap> m_srv_heap, m_mesh_samplers, m_post_samplers;
   std::uint32_t m_descriptor_cursor = 0, m_descriptor_limit = 0;
+  /// Views and upload bytes at the end of the slices that items leave to
+  /// the frame's own passes (shadow view, sky, post chain, white table).
+  std::uint32_t m_descriptors_held = 0;
+  std::uint64_t m_upload_held = 0;
+  int m_white_table = -1;  ///< this frame's four white views, -1 until made
   torvex::GpuTexturePtr m_white, m_far_depth;
   torvex::GpuBufferPtr m_upload;
   std::uint64_t m_upload_cursor = 0, m_upload_limit = 0;

@@ -94,9 +94,10 @@ void Dx12Renderer3D::Draw(const DrawItem3D& item) {
   (blended || item.opacity < 0.999f ? m_transparent : m_opaque).push_back(item);
 }
 
-bool Dx12Renderer3D::Upload(const void* data, std::uint64_t size, std::uint64_t* offset) {
+bool Dx12Renderer3D::Upload(const void* data, std::uint64_t size, std::uint64_t* offset, bool item) {
   const std::uint64_t piece = (size + 255) / 256 * 256;
-  if (!m_upload || m_upload->Data() == nullptr || m_upload_cursor + piece > m_upload_limit) return false;
+  const std::uint64_t limit = m_upload_limit - (item ? m_upload_held : 0);
+  if (!m_upload || m_upload->Data() == nullptr || m_upload_cursor + piece > limit) return false;
   *offset = m_upload_cursor;
   if (data != nullptr) std::memcpy(m_upload->Data() + m_upload_cursor, data, size);
   m_upload_cursor += piece;
@@ -107,6 +108,33 @@ int Dx12Renderer3D::FrameSrv(torvex::GpuTexture* texture) {
   if (!m_srv_heap || texture == nullptr || m_descriptor_cursor >= m_descriptor_limit) return -1;
   const std::uint32_t slot = m_descriptor_cursor++;
   return m_srv_heap->SetTextureView(slot, texture, GpuFormat::kUnknown) ? static_cast<int>(slot) : -1;
+}
+
+int Dx12Renderer3D::MaterialTable(const Material3D& material, float flags[4]) {
+  if (!m_srv_heap) return -1;
+  if (m_descriptor_cursor + 4 + m_descriptors_held <= m_descriptor_limit) {
+    const std::int32_t ids[4] = {material.baseColorTexture, material.normalTexture,
+                                 material.occlusionRoughnessMetallicTexture, material.emissiveTexture};
+    const int table = static_cast<int>(m_descriptor_cursor);
+    for (int k = 0; k < 4; ++k) {
+      torvex::GpuTexture* texture = ids[k] > 0 && m_core != nullptr ? m_core->GetTextureResource(ids[k], nullptr, nullptr)
+                                                                    : nullptr;
+      if (texture != nullptr) flags[k] = 1;
+      m_srv_heap->SetTextureView(m_descriptor_cursor + static_cast<std::uint32_t>(k),
+                                 texture != nullptr ? texture : m_white.get(), GpuFormat::kUnknown);
+    }
+    m_descriptor_cursor += 4;
+    return table;
+  }
+  // The shaders read the table even when the flags say no texture, so an
+  // item past the slice still binds four valid views.
+  if (m_white_table < 0) {
+    const int first = FrameSrv(m_white.get());
+    bool consecutive = first >= 0;
+    for (int k = 1; k < 4 && consecutive; ++k) consecutive = FrameSrv(m_white.get()) == first + k;
+    if (consecutive) m_white_table = first;
+  }
+  return m_white_table;
 }
 
 int FindShadowLight3D(const Light3D* lights, int count) {
@@ -192,39 +220,26 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
     }
     if (kept.empty()) return true;
     instance_size = kept.size() * sizeof(float);
-    if (!Upload(kept.data(), instance_size, &instance_offset)) return true;
+    if (!Upload(kept.data(), instance_size, &instance_offset, true)) return true;
     instance_count = static_cast<std::uint32_t>(kept.size() / 16);
   }
   const Material3D* found = FindMaterial(item.material);
   const Material3D material = found != nullptr ? *found : DefaultMaterial3D();
   // Material textures: four consecutive views, the white texture where none is.
   float flags[4] = {0, 0, 0, 0};
-  int table = -1;
-  if (!shadow_pass && m_srv_heap && m_descriptor_cursor + 4 <= m_descriptor_limit) {
-    const std::int32_t ids[4] = {material.baseColorTexture, material.normalTexture,
-                                 material.occlusionRoughnessMetallicTexture, material.emissiveTexture};
-    table = static_cast<int>(m_descriptor_cursor);
-    for (int k = 0; k < 4; ++k) {
-      torvex::GpuTexture* texture = ids[k] > 0 && m_core != nullptr ? m_core->GetTextureResource(ids[k], nullptr, nullptr)
-                                                                    : nullptr;
-      if (texture != nullptr) flags[k] = 1;
-      m_srv_heap->SetTextureView(m_descriptor_cursor + static_cast<std::uint32_t>(k),
-                                 texture != nullptr ? texture : m_white.get(), GpuFormat::kUnknown);
-    }
-    m_descriptor_cursor += 4;
-  }
+  const int table = shadow_pass ? -1 : MaterialTable(material, flags);
   std::uint64_t bone_offset = frame.frameOffset;
   int bone_count = 0;
   if (item.bones != nullptr && item.boneCount >= 1) {
     const int n = std::min(item.boneCount, FrameConstants3D::kMaxBones);
     std::vector<float> palette(static_cast<std::size_t>(FrameConstants3D::kMaxBones) * 16, 0.0f);
     for (int b = 0; b < n; ++b) WriteTransposed(item.bones[b], &palette[static_cast<std::size_t>(b) * 16]);
-    if (Upload(palette.data(), kBoneBytes, &bone_offset)) bone_count = n;
+    if (Upload(palette.data(), kBoneBytes, &bone_offset, true)) bone_count = n;
   }
   ObjectConstants3D constants;
   BuildObjectConstants3D(item, material, flags, bone_count, &constants);
   std::uint64_t object_offset = 0;
-  if (!Upload(&constants, sizeof constants, &object_offset)) return false;
+  if (!Upload(&constants, sizeof constants, &object_offset, true)) return false;
   list->SetGraphicsRootConstantBufferView(kRootObject, m_upload.get(), object_offset, sizeof constants);
   if (table >= 0) list->SetGraphicsRootDescriptorTable(kRootMaterial, static_cast<std::uint32_t>(table));
   list->SetGraphicsRootConstantBufferView(kRootBones, m_upload.get(), bone_offset, kBoneBytes);
@@ -328,6 +343,15 @@ void Dx12Renderer3D::EndFrame() {
   const bool bloom = m_settings.bloom && m_post_available && m_bloom_a && m_bloom_b;
   const bool post = m_post_available && m_scene_color && (m_sample_count > 1 || bloom);
   torvex::GpuTexture* main = m_sample_count > 1 ? m_msaa_color.get() : post ? m_scene_color.get() : m_output.get();
+  // Items take their views and constants only up to what the frame's own
+  // passes still need after them, so however many items there are, the
+  // sky and the post chain run and the output is this frame's picture.
+  const bool sky = m_settings.sky && m_sky;
+  const int blur_rounds = BloomBlurIterations3D(m_settings.bloomBlurPasses);
+  const std::uint32_t post_passes = post ? (bloom ? 2 + 2 * static_cast<std::uint32_t>(blur_rounds) : 1) : 0;
+  m_descriptors_held = 4 + 1 + (sky ? 2 + 1 : 0) + 2 * post_passes;
+  m_upload_held = 256 * ((sky ? 1 : 0) + post_passes);
+  m_white_table = -1;
   const GpuState main_rest = m_sample_count > 1 ? GpuState::kResolveSource : GpuState::kShaderResource;
 
   Matrix4 view, projection, view_projection;
@@ -440,7 +464,7 @@ void Dx12Renderer3D::EndFrame() {
     }
   };
   draw_list(m_opaque, false);
-  if (m_settings.sky && m_sky) {
+  if (sky) {
     DrawSky(list, view_projection);
     bind_mesh_state();
     bind_shadow_view();
@@ -466,8 +490,7 @@ void Dx12Renderer3D::EndFrame() {
       DrawFullscreenPass(list, m_post_pipelines[0].get(), m_scene_color.get(), nullptr, m_bloom_a.get(), m_bloom_width,
                          m_bloom_height, full_texel, bright);
       list->Transition(m_bloom_a.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
-      const int rounds = BloomBlurIterations3D(m_settings.bloomBlurPasses);
-      for (int i = 0; i < rounds; ++i) {
+      for (int i = 0; i < blur_rounds; ++i) {
         const float step = static_cast<float>(i + 1);
         const float across[4] = {0, 0, step, 0}, down[4] = {0, 0, 0, step};
         list->Transition(m_bloom_b.get(), GpuState::kShaderResource, GpuState::kRenderTarget);

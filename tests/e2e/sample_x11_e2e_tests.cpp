@@ -1079,6 +1079,68 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The yaw of the action trace's last line before `at` and of the last line
+// of the frames after it up to `until`; NaN when a side has no trace line.
+std::pair<double, double> YawAround(const std::string& log, std::size_t at, std::size_t until) {
+  const std::string key = "[3D action] trace ";
+  auto yaw_of_line = [&](std::size_t line) {
+    const std::size_t yaw = line == std::string::npos ? line : log.find("yaw=", line);
+    return yaw == std::string::npos ? std::nan("") : std::atof(log.c_str() + yaw + 4);
+  };
+  std::size_t after = std::string::npos;
+  for (std::size_t line = log.find(key, at); line != std::string::npos && line < until; line = log.find(key, line + 1)) {
+    after = line;
+  }
+  return {yaw_of_line(log.rfind(key, at)), yaw_of_line(after)};
+}
+
+// The mouse look keeps answering after a shot and after a bite of the wolf:
+// the pointer moved by xdotool's relative moves after each changes the yaw
+// the action trace logs, the second the other way. Without a window manager
+// and under openbox.
+class SampleHillWalkLookTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("HillWalkLook") + (window_manager ? "Openbox" : ""));
+  e2e::PrepareHillWalk(work / "game");
+  const fs::path output = work / "output.txt";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
+      {"チェックポイント look-aim", {"xdotool", "click", "1"}},
+      {"チェックポイント look-fired", {"xdotool", "mousemove_relative", "--", "-120", "0"}},
+      {"チェックポイント look-hit", {"xdotool", "mousemove_relative", "--", "120", "0"}}};
+  auto sent = std::make_shared<std::size_t>(0);
+  const auto send_at_checkpoints = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_watch([=, env = x.env()](const std::string& /*id*/) {
+      if (*sent >= sends.size()) return;
+      std::string log;
+      ReadWholeFileText(output.string(), &log);
+      if (log.find(sends[*sent].first) == std::string::npos) return;
+      RunTool(sends[(*sent)++].second, env);
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_look_steps.txt",
+                                            window_manager, 300, {"TORVEX_ACTION_TRACE=1"},
+                                            send_at_checkpoints));
+  EXPECT_EQ(*sent, sends.size());
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+  const std::size_t fired = e2e::ExpectInOrder(log, {"[TestSteps] チェックポイント look-fired"});
+  const std::size_t hit = e2e::ExpectInOrder(log, {"[TestSteps] チェックポイント look-hit"});
+  const std::size_t end = e2e::ExpectInOrder(log, {"[3D action] 終了: cancel"}, hit);
+  ASSERT_NE(end, std::string::npos);
+  const std::size_t hp = log.rfind(" HP=", hit);
+  ASSERT_NE(hp, std::string::npos);
+  EXPECT_LT(std::atoi(log.c_str() + hp + 4), 100) << "bitten before the second turn";
+  const auto [shot_yaw, turned_left] = YawAround(log, fired, hit);
+  EXPECT_GT(turned_left - shot_yaw, 5) << "the turn after the shot";
+  const auto [bitten_yaw, turned_right] = YawAround(log, hit, end);
+  EXPECT_LT(turned_right - bitten_yaw, -5) << "the turn after the bite";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkLookTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The command practice (the scenario of tests/data/e2e/command in place of
 // the opening) played on a virtual pad with the real keys and clicks before
 // it: down, down-forward, forward + A is logged as the executed command.

@@ -110,15 +110,14 @@ TEST(CharacterMoverTest, SlidesAlongAWall) {
   EXPECT_NEAR(mover.velocity.x, 0, 1e-4f);
 }
 
-TEST(CharacterMoverTest, SlidesDownASlopeSteeperThanTheLimit) {
-  // Ramps through the origin rising along +x; the mover starts above
-  // x = 2 on each. On the gentle one it stands on the ground (the push out
-  // of each downward probe creeps it down a little, so only the contact is
-  // checked); on the steep one it falls along the face.
+TEST(CharacterMoverTest, StandsStillOnWalkableSlopesAndSlidesDownSteeperOnes) {
+  // Ramps through the origin rising along +x; the mover lands above x = 2
+  // on each. On a walkable one it then stands ten seconds without moving;
+  // on one steeper than the limit it falls along the face.
   const struct {
     float degrees;
     bool slides;
-  } cases[] = {{60, true}, {30, false}};
+  } cases[] = {{5, false}, {12, false}, {30, false}, {60, true}};
   for (const auto& c : cases) {
     CollisionScene3D world;
     const float t = std::tan(c.degrees * 3.14159265f / 180);
@@ -128,19 +127,30 @@ TEST(CharacterMoverTest, SlidesDownASlopeSteeperThanTheLimit) {
     mover.position = {2, 2 * t + 0.5f, 0};
     for (int i = 0; i < 30; ++i) mover.Move(world, {}, false, kFrame, 1, 0);
     const Vec3 settled = mover.position;
-    for (int i = 0; i < 30; ++i) mover.Move(world, {}, false, kFrame, 1, 0);
     if (c.slides) {
+      for (int i = 0; i < 30; ++i) mover.Move(world, {}, false, kFrame, 1, 0);
       EXPECT_LT(mover.position.x, settled.x - 0.5f) << c.degrees;
       EXPECT_LT(mover.position.y, settled.y - 1.0f) << c.degrees;
       EXPECT_LT(mover.velocity.y, -1.0f) << c.degrees;
       EXPECT_LT(mover.velocity.x, -0.5f) << c.degrees;
       EXPECT_FALSE(mover.grounded) << c.degrees;
-    } else {
-      EXPECT_GT(mover.position.x, settled.x - 1.0f) << c.degrees;
-      EXPECT_FLOAT_EQ(mover.velocity.y, 0) << c.degrees;
-      EXPECT_TRUE(mover.grounded) << c.degrees;
-      EXPECT_NEAR(mover.groundNormal.y, std::cos(c.degrees * 3.14159265f / 180), 1e-3f);
+      continue;
     }
+    ASSERT_TRUE(mover.grounded) << c.degrees;
+    Walk(&mover, world, {}, 10);
+    EXPECT_LT(Length(mover.position - settled), 1e-3f) << c.degrees;
+    EXPECT_TRUE(mover.grounded) << c.degrees;
+    EXPECT_FLOAT_EQ(mover.velocity.y, 0) << c.degrees;
+    EXPECT_NEAR(mover.groundNormal.y, std::cos(c.degrees * 3.14159265f / 180), 1e-3f) << c.degrees;
+    // Walking still follows the slope, up and down again.
+    Walk(&mover, world, {2, 0, 0}, 1);
+    EXPECT_GT(mover.position.x, settled.x + 0.2f) << c.degrees;
+    EXPECT_NEAR(mover.position.y - settled.y, (mover.position.x - settled.x) * t, 0.02f) << c.degrees;
+    const float up_x = mover.position.x;
+    Walk(&mover, world, {-2, 0, 0}, 1);
+    EXPECT_LT(mover.position.x, up_x - 1.5f) << c.degrees;
+    EXPECT_NEAR(mover.position.y - settled.y, (mover.position.x - settled.x) * t, 0.02f) << c.degrees;
+    EXPECT_TRUE(mover.grounded) << c.degrees;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ class AccessorSet {
     std::vector<std::uint8_t> bytes;
     for (const int v : values) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
     return Add(bytes, 5123, type, values.size() / Components(type));
+  }
+  // An accessor and a view of its own as written, each '@' in them the
+  // index they get.
+  int Raw(const std::string& view, const std::string& accessor) {
+    const std::string sep = m_count == 0 ? "" : ",";
+    auto placed = [this](std::string text) {
+      for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
+        text.replace(at, 1, std::to_string(m_count));
+      }
+      return text;
+    };
+    m_views += sep + placed(view);
+    m_accessors += sep + placed(accessor);
+    return m_count++;
   }
   // The document: the buffer, views and accessors, then `rest` (members
   // after a comma, or nothing).
@@ -379,6 +394,224 @@ TEST(GltfClips, DurationsWrapAndInterpolation) {
     const float sign = got.w < 0 ? -1.0f : 1.0f;
     EXPECT_NEAR(sign * got.z, q.z, 1e-5) << time;
     EXPECT_NEAR(sign * got.w, q.w, 1e-5) << time;
+  }
+}
+
+// Files that break the format's rules the reader does not enforce:
+// references to entries that do not exist, empty objects where an entry is
+// needed, extension objects where they may not stand and members the
+// format does not have. Each one either reads, with the defaults or the
+// repair the reader has for it, or fails with its one message; none decodes
+// more than the document's budget.
+TEST(GltfOddities, ReadWithTheirFallbackOrFailWithTheirMessage) {
+  AccessorSet set;
+  const int corners = set.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int triangle = set.U16({0, 1, 2}, "SCALAR");
+  const int times = set.Floats({0, 1}, "SCALAR");
+  const int moves = set.Floats({0, 0, 0, 1, 0, 0}, "VEC3");
+  const int view_nowhere = set.Raw(R"({"buffer":0,"byteLength":4})",
+                                   R"({"bufferView":99,"componentType":5126,"type":"VEC3","count":3})");
+  const int buffer_nowhere = set.Raw(R"({"buffer":5,"byteLength":36})",
+                                     R"({"bufferView":@,"componentType":5126,"type":"VEC3","count":3})");
+  const int empty_accessor = set.Raw(R"({"buffer":0,"byteLength":4})", "{}");
+  const int empty_view = set.Raw("{}", R"({"bufferView":@,"componentType":5126,"type":"VEC3","count":3})");
+  const int sparse_nowhere = set.Raw(
+      R"({"buffer":0,"byteLength":4})",
+      R"({"componentType":5126,"type":"VEC3","count":3,"sparse":{"count":1,"indices":{"componentType":5123,"bufferView":99},"values":{"bufferView":99}}})");
+  const int sparse_empty =
+      set.Raw(R"({"buffer":0,"byteLength":4})", R"({"componentType":5126,"type":"VEC3","count":3,"sparse":{}})");
+  const auto n = [](int index) { return std::to_string(index); };
+  // A mesh of one primitive with these members, and a node showing it.
+  const auto mesh = [&](const std::string& primitive_members) {
+    return MeshOf(R"({"attributes":{"POSITION":)" + n(corners) + R"(},"indices":)" + n(triangle) +
+                  (primitive_members.empty() ? "" : "," + primitive_members) + "}");
+  };
+  const std::string shown = mesh("") + R"(,"nodes":[{"mesh":0}])";
+  const auto clip = [&](const std::string& sampler, const std::string& channel) {
+    return R"("animations":[{"samplers":[)" + sampler + R"(],"channels":[)" + channel + "]}]";
+  };
+  const std::string keys = R"({"input":)" + n(times) + R"(,"output":)" + n(moves) + "}";
+  using Check = std::function<void(const GltfDocument&)>;
+  const auto vertex_count = [](const GltfDocument& d) {
+    return d.meshes.empty() || d.meshes[0].primitives.empty() ? 0u : d.meshes[0].primitives[0].vertices.size();
+  };
+  struct Case {
+    const char* label;
+    std::string rest;
+    std::string error;  // empty: the file reads
+    Check check;
+  } cases[] = {
+      // References to entries that do not exist.
+      {"indices accessor", MeshOf(R"({"attributes":{"POSITION":)" + n(corners) + R"(},"indices":99})"), "accessor が無い",
+       nullptr},
+      {"normal accessor", MeshOf(R"({"attributes":{"POSITION":)" + n(corners) + R"(,"NORMAL":99}})"), "",
+       [](const GltfDocument& d) {
+         const float* normal = d.meshes.at(0).primitives.at(0).vertices.at(0).normal;
+         EXPECT_EQ(std::vector<float>(normal, normal + 3), (std::vector<float>{0, 0, 1})) << "made from the face";
+       }},
+      {"accessor's view", MeshOf(R"({"attributes":{"POSITION":)" + n(view_nowhere) + "}}"),
+       "accessor の bufferView が範囲外", nullptr},
+      {"view's buffer", MeshOf(R"({"attributes":{"POSITION":)" + n(buffer_nowhere) + "}}"),
+       "accessor の bufferView が範囲外", nullptr},
+      {"sparse views", MeshOf(R"({"attributes":{"POSITION":)" + n(sparse_nowhere) + "}}"),
+       "sparse の bufferView が範囲外", nullptr},
+      {"image's view", R"("images":[{"bufferView":99,"mimeType":"image/png"}])", "画像の bufferView が範囲外", nullptr},
+      {"inverse binds", shown + R"(,"skins":[{"joints":[0],"inverseBindMatrices":99}])", "accessor が無い", nullptr},
+      {"key times", shown + "," + clip(R"({"input":99,"output":)" + n(moves) + "}",
+                                       R"({"sampler":0,"target":{"node":0,"path":"translation"}})"),
+       "",
+       [](const GltfDocument& d) {
+         const GltfAnimation& a = d.animations.at(0);
+         EXPECT_TRUE(a.samplers.at(0).times.empty());
+         EXPECT_TRUE(a.samplers.at(0).values.empty()) << "nothing more of the sampler is read";
+         EXPECT_EQ(a.duration, 0.0f);
+         std::vector<vk3d::NodeTransform> pose(1);
+         a.Sample(0.5f, true, pose);
+         EXPECT_EQ(pose[0].translation[0], 0.0f) << "an empty sampler drives nothing";
+       }},
+      {"channel's sampler", shown + "," + clip(keys, R"({"sampler":99,"target":{"node":0,"path":"translation"}})"), "",
+       [](const GltfDocument& d) { EXPECT_TRUE(d.animations.at(0).channels.empty()); }},
+      {"channel's node", shown + "," + clip(keys, R"({"sampler":0,"target":{"node":99,"path":"translation"}})"), "",
+       [](const GltfDocument& d) { EXPECT_TRUE(d.animations.at(0).channels.empty()); }},
+      {"scene's node", shown + R"(,"scenes":[{"nodes":[99]}])", "",
+       [](const GltfDocument& d) { EXPECT_EQ(d.sceneRoots, (std::vector<std::int32_t>{0})) << "every parentless node"; }},
+      {"node's mesh", mesh("") + R"(,"nodes":[{"mesh":99}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.nodes.at(0).mesh, 99) << "left to the model to skip";
+         EXPECT_EQ(std::vector<float>(d.boundsMax, d.boundsMax + 3), (std::vector<float>{0, 0, 0}));
+       }},
+      {"node's skin", mesh("") + R"(,"nodes":[{"mesh":0,"skin":99,"translation":[5,0,0]}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.nodes.at(0).skin, 99);
+         EXPECT_EQ(d.boundsMax[0], 1.0f) << "a skinned mesh is bounded as stored";
+       }},
+      {"node's camera", mesh("") + R"(,"nodes":[{"mesh":0,"camera":99}])", "",
+       [](const GltfDocument& d) { EXPECT_EQ(d.nodes.at(0).mesh, 0); }},
+      {"primitive's material", mesh(R"("material":99)"), "",
+       [](const GltfDocument& d) { EXPECT_EQ(d.meshes.at(0).primitives.at(0).material, 99); }},
+      {"material's texture", R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":99}}}])", "",
+       [](const GltfDocument& d) { EXPECT_EQ(d.materials.at(0).baseColorTextureIndex, 99) << "resolved at upload"; }},
+      {"texture's image and sampler", R"("textures":[{"source":99,"sampler":99}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.textures.at(0).source, 99);
+         EXPECT_TRUE(d.textures.at(0).repeatS) << "no such sampler: it repeats";
+         EXPECT_TRUE(d.textures.at(0).repeatT);
+       }},
+      {"children in a ring", R"("nodes":[{"children":[1]},{"children":[0]}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_TRUE(d.sceneRoots.empty()) << "no node is parentless";
+         std::vector<vk3d::Matrix4> global;
+         d.ComputeGlobalMatrices(nullptr, &global);
+         ASSERT_EQ(global.size(), 2u);
+         EXPECT_EQ(global[1].m, vk3d::Matrix4::Identity().m);
+       }},
+      // Empty objects where an entry is needed.
+      {"mesh", R"("meshes":[{}])", "", [](const GltfDocument& d) { EXPECT_TRUE(d.meshes.at(0).primitives.empty()); }},
+      {"primitive", MeshOf("{}"), "primitive に POSITION が無い", nullptr},
+      {"attributes", MeshOf(R"({"attributes":{}})"), "primitive に POSITION が無い", nullptr},
+      {"accessor", MeshOf(R"({"attributes":{"POSITION":)" + n(empty_accessor) + "}}"), "accessor の型が分からない",
+       nullptr},
+      {"buffer view", MeshOf(R"({"attributes":{"POSITION":)" + n(empty_view) + "}}"), "accessor の bufferView が範囲外",
+       nullptr},
+      {"sparse", MeshOf(R"({"attributes":{"POSITION":)" + n(sparse_empty) + "}}"), "",
+       [&](const GltfDocument& d) { EXPECT_EQ(vertex_count(d), 3u) << "zeros, nothing substituted"; }},
+      {"image", R"("images":[{}])", "画像の bufferView が範囲外", nullptr},
+      {"texture", R"("textures":[{}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.textures.at(0).source, -1);
+         EXPECT_TRUE(d.textures.at(0).repeatS);
+       }},
+      {"material and its texture references",
+       R"("materials":[{},{"pbrMetallicRoughness":{"baseColorTexture":{}},"normalTexture":{},"occlusionTexture":{}}])",
+       "",
+       [](const GltfDocument& d) {
+         const GltfMaterial& m = d.materials.at(0);
+         EXPECT_EQ(std::vector<float>(m.baseColor, m.baseColor + 4), (std::vector<float>{1, 1, 1, 1}));
+         EXPECT_EQ(m.metallic, 0.0f);
+         EXPECT_EQ(m.roughness, 0.8f);
+         EXPECT_EQ(m.alphaMode, 0);
+         const GltfMaterial& refs = d.materials.at(1);
+         EXPECT_EQ(refs.baseColorTextureIndex, -1);
+         EXPECT_EQ(refs.normalTextureIndex, -1);
+         EXPECT_EQ(refs.normalScale, 1.0f);
+         EXPECT_EQ(refs.occlusionRoughnessMetallicTextureIndex, -1);
+       }},
+      {"node and scene", R"("nodes":[{}],"scenes":[{}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.nodes.at(0).mesh, -1);
+         EXPECT_EQ(d.sceneRoots, (std::vector<std::int32_t>{0}));
+       }},
+      {"skin", shown + R"(,"skins":[{}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_TRUE(d.skins.at(0).joints.empty());
+         EXPECT_TRUE(d.skins.at(0).inverseBindMatrices.empty());
+       }},
+      {"animation", R"("animations":[{}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(d.animations.at(0).name, "anim0");
+         EXPECT_TRUE(d.animations.at(0).samplers.empty());
+       }},
+      {"sampler and channel", shown + "," + clip("{}", "{}"), "",
+       [](const GltfDocument& d) {
+         EXPECT_TRUE(d.animations.at(0).samplers.at(0).times.empty());
+         EXPECT_TRUE(d.animations.at(0).channels.empty());
+       }},
+      // Extension objects where they may not stand.
+      {"unlit on a node and at the top",
+       mesh(R"("material":0)") +
+           R"(,"nodes":[{"mesh":0,"extensions":{"KHR_materials_unlit":{}}}],"materials":[{}],"extensions":{"KHR_materials_unlit":{}})",
+       "", [](const GltfDocument& d) { EXPECT_FALSE(d.materials.at(0).unlit); }},
+      {"unlit as a value and in a list",
+       R"("materials":[{"extensions":{"KHR_materials_unlit":true}},{"extensions":[{"KHR_materials_unlit":{}}]}])", "",
+       [](const GltfDocument& d) {
+         EXPECT_FALSE(d.materials.at(0).unlit);
+         EXPECT_FALSE(d.materials.at(1).unlit);
+       }},
+      {"emissive strength inside the metal and roughness",
+       R"("materials":[{"emissiveFactor":[1,1,1],"pbrMetallicRoughness":{"extensions":{"KHR_materials_emissive_strength":{"emissiveStrength":5}}}}])",
+       "",
+       [](const GltfDocument& d) {
+         EXPECT_EQ(std::vector<float>(d.materials.at(0).emissive, d.materials.at(0).emissive + 3),
+                   (std::vector<float>{1, 1, 1}));
+       }},
+      {"required extensions and one on a primitive",
+       mesh(R"("extensions":{"KHR_draco_mesh_compression":{"bufferView":99}})") +
+           R"(,"extensionsRequired":["KHR_draco_mesh_compression"],"extensionsUsed":["KHR_draco_mesh_compression"])",
+       "", [&](const GltfDocument& d) { EXPECT_EQ(vertex_count(d), 3u) << "read from its attributes"; }},
+      // Members the format does not have.
+      {"unknown members",
+       mesh(R"("colour":[1,0,0])") +
+           R"(,"nodes":[{"mesh":0,"translate":[1,2,3],"children":1}],"x-editor":{"grid":true},"textures":[{"wrapS":33071}],)"
+           R"("materials":[{"pbrMetallicRoughness":{"baseColourFactor":[0,0,0,1]}}])",
+       "",
+       [&](const GltfDocument& d) {
+         EXPECT_EQ(vertex_count(d), 3u);
+         EXPECT_EQ(d.nodes.at(0).local.translation[0], 0.0f);
+         EXPECT_TRUE(d.nodes.at(0).children.empty());
+         EXPECT_TRUE(d.textures.at(0).repeatS) << "a wrap belongs to a sampler";
+         EXPECT_EQ(d.materials.at(0).baseColor[0], 1.0f);
+       }},
+      {"a path of the wrong case", shown + "," + clip(keys, R"({"sampler":0,"target":{"node":0,"path":"Translation"}})"),
+       "", [](const GltfDocument& d) { EXPECT_TRUE(d.animations.at(0).channels.empty()); }},
+  };
+  for (const Case& c : cases) {
+    const std::string json = set.Json(c.rest);
+    GltfReader reader;
+    GltfDocument doc;
+    doc.nodes.resize(7);  // a failed read leaves it as it was
+    const bool ok = reader.Parse(std::vector<std::uint8_t>(json.begin(), json.end()), "", nullptr, &doc);
+    EXPECT_LE(reader.decodedBytes, reader.DecodeBudget()) << c.label;
+    if (!c.error.empty()) {
+      EXPECT_FALSE(ok) << c.label;
+      EXPECT_EQ(reader.error, c.error) << c.label;
+      EXPECT_EQ(doc.nodes.size(), 7u) << c.label;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.label << ": " << reader.error;
+    if (c.check) {
+      SCOPED_TRACE(c.label);
+      c.check(doc);
+    }
   }
 }
 

@@ -372,6 +372,72 @@ TEST_F(RendererFrameTest, CompositeOverNothingIsTransparentBlack) {
   for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
 }
 
+// However many items a frame holds, the frame's own passes (the shadow
+// view, the sky, the resolve and the composite) keep the views and the
+// constants they need, so the output is always this frame's picture. With
+// four samples and a sky, as a scene has by default: a red square over the
+// whole view, then 2000 dots on a grid (textured while the frame has views
+// for their textures, plain white past them), then 5000 items on one spot,
+// more than the frame has constants for.
+TEST_F(RendererFrameTest, ManyItemsStillGiveThisFramesPicture) {
+  constexpr int kWidth = 100, kHeight = 80, kColumns = 50, kRows = 40;
+  ASSERT_TRUE(m_renderer.CreateTarget(kWidth, kHeight));
+  ASSERT_EQ(m_renderer.GetSampleCount(), 4);
+  m_camera.orthographic = true;
+  m_camera.orthoHeight = kHeight;  // one unit a pixel
+  const std::uint8_t blue[4] = {255, 0, 0, 255};
+  Material3D textured = Unlit(1, 1, 1);
+  textured.baseColorTexture = m_renderer.CreateTexture(blue, 1, 1, 4, false);
+  ASSERT_GT(textured.baseColorTexture, 0);
+  const int dot_material = m_renderer.CreateMaterial(textured);
+  const int dot_mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+
+  DrawItem3D cover;
+  cover.mesh = m_renderer.CreateMesh(Square(kWidth, 0));
+  cover.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+  Render({cover});
+  ASSERT_EQ(Pixel(Render({cover}), kWidth, 1, 1), 0xFFFF0000u);
+
+  // Dot (c, r) covers pixel (2c, 2r) exactly.
+  m_settings.sky = true;
+  std::vector<DrawItem3D> dots;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      DrawItem3D dot;
+      dot.mesh = dot_mesh;
+      dot.material = dot_material;
+      dot.world = At(-kWidth / 2.0f + 2 * c + 0.5f, kHeight / 2.0f - 2 * r - 0.5f, 0);
+      dots.push_back(dot);
+    }
+  }
+  const auto px = Render(dots);
+  EXPECT_EQ(m_renderer.GetDrawCount(), kColumns * kRows);
+  const std::uint32_t sky = Pixel(px, kWidth, 1, 1);
+  EXPECT_NE(sky, 0xFFFF0000u) << "the last frame's picture";
+  EXPECT_EQ(Pixel(px, kWidth, 0, 0), 0xFF0000FFu) << "the first dot has its texture";
+  EXPECT_EQ(Pixel(px, kWidth, kWidth - 2, kHeight - 2), 0xFFFFFFFFu) << "the last is drawn without it";
+  torvex::ImageBgra image;
+  image.width = kWidth;
+  image.height = kHeight;
+  image.stride = kWidth * 4;
+  image.pixels = px;
+  EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, "many-items"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
+                                         TORVEX_SCENE3D_DIFF_DIR, "many-items-moved"));
+  }
+
+  // Items past the frame's constants are dropped; the picture is still new.
+  DrawItem3D piled_dot = dots[kColumns * kRows / 2 + kColumns / 2];
+  piled_dot.material = cover.material;
+  const std::vector<DrawItem3D> pile(5000, piled_dot);
+  const auto piled = Render(pile);
+  EXPECT_GT(m_renderer.GetDrawCount(), 4000);
+  EXPECT_LT(m_renderer.GetDrawCount(), 5000);
+  EXPECT_EQ(Pixel(piled, kWidth, 0, 0), sky) << "the last frame's dot";
+  EXPECT_EQ(Pixel(piled, kWidth, kWidth / 2, kHeight / 2), 0xFFFF0000u);
+}
+
 TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {
   std::vector<Light3D> lights(3);
   lights[0].type = 1;

@@ -1,6 +1,8 @@
 // The 3D action run under real X input: xdotool (XTEST) on a private Xvfb
 // clicks, moves the pointer and holds keys in a window of ours while the
-// run plays, and the world shows what the player did.
+// run plays, and the world shows what the player did: turns still turn
+// after shots and after a bite, with the pointer brought back to the
+// middle of the window as for a player.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +32,7 @@ using testing::RunXDoTool;
 
 constexpr const char* kActionTitle = "3d action under xdotool";
 
-TEST(ActionRunRealInput, AClickCapturesAndFiresThePointerTurnsWWalksAndEscapeCancels) {
+TEST(ActionRunRealInput, AClickCapturesAndFiresTurnsAfterShotsAndABiteWWalksAndEscapeCancels) {
   if (!testing::CanRunXDoTool()) GTEST_SKIP() << "no X display or xdotool";
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   static int argc = 1;
@@ -74,6 +76,29 @@ TEST(ActionRunRealInput, AClickCapturesAndFiresThePointerTurnsWWalksAndEscapeCan
   });
   steps.push_back([&] { return host.mouseLook && host.world.lastShotTime > -100; });
   steps.push_back([&] {
+    yaw_before = host.world.camera.yaw;
+    return RunXDoTool({"mousemove_relative", "--sync", "--", "40", "0"}) == 0;
+  });
+  steps.push_back([&] { return host.world.camera.yaw < yaw_before - 0.05f; });
+  // Shots, each a click where the pointer stands, then a turn the other way.
+  float shot_at = 0;
+  for (int shot = 0; shot < 3; ++shot) {
+    steps.push_back([&] { return host.world.clock > host.world.lastShotTime + 2 * host.world.fireInterval; });
+    steps.push_back([&] {
+      shot_at = host.world.lastShotTime;
+      return RunXDoTool({"click", "1"}) == 0;
+    });
+    steps.push_back([&] { return host.world.lastShotTime > shot_at; });
+  }
+  steps.push_back([&] {
+    yaw_before = host.world.camera.yaw;
+    return RunXDoTool({"mousemove_relative", "--sync", "--", "-40", "0"}) == 0;
+  });
+  steps.push_back([&] { return host.world.camera.yaw > yaw_before + 0.05f; });
+  // A bite: the hurt flash shows while the pointer turns again.
+  steps.push_back([&] {
+    host.world.hp -= 5;
+    host.world.lastDamageTime = host.world.clock;
     yaw_before = host.world.camera.yaw;
     return RunXDoTool({"mousemove_relative", "--sync", "--", "40", "0"}) == 0;
   });

@@ -62,7 +62,14 @@ bool CharacterMover3D::Depenetrate(const CollisionScene3D& world, Vec3* q, int l
     }
     result = true;
     if (deepest->depth <= 1e-4f) break;
-    *q += deepest->normal * (deepest->depth + skin);
+    if (m_standing && IsGround(*deepest)) {
+      // Straight up by as much as the push along the normal gains in height
+      // on a face this steep (at most the steepest walkable face).
+      const float rise = std::max(deepest->normal.y, std::cos(maxSlopeDegrees * kMoverDegreesToRadians));
+      q->y += (deepest->depth + skin) / rise;
+    } else {
+      *q += deepest->normal * (deepest->depth + skin);
+    }
     contactBodyId = deepest->collider;
     contactOwnerId = deepest->owner;
     sum += deepest->normal;
@@ -102,6 +109,7 @@ void CharacterMover3D::Move(const CollisionScene3D& world, const Vec3& desired, 
   contactBodyId = 0;
   contactOwnerId = 0;
   desiredVelocity = Vec3{desired.x, 0, desired.z};
+  m_standing = grounded && !jump && desired.x * desired.x + desired.z * desired.z <= 1e-12f;
 
   if (grounded) {
     velocity.x = desiredVelocity.x;
@@ -187,6 +195,7 @@ void CharacterMover3D::Move(const CollisionScene3D& world, const Vec3& desired, 
     SnapToGround(world, layer_mask, ignore_owner, was_grounded && !jumped);
     if (grounded) velocity.y = 0;
   }
+  m_standing = false;
 }
 
 }  // namespace vk3d

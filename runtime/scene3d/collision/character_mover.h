@@ -48,6 +48,11 @@ struct CharacterMover3D {
   bool IsGround(const OverlapContact3D& contact) const;
   /// Fills `contacts` for the capsule at p; answers whether one is ground.
   bool Probe(const CollisionScene3D& world, const Vec3& p, int layer_mask, int ignore_owner);
+
+  /// Set for a step that begins on the ground with nothing asked of it:
+  /// ground contacts then push straight up, so a slope does not carry the
+  /// mover down a little with every step.
+  bool m_standing = false;
 };
 
 }  // namespace vk3d
