@@ -112,15 +112,16 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
 
 // Plays the game laid out in work/game with the steps, capturing into
 // work/captures, its home and run folders inside work, with the switches
-// of `extra_env` added; the exit code.
+// of `extra_env` added and `poll` called while it runs; the exit code.
 int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps,
-             const std::vector<std::string>& extra_env = {}) {
+             const std::vector<std::string>& extra_env = {}, std::function<void(pid_t pid)> poll = nullptr) {
   fs::create_directories(work / "captures");
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.output = (work / "output.txt").string();
+  run.poll = std::move(poll);
   return e2e::RunProgram(run);
 }
 
@@ -1236,21 +1237,17 @@ TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
     const fs::path game = e2e::LayOutSampleGame(work);
     e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
     const std::string data = TORVEX_E2E_DATA_DIR;
-    fs::create_directories(work / "captures");
-    e2e::ProgramRun first;
-    first.program = (game / "torvex").string();
-    first.extra_env = e2e::TestRunEnvironment(work, data + "/pages_movie_steps.txt", work / "captures");
-    first.output = (work / "output.txt").string();
-    if (killed) {
-      first.poll = [output = first.output](pid_t pid) {
-        std::string text;
-        ReadWholeFileText(output, &text);
-        if (text.find("[QuickResume] SaveState: scriptPath=scenario/pages.txt") != std::string::npos) {
-          kill(pid, SIGKILL);
-        }
-      };
-    }
-    ASSERT_EQ(e2e::RunProgram(first), killed ? -1 : 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    // Killed once the line has written its resume point.
+    const fs::path output_file = work / "output.txt";
+    const auto kill_at_resume_point = [&output_file](pid_t pid) {
+      std::string text;
+      ReadWholeFileText(output_file.string(), &text);
+      if (text.find("[QuickResume] SaveState: scriptPath=scenario/pages.txt") != std::string::npos) kill(pid, SIGKILL);
+    };
+    ASSERT_EQ(PlayGame(work, game, data + "/pages_movie_steps.txt", {},
+                       killed ? std::function<void(pid_t)>(kill_at_resume_point) : nullptr),
+              killed ? -1 : 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     ASSERT_TRUE(fs::exists(game / "save" / "quickresume.dat"));
 
     ASSERT_EQ(PlayGame(work, game, data + "/pages_movie_resume_steps.txt"), 0)
