@@ -806,9 +806,15 @@ class QtWindow final : public PlatformWindow {
   }
 
   // Lays the menu bar and the client area out now, so that the client size
-  // reads back at once.
+  // reads back at once. A hidden window hears of its new size only when it
+  // is shown; until then its layout is given that size here, or the client
+  // area would read back the size it had before (and a caller correcting
+  // by the difference would give the window a wrong one).
   void SettleLayout() {
-    if (QLayout* layout = m_widget->layout()) layout->activate();
+    QLayout* layout = m_widget->layout();
+    if (layout == nullptr) return;
+    if (!m_widget->isVisible()) layout->setGeometry(m_widget->rect());
+    layout->activate();
   }
 
   WindowCallbacks m_callbacks;

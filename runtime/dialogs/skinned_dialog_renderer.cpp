@@ -11,6 +11,7 @@
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
+#include "runtime/text/text_draw.h"
 
 namespace torvex {
 namespace {
@@ -157,13 +158,6 @@ TextFontSpec MeiryoFont(int pixels, bool bold) {
   return font;
 }
 
-// The line cut to the width, ending in "…" when it was cut.
-std::u16string FitWidth(TextCanvas& canvas, std::u16string line, double width) {
-  if (canvas.MeasureText(line) <= width) return line;
-  while (!line.empty() && canvas.MeasureText(line + u"…") > width) line.pop_back();
-  return line + u"…";
-}
-
 // Text in a rectangle: alignment 0 near, 1 centre, 2 far; one line centred
 // vertically, or with a limit above 1 wrapped from the top inside the height.
 void DrawBoxText(TextCanvas& canvas, const std::string& text, double x, double y, double width, double height,
@@ -177,14 +171,14 @@ void DrawBoxText(TextCanvas& canvas, const std::string& text, double x, double y
   const int line_height = std::max(1, canvas.Metrics().height);
   std::vector<std::u16string> lines;
   if (line_limit <= 1) {
-    lines.push_back(FitWidth(canvas, wide, width));
+    lines.push_back(FitTextToWidth(&canvas, wide, width));
   } else {
     const int fit = std::max(1, static_cast<int>(height) / line_height);
     std::u16string line;
     for (std::size_t i = 0; i < wide.size(); ++i) {
       if (canvas.MeasureText(line + wide[i]) > width && !line.empty()) {
         if (static_cast<int>(lines.size()) + 1 == fit) {
-          lines.push_back(FitWidth(canvas, line + wide.substr(i), width));
+          lines.push_back(FitTextToWidth(&canvas, line + wide.substr(i), width));
           line.clear();
           break;
         }

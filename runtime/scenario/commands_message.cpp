@@ -167,7 +167,9 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
     DiagLog::Write(line);
   }
   if (!read) MarkLineRead(engine.scriptPath, engine.calls, engine.currentIndex, raw);
-  NvlPageState::ClearFlag();
+  // A wait ended by a quit leaves the line current: the quit's resume point
+  // shows it again, so the page it keeps must not hold it already.
+  if (!IsQuitRequested()) NvlPageState::ClearFlag();
   ui.setMessageButtonEnabled("skip", false);
   ui.setMessageButtonEnabled("forward", false);
   ui.setMessageButtonEnabled("forward_last", false);

@@ -50,18 +50,6 @@ void DrawImageAt(TextCanvas* canvas, const ImageBgra& image, int x, int y, int w
                     y, w, h, 1.0);
 }
 
-// The text cut with "…" until it fits the width.
-std::u16string Ellipsis(TextCanvas* canvas, const std::u16string& text, int width) {
-  if (canvas->MeasureText(text) <= width) return text;
-  std::u16string cut = text;
-  while (!cut.empty()) {
-    cut.pop_back();
-    const std::u16string candidate = cut + u"…";
-    if (canvas->MeasureText(candidate) <= width) return candidate;
-  }
-  return std::u16string();
-}
-
 void DrawNameText(TextCanvas* canvas, double x, double y, const std::u16string& text) {
   const MessageWindowState& s = NameBoxState();
   if (s.shadowOn) {
@@ -98,7 +86,7 @@ void DrawTextBox(TextCanvas* canvas) {
   canvas->FillRect(right - 1, top, 1, h, frame);
   if (s.nameAreaSet) {
     const int ax = s.nameAreaX + s.nameShiftX, ay = s.nameAreaY + s.nameShiftY;
-    const std::u16string text = Ellipsis(canvas, s.speakerName, s.nameAreaW);
+    const std::u16string text = FitTextToWidth(canvas, s.speakerName, s.nameAreaW);
     const int tw = canvas->MeasureText(text);
     double x = ax;
     if (s.nameTextAlign == 1) x = ax + (s.nameAreaW - tw) / 2.0;

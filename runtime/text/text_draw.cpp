@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -84,6 +85,36 @@ std::uint32_t RubyColourOf(const TextRun& run, const HorizontalTextStyle& style,
 
 std::uint32_t ColorRefToArgb(std::uint32_t c) {
   return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+std::u16string FitTextToWidth(TextCanvas* dc, std::u16string_view text, double width) {
+  if (dc->MeasureText(text) <= width) return std::u16string(text);
+  // Where a cut may fall: after each whole character.
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    }
+    ends.push_back(i + 1);
+  }
+  // The longest start that fits with the mark, found by halving (a longer
+  // start is never narrower); `fits` starts counted from 0.
+  const auto with_mark = [&](std::size_t chars) {
+    std::u16string cut(text.substr(0, chars == 0 ? 0 : ends[chars - 1]));
+    cut += u"…";
+    return cut;
+  };
+  if (dc->MeasureText(with_mark(0)) > width) return std::u16string();
+  std::size_t fits = 0, too_long = ends.size();
+  while (too_long - fits > 1) {
+    const std::size_t mid = fits + (too_long - fits) / 2;
+    if (dc->MeasureText(with_mark(mid)) <= width) {
+      fits = mid;
+    } else {
+      too_long = mid;
+    }
+  }
+  return with_mark(fits);
 }
 
 void TextEffectOffset(std::int32_t effect, std::uint32_t g, std::uint64_t t, std::int32_t* dx, std::int32_t* dy) {

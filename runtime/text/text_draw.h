@@ -1,10 +1,12 @@
 // Horizontal drawing of tagged runs: line breaking (width test or break
 // table), a font per run, outline, shadow and face passes, ruby above its
 // base, picture boxes and shaking or waving glyphs. Also measures without
-// drawing. Main thread only.
+// drawing, and cuts one line to a width. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_canvas.h"
@@ -57,6 +59,12 @@ std::uint32_t RubyColourOf(const TextRun& run, const HorizontalTextStyle& style,
 
 /// 0x00BBGGRR -> opaque 0xFFRRGGBB.
 std::uint32_t ColorRefToArgb(std::uint32_t colorRef);
+
+/// One line as it fits `width` in the canvas's font: the whole text when it
+/// fits, else its longest start that fits with "…" after it, cut between
+/// whole characters (a surrogate pair stays whole); empty when not even
+/// "…" fits.
+std::u16string FitTextToWidth(TextCanvas* dc, std::u16string_view text, double width);
 
 /// The outline (every offset of a square of radius 1, or 2 when thick, but
 /// its centre), the shadow at (shadowDx, shadowDy) and the face of one piece

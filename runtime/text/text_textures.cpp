@@ -55,7 +55,9 @@ bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bg
   // Layout box: x 4, y 0 (centred) or 2, width - 8.
   const int box_x = 4, box_y = spec.centreVertically ? 0 : 2, box_w = spec.width - 8;
   const int align = spec.align >= 0 && spec.align <= 2 ? spec.align : (spec.centreVertically ? 1 : 0);
-  const int text_w = canvas->MeasureText(spec.text);
+  // A text wider than the box is cut after a whole character, with "…".
+  const std::u16string shown = FitTextToWidth(canvas.get(), spec.text, box_w);
+  const int text_w = canvas->MeasureText(shown);
   double x = box_x;
   if (align == 1) x = box_x + (box_w - text_w) / 2.0;
   if (align == 2) x = box_x + box_w - text_w;
@@ -65,13 +67,13 @@ bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bg
     const int r = std::min(spec.outlineWidth, kMaxOutline);
     for (int dy = -r; dy <= r; ++dy) {
       for (int dx = -r; dx <= r; ++dx) {
-        if (dx != 0 || dy != 0) canvas->DrawText(x + dx, y + dy, spec.text, spec.outlineColour);
+        if (dx != 0 || dy != 0) canvas->DrawText(x + dx, y + dy, shown, spec.outlineColour);
       }
     }
   }
   const std::uint32_t c = spec.colour;
   const std::uint32_t argb = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  canvas->DrawText(x, y, spec.text, argb);
+  canvas->DrawText(x, y, shown, argb);
   CopyRows(canvas.get(), spec.width, spec.height, bgra);
   return true;
 }

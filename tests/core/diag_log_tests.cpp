@@ -11,6 +11,7 @@
 #include "runtime/core/debug_log_limits.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exe_folder.h"
+#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 namespace {
@@ -151,6 +152,26 @@ TEST_F(DebugLogFileTest, FloodOfOneSourceIsBounded) {
   EXPECT_NE(text.find("] [other] still written\n"), std::string::npos);
   EXPECT_NE(text.find("] [ログ] [変数] の行が多すぎるので "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(OldDebugLogFilePath()));
+}
+
+// A quote is cut after whole characters, whatever their byte length.
+TEST(LogExcerpt, CutsAfterWholeCharactersAndMarksTheCut) {
+  struct Case {
+    std::string text;
+    std::size_t max_chars;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc…"},
+      {"能力その0", 5, "能力その0"},
+      {"能力その0とても長い", 5, "能力その0…"},
+      {"a🎲b", 2, "a🎲…"},  // a four-byte character stays whole
+      {"abc", 0, "…"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogExcerpt(c.text, c.max_chars), c.shown) << c.text;
+  EXPECT_EQ(LogExcerpt(std::string(5000, '(')), std::string(kLogExcerptChars, '(') + "…");
 }
 
 }  // namespace

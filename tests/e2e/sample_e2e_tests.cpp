@@ -12,6 +12,8 @@
 // lantern model in software (tests/data/e2e/lantern_steps.txt).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,15 +113,16 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
 
 // Plays the game laid out in work/game with the steps, capturing into
 // work/captures, its home and run folders inside work, with the switches
-// of `extra_env` added; the exit code.
+// of `extra_env` added and `poll` called while it runs; the exit code.
 int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps,
-             const std::vector<std::string>& extra_env = {}) {
+             const std::vector<std::string>& extra_env = {}, std::function<void(pid_t pid)> poll = nullptr) {
   fs::create_directories(work / "captures");
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.output = (work / "output.txt").string();
+  run.poll = std::move(poll);
   return e2e::RunProgram(run);
 }
 
@@ -1240,6 +1243,57 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
                               "[Sim] 第 4 週おわり: study=30 stress=40 aff.mio=10/h4\n", "[Sim] 結末: scholar\n",
                               "表示: \"よく学んだひと月でした。\"", "表示: \"ここからは頁に綴ります。"});
   EXPECT_EQ(second.find("穏やかなひと月でした"), std::string::npos);
+}
+
+// Chapter 2's pages, whose background movie plays under them, left at their
+// first line (the opening jumps to chapter 2; tests/data/e2e/pages_movie_*):
+// by killing the program once the line has kept its resume point, and by
+// ending it there. The next start takes the resume point up: the movie
+// plays again on background layer 0 from its file, as the bgmovie command
+// found it, nothing asks for a picture or a movie of the name without its
+// extension, and the page holds the line once.
+TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
+  for (const bool killed : {true, false}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (killed ? "pages_resume_killed" : "pages_resume_ended");
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    const std::string data = TORVEX_E2E_DATA_DIR;
+    // Killed once the line has written its resume point.
+    const fs::path output_file = work / "output.txt";
+    const auto kill_at_resume_point = [&output_file](pid_t pid) {
+      std::string text;
+      ReadWholeFileText(output_file.string(), &text);
+      if (text.find("[QuickResume] SaveState: scriptPath=scenario/pages.txt") != std::string::npos) kill(pid, SIGKILL);
+    };
+    ASSERT_EQ(PlayGame(work, game, data + "/pages_movie_steps.txt", {},
+                       killed ? std::function<void(pid_t)>(kill_at_resume_point) : nullptr),
+              killed ? -1 : 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_TRUE(fs::exists(game / "save" / "quickresume.dat"));
+
+    ASSERT_EQ(PlayGame(work, game, data + "/pages_movie_resume_steps.txt"), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    // The second run's output.
+    std::string output;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &output));
+    e2e::ExpectInOrder(output, {"[Scenario] QuickResume.load restoring pending visual state",
+                                "[背景の動画] 再生: movie/pages", "表示: \"ここからは頁に綴ります。",
+                                "[NVL] 段落 1 個目"});
+    EXPECT_EQ(output.find("見つかりません"), std::string::npos);
+    EXPECT_EQ(output.find("[背景の動画] 見つからない"), std::string::npos);
+    // The movie's picture is on the screen, not a black layer: most of the
+    // frame is away from black.
+    const ImageBgra frame = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "pages-resumed"));
+    std::size_t lit = 0;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride + x * 4;
+        if (p[0] + p[1] + p[2] > 60) ++lit;
+      }
+    }
+    EXPECT_GT(lit, static_cast<std::size_t>(frame.width) * frame.height / 2);
+  }
 }
 
 // The same month on the planner with a command, a date (partner, then spot)

@@ -627,9 +627,11 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
 // ---- The window's size kept for the next start ----
 // The window given another size at the title (xdotool windowsize, as a drag
 // of its frame would), the game ended by the title's 終了: the next start
-// reads that size from the system save and opens the window with it (then
-// shaped to the content aspect, 16:9). Without a window manager and under
-// openbox.
+// reads that size from the system save and opens the window with it, shaped
+// to the content aspect (16:9: the width kept, the height following it).
+// Five starts in a row then each come up at the size the last one kept, as
+// the window system reports it, and keep that size again. Without a window
+// manager and under openbox.
 class SampleWindowSizeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart) {
@@ -638,21 +640,47 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
   const fs::path diag = work / "game" / "torvex_diag.log";
   PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_size_steps.txt", GetParam(), 300);
   if (HasFatalFailure()) return;
-  std::string first;
-  ASSERT_TRUE(ReadWholeFileText(diag.string(), &first));
-  e2e::ExpectInOrder(first, {"[大きさ変化] 通知あり クライアント=1100x620", "[SystemSave] 窓の実寸を控える: 1100x620",
-                             "[Shutdown] window state"});
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(diag.string(), &log));
+  e2e::ExpectInOrder(log, {"[大きさ変化] 通知あり クライアント=1100x620", "[SystemSave] 窓の実寸を控える: 1100x620",
+                           "[Shutdown] window state"});
+  const auto kept_size = [&] {
+    SystemSaveData system;
+    if (!LoadSystemDataFile((work / "game" / "save" / "systemdata.dat").string(), &system)) return std::string();
+    return std::to_string(system.ClientWidth) + "x" + std::to_string(system.ClientHeight);
+  };
+  EXPECT_EQ(kept_size(), "1100x620");
 
-  PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt", GetParam(), 300);
-  if (HasFatalFailure()) return;
-  std::string both;
-  ASSERT_TRUE(ReadWholeFileText(diag.string(), &both));
-  ASSERT_GT(both.size(), first.size());
-  const std::string second = both.substr(first.size());
-  // The first frame is drawn at the kept width (the height then follows
-  // the content aspect).
-  e2e::ExpectInOrder(second, {"窓の実寸を読む: 成功 1100x620", "[4:3] 窓の大きさの出どころ: 保存値=保存値 1100x620 -> 採用 1100x620",
-                              "[4:3] 描画 1 回目: バックバッファ=1100x"});
+  // 1100 wide at 16:9 is 618 high (integer division).
+  const std::string shaped = "1100x618";
+  for (int start = 1; start <= 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const std::string saved = start == 1 ? "1100x620" : shaped;
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", GetParam(), &why)) << why;
+    XInputDriver driver(x, GetParam());
+    driver.set_watch([](const std::string&) {});  // finds the window, and its geometry, without a request
+    const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt";
+    ASSERT_EQ(e2e::RunProgram(RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    // The window as the X server has it once it was mapped.
+    EXPECT_NE(driver.geometry().find("Geometry: " + shaped), std::string::npos) << driver.geometry();
+    std::string both;
+    ASSERT_TRUE(ReadWholeFileText(diag.string(), &both));
+    ASSERT_GT(both.size(), log.size());
+    const std::string run = both.substr(log.size());
+    log = both;
+    e2e::ExpectInOrder(run, {"窓の実寸を読む: 成功 " + saved, "[4:3] 窓の大きさの出どころ: 保存値=保存値 " + saved + " -> 採用 " + saved,
+                             "[4:3] 描画 1 回目: バックバッファ=" + shaped, "[Shutdown] window state"});
+    // No other size was kept on the way.
+    for (std::size_t at = run.find("窓の実寸を控える: "); at != std::string::npos;
+         at = run.find("窓の実寸を控える: ", at + 1)) {
+      const std::string kept = run.substr(at, run.find('\n', at) - at);
+      EXPECT_TRUE(kept == "窓の実寸を控える: " + shaped || kept == "窓の実寸を控える: 同じなので書かない") << kept;
+    }
+    EXPECT_EQ(kept_size(), shaped);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);

@@ -178,6 +178,21 @@ TEST(SimGameLoad, FindingsAreLoggedButNeverFailTheLoad) {
   EXPECT_EQ(fixture.log.Count("sick_ok = 1"), 1);  // once per load, not per use
 }
 
+// A condition far too long to quote whole (nested 2000 deep): its line
+// quotes the first characters and keeps the reason and the line feed.
+TEST(SimGameLoad, ALongUnreadableConditionIsQuotedInPart) {
+  LifecycleFixture fixture;
+  const std::string nested = std::string(2000, '(') + "1" + std::string(2000, ')');
+  fixture.files["sim/deep"] = std::string(kLifecycleText) + "[character x]\nappear = " + nested + "\n";
+  ASSERT_TRUE(fixture.Load("sim/deep")) << fixture.last_error;
+  ASSERT_EQ(fixture.log.Count("[Sim] 設定の条件式を読めません"), 1);
+  for (const std::string& line : fixture.log.lines) {
+    if (line.find("設定の条件式") == std::string::npos) continue;
+    EXPECT_EQ(line, "[Sim] 設定の条件式を読めません（[character x] appear）: " + std::string(200, '(') +
+                        "… — 式が深すぎます\n");
+  }
+}
+
 TEST(SimGameEnsureLoaded, ReReadsTheNotedFileAfterALoadAndRefusesNamesLeavingTheData) {
   LifecycleFixture fixture;
   fixture.any_name = true;

@@ -22,6 +22,31 @@ TEST(TypewriterPrefix, NeverEndsInsideASurrogatePair) {
   EXPECT_EQ(TruncateTaggedText(text, 4), text);
 }
 
+// The recording canvas gives each UTF-16 unit outside ASCII the em (20)
+// as its width: "…" takes 20, a surrogate pair 40.
+TEST(FitTextToWidth, CutsAfterAWholeCharacterAndAddsTheMark) {
+  RecordingCanvas canvas;
+  TextFontSpec font;
+  font.family = "Test";
+  font.pixelHeight = 20;
+  canvas.SetFont(font);
+  struct Case {
+    std::u16string text;
+    double width;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {u"能力", 40, u"能力"},
+      {u"能力その0", 60, u"能力…"},
+      {u"能力その0", 59, u"能…"},
+      {u"𠮷𠮷𠮷𠮷", 100, u"𠮷𠮷…"},
+      {u"𠮷𠮷𠮷𠮷", 99, u"𠮷…"},  // never half a pair
+      {u"能力", 20, u"…"},
+      {u"能力", 19, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitTextToWidth(&canvas, c.text, c.width), c.shown) << c.width;
+}
+
 // With the recording canvas a 20-pixel font has 20-pixel lines and an ascent
 // of 16; its ruby font (10 pixels, ascent 8) sits 11 pixels above the base
 // line's top: 16 - 17 (88 % of the em) - 1 (12 % of the ruby em) - 8 - 1.

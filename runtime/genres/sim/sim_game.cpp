@@ -7,6 +7,7 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/core/engine_random.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/genres/sim/sim_data_file.h"
 #include "runtime/genres/sim/sim_tables.h"
 
@@ -132,8 +133,9 @@ void SimGame::LogFindings() const {
     int value = 0;
     std::string error;
     if (rules.Evaluate(empty, *condition.text, &value, &error, true)) continue;
+    // Quoted in part, so that the line keeps its reason and its line feed.
     m_log.Print(FormatSimText("[Sim] 設定の条件式を読めません（%s）: %s — %s\n", condition.label.c_str(),
-                              condition.text->c_str(), error.c_str()));
+                              LogExcerpt(*condition.text).c_str(), LogExcerpt(error).c_str()));
   }
   // Sickness counts down only at a turn end, and a sick player can choose
   // only sick_ok commands: without one the turn could never end.

@@ -15,6 +15,7 @@
 #include "runtime/effects/emotes/emote_state_chunk.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/masks/layer_state_chunk.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -32,12 +33,17 @@ float Clamp01(float value) { return std::isnan(value) ? 0.0f : std::clamp(value,
 void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
   *out = ScreenSnapshot{};
   const HostScreen& screen = GetHostScreen();
+  const BgMovieLayerState& movie = BgMovieLayer::State();
   for (int i = 0; i < kBgLayerCount; ++i) {
     const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
     ImageLayerState& s = out->layers[static_cast<std::size_t>(i)];
-    s.in_use = l.shown;
+    // The background movie's layer shows the player's picture under the
+    // movie's name, which is no picture file: the movie is kept with the
+    // message aids and plays again from there, so the layer is kept empty.
+    const bool movie_picture = l.textureBorrowed && movie.playing && l.name == movie.file;
+    s.in_use = l.shown && !movie_picture;
     s.fade_state = l.transition;
-    s.image = l.name;
+    s.image = movie_picture ? std::string() : l.name;
     s.x = l.x;
     s.y = l.y;
     s.opacity = l.opacity;
