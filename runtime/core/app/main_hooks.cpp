@@ -721,6 +721,7 @@ void InstallGame2DEngineHooks() {
   screens.recompose = &RebuildSystemUiSprites;
   screens.showScreen = [](const std::string& name) { ShowScreen(name); };
   screens.uiFontFamily = [] { return ChooseTextTextureFamily(""); };
+  screens.showNotice = [](const std::string& text) { ShowNotify(text); };
   game2d::SetGame2DScreenHooks(std::move(screens));
   InstallGame2DSoundHooks();
   Game2DFrameDriverHooks hooks;
