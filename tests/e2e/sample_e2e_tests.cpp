@@ -1899,6 +1899,30 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
       << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
 }
 
+// The window closed during an automatic RPG battle that nobody can win
+// (tests/data/e2e/endless_battle, whose tables have no attack skill): the
+// battle answers "cancel" to its script and the program ends, the story
+// going no further.
+TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  for (const char* folder : {"system", "table"}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
+      fs::copy_file(entry.path(), game / "script" / folder / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦闘: bad_pair（逃げられない）", "[TestSteps] 窓を閉じます",
+                           "[Script] endless battle result cancel"});
+  EXPECT_EQ(log.find("戦いは終わりました。"), std::string::npos) << "the story does not go on";
+}
+
 // A quick save chosen from the window's menu while the eyecatch plays (the
 // scenario of tests/data/e2e/eyecatch_save in place of the opening) writes
 // no file; the same keys after the eyecatch make the save.
