@@ -1430,6 +1430,25 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   EXPECT_EQ(ends[0], ends[1]);
 }
 
+// The battle menu's ユニット一覧 (tactics_units_steps.txt): the run hands
+// "menu:units" to the stage script, which lists the hero and the slime with
+// their hit points as a notice and runs the battle on. The guide's line
+// before the battle names the key that shows the unit and terrain panels.
+TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-units";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt",
+                     {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"Shift キーで ユニットと 地形の 情報を 出し入れできます。", "[Game2D] run の終わり: menu:units",
+                           "[Script] tactics units スライム HP ", "　勇者 HP "});
+  EXPECT_EQ(log.find("tactics menu:units"), std::string::npos) << "the battle goes on after the list";
+}
+
 // Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
 // hero never leaves its cell, the slime falls to its counters, the bat
 // waits far off, and the battle is lost when turn 6 would begin (b1 lasts
@@ -1485,6 +1504,27 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
                                  (work / "altered").string(), "shooter"));
   }
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
+}
+
+// The quick save button clicked during the guide's line over the open
+// shoot-'em-up (shooter_refused_save_steps.txt): the game's policy refuses
+// the save, no file is written, and the player sees why in the story's
+// notice card over the game (golden shooter-refused-save).
+TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-refused-save";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  const std::string steps = data + "/shooter_refused_save_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  e2e::ExpectInOrder(log, {"QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）",
+                           "[System.notify] ゲームの途中ではセーブできません"});
+  EXPECT_FALSE(fs::exists(game / "save" / "quicksave.dat"));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "shooter-refused-save"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // The sample's platform episode (scenario/platform.txt), reached from
