@@ -101,14 +101,14 @@ bool CheckSaveAllowed(bool in_conversation, const char* label, bool tell_player)
   if (!in_conversation) return true;
   const Game2DSaveContext context = MakeSaveContext(true);
   if (context.AllowsSave()) return true;
-  // The player asked for the save, so the player hears why there is none,
-  // every time; the log keeps one line per label.
-  if (tell_player) game2d::ShowGame2DNotice(kSaveRefusedNotice);
   auto& logged = SaveGateLoggedLabels();
   if (logged.size() < kSaveGateMaxLabels && logged.insert(name).second) {
     Game2DLog(name + ": ゲームの途中ではセーブできません（方針 " + SavePolicyName(context.EffectivePolicy()) +
               "。セーブしない）");
   }
+  // The player asked for the save, so the player hears why there is none,
+  // every time; the log keeps one line per label.
+  if (tell_player) game2d::ShowGame2DNotice(kSaveRefusedNotice);
   return false;
 }
 

@@ -1430,23 +1430,24 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   EXPECT_EQ(ends[0], ends[1]);
 }
 
-// The battle menu's ユニット一覧 (tactics_units_steps.txt): the run hands
-// "menu:units" to the stage script, which lists the hero and the slime with
-// their hit points as a notice and runs the battle on. The guide's line
+// The battle menu's ユニット一覧 (tactics_units_steps.txt), the stage
+// script's own entry: the run hands "menu:unit_list" to the script, which
+// lists the slime and the hero with their hit points as a notice and runs
+// the battle on. The guide's line
 // before the battle names the key that shows the unit and terrain panels.
 TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-units";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
-  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt",
-                     {"TORVEX_G2D_TEST_INPUT=1"}),
-            0)
+  ASSERT_EQ(
+      PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
+      0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"Shift キーで ユニットと 地形の 情報を 出し入れできます。", "[Game2D] run の終わり: menu:units",
-                           "[Script] tactics units スライム HP ", "　勇者 HP "});
-  EXPECT_EQ(log.find("tactics menu:units"), std::string::npos) << "the battle goes on after the list";
+  e2e::ExpectInOrder(log, {"Shift キーで ユニットと 地形の 情報を 出し入れできます。",
+                           "[Game2D] run の終わり: menu:unit_list", "[Script] tactics units スライム HP ", "　勇者 HP "});
+  EXPECT_EQ(log.find("tactics menu:unit_list"), std::string::npos) << "the battle goes on after the list";
 }
 
 // Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
@@ -1519,9 +1520,11 @@ TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
   ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
-  e2e::ExpectInOrder(log, {"QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）",
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）",
                            "[System.notify] ゲームの途中ではセーブできません"});
+  EXPECT_EQ(e2e::CountOf(log, "[System.notify] ゲームの途中ではセーブできません"), 1u)
+      << "the quick save and the slot it asks for make one notice";
   EXPECT_FALSE(fs::exists(game / "save" / "quicksave.dat"));
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "shooter-refused-save"), 1);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");

@@ -150,7 +150,8 @@ TEST_F(SaveGateTest, ARefusedSaveThePlayerAskedForShowsANoticeEveryTime) {
   EXPECT_FALSE(CheckSaveAllowed(true, "NoticeQuickSave"));
   EXPECT_FALSE(CheckSaveAllowed(true, "NoticeQuickSave"));
   EXPECT_FALSE(CheckSaveAllowed(true, "NoticeResume", false));
-  EXPECT_EQ(notices, (std::vector<std::string>{"ゲームの途中ではセーブできません", "ゲームの途中ではセーブできません"}));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"ゲームの途中ではセーブできません", "ゲームの途中ではセーブできません"}));
   ASSERT_TRUE(host().SetSavePolicyWord("checkpoint"));
   EXPECT_TRUE(CheckSaveAllowed(true, "NoticeQuickSave"));
   EXPECT_EQ(notices.size(), 2u);

@@ -347,7 +347,8 @@ TEST_F(TacticsHostTest, TheBattleSpeedTimesTheLogLinesAndADecidePressSkipsALine)
     bool set;
     std::int32_t config;
     float seconds;
-  } speeds[] = {{true, 0, 0.9f}, {true, 1, 0.55f}, {true, 2, 0.3f}, {false, 0, 0.3f}, {true, 5, 0.3f}, {true, -1, 0.9f}};
+  } speeds[] = {{true, 0, 0.9f},  {true, 1, 0.55f}, {true, 2, 0.3f},
+                {false, 0, 0.3f}, {true, 5, 0.3f},  {true, -1, 0.9f}};
   for (const auto& c : speeds) {
     m_services.config.erase("config.rpg.battleSpeed");
     if (c.set) m_services.config["config.rpg.battleSpeed"] = c.config;

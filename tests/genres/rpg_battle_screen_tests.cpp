@@ -351,7 +351,8 @@ TEST(RpgBattleScreenDraw, TheTargetedEnemysNameStaysClearOfThePartyWindow) {
   f.screen.EnemyRect(f.screen.targetCursor, &ex, &ey, &ew, &eh);
   float lowest = -1;
   for (const auto& d : f.dc.draws) {
-    if (d.kind == 'r' && d.width == 20.0f && d.layer == 15 && d.x >= ex && d.x + d.width <= ex + ew) lowest = std::max(lowest, d.y);
+    if (d.kind == 'r' && d.width == 20.0f && d.layer == 15 && d.x >= ex && d.x + d.width <= ex + ew)
+      lowest = std::max(lowest, d.y);
   }
   ASSERT_GT(lowest, ey + eh / 2) << "the name under the box is drawn";
   EXPECT_LE(lowest + 1.3f * 24, f.screen.statusWindow.y) << "a line of the text size fits above the window";

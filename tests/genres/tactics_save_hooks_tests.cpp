@@ -211,7 +211,8 @@ TEST_F(TacticsSaveHooksTest, ASavedBattleTheChangedMapCannotHoldIsNotStartedAgai
   EXPECT_EQ(error, "unit 'hero' cannot be placed");
   EXPECT_FALSE(host.IsActive()) << "no battle runs on the partly built board";
   EXPECT_TRUE(S().battleId.empty());
-  EXPECT_EQ(notices, std::vector<std::string>{"セーブしたときのゲームを元に戻せませんでした（unit 'hero' cannot be placed）"});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"セーブしたときのゲームを元に戻せませんでした（unit 'hero' cannot be placed）"});
   EXPECT_EQ(GameState::Instance().GetInteger("coins", 0), 7);
 }
 

@@ -164,7 +164,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool resumePending = false;
   Game2DResumeState pendingResume;
   bool rebuilding = false, rebuildSucceeded = false;
-  std::string rebuildError;  ///< the first reason a rebuild gave, for the notice
+  std::string rebuildError;         ///< the first reason a rebuild gave, for the notice
   bool resumeCaptureNoted = false;  // its failure is logged once
   std::function<bool(const std::string& path)> stagePredicate;
   // The save-policy code of the shoot-'em-up, platform and free modes.

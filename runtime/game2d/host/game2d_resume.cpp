@@ -103,7 +103,7 @@ bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& pat
     // The story goes on from the loaded save; only the game is gone, and
     // the player is told so rather than finding it started over.
     game2d::ShowGame2DNotice(s.rebuildError.empty() ? std::string(kRebuildFailedNotice)
-                                            : std::string(kRebuildFailedNotice) + "（" + s.rebuildError + "）");
+                                                    : std::string(kRebuildFailedNotice) + "（" + s.rebuildError + "）");
     s.rebuildError.clear();
     End();
     SetResult("cancel");
