@@ -1439,15 +1439,18 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-units";
   const fs::path game = e2e::LayOutSampleGame(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
-  ASSERT_EQ(
-      PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
-      0)
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt",
+                     {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"Shift キーで ユニットと 地形の 情報を 出し入れできます。",
-                           "[Game2D] run の終わり: menu:unit_list", "[Script] tactics units スライム HP ", "　勇者 HP "});
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: menu:unit_list", "[Script] tactics units スライム HP 18/18　ユウ HP 40/40"});
   EXPECT_EQ(log.find("tactics menu:unit_list"), std::string::npos) << "the battle goes on after the list";
+  // The guide's line with the hint, against its golden.
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt";
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-units"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
