@@ -7,6 +7,7 @@
 #include "runtime/core/eyecatch_count.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 
 namespace torvex {
 namespace {
@@ -19,6 +20,7 @@ std::set<std::string, std::less<>>& SaveGateLoggedLabels() {
   return labels;
 }
 constexpr std::size_t kSaveGateMaxLabels = 64;
+constexpr const char* kSaveRefusedNotice = "ゲームの途中ではセーブできません";
 
 constexpr const char* kSavePolicyWords[] = {"default", "none", "checkpoint", "field", "phase", "scene"};
 // The mode kinds of the 2D host.
@@ -90,7 +92,7 @@ Game2DSaveContext MakeSaveContext(bool in_conversation) {
   return Game2DHost::Instance().SaveContext(in_conversation);
 }
 
-bool CheckSaveAllowed(bool in_conversation, const char* label) {
+bool CheckSaveAllowed(bool in_conversation, const char* label, bool tell_player) {
   const std::string name = label != nullptr ? label : "セーブ";
   if (EyecatchCount() >= 1) {
     Game2DLog(name + ": アイキャッチを出している間はセーブしません");
@@ -104,6 +106,9 @@ bool CheckSaveAllowed(bool in_conversation, const char* label) {
     Game2DLog(name + ": ゲームの途中ではセーブできません（方針 " + SavePolicyName(context.EffectivePolicy()) +
               "。セーブしない）");
   }
+  // The player asked for the save, so the player hears why there is none,
+  // every time; the log keeps one line per label.
+  if (tell_player) game2d::ShowGame2DNotice(kSaveRefusedNotice);
   return false;
 }
 

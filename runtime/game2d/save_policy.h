@@ -51,8 +51,9 @@ Game2DSaveContext MakeSaveContext(bool in_conversation);
 
 /// The gate of the slot and resume-file writers; `label` names the save in
 /// the log lines (null: "セーブ"). During an eyecatch every save is
-/// refused; a refusal by the mode's policy is logged once per label.
-bool CheckSaveAllowed(bool in_conversation, const char* label);
+/// refused; a refusal by the mode's policy is logged once per label and,
+/// when `tell_player` (a save the player asked for), shown as a notice.
+bool CheckSaveAllowed(bool in_conversation, const char* label, bool tell_player = true);
 
 /// The answer of `Game2D.canSave`: the policy test alone.
 bool CanSaveNow();

@@ -1524,6 +1524,29 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   EXPECT_EQ(ends[0], ends[1]);
 }
 
+// The battle menu's ユニット一覧 (tactics_units_steps.txt), the stage
+// script's own entry: the run hands "menu:unit_list" to the script, which
+// lists the slime and the hero with their hit points as a notice and runs
+// the battle on. The guide's line
+// before the battle names the key that shows the unit and terrain panels.
+TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-units";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt",
+                     {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] run の終わり: menu:unit_list", "[Script] tactics units スライム HP 18/18　ユウ HP 40/40"});
+  EXPECT_EQ(log.find("tactics menu:unit_list"), std::string::npos) << "the battle goes on after the list";
+  // The guide's line with the hint, against its golden.
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt";
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-units"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
 // hero never leaves its cell, the slime falls to its counters, the bat
 // waits far off, and the battle is lost when turn 6 would begin (b1 lasts
@@ -1579,6 +1602,29 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
                                  (work / "altered").string(), "shooter"));
   }
   EXPECT_TRUE(fs::exists(work / "captures" / "shooter-score.png")) << "the closing line's picture";
+}
+
+// The quick save button clicked during the guide's line over the open
+// shoot-'em-up (shooter_refused_save_steps.txt): the game's policy refuses
+// the save, no file is written, and the player sees why in the story's
+// notice card over the game (golden shooter-refused-save).
+TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-refused-save";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  const std::string steps = data + "/shooter_refused_save_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）",
+                           "[System.notify] ゲームの途中ではセーブできません"});
+  EXPECT_EQ(e2e::CountOf(log, "[System.notify] ゲームの途中ではセーブできません"), 1u)
+      << "the quick save and the slot it asks for make one notice";
+  EXPECT_FALSE(fs::exists(game / "save" / "quicksave.dat"));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "shooter-refused-save"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // The sample's platform episode (scenario/platform.txt), reached from
@@ -2040,6 +2086,30 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
   fs::copy_file(data / "opening.txt", *game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string()), 0)
       << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
+}
+
+// The window closed during an automatic RPG battle that nobody can win
+// (tests/data/e2e/endless_battle, whose tables have no attack skill): the
+// battle answers "cancel" to its script and the program ends, the story
+// going no further.
+TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  for (const char* folder : {"system", "table"}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
+      fs::copy_file(entry.path(), game / "script" / folder / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] 戦闘: bad_pair（逃げられない）", "[TestSteps] 窓を閉じます",
+                           "[Script] endless battle result cancel"});
+  EXPECT_EQ(log.find("戦いは終わりました。"), std::string::npos) << "the story does not go on";
 }
 
 // A quick save chosen from the window's menu while the eyecatch plays (the

@@ -436,10 +436,12 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   const fs::path work = *work_out = PrepareGame(name);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  // System scripts the opening calls come with it.
-  if (fs::is_directory(data / "system")) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / "system")) {
-      fs::copy_file(entry.path(), work / "game/script/system" / entry.path().filename(),
+  // System scripts the opening calls, and tables in place of the sample's,
+  // come with it.
+  for (const char* folder : {"system", "table"}) {
+    if (!fs::is_directory(data / folder)) continue;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
+      fs::copy_file(entry.path(), work / "game/script" / folder / entry.path().filename(),
                     fs::copy_options::overwrite_existing);
     }
   }
@@ -1018,6 +1020,25 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The window closed during an automatic RPG battle that neither side can
+// win (tests/data/e2e/endless_battle: tables without an attack skill): no
+// command is asked, yet the close ends the battle, its script and the
+// program (exit code 0), as it ends everything else.
+class SampleEndlessBattleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleEndlessBattleCloseRealInputTest, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("EndlessBattle", "endless_battle", window_manager, 120, &log));
+  e2e::ExpectInOrder(log, {"戦闘: bad_pair（逃げられない）", "[TestSteps] 窓を閉じます",
+                           "[MainWindow] 閉じる操作を受けました", "[Script] endless battle result cancel"});
+  EXPECT_EQ(log.find("戦いは終わりました。"), std::string::npos) << "the story does not go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEndlessBattleCloseRealInputTest, ::testing::Bool(),
+                         WindowManagerCaseName);
 
 // A quick save chosen from the ゲーム menu with real keys while the eyecatch
 // plays (tests/data/e2e/eyecatch_save) writes nothing; the same keys after

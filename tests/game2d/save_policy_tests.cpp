@@ -9,6 +9,7 @@
 #include "runtime/core/eyecatch_count.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 
@@ -135,6 +136,26 @@ TEST_F(SaveGateTest, AnEyecatchRefusesEverySaveBeforeThePolicyIsAsked) {
                              "[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）\n"});
   host().End();
   EXPECT_TRUE(CheckSaveAllowed(true, "QuickSave")) << "no 2D game";
+}
+
+// The player who asked for a refused save is told so on screen each time
+// (the log says it once); the quick-resume file, written unasked, and an
+// allowed save show nothing.
+TEST_F(SaveGateTest, ARefusedSaveThePlayerAskedForShowsANoticeEveryTime) {
+  std::vector<std::string> notices;
+  game2d::Game2DScreenHooks hooks;
+  hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  game2d::SetGame2DScreenHooks(std::move(hooks));
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DShmup));
+  EXPECT_FALSE(CheckSaveAllowed(true, "NoticeQuickSave"));
+  EXPECT_FALSE(CheckSaveAllowed(true, "NoticeQuickSave"));
+  EXPECT_FALSE(CheckSaveAllowed(true, "NoticeResume", false));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"ゲームの途中ではセーブできません", "ゲームの途中ではセーブできません"}));
+  ASSERT_TRUE(host().SetSavePolicyWord("checkpoint"));
+  EXPECT_TRUE(CheckSaveAllowed(true, "NoticeQuickSave"));
+  EXPECT_EQ(notices.size(), 2u);
+  game2d::SetGame2DScreenHooks({});
 }
 
 TEST_F(SaveGateTest, ModeDefaultsAndAModalMessage) {

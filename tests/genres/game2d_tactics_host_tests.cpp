@@ -443,6 +443,111 @@ TEST_F(TacticsHostTest, BattleMenuKeysLeaveTheBoardCursorAndTheSaveKeepsIt) {
   EXPECT_EQ(S().battleState.cursorY, 5) << "the save holds the cell the menu opened over";
 }
 
+// The player's battle speed reaches the log at the run's start (each line
+// 0.9, 0.55 or 0.3 s; a value out of range is clamped, none keeps the last),
+// and a decide press in a frame that steps ends the line on screen and
+// shows the next one at once.
+TEST_F(TacticsHostTest, TheBattleSpeedTimesTheLogLinesAndADecidePressSkipsALine) {
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  tac::TacticsBattleLog& log = S().screen->ui.log;
+  const struct {
+    bool set;
+    std::int32_t config;
+    float seconds;
+  } speeds[] = {{true, 0, 0.9f},  {true, 1, 0.55f}, {true, 2, 0.3f},
+                {false, 0, 0.3f}, {true, 5, 0.3f},  {true, -1, 0.9f}};
+  for (const auto& c : speeds) {
+    m_services.config.erase("config.rpg.battleSpeed");
+    if (c.set) m_services.config["config.rpg.battleSpeed"] = c.config;
+    m_set.tactics.OnRunStart();
+    EXPECT_FLOAT_EQ(log.LineSeconds(), c.seconds) << c.set << " " << c.config;
+  }
+
+  m_services.config["config.rpg.battleSpeed"] = 2;
+  m_set.tactics.OnRunStart();
+  std::vector<std::string> events;
+  Game2DRawInput raw;
+  raw.Clear();
+  for (int i = 0; i < 600 && (S().phase != game2d::kTacSelect || S().ui->BannerBusy()); ++i) {
+    m_set.tactics.StepBatch({}, raw, 1, 1.0f / 60, 0.016, &events);
+  }
+  ASSERT_EQ(S().phase, game2d::kTacSelect);
+  ASSERT_TRUE(log.IsIdle());
+  tac::TacticsCombatEvent damage;
+  damage.kind = tac::kTacEventDamage;
+  damage.actor = "slime1";
+  damage.target = "hero";
+  damage.value = 3;
+  log.AddEvents({damage, damage, damage});
+  const std::int32_t shown = log.shown_count;
+  Game2DActionState decide;
+  decide.pressed = decide.held = 1u << 12;
+  m_set.tactics.StepBatch({}, raw, 1, 1.0f / 60, 0.016, &events);
+  EXPECT_EQ(log.shown_count, shown + 1);
+  m_set.tactics.StepBatch(decide, raw, 1, 1.0f / 60, 0.016, &events);
+  EXPECT_EQ(log.shown_count, shown + 2) << "the press ends the first line and shows the second";
+  // The second line runs its 0.3 s out by itself.
+  for (int frame = 0; frame < 17; ++frame) m_set.tactics.StepBatch({}, raw, 1, 1.0f / 60, 0.016, &events);
+  EXPECT_EQ(log.shown_count, shown + 2);
+  for (int frame = 0; frame < 2; ++frame) m_set.tactics.StepBatch({}, raw, 1, 1.0f / 60, 0.016, &events);
+  EXPECT_EQ(log.shown_count, shown + 3);
+}
+
+// The first enemy phase of a 40-unit battle on the test clock (20 slimes
+// that charge three rows away from the hero and 19 soldiers, both sides
+// fight by themselves), in seconds of the battle's clock: at the slow
+// speed, at the fast one, and at the fast one with decide pressed every
+// other frame. The fast speed must shorten the phase, and the presses
+// more. The figures go to the test's record (--gtest_output=xml).
+TEST_F(TacticsHostTest, AFortyUnitEnemyPhaseIsShorterAtTheFastSpeedAndShorterStillWithDecide) {
+  std::string map = "tmap 1\nsize 16 12 tile 16 16\n[collision]\ndata chars\n";
+  for (int row = 0; row < 12; ++row) map += std::string(16, '.') + "\n";
+  map += "end\n[objects]\ndeploy \"\" 16 176 order=\"1\"\n";
+  for (int i = 0; i < 20; ++i) {
+    map += "unit slime" + std::to_string(i) + " " + std::to_string(16 * (3 + i % 10)) + " " +
+           std::to_string(16 * (4 + i / 10)) + " unit=\"slime\"\n";
+  }
+  for (int i = 0; i < 19; ++i) {
+    map += "unit soldier" + std::to_string(i) + " " + std::to_string(16 * (3 + i % 10)) + " " +
+           std::to_string(16 * (7 + i / 10)) + " unit=\"soldier\"\n";
+  }
+  m_services.files["game2d/map/tac_b1"] = map + "end\n";
+  const auto enemy_phase_seconds = [this](int speed, bool decide) {
+    S().ResetTactics();
+    rpg::RpgState::Instance().Clear();
+    m_services.config["config.rpg.battleSpeed"] = speed;
+    m_set.tactics.OnRunStart();
+    StartSampleBattle();
+    EXPECT_EQ(S().board.Units().size(), 40u);
+    S().autoFlags = game2d::kTacAutoPlayer;
+    Game2DRawInput raw;
+    raw.Clear();
+    std::vector<std::string> events;
+    float seconds = 0;
+    bool began = false;
+    for (int frame = 0; frame < 60 * 600; ++frame) {
+      Game2DActionState actions;
+      if (decide && frame % 2 == 0) actions.pressed = 1u << 12;
+      const bool enemy = S().board.Phase() == 1 && S().phase != game2d::kTacEnded;
+      if (began && !enemy) break;
+      began = began || enemy;
+      m_set.tactics.StepBatch(actions, raw, 1, 1.0f / 60, 0.016, &events);
+      if (enemy) seconds += 1.0f / 60;
+    }
+    EXPECT_TRUE(began);
+    return seconds;
+  };
+  const float slow = enemy_phase_seconds(0, false);
+  const float fast = enemy_phase_seconds(2, false);
+  const float skipped = enemy_phase_seconds(2, true);
+  RecordProperty("enemy_phase_seconds_speed0", std::to_string(slow));
+  RecordProperty("enemy_phase_seconds_speed2", std::to_string(fast));
+  RecordProperty("enemy_phase_seconds_speed2_decide", std::to_string(skipped));
+  EXPECT_LT(fast, slow * 0.8f) << slow << " s at speed 0";
+  EXPECT_LT(skipped, fast) << fast << " s at speed 2";
+}
+
 // The battle log's lines show the names the player knows, not the ids.
 TEST_F(TacticsHostTest, TheBattleLogNamesUnitsAndActionsByTheirDisplayNames) {
   StartSampleBattle();

@@ -339,6 +339,25 @@ TEST(RpgBattleScreenInput, TargetsByScope) {
   EXPECT_EQ(command, (RpgBattleCommand{kRpgCommandItem, "phoenix", 0, 1}));
 }
 
+// The name of the targeted enemy is read whole: at the default text size the
+// enemy row sits right on the party window, and the name under the box is
+// lifted so that the window (drawn over it) hides none of it.
+TEST(RpgBattleScreenDraw, TheTargetedEnemysNameStaysClearOfThePartyWindow) {
+  BattleScreenFixture f(2, 2);
+  f.Choose(0, 0);
+  ASSERT_EQ(f.screen.state, BattleState::TargetEnemy);
+  f.DrawFrame();
+  float ex = 0, ey = 0, ew = 0, eh = 0;
+  f.screen.EnemyRect(f.screen.targetCursor, &ex, &ey, &ew, &eh);
+  float lowest = -1;
+  for (const auto& d : f.dc.draws) {
+    if (d.kind == 'r' && d.width == 20.0f && d.layer == 15 && d.x >= ex && d.x + d.width <= ex + ew)
+      lowest = std::max(lowest, d.y);
+  }
+  ASSERT_GT(lowest, ey + eh / 2) << "the name under the box is drawn";
+  EXPECT_LE(lowest + 1.3f * 24, f.screen.statusWindow.y) << "a line of the text size fits above the window";
+}
+
 TEST(RpgBattleScreenInput, EnemyTargetingByKeysPointerAndTouch) {
   BattleScreenFixture f(2, 3);
   f.model.enemies[0].hp = 0;

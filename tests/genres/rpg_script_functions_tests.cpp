@@ -333,6 +333,30 @@ TEST_F(RpgScriptTest, FieldPlayerNpcsSeedAndEvents) {
   EXPECT_FALSE(host.cameraBoundsSet);
 }
 
+// Each map brings its own background colour: one the script loads, and one
+// the field goes to by itself through a transfer; a colour the script sets
+// stands until the next map comes in.
+TEST_F(RpgScriptTest, ATransferShowsTheNewMapsOwnColour) {
+  BeginField();
+  std::string yard = ScriptFieldMap();
+  yard.replace(yard.find("size 4 3"), 8, "size 4 3\ncolor 0x102030");
+  std::string cellar = yard;
+  cellar.replace(cellar.find("color 0x102030"), 14, "color 0x405060");
+  services.files["game2d/map/yard"] = yard;
+  services.files["game2d/map/cellar"] = cellar;
+  ASSERT_EQ(Call("Game2D.loadMap", {"yard"}).number, 1);
+  Game2DHost& game = Game2DHost::Instance();
+  EXPECT_EQ(game.ClearColor(), 0xFF302010u);
+  game.SetClearColor(0xFF000000u);
+  game.StepRpgMode(1, 1.0 / 60, false);
+  EXPECT_EQ(game.ClearColor(), 0xFF000000u) << "the script's colour stands on the same map";
+  host.fadeSeconds = 0;
+  host.world.transfers.push_back(rpg::FieldTransfer{"cellar", {}, 0, false, {}});
+  game.StepRpgMode(1, 1.0 / 60, false);
+  ASSERT_EQ(host.currentMap, "cellar");
+  EXPECT_EQ(game.ClearColor(), 0xFF605040u);
+}
+
 TEST_F(RpgScriptTest, GoldItemsAndTheParty) {
   host.LoadDatabase("rpg");
   rpg::RpgState& state = rpg::RpgState::Instance();

@@ -11,6 +11,7 @@
 
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
@@ -165,6 +166,54 @@ TEST_F(TacticsSaveHooksTest, TheSelectPhaseAfterTheSaveWordHoldsTheBattleAndItsL
   EXPECT_EQ(S().screen->ui.cursor.X() * 10 + S().screen->ui.cursor.Y(), 23) << "the screen's cursor is back too";
   Frame();
   EXPECT_EQ(S().cursor.X() * 10 + S().cursor.Y(), 23) << "and the next select frame keeps it";
+}
+
+// A save of the battle loaded after the battle map lost its bottom rows:
+// the hero's saved cell is off the board, so the rules refuse the restore.
+// The stage script's battle load answers false and no battle runs; the
+// rebuild ends the game and tells the player the rules' reason on screen,
+// and the rest of the loaded save (the game variables) stays as it is.
+TEST_F(TacticsSaveHooksTest, ASavedBattleTheChangedMapCannotHoldIsNotStartedAgainAndThePlayerIsTold) {
+  RunSampleBattleToSelect();
+  ASSERT_EQ(ChooseSaveFromTheSystemMenu(), "menu:save");
+  Game2DResumeState record;
+  ASSERT_TRUE(m_set.tactics.FillResumeState("Tactics", &record));
+  Bytes bytes;
+  ASSERT_TRUE(WriteTac1Block(&bytes));
+  Game2DHost& host = Game2DHost::Instance();
+  host.End();
+  GameState::Instance().SetInteger("coins", 7);
+  ReadTac1Block(bytes.data(), bytes.size());
+
+  std::string& map = m_services.files["game2d/map/tac_b1"];
+  map.replace(map.find("size 10 8"), 9, "size 10 5");
+  for (const char* row : {"8,8,8,8,8,8,8,8,8,8\n8,8,8,8,8,8,8,8,8,8\nend", "..........\n..........\nend"}) {
+    const std::string cut = row;
+    map.replace(map.find(cut), cut.size(), "end");
+  }
+  for (const char* row : {"8,10,8,8,8,9,9,8,8,8\n", ".0...^^...\n"}) map.erase(map.find(row), std::string(row).size());
+
+  std::vector<std::string> notices;
+  Game2DScreenHooks hooks;
+  hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  SetGame2DScreenHooks(std::move(hooks));
+  host.HoldPendingResume(record);
+  bool loaded = true;
+  std::string error;
+  EXPECT_FALSE(host.RebuildFromSave([&](const std::string&) {
+    if (!host.BeginMode(1280, 720, 60, kGame2DTactics)) return false;
+    loaded = m_set.tactics.LoadBattleByName("", &error);
+    if (loaded) host.Run(0);
+    return true;
+  }));
+  SetGame2DScreenHooks({});
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(error, "unit 'hero' cannot be placed");
+  EXPECT_FALSE(host.IsActive()) << "no battle runs on the partly built board";
+  EXPECT_TRUE(S().battleId.empty());
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"セーブしたときのゲームを元に戻せませんでした（unit 'hero' cannot be placed）"});
+  EXPECT_EQ(GameState::Instance().GetInteger("coins", 0), 7);
 }
 
 TEST_F(TacticsSaveHooksTest, ABlockTheReaderRefusesIsLoggedWithItsFaultAndEmptiesTheState) {

@@ -4,6 +4,7 @@
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 #include "runtime/api/host/screen_show.h"
@@ -721,6 +723,17 @@ void InstallGame2DEngineHooks() {
   screens.recompose = &RebuildSystemUiSprites;
   screens.showScreen = [](const std::string& name) { ShowScreen(name); };
   screens.uiFontFamily = [] { return ChooseTextTextureFamily(""); };
+  // One refusal can reach the gate more than once (a quick save asks for
+  // its slot too): a text already shown or waiting is not queued again.
+  screens.showNotice = [](const std::string& text) {
+    const NotifyState& notices = GetNotifyState();
+    const std::u16string wide = Utf8ToWide(text);
+    if ((notices.active && notices.text == wide) ||
+        std::find(notices.pending.begin(), notices.pending.end(), wide) != notices.pending.end()) {
+      return;
+    }
+    ShowNotify(text);
+  };
   game2d::SetGame2DScreenHooks(std::move(screens));
   InstallGame2DSoundHooks();
   Game2DFrameDriverHooks hooks;

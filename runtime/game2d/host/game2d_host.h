@@ -167,6 +167,9 @@ class IGame2DGenreModeHost {
     *error = "マップを読めません: " + name;
     return false;
   }
+  /// The colour (0xRRGGBB) of a map the mode loaded since the last call
+  /// (a transfer, a rebuild, a load), once; false when none came in.
+  virtual bool TakeMapColor(std::int32_t* /*color*/) { return false; }
   /// One frame's fixed steps with the given input (the neutral one while a
   /// screen holds it): the word that ends the run, empty while it goes on;
   /// the words that do not return are appended to `events`. A host that
@@ -647,10 +650,15 @@ class Game2DHost final {
   void DiscardPendingResume();
   /// The stage script runs again in rebuild form (its first run restores).
   bool IsRebuilding() const;
+  /// Why the mode's game could not take the saved state back during a
+  /// rebuild (the rules' own text); the player is told it when the
+  /// rebuild fails. Nothing outside a rebuild.
+  void NoteRebuildError(const std::string& error);
   /// Runs the pending state's stage script through `run_script` so that
   /// its first run restores the state; false at once when nothing is
   /// pending or a run lasts. The pending state is used up whatever comes
-  /// of it; a failure ends the game with the result word "cancel".
+  /// of it; a failure ends the game with the result word "cancel" and
+  /// shows the player a notice; the rest of the loaded save stays.
   bool RebuildFromSave(const std::function<bool(const std::string& path)>& run_script);
   /// The first run of a rebuild: the state into the mode's game; the
   /// event word "restored", or "cancel" when it cannot be restored.

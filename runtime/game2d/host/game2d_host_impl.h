@@ -120,6 +120,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   float navLastFingerX = 0, navLastFingerY = 0;
   std::uint32_t attachedTexture = 0;
   std::uint32_t clearColor = 0xFF000000u;
+  /// The clear colour from a map's colour (0xRRGGBB), opaque.
+  void SetMapClearColor(std::int32_t color);
   std::int32_t pixelScale = 1;
   std::unique_ptr<vk2d::ISpriteBatch2D> spriteBatch;
   std::uint32_t batchGeneration = 0;
@@ -163,6 +165,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool resumePending = false;
   Game2DResumeState pendingResume;
   bool rebuilding = false, rebuildSucceeded = false;
+  std::string rebuildError;         ///< the first reason a rebuild gave, for the notice
   bool resumeCaptureNoted = false;  // its failure is logged once
   std::function<bool(const std::string& path)> stagePredicate;
   // The save-policy code of the shoot-'em-up, platform and free modes.

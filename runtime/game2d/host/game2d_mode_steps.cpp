@@ -392,14 +392,16 @@ std::string Game2DHost::StepRpgMode(std::int32_t steps, double frame_seconds, bo
   Game2DActionState neutral;
   neutral.Reset(neutral_raw, s.keyConfig);
   std::vector<std::string> events;
-  std::string result =
-      StepGenreModeHost(*this, s.mode == kGame2DTactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost,
-                        input_held ? neutral : s.actionState, input_held ? neutral_raw : s.rawInput, steps, dt,
-                        frame_seconds, &events);
+  IGame2DGenreModeHost* mode_host =
+      s.mode == kGame2DTactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost;
+  std::string result = StepGenreModeHost(*this, mode_host, input_held ? neutral : s.actionState,
+                                         input_held ? neutral_raw : s.rawInput, steps, dt, frame_seconds, &events);
   for (std::int32_t i = 0; i < steps; ++i) {
     if (input_held) s.actionState.ClearEdges();
     s.AdvanceWeather(dt);
   }
+  // A map the mode went to by itself (a transfer) brings its own colour.
+  if (std::int32_t color = 0; mode_host != nullptr && mode_host->TakeMapColor(&color)) s.SetMapClearColor(color);
   // The RPG field world hands its requests to the host as they come (its
   // services' RunFieldRequest), so none is left here to take.
   for (const std::string& word : events) RecordEvent(word);

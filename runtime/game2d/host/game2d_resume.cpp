@@ -10,6 +10,7 @@
 #include "runtime/game2d/game2d_genre_steps.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/genre_host_glue.h"
+#include "runtime/game2d/platform/game2d_platform.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/resume_state.h"
 
@@ -17,6 +18,7 @@ namespace torvex {
 namespace {
 
 constexpr std::size_t kMaxStageName = 128;
+constexpr const char* kRebuildFailedNotice = "セーブしたときのゲームを元に戻せませんでした";
 
 // Segments of ASCII letters, digits, '_' and bytes of 0x80 and above,
 // joined by single '/' characters; at most 128 bytes.
@@ -60,6 +62,11 @@ void Game2DHost::DiscardPendingResume() {
 
 bool Game2DHost::IsRebuilding() const { return m_impl->rebuilding; }
 
+void Game2DHost::NoteRebuildError(const std::string& error) {
+  Impl& s = *m_impl;
+  if (s.rebuilding && s.rebuildError.empty()) s.rebuildError = error;
+}
+
 bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& path)>& run_script) {
   Impl& s = *m_impl;
   if (!s.resumePending || s.running) return false;
@@ -79,6 +86,7 @@ bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& pat
     s.stageScript = name;
     s.rebuilding = true;
     s.rebuildSucceeded = false;
+    s.rebuildError.clear();
     game2d::Game2DBoardStore& boards = game2d::Game2DBoardStore::Instance();
     boards.SetProtectMode(true);
     const bool ran = run_script(path);
@@ -92,6 +100,11 @@ bool Game2DHost::RebuildFromSave(const std::function<bool(const std::string& pat
   }
   DiscardPendingResume();
   if (!rebuilt) {
+    // The story goes on from the loaded save; only the game is gone, and
+    // the player is told so rather than finding it started over.
+    game2d::ShowGame2DNotice(s.rebuildError.empty() ? std::string(kRebuildFailedNotice)
+                                                    : std::string(kRebuildFailedNotice) + "（" + s.rebuildError + "）");
+    s.rebuildError.clear();
     End();
     SetResult("cancel");
   }
@@ -123,6 +136,7 @@ std::string Game2DHost::RestorePendingResume() {
   }
   s.rebuildSucceeded = restored;
   if (!restored) {
+    if (s.rebuildError.empty()) s.rebuildError = error;
     Game2DLog("会話の間のセーブから再構築できません: " + error);
     SetResult("cancel");
     return "cancel";

@@ -125,14 +125,19 @@ bool Game2DHost::LoadMap(const std::string& name, const std::string& option, std
       return false;
     }
     if (!genre->LoadMap(name, s.mode == kGame2DRpg ? option : std::string(), &color, error)) return false;
+    genre->TakeMapColor(&color);  // this load's colour is set here
   } else {
     *error = "アクション・RPG のモード（begin の 4 つ目に \"platform\"・\"rpg\"）ではありません";
     return false;
   }
-  const std::uint32_t rgb = static_cast<std::uint32_t>(color);
-  s.clearColor = 0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
+  s.SetMapClearColor(color);
   s.effectSprites.clear();
   return true;
+}
+
+void Game2DHost::Impl::SetMapClearColor(std::int32_t color) {
+  const std::uint32_t rgb = static_cast<std::uint32_t>(color);
+  clearColor = 0xFF000000u | ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
 }
 
 std::uint32_t Game2DHost::ClearColor() const { return m_impl->clearColor; }

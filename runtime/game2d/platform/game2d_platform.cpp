@@ -158,6 +158,16 @@ void Game2DPlatformWin::RefreshLayer(std::int32_t layer) {
 
 void SetGame2DLayerHooks(Game2DLayerHooks hooks) { LayerHooks() = std::move(hooks); }
 
+void ShowGame2DNotice(const std::string& text) {
+  if (text.empty() || !ScreenHooks().showNotice) return;
+  // A reason taken from game data is quoted in part only, cut between
+  // characters.
+  constexpr std::size_t kNoticeMaxBytes = 200;
+  std::size_t end = std::min(text.size(), kNoticeMaxBytes);
+  while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+  ScreenHooks().showNotice(end < text.size() ? text.substr(0, end) + "…" : text);
+}
+
 void Game2DPlatformWin::SystemUiOff() {
   const Game2DScreenHooks& hooks = ScreenHooks();
   m_message_window_hidden = hooks.messageWindowVisible && hooks.messageWindowVisible();

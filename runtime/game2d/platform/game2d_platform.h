@@ -181,8 +181,14 @@ struct Game2DScreenHooks {
   std::function<void(const std::string& name)> showScreen;
   /// The engine's UI font family, as the title screen's texts use it.
   std::function<std::string()> uiFontFamily;
+  /// Shows a short notice card to the player, as the story's own notices.
+  std::function<void(const std::string& text)> showNotice;
 };
 void SetGame2DScreenHooks(Game2DScreenHooks hooks);
+/// Tells the player something went wrong where the log alone would say it
+/// (a refused save, a saved game that cannot be built again): the story's
+/// notice card, over whichever 2D mode runs. Nothing without the hook.
+void ShowGame2DNotice(const std::string& text);
 
 /// How the platform reaches the engine's BGM; the composition root
 /// installs them. Empty functions: no BGM plays.

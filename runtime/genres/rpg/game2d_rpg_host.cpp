@@ -284,6 +284,13 @@ bool Game2DRpgHost::LoadMap(const std::string& name, const std::string& option, 
   return true;
 }
 
+bool Game2DRpgHost::TakeMapColor(std::int32_t* color) {
+  if (!mapColorPending || !mapLoaded) return false;
+  mapColorPending = false;
+  *color = map.color;
+  return true;
+}
+
 bool Game2DRpgHost::LoadMap(const std::string& name, const std::string& entry, std::string* error) {
   error->clear();
   const std::string key = Trim(name);
@@ -350,6 +357,7 @@ bool Game2DRpgHost::LoadMapText(const std::string& map_name, const std::string& 
   if (!notices.empty()) Game2DLog("マップ " + map_name + " の物の知らせ: " + notices);
   map = world.map;
   mapLoaded = true;
+  mapColorPending = true;
   currentMap = map_name;
   if (use_saved && !PlaceAtSaved(saved_x, saved_y, saved_facing)) {
     Game2DLog("マップ " + map_name + ": 進み具合の位置に立てません（入口から）");

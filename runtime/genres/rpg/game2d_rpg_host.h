@@ -187,6 +187,7 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// as slashes); the map is known by its base name. False with the error.
   bool LoadMap(const std::string& name, const std::string& entry, std::string* error);
   /// The 2D host's map-load request: the option is the entrance.
+  bool TakeMapColor(std::int32_t* color) override;
   bool LoadMap(const std::string& name, const std::string& option, std::int32_t* color,
                std::string* error) override;
   /// Builds the field from a map text already read.
@@ -309,6 +310,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   std::vector<MapImageSlot> mapImages;
   bool mapLoaded = false;
   std::string currentMap;
+  /// A map came in (a transfer, a load, a rebuild) whose colour the 2D
+  /// host has not taken yet.
+  bool mapColorPending = false;
   std::size_t doneSynced = 0;
   std::int32_t viewWidth = 1280, viewHeight = 720;
   float zoom = 1.0f;

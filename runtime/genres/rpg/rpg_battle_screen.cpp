@@ -199,7 +199,10 @@ void RpgBattleScreen::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t
     if (state == RpgBattleScreenState::TargetEnemy && i == targetCursor) {
       cache->DrawText(dc, "▼", textSize, x + w / 2, y - 1.6f * ts + 4 * std::sin(8 * clock),
                       PackRgbAlpha(0xFFE040u, 1.0f), L + 2, UiTextAlign::kCentre);
-      cache->DrawText(dc, enemy.name, textSize, x + w / 2, y + h + 2, kBattleWhite, L + 2, UiTextAlign::kCentre);
+      // Under the box, but lifted clear of the party window when the row
+      // sits right on it (the window is drawn over layer L + 2).
+      const float name_y = std::min(y + h + 2, statusWindow.y - 2 - 1.3f * ts);
+      cache->DrawText(dc, enemy.name, textSize, x + w / 2, name_y, kBattleWhite, L + 2, UiTextAlign::kCentre);
     }
   }
 

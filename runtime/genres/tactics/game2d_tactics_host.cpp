@@ -103,6 +103,7 @@ void Game2DTacticsHost::OnRunStart() {
   std::int32_t speed = 0;
   if (s.services != nullptr && s.services->ReadConfigInt("config.rpg.battleSpeed", speed)) {
     s.battleSpeed = std::clamp(speed, 0, 2);
+    if (s.ui != nullptr) s.ui->SetSpeed(s.battleSpeed);
   }
   s.stepHadEvent = false;
   s.savePoint = true;

@@ -75,6 +75,8 @@ class ITacticsHostUi {
   /// A UI parameter ("enemy_speed", "move_speed", ...); whether accepted.
   virtual bool SetParam(const std::string& /*name*/, const std::string& /*value*/) { return false; }
   virtual void SetWindowSkin(const std::string& /*image*/, std::int32_t /*slice*/) {}
+  /// The player's battle speed 0..2: how long each log line stays.
+  virtual void SetSpeed(std::int32_t /*speed*/) {}
 };
 
 /// The walk speeds of the battle screen, cells per second, above 0 and at

@@ -118,7 +118,13 @@ bool Game2DTacticsHost::EnsureDatabase(const std::string& name) {
 
 bool Game2DTacticsHost::LoadBattleByName(const std::string& name, std::string* error) {
   if (!m_impl->db.loaded) EnsureDatabase({});
-  return m_impl->LoadBattle(name, Game2DHost::Instance().IsRebuilding(), error);
+  Game2DHost& host = Game2DHost::Instance();
+  const bool rebuilding = host.IsRebuilding();
+  const bool loaded = m_impl->LoadBattle(name, rebuilding, error);
+  // A saved battle the tables can no longer hold: no battle runs, and the
+  // rebuild tells the player why.
+  if (!loaded && rebuilding) host.NoteRebuildError(*error);
+  return loaded;
 }
 
 bool Game2DTacticsHost::Impl::LoadBattle(const std::string& name, bool restore, std::string* error) {

@@ -35,6 +35,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
   void SetWindowSkin(const std::string& image, std::int32_t slice) override {
     m_screen->ui.SetWindowSkin(image, slice);
   }
+  void SetSpeed(std::int32_t speed) override { m_screen->ui.log.speed = std::clamp(speed, 0, 2); }
   void SetFrameTime(float dt) { m_dt = dt; }
 
  private:
@@ -47,6 +48,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
 void Game2DTacticsHost::Impl::InstallScreen() {
   screen = std::make_unique<tac::TacticsBattleScreen>();
   ui = std::make_unique<TacticsHostScreen>(screen.get());
+  ui->SetSpeed(battleSpeed);
   screen->draw_place = services != nullptr ? services->UiDrawServices() : nullptr;
   screen->SetBoard(&board, map.tileWidth, map.tileHeight);
   screen->select.menu_items = menuItems;

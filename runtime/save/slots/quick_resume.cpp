@@ -75,7 +75,9 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
     Log(kind, "SaveState: 回想中なので書かない");
     return false;
   }
-  if (!CheckSaveAllowed(true, kind.c_str())) return false;
+  // The quick-resume file is written without the player asking.
+  const bool notify = kind != "QuickResume";
+  if (!CheckSaveAllowed(true, kind.c_str(), notify)) return false;
   EnsureSaveFolderExists();
   const ResumeVariables vars = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
 
@@ -89,7 +91,6 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
     AppendText32(payload, name);
     AppendU32LE(payload, static_cast<std::uint32_t>(value));
   }
-  const bool notify = kind != "QuickResume";
   if (notify && hooks.saveBegin) hooks.saveBegin();
   const std::vector<std::uint8_t> visual = VisualState::Serialize();
   ResumeAppendBytes32(payload, visual);
