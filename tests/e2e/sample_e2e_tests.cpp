@@ -2346,7 +2346,7 @@ class DamagedSaveTest : public ::testing::Test {
   fs::path m_work, m_game;
 };
 
-TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
+TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameOffscreen) {
   const std::string title_steps = "wait-log [Title] Show() 開始\nwait-frames 20\ncheckpoint start-size\n";
   // A first start makes the system save; then its window size is ruined.
   ASSERT_EQ(Play(title_steps + "quit\n"), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
@@ -2364,7 +2364,10 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   std::string log = Log();
   EXPECT_EQ(e2e::CountOf(log, fallback), 1u) << log.substr(0, 3000);
   EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
-  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
+  // Offscreen no window can show the question: it is logged and takes its
+  // default, so the button ends the game there and then.
+  EXPECT_EQ(e2e::CountOf(log + Terminal(), "終了確認: 本当に終了しますか？（画面が無いので出さず、既定の OK で答えます）"), 1u);
+  EXPECT_EQ(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after the question";
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 
   // That run kept the size its window really had: a later start reads it

@@ -203,10 +203,9 @@ bool Game2DHost::WriteResumeBlock(bool requested, std::vector<std::uint8_t>* out
   Game2DResumeState state;
   bool captured = false;
   if (s.mode == kGame2DFree) {
+    // The free game's own clock, which the stage script reads through
+    // Game2D.elapsed and so finds again after the load.
     captured = s.objects.FillResumeState(s.stageScript, state);
-    // The stage script reads its clock through Game2D.elapsed, so that is
-    // the time it finds again after the load.
-    state.elapsedSeconds = s.gameTime > 0 ? s.gameTime : 0.0;
   } else if (s.mode == kGame2DPlatform) {
     captured = s.platformHost.FillResumeState(s.stageScript, state);
   } else if (s.mode == kGame2DRpg || s.mode == kGame2DTactics) {
