@@ -305,7 +305,7 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
 }
 
 TEST_F(Game2DContentTest, BadCellsTakeTheirDefaultsAndEveryNamedRowMakesAType) {
-  m_texts.texts["table/content_bad.csv"] =
+  m_texts.texts["table/content_badcells.csv"] =
       "id,kind,radius,hp,score,drop_rate\n"
       "a,enemy,abc,1,10,0\n"
       "b,enemy,8,-5,10,0\n"
@@ -315,7 +315,7 @@ TEST_F(Game2DContentTest, BadCellsTakeTheirDefaultsAndEveryNamedRowMakesAType) {
     ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
     lines().clear();
     std::string error;
-    EXPECT_EQ(host().DefineEnemiesFromTable("content_bad.csv", &error), 4) << mode;
+    EXPECT_EQ(host().DefineEnemiesFromTable("content_badcells.csv", &error), 4) << mode;
     ASSERT_FALSE(lines().empty());
     EXPECT_TRUE(lines().back().ends_with(": 4 行 → 型 4\n")) << lines().back();
   }
