@@ -443,6 +443,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   s.lastEvents.clear();
   s.overlay.ResetForRun();
   s.platform->SystemUiOff();
+  driver.SetFrameRate(s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate);
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
