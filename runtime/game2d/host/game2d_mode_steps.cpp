@@ -392,7 +392,7 @@ std::string Game2DHost::StepRpgMode(std::int32_t steps, double frame_seconds, bo
   std::vector<std::string> events;
   std::string result =
       StepGenreModeHost(*this, s.mode == kGame2DTactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost,
-                        input_held ? neutral : s.actionState, input_held ? neutral_raw : s.gamePointerInput, steps, dt,
+                        input_held ? neutral : s.actionState, input_held ? neutral_raw : s.rawInput, steps, dt,
                         frame_seconds, &events);
   for (std::int32_t i = 0; i < steps; ++i) {
     if (input_held) s.actionState.ClearEdges();
