@@ -98,6 +98,27 @@ int GetLetterboxOffsetY(int client_height, int content_height, int scale_mode) {
   return (offset > 0 && scale_mode == 0) ? offset : 0;
 }
 
+PictureFit FitPicture(int w, int h, int width, int height, float layer_scale) {
+  PictureFit f;
+  f.wide = static_cast<double>(w) * 720.0 > static_cast<double>(h) * 1280.0;
+  f.tall = !f.wide && static_cast<double>(h) * 1280.0 >= 2.0 * w * 720.0;
+  const double jw = static_cast<double>(width) / w, jh = static_cast<double>(height) / h;
+  const double j = f.wide ? jh : (f.tall ? jw : std::min(jw, jh));
+  const double l = layer_scale > 0.01f ? layer_scale : 1.0;
+  f.drawnW = RoundHalfUp(w * j * l);
+  f.drawnH = RoundHalfUp(h * j * l);
+  f.unscaledH = RoundHalfUp(h * j);
+  f.excess = (f.drawnH - f.unscaledH) / 2;
+  return f;
+}
+
+void PlaceFittedPicture(const PictureFit& f, int width, int height, int scale_mode, int* x, int* y) {
+  *x = *y = 0;
+  if (f.wide || f.tall) return;
+  *x = (width - f.drawnW) / 2;
+  *y = GetLetterboxOffsetY(height, f.unscaledH, scale_mode) - f.excess;
+}
+
 DesignArea ComputeDesignArea(int width, int height, int scale_mode, bool truncated) {
   DesignArea a;
   a.scale = std::min(static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f);

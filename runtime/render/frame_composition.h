@@ -97,6 +97,21 @@ inline int RoundHalfUp(double v) { return static_cast<int>(v + 0.5); }
 /// (client height - content height) / 2 when positive and the scale mode is 0, else 0.
 int GetLetterboxOffsetY(int client_height, int content_height, int scale_mode);
 
+/// How an image layer's picture of w x h fits a frame: pictures wider than
+/// 16:9 fill the height, those at least twice as tall as 16:9 the width,
+/// the others fit inside; `layer_scale` (ignored at 0.01 or less) scales the
+/// fitted size. `unscaledH` is the fitted height before that scale and
+/// `excess` half of what the scale added to it.
+struct PictureFit {
+  bool wide = false, tall = false;
+  int drawnW = 0, drawnH = 0, unscaledH = 0, excess = 0;
+};
+PictureFit FitPicture(int w, int h, int frame_width, int frame_height, float layer_scale);
+/// Where a fitted picture at layer position 0, 0 has its top left corner:
+/// centred across and placed down by the letterbox rule, except a wide or
+/// tall picture, which starts at the corner.
+void PlaceFittedPicture(const PictureFit& fit, int frame_width, int frame_height, int scale_mode, int* x, int* y);
+
 /// The design area in the client: s = min(W/1280, H/720), its size rounded
 /// (or truncated), centred horizontally, vertically by the letterbox rule.
 struct DesignArea {

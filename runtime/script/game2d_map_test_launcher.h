@@ -10,6 +10,9 @@ namespace Game2DMapTestLauncher {
 /// Once per process, before the start-up scripts run: reads the switches
 /// and the map file and prepares the test play; later calls do nothing.
 void Prepare();
+/// After the start-up scripts: reports and drops a test play that no logo
+/// script took.
+void DropUntaken();
 }  // namespace Game2DMapTestLauncher
 
 }  // namespace torvex

@@ -167,7 +167,9 @@ bool RunStartupScripts(std::string* error) {
   RunScriptByName("system/Initialize", true, error);
   std::string name = g_startup_script_name;
   if (name.empty() || !SystemScriptExists(name)) name = "startup";
-  return RunScriptByName(name, true, error);
+  const bool ok = RunScriptByName(name, true, error);
+  Game2DMapTestLauncher::DropUntaken();
+  return ok;
 }
 
 void InstallSystemScriptHooks(EngineHooks& hooks) {

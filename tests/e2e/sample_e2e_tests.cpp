@@ -1474,8 +1474,6 @@ TEST(SampleTactics, ASpawnOutsideTheBoardIsToldAndTheBattleStillStarts) {
 TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-map-test";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
-  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
   std::string map;
   ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/tac_b1.txt").string(), &map));
   const std::size_t row = map.find("\n..........\n", map.find("[collision]"));
@@ -1707,17 +1705,13 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
 }
 
 // A map test play of the sample's platform map from a copy outside the
-// game (the switches of the map test launcher): the built-in player runs
-// on it, and the copy saved again with one
-// collision cell and two tiles changed is read back in place while the run
-// goes on. The steps wait for the reload's line, then quit.
+// game as shipped (the switches of the map test launcher; the runner takes
+// the place of the sample's logo script): the built-in player runs on it,
+// and the copy saved again with one collision cell and two tiles changed is
+// read back in place while the run goes on. The steps wait for the reload's line, then quit.
 TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-map-test";
   const fs::path game = e2e::LayOutSampleGame(work);
-  // A map test play takes the place of the logo script; the sample has none,
-  // so its start calls one first.
-  e2e::InsertAfter(game / "script/startup.txt", "// @torvex\n", "Include(\"system/logo_enhanced\");\n");
-  { std::ofstream(game / "script/system/logo_enhanced.txt", std::ios::binary) << "// @torvex\n"; }
   const fs::path copy = work / "Platform1.txt";
   std::string map;
   ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/platform1.txt").string(), &map));

@@ -2008,6 +2008,26 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   EXPECT_FALSE(MatchesGoldenIn(RedAndBlueSwapped(menu), TORVEX_E2E_DATA_DIR, (work / "altered").string(), "g2d-menu"));
 }
 
+// The same game with the choice window answered by the mouse: the pointer
+// over the drawn やめる moves the highlight to it (the same golden as with
+// the Down key) and a real click there takes it, although the window's
+// items lie at a quarter of those design pixels in the game's own pixels.
+TEST_P(SampleGame2DStarsRealInputTest, AClickOnTheDrawnItemOfTheChoiceWindowTakesIt) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("Game2DStarsMouse") + (window_manager ? "Openbox" : ""));
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_stars_mouse_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] stars clear 3", "[Script] stars again choose:stars_again 2",
+                           "[Game2D] g2d_run system/stars → clear", "表示: \"つかまえた星: 3\""});
+  const ImageBgra menu = e2e::ScaleDesignArea(e2e::LoadCapture(work / "captures", "g2d-menu"));
+  EXPECT_TRUE(MatchesGoldenIn(menu, TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-menu"));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DStarsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The same walk saved during its half-way line with the message window's

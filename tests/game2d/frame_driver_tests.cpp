@@ -129,9 +129,20 @@ TEST_F(FrameDriverTest, ATapBetweenTwoPollsIsDownForOnePollAndKeysNeedTheFocus) 
   m_front = true;
   Post(DriverKey(InputKind::kKeyUp, 'X'));
   EXPECT_EQ(Poll().keys['X'], 0);
+  // Each call presents; the second waits for the game's frame time (60 a
+  // second until the game sets its rate) instead of leaving the loop to
+  // draw frames that are never shown.
+  const std::uint64_t first = RealNowUs();
   m_driver->PresentFrame();
   m_driver->PresentFrame();
-  EXPECT_EQ(m_presents, 1) << "one frame a display refresh";
+  EXPECT_EQ(m_presents, 2);
+  EXPECT_GE(RealNowUs() - first, 16000u);
+  m_driver->SetFrameRate(20);
+  const std::uint64_t slow = RealNowUs();
+  m_driver->PresentFrame();
+  m_driver->PresentFrame();
+  EXPECT_EQ(m_presents, 4);
+  EXPECT_GE(RealNowUs() - slow, 2 * 49000u) << "two frame times of a game of 20 frames a second";
 
   // Quit and a window that is gone stop the loop.
   Game2DRawInput out;

@@ -306,6 +306,35 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
                          "[Game2D] Game2D.defineEnemiesFromTable: cannot read table/content_none.csv\n"});
 }
 
+TEST_F(Game2DContentTest, BadCellsTakeTheirDefaultsAndEveryNamedRowMakesAType) {
+  m_texts.texts["table/content_badcells.csv"] =
+      "id,kind,radius,hp,score,drop_rate\n"
+      "a,enemy,abc,1,10,0\n"
+      "b,enemy,8,-5,10,0\n"
+      "c,enemy,8,1,1e400,0\n"
+      "d,dragon,8,1,10,500\n";
+  for (const std::int32_t mode : {kGame2DShmup, kGame2DPlatform}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    lines().clear();
+    std::string error;
+    EXPECT_EQ(host().DefineEnemiesFromTable("content_badcells.csv", &error), 4) << mode;
+    ASSERT_FALSE(lines().empty());
+    EXPECT_TRUE(lines().back().ends_with(": 4 行 → 型 4\n")) << lines().back();
+  }
+  // The platform world's types, as the last mode left them.
+  const PlatformWorld2D& world = host().PlatformHost().world;
+  const PlatformObjectDef* a = world.TypeAt(world.FindObjectType("a"));
+  const PlatformObjectDef* b = world.TypeAt(world.FindObjectType("b"));
+  const PlatformObjectDef* c = world.TypeAt(world.FindObjectType("c"));
+  const PlatformObjectDef* d = world.TypeAt(world.FindObjectType("d"));
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr && d != nullptr);
+  EXPECT_EQ(a->width, 16) << "an unreadable radius keeps the default box";
+  EXPECT_EQ(b->hp, -5) << "a negative number is a number";
+  EXPECT_EQ(c->score, 0) << "beyond 32 bits: the default";
+  EXPECT_EQ(d->kind, 1) << "an unknown kind stays an enemy";
+  EXPECT_EQ(d->dropRate, 1.0f) << "500 is 5.0 as a percentage, at most always";
+}
+
 TEST_F(Game2DContentTest, SchedulesPlayInTimeOrderUntilTheirEndAndSurviveAMissingTable) {
   m_texts.texts["table/content_stage.csv"] =
       "time,kind,type,count\n"

@@ -986,6 +986,14 @@ TEST_F(Game2DHostTest, LoadAtlasLooksForItsDefinitionBesideThePictureAndElseMake
                          "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 1（定義 あり）\n"}));
   EXPECT_EQ(host().FindSheetFrame("ship:hull"), MakeFrameHandle(0, 0));
   EXPECT_EQ(host().FindSheetFrame("idle"), MakeAnimationHandle(0, 0));
+
+  // A named definition that is not there says so, and where it was looked for.
+  lines().clear();
+  ASSERT_TRUE(host().LoadAtlas("ship", "data0\\ship.png", "game2d/ship.json", &error));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] スプライトシート ship の定義を読めません（台本のフォルダーにありません。"
+                         "絵全体を 1 枚にします）: game2d/ship.json\n",
+                         "[Game2D] スプライトシート ship: 64x32 絵 1 枚・アニメ 0（定義 なし）\n"}));
   host().SetTextSource(nullptr);
 }
 

@@ -215,13 +215,22 @@ TEST_F(Game2DMapTestTest, TheSwitchesReadTheFileAndADistributionBuildIgnoresThem
   std::string script;
 
   SetDistributionBuildForTests(true);
-  PrepareMapTestFromSwitches(host());
+  PrepareMapTestFromSwitches(host(), true);
   SetDistributionBuildForTests(std::nullopt);
   EXPECT_FALSE(host().TakePendingRunnerScript(&script));
   EXPECT_TRUE(testing::CapturedGame2DLines().empty());
 
+  // A game without a logo script has no place for the runner: one line
+  // says so, and no test play is reported or left pending.
   SetDistributionBuildForTests(false);
-  PrepareMapTestFromSwitches(host());
+  PrepareMapTestFromSwitches(host(), false);
+  EXPECT_FALSE(host().TakePendingRunnerScript(&script));
+  EXPECT_EQ(testing::CapturedGame2DLines(),
+            std::vector<std::string>{"テストプレイを始められません（ロゴのスクリプト system/logo_enhanced が無く、"
+                                     "その代わりに走る所がありません）: Cave"});
+  testing::CapturedGame2DLines().clear();
+
+  PrepareMapTestFromSwitches(host(), true);
   ASSERT_TRUE(host().TakePendingRunnerScript(&script));
   EXPECT_NE(script.find("Game2D.loadMap(\"Cave\", \"\")"), std::string::npos);
 
@@ -236,9 +245,20 @@ TEST_F(Game2DMapTestTest, TheSwitchesReadTheFileAndADistributionBuildIgnoresThem
   EXPECT_EQ(text, "tmap 1\n[objects]\n");
   EXPECT_FALSE(watcher(text));
 
+  // A runner that no logo script took is dropped with one line.
+  testing::CapturedGame2DLines().clear();
+  PrepareMapTestFromSwitches(host(), true);
+  DropUntakenMapTest(host());
+  EXPECT_FALSE(host().TakePendingRunnerScript(&script));
+  ASSERT_FALSE(testing::CapturedGame2DLines().empty());
+  EXPECT_EQ(testing::CapturedGame2DLines().back(),
+            "テストプレイは始まりませんでした（始まりのスクリプトがロゴのスクリプト system/logo_enhanced を呼びません）");
+  DropUntakenMapTest(host());
+  EXPECT_EQ(testing::CapturedGame2DLines().size(), 2u) << "the prepare line and the one drop line";
+
   // A file that cannot be read prepares nothing.
   setenv("TORVEX_G2D_MAPTEST_FILE", (dir / "missing.txt").string().c_str(), 1);
-  PrepareMapTestFromSwitches(host());
+  PrepareMapTestFromSwitches(host(), true);
   EXPECT_FALSE(host().TakePendingRunnerScript(&script));
   SetDistributionBuildForTests(std::nullopt);
   unsetenv("TORVEX_G2D_MAPTEST_FILE");

@@ -184,3 +184,46 @@ TEST(PointerTracker, ParametersEventCapAndReset) {
 
 }  // namespace
 }  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// The design-space pointer in game pixels, for pictures that fill the
+// design area and for ones with bars beside them or cut at the right.
+TEST(PointerToGamePixels, FollowsThePlacedPictureAndItsBars) {
+  struct Case {
+    int width, height, scale;
+    float designX, designY;
+    float gameX, gameY;
+    bool inside;
+  };
+  const Case cases[] = {
+      {320, 180, 1, 560, 432, 140, 108, true},    // 16:9 shown x4: the whole design area
+      {320, 180, 2, 560, 432, 140, 108, true},    // the pixel scale draws the same place
+      {1280, 720, 1, 560, 432, 560, 432, true},   // the design size itself
+      {320, 240, 1, 160, 0, 0, 0, true},          // 4:3: 960 x 720 with 160-pixel bars
+      {320, 240, 1, 640, 360, 160, 120, true},
+      {320, 240, 1, 100, 360, -20, 120, false},   // over the left bar
+      {320, 240, 1, 1130, 360, 323.33f, 120, false},
+      {400, 180, 1, 1200, 360, 300, 90, true},  // wider than 16:9: fills the height from the left
+  };
+  for (const Case& c : cases) {
+    Game2DRawInput input;
+    input.Clear();
+    input.mouseX = c.designX;
+    input.mouseY = c.designY;
+    input.mouseInside = 1;
+    input.fingers[0] = {7, c.designX, c.designY, 1};
+    MapPointerToGamePixels(input, c.width, c.height, c.scale);
+    const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                              std::to_string(c.designX) + "," + std::to_string(c.designY);
+    EXPECT_NEAR(input.mouseX, c.gameX, 0.01f) << where;
+    EXPECT_NEAR(input.mouseY, c.gameY, 0.01f) << where;
+    EXPECT_EQ(input.mouseInside, c.inside ? 1 : 0) << where;
+    EXPECT_NEAR(input.fingers[0].x, c.gameX, 0.01f) << where;
+    EXPECT_EQ(input.fingers[0].id, 7);
+  }
+}
+
+}  // namespace
+}  // namespace torvex

@@ -205,6 +205,18 @@ TEST_F(RpgScriptTest, EvalRunsFormulasOverTheDatabaseOrTheGameState) {
   EXPECT_EQ(Call("Rpg.eval", {"rand(0, 1000)"}).number, first);
   EXPECT_EQ(Call("Rpg.eval", {"2.5*2.5"}).number, 6.25);
   EXPECT_EQ(TakeLines().back(), "[Game2D] Rpg.eval: 2.5*2.5 = 6.25\n");
+
+  // A 40 KB formula is quoted by its start only, read or not.
+  const std::string padding(40000, ' ');
+  const std::string long_sum = "2*3" + padding, long_broken = "(" + padding;
+  EXPECT_EQ(Call("Rpg.eval", {long_sum.c_str()}).number, 6);
+  EXPECT_EQ(Call("Rpg.eval", {long_broken.c_str()}).number, 0);
+  lines = TakeLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[Game2D] Rpg.eval: 2*3" + std::string(197, ' ') + "… = 6\n");
+  EXPECT_TRUE(lines[1].starts_with("[Game2D] Rpg.eval: 式を読めません: (" + std::string(199, ' ') + "… "))
+      << lines[1].substr(0, 300);
+  EXPECT_LT(lines[1].size(), 600u);
 }
 
 TEST_F(RpgScriptTest, FieldTilesLayersAndParameters) {

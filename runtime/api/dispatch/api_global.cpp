@@ -38,7 +38,9 @@ bool WaitLogoSkip(ApiCall& c) {
   InputManager& input = InputManager::Instance();
   const std::uint64_t start = NowMs();
   bool skipped = false;
-  while (!skipped && NowMs() - start < static_cast<std::uint64_t>(ms)) {
+  // A quit ends the wait: under the frame clock of test runs no frame is
+  // drawn once it is asked for, and the time would stand still.
+  while (!skipped && !IsQuitRequested() && NowMs() - start < static_cast<std::uint64_t>(ms)) {
     input.Update();
     const bool left = TakePumpSawLeftClick();
     const bool right = TakePumpSawRightClick();

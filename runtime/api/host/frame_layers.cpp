@@ -17,32 +17,12 @@ namespace {
 // Half away from zero.
 int RoundAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
 
-struct Fit {
-  bool wide = false, tall = false;
-  int drawnW = 0, drawnH = 0, unscaledH = 0, excess = 0;
-};
-
-// Wide pictures fill the height, tall ones the width, others fit inside.
-Fit FitImage(int w, int h, int width, int height, float layer_scale) {
-  Fit f;
-  f.wide = static_cast<double>(w) * 720.0 > static_cast<double>(h) * 1280.0;
-  f.tall = !f.wide && static_cast<double>(h) * 1280.0 >= 2.0 * w * 720.0;
-  const double jw = static_cast<double>(width) / w, jh = static_cast<double>(height) / h;
-  const double j = f.wide ? jh : (f.tall ? jw : std::min(jw, jh));
-  const double l = layer_scale > 0.01f ? layer_scale : 1.0;
-  f.drawnW = RoundHalfUp(w * j * l);
-  f.drawnH = RoundHalfUp(h * j * l);
-  f.unscaledH = RoundHalfUp(h * j);
-  f.excess = (f.drawnH - f.unscaledH) / 2;
-  return f;
-}
-
 SystemUiSprite LayerSprite(const CompositionFrame& frame, std::int32_t texture, int x, int y, int w, int h,
                            float opacity) {
   return MakeSystemUiSprite(texture, x, y, w, h, opacity, frame.samplerHint);
 }
 
-void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const Fit& f) {
+void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const PictureFit& f) {
   const int aw = f.drawnW, ah = f.drawnH;
   if (aw <= 0 || ah <= 0) return;
   const double ox = std::fmod(static_cast<double>(l.scrollX), aw);
@@ -50,9 +30,11 @@ void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const Fit&
   const int fx = static_cast<int>(std::floor(ox)), fy = static_cast<int>(std::floor(oy));
   int x0 = (fx <= 0 ? fx : fx - aw) + l.x;
   int y0 = (fy <= 0 ? fy : fy - ah) + l.y;
-  if (!f.wide && !f.tall) {
-    x0 += (frame.width - aw) / 2;
-    y0 += GetLetterboxOffsetY(frame.height, f.unscaledH, frame.scaleMode) - f.excess;
+  {
+    int px = 0, py = 0;
+    PlaceFittedPicture(f, frame.width, frame.height, frame.scaleMode, &px, &py);
+    x0 += px;
+    y0 += py;
   }
   // The centring keeps the phase; the first copy still starts at or before
   // the client's left and top edges, so no band stays empty.
@@ -73,26 +55,24 @@ void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const Fit&
 
 void ComposeImageLayer(const CompositionFrame& frame, const ImageLayer& l) {
   if (!l.shown || l.texture == 0 || l.width <= 0 || l.height <= 0) return;
-  const Fit f = FitImage(l.width, l.height, frame.width, frame.height, l.scale);
+  const PictureFit f = FitPicture(l.width, l.height, frame.width, frame.height, l.scale);
   if (l.tiled && (l.scrollX != 0.0f || l.scrollY != 0.0f)) {
     ComposeTiled(frame, l, f);
     return;
   }
   if ((l.transition == 1 || l.transition == 3) && l.outgoingTexture != 0 && l.outgoingWidth > 0 &&
       l.outgoingHeight > 0) {
-    const Fit in = FitImage(l.outgoingWidth, l.outgoingHeight, frame.width, frame.height, l.scale);
+    const PictureFit in = FitPicture(l.outgoingWidth, l.outgoingHeight, frame.width, frame.height, l.scale);
     int x = l.outgoingX, y = l.outgoingY;
-    if (!in.wide && !in.tall) {
-      x += (frame.width - in.drawnW) / 2;
-      y += GetLetterboxOffsetY(frame.height, in.unscaledH, frame.scaleMode) - in.excess;
-    }
+    int px = 0, py = 0;
+    PlaceFittedPicture(in, frame.width, frame.height, frame.scaleMode, &px, &py);
+    x += px;
+    y += py;
     EmitComposedSprite(frame, LayerSprite(frame, l.outgoingTexture, x, y, in.drawnW, in.drawnH, 1.0f));
   }
-  int x = l.x, y = l.y;
-  if (!f.wide && !f.tall) {
-    x += (frame.width - f.drawnW) / 2;
-    y += GetLetterboxOffsetY(frame.height, f.unscaledH, frame.scaleMode) - f.excess;
-  }
+  int px = 0, py = 0;
+  PlaceFittedPicture(f, frame.width, frame.height, frame.scaleMode, &px, &py);
+  const int x = l.x + px, y = l.y + py;
   SystemUiSprite s = LayerSprite(frame, l.texture, x, y, f.drawnW, f.drawnH, l.opacity);
   s.offsetX = l.subX;
   s.offsetY = l.subY;

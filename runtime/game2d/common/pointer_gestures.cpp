@@ -6,6 +6,7 @@
 #include "runtime/game2d/game2d_input_frame.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/input/touch_pad.h"
+#include "runtime/render/frame_composition.h"
 
 namespace torvex {
 namespace {
@@ -63,6 +64,27 @@ void ResetPointer(PointerTracker2D& tracker) {
   tracker.latched = false;
   tracker.trackedId = -1;
   tracker.lastIsTouch = false;
+}
+
+void MapPointerToGamePixels(Game2DRawInput& input, int game_width, int game_height, int pixel_scale) {
+  if (game_width <= 0 || game_height <= 0) return;
+  const int scale = std::max(pixel_scale, 1);
+  const PictureFit fit = FitPicture(game_width * scale, game_height * scale, kRawInputDesignWidth, kRawInputDesignHeight, 1);
+  if (fit.drawnW <= 0 || fit.drawnH <= 0) return;
+  int left = 0, top = 0;
+  PlaceFittedPicture(fit, kRawInputDesignWidth, kRawInputDesignHeight, 0, &left, &top);
+  const float to_x = static_cast<float>(game_width) / static_cast<float>(fit.drawnW);
+  const float to_y = static_cast<float>(game_height) / static_cast<float>(fit.drawnH);
+  const auto map = [&](float& x, float& y) {
+    x = (x - static_cast<float>(left)) * to_x;
+    y = (y - static_cast<float>(top)) * to_y;
+  };
+  for (Game2DTouch& finger : input.fingers) map(finger.x, finger.y);
+  map(input.mouseX, input.mouseY);
+  if (input.mouseX < 0 || input.mouseY < 0 || input.mouseX >= static_cast<float>(game_width) ||
+      input.mouseY >= static_cast<float>(game_height)) {
+    input.mouseInside = 0;
+  }
 }
 
 PointerSample2D UpdatePointer(PointerTracker2D& t, const Game2DRawInput& s, const TouchPad2D* pad) {

@@ -71,6 +71,13 @@ struct PointerTracker2D {
   bool latched = false;
 };
 
+/// Turns the mouse and the fingers of `input` from the design space
+/// (1280 x 720) into the pixels of a game of game_width x game_height whose
+/// picture, drawn at `pixel_scale`, the game's image layer fits into the
+/// design area (bars beside or above it when its shape differs). The mouse
+/// over those bars is outside.
+void MapPointerToGamePixels(Game2DRawInput& input, int game_width, int game_height, int pixel_scale);
+
 /// Everything but the recogniser's thresholds.
 void ResetPointer(PointerTracker2D& tracker);
 /// Once per frame, before its steps: chooses and samples the pointer

@@ -443,6 +443,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   s.lastEvents.clear();
   s.overlay.ResetForRun();
   s.platform->SystemUiOff();
+  driver.SetFrameRate(s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate);
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
@@ -582,6 +583,10 @@ std::string Game2DHost::Step(double dt) {
   dt = std::max(0.0, dt);
   s.gameTime += dt;
   s.bgm.Tick(s.platform, BgmClockSeconds());
+  // The game's pointer and the screens over it read the mouse and the
+  // fingers in game pixels, as the game's picture lies in the window.
+  s.gamePointerInput = s.rawInput;
+  MapPointerToGamePixels(s.gamePointerInput, s.width, s.height, s.pixelScale);
   if (s.pixelScale > 1) {
     const float scale = static_cast<float>(s.pixelScale);
     for (Game2DTouch& finger : s.rawInput.fingers) {
@@ -592,22 +597,7 @@ std::string Game2DHost::Step(double dt) {
     s.rawInput.mouseY /= scale;
   }
   s.touchPad.Update(s.rawInput);
-  // The pointer in the pixels of the 2D screen, whose picture covers the
-  // design area.
-  const float to_screen_x = static_cast<float>(s.width) * static_cast<float>(s.pixelScale) / kDefaultGameWidth;
-  const float to_screen_y = static_cast<float>(s.height) * static_cast<float>(s.pixelScale) / kDefaultGameHeight;
-  if (s.width > 0 && s.height > 0 && (to_screen_x != 1.0f || to_screen_y != 1.0f)) {
-    Game2DRawInput screen = s.rawInput;
-    for (Game2DTouch& finger : screen.fingers) {
-      finger.x *= to_screen_x;
-      finger.y *= to_screen_y;
-    }
-    screen.mouseX *= to_screen_x;
-    screen.mouseY *= to_screen_y;
-    UpdatePointer(s.pointer, screen, &s.touchPad);
-  } else {
-    UpdatePointer(s.pointer, s.rawInput, &s.touchPad);
-  }
+  UpdatePointer(s.pointer, s.gamePointerInput, &s.touchPad);
   if (s.touchPad.touchedThisFrame) s.touchShownByTouch = true;
   s.actionState.Update(s.rawInput, s.keyConfig, &s.touchPad);
   if (s.actionState.keysLastUsed) {
@@ -856,7 +846,8 @@ UiInputState Game2DHost::BuildNavInput(double dt) {
   s.navRightWasDown = right_down;
 
   const Game2DTouch* finger = nullptr;
-  for (const Game2DTouch& f : raw.fingers) {
+  const Game2DRawInput& pointer = s.gamePointerInput;
+  for (const Game2DTouch& f : pointer.fingers) {
     if (f.id >= 0 && f.down != 0 && !s.touchPad.ClaimsTouch(f.id)) {
       finger = &f;
       break;
@@ -872,9 +863,9 @@ UiInputState Game2DHost::BuildNavInput(double dt) {
     nav.pointerX = s.navLastFingerX;
     nav.pointerY = s.navLastFingerY;
     nav.pointerReleased = nav.touch = 1;
-  } else if (raw.mouseInside != 0) {
-    nav.pointerX = raw.mouseX;
-    nav.pointerY = raw.mouseY;
+  } else if (pointer.mouseInside != 0) {
+    nav.pointerX = pointer.mouseX;
+    nav.pointerY = pointer.mouseY;
     nav.pointerActive = 1;
     nav.pointerPressed = left_down && !s.navLeftWasDown ? 1 : 0;
     nav.pointerReleased = !left_down && s.navLeftWasDown ? 1 : 0;

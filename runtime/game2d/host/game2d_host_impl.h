@@ -122,6 +122,8 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::uint32_t clearColor = 0xFF000000u;
   /// The clear colour from a map's colour (0xRRGGBB), opaque.
   void SetMapClearColor(std::int32_t color);
+  /// This frame's raw input with the mouse and the fingers in game pixels.
+  Game2DRawInput gamePointerInput;
   std::int32_t pixelScale = 1;
   std::unique_ptr<vk2d::ISpriteBatch2D> spriteBatch;
   std::uint32_t batchGeneration = 0;

@@ -240,7 +240,7 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   Game2DLog(line);
 }
 
-void PrepareMapTestFromSwitches(Game2DHost& host) {
+void PrepareMapTestFromSwitches(Game2DHost& host, bool has_logo_script) {
   const std::optional<std::string> file = GetDeveloperEnv("TORVEX_G2D_MAPTEST_FILE");
   if (!file) return;
   const std::optional<std::string> start = GetDeveloperEnv("TORVEX_G2D_MAPTEST_START");
@@ -250,6 +250,11 @@ void PrepareMapTestFromSwitches(Game2DHost& host) {
   std::string text;
   if (!ReadWholeFileText(request.mapPath, &text)) {
     DebugLog("[Game2D] テストプレイ: マップを読めません: " + request.mapPath + "\n");
+    return;
+  }
+  if (!has_logo_script) {
+    Game2DLog("テストプレイを始められません（ロゴのスクリプト system/logo_enhanced が無く、その代わりに走る所がありません）: " +
+              MapArgumentFromPath(request.mapPath));
     return;
   }
   const std::string path = request.mapPath;
@@ -265,6 +270,12 @@ void PrepareMapTestFromSwitches(Game2DHost& host) {
     };
   }
   PrepareMapTest(host, request, text, std::move(reader), std::move(change_reader));
+}
+
+void DropUntakenMapTest(Game2DHost& host) {
+  std::string runner;
+  if (!host.TakePendingRunnerScript(&runner)) return;
+  Game2DLog("テストプレイは始まりませんでした（始まりのスクリプトがロゴのスクリプト system/logo_enhanced を呼びません）");
 }
 
 }  // namespace torvex

@@ -56,7 +56,13 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
 
 /// The test play the developer switches TORVEX_G2D_MAPTEST_FILE, _START and
 /// _WATCH ask for (none in a distribution build, which ignores them); a map
-/// file that cannot be read is reported on the debug output.
-void PrepareMapTestFromSwitches(Game2DHost& host);
+/// file that cannot be read is reported on the debug output. The runner
+/// takes the logo script's place: a game without one (`has_logo_script`
+/// false) gets one line saying the test play cannot start, and none.
+void PrepareMapTestFromSwitches(Game2DHost& host, bool has_logo_script);
+
+/// After the start-up scripts: a runner that no logo script took is
+/// dropped with one line saying the test play did not start.
+void DropUntakenMapTest(Game2DHost& host);
 
 }  // namespace torvex

@@ -8,10 +8,14 @@
 // is bound.
 #include "runtime/game2d/input/frame_driver.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/game_controller.h"
@@ -29,8 +33,15 @@ constexpr int kLeftStickDeadZone = 7849;
 constexpr int kRightStickDeadZone = 8689;
 constexpr int kTriggerThreshold = 30;
 constexpr std::uint64_t kPadProbeIntervalMs = 1000;
-// A display refresh at 60 Hz, rounded down.
-constexpr std::uint64_t kPresentSpacingUs = 16000;
+// How much sooner than the game's frame time a present may come: a display
+// refresh at the same rate that a present waits for is not missed.
+constexpr std::uint64_t kPresentEarlyUs = 600;
+
+std::uint64_t PresentSpacingUs(double frames_per_second) {
+  const double rate = std::clamp(std::isfinite(frames_per_second) ? frames_per_second : 60.0, 1.0, 1000.0);
+  const auto frame_us = static_cast<std::uint64_t>(1e6 / rate);
+  return frame_us > 2 * kPresentEarlyUs ? frame_us - kPresentEarlyUs : frame_us;
+}
 
 Game2DFrameDriverHooks& DriverHooks() {
   static Game2DFrameDriverHooks hooks;
@@ -156,8 +167,6 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   }
 
   void PresentFrame() override {
-    // No present here waits for the display's refresh, so frames are kept
-    // at least one refresh apart in real time; the polls go on between.
     // Under the frame clock of test runs the window's own frames draw the
     // game's layer and move the clock, each a frame the steps count; a
     // present of our own would move the clock by real time in between.
@@ -165,10 +174,13 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
       SleepMs(1);
       return;
     }
-    const std::uint64_t now_us = RealNowUs();
-    if (m_last_present_us != 0 && now_us - m_last_present_us < kPresentSpacingUs) {
-      SleepMs(1);
-      return;
+    // Where the display's refresh does not hold the present (no vertical
+    // sync, a virtual display), the frame waits for its time here, so the
+    // loop draws no frame that is never shown.
+    std::uint64_t now_us = RealNowUs();
+    if (m_last_present_us != 0 && now_us - m_last_present_us < m_present_spacing_us) {
+      std::this_thread::sleep_for(std::chrono::microseconds(m_last_present_us + m_present_spacing_us - now_us));
+      now_us = RealNowUs();
     }
     const Game2DFrameDriverHooks& hooks = DriverHooks();
     bool presented = false;
@@ -201,6 +213,8 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     const Game2DFrameDriverHooks& hooks = DriverHooks();
     return hooks.displayGeneration ? hooks.displayGeneration() : 0;
   }
+
+  void SetFrameRate(double frames_per_second) override { m_present_spacing_us = PresentSpacingUs(frames_per_second); }
 
   // One input event, taken by the poll or seen by the watcher.
   void TrackEvent(const InputEvent& event, bool engine_window) {
@@ -325,6 +339,7 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   float m_mouse_x = 0, m_mouse_y = 0;
   bool m_holding = false;
   std::uint64_t m_last_present_us = 0;
+  std::uint64_t m_present_spacing_us = PresentSpacingUs(60);
 };
 
 }  // namespace

@@ -22,8 +22,9 @@ class IGame2DFrameDriver {
   /// Takes the waiting window input and fills the record with this frame's
   /// input; false when the loop must stop (quit, window gone).
   virtual bool PollInput(Game2DRawInput& input) = 0;
-  /// Gets the composed screen presented once (at most one frame a display
-  /// refresh; a call that presents nothing sleeps a millisecond).
+  /// Gets the composed screen presented once, not sooner than a frame of
+  /// the rate set by SetFrameRate after the last one (a call that presents
+  /// nothing sleeps a millisecond).
   virtual void PresentFrame() = 0;
   /// Once when the run ends.
   virtual void EndRun() = 0;
@@ -33,6 +34,9 @@ class IGame2DFrameDriver {
   virtual double NowSeconds() = 0;
   /// Changes whenever the display device was made again.
   virtual std::uint32_t DisplayGeneration() = 0;
+  /// The game's frames a second, which the presents keep to where no
+  /// display refresh holds them (60 until set; kept to 1..1000).
+  virtual void SetFrameRate(double frames_per_second) { (void)frames_per_second; }
 };
 
 /// What the driver asks of the engine around it. Empty functions answer

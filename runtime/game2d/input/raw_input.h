@@ -9,6 +9,9 @@ namespace torvex {
 
 struct Game2DKeyConfig;
 
+/// The design space of the mouse and the fingers.
+inline constexpr int kRawInputDesignWidth = 1280, kRawInputDesignHeight = 720;
+
 struct Game2DTouch {
   std::int32_t id = -1;  ///< -1: no finger
   float x = 0, y = 0;

@@ -6,6 +6,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/platform/game2d_platform.h"
+#include "runtime/core/short_quote.h"
 #include "runtime/game2d/sprites/sheet_json_import.h"
 #include "runtime/render/sprite_batch_2d.h"
 
@@ -82,6 +83,13 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     return false;
   }
   std::vector<SheetProblem> problems;
+  if (!found && !definition.empty()) {
+    // A named definition is looked for by that name alone (the ".txt" and
+    // ".tsf" forms for a name without an ending), under the script folder.
+    Game2DLog("スプライトシート " + name + " の定義を読めません（" +
+              (m_texts != nullptr ? "台本のフォルダーにありません" : "データを読む口がありません") +
+              "。絵全体を 1 枚にします）: " + ShortQuote(definition));
+  }
   if (!found) {
     // The whole picture is one frame named after the file.
     text = "rect " + PathStem(image_path) + " 0 0 " + std::to_string(sheet.width) + " " +
