@@ -169,6 +169,9 @@ TEST(LogExcerpt, CutsAfterWholeCharactersAndMarksTheCut) {
       {"能力その0とても長い", 5, "能力その0…"},
       {"a🎲b", 2, "a🎲…"},  // a four-byte character stays whole
       {"abc", 0, "…"},
+      {"あいう", 1, "あ…"},  // three bytes each: counted as one
+      {"あいう", 3, "あいう"},
+      {std::string(200, 'a'), 200, std::string(200, 'a')},
   };
   for (const Case& c : cases) EXPECT_EQ(LogExcerpt(c.text, c.max_chars), c.shown) << c.text;
   EXPECT_EQ(LogExcerpt(std::string(5000, '(')), std::string(kLogExcerptChars, '(') + "…");

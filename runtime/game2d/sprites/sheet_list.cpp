@@ -6,7 +6,7 @@
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/game2d_system_access.h"
 #include "runtime/game2d/platform/game2d_platform.h"
-#include "runtime/core/short_quote.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/sprites/sheet_json_import.h"
 #include "runtime/render/sprite_batch_2d.h"
 
@@ -88,7 +88,7 @@ bool Game2DSheetList::LoadAtlas(const std::string& name, const std::string& imag
     // ".tsf" forms for a name without an ending), under the script folder.
     Game2DLog("スプライトシート " + name + " の定義を読めません（" +
               (m_texts != nullptr ? "台本のフォルダーにありません" : "データを読む口がありません") +
-              "。絵全体を 1 枚にします）: " + ShortQuote(definition));
+              "。絵全体を 1 枚にします）: " + LogExcerpt(definition));
   }
   if (!found) {
     // The whole picture is one frame named after the file.

@@ -9,7 +9,7 @@
 
 #include "platform/text.h"
 #include "runtime/core/pcg32.h"
-#include "runtime/core/short_quote.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/formula/rpg_formula.h"
 #include "runtime/game2d/formula/rpg_formula_host.h"
 #include "runtime/game2d/state/game_state.h"
@@ -269,7 +269,7 @@ bool RpgScriptHandlers::Eval(const std::string& fullName, const RpgScriptArgs& a
     rpg::RpgDatabase& database = host->database;
     rpg::RpgFormula formula;
     if (!formula.Compile(text, &database.formula_names, &error, static_cast<int>(rpg::FormulaDialect::Rpg))) {
-      ReportScriptError(fullName, "式を読めません: " + ShortQuote(text) + " " + error);
+      ReportScriptError(fullName, "式を読めません: " + LogExcerpt(text) + " " + error);
       return out.SetNumber(0);
     }
     rpg::RpgFormulaSimpleHost formulas;
@@ -282,12 +282,12 @@ bool RpgScriptHandlers::Eval(const std::string& fullName, const RpgScriptArgs& a
   } else {
     double result = 0.0;
     if (!EvaluateGameStateNumber(text, &result, &error)) {
-      ReportScriptError(fullName, "式を読めません: " + ShortQuote(text) + " " + error);
+      ReportScriptError(fullName, "式を読めません: " + LogExcerpt(text) + " " + error);
       return out.SetNumber(0);
     }
     value = RpgScriptValue::Number(result).ToInt(0);
   }
-  ReportScriptError(fullName, ShortQuote(text) + " = " + PartyFormatValue(value));
+  ReportScriptError(fullName, LogExcerpt(text) + " = " + PartyFormatValue(value));
   return out.SetNumber(value);
 }
 

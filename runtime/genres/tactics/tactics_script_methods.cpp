@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "runtime/core/short_quote.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_method_rows.h"
@@ -205,7 +205,7 @@ bool TacEval(const std::string& fullName, const TacScriptArgs& args, TacScriptVa
   const std::string text = ArgString(args, 0, "");
   std::string error;
   const double value = host->EvalExpression(text, &error);
-  if (!error.empty()) Game2DScriptBinding::Log(fullName, "式を読めません: " + ShortQuote(text) + " " + error);
+  if (!error.empty()) Game2DScriptBinding::Log(fullName, "式を読めません: " + LogExcerpt(text) + " " + error);
   return out.SetNumber(value);
 }
 
