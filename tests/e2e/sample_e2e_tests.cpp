@@ -1496,6 +1496,33 @@ TEST(SampleTactics, MapTestPlayLoadsTheBattleOnTheCopyUnderTest) {
                            "[Game2D] 戦い b1（草原の戦い）: マップ tac_b1 10x8"});
 }
 
+// A map test play of a copy of the RPG town outside the game, without its
+// elder: the built-in RPG runner loads the map under test from the copy,
+// not the town of the game's data.
+TEST(SampleRpg, MapTestPlayLoadsTheCopyUnderTest) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-map-test";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  std::string map;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/town.txt").string(), &map));
+  const std::string elder = "npc elder 88 48 dir=down talk=elder\n";
+  const std::size_t at = map.find(elder);
+  ASSERT_NE(at, std::string::npos);
+  map.erase(at, elder.size());
+  const fs::path copy = work / "Town.txt";
+  { std::ofstream(copy, std::ios::binary) << map; }
+  const fs::path steps = work / "steps.txt";
+  { std::ofstream(steps, std::ios::binary) << "wait-log [Game2D] マップ Town（RPG）\nquit\n"; }
+  ASSERT_EQ(PlayGame(work, game, steps.string(), {"TORVEX_G2D_MAPTEST_FILE=" + copy.string()}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Game2D] テストプレイ: マップ Town", "[Game2D] マップ Town（RPG）"});
+  const std::size_t line = log.find("[Game2D] マップ Town（RPG）");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_NE(log.substr(line, log.find('\n', line) - line).find("・NPC 0"), std::string::npos)
+      << "the town of the game's data was read, not the copy";
+}
+
 // The episode played through its menus (tactics_menu_steps.txt): the
 // first turn ended from the battle menu's end-turn entry with the
 // confirmation answered はい by clicks, the slime struck through the skill

@@ -40,7 +40,7 @@ class Game2DMapTestTest : public ::testing::Test {
     host().PlatformHost().SetTestPlayMap("", {});
     host().PlatformHost().SetTestStart(false, 0, 0);
     host().PlatformHost().SetHotReloadCheck({});
-    host().SetTacticsTestPlayMap("", nullptr);
+    host().SetGenreTestPlayMap(false, "", nullptr);
     ResetGame2DLogForTest();
   }
   static Game2DHost& host() { return Game2DHost::Instance(); }

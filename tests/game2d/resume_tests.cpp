@@ -70,6 +70,9 @@ TEST_F(Game2DResumeTest, AFreeGameIsSavedWithItsScoreAndTimeAndItsFirstRunAfterT
   host().SetStageScript("walk");
   host().Objects().SetScore(7);
   host().Step(1.25);
+  // The free game's own clock, which Game2D.elapsed reads.
+  const double played = host().Objects().Elapsed();
+  EXPECT_GT(played, 0.0);
   std::vector<std::uint8_t> block;
   ASSERT_TRUE(host().SetSavePolicyWord("none"));
   EXPECT_FALSE(host().WriteResumeBlock(true, &block));
@@ -97,7 +100,8 @@ TEST_F(Game2DResumeTest, AFreeGameIsSavedWithItsScoreAndTimeAndItsFirstRunAfterT
   EXPECT_EQ(host().ResultWord(), "restored");
   EXPECT_FALSE(host().IsRebuilding());
   EXPECT_EQ(host().Objects().Score(), 7);
-  EXPECT_DOUBLE_EQ(host().ElapsedSeconds(), 1.25);
+  EXPECT_DOUBLE_EQ(host().ElapsedSeconds(), played);
+  EXPECT_DOUBLE_EQ(host().Objects().Elapsed(), played);
   EXPECT_EQ(host().StageScript(), "walk");
   EXPECT_TRUE(Logged("会話の間のセーブから再構築しました（フリーモード・walk・物 1・点 7）"));
   EXPECT_FALSE(host().RebuildFromSave(FreeStage(&ran, &word))) << "used up";

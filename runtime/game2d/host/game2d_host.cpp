@@ -122,15 +122,20 @@ void Game2DHost::AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHos
   m_impl->tacticsHost = tactics;
   if (rpg != nullptr) rpg->SetServices(m_impl->hostPointer);
   if (tactics != nullptr) tactics->SetServices(m_impl->hostPointer);
-  if (tactics != nullptr && !m_impl->tacticsTestMap.empty()) {
-    tactics->SetTestPlayMap(m_impl->tacticsTestMap, m_impl->tacticsTestReader);
+  if (!m_impl->genreTestMap.empty()) {
+    IGame2DGenreModeHost* host = m_impl->genreTestTactics ? static_cast<IGame2DGenreModeHost*>(tactics) : rpg;
+    if (host != nullptr) host->SetTestPlayMap(m_impl->genreTestMap, m_impl->genreTestReader);
   }
 }
 
-void Game2DHost::SetTacticsTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader) {
-  m_impl->tacticsTestMap = name;
-  m_impl->tacticsTestReader = name.empty() ? nullptr : std::move(reader);
-  if (m_impl->tacticsHost != nullptr) m_impl->tacticsHost->SetTestPlayMap(name, m_impl->tacticsTestReader);
+void Game2DHost::SetGenreTestPlayMap(bool tactics, const std::string& name,
+                                     std::function<bool(std::string* text)> reader) {
+  Impl& s = *m_impl;
+  s.genreTestTactics = tactics;
+  s.genreTestMap = name;
+  s.genreTestReader = name.empty() ? nullptr : std::move(reader);
+  IGame2DGenreModeHost* chosen = tactics ? static_cast<IGame2DGenreModeHost*>(s.tacticsHost) : s.rpgHost;
+  if (chosen != nullptr) chosen->SetTestPlayMap(name, s.genreTestReader);
 }
 
 void Game2DHost::SetScriptStartsGameTest(std::function<bool(const std::string& path)> test) {

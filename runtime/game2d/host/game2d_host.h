@@ -160,6 +160,10 @@ class IGame2DGenreModeHost {
   virtual void ReleaseDrawing() = 0;
   /// Given the host's services when attached.
   virtual void SetServices(IGame2DRpgServices* services) = 0;
+  /// The map under test play and the source of its text (an empty name
+  /// ends test play): the host reads that map from the source (the tactics
+  /// host every map it reads, the RPG host the map of that name).
+  virtual void SetTestPlayMap(const std::string& /*name*/, std::function<bool(std::string* text)> /*reader*/) {}
   /// Loads the mode's map by name: its colour (0xRRGGBB); false with the
   /// error. A host without maps of its own refuses every name.
   virtual bool LoadMap(const std::string& name, const std::string& /*option*/, std::int32_t* /*color*/,
@@ -326,9 +330,6 @@ class IGame2DTacticsModeHost : public IGame2DGenreModeHost {
   virtual void ResetBattle() {}
   /// The host starts driving frames of the mode.
   virtual void OnRunStart() {}
-  /// The map a map editor test-plays and the source of its text (an empty
-  /// name ends test play): every map the host reads then gives that text.
-  virtual void SetTestPlayMap(const std::string& /*name*/, std::function<bool(std::string* text)> /*reader*/) {}
 };
 
 /// Records the input frames of a run or plays recorded ones back.
@@ -362,7 +363,9 @@ class Game2DHost final {
   void AttachGenreHosts(IGame2DRpgModeHost* rpg, IGame2DTacticsModeHost* tactics);
   /// The tactics map a map editor test-plays: given to the tactics host now
   /// and to any attached later (an empty name ends it).
-  void SetTacticsTestPlayMap(const std::string& name, std::function<bool(std::string* text)> reader);
+  /// The map under test play goes to the RPG host (`tactics` false) or the
+  /// tactics host; the other host reads its maps from the game data.
+  void SetGenreTestPlayMap(bool tactics, const std::string& name, std::function<bool(std::string* text)> reader);
   /// The hosts attached last (null: none).
   IGame2DRpgModeHost* RpgHost() const;
   IGame2DTacticsModeHost* TacticsHost() const;

@@ -156,8 +156,9 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   IGame2DRpgModeHost* rpgHost = nullptr;
   IGame2DTacticsModeHost* tacticsHost = nullptr;
   // The tactics map under test play, kept for a tactics host attached later.
-  std::string tacticsTestMap;
-  std::function<bool(std::string* text)> tacticsTestReader;
+  std::string genreTestMap;
+  bool genreTestTactics = false;
+  std::function<bool(std::string* text)> genreTestReader;
   GameState gameVariables;
   DataTableCache tables;
   // Music requests, with the world sounds' distance range at their head.

@@ -217,15 +217,17 @@ void PrepareMapTest(Game2DHost& host, const MapTestRequest& request, std::string
   }
   const std::string map_name = MapArgumentFromPath(request.mapPath);
   PlatformModeHost& platform = host.PlatformHost();
-  // The RPG host takes no test map yet; the tactics host reads a tactics
-  // map from the same reader.
+  // An RPG or tactics map goes to its genre host, which reads it from the
+  // same reader as the platform mode does.
   const bool tactics = MapLooksLikeTactics(map_text, script);
-  if (tactics) host.SetTacticsTestPlayMap(request.mapPath, [reader](std::string* text) { return reader(*text); });
+  const std::string stage = Trim(script);
+  const bool rpg = !tactics && stage.empty() && MapLooksLikeRpg(map_text);
+  if (tactics || rpg) {
+    host.SetGenreTestPlayMap(tactics, request.mapPath, [reader](std::string* text) { return reader(*text); });
+  }
   platform.SetTestPlayMap(request.mapPath, std::move(reader));
   platform.SetTestStart(request.hasStart, request.startX, request.startY);
   if (request.watch && change_reader) platform.SetHotReloadCheck(std::move(change_reader));
-  const std::string stage = Trim(script);
-  const bool rpg = stage.empty() && MapLooksLikeRpg(map_text);
   if (tactics) {
     host.SetPendingRunnerScript(Game2DMapTestTactics());
   } else if (rpg) {

@@ -195,7 +195,7 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
                    std::string* error);
   /// The map a map editor test-plays and its text source (an empty name
   /// switches test play off).
-  void SetTestPlayMap(const std::string& name, MapTextSource source);
+  void SetTestPlayMap(const std::string& name, MapTextSource source) override;
   /// Rebuilds the field from a save made during a conversation.
   bool RestoreFromResume(const Game2DResumeState& resume, std::string* error);
   bool RestoreResumeState(const Game2DResumeState& state, std::string* error) override {
