@@ -61,6 +61,13 @@ class TacticsHostTest : public ::testing::Test {
   }
   Game2DTacticsHost::Impl& S() { return m_set.tactics.State(); }
   // The sample battle, the RPG game started so the hero is deployed.
+  // Steps the started battle without input until the player's select phase
+  // (at most 600 steps).
+  void StepToSelectPhase(std::vector<std::string>* events) {
+    for (int i = 0; i < 600 && S().phase != game2d::kTacSelect; ++i) {
+      m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, events);
+    }
+  }
   void StartSampleBattle() {
     std::string error;
     ASSERT_TRUE(m_set.rpg.NewGame(&error)) << error;
@@ -366,9 +373,7 @@ TEST_F(TacticsHostTest, AClickBetweenStepsSelectsInTheNextFrameThatSteps) {
   StartSampleBattle();
   ASSERT_NE(S().screen, nullptr);
   std::vector<std::string> events;
-  for (int i = 0; i < 600 && S().phase != game2d::kTacSelect; ++i) {
-    m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
-  }
+  StepToSelectPhase(&events);
   ASSERT_EQ(S().phase, game2d::kTacSelect);
   m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
   const std::int32_t hero = S().board.FindUnit("hero");
@@ -397,9 +402,7 @@ TEST_F(TacticsHostTest, BattleMenuKeysLeaveTheBoardCursorAndTheSaveKeepsIt) {
   StartSampleBattle();
   ASSERT_NE(S().screen, nullptr);
   std::vector<std::string> events;
-  for (int i = 0; i < 600 && S().phase != game2d::kTacSelect; ++i) {
-    m_set.tactics.StepBatch({}, {}, 1, 1.0f / 60, 0.016, &events);
-  }
+  StepToSelectPhase(&events);
   ASSERT_EQ(S().phase, game2d::kTacSelect);
   constexpr std::uint32_t kUp = 1u << 0, kDown = 1u << 1, kConfirm = 1u << 12, kCancel = 1u << 13,
                           kPause = 1u << 14;

@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "runtime/genres/rpgdb/rpg_database.h"
+#include "genres/fuzz/table_pieces.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvex::rpg;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t cut = text.find("\n%%\n", start);
-    pieces.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-    if (cut == std::string::npos) break;
-    start = cut + 4;
-  }
+  const std::vector<std::string> pieces = torvex::testing::SplitAtTableMarks(text);
   const std::vector<std::string>& tables = RpgTableList();
   const std::size_t alone = size == 0 ? 0 : data[0] % tables.size();
   const TableTextReader reader = [&](const std::string& path, std::string* out) {

@@ -21,6 +21,7 @@
 #include "runtime/genres/rpg/rpg_state.h"
 #include "runtime/genres/rpg/rpg_state_restore.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
+#include "genres/fuzz/table_pieces.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 
 namespace {
@@ -36,14 +37,7 @@ const torvex::rpg::RpgDatabase& SampleDatabase() {
     std::vector<std::uint8_t> bytes;
     torvex::ReadWholeFile(TORVEX_RPG_SAMPLE_SET, &bytes);
     const std::string text(bytes.begin(), bytes.end());
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t cut = text.find("\n%%\n", start);
-      pieces.push_back(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-      if (cut == std::string::npos) break;
-      start = cut + 4;
-    }
+    const std::vector<std::string> pieces = torvex::testing::SplitAtTableMarks(text);
     const std::vector<std::string>& tables = torvex::rpg::RpgTableList();
     torvex::rpg::RpgDatabase loaded;
     loaded.Load("fz", [&](const std::string& path, std::string* out) {
