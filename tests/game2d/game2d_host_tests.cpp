@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <functional>
 #include <map>
@@ -40,6 +42,7 @@
 #include "runtime/game2d/worlds/bullet_pool.h"
 #include "runtime/game2d/worlds/hud_layout.h"
 #include "runtime/game2d/sprites/sprite_sheet.h"
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/genres/genre_mode_hosts.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 #include "tests/game2d/quiet_tactics_host.h"
@@ -1496,7 +1499,106 @@ class FieldOfNpcs final : public IGame2DRpgModeHost {
   std::string SceneResult() const override { return {}; }
   void CloseScene() override {}
   RpgDebugField DescribeField() const override { return field; }
+  GenreProfileSample profile;
+  void ProfileCounters(GenreProfileSample* out) override { *out = profile; }
 };
+
+class BoardWithCounters final : public testing::QuietTacticsHost {
+ public:
+  GenreProfileSample profile;
+  int asked = 0;
+  void ProfileCounters(GenreProfileSample* out) override {
+    *out = profile;
+    ++asked;
+  }
+};
+
+// The named column of every row of a profiler's CSV file.
+std::vector<std::string> ProfileColumnRows(const std::string& csv, const std::string& name) {
+  std::ifstream in(csv);
+  std::string header;
+  std::getline(in, header);
+  std::stringstream names(header);
+  std::size_t index = 0;
+  for (std::string n; std::getline(names, n, ','); ++index) {
+    if (n == name) break;
+  }
+  std::vector<std::string> out;
+  for (std::string row; std::getline(in, row);) {
+    std::stringstream values(row);
+    std::string v;
+    for (std::size_t i = 0; i <= index && std::getline(values, v, ','); ++i) {
+    }
+    out.push_back(v);
+  }
+  return out;
+}
+
+bool ProfilerGateYes() { return true; }
+
+// The profiler's rows of RPG and tactics frames take the columns each
+// mode's host counts (tiles, NPCs, units, planner time, highlighted cells,
+// texts and the mode), and leave the other mode's columns at 0.
+TEST_F(Game2DHostTest, TheProfilersRpgAndTacticsColumnsComeFromTheirHosts) {
+  FieldOfNpcs rpg;
+  rpg.profile.tiles = 21;
+  rpg.profile.npcs = 3;
+  rpg.profile.units = 99;  // not an RPG column
+  rpg.profile.textNew = 2;
+  rpg.profile.textMs = 0.5;
+  rpg.profile.mode = 2;
+  BoardWithCounters tactics;
+  tactics.profile.tiles = 80;
+  tactics.profile.units = 5;
+  tactics.profile.aiMs = 1.25;
+  tactics.profile.overlay = 12;
+  tactics.profile.textNew = 1;
+  tactics.profile.mode = 13;
+  host().AttachGenreHosts(&rpg, &tactics);
+  host().SetDeveloperGate(&ProfilerGateYes);
+  const std::string csv = ::testing::TempDir() + "/g2d_genre_profile.csv";
+  std::remove(csv.c_str());
+  setenv("TORVEX_G2D_PROFILE", csv.c_str(), 1);
+  struct Case {
+    Game2DModeKind mode;
+    const char* tiles;
+    const char* npcs;
+    const char* units;
+    const char* ai_ms;
+    const char* overlay;
+    const char* text_new;
+    const char* text_ms;
+    const char* mode_code;
+  };
+  for (const Case& c : {Case{kGame2DRpg, "21", "3", "0", "0", "0", "2", "0.500", "2"},
+                        Case{kGame2DTactics, "80", "0", "5", "1.250", "12", "1", "0.000", "13"}}) {
+    std::remove(csv.c_str());
+    m_platform.next_frames = {{}, {}};
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, c.mode));
+    host().Run(0);
+    host().End();
+    const std::vector<std::string> tiles = ProfileColumnRows(csv, "tiles");
+    ASSERT_FALSE(tiles.empty()) << c.mode;
+    const auto expect_column = [&](const char* name, const char* want) {
+      for (const std::string& value : ProfileColumnRows(csv, name)) {
+        EXPECT_EQ(value.rfind(want, 0), 0u) << c.mode << " " << name << " " << value;
+      }
+    };
+    expect_column("tiles", c.tiles);
+    expect_column("npcs", c.npcs);
+    expect_column("units", c.units);
+    expect_column("ai_ms", c.ai_ms);
+    expect_column("overlay", c.overlay);
+    expect_column("text_new", c.text_new);
+    expect_column("text_ms", c.text_ms);
+    expect_column("mode", c.mode_code);
+  }
+  EXPECT_GT(tactics.asked, 0);
+  unsetenv("TORVEX_G2D_PROFILE");
+  host().SetDeveloperGate(nullptr);
+  host().AttachGenreHosts(&m_rpg, &m_tactics);
+  std::remove(csv.c_str());
+}
 
 TEST_F(Game2DHostTest, RpgDebugViewBoxesStandOnTheirPositionsInTheirColours) {
   FieldOfNpcs rpg;

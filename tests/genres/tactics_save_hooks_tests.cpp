@@ -15,6 +15,7 @@
 #include "runtime/game2d/save_policy.h"
 #include "runtime/game2d/state/game_state.h"
 #include "runtime/game2d/state/resume_state.h"
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/game2d/ui_input_state.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -264,6 +265,34 @@ TEST_F(TacticsSaveHooksTest, AWalkingUnitWritesNoBlockThoughAnEarlierSnapshotIsH
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(MakeSaveContext(true).blockReady) << "no resume block either";
   EXPECT_EQ(Battle().units[static_cast<std::size_t>(hero)].x, start.x) << "the snapshot is left as it was";
+}
+
+// What the battle gives the frame profiler: the units on the board, the
+// phase's mode code plus 10 (select 10, a player's walk 11, the planner's
+// walk 15), the planner's time taken once, and the cells highlighted.
+TEST_F(TacticsSaveHooksTest, TheProfilerCountersFollowTheBattle) {
+  RunSampleBattleToSelect();
+  GenreProfileSample sample;
+  m_set.tactics.ProfileCounters(&sample);
+  EXPECT_EQ(sample.units, 2);
+  EXPECT_EQ(sample.mode, 10);
+  EXPECT_EQ(sample.overlay, 0);
+
+  S().board.Units()[0].state = tac::kUnitOff;
+  S().aiMsFrame = 3.5;
+  S().screen->ui.overlay.move_cells = {1, 2, 3};
+  S().screen->ui.overlay.attack_cells = {4};
+  S().screen->ui.overlay.support_cells = {5, 6};
+  const std::int32_t w = S().board.Width();
+  for (const bool by_ai : {false, true}) {
+    S().StartMoveAnimation(1, {0, 1, 2, w + 2}, by_ai);
+    sample = {};
+    m_set.tactics.ProfileCounters(&sample);
+    EXPECT_EQ(sample.mode, by_ai ? 15 : 11);
+    EXPECT_EQ(sample.units, 1) << "a unit off the board is not counted";
+    EXPECT_EQ(sample.overlay, 6);
+    EXPECT_DOUBLE_EQ(sample.aiMs, by_ai ? 0.0 : 3.5) << "the planner's time is taken once";
+  }
 }
 
 }  // namespace

@@ -1195,8 +1195,21 @@ void Game2DHost::Impl::ProfilerFrameEnd() {
       break;
     case kGame2DRpg:
     case kGame2DTactics: {
-      // The RPG and tactics hosts keep no frame counters of their own yet.
-      counters.mode = mode == kGame2DRpg ? 0 : 10;
+      IGame2DGenreModeHost* host = mode == kGame2DRpg ? static_cast<IGame2DGenreModeHost*>(rpgHost)
+                                                      : static_cast<IGame2DGenreModeHost*>(tacticsHost);
+      GenreProfileSample genre;
+      if (host != nullptr) host->ProfileCounters(&genre);
+      counters.tiles = genre.tiles;
+      counters.textNew = genre.textNew;
+      counters.textMs = static_cast<float>(genre.textMs);
+      counters.mode = genre.mode;
+      if (mode == kGame2DRpg) {
+        counters.npcs = genre.npcs;
+      } else {
+        counters.units = genre.units;
+        counters.aiMs = static_cast<float>(genre.aiMs);
+        counters.overlay = genre.overlay;
+      }
       break;
     }
     case kGame2DPlatform: {

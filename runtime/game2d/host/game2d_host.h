@@ -58,6 +58,7 @@ struct BackgroundTile2D;
 class Game2DUiPartsLayer;
 class Game2DSeGate;
 class IHudValueSource2D;
+struct GenreProfileSample;
 class Game2DRpgDrawContext;
 class IRpgDrawServices;
 struct UiInputState;
@@ -202,6 +203,9 @@ class IGame2DGenreModeHost {
   /// What the log line after a rebuild says of the game, e.g. "RPG・マップ
   /// field・マス 3,4".
   virtual std::string RebuildSummary() { return {}; }
+  /// The mode's counters of the frame just drawn, for the frame profiler
+  /// (only asked while it runs); what a host takes it resets.
+  virtual void ProfileCounters(GenreProfileSample* /*out*/) {}
 };
 
 /// What the debug view shows of the RPG field: positions in world pixels,

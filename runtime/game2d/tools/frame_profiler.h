@@ -59,6 +59,16 @@ struct FrameSample {
   std::array<float, kProfileAccumulators> accumulators{};
 };
 
+/// What the RPG and tactics hosts count of a frame for its sample; each
+/// host fills the fields it has, the rest stay 0.
+struct GenreProfileSample {
+  std::int32_t tiles = 0, npcs = 0, units = 0;
+  double aiMs = 0;
+  std::int32_t overlay = 0, textNew = 0;
+  double textMs = 0;
+  std::int32_t mode = 0;
+};
+
 /// max(0, total - (input + update + build + submit + present)): collide
 /// lies inside update.
 float ProfileOtherMs(const FrameSample& sample);

@@ -107,6 +107,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   void ResetDrawResources();
   void ReleaseDrawing() override;
   void SetServices(IGame2DRpgServices* services) override;
+  /// Tiles and NPCs drawn, the texts laid out and their time in the last
+  /// frame; the mode is the scene shown (kRpgFieldScene ...).
+  void ProfileCounters(GenreProfileSample* out) override;
 
   // ---- frames and scenes (game2d_rpg_host_frame.cpp) ----
   /// The fade, the open scene, the menu key, the fixed field steps, the
@@ -358,6 +361,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   float clock = 0.0f;
   std::int32_t savePolicy = 0;
   std::int32_t textFrameCount = 0;
+  double textFrameMs = 0;
+  /// NPCs the last field drawing drew.
+  std::int32_t drawnNpcs = 0;
   std::uint64_t textFrameBytes = 0;
   /// The message scene's text.
   std::string message;

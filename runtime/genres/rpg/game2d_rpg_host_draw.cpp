@@ -79,6 +79,8 @@ void Game2DRpgHost::Draw(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, s
   // A battle covers the whole view.
   const bool battle_shown =
       scene == kRpgBattleScene || (scene == kRpgMessageScene && sceneUnderMessage == kRpgBattleScene);
+  drawnTileQuads = 0;
+  drawnNpcs = 0;
   if (!battle_shown && mapLoaded) DrawField(batch, camera, view_width, view_height, interpolation);
   drawContext.Submit(&batch);
 }
@@ -101,6 +103,7 @@ void Game2DRpgHost::DrawField(vk2d::ISpriteBatch2D& batch, const MapView2D& came
   for (std::size_t i = 0; i < world.npcs.size(); ++i) {
     const rpg::FieldNpc& npc = world.npcs[i];
     if (!npc.Active()) continue;
+    ++drawnNpcs;
     AddCharacterDraw(i < npcSprites.size() ? npcSprites[i] : none, npc.actor.facing, npc.actor.moving,
                      npc.DrawPosition(alpha), t, &entries);
   }

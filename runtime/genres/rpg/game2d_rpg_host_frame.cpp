@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "runtime/game2d/input/action_state.h"
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -220,6 +221,15 @@ void Game2DRpgHost::DrawScenes() {
   drawContext.UploadCanvases();
   const UiTextCache::FrameStats stats = textCache.TakeFrameStats();
   textFrameCount = stats.layouts;
+  textFrameMs = stats.ms;
+}
+
+void Game2DRpgHost::ProfileCounters(GenreProfileSample* out) {
+  out->tiles = drawnTileQuads;
+  out->npcs = drawnNpcs;
+  out->textNew = textFrameCount;
+  out->textMs = textFrameMs;
+  out->mode = scene;
 }
 
 void Game2DRpgHost::BuildUiInput(const Game2DActionState& actions, const Game2DRawInput& input, float dt) {

@@ -76,6 +76,10 @@ class Game2DTacticsHost final : public GenreModeHostRecord<IGame2DTacticsModeHos
   void SetViewSize(std::int32_t width, std::int32_t height);
   void DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation, std::int32_t pixel_scale, float zoom,
                  float offset_x, float offset_y) override;
+  /// The map's sprites and the texts of the last drawn frame, the units on
+  /// the board, the highlighted cells, the planner's time since the last
+  /// call (reset) and the phase's mode code plus 10.
+  void ProfileCounters(GenreProfileSample* out) override;
   std::string StepBatch(const Game2DActionState& actions, const Game2DRawInput& input, std::int32_t steps, float dt,
                         double frame_seconds, std::vector<std::string>* events) override;
   /// The map alone on an empty board, no battle: its colour.

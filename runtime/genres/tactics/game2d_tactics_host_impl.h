@@ -145,6 +145,9 @@ struct Game2DTacticsHost::Impl {
   std::int32_t savePolicy = 0;
   float battleTime = 0.0f;
   double aiMsFrame = 0.0;
+  /// What the last drawn frame drew, for the frame profiler.
+  std::uint32_t drawnMapSprites = 0;
+  UiTextCache::FrameStats drawnTexts;
   bool stepHadEvent = false;
   /// Keys, pad buttons and the left button seen down by the polls of
   /// frames without a fixed step, with the pointer where the button went
@@ -195,6 +198,18 @@ struct Game2DTacticsHost::Impl {
   void StartAi();
   void CursorToFirstPlayer();
   bool CanSaveNow() const;
+  // What the frame profiler reads (game2d_tactics_host_step.cpp).
+  /// The phase as the profiler's mode code: 6 side start and banner, 1 a
+  /// player's walk (5 the planner's), 2 menus and lists, 3 targeting, 4
+  /// after the player's action (5 on another side's or an automatic
+  /// turn), 5 the planner's turn, 7 the ending, 0 otherwise.
+  std::int32_t PhaseModeCode() const;
+  std::int32_t PresentUnitCount() const;
+  /// The move, attack and ally-target cells shown.
+  std::int32_t HighlightCellCount() const;
+  /// The planner's milliseconds since the last call; resets them.
+  double TakeAiMilliseconds();
+  UiTextCache::FrameStats TextCacheStats() const { return drawnTexts; }
   bool HasBattle() const { return !battleId.empty(); }
 
   // Actions and the automatic turn (game2d_tactics_host_actions.cpp).

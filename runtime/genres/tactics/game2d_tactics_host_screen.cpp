@@ -286,7 +286,9 @@ void Game2DTacticsHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double /*interpol
   s.MovingUnitPosition(&sources.units);
   s.screen->camera.view_width = static_cast<float>(s.viewWidth);
   s.screen->camera.view_height = static_cast<float>(s.viewHeight);
-  s.screen->DrawFrame(&batch, sources, pixel_scale, zoom, offset_x, offset_y);
+  const tac::TacticsScreenDrawn drawn = s.screen->DrawFrame(&batch, sources, pixel_scale, zoom, offset_x, offset_y);
+  s.drawnMapSprites = drawn.map_sprites;
+  s.drawnTexts = drawn.texts;
 }
 
 }  // namespace torvex::game2d

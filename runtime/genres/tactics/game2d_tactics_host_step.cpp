@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/game2d/tools/frame_profiler.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 
 namespace torvex::game2d {
@@ -321,6 +322,54 @@ void Game2DTacticsHost::Impl::QueueRuleEvents(const tac::TacFiredList& fired) {
 // A walk is never a save point: the board is between two cells.
 bool Game2DTacticsHost::Impl::CanSaveNow() const {
   return !battleId.empty() && !ended && savePoint && phase != kTacMoving && !battleState.battle.empty();
+}
+
+std::int32_t Game2DTacticsHost::Impl::PhaseModeCode() const {
+  switch (phase) {
+    case kTacSideStart:
+    case kTacBanner: return 6;
+    case kTacMoving: return aiAction ? 5 : 1;
+    case kTacOpenMenu:
+    case kTacMenu:
+    case kTacActionList: return 2;
+    case kTacTarget: return 3;
+    case kTacAfterAction: return board.Phase() != 0 || (autoFlags & kTacAutoPlayer) != 0 ? 5 : 4;
+    case kTacAiTurn: return 5;
+    case kTacEnding:
+    case kTacEnded: return 7;
+    default: return 0;
+  }
+}
+
+std::int32_t Game2DTacticsHost::Impl::PresentUnitCount() const {
+  return static_cast<std::int32_t>(std::count_if(board.Units().begin(), board.Units().end(), [](const auto& unit) {
+    return unit.state == tac::kUnitOnBoard;
+  }));
+}
+
+std::int32_t Game2DTacticsHost::Impl::HighlightCellCount() const {
+  if (screen == nullptr) return 0;
+  const tac::TacticsBoardOverlay& overlay = screen->ui.overlay;
+  return static_cast<std::int32_t>(overlay.move_cells.size() + overlay.attack_cells.size() +
+                                   overlay.support_cells.size());
+}
+
+double Game2DTacticsHost::Impl::TakeAiMilliseconds() {
+  const double ms = aiMsFrame;
+  aiMsFrame = 0.0;
+  return ms;
+}
+
+void Game2DTacticsHost::ProfileCounters(GenreProfileSample* out) {
+  Impl& s = *m_impl;
+  const UiTextCache::FrameStats texts = s.TextCacheStats();
+  out->tiles = static_cast<std::int32_t>(s.drawnMapSprites);
+  out->units = s.PresentUnitCount();
+  out->aiMs = s.TakeAiMilliseconds();
+  out->overlay = s.HighlightCellCount();
+  out->textNew = texts.layouts;
+  out->textMs = texts.ms;
+  out->mode = s.PhaseModeCode() + 10;
 }
 
 }  // namespace torvex::game2d

@@ -126,9 +126,10 @@ std::int32_t TacticsBattleScreen::TargetInput(TacticsAim* aim, const TacticsPrev
   return kTacTargetOpen;
 }
 
-void TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources,
-                                    std::int32_t pixel_scale, float zoom, float offset_x, float offset_y) {
-  if (batch == nullptr) return;
+TacticsScreenDrawn TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources,
+                                                  std::int32_t pixel_scale, float zoom, float offset_x,
+                                                  float offset_y) {
+  if (batch == nullptr) return {};
   const vk2d::SpriteView2D view =
       camera.Frame(pixel_scale, zoom, offset_x, offset_y, ui.cursor.X(), ui.cursor.Y());
   batch->SetView(view);
@@ -136,10 +137,10 @@ void TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDr
   const bool board_shown = sources.map != nullptr && m_board != nullptr;
   frame.columns = board_shown ? m_board->Width() : 0;
   frame.rows = board_shown ? m_board->Height() : 0;
-  DrawTacticsScreen(&dc, &ui, camera, frame);
+  TacticsScreenDrawn drawn = DrawTacticsScreen(&dc, &ui, camera, frame);
   if (board_shown) {
     if (sources.map_images != nullptr) {
-      DrawTacticsMapLayers(batch, sources.services, sources.map_state, *sources.map, *sources.map_images, view,
+      drawn.map_sprites = DrawTacticsMapLayers(batch, sources.services, sources.map_state, *sources.map, *sources.map_images, view,
                            static_cast<std::int32_t>(camera.view_width),
                            static_cast<std::int32_t>(camera.view_height), sources.frame.battle_time);
     }
@@ -147,6 +148,7 @@ void TacticsBattleScreen::DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDr
     if (!m_board->Units().empty()) DrawTacticsUnits(batch, sources.services, *m_board, sprites, sources.units);
   }
   dc.Submit(batch);
+  return drawn;
 }
 
 void TacticsBattleScreen::CloseAll() {

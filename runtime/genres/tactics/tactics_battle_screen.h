@@ -96,9 +96,10 @@ class TacticsBattleScreen final {
 
   /// The frame's picture into the begun batch: the camera's view (scale,
   /// zoom and shake as the 2D host gives them), the map's layers, the
-  /// units, then the battle UI.
-  void DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources, std::int32_t pixel_scale,
-                 float zoom, float offset_x, float offset_y);
+  /// units, then the battle UI. What it drew: the map's sprites and the
+  /// texts laid out for it.
+  TacticsScreenDrawn DrawFrame(vk2d::ISpriteBatch2D* batch, const TacticsDrawSources& sources,
+                               std::int32_t pixel_scale, float zoom, float offset_x, float offset_y);
   /// Highlights, menus, preview and panels closed.
   void CloseAll();
   /// Every text layout, image name and canvas of the UI forgotten, so the

@@ -35,6 +35,8 @@ struct TacticsScreenDrawn {
   bool buttons_shown = false;
   /// The UI text cache's rasterisations of this frame.
   UiTextCache::FrameStats texts;
+  /// The map's sprites drawn (tiles and map objects).
+  std::uint32_t map_sprites = 0;
 };
 
 /// Sizes the context to the camera's view (at least 16 x 16), empties its
