@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Writes docs/data-formats.md, the formats of the genre modes' game data, read from the loaders' sources.
+
+  * The typed tables: the header's type language (the words the column-type
+    reader takes, runtime/genres/tables/table_schema.cpp), then every table of
+    the RPG and the tactics databases in the order the loader reads them
+    (RpgTableList, TacticsTableList), each with its required columns (the
+    RpgRequiredColumns and TacticsRequiredColumns tables), the columns its
+    reader takes with their kind and default (the LoadedTable calls of the
+    function that finds the table: TextOr, IntOr, NumberOr, FlagOr, ListOf,
+    RawText and the formula cells), and the messages that reader gives.
+  * The sim tables: their names and required columns (SimTableNames,
+    SimTableRequiredColumns).
+
+With --check it exits 1 and shows the difference when the document is not
+what the sources say; with --write it writes it. Python 3 standard library
+only; it reads the sources as text and never runs anything.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from list_stand_ins import STRING_RE, braced, bullet, para  # noqa: E402
+
+DOCUMENT = "docs/data-formats.md"
+GENERATED_NOTE = "<!-- written by .ci/list_data_formats.py --write; do not edit by hand -->"
+
+SCHEMA_SOURCE = "runtime/genres/tables/table_schema.cpp"
+RPG_LIST_SOURCE = "runtime/genres/rpgdb/rpg_database.cpp"
+RPG_READERS = "runtime/genres/rpgdb"
+TACTICS_LIST_SOURCE = "runtime/genres/tacdb/tactics_database.cpp"
+TACTICS_READERS = "runtime/genres/tacdb"
+SIM_SOURCE = "runtime/genres/sim/sim_tables.cpp"
+
+ACCESSORS = {
+    "TextOr": "text",
+    "IntOr": "integer",
+    "NumberOr": "number",
+    "FlagOr": "flag (true/yes/on, false/no/off or a number)",
+    "ListOf": "list (pieces split at ';')",
+    "RawText": "text as written",
+}
+# A message longer than this is cut in the document (it is quoted, not the source).
+MESSAGE_LIMIT = 110
+
+
+class FormatError(Exception):
+    pass
+
+
+def read(root, path):
+    with open(os.path.join(root, path), encoding="utf-8") as f:
+        return f.read()
+
+
+def strings_of(text):
+    """The string literals of a C++ expression, joined where they follow one another."""
+    out = []
+    for m in STRING_RE.finditer(text):
+        out.append(bytes(m.group(0)[1:-1], "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8"))
+    return out
+
+
+def function_bodies(text, name_re):
+    """(name, body) of every function definition whose name matches."""
+    out = []
+    # A definition follows its return type (a call in a for-range or an
+    # expression follows ':' , '(' or '=').
+    for m in re.finditer(r"(?<=[\w>&*] )(?:\w+::)*(%s)\s*\([^;{}]*\)\s*(?:const\s*)?\{" % name_re, text):
+        start = m.end() - 1
+        body = braced(text, start)
+        out.append((m.group(1), body))
+    return out
+
+
+def list_initializer(text, function):
+    """The string rows of the static list a function returns."""
+    bodies = function_bodies(text, re.escape(function))
+    if not bodies:
+        raise FormatError("no %s in the sources" % function)
+    return [s for s in strings_of(bodies[0][1])]
+
+
+def required_map(text, function):
+    """{table: [columns]} of a function's static map of required columns."""
+    bodies = function_bodies(text, re.escape(function))
+    if not bodies:
+        raise FormatError("no %s in the sources" % function)
+    out = {}
+    for m in re.finditer(r"\{\s*\"(\w+)\"\s*,\s*\{([^{}]*)\}\s*\}", bodies[0][1]):
+        out[m.group(1)] = strings_of(m.group(2))
+    return out
+
+
+def message_text(expression):
+    """A message as the author meets it: its literal parts, what the reader fills in shown as …."""
+    parts = []
+    depth = 0
+    pieces = re.split(r"(\"(?:[^\"\\]|\\.)*\")", expression)
+    for piece in pieces:
+        if piece.startswith('"') and piece.endswith('"') and depth == 0:
+            parts.append(strings_of(piece)[0])
+        elif piece.strip(" +\n\t()"):
+            if not parts or parts[-1] != "…":
+                parts.append("…")
+        depth += 0
+    text = "".join(parts).strip()
+    if len(text) > MESSAGE_LIMIT:
+        text = text[:MESSAGE_LIMIT] + "…"
+    return text
+
+
+def call_arguments(text, start):
+    """The top-level arguments of the call whose '(' is at `start`, and the end position."""
+    depth = 0
+    args = []
+    current = []
+    i = start
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            m = STRING_RE.match(text, i)
+            current.append(m.group(0))
+            i = m.end()
+            continue
+        if c in "([{":
+            depth += 1
+            if depth > 1:
+                current.append(c)
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append("".join(current).strip())
+                return args, i + 1
+            current.append(c)
+        elif c == "," and depth == 1:
+            args.append("".join(current).strip())
+            current = []
+        else:
+            current.append(c)
+        i += 1
+    raise FormatError("an unclosed call")
+
+
+def table_readers(root, folder):
+    """{table: {"columns": [(column, kind, default)], "messages": [(column, message)]}} of a loader's folder."""
+    out = {}
+    for name in sorted(os.listdir(os.path.join(root, folder))):
+        if not name.endswith(".cpp"):
+            continue
+        text = read(root, os.path.join(folder, name))
+        for _, body in function_bodies(text, r"Read\w+|Check\w+|Validate\w*|Link\w*"):
+            bound = {}
+            for m in re.finditer(r"(?:\bconst\s+(?:rpg::)?LoadedTable\s*\*\s*(\w+)\s*=\s*)?FindTable\(\"(\w+)\"\)", body):
+                if m.group(1):
+                    bound[m.group(1)] = m.group(2)
+            if not bound:
+                continue
+            for var, table in bound.items():
+                entry = out.setdefault(table, {"columns": [], "messages": []})
+                seen = {c for c, _, _ in entry["columns"]}
+                for m in re.finditer(r"\b%s->(%s)\(" % (re.escape(var), "|".join(ACCESSORS)), body):
+                    args, _ = call_arguments(body, m.end() - 1)
+                    if len(args) < 2:
+                        continue
+                    column = column_name(args[1])
+                    if column is None or column in seen:
+                        continue
+                    default = default_text(args[2]) if len(args) > 2 else ""
+                    entry["columns"].append((column, ACCESSORS[m.group(1)], default))
+                    seen.add(column)
+                # Cells read by a helper given the table: (helper, kind).
+                for helper, kind in (("TacReadPairList", "list of name:value pieces (split at ';')"),
+                                     ("ReadFormulaCell", "formula")):
+                    for m in re.finditer(r"\b%s\(\s*\*%s\s*," % (helper, re.escape(var)), body):
+                        args, _ = call_arguments(body, body.index("(", m.start()))
+                        column = column_name(args[2]) if len(args) > 2 else None
+                        if column is not None and column not in seen:
+                            entry["columns"].append((column, kind, ""))
+                            seen.add(column)
+                # Messages: the problems this reader adds and the words it reports.
+                for m in re.finditer(r"\b(AddProblem|ReportUnlessDeclared)\(", body):
+                    args, _ = call_arguments(body, m.end() - 1)
+                    if m.group(1) == "AddProblem" and len(args) >= 4:
+                        column, message = args[2], args[3]
+                    elif m.group(1) == "ReportUnlessDeclared" and len(args) >= 5:
+                        column, message = args[2], args[4]
+                    else:
+                        continue
+                    text_of = message_text(message)
+                    if not text_of.strip("…"):
+                        continue
+                    column = column_name(column) or ""
+                    if (column, text_of) not in entry["messages"]:
+                        entry["messages"].append((column, text_of))
+    return out
+
+
+def column_name(expression):
+    """The column an argument names: a literal, or a literal joined to a parameter id shown as <param>…."""
+    expression = expression.strip()
+    m = re.fullmatch(r"\"(\w*)\"", expression)
+    if m:
+        return m.group(1)
+    m = re.fullmatch(r"(\w+)\.id\s*\+\s*\"(\w+)\"", expression)
+    if m:
+        return "<%s id>%s" % (m.group(1), m.group(2))
+    return None
+
+
+def default_text(expression):
+    expression = expression.strip()
+    if re.fullmatch(r"\"[^\"]*\"", expression):
+        value = strings_of(expression)[0]
+        return "empty" if value == "" else "\"%s\"" % value
+    if re.fullmatch(r"-?[0-9.]+(?:f)?", expression):
+        return expression.rstrip("f")
+    if expression in ("true", "false"):
+        return expression
+    if re.fullmatch(r"(?:def|u|t|b|e|s)\.id", expression):
+        return "the row's id"
+    return "the reader's own default"
+
+
+def type_words(root):
+    """The words of the header's type language, grouped as the reader compares them."""
+    text = read(root, SCHEMA_SOURCE)
+    groups = []
+    for m in re.finditer(r"if \(((?:word == \"\w+\"(?: \|\| )?)+)\)", text):
+        words = re.findall(r"word == \"(\w+)\"", m.group(1))
+        if words and words not in groups:
+            groups.append(words)
+    if not groups:
+        raise FormatError("no type words in " + SCHEMA_SOURCE)
+    return groups
+
+
+TYPE_MEANING = {
+    "str": "text (the default of a column without a type)",
+    "bool": "a flag: true/yes/on or false/no/off (1 or 0)",
+    "formula": "a formula of the RPG dialect; `formula(sim)` of the sim dialect",
+    "int": "a whole number; `int[low..high]` limits it (both inclusive)",
+    "float": "a number; `float[low..high]` limits it",
+    "ref": "`ref(table|table...)`: the id of a row of one of the named tables",
+    "enum": "`enum(word|word...)`: one of the words",
+    "list": "`list(type)`: pieces split at ';', each of the type (no list inside a list)",
+    "pair": "`pair(type,type)`: `name:value` (no pair inside a pair)",
+}
+
+
+def table_section(title, prefix_note, names, required, readers):
+    out = ["## " + title, "", para(prefix_note), ""]
+    for name in names:
+        entry = readers.get(name, {"columns": [], "messages": []})
+        out.append("### `%s`" % name)
+        out.append("")
+        needed = required.get(name, [])
+        out.append(bullet("Required columns: %s." % (", ".join("`%s`" % c for c in needed) if needed else "none")))
+        if entry["columns"]:
+            out.append(bullet("Columns the loader reads (beside the first, the row's id):"))
+            for column, kind, default in entry["columns"]:
+                text = "`%s`: %s" % (column, kind)
+                if default:
+                    text += "; without it: %s" % default
+                out.append(bullet(text, 1))
+        if entry["messages"]:
+            out.append(bullet("What the check says of this table's cells (… stands for what it fills in):"))
+            for column, message in entry["messages"]:
+                lead = "`%s`: " % column if column else ""
+                out.append(bullet("%s\"%s\"" % (lead, message), 1))
+        out.append("")
+    return out
+
+
+def build(root):
+    rpg_text = read(root, RPG_LIST_SOURCE)
+    tac_text = read(root, TACTICS_LIST_SOURCE)
+    sim_text = read(root, SIM_SOURCE)
+    rpg_names = list_initializer(rpg_text, "RpgTableList")
+    tac_names = list_initializer(tac_text, "TacticsTableList")
+    rpg_required = required_map(rpg_text, "RpgRequiredColumns")
+    tac_required = required_map(tac_text, "TacticsRequiredColumns")
+    rpg_readers = table_readers(root, RPG_READERS)
+    tac_readers = table_readers(root, TACTICS_READERS)
+    sim_names = list_initializer(sim_text, "SimTableNames")
+
+    out = ["# Data formats", "", GENERATED_NOTE]
+    out.append(para(
+        "The tables of the genre modes as their loaders read them. This document is written from the loaders' "
+        "sources by `.ci/list_data_formats.py --write`; the `data_formats_list` test fails when it differs from "
+        "them."))
+    out.append("")
+    out.append("## Typed tables")
+    out.append("")
+    out.append(para(
+        "A table is a text file of comma-separated cells (a cell in double quotes may hold commas; two double "
+        "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
+        "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
+        "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
+        "a row with an empty first cell is not used. A type only decides which cells are reported and with "
+        "which words; it never changes a cell. The type words:"))
+    for words in type_words(root):
+        meaning = TYPE_MEANING.get(words[0], "")
+        out.append(bullet("%s%s" % (" / ".join("`%s`" % w for w in words), (": " + meaning) if meaning else "")))
+    out.append("")
+    out.extend(table_section(
+        "RPG database tables",
+        "A database named `rpg` reads `table/rpg_<name>.txt` for each name below, in this order; a missing "
+        "table leaves its part empty.",
+        rpg_names, rpg_required, rpg_readers))
+    out.extend(table_section(
+        "Tactics database tables",
+        "A tactics database named `tac` reads `table/tac_<name>.txt` for each name below, in this order; "
+        "units, skills and items may come from the RPG database beside it.",
+        tac_names, tac_required, tac_readers))
+    out.append("## Sim tables")
+    out.append("")
+    sim_required = {}
+    body = function_bodies(sim_text, "SimTableRequiredColumns")
+    if body:
+        for m in re.finditer(r"if \(([^{};]*?)\)\s*\{?\s*return \{([^}]*)\};", body[0][1]):
+            for table in re.findall(r"table == \"(\w+)\"", m.group(1)):
+                sim_required[table] = strings_of(m.group(2))
+    out.append(para(
+        "A sim game named `demo` reads `table/demo_<name>.txt` for each name below; the rows become the "
+        "sections of its definition."))
+    for name in sim_names:
+        needed = sim_required.get(name, [])
+        out.append(bullet("`%s`: required columns %s." % (name, ", ".join("`%s`" % c for c in needed) or "none")))
+    out.append("")
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("--check", action="store_true")
+    group.add_argument("--write", action="store_true")
+    args = parser.parse_args()
+    try:
+        text = build(args.root)
+    except FormatError as e:
+        print("list_data_formats: %s" % e, file=sys.stderr)
+        return 1
+    path = os.path.join(args.root, DOCUMENT)
+    if args.write:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return 0
+    try:
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    except OSError:
+        old = ""
+    if old != text:
+        sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), text.splitlines(True), DOCUMENT + " (now)",
+                                                   DOCUMENT + " (from the sources)"))
+        print("\n%s differs from the sources: run .ci/list_data_formats.py --write" % DOCUMENT, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Tests of .ci/list_data_formats.py on a small source tree written here."""
+
+import os
+import sys
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "list_data_formats.py")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tree_case import TreeCase, write_tree  # noqa: E402
+
+# The loaders as the engine has them: the lists of tables and required
+# columns, readers binding a table by FindTable and reading its cells, the
+# type words of the header, and the sim tables.
+BASE = {
+    "runtime/genres/tables/table_schema.cpp": """
+        bool ParseColumnType() {
+          if (word == "str" || word == "text") return true;
+          if (word == "int" || word == "integer") { return ParseRange(type); }
+        }
+    """,
+    "runtime/genres/rpgdb/rpg_database.cpp": """
+        const std::vector<std::string>& RpgTableList() {
+          static const std::vector<std::string> list = {"item", "shop"};
+          return list;
+        }
+        const std::vector<std::string>& RpgRequiredColumns(const std::string& bareName) {
+          static const std::unordered_map<std::string, std::vector<std::string>> required = {
+              {"item", {"id", "name", "price"}},
+          };
+        }
+    """,
+    "runtime/genres/rpgdb/rpg_item_tables.cpp": """
+        void RpgDatabaseLoader::ReadItems() {
+          const LoadedTable* loaded = FindTable("item");
+          for (const std::int32_t row : loaded->rows) {
+            def.name = loaded->TextOr(row, "name", def.id);
+            def.price = loaded->IntOr(row, "price", 0);
+            def.tags = loaded->ListOf(row, "tags");
+            if (def.price < 0) AddProblem(table.Name(), line, "price", "値段は 0 以上です（'" + text + "'）");
+            ReadFormulaCell(*loaded, row, "formula", loaded->RawText(row, "formula"), &def.formula, true);
+          }
+        }
+        void RpgDatabaseLoader::ReadShops() {
+          const LoadedTable* loaded = FindTable("shop");
+          def.sell_rate = loaded->IntOr(row, "sell_rate", 50);
+        }
+    """,
+    "runtime/genres/tacdb/tactics_database.cpp": """
+        const std::vector<std::string>& TacticsTableList() {
+          static const std::vector<std::string> names = {"unit"};
+          return names;
+        }
+        const std::vector<std::string>& TacticsRequiredColumns(const std::string& bareName) {
+          static const std::unordered_map<std::string, std::vector<std::string>> columns = {
+              {"unit", {"id", "side"}},
+          };
+        }
+    """,
+    "runtime/genres/tacdb/tac_record_tables.cpp": """
+        void TacticsDatabaseLoader::ReadUnitTypes() {
+          const rpg::LoadedTable* loaded = FindTable("unit");
+          u.leader = loaded->FlagOr(row, "leader", false);
+          u.items = TacReadPairList(*loaded, row, "items", &TacItemCount::count, ParseInt32Cell, report);
+          ReportUnlessDeclared(*loaded, row, "side", TableTypeKind::Enum, "陣営は player enemy ally のどれかです" + q);
+        }
+    """,
+    "runtime/genres/sim/sim_tables.cpp": """
+        void Read() {
+          for (const std::string& required : SimTableRequiredColumns(name)) {
+          }
+        }
+        const std::vector<std::string>& SimTableNames() {
+          static const std::vector<std::string> names = {"simsetting", "simstat"};
+          return names;
+        }
+        std::vector<std::string> SimTableRequiredColumns(const std::string& table) {
+          if (table == "simsetting") return {"id", "value"};
+          if (table == "simstat" || table == "simspot") {
+            return {"id", "name"};
+          }
+          return {};
+        }
+    """,
+}
+
+
+class DataFormatsTest(TreeCase):
+    SCRIPT = SCRIPT
+
+    def written(self):
+        write_tree(self.root, BASE)
+        os.makedirs(os.path.join(self.root, "docs"), exist_ok=True)
+        result = self.run_script("--write")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.root, "docs", "data-formats.md"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_tables_list_their_required_columns_the_cells_read_and_the_messages(self):
+        text = self.written()
+        for line in ["- `str` / `text`: text (the default of a column without a type)",
+                     "### `item`", "- Required columns: `id`, `name`, `price`.",
+                     "  - `name`: text; without it: the row's id", "  - `price`: integer; without it: 0",
+                     "  - `tags`: list (pieces split at ';')", "  - `formula`: text as written",
+                     "  - `price`: \"値段は 0 以上です（'…'）\"",
+                     "### `shop`", "- Required columns: none.", "  - `sell_rate`: integer; without it: 50",
+                     "- Required columns: `id`, `side`.", "  - `items`: list of name:value pieces (split at ';')",
+                     "  - `leader`: flag (true/yes/on, false/no/off or a number); without it: false",
+                     "  - `side`: \"陣営は player enemy ally のどれかです…\"",
+                     "- `simsetting`: required columns `id`, `value`.",
+                     "- `simstat`: required columns `id`, `name`."]:
+            self.assertIn(line + "\n", text)
+        self.assertLess(text.index("### `item`"), text.index("### `shop`"), "the loader's order")
+
+    def test_check_fails_when_the_document_differs_and_when_a_list_is_gone(self):
+        self.written()
+        self.assertEqual(self.run_script("--check").returncode, 0)
+        write_tree(self.root, {"runtime/genres/rpgdb/rpg_item_tables.cpp": BASE[
+            "runtime/genres/rpgdb/rpg_item_tables.cpp"].replace('"sell_rate", 50', '"sell_rate", 40')})
+        result = self.run_script("--check")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("without it: 40", result.stdout)
+        os.remove(os.path.join(self.root, "runtime/genres/tacdb/tactics_database.cpp"))
+        write_tree(self.root, {"runtime/genres/tacdb/tactics_database.cpp": "// nothing\n"})
+        result = self.run_script("--check")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no TacticsTableList", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
