@@ -9,8 +9,18 @@
     reader takes with their kind and default (the LoadedTable calls of the
     function that finds the table: TextOr, IntOr, NumberOr, FlagOr, ListOf,
     RawText and the formula cells), and the messages that reader gives.
+  * The 2D tables: the columns each row reader takes (the functions of
+    game2d_table_rows.cpp that take a TableRowReader, each described in
+    ROW_READERS here), with their defaults, and the timetable's kinds.
+  * Movement programs: the commands the program reader compares (each
+    described in MOVE_COMMANDS here), the ease and direction words, and the
+    reader's messages.
   * The sim tables: their names and required columns (SimTableNames,
     SimTableRequiredColumns).
+
+A reader or a command the code has and this script does not describe (or
+the other way round) stops the script with an error, so the document cannot
+leave one out.
 
 With --check it exits 1 and shows the difference when the document is not
 what the sources say; with --write it writes it. Python 3 standard library
@@ -35,6 +45,39 @@ RPG_READERS = "runtime/genres/rpgdb"
 TACTICS_LIST_SOURCE = "runtime/genres/tacdb/tactics_database.cpp"
 TACTICS_READERS = "runtime/genres/tacdb"
 SIM_SOURCE = "runtime/genres/sim/sim_tables.cpp"
+ROW_READERS_SOURCE = "runtime/game2d/host/game2d_table_rows.cpp"
+MOVES_SOURCE = "runtime/game2d/worlds/actor_program.cpp"
+
+# The 2D tables: each function that reads a row of one (it takes a
+# TableRowReader), with the heading it has here. A reader not named here
+# stops the script, so a new one is documented when it is written.
+ROW_READERS = {
+    "ShmupTypeFromRow": ("Shoot-'em-up actor types",
+                         "`Game2D.defineEnemiesFromTable(table)` in the shoot-'em-up mode: one actor type a row, "
+                         "named by the first column."),
+    "PlatformTypeFromRow": ("Platform stage actor types",
+                            "`Game2D.defineEnemiesFromTable(table)` in the platform mode: one enemy or item type a "
+                            "row, named by the first column."),
+    "TimelineEntryFromRow": ("Timetables",
+                             "`Game2D.loadTimeline(table)`: one row a moment of the stage, sorted by time (rows "
+                             "whose time is not a number are left out, with a line in the log)."),
+}
+ROW_ACCESSORS = {"Text": "text", "Int": "integer", "Number": "number"}
+
+# What each command of a movement program does; the commands themselves are
+# the words the program reader compares.
+MOVE_COMMANDS = {
+    "moveto": "`moveto X Y SECONDS [EASE]`: to the point in the time, eased",
+    "moveby": "`moveby DX DY SECONDS [EASE]`: by the distance in the time, eased",
+    "wait": "`wait SECONDS`: stands still",
+    "shoot": "`shoot PATTERN`: starts firing the named pattern",
+    "event": "`event NAME`: sends the event word to the game's script",
+    "stopshoot": "`stopshoot`: stops firing",
+    "vanish": "`vanish`: the actor goes away",
+    "repeat": "`repeat [COUNT]`: from the start again, COUNT times (0 or none: forever)",
+    "leave": "`leave [DIRECTION] [SECONDS]`: flies off the screen that way (down unless told)",
+    "speed": "`speed VX VY`: moves on at that velocity (pixels a second)",
+}
 
 ACCESSORS = {
     "TextOr": "text",
@@ -276,6 +319,95 @@ def table_section(title, prefix_note, names, required, readers):
     return out
 
 
+def row_reader_sections(root):
+    text = read(root, ROW_READERS_SOURCE)
+    out = []
+    found = function_bodies(text, r"\w+FromRow")
+    names = [name for name, _ in found]
+    for name in names:
+        if name not in ROW_READERS:
+            raise FormatError("%s reads a 2D table but has no heading in list_data_formats.py" % name)
+    for name, (title, intro) in ROW_READERS.items():
+        if name not in names:
+            raise FormatError("no %s in %s" % (name, ROW_READERS_SOURCE))
+    for name, body in found:
+        title, intro = ROW_READERS[name]
+        out += ["### " + title, "", para(intro), ""]
+        seen = set()
+        for m in re.finditer(r"\brow\.(%s)\(" % "|".join(ROW_ACCESSORS), body):
+            args, _ = call_arguments(body, m.end() - 1)
+            column = column_name(args[0]) if args else None
+            if column is None or column in seen:
+                continue
+            seen.add(column)
+            kind = ROW_ACCESSORS[m.group(1)]
+            default = default_text(args[1]) if len(args) > 1 else "empty"
+            if default == "the reader's own default":
+                default = "the type's default"
+            out.append(bullet("`%s`: %s; without it: %s" % (column, kind, default)))
+        out.append("")
+    kinds = function_bodies(text, "TimelineKindOf")
+    if kinds:
+        words = re.findall(r"lowered == \"(\w+)\"", kinds[0][1])
+        out.append(para("A timetable's `kind` is %s, or anything else for `spawn` (the actor type `type` comes in at "
+                        "`x`, `y`, `count` of them `interval` seconds apart, moving by `move`); `event` sends "
+                        "`event` to the script; `end` ends the timetable." % ", ".join("`%s`" % w for w in words)))
+        out.append("")
+    return out
+
+
+def moves_section(root):
+    text = read(root, MOVES_SOURCE)
+    body = function_bodies(text, "ParseActorProgramCommand")
+    if not body:
+        raise FormatError("no ParseActorProgramCommand in " + MOVES_SOURCE)
+    words = []
+    for m in re.finditer(r"word == \"(\w+)\"", body[0][1]):
+        if m.group(1) not in words:
+            words.append(m.group(1))
+    for word in words:
+        if word not in MOVE_COMMANDS:
+            raise FormatError("the movement program command '%s' is not described in list_data_formats.py" % word)
+    for word in MOVE_COMMANDS:
+        if word not in words:
+            raise FormatError("list_data_formats.py describes '%s', which the program reader does not know" % word)
+    messages = []
+    for function in ("ParseActorProgramCommand", "ParseMoveCommand", "ParseLeaveCommand", "ParseActorPrograms"):
+        for _, fbody in function_bodies(text, function):
+            for m in re.finditer(r"(?:message\s*=|problems\.push_back\(\{\s*\w+\s*,)\s*([^;]*?)\s*[;}]", fbody):
+                expression = m.group(1)
+                # A choice between two messages gives both.
+                alternatives = re.split(r"\s[?:]\s", expression) if " ? " in expression else [expression]
+                for alternative in alternatives[1:] if len(alternatives) > 1 else alternatives:
+                    said = message_text(alternative)
+                    if said.strip("…") and said not in messages:
+                        messages.append(said)
+    # "unknown command:" alone is the same message as "unknown command: …".
+    messages = [m for m in messages if not any(o != m and o.startswith(m.rstrip()) for o in messages)]
+    eases = []
+    for _, fbody in function_bodies(text, "ParseEaseWord"):
+        eases = re.findall(r"lower == \"(\w+)\"", fbody)
+    directions = []
+    for _, fbody in function_bodies(text, "ParseDirectionWord"):
+        directions = re.findall(r"lower == \"(\w+)\"", fbody)
+    out = ["## Movement programs", ""]
+    out.append(para(
+        "`Game2D.loadMoves(file)` and `Game2D.defineMove(name, commands)` (commands apart by ';') give actors "
+        "programs: a file holds sections headed `[move NAME]` (or `[NAME]`), one command a line; `//` starts a "
+        "comment, and so does `#` or `;` at a line's start. A later section of a name replaces the earlier. An "
+        "actor type's `move` names its program. The commands:"))
+    for word in words:
+        out.append(bullet(MOVE_COMMANDS[word]))
+    out.append(bullet("EASE: %s." % ", ".join("`%s`" % e for e in eases)))
+    out.append(bullet("DIRECTION: %s, or an angle in degrees (0 right, 90 down)." %
+                      ", ".join("`%s`" % d for d in directions)))
+    out.append(bullet("What the reader says of a line it cannot use (with the file and line in the log):"))
+    for said in messages:
+        out.append(bullet("\"%s\"" % said, 1))
+    out.append("")
+    return out
+
+
 def build(root):
     rpg_text = read(root, RPG_LIST_SOURCE)
     tac_text = read(root, TACTICS_LIST_SOURCE)
@@ -317,6 +449,12 @@ def build(root):
         "A tactics database named `tac` reads `table/tac_<name>.txt` for each name below, in this order; "
         "units, skills and items may come from the RPG database beside it.",
         tac_names, tac_required, tac_readers))
+    out.append("## 2D tables")
+    out.append("")
+    out.append(para("The 2D modes read plain tables (the same file form, types optional) by the column names below."))
+    out.append("")
+    out.extend(row_reader_sections(root))
+    out.extend(moves_section(root))
     out.append("## Sim tables")
     out.append("")
     sim_required = {}

@@ -65,6 +65,41 @@ BASE = {
           ReportUnlessDeclared(*loaded, row, "side", TableTypeKind::Enum, "陣営は player enemy ally のどれかです" + q);
         }
     """,
+    "runtime/game2d/host/game2d_table_rows.cpp": """
+        ActionWorld2D::ActorType ShmupTypeFromRow(const TableRowReader& row, const std::string& name) {
+          type.hp = row.Int("hp", type.hp);
+        }
+        PlatformObjectDef PlatformTypeFromRow(const TableRowReader& row, const std::string& name) {
+          type.speed = row.Number("speed", 60);
+        }
+        WaveKind2D TimelineKindOf(std::string_view word) {
+          if (lowered == "end") return WaveKind2D::End;
+        }
+        TimelineEntry TimelineEntryFromRow(const TableRowReader& row) {
+          entry.kind = TimelineKindOf(row.Text("kind", "spawn"));
+        }
+    """,
+    "runtime/game2d/worlds/actor_program.cpp": """
+        bool ParseEaseWord(std::string_view word, std::int32_t& ease) {
+          if (lower == "linear") { ease = 0; }
+        }
+        bool ParseDirectionWord(std::string_view word, float& degrees) {
+          if (lower == "right") { degrees = 0; }
+        }
+        bool ParseActorProgramCommand(const std::vector<std::string>& words, ActorProgramCommand& command,
+                                      std::string& message) {
+          if (word == "moveto" || word == "moveby") { return true; }
+          if (word == "wait") { message = "wait needs seconds"; }
+          if (word == "shoot" || word == "event") {
+            message = word == "shoot" ? "shoot needs a pattern name" : "event needs a name";
+          }
+          if (word == "stopshoot" || word == "vanish") { return true; }
+          if (word == "repeat") { return true; }
+          if (word == "leave") { return true; }
+          if (word == "speed") { return true; }
+          message = "unknown command: " + words[0];
+        }
+    """,
     "runtime/genres/sim/sim_tables.cpp": """
         void Read() {
           for (const std::string& required : SimTableRequiredColumns(name)) {
@@ -108,7 +143,11 @@ class DataFormatsTest(TreeCase):
                      "  - `leader`: flag (true/yes/on, false/no/off or a number); without it: false",
                      "  - `side`: \"陣営は player enemy ally のどれかです…\"",
                      "- `simsetting`: required columns `id`, `value`.",
-                     "- `simstat`: required columns `id`, `name`."]:
+                     "- `simstat`: required columns `id`, `name`.",
+                     "- `hp`: integer; without it: the type's default", "- `speed`: number; without it: 60",
+                     "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
+                     "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
+                     "  - \"unknown command: …\""]:
             self.assertIn(line + "\n", text)
         self.assertLess(text.index("### `item`"), text.index("### `shop`"), "the loader's order")
 
@@ -125,6 +164,22 @@ class DataFormatsTest(TreeCase):
         result = self.run_script("--check")
         self.assertEqual(result.returncode, 1)
         self.assertIn("no TacticsTableList", result.stderr)
+
+    def test_a_movement_command_or_a_2d_reader_without_its_description_stops_the_script(self):
+        self.written()
+        programs = BASE["runtime/game2d/worlds/actor_program.cpp"]
+        write_tree(self.root, {"runtime/game2d/worlds/actor_program.cpp": programs.replace(
+            'if (word == "speed")', 'if (word == "spin") { return true; }\n          if (word == "speed")')})
+        result = self.run_script("--check")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("'spin' is not described", result.stderr)
+        write_tree(self.root, {"runtime/game2d/worlds/actor_program.cpp": programs,
+                               "runtime/game2d/host/game2d_table_rows.cpp": BASE[
+                                   "runtime/game2d/host/game2d_table_rows.cpp"] +
+                               "\nItemType ItemTypeFromRow(const TableRowReader& row) {\n}\n"})
+        result = self.run_script("--check")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("ItemTypeFromRow reads a 2D table but has no heading", result.stderr)
 
 
 if __name__ == "__main__":
