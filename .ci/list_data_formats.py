@@ -15,6 +15,8 @@
   * Movement programs: the commands the program reader compares (each
     described in MOVE_COMMANDS here), the ease and direction words, and the
     reader's messages.
+  * Sprite sheets: the definition's commands (SHEET_COMMANDS here) and the
+    JSON keys the import reads (SHEET_JSON_KEYS here), with the messages.
   * The sim tables: their names and required columns (SimTableNames,
     SimTableRequiredColumns).
 
@@ -63,6 +65,47 @@ ROW_READERS = {
                              "whose time is not a number are left out, with a line in the log)."),
 }
 ROW_ACCESSORS = {"Text": "text", "Int": "integer", "Number": "number"}
+
+SHEET_SOURCE = "runtime/game2d/sprites/sprite_sheet.cpp"
+SHEET_JSON_SOURCE = "runtime/game2d/sprites/sheet_json_import.cpp"
+# What each command and option of a sprite-sheet definition does, and what
+# each key the JSON import reads means.
+SHEET_COMMANDS = {
+    "image": "`image NAME`: the name of the picture the definition was made for",
+    "filter": "`filter point|smooth` (also `nearest`, `dot`, `linear`): how its pictures are sampled",
+    "rect": "`rect NAME X Y W H [pivot PX PY]`: one picture, its pivot in pixels from its top-left corner "
+            "(the centre unless told)",
+    "grid": "`grid NAME X Y W H COUNT [cols N] [pivot PX PY]`: COUNT pictures of W x H side by side from (X, Y), "
+            "N a row (all in one row unless told), named NAME_0, NAME_1 ...; NAME in an `anim` stands for all",
+    "anim": "`anim NAME FRAME... [fps N] [loop|once]`: an animation of the pictures (or grids) in order, 12 "
+            "frames a second and looping unless told",
+}
+SHEET_JSON_KEYS = {
+    "frames": "the pictures: an object of name: entry, or an array of entries with `filename`",
+    "filename": "an array entry's name (an image extension is dropped)",
+    "frame": "the entry's rectangle `{x, y, w, h}` in the image; in a slice key, the picture it belongs to",
+    "x": "a rectangle's or a pivot's x", "y": "a rectangle's or a pivot's y",
+    "w": "a rectangle's or a size's width", "h": "a rectangle's or a size's height",
+    "rotated": "true: the picture is stored turned; such an entry is reported and left out (export without rotation)",
+    "trimmed": "true: the picture was cut down; `spriteSourceSize` and `sourceSize` place it",
+    "spriteSourceSize": "where the cut picture stands in its untrimmed box",
+    "sourceSize": "the untrimmed box's size",
+    "pivot": "the pivot as fractions `{x, y}` of the picture (a slice's in pixels)",
+    "duration": "the picture's time in an animation, in milliseconds",
+    "meta": "the sheet's facts: `app`, `image`, `size`, `frameTags`, `slices`",
+    "app": "the tool that wrote it (one tool's frame names and tags are read its way)",
+    "image": "the picture the sheet cuts from",
+    "size": "the image's size `{w, h}`",
+    "frameTags": "animations as ranges of the pictures in order: `name`, `from`, `to`, `direction`, `repeat`",
+    "name": "a frame tag's animation name",
+    "from": "a frame tag's first picture", "to": "a frame tag's last picture",
+    "direction": "`forward`, `reverse`, `pingpong` or `pingpong_reverse`",
+    "repeat": "a frame tag's number of plays; with one the animation does not loop",
+    "slices": "named areas with a pivot: each slice's `keys` give a picture's pivot",
+    "keys": "a slice's keys, each with `frame`, `bounds` and `pivot`",
+    "bounds": "a slice key's rectangle",
+    "animations": "an object of animation name: array of picture names",
+}
 
 # What each command of a movement program does; the commands themselves are
 # the words the program reader compares.
@@ -365,12 +408,7 @@ def moves_section(root):
     for m in re.finditer(r"word == \"(\w+)\"", body[0][1]):
         if m.group(1) not in words:
             words.append(m.group(1))
-    for word in words:
-        if word not in MOVE_COMMANDS:
-            raise FormatError("the movement program command '%s' is not described in list_data_formats.py" % word)
-    for word in MOVE_COMMANDS:
-        if word not in words:
-            raise FormatError("list_data_formats.py describes '%s', which the program reader does not know" % word)
+    described_words(words, MOVE_COMMANDS, "movement program command")
     messages = []
     for function in ("ParseActorProgramCommand", "ParseMoveCommand", "ParseLeaveCommand", "ParseActorPrograms"):
         for _, fbody in function_bodies(text, function):
@@ -404,6 +442,60 @@ def moves_section(root):
     out.append(bullet("What the reader says of a line it cannot use (with the file and line in the log):"))
     for said in messages:
         out.append(bullet("\"%s\"" % said, 1))
+    out.append("")
+    return out
+
+
+def described_words(found, described, what):
+    """Stops when the code's words and the described ones differ."""
+    for word in found:
+        if word not in described:
+            raise FormatError("the %s '%s' is not described in list_data_formats.py" % (what, word))
+    for word in described:
+        if word not in found:
+            raise FormatError("list_data_formats.py describes the %s '%s', which the reader does not know" %
+                              (what, word))
+
+
+def sheet_section(root):
+    text = read(root, SHEET_SOURCE)
+    body = function_bodies(text, "ParseSpriteSheetDefinition")
+    if not body:
+        raise FormatError("no ParseSpriteSheetDefinition in " + SHEET_SOURCE)
+    commands = []
+    for m in re.finditer(r"command == \"(\w+)\"", body[0][1]):
+        if m.group(1) not in commands:
+            commands.append(m.group(1))
+    described_words(commands, SHEET_COMMANDS, "sprite-sheet command")
+    messages = []
+    for _, fbody in function_bodies(text, r"ParseSpriteSheetDefinition|ReadShape"):
+        for m in re.finditer(r"(?:report\(|\*message\s*=)\s*([^;]*?)\)?\s*;", fbody):
+            said = message_text(m.group(1))
+            if said.strip("…") and said not in messages:
+                messages.append(said)
+    json_text = read(root, SHEET_JSON_SOURCE)
+    keys = []
+    for m in re.finditer(r"(?:Find\(|key == )\"(\w+)\"", json_text):
+        if m.group(1) not in keys:
+            keys.append(m.group(1))
+    described_words(keys, SHEET_JSON_KEYS, "sprite-sheet JSON key")
+    out = ["## Sprite sheets", ""]
+    out.append(para(
+        "`Game2D.loadAtlas(name, image, [definition])` cuts a picture into a sheet by its definition: the named "
+        "one under the script folder, else a data text of the picture's name, else the picture's path with "
+        "`.txt` or `.json` after it; without one the whole picture is one picture named after its file. A "
+        "picture of the sheet is then `name:picture`. A definition is a text, one command a line (`//` starts a "
+        "comment, and so does `#` at a line's start), or the JSON that sprite-packing tools export (a text whose "
+        "first character opens an object). The commands:"))
+    for command in commands:
+        out.append(bullet(SHEET_COMMANDS[command]))
+    out.append(bullet("What the reader says of a line it cannot use:"))
+    for said in messages:
+        out.append(bullet("\"%s\"" % said, 1))
+    out.append("")
+    out.append(para("The JSON keys the import reads (anything else is passed over):"))
+    for key in keys:
+        out.append(bullet("`%s`: %s" % (key, SHEET_JSON_KEYS[key])))
     out.append("")
     return out
 
@@ -455,6 +547,7 @@ def build(root):
     out.append("")
     out.extend(row_reader_sections(root))
     out.extend(moves_section(root))
+    out.extend(sheet_section(root))
     out.append("## Sim tables")
     out.append("")
     sim_required = {}

@@ -100,6 +100,24 @@ BASE = {
           message = "unknown command: " + words[0];
         }
     """,
+    "runtime/game2d/sprites/sprite_sheet.cpp": """
+        bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::vector<SheetProblem>& p) {
+          if (command == "image") { report("image needs 1 name"); }
+          else if (command == "filter") {}
+          else if (command == "rect" || command == "grid") {}
+          else if (command == "anim") { report("duplicate anim name: " + words[1]); }
+        }
+    """,
+    "runtime/game2d/sprites/sheet_json_import.cpp": """
+        void Run() { if (key == "frames" && Peek() == '{') {} const JsonValue& meta = root.Find("meta"); }
+        void Rest() {
+          meta.Find("app"); meta.Find("image"); meta.Find("slices"); meta.Find("frameTags"); root.Find("animations");
+          meta.Find("size"); v.Find("x"); v.Find("y"); v.Find("w"); v.Find("h"); e.Find("filename");
+          s.Find("keys"); k.Find("pivot"); k.Find("bounds"); k.Find("frame"); v.Find("rotated");
+          v.Find("spriteSourceSize"); v.Find("trimmed"); v.Find("sourceSize"); v.Find("duration");
+          t.Find("name"); t.Find("from"); t.Find("to"); t.Find("direction"); t.Find("repeat");
+        }
+    """,
     "runtime/genres/sim/sim_tables.cpp": """
         void Read() {
           for (const std::string& required : SimTableRequiredColumns(name)) {
@@ -147,7 +165,9 @@ class DataFormatsTest(TreeCase):
                      "- `hp`: integer; without it: the type's default", "- `speed`: number; without it: 60",
                      "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
                      "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
-                     "  - \"unknown command: …\""]:
+                     "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
+                     "- `rotated`: true: the picture is stored turned; such an entry is reported and left out (export without "
+                     "rotation)"]:
             self.assertIn(line + "\n", text)
         self.assertLess(text.index("### `item`"), text.index("### `shop`"), "the loader's order")
 
