@@ -399,16 +399,23 @@ def row_reader_sections(root):
     return out
 
 
-def moves_section(root):
-    text = read(root, MOVES_SOURCE)
-    body = function_bodies(text, "ParseActorProgramCommand")
+def compared_words(text, source, function, variable, described, what):
+    """The words a reader's function compares `variable` with, in order, each of them described."""
+    body = function_bodies(text, function)
     if not body:
-        raise FormatError("no ParseActorProgramCommand in " + MOVES_SOURCE)
+        raise FormatError("no %s in %s" % (function, source))
     words = []
-    for m in re.finditer(r"word == \"(\w+)\"", body[0][1]):
+    for m in re.finditer(r"%s == \"(\w+)\"" % variable, body[0][1]):
         if m.group(1) not in words:
             words.append(m.group(1))
-    described_words(words, MOVE_COMMANDS, "movement program command")
+    described_words(words, described, what)
+    return words
+
+
+def moves_section(root):
+    text = read(root, MOVES_SOURCE)
+    words = compared_words(text, MOVES_SOURCE, "ParseActorProgramCommand", "word", MOVE_COMMANDS,
+                           "movement program command")
     messages = []
     for function in ("ParseActorProgramCommand", "ParseMoveCommand", "ParseLeaveCommand", "ParseActorPrograms"):
         for _, fbody in function_bodies(text, function):
@@ -459,14 +466,8 @@ def described_words(found, described, what):
 
 def sheet_section(root):
     text = read(root, SHEET_SOURCE)
-    body = function_bodies(text, "ParseSpriteSheetDefinition")
-    if not body:
-        raise FormatError("no ParseSpriteSheetDefinition in " + SHEET_SOURCE)
-    commands = []
-    for m in re.finditer(r"command == \"(\w+)\"", body[0][1]):
-        if m.group(1) not in commands:
-            commands.append(m.group(1))
-    described_words(commands, SHEET_COMMANDS, "sprite-sheet command")
+    commands = compared_words(text, SHEET_SOURCE, "ParseSpriteSheetDefinition", "command", SHEET_COMMANDS,
+                              "sprite-sheet command")
     messages = []
     for _, fbody in function_bodies(text, r"ParseSpriteSheetDefinition|ReadShape"):
         for m in re.finditer(r"(?:report\(|\*message\s*=)\s*([^;]*?)\)?\s*;", fbody):
