@@ -15,6 +15,9 @@
   * Movement programs: the commands the program reader compares (each
     described in MOVE_COMMANDS here), the ease and direction words, and the
     reader's messages.
+  * Tile maps: the sections and the keys of each (MAP_SECTIONS here, checked
+    against the words the reader's key functions compare), the collision
+    words and characters, the object kinds and the reader's messages.
   * Sprite sheets: the definition's commands (SHEET_COMMANDS here) and the
     JSON keys the import reads (SHEET_JSON_KEYS here), with the messages.
   * The sim tables: their names and required columns (SimTableNames,
@@ -105,6 +108,49 @@ SHEET_JSON_KEYS = {
     "keys": "a slice's keys, each with `frame`, `bounds` and `pivot`",
     "bounds": "a slice key's rectangle",
     "animations": "an object of animation name: array of picture names",
+}
+
+MAP_SOURCE = "runtime/game2d/worlds/tile_map_reader.cpp"
+MAP_ROWS_SOURCE = "runtime/game2d/worlds/tile_map_rows.cpp"
+MAP_KINDS_SOURCE = "runtime/game2d/worlds/tile_map.cpp"
+# The tile map's parts: (section, the reader's function for its lines, what
+# the section is, {key: what it does}).
+MAP_SECTIONS = [
+    ("the top (before the first section)", "MapKey", "the map as a whole", {
+        "name": "`name NAME`: the map's name",
+        "script": "`script NAME`: the stage script that plays it",
+        "size": "`size COLUMNS ROWS`: the map in cells (needed before the first section)",
+        "tile": "`tile WIDTH HEIGHT`: a cell in pixels",
+        "color": "`color 0xRRGGBB`: the colour behind everything",
+        "edge": "`edge LEFT TOP RIGHT BOTTOM`: each side `wall`, `open` or `kill`",
+    }),
+    ("`[tileset NAME]`", "TilesetKey", "one picture of tiles, numbered from 1 left to right, top to bottom", {
+        "image": "`image FILE`: the picture",
+        "grid": "`grid WIDTH HEIGHT`: a tile's size in the picture (1..4096; the map's cell unless told)",
+        "spacing": "`spacing N`: pixels between tiles (0..1024)",
+        "margin": "`margin N`: pixels around the tiles (0..1024)",
+        "filter": "`filter point|smooth`: how the tiles are sampled",
+        "anim": "`anim TILE FRAME... [fps N]`: the tile shows the frames in turn",
+    }),
+    ("`[background NAME]`", "BackgroundKey", "a picture behind the tiles (at most 4)", {
+        "image": "`image FILE`: the picture",
+        "parallax": "`parallax X Y`: how fast it scrolls with the camera (1 with the map)",
+        "offset": "`offset X Y`: where it stands",
+        "repeat": "`repeat none|x|xy`: tiled across, or also down",
+    }),
+    ("`[layer NAME]` and `[collision]`", "LayerKey", "a layer of tiles (at most 8), and the one collision layer", {
+        "data": "`data csv` (a layer: tile numbers, 0 empty, an `H` or `V` after a number flips it) or "
+                "`data chars` (the collision layer: one character a cell); the rows follow, one a line",
+        "tileset": "`tileset NAME`: the tileset the layer's numbers name (needed)",
+        "z": "`z back|front`: under or over the actors",
+        "parallax": "`parallax X Y`: how fast it scrolls with the camera",
+        "alpha": "`alpha A`: its opacity, 0..1",
+        "visible": "`visible 0|1`: shown or not",
+    }),
+]
+MAP_SECTION_KINDS = {
+    "tileset": "a tileset", "background": "a background picture", "layer": "a tile layer",
+    "collision": "the collision layer", "objects": "the objects, one a line",
 }
 
 # What each command of a movement program does; the commands themselves are
@@ -501,6 +547,57 @@ def sheet_section(root):
     return out
 
 
+def map_section(root):
+    text = read(root, MAP_SOURCE)
+    rows = read(root, MAP_ROWS_SOURCE)
+    kinds_text = read(root, MAP_KINDS_SOURCE)
+    section_kinds = compared_words(text, MAP_SOURCE, "SectionLine", "kind", MAP_SECTION_KINDS, "tile map section")
+    out = ["## Tile maps", ""]
+    out.append(para(
+        "`Game2D.loadMap(name)` reads `game2d/map/<name>.txt` (the RPG and tactics modes read their maps the "
+        "same way). The first line (comments aside) is `tmap 1`; `//` starts a comment, and so does `#` at a "
+        "line's start. Lines before the first section describe the map; a section starts with `[KIND NAME]` "
+        "(%s) and ends with `end`. Words are apart by blanks; a value in double quotes may hold them." %
+        ", ".join("`%s`" % k for k in section_kinds)))
+    out.append("")
+    for section, function, meaning, keys in MAP_SECTIONS:
+        found = compared_words(text, MAP_SOURCE, function, "key", keys, "tile map key")
+        out.append(bullet("%s: %s." % (section[0].upper() + section[1:], meaning)))
+        for key in found:
+            out.append(bullet(keys[key], 1))
+        if function == "TilesetKey":
+            words = re.findall(r"\{\"(\w+)\",\s*(\d+)\}", text[text.index("kTmapCodeWords"):])
+            out.append(bullet("`%s FIRST[-LAST]...`: the collision code of those tile numbers" %
+                              "|".join(w for w, _ in words), 1))
+    body = function_bodies(rows, "TmapRowCharCode")
+    if not body:
+        raise FormatError("no TmapRowCharCode in " + MAP_ROWS_SOURCE)
+    chars = re.findall(r"case '(\\?.)': return (\d+);", body[0][1])
+    names = dict((code, word) for word, code in re.findall(r"\{\"(\w+)\",\s*(\d+)\}",
+                                                           text[text.index("kTmapCodeWords"):]))
+    out.append(bullet("The collision layer's characters: %s; `0`..`9` are the codes 20..29, a game's own." % ", ".join(
+        "`%s` %s" % (c.replace("\\\\", "\\"), names.get(code, "empty")) for c, code in chars)))
+    kinds = re.findall(r"\{\"(\w+)\",\s*(true|false)\}", kinds_text)
+    if not kinds:
+        raise FormatError("no object kinds in " + MAP_KINDS_SOURCE)
+    out.append(bullet(
+        "`[objects]`: one object a line, `KIND [NAME] X Y [W H] [key=value ...]`: KIND is %s (or a word of the "
+        "game's own); a point kind stands at X Y, the others cover W x H from there; the settings are what the "
+        "mode reads of the object (a repeated key takes the later value); at most 2048 objects." %
+        ", ".join("`%s`" % k for k, _ in kinds)))
+    messages = []
+    for source in (text, rows):
+        for m in re.finditer(r"\b(?:Warn|Fatal)\(\s*[^,]+,\s*(.*?)\);\n", source, re.S):
+            said = message_text(m.group(1))
+            if said.strip("…") and said not in messages:
+                messages.append(said)
+    out.append(bullet("What the reader says of a map (the log names the file and line):"))
+    for said in messages:
+        out.append(bullet("\"%s\"" % said, 1))
+    out.append("")
+    return out
+
+
 def build(root):
     rpg_text = read(root, RPG_LIST_SOURCE)
     tac_text = read(root, TACTICS_LIST_SOURCE)
@@ -549,6 +646,7 @@ def build(root):
     out.extend(row_reader_sections(root))
     out.extend(moves_section(root))
     out.extend(sheet_section(root))
+    out.extend(map_section(root))
     out.append("## Sim tables")
     out.append("")
     sim_required = {}

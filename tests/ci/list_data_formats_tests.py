@@ -118,6 +118,42 @@ BASE = {
           t.Find("name"); t.Find("from"); t.Find("to"); t.Find("direction"); t.Find("repeat");
         }
     """,
+    "runtime/game2d/worlds/tile_map_reader.cpp": """
+        constexpr TmapCodeWord kTmapCodeWords[] = {{"solid", 1}, {"oneway", 2}};
+        void Reader::SectionLine(const std::string& text, std::int32_t line) {
+          if (kind == "tileset") {} else if (kind == "background") {} else if (kind == "layer") {}
+          else if (kind == "collision") {} else if (kind == "objects") {}
+          else {
+            Warn(line, "知らないセクションです（読みません）: [" + std::string(inner) + "]");
+          }
+        }
+        std::size_t Reader::MapKey() {
+          if (key == "name" || key == "script") {} if (key == "size" || key == "tile") {}
+          if (key == "color") {} if (key == "edge") {}
+        }
+        std::size_t Reader::TilesetKey() {
+          if (key == "image") {} if (key == "grid") {} if (key == "spacing" || key == "margin") {}
+          if (key == "filter") {} if (key == "anim") {}
+        }
+        std::size_t Reader::BackgroundKey() {
+          if (key == "image") {} if (key == "parallax" || key == "offset") {} if (key == "repeat") {}
+        }
+        std::size_t Reader::LayerKey() {
+          if (key == "data") {} if (key == "tileset") {} if (key == "z") {} if (key == "parallax") {}
+          if (key == "alpha") {} if (key == "visible") {}
+        }
+    """,
+    "runtime/game2d/worlds/tile_map_rows.cpp": """
+        int TmapRowCharCode(char c) {
+          switch (c) {
+            case '.': return 0;
+            case '#': return 1;
+          }
+        }
+    """,
+    "runtime/game2d/worlds/tile_map.cpp": """
+        constexpr std::array<MapObjectKindRow, 2> kMapObjectKinds = {{{"player_start", true}, {"door", false}}};
+    """,
     "runtime/genres/sim/sim_tables.cpp": """
         void Read() {
           for (const std::string& required : SimTableRequiredColumns(name)) {
@@ -166,6 +202,8 @@ class DataFormatsTest(TreeCase):
                      "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
                      "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
                      "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
+                     "  - `solid|oneway FIRST[-LAST]...`: the collision code of those tile numbers",
+                     "  - \"知らないセクションです（読みません）: […]\"",
                      "- `rotated`: true: the picture is stored turned; such an entry is reported and left out (export without "
                      "rotation)"]:
             self.assertIn(line + "\n", text)
@@ -185,21 +223,28 @@ class DataFormatsTest(TreeCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("no TacticsTableList", result.stderr)
 
-    def test_a_movement_command_or_a_2d_reader_without_its_description_stops_the_script(self):
-        self.written()
-        programs = BASE["runtime/game2d/worlds/actor_program.cpp"]
-        write_tree(self.root, {"runtime/game2d/worlds/actor_program.cpp": programs.replace(
-            'if (word == "speed")', 'if (word == "spin") { return true; }\n          if (word == "speed")')})
-        result = self.run_script("--check")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("'spin' is not described", result.stderr)
-        write_tree(self.root, {"runtime/game2d/worlds/actor_program.cpp": programs,
-                               "runtime/game2d/host/game2d_table_rows.cpp": BASE[
-                                   "runtime/game2d/host/game2d_table_rows.cpp"] +
-                               "\nItemType ItemTypeFromRow(const TableRowReader& row) {\n}\n"})
-        result = self.run_script("--check")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("ItemTypeFromRow reads a 2D table but has no heading", result.stderr)
+    def test_a_word_or_a_reader_the_script_does_not_describe_stops_it(self):
+        # (source, text replaced, its replacement, what the error says)
+        cases = [
+            ("runtime/game2d/worlds/tile_map_reader.cpp", 'if (key == "alpha") {}',
+             'if (key == "alpha") {} if (key == "tint") {}', "the tile map key 'tint' is not described"),
+            ("runtime/game2d/worlds/actor_program.cpp", 'if (word == "speed")',
+             'if (word == "spin") { return true; }\n          if (word == "speed")',
+             "the movement program command 'spin' is not described"),
+            ("runtime/game2d/worlds/actor_program.cpp", 'if (word == "speed") { return true; }', "",
+             "describes the movement program command 'speed', which the reader does not know"),
+            ("runtime/game2d/host/game2d_table_rows.cpp", "WaveKind2D TimelineKindOf",
+             "ItemType ItemTypeFromRow(const TableRowReader& row) {\n}\nWaveKind2D TimelineKindOf",
+             "ItemTypeFromRow reads a 2D table but has no heading"),
+        ]
+        for source, old, new, said in cases:
+            with self.subTest(said=said):
+                self.written()
+                self.assertIn(old, BASE[source])
+                write_tree(self.root, {source: BASE[source].replace(old, new)})
+                result = self.run_script("--check")
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(said, result.stderr)
 
 
 if __name__ == "__main__":
