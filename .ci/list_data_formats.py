@@ -21,7 +21,9 @@
   * Sprite sheets: the definition's commands (SHEET_COMMANDS here) and the
     JSON keys the import reads (SHEET_JSON_KEYS here), with the messages.
   * The sim tables: their names and required columns (SimTableNames,
-    SimTableRequiredColumns).
+    SimTableRequiredColumns), and the sim definition they are written into:
+    its sections (SIM_SECTIONS here; a section is what a reader's "[name] に無い
+    項目です" message names) with their keys and the kind of each key's value.
 
 A reader or a command the code has and this script does not describe (or
 the other way round) stops the script with an error, so the document cannot
@@ -152,6 +154,31 @@ MAP_SECTION_KINDS = {
     "tileset": "a tileset", "background": "a background picture", "layer": "a tile layer",
     "collision": "the collision layer", "objects": "the objects, one a line",
 }
+
+SIM_FILE_SOURCE = "runtime/genres/sim/sim_data_file.cpp"
+# What each section of the sim definition is; the keys of each are read from
+# its reader, their kinds from the calls that read them.
+SIM_SECTIONS = {
+    "calendar": "the calendar: how long the game lasts and how its time is counted",
+    "ui": "the screens' pictures and colours",
+    "character": "a person the player can meet",
+    "event": "an event and when it happens",
+    "date": "a date with a person",
+    "bomb": "a person left alone too long",
+    "phone": "phone calls",
+    "stat": "one of the player's values",
+    "command": "a command the player chooses for a week",
+    "spot": "a place to go",
+    "ending": "an ending and when it is reached",
+}
+SIM_VALUE_KINDS = [
+    (r"\bReadInt\(", "a whole number"),
+    (r"\bReadRange\(", "a number or a range such as `+2~4`"),
+    (r"\bSimReadFlag\(", "1 or 0"),
+    (r"\bSimReadColor\(", "a colour `#AARRGGBB`"),
+    (r"\bSimReadEffects\(", "changes of values such as `study+3~5; stress+10`"),
+    (r"\bParseSpotReactions\(", "reactions by place such as `park:+2~4`"),
+]
 
 # What each command of a movement program does; the commands themselves are
 # the words the program reader compares.
@@ -598,6 +625,47 @@ def map_section(root):
     return out
 
 
+def sim_file_section(root):
+    text = read(root, SIM_FILE_SOURCE)
+    fails = list(re.finditer(r"\"\[(\w+)\] に無い項目です", text))
+    if not fails:
+        raise FormatError("no section readers in " + SIM_FILE_SOURCE)
+    records = set(re.findall(r"SimOpenRecord\(data\.\w+,", text))
+    record_lines = len(records)
+    sections = []
+    previous = 0
+    for m in fails:
+        sections.append((m.group(1), text[previous:m.start()]))
+        previous = m.end()
+    described_words([name for name, _ in sections], SIM_SECTIONS, "sim section")
+    out = ["## The sim definition", ""]
+    out.append(para(
+        "A sim game's definition is a text of sections, each `[NAME]` or, for the %d kinds of which a game has "
+        "many, `[NAME ID]` (ids of letters, digits and `_`), followed by `key = value` lines. The sim tables "
+        "above are written into it, one section a row. The sections and their keys:" % record_lines))
+    for name, segment in sections:
+        out.append(bullet("`[%s]`: %s." % (name, SIM_SECTIONS[name])))
+        # The keys of a branch: `if (key == "a" || key == "b")` and the `else if`s.
+        branches = list(re.finditer(r"if \(((?:key == \"\w+\"(?: \|\| )?)+)\)", segment))
+        for i, b in enumerate(branches):
+            branch = segment[b.end():branches[i + 1].start() if i + 1 < len(branches) else len(segment)]
+            kind = "text"
+            for pattern, meaning in SIM_VALUE_KINDS:
+                if re.search(pattern, branch):
+                    kind = meaning
+                    break
+            else:
+                said = re.search(r"Fail\((\"[^;]*?)\s*\+\s*(?:r\.)?value\)", branch)
+                if said:
+                    kind = "\"%s\"" % message_text(said.group(1)).rstrip(": ")
+            for key in re.findall(r"key == \"(\w+)\"", b.group(1)):
+                if kind == "text" and (key == "when" or key.endswith("_when")):
+                    kind = "a condition in the sim formulas"
+                out.append(bullet("`%s`: %s" % (key, kind), 1))
+    out.append("")
+    return out
+
+
 def build(root):
     rpg_text = read(root, RPG_LIST_SOURCE)
     tac_text = read(root, TACTICS_LIST_SOURCE)
@@ -662,6 +730,7 @@ def build(root):
         needed = sim_required.get(name, [])
         out.append(bullet("`%s`: required columns %s." % (name, ", ".join("`%s`" % c for c in needed) or "none")))
     out.append("")
+    out.extend(sim_file_section(root))
     return "\n".join(out).rstrip("\n") + "\n"
 
 

@@ -154,6 +154,31 @@ BASE = {
     "runtime/game2d/worlds/tile_map.cpp": """
         constexpr std::array<MapObjectKindRow, 2> kMapObjectKinds = {{{"player_start", true}, {"door", false}}};
     """,
+    "runtime/genres/sim/sim_data_file.cpp": """
+        bool SimReadCalendar(SimData& data, const SimValueReader& r) {
+          if (key == "weeks") {
+            ok = r.ReadInt(data.weeks);
+          } else if (key == "unit") {
+            return context.Fail("unit は week・day・turn のどれかで書いてください: " + value);
+          } else {
+            return context.Fail("[calendar] に無い項目です: " + key);
+          }
+        }
+        bool SimReadKey() {
+          if (key == "up_color" || key == "down_color") { return SimReadColor(r, c); }
+          return context.Fail("[ui] に無い項目です: " + key);
+          return context.Fail("[character] に無い項目です: " + key);
+          return context.Fail("[event] に無い項目です: " + key);
+          return context.Fail("[date] に無い項目です: " + key);
+          return context.Fail("[bomb] に無い項目です: " + key);
+          return context.Fail("[phone] に無い項目です: " + key);
+          return context.Fail("[stat] に無い項目です: " + key);
+          return context.Fail("[command] に無い項目です: " + key);
+          return context.Fail("[spot] に無い項目です: " + key);
+          if (key == "when") { e.when = r.value; }
+          return context.Fail("[ending] に無い項目です: " + key);
+        }
+    """,
     "runtime/genres/sim/sim_tables.cpp": """
         void Read() {
           for (const std::string& required : SimTableRequiredColumns(name)) {
@@ -202,6 +227,9 @@ class DataFormatsTest(TreeCase):
                      "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
                      "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
                      "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
+                     "  - `weeks`: a whole number", "  - `unit`: \"unit は week・day・turn のどれかで書いてください\"",
+                     "- `[ui]`: the screens' pictures and colours.", "  - `up_color`: a colour `#AARRGGBB`",
+                     "  - `down_color`: a colour `#AARRGGBB`", "  - `when`: a condition in the sim formulas",
                      "  - `solid|oneway FIRST[-LAST]...`: the collision code of those tile numbers",
                      "  - \"知らないセクションです（読みません）: […]\"",
                      "- `rotated`: true: the picture is stored turned; such an entry is reported and left out (export without "
