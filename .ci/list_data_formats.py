@@ -25,6 +25,9 @@
     its sections (SIM_SECTIONS here; a section is what a reader's "[name] に無い
     項目です" message names) with their keys and the kind of each key's value.
 
+  * What the database check says beyond each table's reader: the messages
+    of the cell types and of the references between tables (CHECK_MESSAGES).
+
 A reader or a command the code has and this script does not describe (or
 the other way round) stops the script with an error, so the document cannot
 leave one out.
@@ -178,6 +181,18 @@ SIM_VALUE_KINDS = [
     (r"\bSimReadColor\(", "a colour `#AARRGGBB`"),
     (r"\bSimReadEffects\(", "changes of values such as `study+3~5; stress+10`"),
     (r"\bParseSpotReactions\(", "reactions by place such as `park:+2~4`"),
+]
+
+# Where the database check's own messages are, beside those of each
+# table's reader: (heading, sources).
+CHECK_MESSAGES = [
+    ("Of any typed cell (its type, its range, a required cell, a repeated id, a reference)",
+     ["runtime/genres/tables/table_cells.cpp", "runtime/genres/tables/table_refs.cpp",
+      "runtime/genres/rpgdb/rpg_database_loader.cpp", "runtime/genres/tacdb/tactics_database_loader.cpp"]),
+    ("Of the RPG tables' references to one another",
+     ["runtime/genres/rpgdb/rpg_links_check.cpp"]),
+    ("Of the tactics tables' references and the battles' maps",
+     ["runtime/genres/tacdb/tac_validate.cpp", "runtime/genres/tacdb/tac_battle_map_check.cpp"]),
 ]
 
 # What each command of a movement program does; the commands themselves are
@@ -666,6 +681,51 @@ def sim_file_section(root):
     return out
 
 
+def statement_messages(text):
+    """The messages a source says: each statement holding a text beyond ASCII, from its first string on."""
+    out = []
+    code = re.sub(r"//[^\n]*", "", text)
+    for statement in re.split(r"[;{}]\s*\n", code):
+        first = None
+        for m in STRING_RE.finditer(statement):
+            if any(ord(c) > 0x7F for c in m.group(0)):
+                first = m
+                break
+        if first is None:
+            continue
+        # Back to the start of the expression the text begins: an opening
+        # parenthesis, a comma or an '=' before it.
+        start = first.start()
+        while start > 0 and statement[start - 1] not in "(,=":
+            start -= 1
+        expression = re.sub(r"^.*\breturn\s+", "", statement[start:], flags=re.S).rstrip(" )}\n;")
+        # A choice between two messages gives both; a piece of one (a
+        # separator, a prefix the caller completes) is no message.
+        alternatives = re.split(r"\s[?:]\s", expression)[1:] if " ? " in expression else [expression]
+        for alternative in alternatives:
+            said = message_text(alternative)
+            if len(said.strip("…（）'・ ")) > 3 and not said.endswith(" の") and said not in out:
+                out.append(said)
+    return out
+
+
+def check_messages_section(root):
+    out = ["## What the database check says", ""]
+    out.append(para(
+        "`Rpg.loadDatabase`, `tac_new` and the other loaders report every problem as \"<table>.txt <line> 行目 "
+        "<column> 列: <message>\" (`Rpg.problemCount` and `Rpg.problem` give them to a script); beside the "
+        "messages of each table above:"))
+    for heading, sources in CHECK_MESSAGES:
+        out.append(bullet(heading + ":"))
+        said_here = []
+        for source in sources:
+            said_here += [m for m in statement_messages(read(root, source)) if m not in said_here]
+        for said in said_here:
+            out.append(bullet("\"%s\"" % said, 1))
+    out.append("")
+    return out
+
+
 def build(root):
     rpg_text = read(root, RPG_LIST_SOURCE)
     tac_text = read(root, TACTICS_LIST_SOURCE)
@@ -731,6 +791,7 @@ def build(root):
         out.append(bullet("`%s`: required columns %s." % (name, ", ".join("`%s`" % c for c in needed) or "none")))
     out.append("")
     out.extend(sim_file_section(root))
+    out.extend(check_messages_section(root))
     return "\n".join(out).rstrip("\n") + "\n"
 
 

@@ -179,6 +179,22 @@ BASE = {
           return context.Fail("[ending] に無い項目です: " + key);
         }
     """,
+    "runtime/genres/tables/table_cells.cpp": """
+        std::string CellProblem() {
+          if (!ok) return integer ? "整数ではありません" : "数ではありません";
+          return "範囲の外です（" + range + "）";
+        }
+    """,
+    "runtime/genres/tables/table_refs.cpp": "",
+    "runtime/genres/rpgdb/rpg_database_loader.cpp": "",
+    "runtime/genres/tacdb/tactics_database_loader.cpp": "",
+    "runtime/genres/rpgdb/rpg_links_check.cpp": """
+        void Links() {
+          AddProblem(enemyTable, ref.line, "actions", "技 '" + ref.id + "' が " + skillTable + " にありません");
+        }
+    """,
+    "runtime/genres/tacdb/tac_validate.cpp": "",
+    "runtime/genres/tacdb/tac_battle_map_check.cpp": "",
     "runtime/genres/sim/sim_tables.cpp": """
         void Read() {
           for (const std::string& required : SimTableRequiredColumns(name)) {
@@ -227,6 +243,8 @@ class DataFormatsTest(TreeCase):
                      "- `kind`: text; without it: \"spawn\"", "- `wait SECONDS`: stands still",
                      "  - \"shoot needs a pattern name\"", "  - \"event needs a name\"",
                      "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
+                     "  - \"整数ではありません\"", "  - \"数ではありません\"", "  - \"範囲の外です（…）\"",
+                     "  - \"技 '…' が … にありません\"",
                      "  - `weeks`: a whole number", "  - `unit`: \"unit は week・day・turn のどれかで書いてください\"",
                      "- `[ui]`: the screens' pictures and colours.", "  - `up_color`: a colour `#AARRGGBB`",
                      "  - `down_color`: a colour `#AARRGGBB`", "  - `when`: a condition in the sim formulas",
