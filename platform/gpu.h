@@ -229,6 +229,28 @@ struct GpuRect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+/// The most queries one heap holds.
+inline constexpr std::uint32_t kGpuMaxQueries = 4096;
+/// What a query heap counts.
+enum class GpuQueryKind : std::uint8_t { kTimestamp, kPipelineStatistics };
+/// The pipeline statistics of one query.
+struct GpuPipelineStatistics {
+  std::uint64_t clipping_primitives = 0;   ///< primitives the clipper passed on to the rasteriser
+  std::uint64_t fragment_invocations = 0;  ///< fragment-shader invocations
+};
+/// Queries that command lists write and the host reads once the lists ran.
+class GpuQueryHeap {
+ public:
+  virtual ~GpuQueryHeap() = default;
+  virtual GpuQueryKind Kind() const = 0;
+  virtual std::uint32_t Count() const = 0;
+  /// Timestamps [first, first + count) in nanoseconds; false (nothing
+  /// read) while one of them is not written yet, or for another kind.
+  virtual bool ReadTimestamps(std::uint32_t first, std::uint32_t count, std::vector<double>* ns) = 0;
+  /// As ReadTimestamps, for pipeline statistics.
+  virtual bool ReadStatistics(std::uint32_t first, std::uint32_t count, std::vector<GpuPipelineStatistics>* out) = 0;
+};
+
 /// A command allocator and its graphics command list in one object; each
 /// list may be recorded on its own thread.
 class GpuCommandList {
@@ -283,6 +305,14 @@ class GpuCommandList {
   virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) = 0;
   /// Copies a whole texture (kCopySource) into one of the same size and format (kCopyDest).
   virtual void CopyTexture(GpuTexture* dst, GpuTexture* src) = 0;
+  // Measuring the work of the lists (a device without queries ignores them).
+  /// Makes queries [first, first + count) writable again; before each use.
+  virtual void ResetQueries(GpuQueryHeap* /*heap*/, std::uint32_t /*first*/, std::uint32_t /*count*/) {}
+  /// The time at which the work recorded before it is done.
+  virtual void WriteTimestamp(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
+  /// Pipeline statistics of the draws recorded between the two.
+  virtual void BeginQuery(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
+  virtual void EndQuery(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
 };
 
 /// A timeline fence.
@@ -378,6 +408,13 @@ class GpuDevice {
                                         std::string* error) = 0;
   virtual GpuResult CreatePipelineState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* out) = 0;
   virtual GpuResult CreateCommandList(std::unique_ptr<GpuCommandList>* out) = 0;
+  /// A heap of `count` queries (1..4096); kGpuNotFound (null) where the
+  /// device has no such queries.
+  virtual GpuResult CreateQueryHeap(GpuQueryKind /*kind*/, std::uint32_t /*count*/,
+                                    std::unique_ptr<GpuQueryHeap>* out) {
+    out->reset();
+    return kGpuNotFound;
+  }
   virtual GpuResult CreateFence(std::uint64_t initial, std::unique_ptr<GpuFence>* out) = 0;
 
   /// Submits closed lists in order, in one batch. Thread-safe.

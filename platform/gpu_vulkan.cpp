@@ -464,6 +464,11 @@ class VulkanDevice final : public GpuDevice {
   bool has_swapchain_ext = false;
   bool anisotropy = false;
   bool depth_clamp = false;
+  // Queries: pipeline statistics enabled, and the timestamps' tick in
+  // nanoseconds with their valid bits (0: no timestamps).
+  bool pipeline_statistics = false;
+  float timestamp_period = 0.0f;
+  std::uint32_t timestamp_bits = 0;
   VkSampleCountFlags color_samples = VK_SAMPLE_COUNT_1_BIT, depth_samples = VK_SAMPLE_COUNT_1_BIT;
   PFN_vkCmdPushDescriptorSetKHR push_descriptor = nullptr;
   // Host memory imported as device memory (a CPU device's frames copied
@@ -1121,6 +1126,7 @@ class VulkanDevice final : public GpuDevice {
   }
 
   GpuResult CreateCommandList(std::unique_ptr<GpuCommandList>* out) override;
+  GpuResult CreateQueryHeap(GpuQueryKind kind, std::uint32_t count, std::unique_ptr<GpuQueryHeap>* out) override;
 
   GpuResult CreateFence(std::uint64_t initial, std::unique_ptr<GpuFence>* out) override {
     if (!out) return kGpuInvalidArg;
@@ -1485,6 +1491,14 @@ class VulkanCommandList final : public GpuCommandList {
                    1, &copy);
   }
 
+  // Queries stand outside drawing: an open rendering ends first (the next
+  // draw opens it again, keeping what was drawn), so a statistics query
+  // may span several targets.
+  void ResetQueries(GpuQueryHeap* heap, std::uint32_t first, std::uint32_t count) override;
+  void WriteTimestamp(GpuQueryHeap* heap, std::uint32_t index) override;
+  void BeginQuery(GpuQueryHeap* heap, std::uint32_t index) override;
+  void EndQuery(GpuQueryHeap* heap, std::uint32_t index) override;
+
  private:
   struct ParamState {
     std::vector<std::uint32_t> values;
@@ -1675,6 +1689,109 @@ class VulkanCommandList final : public GpuCommandList {
   std::size_t m_chunk = 0;
   VkDeviceSize m_chunk_used = 0;
 };
+
+class VulkanQueryHeap final : public GpuQueryHeap {
+ public:
+  VulkanQueryHeap(VulkanDevice* device, GpuQueryKind kind, std::uint32_t count)
+      : m_dev(device), m_kind(kind), m_count(count) {}
+  ~VulkanQueryHeap() override {
+    if (pool != VK_NULL_HANDLE) vkDestroyQueryPool(m_dev->device, pool, nullptr);
+  }
+  GpuQueryKind Kind() const override { return m_kind; }
+  std::uint32_t Count() const override { return m_count; }
+  bool Covers(std::uint32_t first, std::uint32_t count) const {
+    return pool != VK_NULL_HANDLE && count > 0 && first < m_count && count <= m_count - first;
+  }
+
+  bool ReadTimestamps(std::uint32_t first, std::uint32_t count, std::vector<double>* ns) override {
+    std::vector<std::uint64_t> ticks;
+    if (m_kind != GpuQueryKind::kTimestamp || !Read(first, count, 1, &ticks)) return false;
+    const std::uint64_t mask =
+        m_dev->timestamp_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m_dev->timestamp_bits) - 1;
+    ns->resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      (*ns)[i] = static_cast<double>(ticks[i] & mask) * static_cast<double>(m_dev->timestamp_period);
+    }
+    return true;
+  }
+
+  bool ReadStatistics(std::uint32_t first, std::uint32_t count, std::vector<GpuPipelineStatistics>* out) override {
+    std::vector<std::uint64_t> values;
+    if (m_kind != GpuQueryKind::kPipelineStatistics || !Read(first, count, 2, &values)) return false;
+    out->resize(count);
+    // The values stand in the order of the flag bits: clipping primitives
+    // before fragment-shader invocations.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      (*out)[i].clipping_primitives = values[i * 2];
+      (*out)[i].fragment_invocations = values[i * 2 + 1];
+    }
+    return true;
+  }
+
+  VkQueryPool pool = VK_NULL_HANDLE;
+
+ private:
+  bool Read(std::uint32_t first, std::uint32_t count, std::uint32_t per_query, std::vector<std::uint64_t>* values) {
+    if (!Covers(first, count)) return false;
+    values->assign(static_cast<std::size_t>(count) * per_query, 0);
+    const VkResult r = vkGetQueryPoolResults(m_dev->device, pool, first, count, values->size() * sizeof(std::uint64_t),
+                                             values->data(), per_query * sizeof(std::uint64_t),
+                                             VK_QUERY_RESULT_64_BIT);
+    return r == VK_SUCCESS;
+  }
+
+  VulkanDevice* m_dev;
+  GpuQueryKind m_kind;
+  std::uint32_t m_count;
+};
+
+void VulkanCommandList::ResetQueries(GpuQueryHeap* heap, std::uint32_t first, std::uint32_t count) {
+  auto* h = static_cast<VulkanQueryHeap*>(heap);
+  if (!h || !h->Covers(first, count)) return;
+  EndRendering();
+  vkCmdResetQueryPool(m_cb, h->pool, first, count);
+}
+
+void VulkanCommandList::WriteTimestamp(GpuQueryHeap* heap, std::uint32_t index) {
+  auto* h = static_cast<VulkanQueryHeap*>(heap);
+  if (!h || h->Kind() != GpuQueryKind::kTimestamp || !h->Covers(index, 1)) return;
+  EndRendering();
+  vkCmdWriteTimestamp(m_cb, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, h->pool, index);
+}
+
+void VulkanCommandList::BeginQuery(GpuQueryHeap* heap, std::uint32_t index) {
+  auto* h = static_cast<VulkanQueryHeap*>(heap);
+  if (!h || h->Kind() != GpuQueryKind::kPipelineStatistics || !h->Covers(index, 1)) return;
+  EndRendering();
+  vkCmdBeginQuery(m_cb, h->pool, index, 0);
+}
+
+void VulkanCommandList::EndQuery(GpuQueryHeap* heap, std::uint32_t index) {
+  auto* h = static_cast<VulkanQueryHeap*>(heap);
+  if (!h || h->Kind() != GpuQueryKind::kPipelineStatistics || !h->Covers(index, 1)) return;
+  EndRendering();
+  vkCmdEndQuery(m_cb, h->pool, index);
+}
+
+GpuResult VulkanDevice::CreateQueryHeap(GpuQueryKind kind, std::uint32_t count, std::unique_ptr<GpuQueryHeap>* out) {
+  if (!out) return kGpuInvalidArg;
+  out->reset();
+  if (count == 0 || count > kGpuMaxQueries) return kGpuInvalidArg;
+  const bool timestamps = kind == GpuQueryKind::kTimestamp;
+  if (timestamps ? timestamp_bits == 0 || timestamp_period <= 0.0f : !pipeline_statistics) return kGpuNotFound;
+  auto heap = std::make_unique<VulkanQueryHeap>(this, kind, count);
+  VkQueryPoolCreateInfo qi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+  qi.queryType = timestamps ? VK_QUERY_TYPE_TIMESTAMP : VK_QUERY_TYPE_PIPELINE_STATISTICS;
+  qi.queryCount = count;
+  if (!timestamps) {
+    qi.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
+                            VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
+  }
+  const VkResult r = vkCreateQueryPool(device, &qi, nullptr, &heap->pool);
+  if (r != VK_SUCCESS) return Note(r);
+  *out = std::move(heap);
+  return kGpuOk;
+}
 
 GpuResult VulkanDevice::CreateCommandList(std::unique_ptr<GpuCommandList>* out) {
   if (!out) return kGpuInvalidArg;
@@ -2271,6 +2388,15 @@ class VulkanFactory final : public GpuFactory {
     vkGetPhysicalDeviceFeatures(pd, &base);
     dev->anisotropy = base.samplerAnisotropy == VK_TRUE;
     dev->depth_clamp = base.depthClamp == VK_TRUE;
+    dev->pipeline_statistics = base.pipelineStatisticsQuery == VK_TRUE;
+    {
+      std::uint32_t n = 0;
+      vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, nullptr);
+      std::vector<VkQueueFamilyProperties> families(n);
+      vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, families.data());
+      if (dev->queue_family < n) dev->timestamp_bits = families[dev->queue_family].timestampValidBits;
+      dev->timestamp_period = props.limits.timestampPeriod;
+    }
 
     const auto exts = DeviceExtensions(pd);
     std::vector<const char*> enabled{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
@@ -2300,6 +2426,7 @@ class VulkanFactory final : public GpuFactory {
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.features.samplerAnisotropy = base.samplerAnisotropy;
     features.features.depthClamp = base.depthClamp;
+    features.features.pipelineStatisticsQuery = base.pipelineStatisticsQuery;
     features.pNext = &f12;
     VkDeviceCreateInfo di{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     di.pNext = &features;

@@ -156,6 +156,58 @@ void RecordInstanced(GpuCommandList* list, const InstancedScene& s, const GpuPip
   list->DrawIndexedInstanced(6, count, 0, 0, first_instance);
 }
 
+// Timestamps around a list's draws come back in order, and the pipeline
+// statistics of the draws count the triangles the clipper passed on and the
+// fragments shaded: at least one a covered pixel (the software device
+// shades whole blocks), twice as many for two instances side by side as for
+// one. A heap of no queries, or of too many, is refused.
+TEST(GpuDepthTest, QueriesTimeTheDrawsAndCountTheirTrianglesAndFragments) {
+  GpuFixture f;
+  if (!f.Open()) GTEST_SKIP() << "no Vulkan device";
+  std::unique_ptr<GpuQueryHeap> times, stats, none;
+  EXPECT_EQ(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, 0, &none), kGpuInvalidArg);
+  EXPECT_EQ(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, kGpuMaxQueries + 1, &none), kGpuInvalidArg);
+  if (GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, 2, &times)) ||
+      GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kPipelineStatistics, 1, &stats))) {
+    GTEST_SKIP() << "the device has no queries";
+  }
+  InstancedScene s;
+  ASSERT_TRUE(MakeInstancedScene(f.device.get(), &s));
+  auto colour = Texture(f.device.get(), 8, 4, GpuFormat::kB8G8R8A8Unorm, GpuState::kRenderTarget);
+  auto depth = Texture(f.device.get(), 8, 4, GpuFormat::kD32Float, GpuState::kDepthWrite);
+  auto pipeline = InstancedPipeline(f.device.get(), s, GpuCull::kNone, true);
+  ASSERT_TRUE(pipeline);
+  std::unique_ptr<GpuCommandList> list;
+  ASSERT_FALSE(GpuFailed(f.device->CreateCommandList(&list)));
+  std::uint64_t fragments[2] = {0, 0};
+  for (std::uint32_t instances = 1; instances <= 2; ++instances) {
+    ASSERT_FALSE(GpuFailed(list->Reset()));
+    list->ResetQueries(times.get(), 0, 2);
+    list->ResetQueries(stats.get(), 0, 1);
+    list->WriteTimestamp(times.get(), 0);
+    list->BeginQuery(stats.get(), 0);
+    RecordInstanced(list.get(), s, pipeline.get(), colour.get(), depth.get(), 0, instances);
+    list->EndQuery(stats.get(), 0);
+    list->WriteTimestamp(times.get(), 1);
+    ASSERT_NO_FATAL_FAILURE(RunList(f.device.get(), list.get()));
+    std::vector<double> ns;
+    ASSERT_TRUE(times->ReadTimestamps(0, 2, &ns)) << instances;
+    ASSERT_EQ(ns.size(), 2u);
+    EXPECT_LE(ns[0], ns[1]);
+    std::vector<GpuPipelineStatistics> counted;
+    ASSERT_TRUE(stats->ReadStatistics(0, 1, &counted)) << instances;
+    EXPECT_EQ(counted[0].clipping_primitives, 2u * instances) << "quads of two triangles";
+    fragments[instances - 1] = counted[0].fragment_invocations;
+  }
+  EXPECT_GE(fragments[0], 16u) << "a quad over half of the 8 x 4 target";
+  EXPECT_EQ(fragments[1], 2 * fragments[0]);
+  std::vector<double> ns;
+  EXPECT_FALSE(times->ReadTimestamps(1, 2, &ns)) << "past the heap";
+  std::vector<GpuPipelineStatistics> counted;
+  EXPECT_FALSE(times->ReadStatistics(0, 1, &counted)) << "not a statistics heap";
+  EXPECT_EQ(f.device->ValidationMessageCount(), 0u);
+}
+
 TEST(GpuDepthTest, IndexedInstancesKeepTheNearestAndCullByWinding) {
   GpuFixture f;
   if (!f.Open()) GTEST_SKIP() << "no Vulkan device";
