@@ -3,8 +3,10 @@
 // camera still, in three cases (a 2048 shadow map with MSAA 4; neither;
 // neither without the floor), five rounds alternating. Each case is also
 // drawn as the same geometry unlit in one pass, and printed as the ratio to
-// that. Prints median and range of each and the machine's load. Runs
-// offscreen without a display. Run by hand: bench/scene3d_frame_bench [frames].
+// that. Prints median and range of each and the machine's load, then each
+// case's passes as the device measured one frame of them (time, triangles,
+// fragments shaded, samples that passed the depth test). Runs offscreen
+// without a display. Run by hand: bench/scene3d_frame_bench [frames].
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +81,28 @@ vk3d::MeshData3D Floor(float width, float depth) {
   }
   mesh.indices = {0, 2, 1, 0, 3, 2};
   return mesh;
+}
+
+// The device's work in each pass of one frame of the scene, measured with
+// the pass timing after a few frames (each slot's results are read when it
+// comes round again).
+void PrintPassTable(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& camera, const Scene& scene,
+                    const char* name) {
+  if (!renderer.SetPassTiming(true)) {
+    std::printf("%s: the device has no timestamp, statistics or occlusion queries\n", name);
+    return;
+  }
+  FramesPerSecond(renderer, camera, scene, 6);
+  vk3d::PassTimes3D passes;
+  const bool read = renderer.LastPassTimes(&passes);
+  renderer.SetPassTiming(false);
+  if (!read) return;
+  std::printf("%s: pass, device ms, triangles past the clipper, fragments shaded, samples passing depth\n", name);
+  for (int p = 0; p < vk3d::kPassCount3D; ++p) {
+    std::printf("  %-12s %8.2f %12llu %12llu %12llu\n", vk3d::PassName3D(p), passes.ms[p],
+                static_cast<unsigned long long>(passes.primitives[p]),
+                static_cast<unsigned long long>(passes.fragments[p]), static_cast<unsigned long long>(passes.samples[p]));
+  }
 }
 
 std::pair<double, double> Range(const std::vector<double>& v) {
@@ -177,6 +201,7 @@ int main(int argc, char** argv) {
                 c.name, torvex_bench::Median(c.fps), lo, hi, torvex_bench::Median(c.reference), ref_lo, ref_hi,
                 torvex_bench::Median(c.ratio), ratio_lo, ratio_hi);
   }
+  for (const Case& c : cases) PrintPassTable(renderer, camera, c.lit, c.name);
   std::printf("load average: %.2f\n", torvex_bench::OneMinuteLoad());
   renderer.Shutdown();
   core.Finalize();

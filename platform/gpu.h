@@ -232,7 +232,11 @@ struct GpuRect {
 /// The most queries one heap holds.
 inline constexpr std::uint32_t kGpuMaxQueries = 4096;
 /// What a query heap counts.
-enum class GpuQueryKind : std::uint8_t { kTimestamp, kPipelineStatistics };
+enum class GpuQueryKind : std::uint8_t {
+  kTimestamp,
+  kPipelineStatistics,
+  kOcclusion,  ///< samples that passed the depth test, counted exactly
+};
 /// The pipeline statistics of one query.
 struct GpuPipelineStatistics {
   std::uint64_t clipping_primitives = 0;   ///< primitives the clipper passed on to the rasteriser
@@ -249,6 +253,8 @@ class GpuQueryHeap {
   virtual bool ReadTimestamps(std::uint32_t first, std::uint32_t count, std::vector<double>* ns) = 0;
   /// As ReadTimestamps, for pipeline statistics.
   virtual bool ReadStatistics(std::uint32_t first, std::uint32_t count, std::vector<GpuPipelineStatistics>* out) = 0;
+  /// As ReadTimestamps, for occlusion counts.
+  virtual bool ReadCounts(std::uint32_t first, std::uint32_t count, std::vector<std::uint64_t>* out) = 0;
 };
 
 /// A command allocator and its graphics command list in one object; each
@@ -310,7 +316,8 @@ class GpuCommandList {
   virtual void ResetQueries(GpuQueryHeap* /*heap*/, std::uint32_t /*first*/, std::uint32_t /*count*/) {}
   /// The time at which the work recorded before it is done.
   virtual void WriteTimestamp(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
-  /// Pipeline statistics of the draws recorded between the two.
+  /// Pipeline statistics or occlusion counts of the draws recorded between
+  /// the two (one query of each kind at a time).
   virtual void BeginQuery(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
   virtual void EndQuery(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
 };

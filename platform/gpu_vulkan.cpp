@@ -467,6 +467,7 @@ class VulkanDevice final : public GpuDevice {
   // Queries: pipeline statistics enabled, and the timestamps' tick in
   // nanoseconds with their valid bits (0: no timestamps).
   bool pipeline_statistics = false;
+  bool occlusion_precise = false;
   float timestamp_period = 0.0f;
   std::uint32_t timestamp_bits = 0;
   VkSampleCountFlags color_samples = VK_SAMPLE_COUNT_1_BIT, depth_samples = VK_SAMPLE_COUNT_1_BIT;
@@ -1728,6 +1729,10 @@ class VulkanQueryHeap final : public GpuQueryHeap {
     return true;
   }
 
+  bool ReadCounts(std::uint32_t first, std::uint32_t count, std::vector<std::uint64_t>* out) override {
+    return m_kind == GpuQueryKind::kOcclusion && Read(first, count, 1, out);
+  }
+
   VkQueryPool pool = VK_NULL_HANDLE;
 
  private:
@@ -1761,14 +1766,14 @@ void VulkanCommandList::WriteTimestamp(GpuQueryHeap* heap, std::uint32_t index) 
 
 void VulkanCommandList::BeginQuery(GpuQueryHeap* heap, std::uint32_t index) {
   auto* h = static_cast<VulkanQueryHeap*>(heap);
-  if (!h || h->Kind() != GpuQueryKind::kPipelineStatistics || !h->Covers(index, 1)) return;
+  if (!h || h->Kind() == GpuQueryKind::kTimestamp || !h->Covers(index, 1)) return;
   EndRendering();
-  vkCmdBeginQuery(m_cb, h->pool, index, 0);
+  vkCmdBeginQuery(m_cb, h->pool, index, h->Kind() == GpuQueryKind::kOcclusion ? VK_QUERY_CONTROL_PRECISE_BIT : 0);
 }
 
 void VulkanCommandList::EndQuery(GpuQueryHeap* heap, std::uint32_t index) {
   auto* h = static_cast<VulkanQueryHeap*>(heap);
-  if (!h || h->Kind() != GpuQueryKind::kPipelineStatistics || !h->Covers(index, 1)) return;
+  if (!h || h->Kind() == GpuQueryKind::kTimestamp || !h->Covers(index, 1)) return;
   EndRendering();
   vkCmdEndQuery(m_cb, h->pool, index);
 }
@@ -1778,12 +1783,17 @@ GpuResult VulkanDevice::CreateQueryHeap(GpuQueryKind kind, std::uint32_t count, 
   out->reset();
   if (count == 0 || count > kGpuMaxQueries) return kGpuInvalidArg;
   const bool timestamps = kind == GpuQueryKind::kTimestamp;
-  if (timestamps ? timestamp_bits == 0 || timestamp_period <= 0.0f : !pipeline_statistics) return kGpuNotFound;
+  const bool available = timestamps                                    ? timestamp_bits > 0 && timestamp_period > 0.0f
+                         : kind == GpuQueryKind::kPipelineStatistics ? pipeline_statistics
+                                                                       : occlusion_precise;
+  if (!available) return kGpuNotFound;
   auto heap = std::make_unique<VulkanQueryHeap>(this, kind, count);
   VkQueryPoolCreateInfo qi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-  qi.queryType = timestamps ? VK_QUERY_TYPE_TIMESTAMP : VK_QUERY_TYPE_PIPELINE_STATISTICS;
+  qi.queryType = timestamps                                    ? VK_QUERY_TYPE_TIMESTAMP
+                 : kind == GpuQueryKind::kPipelineStatistics ? VK_QUERY_TYPE_PIPELINE_STATISTICS
+                                                               : VK_QUERY_TYPE_OCCLUSION;
   qi.queryCount = count;
-  if (!timestamps) {
+  if (kind == GpuQueryKind::kPipelineStatistics) {
     qi.pipelineStatistics = VK_QUERY_PIPELINE_STATISTIC_CLIPPING_PRIMITIVES_BIT |
                             VK_QUERY_PIPELINE_STATISTIC_FRAGMENT_SHADER_INVOCATIONS_BIT;
   }
@@ -2389,6 +2399,7 @@ class VulkanFactory final : public GpuFactory {
     dev->anisotropy = base.samplerAnisotropy == VK_TRUE;
     dev->depth_clamp = base.depthClamp == VK_TRUE;
     dev->pipeline_statistics = base.pipelineStatisticsQuery == VK_TRUE;
+    dev->occlusion_precise = base.occlusionQueryPrecise == VK_TRUE;
     {
       std::uint32_t n = 0;
       vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, nullptr);
@@ -2427,6 +2438,7 @@ class VulkanFactory final : public GpuFactory {
     features.features.samplerAnisotropy = base.samplerAnisotropy;
     features.features.depthClamp = base.depthClamp;
     features.features.pipelineStatisticsQuery = base.pipelineStatisticsQuery;
+    features.features.occlusionQueryPrecise = base.occlusionQueryPrecise;
     features.pNext = &f12;
     VkDeviceCreateInfo di{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     di.pNext = &features;

@@ -144,6 +144,28 @@ struct FrameContext3D {
   bool post = false;              ///< premultiplied output for the post chain
 };
 
+/// The frame's passes as the pass timing counts them, in their order.
+enum PassKind3D : int {
+  kPassShadow3D = 0,
+  kPassOpaque3D,
+  kPassSky3D,
+  kPassTransparent3D,
+  kPassResolve3D,
+  kPassPost3D,
+  kPassCount3D
+};
+/// The name of a pass ("shadow", "opaque", ...).
+const char* PassName3D(int pass);
+
+/// What the device did in each pass of one frame (a pass the frame did not
+/// run has zeros).
+struct PassTimes3D {
+  std::array<double, kPassCount3D> ms{};
+  std::array<std::uint64_t, kPassCount3D> fragments{};   ///< fragment-shader invocations
+  std::array<std::uint64_t, kPassCount3D> primitives{};  ///< triangles past the clipper
+  std::array<std::uint64_t, kPassCount3D> samples{};     ///< samples that passed the depth test
+};
+
 class Dx12Renderer3D final : public IRenderer3D {
  public:
   static constexpr std::uint32_t kDescriptorsPerFrame = 2064;
@@ -221,6 +243,13 @@ class Dx12Renderer3D final : public IRenderer3D {
   void SetPostChainAvailableForTest(bool on) { m_post_available = on; }
   /// Reads the output texture back as BGRA rows (tests).
   bool ReadOutputForTest(std::vector<std::uint8_t>* pixels);
+  /// Measures each pass of the frames from now on with the device's
+  /// timestamp and statistics queries (a measuring aid: it splits the main
+  /// pass's drawing where the passes meet); false when the device has none.
+  bool SetPassTiming(bool on);
+  /// The passes of the last measured frame whose results are back (a frame
+  /// is read when its slot comes round again); false before the first.
+  bool LastPassTimes(PassTimes3D* out);
 
  private:
   bool CreateDeviceObjects();
@@ -281,6 +310,12 @@ class Dx12Renderer3D final : public IRenderer3D {
   torvex::GpuBufferPtr m_upload;
   std::uint64_t m_upload_cursor = 0, m_upload_limit = 0;
   std::array<std::unique_ptr<torvex::GpuCommandList>, 3> m_lists;
+  // pass timing: a timestamp at each pass's start and after the last, and
+  // the statistics of each pass, for each of the three slots
+  std::unique_ptr<torvex::GpuQueryHeap> m_pass_times, m_pass_stats, m_pass_samples;
+  std::array<bool, 3> m_pass_written{};
+  PassTimes3D m_last_passes;
+  bool m_last_passes_read = false;
   std::array<std::uint64_t, 3> m_frame_fence{};
   std::uint32_t m_frame_index = 0;
   std::unique_ptr<torvex::GpuFence> m_fence;

@@ -186,6 +186,41 @@ Matrix4 BuildShadowViewProjection3D(const Camera3D& camera, const float directio
 
 int BloomBlurIterations3D(int requested) { return std::clamp(requested, 1, 6); }
 
+const char* PassName3D(int pass) {
+  static constexpr const char* kNames[kPassCount3D] = {"shadow", "opaque", "sky", "transparent", "resolve", "post"};
+  return pass >= 0 && pass < kPassCount3D ? kNames[pass] : "";
+}
+
+bool Dx12Renderer3D::SetPassTiming(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pass_written = {};
+  m_last_passes_read = false;
+  const auto drop = [this] {
+    m_pass_times.reset();
+    m_pass_stats.reset();
+    m_pass_samples.reset();
+  };
+  if (!on || m_device == nullptr) {
+    drop();
+    return !on;
+  }
+  if (GpuFailed(m_device->CreateQueryHeap(torvex::GpuQueryKind::kTimestamp, 3 * (kPassCount3D + 1), &m_pass_times)) ||
+      GpuFailed(m_device->CreateQueryHeap(torvex::GpuQueryKind::kPipelineStatistics, 3 * kPassCount3D,
+                                          &m_pass_stats)) ||
+      GpuFailed(m_device->CreateQueryHeap(torvex::GpuQueryKind::kOcclusion, 3 * kPassCount3D, &m_pass_samples))) {
+    drop();
+    return false;
+  }
+  return true;
+}
+
+bool Dx12Renderer3D::LastPassTimes(PassTimes3D* out) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_last_passes_read) return false;
+  *out = m_last_passes;
+  return true;
+}
+
 int SelectLodMesh3D(const DrawItem3D& item, const float eye[3]) {
   if (item.lod1Mesh == 0 && item.lod2Mesh == 0) return item.mesh;
   const float d = std::sqrt(WorldDistanceSquared(item.world, eye));
@@ -334,7 +369,47 @@ void Dx12Renderer3D::EndFrame() {
     return;
   }
   torvex::GpuCommandList* list = m_lists[k].get();
+  const bool timing = m_pass_times != nullptr && m_pass_stats != nullptr && m_pass_samples != nullptr;
+  if (timing && m_pass_written[k]) {
+    // The slot's last frame is done: its passes can be read.
+    std::vector<double> ns;
+    std::vector<torvex::GpuPipelineStatistics> stats;
+    std::vector<std::uint64_t> samples;
+    if (m_pass_times->ReadTimestamps(k * (kPassCount3D + 1), kPassCount3D + 1, &ns) &&
+        m_pass_stats->ReadStatistics(k * kPassCount3D, kPassCount3D, &stats) &&
+        m_pass_samples->ReadCounts(k * kPassCount3D, kPassCount3D, &samples)) {
+      for (int p = 0; p < kPassCount3D; ++p) {
+        m_last_passes.ms[p] = std::max(0.0, ns[p + 1] - ns[p]) / 1e6;
+        m_last_passes.fragments[p] = stats[p].fragment_invocations;
+        m_last_passes.primitives[p] = stats[p].clipping_primitives;
+        m_last_passes.samples[p] = samples[p];
+      }
+      m_last_passes_read = true;
+    }
+    m_pass_written[k] = false;
+  }
   if (GpuFailed(list->Reset())) return;
+  // With pass timing, each pass in turn (a pass the frame does not run
+  // too): `pass_mark(p)` ends the pass before p (its statistics and its
+  // time) and starts p; pass_mark(kPassCount3D) ends the last.
+  auto pass_mark = [&](int pass) {
+    if (!timing) return;
+    const std::uint32_t at = static_cast<std::uint32_t>(pass);
+    if (pass > 0) {
+      list->EndQuery(m_pass_samples.get(), k * kPassCount3D + at - 1);
+      list->EndQuery(m_pass_stats.get(), k * kPassCount3D + at - 1);
+    }
+    list->WriteTimestamp(m_pass_times.get(), k * (kPassCount3D + 1) + at);
+    if (pass < kPassCount3D) {
+      list->BeginQuery(m_pass_stats.get(), k * kPassCount3D + at);
+      list->BeginQuery(m_pass_samples.get(), k * kPassCount3D + at);
+    }
+  };
+  if (timing) {
+    list->ResetQueries(m_pass_times.get(), k * (kPassCount3D + 1), kPassCount3D + 1);
+    list->ResetQueries(m_pass_stats.get(), k * kPassCount3D, kPassCount3D);
+    list->ResetQueries(m_pass_samples.get(), k * kPassCount3D, kPassCount3D);
+  }
   m_upload_cursor = k * kUploadPerFrame;
   m_upload_limit = m_upload_cursor + kUploadPerFrame;
   m_descriptor_cursor = k * kDescriptorsPerFrame;
@@ -431,6 +506,7 @@ void Dx12Renderer3D::EndFrame() {
     return IsAabbCulled(planes, bounds, item.world, item.bones != nullptr && item.boneCount > 0);
   };
   bind_mesh_state();
+  pass_mark(kPassShadow3D);
   if (shadows) {
     if (m_shadow_readable) list->Transition(m_shadow_map.get(), GpuState::kShaderResource, GpuState::kDepthWrite);
     list->SetRenderTargets(nullptr, m_shadow_map.get());
@@ -456,6 +532,7 @@ void Dx12Renderer3D::EndFrame() {
     if (view >= 0) list->SetGraphicsRootDescriptorTable(kRootShadowMap, static_cast<std::uint32_t>(view));
   };
   bind_shadow_view();
+  pass_mark(kPassOpaque3D);
   auto draw_list = [&](const std::vector<DrawItem3D>& items, bool transparent) {
     for (const DrawItem3D& item : items) {
       const Mesh3D* mesh = FindMesh(item.mesh);
@@ -464,12 +541,15 @@ void Dx12Renderer3D::EndFrame() {
     }
   };
   draw_list(m_opaque, false);
+  pass_mark(kPassSky3D);
   if (sky) {
     DrawSky(list, view_projection);
     bind_mesh_state();
     bind_shadow_view();
   }
+  pass_mark(kPassTransparent3D);
   draw_list(m_transparent, true);
+  pass_mark(kPassResolve3D);
 
   if (m_sample_count > 1) {
     torvex::GpuTexture* resolved = post ? m_scene_color.get() : m_output.get();
@@ -480,6 +560,7 @@ void Dx12Renderer3D::EndFrame() {
   } else {
     list->Transition(main, GpuState::kRenderTarget, GpuState::kShaderResource);
   }
+  pass_mark(kPassPost3D);
   if (post) {
     const float full_texel[2] = {1.0f / static_cast<float>(m_width), 1.0f / static_cast<float>(m_height)};
     if (bloom) {
@@ -511,11 +592,13 @@ void Dx12Renderer3D::EndFrame() {
                        m_output.get(), m_width, m_height, full_texel, composite);
     list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
   }
+  pass_mark(kPassCount3D);
   if (GpuFailed(list->Close())) return;
   torvex::GpuCommandList* lists[] = {list};
   if (GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return;
   ++m_fence_value;
   if (!GpuFailed(m_device->Signal(m_fence.get(), m_fence_value))) m_frame_fence[k] = m_fence_value;
+  m_pass_written[k] = timing;
   m_frame_index = (k + 1) % 3;
 }
 

@@ -156,19 +156,21 @@ void RecordInstanced(GpuCommandList* list, const InstancedScene& s, const GpuPip
   list->DrawIndexedInstanced(6, count, 0, 0, first_instance);
 }
 
-// Timestamps around a list's draws come back in order, and the pipeline
+// Timestamps around a list's draws come back in order; the pipeline
 // statistics of the draws count the triangles the clipper passed on and the
-// fragments shaded: at least one a covered pixel (the software device
-// shades whole blocks), twice as many for two instances side by side as for
-// one. A heap of no queries, or of too many, is refused.
+// fragments shaded (at least one a covered pixel: the software device
+// shades whole blocks; twice as many for two instances side by side as for
+// one), and the occlusion count the pixels that passed the depth test
+// exactly. A heap of no queries, or of too many, is refused.
 TEST(GpuDepthTest, QueriesTimeTheDrawsAndCountTheirTrianglesAndFragments) {
   GpuFixture f;
   if (!f.Open()) GTEST_SKIP() << "no Vulkan device";
-  std::unique_ptr<GpuQueryHeap> times, stats, none;
+  std::unique_ptr<GpuQueryHeap> times, stats, passed, none;
   EXPECT_EQ(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, 0, &none), kGpuInvalidArg);
   EXPECT_EQ(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, kGpuMaxQueries + 1, &none), kGpuInvalidArg);
   if (GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kTimestamp, 2, &times)) ||
-      GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kPipelineStatistics, 1, &stats))) {
+      GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kPipelineStatistics, 1, &stats)) ||
+      GpuFailed(f.device->CreateQueryHeap(GpuQueryKind::kOcclusion, 1, &passed))) {
     GTEST_SKIP() << "the device has no queries";
   }
   InstancedScene s;
@@ -184,9 +186,12 @@ TEST(GpuDepthTest, QueriesTimeTheDrawsAndCountTheirTrianglesAndFragments) {
     ASSERT_FALSE(GpuFailed(list->Reset()));
     list->ResetQueries(times.get(), 0, 2);
     list->ResetQueries(stats.get(), 0, 1);
+    list->ResetQueries(passed.get(), 0, 1);
     list->WriteTimestamp(times.get(), 0);
     list->BeginQuery(stats.get(), 0);
+    list->BeginQuery(passed.get(), 0);
     RecordInstanced(list.get(), s, pipeline.get(), colour.get(), depth.get(), 0, instances);
+    list->EndQuery(passed.get(), 0);
     list->EndQuery(stats.get(), 0);
     list->WriteTimestamp(times.get(), 1);
     ASSERT_NO_FATAL_FAILURE(RunList(f.device.get(), list.get()));
@@ -198,6 +203,9 @@ TEST(GpuDepthTest, QueriesTimeTheDrawsAndCountTheirTrianglesAndFragments) {
     ASSERT_TRUE(stats->ReadStatistics(0, 1, &counted)) << instances;
     EXPECT_EQ(counted[0].clipping_primitives, 2u * instances) << "quads of two triangles";
     fragments[instances - 1] = counted[0].fragment_invocations;
+    std::vector<std::uint64_t> pixels;
+    ASSERT_TRUE(passed->ReadCounts(0, 1, &pixels));
+    EXPECT_EQ(pixels[0], 16u * instances);
   }
   EXPECT_GE(fragments[0], 16u) << "a quad over half of the 8 x 4 target";
   EXPECT_EQ(fragments[1], 2 * fragments[0]);

@@ -335,6 +335,51 @@ TEST_F(RendererFrameTest, AShadowedPixelKeepsOneMinusTheStrength) {
       << "shadowed " << shadowed << " lit " << lit << ": " << row;
 }
 
+// With the pass timing on, the device's counts follow the frame's passes:
+// the opaque pass's samples that passed the depth test are the pixels the
+// square covers, the shadow pass draws only with shadows on, a pass the
+// frame does not run counts nothing, and the picture is the one drawn
+// without timing. Off again, nothing more is measured.
+TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
+  m_settings.msaaSamples = 1;
+  ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+  DrawItem3D square;
+  square.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
+  Material3D matte;
+  matte.roughness = 1;
+  square.material = m_renderer.CreateMaterial(matte);
+  Light3D sun;
+  sun.direction[0] = 0.3f;
+  sun.direction[1] = -1;
+  sun.direction[2] = -0.5f;
+  m_renderer.SetLights(&sun, 1);
+  const auto untimed = Render({square});
+  std::uint64_t covered = 0;
+  for (std::size_t i = 3; i < untimed.size(); i += 4) covered += untimed[i] != 0 ? 1 : 0;
+  ASSERT_GT(covered, 0u);
+  PassTimes3D passes;
+  if (!m_renderer.SetPassTiming(true)) GTEST_SKIP() << "the device has no queries";
+  EXPECT_FALSE(m_renderer.LastPassTimes(&passes)) << "nothing measured yet";
+  for (const bool shadows : {false, true}) {
+    m_settings.shadows = shadows;
+    std::vector<std::uint8_t> timed;
+    for (int frame = 0; frame < 4; ++frame) timed = Render({square});
+    ASSERT_TRUE(m_renderer.LastPassTimes(&passes)) << shadows;
+    EXPECT_EQ(passes.samples[kPassOpaque3D], covered) << shadows;
+    EXPECT_GE(passes.fragments[kPassOpaque3D], covered) << shadows;
+    EXPECT_EQ(passes.primitives[kPassOpaque3D], 2u) << shadows;
+    EXPECT_EQ(passes.primitives[kPassShadow3D], shadows ? 2u : 0u);
+    for (const int idle : {kPassTransparent3D, kPassResolve3D, kPassPost3D}) {
+      EXPECT_EQ(passes.fragments[idle], 0u) << PassName3D(idle);
+      EXPECT_EQ(passes.samples[idle], 0u) << PassName3D(idle);
+    }
+    for (double ms : passes.ms) EXPECT_GE(ms, 0.0);
+    if (!shadows) EXPECT_EQ(timed, untimed) << "the same picture";
+  }
+  EXPECT_TRUE(m_renderer.SetPassTiming(false));
+  EXPECT_FALSE(m_renderer.LastPassTimes(&passes));
+}
+
 TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
   m_settings.shadows = true;
   ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
