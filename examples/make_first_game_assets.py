@@ -87,6 +87,22 @@ def main():
             return (150, 90, 200, 255) if 4 <= x - 32 < 28 else (0, 0, 0, 0)
         return (0, 0, 0, 0)
     write_png("image/game2d/stage.png", 64, 32, stage)
+    # Step 3, the RPG town: a wall tile and a floor tile on the top row, and
+    # under them the hero facing down, right and up, each with a walking
+    # frame; town.png.txt names the hero's parts.
+    def town(x, y):
+        if y < 16:
+            if x < 16:
+                return (120, 120, 130, 255)
+            if x < 32:
+                return (90, 150, 80, 255)
+            return (0, 0, 0, 0)
+        if y < 40 and x < 96:
+            cx = x % 16
+            if 3 <= cx < 13 and y >= 18:
+                return (60, 90, 200, 255) if y >= 28 else (240, 210, 180, 255)
+        return (0, 0, 0, 0)
+    write_png("image/game2d/town.png", 96, 40, town)
     # Music: a slow two-note loop; a sound: a short high beep.
     write_wav("sound/bgm/theme.wav", 2.0,
               lambda t: 0.5 * math.sin(2 * math.pi * (440 if t < 1 else 330) * t))
