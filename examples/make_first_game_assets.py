@@ -103,6 +103,13 @@ def main():
                 return (60, 90, 200, 255) if y >= 28 else (240, 210, 180, 255)
         return (0, 0, 0, 0)
     write_png("image/game2d/town.png", 96, 40, town)
+    # Step 5, the sim week: the planner's back and its buttons in their four
+    # looks (plain, under the pointer, pressed, not to be pressed).
+    write_png("image/sim/planner_bg.png", 1280, 720, flat(225, 230, 240))
+    looks = {"normal": (60, 90, 150), "rollover": (90, 130, 210), "active": (120, 160, 230), "inactive": (70, 70, 80)}
+    for look, colour in looks.items():
+        write_png("image/sim/btn_cmd_%s.png" % look, 250, 56, flat(*colour))
+        write_png("image/sim/btn_small_%s.png" % look, 180, 50, flat(*colour))
     # Music: a slow two-note loop; a sound: a short high beep.
     write_wav("sound/bgm/theme.wav", 2.0,
               lambda t: 0.5 * math.sin(2 * math.pi * (440 if t < 1 else 330) * t))
