@@ -47,7 +47,7 @@ void ExpectTheGamePlayed(const std::string& output) {
                               "表示: \"よく来たね。\"", "[Game2D] 戦い b1（はじめての戦い）",
                               "[Game2D] 戦い b1: 勝ち（ターン 1）", "表示: \"勝ちました！\"", "[Sim] 第 1 週: 予定 lesson",
                               "[Sim] 結末: scholar", "表示: \"よく学んだ一週間でした。\"", "表示: \"これは 3D の景色です。\"",
-                              "表示: \"おしまい。\"", "[TestSteps] 終わりまで"});
+                              "表示: \"おしまい。\""});
   EXPECT_EQ(output.find("[Script] town tables:"), std::string::npos) << "the tables have problems";
   EXPECT_EQ(output.find("[MissingResource]"), std::string::npos) << "a file the game names is missing";
 }
@@ -84,6 +84,7 @@ TEST(FirstGame, SyntheticStepsPlayItFromTheTitleToItsEnd) {
   std::string output;
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   ExpectTheGamePlayed(output);
+  EXPECT_NE(output.find("[TestSteps] 終わりまで"), std::string::npos);
   ExpectCheckpoints(synthetic, work, false);
 }
 
