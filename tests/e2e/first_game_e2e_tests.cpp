@@ -1,0 +1,204 @@
+// The tutorial's game (examples/first-game, docs/making-a-game.md) played by
+// the real torvex program from its title to its end: the story with its
+// quick save and load and its choice, the 2D stage, the RPG town, the
+// tactics battle, the sim week and the 3D view, then the title's 終了. Once
+// with synthetic steps and once each with real X input without and under
+// openbox (tests/data/e2e/first_game/steps.txt); the frames of each run are
+// compared with their goldens. The tutorial's broken reference (an actor
+// whose class the class table lacks) is shown to give the message the
+// tutorial quotes. And every code block of the tutorial must be text of the
+// game's files, so the tutorial cannot drift from the game it describes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/x11_input_driver.h"
+#include "platform/files.h"
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSteps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/steps.txt";
+
+// A fresh copy of the tutorial's game with the program beside it, under the
+// work folder of this name; the work folder.
+fs::path LayOutFirstGame(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  fs::create_directories(work / "captures");
+  fs::copy(TORVEX_FIRST_GAME_DIR, work / "game", fs::copy_options::recursive);
+  e2e::PlaceProgram(work / "game");
+  return work;
+}
+
+// What every play of the steps shows in the program's output, in order.
+void ExpectTheGamePlayed(const std::string& output) {
+  e2e::ExpectInOrder(output, {"表示: \"こんにちは。", "[QuickSave] SaveState", "表示: \"ベルが鳴りました。\"",
+                              "表示: \"こんにちは。", "表示: \"右へ行きました。\"", "[Game2D] begin 320x180",
+                              "[Script] stage over: stage_clear", "表示: \"扉に着きました！\"",
+                              "[Script] town ready at 3,3", "[Script] town over: talk:elder at 3,2",
+                              "表示: \"よく来たね。\"", "[Game2D] 戦い b1（はじめての戦い）",
+                              "[Game2D] 戦い b1: 勝ち（ターン 1）", "表示: \"勝ちました！\"", "[Sim] 第 1 週: 予定 lesson",
+                              "[Sim] 結末: scholar", "表示: \"よく学んだ一週間でした。\"", "表示: \"これは 3D の景色です。\"",
+                              "表示: \"おしまい。\""});
+  EXPECT_EQ(output.find("[Script] town tables:"), std::string::npos) << "the tables have problems";
+  EXPECT_EQ(output.find("[MissingResource]"), std::string::npos) << "a file the game names is missing";
+}
+
+// The checkpoints of a play against their goldens (first_game/NAME.png for
+// synthetic steps, first_game/x11-NAME.png with a little room for real
+// input); the same frames moved by a pixel or changed must not match.
+void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real) {
+  const std::string prefix = real ? "first_game/x11-" : "first_game/";
+  const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", work.filename().string(), prefix, tolerance), 9);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", prefix, tolerance);
+}
+
+// The synthetic steps cannot answer the exit question, a window of its own:
+// they end the program where the real input says Yes to it.
+TEST(FirstGame, SyntheticStepsPlayItFromTheTitleToItsEnd) {
+  const fs::path work = LayOutFirstGame("first-game-steps");
+  std::string steps;
+  ASSERT_TRUE(ReadWholeFileText(kSteps, &steps));
+  const std::string exit_step = "confirm 640 510 終了確認 yes\n";
+  const std::size_t at = steps.rfind(exit_step);
+  ASSERT_NE(at, std::string::npos);
+  steps.replace(at, exit_step.size(), "quit\n");
+  const std::string synthetic = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(synthetic, steps));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, synthetic, work / "captures");
+  run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+  run.output = (work / "output.txt").string();
+  run.seconds = 240;
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  ExpectTheGamePlayed(output);
+  EXPECT_NE(output.find("[TestSteps] 終わりまで"), std::string::npos);
+  ExpectCheckpoints(synthetic, work, false);
+}
+
+class FirstGameRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstGameRealInputTest, RealClicksAndKeysPlayItFromTheTitleToTheExitQuestion) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", GetParam() ? "openbox" : "xdotool"}) {
+    if (!e2e::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const bool window_manager = GetParam();
+  const fs::path work = LayOutFirstGame(window_manager ? "first-game-openbox" : "first-game-real");
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  e2e::XInputDriver driver(x, window_manager);
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, kSteps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+  run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+  run.output = (work / "output.txt").string();
+  run.seconds = 240;
+  run.fds = driver.ProgramFds();
+  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  // The Yes to the exit question ends the program with exit code 0.
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_EQ(driver.answers(), std::vector<std::string>{"終了確認 yes"});
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  ExpectTheGamePlayed(output);
+  ExpectCheckpoints(kSteps, work, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Openbox") : std::string("NoWindowManager");
+                         });
+
+// The tutorial's broken reference: the hero's class renamed to one the
+// class table lacks. The database check names the table, the line, the
+// column and the missing row, and the town's script logs it too.
+TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
+  const fs::path work = LayOutFirstGame("first-game-broken");
+  const fs::path actors = work / "game/script/table/rpg_actor.txt";
+  std::string table;
+  ASSERT_TRUE(ReadWholeFileText(actors.string(), &table));
+  const std::size_t at = table.find("hero,ユウ,fighter,");
+  ASSERT_NE(at, std::string::npos);
+  table.replace(at, std::string("hero,ユウ,fighter,").size(), "hero,ユウ,knight,");
+  ASSERT_TRUE(WriteWholeFile(actors.string(), table));
+  // The title's start goes straight to the town.
+  e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "wait-text\n"
+                             "click 640 640\n"
+                             "wait-log [Script] town tables:\n"
+                             "quit\n"));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
+  e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
+  // The tutorial quotes the same message.
+  std::string tutorial;
+  ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
+  EXPECT_NE(tutorial.find(message), std::string::npos);
+}
+
+// Every fenced code block of the tutorial that names a game file after its
+// language (```txt script/startup.txt) is, line for line, a run of lines of
+// that file; blocks that name none show commands or folders.
+TEST(FirstGame, EveryCodeBlockOfTheTutorialIsInTheGame) {
+  std::string tutorial;
+  ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
+  std::istringstream in(tutorial);
+  std::string line, block, file;
+  bool inside = false;
+  int blocks = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) != 0) {
+      if (inside) block += line + "\n";
+      continue;
+    }
+    if (!inside) {
+      inside = true;
+      block.clear();
+      const std::size_t space = line.find(' ');
+      file = space == std::string::npos ? std::string() : line.substr(space + 1);
+      continue;
+    }
+    inside = false;
+    if (file.empty()) continue;
+    ++blocks;
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText((fs::path(TORVEX_FIRST_GAME_DIR) / file).string(), &text)) << file;
+    const bool whole_lines = text.find(block) != std::string::npos &&
+                             (text.rfind(block, 0) == 0 || text.find("\n" + block) != std::string::npos);
+    EXPECT_TRUE(whole_lines) << "not in " << file << ":\n" << block;
+  }
+  EXPECT_FALSE(inside) << "an unclosed code block";
+  EXPECT_GE(blocks, 12);
+}
+
+}  // namespace
+}  // namespace torvex

@@ -1,0 +1,314 @@
+// Real X input for the end-to-end plays: a private X server (Xvfb, its
+// display chosen with -displayfd), optionally with openbox on it, and the
+// driver that carries out a program's input requests with xdotool once its
+// window is mapped and focused (TORVEX_TEST_INPUT_DRIVER).
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/x11_window_manager.h"
+
+extern char** environ;
+
+namespace torvex::e2e {
+
+namespace fs = std::filesystem;
+
+// Environment with DISPLAY set (and HOME, so a window manager reads no
+// configuration of the user's).
+inline std::vector<std::string> DisplayEnvironment(const std::string& display, const fs::path& home) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+  }
+  env.push_back("DISPLAY=" + display);
+  env.push_back("HOME=" + home.string());
+  return env;
+}
+
+// The xdotool key name of a Windows virtual-key code with its kMod* bits.
+inline std::string KeyName(int vk, unsigned modifiers) {
+  std::string name;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    name = std::string(1, static_cast<char>(vk >= 'A' ? vk - 'A' + 'a' : vk));
+  } else if (vk >= 0x70 && vk <= 0x87) {
+    name = "F" + std::to_string(vk - 0x6F);
+  } else {
+    static const struct {
+      int vk;
+      const char* name;
+    } kNames[] = {{0x0D, "Return"}, {0x1B, "Escape"}, {0x20, "space"},   {0x09, "Tab"},      {0x08, "BackSpace"},
+                  {0x25, "Left"},   {0x26, "Up"},     {0x27, "Right"},   {0x28, "Down"},     {0x21, "Prior"},
+                  {0x22, "Next"},   {0x24, "Home"},   {0x23, "End"},     {0x2E, "Delete"},   {0x10, "Shift_L"},
+                  {0x11, "Control_L"}, {0x12, "Alt_L"}};
+    for (const auto& k : kNames) {
+      if (k.vk == vk) name = k.name;
+    }
+  }
+  if (modifiers & 1) name = "shift+" + name;
+  if (modifiers & 2) name = "ctrl+" + name;
+  if (modifiers & 4) name = "alt+" + name;
+  return name;
+}
+
+// A private X server, optionally with openbox on it.
+class XServer {
+ public:
+  bool Start(const fs::path& home, bool window_manager, std::string* why) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    // No reset when the last client leaves: without a window manager the
+    // server is now and then left with none between the helpers' short
+    // connections, and one that connects while it resets is refused
+    // (xcompmgr then exited at once with "Can't open display").
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                   DisplayEnvironment(":0", home), -1, std::make_pair(fds[1], 3));
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      *why = "Xvfb did not start";
+      return false;
+    }
+    m_display = ":" + number;
+    m_env = DisplayEnvironment(m_display, home);
+    if (!window_manager) return true;
+    m_wm = e2e::StartOpenbox(m_env, why);
+    return m_wm > 0;
+  }
+  ~XServer() {
+    Stop(&m_wm);
+    Stop(&m_xvfb);
+  }
+  const std::string& display() const { return m_display; }
+  const std::vector<std::string>& env() const { return m_env; }
+
+ private:
+  pid_t m_xvfb = -1, m_wm = -1;
+  std::string m_display;
+  std::vector<std::string> m_env;
+};
+
+// Carries out the program's input requests with xdotool once its window is
+// mapped and focused, answering each with one byte.
+class XInputDriver {
+ public:
+  XInputDriver(const XServer& x, bool window_manager) : m_x(x), m_window_manager(window_manager) {
+    ::pipe2(m_requests, O_CLOEXEC);
+    ::pipe2(m_answers, O_CLOEXEC);
+    ::fcntl(m_requests[0], F_SETFL, O_NONBLOCK);
+  }
+  ~XInputDriver() {
+    for (int fd : {m_requests[0], m_requests[1], m_answers[0], m_answers[1]}) ::close(fd);
+  }
+  /// The program's ends: it writes requests to 3 and reads answers from 4.
+  std::vector<std::pair<int, int>> ProgramFds() const { return {{m_requests[1], 3}, {m_answers[0], 4}}; }
+
+  void Poll(pid_t pid) {
+    // A Yes to the exit question ends the program; one that is still there
+    // a minute later failed to.
+    if (m_exit_answered && std::chrono::steady_clock::now() - *m_exit_answered > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      m_exit_answered.reset();
+    }
+    if (m_watch && FindWindow(pid)) m_watch(m_window);
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(m_requests[0], buffer, sizeof buffer)) > 0) m_pending.append(buffer, static_cast<std::size_t>(n));
+    if (m_pending.empty() || !FindWindow(pid)) return;
+    std::size_t end = 0;
+    while ((end = m_pending.find('\n')) != std::string::npos) {
+      const std::string request = m_pending.substr(0, end);
+      m_pending.erase(0, end + 1);
+      const auto start = std::chrono::steady_clock::now();
+      if (!Carry(request)) m_failures.push_back(request);
+      m_carried_requests.push_back(request);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      m_slowest = std::max(m_slowest, static_cast<int>(ms.count()));
+      const char done = 1;
+      [[maybe_unused]] ssize_t w = ::write(m_answers[1], &done, 1);
+      ++m_carried;
+    }
+  }
+
+  const std::string& window() const { return m_window; }
+  const std::string& geometry() const { return m_geometry; }
+  int carried() const { return m_carried; }
+  /// The requests carried out, in order.
+  const std::vector<std::string>& requests() const { return m_carried_requests; }
+  int slowest_ms() const { return m_slowest; }
+  /// Questions answered (e.g. "終了確認 no"), in order.
+  const std::vector<std::string>& answers() const { return m_answers_given; }
+  const std::vector<std::string>& failures() const { return m_failures; }
+  /// Works the modal window of that title that a dismiss step opens before
+  /// it is closed: `work` gets its id and answers true when it closed the
+  /// window itself (else Escape closes it).
+  void set_dialog_work(std::string title, std::function<bool(const std::string& id)> work) {
+    m_work_title = std::move(title);
+    m_work = std::move(work);
+  }
+  /// Called on every poll once the program's window is found, with its id.
+  void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
+
+ private:
+  // The program's main window, brought into focus the way a player's
+  // desktop would: by the window manager when there is one, else by
+  // setting the input focus. The search lists the window's native children
+  // too, in no fixed order.
+  bool FindWindow(pid_t pid) {
+    if (!m_window.empty()) return true;
+    std::string out;
+    if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, m_x.env(), &out) != 0) {
+      return false;
+    }
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = std::min(out.find('\n', at), out.size());
+      if (end > at) found.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    const std::string id = e2e::MainWindowAmong(m_x.display(), found);
+    if (id.empty()) return false;
+    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+    if (focused != 0) return false;
+    RunTool({"xdotool", "getwindowgeometry", id}, m_x.env(), &m_geometry);
+    m_window = id;
+    return true;
+  }
+
+  bool Carry(const std::string& request) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < request.size()) {
+      const std::size_t space = request.find(' ', at);
+      words.push_back(request.substr(at, space - at));
+      if (space == std::string::npos) break;
+      at = space + 1;
+    }
+    if (words.empty()) return false;
+    // The server takes the move before the button that follows it.
+    const std::vector<std::string> move = {"xdotool", "mousemove", "--window", m_window};
+    auto with = [&](std::vector<std::string> head, std::initializer_list<std::string> tail) {
+      head.insert(head.end(), tail);
+      return head;
+    };
+    if (words[0] == "move" && words.size() == 3) return RunTool(with(move, {words[1], words[2]}), m_x.env()) == 0;
+    if (words[0] == "click" && words.size() == 4) {
+      return RunTool(with(move, {words[1], words[2], "click", words[3]}), m_x.env()) == 0;
+    }
+    // One half of a click: the button stays down over the moves between.
+    if ((words[0] == "press" || words[0] == "release") && words.size() == 4) {
+      return RunTool(with(move, {words[1], words[2], words[0] == "press" ? "mousedown" : "mouseup", words[3]}),
+                     m_x.env()) == 0;
+    }
+    if (words[0] == "wheel" && words.size() == 4) {
+      const int notches = std::atoi(words[3].c_str());
+      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)),
+                                 notches > 0 ? "4" : "5"}),
+                     m_x.env()) == 0;
+    }
+    if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
+    if (words[0] == "dismiss" && words.size() == 4) return Dismiss(words);
+    // The window manager closes the window on its Alt+F4; without one the
+    // message it would send is sent here.
+    if (words[0] == "close" && words.size() == 1) {
+      if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
+      return e2e::SendDeleteWindow(m_x.display(), m_window);
+    }
+    // The player's drag of the frame, as the window system carries it out.
+    if (words[0] == "resize" && words.size() == 3) {
+      return RunTool({"xdotool", "windowsize", "--sync", m_window, words[1], words[2]}, m_x.env()) == 0;
+    }
+    if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
+      return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
+    }
+    if (words[0] == "key" && words.size() == 3) {
+      const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
+      return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
+    }
+    return false;
+  }
+
+  // Waits for a shown window of that title other than the game's and brings
+  // it forward: by the window manager when there is one, else by the focus.
+  bool FocusWindowTitled(const std::string& title, std::string* found = nullptr) {
+    std::string out;
+    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, m_x.env(), &out) != 0) {
+      return false;
+    }
+    const std::string id = out.substr(0, out.find('\n'));
+    if (id.empty() || id == m_window) return false;
+    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+    if (found != nullptr) *found = id;
+    return focused == 0;
+  }
+
+  // Clicks, waits for the question window the click opens (found by its
+  // title), brings it forward and answers it with keys: Return for Yes (the
+  // default button), Tab and Return for No.
+  bool Confirm(const std::vector<std::string>& words) {
+    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
+    if (RunTool(click, m_x.env()) != 0) return false;
+    if (!FocusWindowTitled(words[3])) return false;
+    const bool yes = words[4] == "yes";
+    if (yes) m_exit_answered = std::chrono::steady_clock::now();
+    m_answers_given.push_back(words[3] + " " + words[4]);
+    return RunTool(yes ? std::vector<std::string>{"xdotool", "key", "Return"}
+                       : std::vector<std::string>{"xdotool", "key", "Tab", "Return"},
+                   m_x.env()) == 0;
+  }
+
+  // Presses the key that opens a modal window, waits for the window of that
+  // title, brings it forward and closes it with Escape; done once no window
+  // of that title is shown any more.
+  bool Dismiss(const std::vector<std::string>& words) {
+    const std::string key = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
+    if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
+    std::string id;
+    if (!FocusWindowTitled(words[3], &id)) return false;
+    const bool closed = m_work && words[3] == m_work_title && m_work(id);
+    if (!closed && RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RunTool({"xdotool", "search", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    m_answers_given.push_back(words[3] + " escape");
+    return true;
+  }
+
+  const XServer& m_x;
+  bool m_window_manager;
+  int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
+  std::string m_pending, m_window, m_geometry;
+  int m_carried = 0, m_slowest = 0;
+  std::vector<std::string> m_failures, m_carried_requests;
+  std::vector<std::string> m_answers_given;
+  std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
+  std::string m_work_title;
+  std::function<bool(const std::string& id)> m_work;
+  std::function<void(const std::string& id)> m_watch;
+};
+
+}  // namespace torvex::e2e
