@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t h = board.Height();
   // The searches below walk the whole board: fewer units on a larger board
   // keep an input's work about the same and under a millisecond (16 units
-  // up to 6 x 6, one from 26 x 26), and above 32 x 32 cells only the
+  // up to 6 x 6, one from 18 x 18), and above 32 x 32 cells only the
   // searches bounded by the move points run.
   const std::int32_t units = std::clamp<std::int32_t>(640 / (w * h), 1, 16);
   const bool whole_board_searches = w * h <= 1024;
