@@ -144,6 +144,42 @@ void BM_FormulasAgainstCpp(benchmark::State& state) {
 }
 BENCHMARK(BM_FormulasAgainstCpp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// "1 + 2 + ... " with `terms` numbers: the time of one compile.
+double CompileSeconds(int terms) {
+  std::string text = "1";
+  for (int i = 1; i < terms; ++i) text += " + " + std::to_string(i % 10);
+  torvex::rpg::FormulaNameTable table;
+  torvex::rpg::RpgFormula formula;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  const bool compiled = formula.Compile(text, &table, &error, 0);
+  const auto end = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(compiled);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Compiling a formula ten times as long takes about ten times as long:
+// "ratio" (4,000 numbers over 400) near 10, not near 100 as when every
+// number counted the characters before it.
+void BM_FormulaCompileScales(benchmark::State& state) {
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    double short_s = 0.0;
+    double long_s = 0.0;
+    for (int pass = 0; pass < 20; ++pass) {
+      short_s += CompileSeconds(400);
+      long_s += CompileSeconds(4000);
+    }
+    ratios.push_back(long_s / short_s);
+  }
+  state.counters["ratio_first"] = ratios.front();
+  state.counters["ratio_median"] = torvex_bench::Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["load_1min"] = torvex_bench::OneMinuteLoad();
+}
+BENCHMARK(BM_FormulaCompileScales)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -139,6 +139,18 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
   EXPECT_FALSE(ParseSpriteSheetDefinition(sheet, "grid huge 0 0 1 1 1000000000\n", problems));
   EXPECT_EQ(Messages(problems), std::vector<std::string>{"1 too many frames: huge"});
   EXPECT_EQ(sheet.FrameCount(), 65536);
+  // So does an animation that names a grid more often than a sheet holds
+  // pictures: it is refused, not grown without end.
+  SpriteSheet big;
+  problems.clear();
+  EXPECT_FALSE(ParseSpriteSheetDefinition(big,
+                                          "grid g 0 0 1 1 30000\n"
+                                          "anim twice g g\n"
+                                          "anim long g g g\n",
+                                          problems));
+  EXPECT_EQ(Messages(problems), std::vector<std::string>{"3 too many frames in anim: long"});
+  EXPECT_GE(big.FindAnimation("twice"), 0);
+  EXPECT_EQ(big.FindAnimation("long"), -1);
 }
 
 TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {

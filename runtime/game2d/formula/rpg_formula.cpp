@@ -159,13 +159,13 @@ void FormulaParser::ReadSimNumber() {
   m_token.kind = TokenKind::Number;
   m_token.text = m_text.substr(m_token.start, m_pos - m_token.start);
   m_token.number = static_cast<double>(value);
-  const std::string at = FormatPosition(m_token.start);
-  if (value > kFormulaMaxSimLiteral) SetError(at + " 字目の数 '" + m_token.text + "' が大きすぎます（10 億まで）");
+  const std::size_t at = m_token.start;
+  if (value > kFormulaMaxSimLiteral) SetError(FormatPosition(at) + " 字目の数 '" + m_token.text + "' が大きすぎます（10 億まで）");
   if (m_pos < m_text.size() && m_text[m_pos] == '.') {
-    SetError(at + " 字目の数に小数は書けません（SimGame の式は整数だけ）");
+    SetError(FormatPosition(at) + " 字目の数に小数は書けません（SimGame の式は整数だけ）");
   }
   if (m_pos < m_text.size() && IsNameStartChar(static_cast<unsigned char>(m_text[m_pos]))) {
-    SetError(at + " 字目の数の後ろに字が続いています（'" + m_token.text + CharacterAt(m_pos) + "'）");
+    SetError(FormatPosition(at) + " 字目の数の後ろに字が続いています（'" + m_token.text + CharacterAt(m_pos) + "'）");
   }
 }
 
@@ -183,15 +183,15 @@ void FormulaParser::ReadRpgNumber() {
   m_token.kind = TokenKind::Number;
   m_token.text = m_text.substr(m_token.start, m_pos - m_token.start);
   m_token.number = 0.0;
-  const std::string at = FormatPosition(m_token.start);
+  const std::size_t at = m_token.start;
   double value = 0.0;
   if (points <= 1 && ParseTableNumber(m_token.text, &value)) {
     m_token.number = value;
   } else {
-    SetError(at + " 字目の数 '" + m_token.text + "' を読めません");
+    SetError(FormatPosition(at) + " 字目の数 '" + m_token.text + "' を読めません");
   }
   if (m_pos < m_text.size() && IsNameStartChar(static_cast<unsigned char>(m_text[m_pos]))) {
-    SetError(at + " 字目の数の後ろに字が続いています（'" + m_token.text + CharacterAt(m_pos) + "'）");
+    SetError(FormatPosition(at) + " 字目の数の後ろに字が続いています（'" + m_token.text + CharacterAt(m_pos) + "'）");
   }
 }
 
@@ -504,7 +504,7 @@ void FormulaParser::ParseOperand() {
     PushDepth(1);
     return;
   }
-  const std::string at = FormatPosition(m_token.start);
+  const std::size_t at = m_token.start;
   if (IsOp("(")) {
     const std::size_t open = m_token.start;
     NextToken();
@@ -521,10 +521,10 @@ void FormulaParser::ParseOperand() {
     return;
   }
   if (IsOp(")")) {
-    SetError(at + " 字目の ) が多い（または ) の前に値が無い）");
+    SetError(FormatPosition(at) + " 字目の ) が多い（または ) の前に値が無い）");
     return;
   }
-  SetError(at + " 字目の '" + m_token.text + "' の前に値がありません");
+  SetError(FormatPosition(at) + " 字目の '" + m_token.text + "' の前に値がありません");
 }
 
 bool FormulaParser::ParseArguments(const std::string& name, std::size_t openStart, int* count) {
@@ -585,13 +585,13 @@ std::string FormulaWrongCount(const std::string& at, const std::string& name, in
 }  // namespace
 
 void FormulaParser::ParseRpgCall(const std::string& name, std::size_t nameStart) {
-  const std::string at = FormatPosition(nameStart);
+  const std::size_t at = nameStart;
   const RpgBuiltin* builtin = nullptr;
   for (const RpgBuiltin& row : kRpgBuiltins) {
     if (name == row.name) builtin = &row;
   }
   if (builtin == nullptr) {
-    SetError(at + " 字目の関数 '" + name +
+    SetError(FormatPosition(at) + " 字目の関数 '" + name +
              "' は使えません（使える関数: min max floor ceil round abs clamp rand randi chance）");
     return;
   }
@@ -599,18 +599,18 @@ void FormulaParser::ParseRpgCall(const std::string& name, std::size_t nameStart)
   if (!ParseArguments(name, m_token.start, &count)) return;
   if (builtin->arity == 0) {
     if (count < 2) {
-      SetError(at + " 字目の " + name + " の引数は " + "2" + " つ以上" + "です（今は " + FormulaDecimal(count) + " つ）");
+      SetError(FormatPosition(at) + " 字目の " + name + " の引数は " + "2" + " つ以上" + "です（今は " + FormulaDecimal(count) + " つ）");
       return;
     }
     if (count > kFormulaMinMaxArguments) {
-      SetError(at + " 字目の " + name + " の引数は " + FormulaDecimal(kFormulaMinMaxArguments) + " つまでです（今は " +
+      SetError(FormatPosition(at) + " 字目の " + name + " の引数は " + FormulaDecimal(kFormulaMinMaxArguments) + " つまでです（今は " +
                FormulaDecimal(count) + " つ）");
       return;
     }
     for (int i = 1; i < count; ++i) Emit(builtin->op, 2);
   } else {
     if (count != builtin->arity) {
-      SetError(FormulaWrongCount(at, name, builtin->arity, count));
+      SetError(FormulaWrongCount(FormatPosition(at), name, builtin->arity, count));
       return;
     }
     Emit(builtin->op, count);
@@ -619,13 +619,13 @@ void FormulaParser::ParseRpgCall(const std::string& name, std::size_t nameStart)
 }
 
 void FormulaParser::ParseSimCall(const std::string& name, std::size_t nameStart) {
-  const std::string at = FormatPosition(nameStart);
+  const std::size_t at = nameStart;
   const SimBuiltin* builtin = nullptr;
   for (const SimBuiltin& row : kSimBuiltins) {
     if (name == row.name) builtin = &row;
   }
   if (builtin == nullptr) {
-    SetError(at + " 字目の関数 '" + name +
+    SetError(FormatPosition(at) + " 字目の関数 '" + name +
              "' は使えません（SimGame の式で使える関数: rand max min max_aff max_heart）");
     return;
   }
@@ -642,7 +642,7 @@ void FormulaParser::ParseSimCall(const std::string& name, std::size_t nameStart)
   int count = 0;
   if (!ParseArguments(name, m_token.start, &count)) return;
   if (count != builtin->arity) {
-    SetError(FormulaWrongCount(at, name, builtin->arity, count));
+    SetError(FormulaWrongCount(FormatPosition(at), name, builtin->arity, count));
     return;
   }
   Emit(FormulaOp::CallFunction, slot, static_cast<double>(count));

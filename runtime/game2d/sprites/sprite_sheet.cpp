@@ -1,5 +1,6 @@
 #include "runtime/game2d/sprites/sprite_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -177,13 +178,13 @@ void SpriteSheet::PlaceTexture(SpriteFrame& frame) const {
 }
 
 std::int32_t SpriteSheet::AddFrame(SpriteFrame frame) {
-  if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || m_frame_index.count(frame.name) != 0 ||
-      m_grid_index.count(frame.name) != 0 || FrameCount() >= kMaxSheetEntries) {
+  if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
+      m_grid_index.count(frame.name) != 0) {
     return -1;
   }
-  PlaceTexture(frame);
   const std::int32_t index = FrameCount();
-  m_frame_index.emplace(frame.name, index);
+  if (!m_frame_index.try_emplace(frame.name, index).second) return -1;
+  PlaceTexture(frame);
   m_frames.push_back(std::move(frame));
   return index;
 }
@@ -206,6 +207,13 @@ bool SpriteSheet::AddGrid(const std::string& name, std::vector<std::int32_t> fra
   if (m_grid_index.count(name) != 0 || m_frame_index.count(name) != 0) return false;
   m_grid_index.emplace(name, std::move(frames));
   return true;
+}
+
+void SpriteSheet::ReserveFrames(std::int32_t count) {
+  const auto total = static_cast<std::size_t>(FrameCount()) +
+                     static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, kMaxSheetEntries - FrameCount()));
+  m_frames.reserve(total);
+  m_frame_index.reserve(total);
 }
 
 std::int32_t SpriteSheet::FindFrame(const std::string& name) const {
@@ -289,21 +297,21 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
       } else {
         const std::int32_t cols = shape.cols > 0 ? shape.cols : shape.count;
         std::vector<std::int32_t> made;
+        sheet.ReserveFrames(shape.count);
         for (std::int32_t i = 0; i < shape.count; ++i) {
-          const std::string name = shape.name + "_" + std::to_string(i);
+          std::string name = shape.name + "_" + std::to_string(i);
           const std::int64_t x = shape.x + static_cast<std::int64_t>(i % cols) * shape.w;
           const std::int64_t y = shape.y + static_cast<std::int64_t>(i / cols) * shape.h;
-          if (sheet.FindFrame(name) >= 0 || sheet.FindGrid(name) != nullptr) {
-            report("duplicate frame name: " + name);
-            continue;
-          }
-          const std::int32_t index =
-              x > INT32_MAX || y > INT32_MAX || sheet.FrameCount() >= kMaxSheetEntries
-                  ? -1
-                  : sheet.AddFrame(ShapeFrame(shape, name, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
-          if (index < 0) {
+          if (x > INT32_MAX || y > INT32_MAX || sheet.FrameCount() >= kMaxSheetEntries) {
             report("too many frames: " + shape.name);
             break;
+          }
+          // The name and size are sound here: only a name taken already is refused.
+          const std::int32_t index =
+              sheet.AddFrame(ShapeFrame(shape, name, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+          if (index < 0) {
+            report("duplicate frame name: " + name);
+            continue;
           }
           made.push_back(index);
         }
@@ -340,6 +348,11 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
             animation.frames.insert(animation.frames.end(), grid->begin(), grid->end());
           } else {
             report("unknown frame in anim: " + words[i]);
+            continue;
+          }
+          if (animation.frames.size() > static_cast<std::size_t>(kMaxSheetEntries)) {
+            report("too many frames in anim: " + animation.name);
+            dropped = true;
           }
         }
         if (!dropped) {

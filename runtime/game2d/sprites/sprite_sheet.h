@@ -62,6 +62,8 @@ class SpriteSheet final {
   /// Records the pictures a grid made under its name; false when the name
   /// is a grid or a picture already.
   bool AddGrid(const std::string& name, std::vector<std::int32_t> frames);
+  /// Makes room for `count` more pictures (as many as the sheet may still take).
+  void ReserveFrames(std::int32_t count);
   std::int32_t FindFrame(const std::string& name) const;
   std::int32_t FindAnimation(const std::string& name) const;
   /// The grid's pictures; null for an unknown name.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <tuple>
 
 namespace torvex::tac {
 namespace {
@@ -35,8 +34,12 @@ class MoveSearchQueue final {
   }
 
  private:
+  // Priority, then tie, then cell: the order of the pops never depends on
+  // the heap's layout.
   static bool Later(const Entry& a, const Entry& b) {
-    return std::tie(a.priority, a.tie, a.cell) > std::tie(b.priority, b.tie, b.cell);
+    if (a.priority != b.priority) return a.priority > b.priority;
+    if (a.tie != b.tie) return a.tie > b.tie;
+    return a.cell > b.cell;
   }
   std::vector<Entry> m_heap;
 };
@@ -283,14 +286,13 @@ void CellsInRange(const MoveGrid& grid, const std::vector<std::int32_t>& cells, 
     if (cell < 0 || static_cast<std::size_t>(cell) >= count) continue;
     const std::int32_t cx = cell % w;
     const std::int32_t cy = cell / w;
-    for (std::int32_t dy = -max; dy <= max; ++dy) {
+    // Only the part of the diamond that lies on the board is walked.
+    for (std::int32_t dy = std::max(-max, -cy); dy <= std::min(max, h - 1 - cy); ++dy) {
       const std::int32_t y = cy + dy;
-      if (y < 0 || y >= h) continue;
       const std::int32_t room = max - std::abs(dy);
-      for (std::int32_t dx = -room; dx <= room; ++dx) {
-        const std::int32_t x = cx + dx;
-        if (x < 0 || x >= w || std::abs(dx) + std::abs(dy) < min) continue;
-        marked[static_cast<std::size_t>(x + y * w)] = 1;
+      for (std::int32_t dx = std::max(-room, -cx); dx <= std::min(room, w - 1 - cx); ++dx) {
+        if (std::abs(dx) + std::abs(dy) < min) continue;
+        marked[static_cast<std::size_t>(cx + dx + y * w)] = 1;
       }
     }
   }

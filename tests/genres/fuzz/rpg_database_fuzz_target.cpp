@@ -6,30 +6,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "genres/fuzz/table_pieces.h"
 
+namespace {
+
+// The table paths the loader asks for, each with its place in the loading
+// order; built at the first input so that no input pays for the names.
+const std::unordered_map<std::string, std::size_t>& RpgFuzzTablePaths() {
+  static const std::unordered_map<std::string, std::size_t> paths = [] {
+    std::unordered_map<std::string, std::size_t> built;
+    const std::vector<std::string>& tables = torvex::rpg::RpgTableList();
+    for (std::size_t i = 0; i < tables.size(); ++i) built.emplace("table/fz_" + tables[i], i);
+    return built;
+  }();
+  return paths;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvex::rpg;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> pieces = torvex::testing::SplitAtTableMarks(text);
-  const std::vector<std::string>& tables = RpgTableList();
-  const std::size_t alone = size == 0 ? 0 : data[0] % tables.size();
+  const std::unordered_map<std::string, std::size_t>& paths = RpgFuzzTablePaths();
+  const std::size_t alone = size == 0 ? 0 : data[0] % paths.size();
   const TableTextReader reader = [&](const std::string& path, std::string* out) {
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-      if (path != "table/fz_" + tables[i]) continue;
-      if (pieces.size() == 1) {
-        if (i != alone) return false;
-        *out = pieces[0];
-        return true;
-      }
-      if (i >= pieces.size()) return false;
-      *out = pieces[i];
+    const auto found = paths.find(path);
+    if (found == paths.end()) return false;
+    const std::size_t i = found->second;
+    if (pieces.size() == 1) {
+      if (i != alone) return false;
+      *out = pieces[0];
       return true;
     }
-    return false;
+    if (i >= pieces.size()) return false;
+    *out = pieces[i];
+    return true;
   };
   RpgDatabase db;
   const std::int32_t count = db.Load("fz", reader);

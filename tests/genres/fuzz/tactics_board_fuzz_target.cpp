@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t w = board.Width();
   const std::int32_t h = board.Height();
   // The searches below walk the whole board: fewer units on a larger board
-  // keep an input's work about the same (40 units up to 8 x 8, one from
-  // 48 x 48), and above 64 x 64 cells only the searches bounded by the move
-  // points run.
-  const std::int32_t units = std::clamp<std::int32_t>(2600 / (w * h), 1, 40);
-  const bool whole_board_searches = w * h <= 4096;
+  // keep an input's work about the same and under a millisecond (16 units
+  // up to 6 x 6, one from 18 x 18), and above 32 x 32 cells only the
+  // searches bounded by the move points run.
+  const std::int32_t units = std::clamp<std::int32_t>(640 / (w * h), 1, 16);
+  const bool whole_board_searches = w * h <= 1024;
   std::int32_t placed = 0;
   for (std::int32_t cell = 0; cell < w * h && placed < units; cell += 1 + (cell * 7) % 13) {
     BoardUnit unit;
