@@ -236,6 +236,59 @@ class ListScriptApi(TreeCase):
                 write_tree(self.root, BASE)
         self.assertEqual(self.run_script("--check").returncode, 0)
 
+    def test_described_rows_carry_their_line(self):
+        files = dict(BASE)
+        files["runtime/api/dispatch/api_background.cpp"] = files["runtime/api/dispatch/api_background.cpp"].replace(
+            '{{"show", &Show}, {"hide", &Show}};', """{
+            // args: path: text, fadeMs: int = 0; answer: "Background.show ok"; does: shows the picture
+            {"show", &Show},
+            // args: none; answer: "Background.hide ok";
+            // does: hides the background | fades it
+            {"hide", &Show},
+        };""")
+        files["runtime/dialogs/version.cpp"] = files["runtime/dialogs/version.cpp"].replace(
+            '} else if (method == "show") {',
+            '// args: none; answer: true; does: opens the dialog\n          } else if (method == "show") {')
+        files["runtime/scenario/commands_display.cpp"] = files["runtime/scenario/commands_display.cpp"].replace(
+            '{"bg", &Bg},', '// args: file: text; answer: none; does: sets the background\n            {"bg", &Bg},')
+        described = {"DESCRIBED_OBJECTS": frozenset({"Background"}), "DESCRIBED_FAMILIES": frozenset({"Display"})}
+        saved = {name: getattr(list_script_api, name) for name in described}
+        self.addCleanup(lambda: [setattr(list_script_api, n, v) for n, v in saved.items()])
+        for name, value in described.items():
+            setattr(list_script_api, name, value)
+
+        # A command family without every line fails; an object outside the set is listed by name.
+        with self.assertRaises(list_script_api.Undescribed) as failed:
+            self.render(files)
+        self.assertEqual(["Display shake: no line above its row (\"// args: ...; answer: ...; does: ...\")"],
+                         failed.exception.args[0])
+        list_script_api.DESCRIBED_FAMILIES = frozenset()
+        documents = self.render(files)
+        objects = documents[list_script_api.OBJECTS_DOCUMENT]
+        self.assertIn("## `Background`", objects)
+        self.assertIn('| `show` | path: text, fadeMs: int = 0 | "Background.show ok" | shows the picture |', objects)
+        self.assertIn('| `hide` | none | "Background.hide ok" | hides the background \\| fades it |', objects)
+        self.assertIn("## `Bg`\n\nAs `Background`.", objects)  # a shared handler's object with it
+        self.assertIn("- `VersionDialog` (2): `reset`, `show`", objects)
+
+        # A described row without its line, a line above no row and a line out of shape.
+        for rel, old, new, error, shown in [
+            ("runtime/api/dispatch/api_background.cpp", '// args: none; answer: "Background.hide ok";\n', "",
+             list_script_api.Undescribed, "Background hide: no line above its row"),
+            ("runtime/api/dispatch/api_input.cpp", "        bool HitTest(",
+             "        // args: none; answer: none; does: nothing\n        bool HitTest(",
+             list_script_api.Undescribed, "api_input.cpp:4: a line above no method, value or command row"),
+            ("runtime/api/dispatch/api_background.cpp", '; does: shows the picture', ' shows the picture',
+             list_stand_ins.ParseError, "is not \"args: ...; answer: ...; does: ...\""),
+        ]:
+            with self.subTest(shown=shown):
+                changed = dict(files)
+                self.assertIn(old, changed[rel])
+                changed[rel] = changed[rel].replace(old, new)
+                with self.assertRaises(error) as failed:
+                    self.render(changed)
+                self.assertIn(shown, str(failed.exception))
+
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [
             # no object chain at all
