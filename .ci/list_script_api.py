@@ -51,6 +51,7 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
+    "InputUtility", "Text",
 })
 DESCRIBED_VALUES = frozenset({
 })
@@ -627,8 +628,14 @@ def expression_values(index):
     return values
 
 
-def cell(text):
-    return text.replace("|", "\\|")
+def cell(text, code=False):
+    """A table cell: the answer as code, else the text with `<` shown as itself."""
+    if code and text != "none":
+        return "`%s`" % text.replace("`", "").replace("|", "\\|")
+    parts = text.split("`")
+    for i in range(0, len(parts), 2):
+        parts[i] = parts[i].replace("<", "\\<")
+    return "`".join(parts).replace("|", "\\|")
 
 
 def doc_table(names, head, docs_of, missing, owner):
@@ -640,7 +647,7 @@ def doc_table(names, head, docs_of, missing, owner):
             missing.append("%s %s: no line above its row (\"// args: ...; answer: ...; does: ...\")"
                            % (owner, name))
             continue
-        out.append("| `%s` | %s | %s | %s |" % (name, cell(doc.args), cell(doc.answer), cell(doc.does)))
+        out.append("| `%s` | %s | %s | %s |" % (name, cell(doc.args), cell(doc.answer, code=True), cell(doc.does)))
     return out
 
 
@@ -656,8 +663,9 @@ def render_objects(rows, stand_ins, places, values, docs, missing):
             plural(len(rows), "object", "objects"), plural(n_methods, "method", "methods"))))
     out.append("")
     out.append(para(
-        "An argument is written `name: type = default` (no default: it must be given); an answer in quotes is the "
-        "text the call gives back, where `<x>` stands for a value."))
+        "An argument is written `name: type = default`, the default being the value taken when the argument is "
+        "left out or cannot be read; an answer in quotes is the text the call gives back, where `<x>` stands for "
+        "a value."))
     out.append("")
     described = [obj for obj in rows if obj in DESCRIBED_OBJECTS]
     first_of = {}
@@ -783,8 +791,8 @@ def render_commands(commands, calls, places, docs, missing):
             plural(sum(len(v) for v in calls.values()), "object call", "object calls"))))
     out.append("")
     out.append(para(
-        "An argument is written `name: type = default` (no default: it must be given); a command's arguments "
-        "follow its name on the line, separated by commas."))
+        "An argument is written `name: type = default`, the default being the value taken when the argument is "
+        "left out or cannot be read."))
     out.append("")
     names_only = []
     for family, names in commands.items():

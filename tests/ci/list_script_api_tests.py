@@ -266,8 +266,8 @@ class ListScriptApi(TreeCase):
         documents = self.render(files)
         objects = documents[list_script_api.OBJECTS_DOCUMENT]
         self.assertIn("## `Background`", objects)
-        self.assertIn('| `show` | path: text, fadeMs: int = 0 | "Background.show ok" | shows the picture |', objects)
-        self.assertIn('| `hide` | none | "Background.hide ok" | hides the background \\| fades it |', objects)
+        self.assertIn('| `show` | path: text, fadeMs: int = 0 | `"Background.show ok"` | shows the picture |', objects)
+        self.assertIn('| `hide` | none | `"Background.hide ok"` | hides the background \\| fades it |', objects)
         self.assertIn("## `Bg`\n\nAs `Background`.", objects)  # a shared handler's object with it
         self.assertIn("- `VersionDialog` (2): `reset`, `show`", objects)
 

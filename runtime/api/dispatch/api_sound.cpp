@@ -380,7 +380,10 @@ bool BgmPause(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.pause", PauseBg
 bool BgmResume(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.resume", ResumeBgmByGame()); }
 
 constexpr ApiMethod kSoundBgmMethods[] = {
-    {"setVolume", &BgmSetVolume}, {"play", &BgmPlay}, {"stop", &BgmStop}, {"pause", &BgmPause},
+    {"setVolume", &BgmSetVolume},
+    {"play", &BgmPlay},
+    {"stop", &BgmStop},
+    {"pause", &BgmPause},
     {"resume", &BgmResume},
 };
 
@@ -396,7 +399,10 @@ bool SeStop(ApiCall& c) {
 }
 
 constexpr ApiMethod kSoundSeMethods[] = {
-    {"setVolume", &SeSetVolume}, {"play", &SePlay}, {"stop", &SeStop}, {"stopAll", &SeStop},
+    {"setVolume", &SeSetVolume},
+    {"play", &SePlay},
+    {"stop", &SeStop},
+    {"stopAll", &SeStop},
 };
 
 bool CharacterSetVolume(ApiCall& c) {
@@ -446,7 +452,8 @@ bool LipSetAutoEnabled(ApiCall& c) {
 }
 
 constexpr ApiMethod kLipSyncMethods[] = {
-    {"registerParts", &LipRegisterParts}, {"start", &LipStart},
+    {"registerParts", &LipRegisterParts},
+    {"start", &LipStart},
     {"stop", &LipStop},
     {"isActive", &LipIsActive},
     {"setAutoEnabled", &LipSetAutoEnabled},

@@ -92,9 +92,12 @@ bool SetSaveProduct(ApiCall& c) {
 }
 
 constexpr ApiMethod kSaveLocation[] = {
-    {"setSaveRoot", &SetSaveRoot},         {"setSaveDataMode", &SetSaveDataModeRow},
-    {"setSaveDataId", &SetSaveDataIdRow},  {"setSaveDataID", &SetSaveDataIdRow},
-    {"setSaveFolder", &SetSaveFolderRow},  {"setSaveFolderName", &SetSaveFolderRow},
+    {"setSaveRoot", &SetSaveRoot},
+    {"setSaveDataMode", &SetSaveDataModeRow},
+    {"setSaveDataId", &SetSaveDataIdRow},
+    {"setSaveDataID", &SetSaveDataIdRow},
+    {"setSaveFolder", &SetSaveFolderRow},
+    {"setSaveFolderName", &SetSaveFolderRow},
     {"setSaveProduct", &SetSaveProduct},
 };
 
