@@ -56,6 +56,7 @@ DESCRIBED_OBJECTS = frozenset({
 DESCRIBED_VALUES = frozenset({
 })
 DESCRIBED_FAMILIES = frozenset({
+    "Choice", "Display", "Flow", "Frame", "Message",
 })
 # A short name defined in more places than this is a general helper, not followed.
 MAX_DEFINITIONS = 3
