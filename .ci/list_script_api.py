@@ -56,7 +56,7 @@ DESCRIBED_OBJECTS = frozenset({
 DESCRIBED_VALUES = frozenset({
 })
 DESCRIBED_FAMILIES = frozenset({
-    "Choice", "Display", "Flow", "Frame", "Message", "Sound", "Variable",
+    "Choice", "Display", "Flow", "Frame", "Message", "Mode", "Sound", "Variable", "Window",
 })
 # A short name defined in more places than this is a general helper, not followed.
 MAX_DEFINITIONS = 3
