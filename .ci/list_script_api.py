@@ -54,6 +54,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Input", "InputUtility", "Sound", "Sound.BGM", "Sound.SE", "Text",
 })
 DESCRIBED_VALUES = frozenset({
+    "Input", "InputUtility", "Sound", "Text",
 })
 DESCRIBED_FAMILIES = frozenset({
     "Choice", "Display", "Flow", "Frame", "Message", "Mode", "Sound", "Variable", "Window",
@@ -631,7 +632,7 @@ def expression_values(index):
 
 def cell(text, code=False):
     """A table cell: the answer as code, else the text with `<` shown as itself."""
-    if code and text != "none":
+    if code and '"' in text:
         return "`%s`" % text.replace("`", "").replace("|", "\\|")
     parts = text.split("`")
     for i in range(0, len(parts), 2):

@@ -567,14 +567,26 @@ const QueryEntry kSystemQueries[] = {
     {"SaveBackup", "keptPath", BackupQuery},
     {"SaveBackup", "getKeepBefore", BackupQuery},
     {"VersionDialog", "*", VersionDialog},
+    // args: key: text, fallback: text = key; answer: a text; does: the key's text in the current language (else the
+    //   fallback language); the fallback when no table has it
     {"Text", "get", TextGet},
+    // args: key: text; answer: true or false; does: whether a language table has the key
     {"Text", "has", TextHas},
+    // args: text: text; answer: a text; does: the text without its markup tags
     {"Text", "plain", TextPlain},
+    // args: none; answer: a text; does: the current language
     {"Text", "getLanguage", TextLanguage},
+    // args: none; answer: a text; does: the fallback language
     {"Text", "getFallback", TextFallback},
+    // args: langId: text, path: text; answer: a number; does: reads the language table of langId from the file (packs
+    //   first); answers the number of entries read, 0 when the file is not found
     {"Text", "load", TextLoad, kAtLeast, 2},
+    // args: langId: text, text: text; answer: a number; does: reads key and value lines from the text into the table of
+    //   langId; answers the number of entries read
     {"Text", "loadText", TextLoadText, kAtLeast, 2},
+    // args: none; answer: a text; does: the languages that have tables
     {"Text", "listLanguages", TextList},
+    // args: langId: text; answer: a number; does: how many keys the language's table holds
     {"Text", "count", TextCount},
     {"Storages", "getOverlay", Overlay},
     {"SaveSlot", "lastWriteResult", LastWrite},
