@@ -2,6 +2,7 @@
 """Tests of .ci/list_script_api.py on small source trees written here."""
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -166,8 +167,27 @@ BASE = {
 
 
 
+DESCRIBED = ("DESCRIBED_OBJECTS", "DESCRIBED_FAMILIES", "DESCRIBED_VALUES")
+# The script run on a small tree, with none of the engine's objects and
+# families described.
+RUN_UNDESCRIBED = ("import sys; sys.path.insert(0, %r); import list_script_api as l; "
+                   "l.DESCRIBED_OBJECTS = l.DESCRIBED_FAMILIES = l.DESCRIBED_VALUES = frozenset(); "
+                   "sys.exit(l.main(sys.argv[1:]))" % os.path.dirname(SCRIPT))
+
+
 class ListScriptApi(TreeCase):
     SCRIPT = SCRIPT
+
+    def setUp(self):
+        super().setUp()
+        saved = {name: getattr(list_script_api, name) for name in DESCRIBED}
+        self.addCleanup(lambda: [setattr(list_script_api, n, v) for n, v in saved.items()])
+        for name in DESCRIBED:
+            setattr(list_script_api, name, frozenset())
+
+    def run_script(self, *args):
+        return subprocess.run([sys.executable, "-c", RUN_UNDESCRIBED, "--root", self.root] + list(args),
+                              capture_output=True, text=True, timeout=120)
 
     def render(self, files=BASE):
         write_tree(self.root, files)
@@ -251,11 +271,8 @@ class ListScriptApi(TreeCase):
             '// args: none; answer: true; does: opens the dialog\n          } else if (method == "show") {')
         files["runtime/scenario/commands_display.cpp"] = files["runtime/scenario/commands_display.cpp"].replace(
             '{"bg", &Bg},', '// args: file: text; answer: none; does: sets the background\n            {"bg", &Bg},')
-        described = {"DESCRIBED_OBJECTS": frozenset({"Background"}), "DESCRIBED_FAMILIES": frozenset({"Display"})}
-        saved = {name: getattr(list_script_api, name) for name in described}
-        self.addCleanup(lambda: [setattr(list_script_api, n, v) for n, v in saved.items()])
-        for name, value in described.items():
-            setattr(list_script_api, name, value)
+        list_script_api.DESCRIBED_OBJECTS = frozenset({"Background"})
+        list_script_api.DESCRIBED_FAMILIES = frozenset({"Display"})
 
         # A command family without every line fails; an object outside the set is listed by name.
         with self.assertRaises(list_script_api.Undescribed) as failed:
