@@ -51,7 +51,7 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Input", "InputUtility", "Sound", "Sound.BGM", "Sound.SE", "Text",
+    "Input", "InputUtility", "Sound", "Sound.BGM", "Sound.SE", "System", "Text",
 })
 DESCRIBED_VALUES = frozenset({
     "Input", "InputUtility", "Sound", "Text",

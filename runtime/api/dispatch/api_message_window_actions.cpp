@@ -49,7 +49,10 @@ bool CompleteText(ApiCall& c) {
 bool IsTextCompleteRow(ApiCall& c) { return c.Ok(OneZero(IsTextComplete())); }
 
 constexpr ApiMethod kSystemRows[] = {
+    // args: actionId: text, code: text; answer: "System.messageWindow.register: <actionId>"; does: the script code an
+    //   action of the window runs, replacing its earlier code
     {"messageWindow.register", &ActionRegister},
+    // args: actionId: text; answer: "System.messageWindow.invoke: <actionId>"; does: runs the action's code
     {"messageWindow.invoke", &Invoke},
 };
 
