@@ -238,8 +238,8 @@ bool CharaVoiceSyncClearCommand(CommandContext& ctx) {
 
 constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
     // args: id: int = 0, image: text, x: int = 0, y: int = 0, effect: text = none, frames: int = 60, wait: text = none;
-    //   answer: "bg ok: <image>", or "bg failed: <image>"; does: shows the picture on background layer id (0 to 19); with
-    //   an effect ("fadein", "fadeout" or a rule picture's name) and frames it fades, and "sync" waits for it
+    //   answer: "bg ok: <image>", or "bg failed: <image>"; does: shows the picture on background layer id (0 to 19);
+    //   with an effect ("fadein", "fadeout" or a rule picture's name) and frames it fades, and "sync" waits for it
     {"bg", &BgCommand},
     // args: id: int = 0, file: text, x: int = 0, y: int = 0, scrollX: real = 0, scrollY: real = 0; answer: "bg_scroll
     //   ok", else "bg_scroll failed"; does: shows the picture on the background layer and scrolls it by scrollX and
@@ -249,8 +249,8 @@ constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
     //   failed"; does: moves the background layer to x, y over the frames; "sync" waits for it
     {"move", &MoveCommand},
     // args: layer: int = 0, options: "nowait", "sync", "fade=<ms>", "vague=<0-255>", "rule=<picture>"; answer:
-    //   "move_finish ok", else "move_finish failed"; does: ends the background layer's move at once at its target, shown
-    //   with a fade (500 ms unless given) or a rule picture
+    //   "move_finish ok", else "move_finish failed"; does: ends the background layer's move at once at its target,
+    //   shown with a fade (500 ms unless given) or a rule picture
     {"move_finish", &MoveFinishCommand},
     // args: slot: int = 0, image: text, x: int = -1, y: int = 0; answer: "sprite ok", else "sprite failed"; does: shows
     //   the picture as the sprite in the slot at x, y

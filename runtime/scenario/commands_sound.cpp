@@ -482,8 +482,8 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     // args: volume: int = 100; answer: "sevolume ok"; does: as se_vol
     {"sevolume", &SeVolCommand},
     // args: file: text; option "keep="; answer: "seloop ok: <file>", "seloop keep (same loop): <file>", or "seloop
-    //   failed: <file>"; does: plays the sound effect over and over until it is stopped; one already looping is kept when
-    //   keep says so
+    //   failed: <file>"; does: plays the sound effect over and over until it is stopped; one already looping is kept
+    //   when keep says so
     {"seloop", &SeLoopCommand},
     // args: file: text; answer: "voice ok: <file>", or "voice failed: <file>"; does: plays the voice
     {"voice", &VoiceCommand},
@@ -519,8 +519,8 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     //   while a voice plays
     {"conf_voice_ducking", &ConfVoiceDuckingCommand},
     // args: enable: int = 1, level: int = 30, downMs: int = 500, upMs: int = 800; answer: "ducking enabled", or
-    //   "ducking disabled"; does: whether the music goes down to level percent while a voice plays, and how fast it goes
-    //   down and back up
+    //   "ducking disabled"; does: whether the music goes down to level percent while a voice plays, and how fast it
+    //   goes down and back up
     {"ducking", &DuckingCommand},
 }};
 

@@ -196,7 +196,8 @@ constexpr std::array<ScenarioCommandEntry, 13> kVariableCommands = {{
     // args: name: text, value: int; answer: "addvar: <name>=<sum>"; does: adds the value to the variable
     {"addvar", &AddVarCommand},
     // args: variable: text, op: text, value: int, label: text; answer: "if <variable>(<current>) <op> <value> -> jump
-    //   <label>", or "... -> skip"; does: jumps to the label when the comparison holds; op is one of ==, !=, <, >, <=, >=
+    //   <label>", or "... -> skip"; does: jumps to the label when the comparison holds; op is one of ==, !=, <, >, <=,
+    //   >=
     {"if", &IfCommand},
 }};
 

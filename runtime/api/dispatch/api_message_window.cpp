@@ -545,8 +545,8 @@ constexpr ApiMethod kMessageWindowRows[] = {
     //   place of anywhere
     {"messageWindow.setWordWrap", &SetWordWrapRow},
     // args: path: text, frames: int = 1, frameW: int = 0, frameH: int = 0, intervalMs: int = 100; answer:
-    //   "System.messageWindow.setAdvanceIcon ok"; does: the picture (a strip of frames) shown while the window waits for
-    //   the player
+    //   "System.messageWindow.setAdvanceIcon ok"; does: the picture (a strip of frames) shown while the window waits
+    //   for the player
     {"messageWindow.setAdvanceIcon", &SetAdvanceIconRow},
     // args: x: int, y: int; answer: "System.messageWindow.setAdvanceIconPos ok"; does: where that picture sits;
     //   negative places it after the text

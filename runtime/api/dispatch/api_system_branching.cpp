@@ -239,19 +239,20 @@ constexpr ApiMethod kSystemBranching[] = {
     //   codeElse
     {"ifVarLess", &IfVarLess},
     // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
-    //   "System.ifVarGreaterOrEqual -> false (no-op)"; does: runs codeIf when the integer variable is at least the value,
-    //   else codeElse
+    //   "System.ifVarGreaterOrEqual -> false (no-op)"; does: runs codeIf when the integer variable is at least the
+    //   value, else codeElse
     {"ifVarGreaterOrEqual", &IfVarGreaterOrEqual},
     // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
     //   "System.ifVarLessOrEqual -> false (no-op)"; does: runs codeIf when the integer variable is at most the value,
     //   else codeElse
     {"ifVarLessOrEqual", &IfVarLessOrEqual},
     // args: name: text, value: text, codeIf: text, codeElse: text = none; answer: what the code run answers, or
-    //   "System.ifVarStrEquals -> false (no-op)"; does: runs codeIf when the text variable equals the text, else codeElse
+    //   "System.ifVarStrEquals -> false (no-op)"; does: runs codeIf when the text variable equals the text, else
+    //   codeElse
     {"ifVarStrEquals", &IfVarStrEquals},
     // args: name: text, value: text, codeIf: text, codeElse: text = none; answer: what the code run answers, or
-    //   "System.ifVarStrNotEquals -> false (no-op)"; does: runs codeIf when the text variable differs from the text, else
-    //   codeElse
+    //   "System.ifVarStrNotEquals -> false (no-op)"; does: runs codeIf when the text variable differs from the text,
+    //   else codeElse
     {"ifVarStrNotEquals", &IfVarStrNotEquals},
     // args: code: text; answer: "System.exec ok", else "System.exec failed -> <error>"; does: runs the script code
     {"exec", &Exec},
@@ -269,8 +270,8 @@ constexpr ApiMethod kSystemBranching[] = {
     //   config.ini is read and written
     {"setIniEnabled", &SetIniEnabledMethod},
     // args: section: text, key: text, value: bool = false; answer: "System.setIniBool(<section>,<key>) -> ok", or
-    //   "System.setIniBool ignored (ini disabled)"; does: writes 1 or 0 under the section and key of config.ini, while it
-    //   is in use
+    //   "System.setIniBool ignored (ini disabled)"; does: writes 1 or 0 under the section and key of config.ini, while
+    //   it is in use
     {"setIniBool", &SetIniBool},
     // args: create: bool = false; answer: empty, or a note that it is no longer used; does: is no longer used: the
     //   engine does not make config.ini; copy the sample next to the program

@@ -59,8 +59,8 @@ constexpr ApiMethod kInputUtility[] = {
     //   thresholdSec
     {"isLongPress", &IsLongPress},
     // args: lastClickTime: real = 0, nowTime: real = 0, intervalSec: real = 0.3; answer: "InputUtility.isDoubleClick ->
-    //   <true|false>"; does: tells whether a click at nowTime makes a double click with the one at lastClickTime: nowTime
-    //   - lastClickTime <= intervalSec
+    //   <true|false>"; does: tells whether a click at nowTime makes a double click with the one at lastClickTime:
+    //   nowTime - lastClickTime <= intervalSec
     {"isDoubleClick", &IsDoubleClick},
     // args: actionId: int = -1, keyOrButton: int = -1; answer: "InputUtility.setRemap ok"; does: maps the action to the
     //   key or button code, replacing its earlier one
