@@ -51,7 +51,8 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Input", "InputUtility", "Sound", "Sound.BGM", "Sound.SE", "System", "Text",
+    "Display", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound",
+    "Sound.BGM", "Sound.SE", "Suspend", "System", "Text",
 })
 DESCRIBED_VALUES = frozenset({
     "Input", "InputUtility", "Sound", "Text",

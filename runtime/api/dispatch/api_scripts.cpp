@@ -28,7 +28,10 @@ bool Preload(ApiCall& c) {
 }
 
 constexpr ApiMethod kScripts[] = {
+    // args: file: text; answer: what the script answers; does: runs the system script file
     {"execStorage", &ExecStorage},
+    // args: file: text; answer: "Scripts.preload ok: <file>", or "Scripts.preload skipped: <file>"; does: reads the
+    //   script file ahead, so that running it later is quicker
     {"preload", &Preload},
 };
 

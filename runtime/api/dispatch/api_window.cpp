@@ -230,7 +230,11 @@ constexpr ApiMethod kWindowMethods[] = {
 };
 
 constexpr ApiMethod kDisplayMethods[] = {
+    // args: mode: int = 0; answer: "Display.setScaleMode ok", else "Display.setScaleMode failed"; does: as
+    //   Window.setScaleMode
     {"setScaleMode", &DisplaySetScaleMode},
+    // args: aspect: text; answer: "Display.setContentAspect ok", else "Display.setContentAspect failed"; does: as
+    //   Window.setContentAspect
     {"setContentAspect", &DisplaySetContentAspect},
 };
 
