@@ -51,8 +51,8 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Display", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound",
-    "Sound.BGM", "Sound.SE", "Suspend", "System", "Text",
+    "Background", "Bg", "Chara", "Character", "Display", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound",
+    "Sound.BGM", "Sound.SE", "Sprite", "Suspend", "System", "Text",
 })
 DESCRIBED_VALUES = frozenset({
     "Input", "InputUtility", "Sound", "Text",
