@@ -51,11 +51,12 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Background", "Bg", "Chara", "Character", "Display", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound",
-    "Sound.BGM", "Sound.SE", "Sprite", "Suspend", "System", "Text",
+    "Background", "Bg", "Chara", "Character", "Display", "Input", "InputUtility", "QuickResume", "QuickSave",
+    "SaveSlot", "Scenario", "Scripts", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Suspend", "System", "Text",
 })
 DESCRIBED_VALUES = frozenset({
-    "Input", "InputUtility", "Sound", "Text",
+    "Chara", "Character", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Sound", "Suspend",
+    "System", "System.font", "System.messageWindow", "System.saveLoad", "Text",
 })
 DESCRIBED_FAMILIES = frozenset({
     "Choice", "Display", "Flow", "Frame", "Message", "Mode", "Sound", "Variable", "Window",

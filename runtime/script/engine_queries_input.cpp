@@ -367,10 +367,15 @@ const QueryEntry kInputQueries[] = {
     {"Select", "getFontColorRead", SelectQuery},
     {"MessageWindow", "getTextSpeed", TextSpeed},
     {"MessageWindow", "isTextComplete", TextComplete},
+    // args: none; answer: a number; does: 0 when the name shows as text, else 1
     {"System.messageWindow", "getNameMode", NameMode},
+    // args: none; answer: a number; does: milliseconds per character for the text's typing
     {"System.messageWindow", "getTextSpeed", TextSpeed},
+    // args: none; answer: true or false; does: whether the window's buttons ignore the player
     {"System.messageWindow", "getButtonsLocked", ButtonsLocked},
+    // args: none; answer: a text; does: how the name shows
     {"System.messageWindow", "getNameDisplayMode", NameDisplayMode},
+    // args: none; answer: true or false; does: whether lines break between words
     {"System.messageWindow", "getWordWrap", WordWrap},
     {"Backlog", "getNameMode", BacklogNameMode},
     {"Backlog", "getScriptPath", BacklogScriptPath},
