@@ -514,15 +514,25 @@ const QueryEntry kSystemQueries[] = {
     {"System.font", "getFamilyCount", FontFamilyQuery},
     // args: index: int = 0; answer: a text; does: the font family at the index, empty outside the list
     {"System.font", "getFamilyAt", FontFamilyQuery},
+    // args: none; answer: a text; does: the mouse cursor shown over buttons
     {"Window", "getHoverCursor", HoverCursorName},
+    // args: none; answer: a number; does: the frame rate the window aims at (60 when unset, 0 for as fast as it can)
     {"Window", "getFPS", WindowFps},
+    // args: none; answer: true or false; does: whether the window covers the screen
     {"Window", "isVirtualFullscreen", VirtualFullscreen},
+    // args: none; answer: a number; does: how the picture is placed in the window (see setScaleMode)
     {"Window", "getScaleMode", ScaleMode},
+    // args: none; answer: a number; does: the shape the picture keeps (see setContentAspect)
     {"Window", "getContentAspect", ContentAspect},
+    // args: none; answer: a number; does: the filter the picture is scaled with (see setScalingFilter)
     {"Window", "getScalingFilter", ScalingFilter},
+    // args: none; answer: true or false; does: whether frames wait for the screen's refresh
     {"Window", "getVSync", VSync},
+    // args: none; answer: a number; does: which graphics card draws (see setGpuPreference)
     {"Window", "getGpuPreference", GpuPreference},
+    // args: none; answer: a text; does: the name of the graphics card that draws
     {"Window", "getGpuName", GpuName},
+    // args: none; answer: a number; does: how early the window wakes before each frame, in milliseconds
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
     {"Preload", "isEnabled", PreloadQuery},
     {"Preload", "getLimit", PreloadQuery},
