@@ -53,11 +53,11 @@ MAX_SHOWN = 40
 DESCRIBED_OBJECTS = frozenset({
     "Background", "Bg", "Chara", "Character", "Display", "Input", "InputUtility", "QuickResume", "QuickSave",
     "SaveSlot", "Scenario", "Scripts", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Suspend", "System", "Text",
-    "Window",
+    "Title", "Window",
 })
 DESCRIBED_VALUES = frozenset({
     "Chara", "Character", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Sound", "Suspend",
-    "System", "System.font", "System.messageWindow", "System.saveLoad", "Text", "Window",
+    "System", "System.font", "System.messageWindow", "System.saveLoad", "Text", "Title", "Window",
 })
 DESCRIBED_FAMILIES = frozenset({
     "Choice", "Display", "Flow", "Frame", "Message", "Mode", "Sound", "Variable", "Window",

@@ -292,12 +292,21 @@ const QueryEntry kSoundQueries[] = {
     {"Movie", "getPositionMs", MoviePosition},
     {"Movie", "getDurationMs", MovieDuration},
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
+    // args: none; answer: a text; does: the id of the button the pointer rests on, empty for none
     {"Title", "getHoveredButton", TitleHovered},
+    // args: none; answer: a number; does: how the last waitUntilHidden ended: 0 the title went, 1 skipWait, 2 the time
+    //   ran out
     {"Title", "getLastWaitReason", TitleLastWaitReason},
+    // args: none; answer: a number; does: where in its button the last click fell, from 0 (left) to 1 (right)
     {"Title", "getLastClickFracX", TitleClickFracX},
+    // args: none; answer: a number; does: where in its button the last click fell, from 0 (top) to 1 (bottom)
     {"Title", "getLastClickFracY", TitleClickFracY},
+    // args: none; answer: true or false; does: whether the title screen was closed from outside (the flag is cleared by
+    //   asking)
     {"Title", "wasClosedExternally", TitleClosedExternally},
+    // args: none; answer: true or false; does: whether the title screen is shown
     {"Title", "isVisible", TitleVisible},
+    // args: actionId: text; answer: true or false; does: whether the button is enabled
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
     {"Screen", "show", ScreenShow},
     {"Screen", "isVisible", ScreenVisible},
