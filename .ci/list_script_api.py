@@ -634,9 +634,9 @@ def expression_values(index):
 
 
 def cell(text, code=False):
-    """A table cell: the answer as code, else the text with `<` shown as itself."""
-    if code and '"' in text:
-        return "`%s`" % text.replace("`", "").replace("|", "\\|")
+    """A table cell: the text with `<` shown as itself, and an answer's quoted texts as code."""
+    if code:
+        text = re.sub(r'"(?:[^"\\]|\\.)*"', lambda m: "`%s`" % m.group(0), text.replace("`", ""))
     parts = text.split("`")
     for i in range(0, len(parts), 2):
         parts[i] = parts[i].replace("<", "\\<")
