@@ -60,8 +60,8 @@ DESCRIBED_VALUES = frozenset({
     "System", "System.font", "System.messageWindow", "System.saveLoad", "Text", "Title", "Window",
 })
 DESCRIBED_FAMILIES = frozenset({
-    "Choice", "Display", "Flow", "Frame", "Gallery", "Game2D", "Message", "Mode", "Movie", "Sim", "Sound",
-    "Variable", "Window",
+    "BattleFx", "Choice", "Display", "Flow", "Frame", "Gallery", "Game2D", "Message", "Mode", "Motion", "Movie",
+    "Sim", "Sound", "Variable", "Window",
 })
 # A short name defined in more places than this is a general helper, not followed.
 MAX_DEFINITIONS = 3
