@@ -51,13 +51,15 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Background", "Bg", "Chara", "Character", "Display", "Input", "InputUtility", "QuickResume", "QuickSave",
-    "SaveSlot", "Scenario", "Scripts", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Suspend", "System", "Text",
-    "Title", "Window",
+    "Background", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input", "InputUtility",
+    "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound", "Sound.BGM",
+    "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput", "Timer", "Title", "VoiceCharacter",
+    "Window",
 })
 DESCRIBED_VALUES = frozenset({
-    "Chara", "Character", "Input", "InputUtility", "QuickResume", "QuickSave", "SaveSlot", "Sound", "Suspend",
-    "System", "System.font", "System.messageWindow", "System.saveLoad", "Text", "Title", "Window",
+    "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync", "MessageWindow",
+    "QuickResume", "QuickSave", "SaveSlot", "Sound", "Storages", "Suspend", "System", "System.font",
+    "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title", "VoiceCharacter", "Window",
 })
 DESCRIBED_FAMILIES = frozenset({
     "BattleFx", "Choice", "Display", "Flow", "Frame", "Gallery", "Game2D", "Message", "Mode", "Motion", "Movie",

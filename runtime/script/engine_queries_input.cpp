@@ -342,9 +342,15 @@ const QueryEntry kInputQueries[] = {
     {"InputUtility", "getRemap", GetRemap, kExactly, 1},
     // args: none; answer: a text; does: the text typed into the input buffer so far
     {"InputUtility", "getTextBuffer", TextBuffer},
+    // args: x: int = 0, y: int = 0; answer: true or false; does: moves the mouse pointer to x, y in design pixels
     {"Cursor", "moveTo", CursorMoveTo},
+    // args: x: int = 0, y: int = 0; answer: true or false; does: keeps x, y as the place the pointer goes to by itself,
+    //   and moves it there when the player has the automatic pointer move on
     {"Cursor", "moveToAuto", CursorMoveToAuto},
+    // args: index: int = 0; answer: true or false; does: moves the mouse pointer onto the choice of that number
     {"Cursor", "moveToChoice", CursorMoveToChoice},
+    // args: image: text, x: int = 0, y: int = 0, w: int = 640, h: int = 120, initialText: text = none, maxLength: int =
+    //   64; answer: a text; does: shows a box for the player to type a text in, and answers what was typed
     {"TextInput", "show", TextInputShow},
     {"Select", "getSelected", SelectQuery},
     {"Select", "getSelectedIndex", SelectedIndex},
@@ -365,7 +371,9 @@ const QueryEntry kInputQueries[] = {
     {"Select", "isHiddenByPlayer", SelectQuery},
     {"Select", "getReevaluateOnLoad", SelectQuery},
     {"Select", "getFontColorRead", SelectQuery},
+    // args: none; answer: a number; does: milliseconds per character for the text's typing
     {"MessageWindow", "getTextSpeed", TextSpeed},
+    // args: none; answer: true or false; does: whether the text has been typed out
     {"MessageWindow", "isTextComplete", TextComplete},
     // args: none; answer: a number; does: 0 when the name shows as text, else 1
     {"System.messageWindow", "getNameMode", NameMode},
@@ -392,7 +400,9 @@ const QueryEntry kInputQueries[] = {
     {"AutoSkip", "getAutoTurboEnabled", AutoTurbo},
     {"AutoSkip", "getAutoMaxSpeed", AutoMaxSpeed},
     {"AutoSkip", "getAutoSpeedLevel", AutoSpeedLevel},
+    // args: name: text; answer: a number; does: the milliseconds since the timer started
     {"Timer", "getElapsed", TimerElapsed, kAtLeast, 1},
+    // args: name: text; answer: a number; does: as getElapsed
     {"Timer", "elapsed", TimerElapsed, kAtLeast, 1},
     {"Easing", "linear", Ease},
     {"Easing", "easeInQuad", Ease},

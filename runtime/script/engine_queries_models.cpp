@@ -184,9 +184,13 @@ const QueryEntry kModelQueries[] = {
     {"Character", "getStandOffsetY", StandOffsetY},
     // args: folder: text; answer: a number; does: how far the folder's pictures are moved up or down
     {"Character", "getFitOffset", FitOffset, kAtLeast, 1},
+    // args: character: text; answer: a number; does: the character's own voice volume (100 for one not set)
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},
+    // args: character: text; answer: true or false; does: whether the character's voice is silenced
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
+    // args: character: text; answer: true or false; does: whether the character's lips are moving
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether lips move by themselves while the character's voice plays
     {"LipSync", "getAutoEnabled", LipSyncAuto},
     {"EventCG", "isAnimating", EventCgAnimating},
 };

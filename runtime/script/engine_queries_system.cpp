@@ -493,6 +493,7 @@ const QueryEntry kSystemQueries[] = {
     {"QuickSave", "exists", QuickSaveHeld},
     // args: none; answer: true or false; does: whether suspend data (a play paused to be taken up again) is kept
     {"Suspend", "exists", SuspendHeld},
+    // args: path: text; answer: true or false; does: whether the file exists, in the packs or on disk
     {"Storages", "isExistentStorage", ExistentStorage, kAtLeast, 1},
     // args: none; answer: a text; does: the message text's font family
     {"System.font", "getFamily", FontQuery},
@@ -669,6 +670,7 @@ const QueryEntry kSystemQueries[] = {
     {"Text", "listLanguages", TextList},
     // args: langId: text; answer: a number; does: how many keys the language's table holds
     {"Text", "count", TextCount},
+    // args: none; answer: a text; does: the folder whose files stand in for the game's own
     {"Storages", "getOverlay", Overlay},
     // args: none; answer: a number; does: how the last save's writing went: 1 written, 0 failed, -1 none yet
     {"SaveSlot", "lastWriteResult", LastWrite},
@@ -701,6 +703,7 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
     {"Debug", "isAvailable", DebugAvailable},
     {"Debug", "isOpen", DebugOpen},
+    // args: key: text; answer: a number; does: the player's setting of the key
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
     {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };

@@ -152,8 +152,12 @@ bool CursorMoveToAuto(ApiCall& c) { return c.Ok(SetAutoCursorTargetAndWarp(c.Int
 bool CursorMoveToChoice(ApiCall& c) { return c.Ok(MoveCursorToButton(c.Int(0, 0)) ? "1" : "0"); }
 
 constexpr ApiMethod kCursorMethods[] = {
+    // args: x: int = 0, y: int = 0; answer: "1" or "0"; does: moves the mouse pointer to x, y in design pixels
     {"moveTo", &CursorMoveTo},
+    // args: x: int = 0, y: int = 0; answer: "1" or "0"; does: keeps x, y as the place the pointer goes to by itself,
+    //   and moves it there when the player has the automatic pointer move on
     {"moveToAuto", &CursorMoveToAuto},
+    // args: index: int = 0; answer: "1" or "0"; does: moves the mouse pointer onto the choice of that number
     {"moveToChoice", &CursorMoveToChoice},
 };
 

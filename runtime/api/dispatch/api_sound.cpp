@@ -562,9 +562,15 @@ bool CharacterSetMuted(ApiCall& c) {
 bool CharacterIsMuted(ApiCall& c) { return c.Ok(VoiceCharacter::IsMuted(c.AsWritten(0)) ? "1" : "0"); }
 
 constexpr ApiMethod kVoiceCharacterMethods[] = {
+    // args: character: text, volume: int = 100; answer: "VoiceCharacter.setVolume ok"; does: the character's own voice
+    //   volume
     {"setVolume", &CharacterSetVolume},
+    // args: character: text; answer: "<volume>"; does: the character's own voice volume (100 for one not set)
     {"getVolume", &CharacterGetVolume},
+    // args: character: text, muted: bool = false; answer: "VoiceCharacter.setMuted ok"; does: silences or unsilences
+    //   the character's voice
     {"setMuted", &CharacterSetMuted},
+    // args: character: text; answer: "1" or "0"; does: whether the character's voice is silenced
     {"isMuted", &CharacterIsMuted},
 };
 
@@ -590,10 +596,17 @@ bool LipSetAutoEnabled(ApiCall& c) {
 }
 
 constexpr ApiMethod kLipSyncMethods[] = {
+    // args: character: text, parts: text, one or more; answer: "LipSync.registerParts ok"; does: the mouth pictures the
+    //   character's lips move through
     {"registerParts", &LipRegisterParts},
+    // args: character: text; answer: "LipSync.start ok"; does: starts the character's lips moving
     {"start", &LipStart},
+    // args: character: text; answer: "LipSync.stop ok"; does: stops the character's lips
     {"stop", &LipStop},
+    // args: character: text; answer: "1" or "0"; does: whether the character's lips are moving
     {"isActive", &LipIsActive},
+    // args: on: bool = true; answer: "LipSync.setAutoEnabled ok"; does: whether lips move by themselves while the
+    //   character's voice plays
     {"setAutoEnabled", &LipSetAutoEnabled},
 };
 

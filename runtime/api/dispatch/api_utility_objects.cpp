@@ -159,9 +159,14 @@ bool IsExistentStorage(ApiCall& c) {
 }
 
 constexpr ApiMethod kStorages[] = {
+    // args: path: text; answer: "AddAutoPath: <path>"; does: adds a folder that file names are also looked for in
     {"addAutoPath", &AddAutoPath},
+    // args: none; answer: "Auto paths cleared"; does: forgets the folders of addAutoPath
     {"clearAutoPath", &ClearAutoPath},
+    // args: folder: text; answer: "SetOverlay: <folder>"; does: the folder whose files stand in for the game's own (a
+    //   language's pictures, for example)
     {"setOverlay", &UtilitySetOverlay},
+    // args: path: text; answer: "1" or "0"; does: whether the file exists, in the packs or on disk
     {"isExistentStorage", &IsExistentStorage},
 };
 
