@@ -51,13 +51,13 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "Background", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input", "InputUtility",
-    "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts", "Sound", "Sound.BGM",
-    "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput", "Timer", "Title", "VoiceCharacter",
-    "Window",
+    "AutoSkip", "Background", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input",
+    "InputUtility", "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts",
+    "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput", "Timer",
+    "Title", "VoiceCharacter", "Window",
 })
 DESCRIBED_VALUES = frozenset({
-    "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync", "MessageWindow",
+    "AutoSkip", "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync", "MessageWindow",
     "QuickResume", "QuickSave", "SaveSlot", "Sound", "Storages", "Suspend", "System", "System.font",
     "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title", "VoiceCharacter", "Window",
 })

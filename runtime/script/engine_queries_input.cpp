@@ -393,12 +393,19 @@ const QueryEntry kInputQueries[] = {
     {"Backlog", "getLabel", BacklogLabel, kAtLeast, 1},
     {"Backlog", "isJumpable", BacklogJumpable, kAtLeast, 1},
     {"Backlog", "isSceneJumpEnabled", BacklogSceneJump},
+    // args: none; answer: true or false; does: whether auto mode is on
     {"AutoSkip", "getAutoMode", AutoMode},
+    // args: none; answer: true or false; does: whether skip mode is on
     {"AutoSkip", "getSkipMode", SkipMode},
+    // args: none; answer: a number; does: how long auto mode waits after a line, at its present speed
     {"AutoSkip", "getAutoDelay", AutoDelay},
+    // args: none; answer: a number; does: how long skip mode waits on each line
     {"AutoSkip", "getSkipDelay", SkipDelay},
+    // args: none; answer: true or false; does: whether auto mode can be sped up in steps
     {"AutoSkip", "getAutoTurboEnabled", AutoTurbo},
+    // args: none; answer: a number; does: how many speed steps auto mode has
     {"AutoSkip", "getAutoMaxSpeed", AutoMaxSpeed},
+    // args: none; answer: a number; does: the speed step auto mode is at
     {"AutoSkip", "getAutoSpeedLevel", AutoSpeedLevel},
     // args: name: text; answer: a number; does: the milliseconds since the timer started
     {"Timer", "getElapsed", TimerElapsed, kAtLeast, 1},
