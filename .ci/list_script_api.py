@@ -53,12 +53,12 @@ MAX_SHOWN = 40
 DESCRIBED_OBJECTS = frozenset({
     "AutoSkip", "Background", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input",
     "InputUtility", "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts",
-    "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput", "Timer",
-    "Title", "VoiceCharacter", "Window",
+    "Select", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput",
+    "Timer", "Title", "VoiceCharacter", "Window",
 })
 DESCRIBED_VALUES = frozenset({
     "AutoSkip", "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync", "MessageWindow",
-    "QuickResume", "QuickSave", "SaveSlot", "Sound", "Storages", "Suspend", "System", "System.font",
+    "QuickResume", "QuickSave", "SaveSlot", "Select", "Sound", "Storages", "Suspend", "System", "System.font",
     "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title", "VoiceCharacter", "Window",
 })
 DESCRIBED_FAMILIES = frozenset({

@@ -352,24 +352,43 @@ const QueryEntry kInputQueries[] = {
     // args: image: text, x: int = 0, y: int = 0, w: int = 640, h: int = 120, initialText: text = none, maxLength: int =
     //   64; answer: a text; does: shows a box for the player to type a text in, and answers what was typed
     {"TextInput", "show", TextInputShow},
+    // args: none; answer: a text; does: the value of the choice picked last
     {"Select", "getSelected", SelectQuery},
+    // args: none; answer: a number; does: the number of the choice picked last
     {"Select", "getSelectedIndex", SelectedIndex},
+    // args: none; answer: a text; does: shows the choices, waits for the player to pick one, and gives its value
     {"Select", "show", SelectShow},
+    // args: none; answer: true or false; does: whether the last choice was taken by its time limit
     {"Select", "wasTimedOut", SelectTimedOut},
+    // args: none; answer: a text; does: what the choices are placed against: "center", "bottom", "msgcenter" or "top"
     {"Select", "getLayoutAnchor", SelectQuery},
+    // args: none; answer: a number; does: the margin kept from the anchor
     {"Select", "getLayoutAnchorMargin", SelectQuery},
+    // args: none; answer: a number; does: the space between choices set with the anchor (-1 the layout's own)
     {"Select", "getLayoutAnchorSpacing", SelectQuery},
+    // args: none; answer: a number; does: how many columns the choices are laid out in
     {"Select", "getArrangeCols", SelectQuery},
+    // args: none; answer: true or false; does: whether choices that do not fit scroll
     {"Select", "getScrollWhenOverflow", SelectQuery},
+    // args: none; answer: a number; does: the width of each choice (-1 the default)
     {"Select", "getItemWidth", SelectQuery},
+    // args: none; answer: true or false; does: whether disabled choices are left out
     {"Select", "getHideDisabled", SelectQuery},
+    // args: none; answer: a number; does: the scale of choices' time limits
     {"Select", "getTimeLimitScale", SelectQuery},
+    // args: none; answer: true or false; does: whether choices' time limits count
     {"Select", "getTimeLimitEnabled", SelectQuery},
+    // args: none; answer: a number; does: how far the characters move while choices are shown
     {"Select", "getStandShift", SelectQuery},
+    // args: none; answer: a number; does: how long that move takes, in milliseconds
     {"Select", "getStandShiftMs", SelectQuery},
+    // args: none; answer: true or false; does: whether the choices hide with the message window
     {"Select", "getHideWithMessage", SelectQuery},
+    // args: none; answer: true or false; does: whether the player has hidden the choices shown
     {"Select", "isHiddenByPlayer", SelectQuery},
+    // args: none; answer: true or false; does: whether a save loaded at a choice works its choices out again
     {"Select", "getReevaluateOnLoad", SelectQuery},
+    // args: none; answer: a text; does: the text colour of choices already picked, as #RRGGBB
     {"Select", "getFontColorRead", SelectQuery},
     // args: none; answer: a number; does: milliseconds per character for the text's typing
     {"MessageWindow", "getTextSpeed", TextSpeed},
