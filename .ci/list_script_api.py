@@ -51,15 +51,16 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
-    "AutoSkip", "Background", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input",
+    "AutoSkip", "Background", "Backlog", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input",
     "InputUtility", "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts",
     "Select", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput",
     "Timer", "Title", "VoiceCharacter", "Window",
 })
 DESCRIBED_VALUES = frozenset({
-    "AutoSkip", "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync", "MessageWindow",
-    "QuickResume", "QuickSave", "SaveSlot", "Select", "Sound", "Storages", "Suspend", "System", "System.font",
-    "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title", "VoiceCharacter", "Window",
+    "AutoSkip", "Backlog", "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync",
+    "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Select", "Sound", "Storages", "Suspend", "System",
+    "System.font", "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title",
+    "VoiceCharacter", "Window",
 })
 DESCRIBED_FAMILIES = frozenset({
     "BattleFx", "Choice", "Display", "Flow", "Frame", "Gallery", "Game2D", "Message", "Mode", "Motion", "Movie",

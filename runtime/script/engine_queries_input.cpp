@@ -404,13 +404,21 @@ const QueryEntry kInputQueries[] = {
     {"System.messageWindow", "getNameDisplayMode", NameDisplayMode},
     // args: none; answer: true or false; does: whether lines break between words
     {"System.messageWindow", "getWordWrap", WordWrap},
+    // args: none; answer: a number; does: 0 when speaker names show as text, 1 as name pictures
     {"Backlog", "getNameMode", BacklogNameMode},
+    // args: index: int = 0; answer: a text; does: the scenario file the backlog line came from
     {"Backlog", "getScriptPath", BacklogScriptPath},
+    // args: none; answer: a number; does: how many lines the backlog holds
     {"Backlog", "getCount", BacklogCount},
+    // args: index: int = 0; answer: a text; does: the speaker of the backlog line
     {"Backlog", "getSpeaker", BacklogSpeaker, kAtLeast, 1},
+    // args: index: int = 0; answer: a text; does: the text of the backlog line
     {"Backlog", "getText", BacklogText, kAtLeast, 1},
+    // args: index: int = 0; answer: a text; does: the scenario label of the backlog line
     {"Backlog", "getLabel", BacklogLabel, kAtLeast, 1},
+    // args: index: int = 0; answer: true or false; does: whether the player can jump back to the backlog line
     {"Backlog", "isJumpable", BacklogJumpable, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the player can jump back to a line from the backlog
     {"Backlog", "isSceneJumpEnabled", BacklogSceneJump},
     // args: none; answer: true or false; does: whether auto mode is on
     {"AutoSkip", "getAutoMode", AutoMode},
