@@ -17,6 +17,15 @@
     ModuleCommand; its family is the name of the function that returns it
     (DisplayCommands: Display), else of the table (kGame2DCommands: Game2D).
 
+  * the values a script expression reads (the engine queries' rows and the
+    modules' query rows), by object.
+
+Each row may carry its line, a comment right above it: "// args: ...;
+answer: ...; does: ...". The objects, values and command families named in
+DESCRIBED_OBJECTS, DESCRIBED_VALUES and DESCRIBED_FAMILIES are written as
+tables of those lines, and a row of theirs without one is an error (exit 1);
+so is a line above no listed row. The others are listed by name.
+
 Tables are found by their shape anywhere under runtime/, not by the files
 that hold them. With --check it exits 1 and shows the difference when a
 document is not what the sources say; with --write it writes them. Python 3
@@ -37,6 +46,26 @@ OBJECTS_DOCUMENT = "docs/script-objects.md"
 COMMANDS_DOCUMENT = "docs/scenario-commands.md"
 GENERATED_NOTE = "<!-- written by .ci/list_script_api.py --write; do not edit by hand -->"
 FOLLOW_DEPTH = 5
+MAX_SHOWN = 40
+
+# The objects, the objects' expression values and the command families whose
+# every row carries its line; the test fails for a row of these without one.
+DESCRIBED_OBJECTS = frozenset({
+    "AutoSkip", "Background", "Backlog", "Bg", "Chara", "Character", "ConfigState", "Cursor", "Display", "Input",
+    "InputUtility", "LipSync", "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Scenario", "Scripts",
+    "Select", "Sound", "Sound.BGM", "Sound.SE", "Sprite", "Storages", "Suspend", "System", "Text", "TextInput",
+    "Timer", "Title", "VoiceCharacter", "Window",
+})
+DESCRIBED_VALUES = frozenset({
+    "AutoSkip", "Backlog", "Chara", "Character", "ConfigState", "Cursor", "Input", "InputUtility", "LipSync",
+    "MessageWindow", "QuickResume", "QuickSave", "SaveSlot", "Select", "Sound", "Storages", "Suspend", "System",
+    "System.font", "System.messageWindow", "System.saveLoad", "Text", "TextInput", "Timer", "Title",
+    "VoiceCharacter", "Window",
+})
+DESCRIBED_FAMILIES = frozenset({
+    "BattleFx", "Choice", "Display", "Flow", "Frame", "Gallery", "Game2D", "Message", "Mode", "Motion", "Movie",
+    "Sim", "Sound", "Variable", "Window",
+})
 # A short name defined in more places than this is a general helper, not followed.
 MAX_DEFINITIONS = 3
 
@@ -194,6 +223,106 @@ class Index:
         return [literal(row[0]) for row in table.rows]
 
 
+# ---- the rows' own lines -------------------------------------------------------
+
+# A row's line: the whole-line // comments right above the row (or above the
+# comparison that names a method), "args: ...; answer: ...; does: ...", its
+# continuation lines joined. "args: none" for a method that takes none.
+_DOC_RE = re.compile(r"args:\s*(?P<args>.*?);\s*answer:\s*(?P<answer>.*?);\s*does:\s*(?P<does>\S.*)", re.S)
+_COMMENT_RE = re.compile(r"^\s*//(?![/!])\s?(.*)$")
+# A row that starts its line: its first string, and its second when it has one.
+_ROW_START_RE = re.compile(r'^\s*\{+\s*("(?:[^"\\]|\\.)*")\s*(?:,\s*("(?:[^"\\]|\\.)*"))?')
+
+
+class Doc:
+    def __init__(self, args, answer, does):
+        self.args, self.answer, self.does = args, answer, does
+
+
+class Docs:
+    """The lines of the rows, by file and the line of the row they stand above."""
+
+    def __init__(self, src):
+        self.src = src
+        self._blocks = {}  # rel -> {row line: (comment line, text)}
+        self.used = set()
+
+    def blocks(self, rel):
+        if rel not in self._blocks:
+            found = {}
+            lines = self.src.raw[rel].split("\n")
+            i = 0
+            while i < len(lines):
+                m = _COMMENT_RE.match(lines[i])
+                if not (m and m.group(1).startswith("args:")):
+                    i += 1
+                    continue
+                start, parts = i, [m.group(1).strip()]
+                i += 1
+                while i < len(lines):
+                    more = _COMMENT_RE.match(lines[i])
+                    if not more or more.group(1).startswith("args:"):
+                        break
+                    parts.append(more.group(1).strip())
+                    i += 1
+                found[i] = (start, " ".join(parts))
+            self._blocks[rel] = found
+        return self._blocks[rel]
+
+    def at(self, rel, line):
+        """The Doc of the row at `line` (0-based) of `rel`, or None."""
+        block = self.blocks(rel).get(line)
+        if block is None:
+            return None
+        self.used.add((rel, line))
+        m = _DOC_RE.fullmatch(block[1])
+        if not m:
+            raise ParseError("%s:%d: a row's line is not \"args: ...; answer: ...; does: ...\": %s"
+                             % (rel, block[0] + 1, block[1][:80]))
+        return Doc(m.group("args").strip(), m.group("answer").strip(), m.group("does").strip())
+
+    def first(self, places):
+        """The Doc of the first of `places` [(rel, line)] that has one."""
+        found = None
+        for rel, line in places:
+            doc = self.at(rel, line)
+            if found is None:
+                found = doc
+        return found
+
+    def unused(self):
+        """[(rel, comment line, text)] of lines that stand above no row listed here."""
+        out = []
+        for rel in self.src.raw:
+            if "// args:" not in self.src.raw[rel]:
+                continue
+            for line, (start, text) in self.blocks(rel).items():
+                if (rel, line) not in self.used:
+                    out.append((rel, start + 1, text))
+        return out
+
+
+def row_lines(src, table):
+    """{first string: line} and {(first, second string): line} of the table's rows that start a line."""
+    text = src.text(table.rel)
+    first_line = text.count("\n", 0, table.start)
+    lines = text[table.start:table.end].split("\n")
+    by_first, by_pair = {}, {}
+    for i, line in enumerate(lines):
+        m = _ROW_START_RE.match(line)
+        if not m:
+            continue
+        first = literal(m.group(1))
+        by_first.setdefault(first, first_line + i)
+        if m.group(2):
+            by_pair.setdefault((first, literal(m.group(2))), first_line + i)
+    return by_first, by_pair
+
+
+def line_of(src, rel, offset):
+    return src.text(rel).count("\n", 0, offset)
+
+
 # ---- script objects ----------------------------------------------------------
 
 _OBJECT_TEST_RE = re.compile(r'\b\w*object\w*\s*(==|!=)\s*"([^"]+)"')
@@ -310,9 +439,11 @@ def hook_targets(index, rel, body):
     return out
 
 
-def reached_methods(index, rel, handler, obj, known):
-    """The method names the handler's reach gives the object."""
+def reached_methods(index, rel, handler, obj, known, places=None):
+    """The method names the handler's reach gives the object; `places` gets
+    each name's rows and comparisons [(file, line)]."""
     names = []
+    places = {} if places is None else places
     seen = set()
     queue = [(rel, handler, 0)]
     while queue:
@@ -335,9 +466,11 @@ def reached_methods(index, rel, handler, obj, known):
                 methods = index.method_names(table)
                 if methods:
                     names.extend(methods)
+                    add_row_places(index, table, methods, places)
             for m in _METHOD_TEST_RE.finditer(body):
                 if not on_other_branch(body, blocks, m.start(), obj, known):
                     names.append(m.group(1))
+                    places.setdefault(m.group(1), []).append((drel, line_of(index.src, drel, _start + m.start())))
             if depth >= FOLLOW_DEPTH:
                 continue
             calls = [(drel, c.group(1), c.start()) for c in _CALL_RE.finditer(body)]
@@ -352,6 +485,15 @@ def reached_methods(index, rel, handler, obj, known):
         if n not in out:
             out.append(n)
     return out
+
+
+def add_row_places(index, table, methods, places):
+    by_first, _pair = row_lines(index.src, table)
+    for name in methods:
+        if name in by_first:
+            place = (table.rel, by_first[name])
+            if place not in places.setdefault(name, []):
+                places[name].append(place)
 
 
 def registry_family(index):
@@ -447,46 +589,159 @@ def script_objects(src, index):
     chain_file = index.tables and next(t.rel for ts in index.tables.values() for t in ts
                                        if "ApiChainEntry" in t.element)
     rows = OrderedDict()  # object -> (handler, methods)
+    places = {}  # object -> {method: [(file, line)]}
     for obj, handler in chain:
         if not index.definitions(handler, chain_file):
             raise ParseError("%s: the handler %s of %s is defined nowhere" % (chain_file, handler, obj))
         if obj not in rows:
-            rows[obj] = (handler, reached_methods(index, chain_file, handler, obj, known))
+            rows[obj] = (handler, reached_methods(index, chain_file, handler, obj, known, places.setdefault(obj, {})))
     for obj, table in modules:
         handler, methods = rows.get(obj, (None, []))
         rows[obj] = (handler, methods + [m for m in index.method_names(table) if m not in methods])
+        add_row_places(index, table, index.method_names(table), places.setdefault(obj, {}))
     for obj, methods in family:
         if obj not in rows:
             rows[obj] = ("(2D family)", methods)
-    return rows, stand_ins
+    return rows, stand_ins, places
 
 
-def render_objects(rows, stand_ins):
+def expression_values(index):
+    """OrderedDict object -> OrderedDict method -> [(file, line)] of the values
+    a script expression reads: the engine queries' rows and the modules' query rows."""
+    values = OrderedDict()
+    for tables in index.tables.values():
+        for table in tables:
+            if not re.search(r"\bQueryEntry\b", table.element):
+                continue
+            _first, by_pair = row_lines(index.src, table)
+            for row in table.rows:
+                if len(row) < 3 or literal(row[0]) is None or literal(row[1]) is None:
+                    continue
+                obj, method = literal(row[0]), literal(row[1])
+                place = by_pair.get((obj, method))
+                values.setdefault(obj, OrderedDict()).setdefault(method, [])
+                if place is not None:
+                    values[obj][method].append((table.rel, place))
+    for obj, _folder, rel, _methods, queries, _stand_in in list_stand_ins.module_objects(index.src):
+        table = index.table(queries, rel) if queries else None
+        if table is None:
+            continue
+        by_first, _pair = row_lines(index.src, table)
+        for row in table.rows:
+            method = literal(row[0]) if row else None
+            if method is None:
+                continue
+            values.setdefault(obj, OrderedDict()).setdefault(method, [])
+            if method in by_first:
+                values[obj][method].append((table.rel, by_first[method]))
+    return values
+
+
+def cell(text, code=False):
+    """A table cell: the text with `<` shown as itself, and an answer's quoted texts as code."""
+    if code:
+        text = re.sub(r'"(?:[^"\\]|\\.)*"', lambda m: "`%s`" % m.group(0), text.replace("`", ""))
+    parts = text.split("`")
+    for i in range(0, len(parts), 2):
+        parts[i] = parts[i].replace("<", "\\<")
+    return "`".join(parts).replace("|", "\\|")
+
+
+def doc_table(names, head, docs_of, missing, owner):
+    """The table of described names [(name, places)]; names without a line go to `missing`."""
+    out = ["| %s | Arguments | Answer | What it does |" % head, "| --- | --- | --- | --- |"]
+    for name, places in names:
+        doc = docs_of.first(places)
+        if doc is None:
+            missing.append("%s %s: no line above its row (\"// args: ...; answer: ...; does: ...\")"
+                           % (owner, name))
+            continue
+        out.append("| `%s` | %s | %s | %s |" % (name, cell(doc.args), cell(doc.answer, code=True), cell(doc.does)))
+    return out
+
+
+def render_objects(rows, stand_ins, places, values, docs, missing):
     out = ["# Script objects", "", GENERATED_NOTE]
     n_methods = sum(len(m) for _h, m in rows.values())
     out.append(para(
-        "Every object the system script can call, with the names of its methods, as the dispatcher's tables hold "
-        "them: %s and %s. This list is written from the sources by `.ci/list_script_api.py --write`; the "
-        "`script_api_lists` test fails when it differs from them. Methods that still answer through stand-ins "
-        "follow \"stand-ins\" ([stand-ins.md](stand-ins.md)); an object that shares another's handler and methods "
-        "says which." % (plural(len(rows), "object", "objects"), plural(n_methods, "method", "methods"))))
+        "Every object the system script can call, with its methods, as the dispatcher's tables hold them: %s and "
+        "%s, and the values a script expression reads from the engine. This list is written from the sources by "
+        "`.ci/list_script_api.py --write`; the `script_api_lists` test fails when it differs from them. Methods "
+        "that still answer through stand-ins follow \"stand-ins\" ([stand-ins.md](stand-ins.md)); an object that "
+        "shares another's handler and methods says which." % (
+            plural(len(rows), "object", "objects"), plural(n_methods, "method", "methods"))))
     out.append("")
+    out.append(para(
+        "An argument is written `name: type = default`, the default being the value taken when the argument is "
+        "left out or cannot be read; an answer in quotes is the text the call gives back, where `<x>` stands for "
+        "a value."))
+    out.append("")
+    described = [obj for obj in rows if obj in DESCRIBED_OBJECTS]
     first_of = {}
+    sections, names_only = [], []
     for obj, (handler, methods) in rows.items():
         extra = [m for m in stand_ins.get(obj, []) if m not in methods]
         key = (handler, tuple(methods), tuple(extra))
         if key in first_of and methods:
-            out.append(bullet("`%s`: as `%s`" % (obj, first_of[key])))
+            (sections if first_of[key] in described else names_only).append(("as", obj, first_of[key]))
             continue
         first_of.setdefault(key, obj)
-        text = "`%s` (%d)" % (obj, len(methods))
-        if methods:
-            text += ": " + code_list(methods)
+        (sections if obj in described else names_only).append(("own", obj, (methods, extra)))
+    for kind, obj, what in sections:
+        out.append("## `%s`" % obj)
+        out.append("")
+        if kind == "as":
+            out.append(para("As `%s`." % what))
+            out.append("")
+            continue
+        methods, extra = what
+        obj_places = places.get(obj, {})
+        out.extend(doc_table([(m, obj_places.get(m, [])) for m in methods], "Method", docs, missing, obj))
+        out.append("")
         if extra:
-            text += "; stand-ins (%d): %s" % (len(extra), code_list(extra))
-        if not methods and not extra:
-            text += ": no methods registered"
-        out.append(bullet(text))
+            out.append(para("Stand-ins (%d): %s." % (len(extra), code_list(extra))))
+            out.append("")
+    if names_only:
+        out.append("## Further objects, by name")
+        out.append("")
+        for kind, obj, what in names_only:
+            if kind == "as":
+                out.append(bullet("`%s`: as `%s`" % (obj, what)))
+                continue
+            methods, extra = what
+            text = "`%s` (%d)" % (obj, len(methods))
+            if methods:
+                text += ": " + code_list(methods)
+            if extra:
+                text += "; stand-ins (%d): %s" % (len(extra), code_list(extra))
+            if not methods and not extra:
+                text += ": no methods registered"
+            out.append(bullet(text))
+        out.append("")
+    out.append("## Values read inside expressions")
+    out.append("")
+    out.append(para(
+        "A script expression (a condition, or the value given to a variable) reads these values from the engine "
+        "as it is worked out: %s of %s." % (
+            plural(sum(len(v) for v in values.values()), "value", "values"),
+            plural(len(values), "object", "objects"))))
+    out.append("")
+    later = []
+    for obj, methods in values.items():
+        if obj not in DESCRIBED_VALUES:
+            later.append(bullet("`%s` (%d): %s" % (obj, len(methods), code_list(list(methods)))))
+            continue
+        out.append("### `%s`" % obj)
+        out.append("")
+        out.extend(doc_table(list(methods.items()), "Value", docs, missing, obj + " value"))
+        out.append("")
+    if later:
+        out.append("By name:")
+        out.append("")
+        out.extend(later)
+        out.append("")
+    while out[-1] == "":
+        out.pop()
     return "\n".join(out) + "\n"
 
 
@@ -501,29 +756,40 @@ def family_name(index, table):
 
 
 def scenario_commands(src, index):
-    """(OrderedDict family -> [names], OrderedDict family -> [Object.method])."""
-    commands, calls = OrderedDict(), OrderedDict()
+    """(OrderedDict family -> [names], OrderedDict family -> [Object.method], {(family, name): [(file, line)]})."""
+    commands, calls, places = OrderedDict(), OrderedDict(), {}
     for tables in index.tables.values():
         for table in tables:
             rows = table.rows
             if rows and all(len(r) == 2 and literal(r[0]) is not None
                             and (function_ref(r[1]) or "").split("::")[-1] in index.command_handlers for r in rows):
-                commands.setdefault(family_name(index, table), []).extend(literal(r[0]) for r in rows)
+                family = family_name(index, table)
+                by_first, _pair = row_lines(src, table)
+                for r in rows:
+                    name = literal(r[0])
+                    commands.setdefault(family, []).append(name)
+                    if name in by_first:
+                        places.setdefault((family, name), []).append((table.rel, by_first[name]))
             elif rows and all(len(r) == 3 and literal(r[0]) is not None and literal(r[1]) is not None
                               and (function_ref(r[2]) or "").split("::")[-1] in index.command_handlers
                               for r in rows):
-                calls.setdefault(family_name(index, table), []).extend(
-                    "%s.%s" % (literal(r[0]), literal(r[1])) for r in rows)
+                family = family_name(index, table)
+                _first, by_pair = row_lines(src, table)
+                for r in rows:
+                    pair = (literal(r[0]), literal(r[1]))
+                    calls.setdefault(family, []).append("%s.%s" % pair)
+                    if pair in by_pair:
+                        places.setdefault((family, "%s.%s" % pair), []).append((table.rel, by_pair[pair]))
     if not commands:
         raise ParseError("no scenario command tables under runtime/")
     for group in (commands, calls):
         for family in group:
             group[family] = sorted(set(group[family]))
     return (OrderedDict(sorted(commands.items(), key=lambda kv: kv[0].lower())),
-            OrderedDict(sorted(calls.items(), key=lambda kv: kv[0].lower())))
+            OrderedDict(sorted(calls.items(), key=lambda kv: kv[0].lower())), places)
 
 
-def render_commands(commands, calls):
+def render_commands(commands, calls, places, docs, missing):
     out = ["# Scenario commands", "", GENERATED_NOTE]
     n = len({c for names in commands.values() for c in names})
     out.append(para(
@@ -533,13 +799,38 @@ def render_commands(commands, calls):
             plural(n, "name", "names"), plural(len(commands), "family", "families"),
             plural(sum(len(v) for v in calls.values()), "object call", "object calls"))))
     out.append("")
+    out.append(para(
+        "An argument is written `name: type = default`, the default being the value taken when the argument is "
+        "left out or cannot be read."))
+    out.append("")
+    names_only = []
     for family, names in commands.items():
-        out.append(bullet("%s (%d): %s" % (family, len(names), code_list(names) if names else "none")))
-    if calls:
+        if family not in DESCRIBED_FAMILIES:
+            names_only.append(bullet("%s (%d): %s" % (family, len(names), code_list(names) if names else "none")))
+            continue
+        out.append("## %s" % family)
         out.append("")
-        out.append("Object calls (`Object.method` on a scenario line):")
+        out.extend(doc_table([(n, places.get((family, n), [])) for n in names], "Command", docs, missing, family))
+        out.append("")
+    if names_only:
+        out.append("## Further families, by name")
+        out.append("")
+        out.extend(names_only)
+        out.append("")
+    if calls:
+        out.append("## Object calls")
+        out.append("")
+        out.append("`Object.method` on a scenario line:")
+        out.append("")
         for family, names in calls.items():
-            out.append(bullet("%s (%d): %s" % (family, len(names), code_list(names))))
+            if family in DESCRIBED_FAMILIES:
+                out.append("### %s" % family)
+                out.append("")
+                out.extend(doc_table([(n, places.get((family, n), [])) for n in names], "Call", docs, missing,
+                                     family))
+                out.append("")
+            else:
+                out.append(bullet("%s (%d): %s" % (family, len(names), code_list(names))))
     owners = OrderedDict()
     for family, names in commands.items():
         for name in names:
@@ -550,18 +841,40 @@ def render_commands(commands, calls):
         out.append(para("Names in more than one family (the first family of the dispatcher's order answers):"))
         for name, fams in shared:
             out.append(bullet("`%s`: %s" % (name, ", ".join(fams))))
+    while out[-1] == "":
+        out.pop()
     return "\n".join(out) + "\n"
 
 
 # ---- main ------------------------------------------------------------------
 
+class Undescribed(Exception):
+    """Rows of described objects or families without their line, or lines above no row."""
+
+
 def render(src):
-    """{document path: text}."""
+    """{document path: text}; raises Undescribed when a row of a described
+    object or family has no line, or a line stands above no row."""
     index = Index(src)
-    rows, stand_ins = script_objects(src, index)
-    commands, calls = scenario_commands(src, index)
-    return OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins)),
-                        (COMMANDS_DOCUMENT, render_commands(commands, calls))])
+    docs = Docs(src)
+    missing = []
+    rows, stand_ins, places = script_objects(src, index)
+    commands, calls, command_places = scenario_commands(src, index)
+    values = expression_values(index)
+    # Every listed row's line is read, described or not, so that a line above
+    # nothing listed is found.
+    for group in list(places.values()) + list(values.values()):
+        for where in group.values():
+            docs.first(where)
+    for where in command_places.values():
+        docs.first(where)
+    documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing)),
+                             (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing))])
+    for rel, line, text in docs.unused():
+        missing.append("%s:%d: a line above no method, value or command row: %s" % (rel, line, text[:60]))
+    if missing:
+        raise Undescribed(missing)
+    return documents
 
 
 def main(argv):
@@ -578,6 +891,13 @@ def main(argv):
     except ParseError as e:
         print("list_script_api: cannot read the tables: %s" % e, file=sys.stderr)
         return 2
+    except Undescribed as e:
+        problems = e.args[0]
+        for problem in problems[:MAX_SHOWN]:
+            print("list_script_api: %s" % problem, file=sys.stderr)
+        if len(problems) > MAX_SHOWN:
+            print("list_script_api: and %d more" % (len(problems) - MAX_SHOWN), file=sys.stderr)
+        return 1
     if not (args.check or args.write):
         for text in documents.values():
             sys.stdout.write(text)

@@ -26,11 +26,22 @@ bool BattleFxCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 6> kBattleFxCommands = {{
+    // args: name: text, or "all"; answer: the effect's report; does: reads the preset's pictures (or every preset's)
+    //   ahead of their use
     {"battle_fx_preload", &BattleFxCommand},
+    // args: name: text, then the preset's arguments; answer: the effect's report; does: plays the battle effect preset
+    //   of that name
     {"battle_fx", &BattleFxCommand},
+    // args: none; answer: "battle_fx_stop ok"; does: stops every battle effect
     {"battle_fx_stop", &BattleFxCommand},
+    // args: ms: int = 80; answer: "hitstop <ms>", or "hitstop skipped"; does: freezes the picture for a moment, as a
+    //   hit lands
     {"hitstop", &BattleFxCommand},
+    // args: id: text, x: int = 640, y: int = 360, pieces: int = 10, seed: int = 1, color: text = none, ms: int = 1100,
+    //   mode: text = none; answer: the effect's report; does: breaks the screen into pieces that fly apart
     {"fx_shatter", &BattleFxCommand},
+    // args: id: text, x: int = 640, y: int = 360, text: text, size: int = 56, color: text = none, ms: int = 900, edge:
+    //   text = none; answer: the effect's report; does: shows a popping number (damage, healing) at x, y for the time
     {"fx_number", &BattleFxCommand},
 }};
 

@@ -321,17 +321,39 @@ bool JumpStopCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 12> kChoiceCommands = {{
+    // args: text: text, label: text, and more pairs; answer: "select -> <text> (*<label>)", or "select cancelled";
+    //   does: shows the choices (text, then the label it jumps to) and jumps to the label of the one the player picks
     {"select", &SelectCommand},
+    // args: text: text, label: text, and more pairs; answer: "select -> <text> (*<label>)", or "select cancelled";
+    //   does: as select
     {"choice", &SelectCommand},
+    // args: text: text, label: text, and more pairs; answer: "select_view -> <text> (*<label>)", or "select_view
+    //   cancelled"; does: as select, with the scene behind the choices darkened while they are shown
     {"select_view", &SelectCommand},
+    // args: text: text, label: text, enabled: int = 1, x: int = -1, y: int = -1; answer: "select_add: <text> ->
+    //   *<label>"; does: adds a choice to the list that select_show shows; x and y -1 place it by the layout
     {"select_add", &SelectAddCommand},
+    // args: none; answer: "select_show -> *<label>", or "select_show cancelled"; does: shows the choices select_add
+    //   listed and jumps to the label of the one picked
     {"select_show", &SelectShowCommand},
+    // args: none; answer: "select_clear ok"; does: empties the list of choices of select_add
     {"select_clear", &SelectClearCommand},
+    // args: key=value words (cols, colgap, rowgap, width, minw, x, y); answer: "select_layout cols=<cols>"; does: how
+    //   the next choices are laid out: columns, gaps, width, least width and position
     {"select_layout", &SelectLayoutCommand},
+    // args: ms: int, then an entry number (from 1) or a *label; answer: "select_timeout <ms>ms -> <choice>", or
+    //   "select_timeout off"; does: gives the next choice a time limit: when it runs out, the entry or label given is
+    //   taken
     {"select_timeout", &SelectTimeoutCommand},
+    // args: none; answer: "autosave"; does: writes an automatic save now, into the auto-save history
     {"autosave", &AutosaveCommand},
+    // args: title: text; answer: "scenetitle: <title>"; does: the title of the scene, kept in the variable scene.title
+    //   and given to the next automatic save
     {"scenetitle", &SceneTitleCommand},
+    // args: none; answer: "jumpstop"; does: marks a point that the scene-back of the backlog returns to, and ends a
+    //   scene skip running
     {"jumpstop", &JumpStopCommand},
+    // args: none; answer: "jumpstop"; does: as jumpstop
     {"scenestop", &JumpStopCommand},
 }};
 

@@ -237,24 +237,64 @@ bool CharaVoiceSyncClearCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
+    // args: id: int = 0, image: text, x: int = 0, y: int = 0, effect: text = none, frames: int = 60, wait: text = none;
+    //   answer: "bg ok: <image>", or "bg failed: <image>"; does: shows the picture on background layer id (0 to 19);
+    //   with an effect ("fadein", "fadeout" or a rule picture's name) and frames it fades, and "sync" waits for it
     {"bg", &BgCommand},
+    // args: id: int = 0, file: text, x: int = 0, y: int = 0, scrollX: real = 0, scrollY: real = 0; answer: "bg_scroll
+    //   ok", else "bg_scroll failed"; does: shows the picture on the background layer and scrolls it by scrollX and
+    //   scrollY each frame
     {"bg_scroll", &BgScrollCommand},
+    // args: id: int = 0, x: int = 0, y: int = 0, frames: int = 60, wait: text = none; answer: "move ok", else "move
+    //   failed"; does: moves the background layer to x, y over the frames; "sync" waits for it
     {"move", &MoveCommand},
+    // args: layer: int = 0, options: "nowait", "sync", "fade=<ms>", "vague=<0-255>", "rule=<picture>"; answer:
+    //   "move_finish ok", else "move_finish failed"; does: ends the background layer's move at once at its target,
+    //   shown with a fade (500 ms unless given) or a rule picture
     {"move_finish", &MoveFinishCommand},
+    // args: slot: int = 0, image: text, x: int = -1, y: int = 0; answer: "sprite ok", else "sprite failed"; does: shows
+    //   the picture as the sprite in the slot at x, y
     {"sprite", &SpriteCommand},
+    // args: slot: int = 0, image: text, x: int = -1, y: int = 0; answer: "spritechange ok", else "spritechange failed";
+    //   does: changes the sprite's picture (and position)
     {"spritechange", &SpriteChangeCommand},
+    // args: slot: int = 0, x: int = 0, y: int = 0, durationMs: int = 500; answer: "spritemoveto ok", else "spritemoveto
+    //   failed"; does: moves the sprite to x, y over the time
     {"spritemoveto", &SpriteMoveToCommand},
+    // args: slot: int = 0, alpha: int = 100; answer: "spritealpha ok", else "spritealpha failed"; does: the sprite's
+    //   opacity in percent
     {"spritealpha", &SpriteAlphaCommand},
+    // args: slot: int = 0, filter: int = -1; answer: "sprite_filter ok", else "sprite_filter failed"; does: the texture
+    //   filter (smoothing) the sprite is drawn with; -1 the default
     {"sprite_filter", &SpriteFilterCommand},
+    // args: slot: int = 0; answer: "hidesprite ok", else "hidesprite failed"; does: hides the sprite in the slot
     {"hidesprite", &HideSpriteCommand},
+    // args: none; answer: "clearsprites ok"; does: removes every sprite
     {"clearsprites", &ClearSpritesCommand},
+    // args: layer: int = 0, chara: text, position: text, frames: int = 0, wait: text = none; answer: "chara_show ok",
+    //   else "chara_show failed"; does: shows the character's picture on the layer at the position (a word such as
+    //   "middle" or "middleleft"), fading in over the frames; "sync" waits for it
     {"chara_show", &CharaShowCommand},
+    // args: layer: int = 0, chara: text, frames: int = 0, wait: text = none; answer: "chara_change ok", else
+    //   "chara_change failed"; does: changes the picture of the character on the layer, crossfading over the frames;
+    //   "sync" waits for it
     {"chara_change", &CharaChangeCommand},
+    // args: layer: int = 0, frames: int = 0, wait: text = none; answer: "chara_hide ok", else "chara_hide failed";
+    //   does: hides the character on the layer, fading over the frames; "sync" waits for it
     {"chara_hide", &CharaHideCommand},
+    // args: layer: int = 0, filter: int = -1; answer: "chara_filter ok", else "chara_filter failed"; does: the texture
+    //   filter (smoothing) the character on the layer is drawn with; -1 the default
     {"chara_filter", &CharaFilterCommand},
+    // args: none; answer: "chara_clear ok"; does: removes every character
     {"chara_clear", &CharaClearCommand},
+    // args: layer: int = 0, positionMs: int = 0, chara: text; answer: "chara_voice_sync ok", else "chara_voice_sync
+    //   failed"; does: changes the character's picture when the voice reaches the position
     {"chara_voice_sync", &CharaVoiceSyncCommand},
+    // args: layer: int = 0, frames: int = 0, chara: text; answer: "chara_frame_sync ok", else "chara_frame_sync
+    //   failed"; does: changes the character's picture when the frames have passed
     {"chara_frame_sync", &CharaFrameSyncCommand},
+    // args: layer: int = 0; answer: "chara_voice_sync_clear ok"; does: drops the picture changes waiting for the voice
+    //   on the layer
     {"chara_voice_sync_clear", &CharaVoiceSyncClearCommand},
 }};
 

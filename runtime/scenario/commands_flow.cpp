@@ -108,15 +108,32 @@ bool ScreenShowCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 10> kFlowCommands = {{
+    // args: name: text = none; answer: "label: <name>", or "label: (unnamed)"; does: passes the label (lines written
+    //   `*name` are labels too)
     {"label", &LabelCommand},
+    // args: name: text = none; answer: "varsnap ok <name>"; does: keeps a snapshot of the variables under the name, for
+    //   a later return to this point (not while replaying a scene)
     {"varsnap", &VarSnapCommand},
+    // args: name: text = none; answer: "varsnap_clear <name>", or "varsnap_clear (all)"; does: removes the named
+    //   variable snapshot, or every one
     {"varsnap_clear", &VarSnapClearCommand},
+    // args: label: text, or file: text, label: text; answer: "jump to: <label>"; does: goes on at the label (written
+    //   with or without `*`), in this scenario or in the scenario file given first
     {"jump", &JumpCommand},
+    // args: label: text, or file: text, label: text; answer: "jump to: <label>"; does: as jump
     {"goto", &JumpCommand},
+    // args: file: text, label: text = none; answer: "jump to: <label>"; does: as jump
     {"jumpfile", &JumpCommand},
+    // args: label: text; answer: "gosub to: <label>"; does: calls the lines after the label as a subroutine; return
+    //   comes back to the next line (at most 256 deep)
     {"gosub", &GosubCommand},
+    // args: none; answer: "return to line after gosub"; does: goes back to the line after the last gosub
     {"return", &ReturnCommand},
+    // args: labels: text, at least two; answer: "randomjump -> <label>"; does: jumps to one of the labels, chosen at
+    //   random
     {"randomjump", &RandomJumpCommand},
+    // args: screen: text, variable: text = none; answer: "screen_show: <screen> → <number> (<answer>)"; does: shows the
+    //   named popup screen and waits until it is closed; the variable given gets the player's answer
     {"screen_show", &ScreenShowCommand},
 }};
 

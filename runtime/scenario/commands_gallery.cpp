@@ -156,21 +156,49 @@ bool SaveThumbEndCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 16> kGalleryCommands = {{
+    // args: image: text; answer: "eventcg ok: <image>", else "eventcg failed: <image>"; does: shows the event picture
+    //   at once
     {"eventcg", &EventCgCommand},
+    // args: none; answer: "cleareventcg ok"; does: hides the event picture
     {"cleareventcg", &ClearEventCgCommand},
+    // args: file: text, durationMs: int = 0; answer: "evcg_show ok", else "evcg_show failed"; does: shows the event
+    //   picture, fading in over the time, and waits for it
     {"evcg_show", &EvcgShowCommand},
+    // args: diff: text, durationMs: int = 0, type: text = "crossfade"; answer: "evcg_change ok", else "evcg_change
+    //   failed"; does: changes the event picture to its variant over the time, and waits for it
     {"evcg_change", &EvcgChangeCommand},
+    // args: x: int = 0, y: int = 0, zoomPercent: int = 100, durationMs: int = 0; answer: "evcg_move ok", else
+    //   "evcg_move failed"; does: moves and zooms the event picture over the time, and waits for it
     {"evcg_move", &EvcgMoveCommand},
+    // args: base: text, diff: text, layer: int = 0, alpha: int = 255, durationMs: int = 0; answer: "evcg_layer ok",
+    //   else "evcg_layer failed"; does: lays a variant over the event picture on the layer, at the opacity (0 to 255),
+    //   over the time
     {"evcg_layer", &EvcgLayerCommand},
+    // args: durationMs: int = 0; answer: "evcg_hide ok"; does: hides the event picture over the time, and waits for it
     {"evcg_hide", &EvcgHideCommand},
+    // args: image: text; answer: "savethumb_start <image>"; does: saves made from here take the picture as their
+    //   thumbnail, up to savethumb_end
     {"savethumb_start", &SaveThumbStartCommand},
+    // args: image: text; answer: "savesumstart <image>"; does: as savethumb_start
     {"savesumstart", &SaveThumbStartCommand},
+    // args: none; answer: "savethumb_end"; does: saves take their picture from the screen again
     {"savethumb_end", &SaveThumbEndCommand},
+    // args: none; answer: "savesumend"; does: as savethumb_end
     {"savesumend", &SaveThumbEndCommand},
+    // args: cgId: text, diff: text = none; answer: "cg_flag: <cgId> diff=<n>", or "cg_flag: <cgId> diff=all"; does:
+    //   unlocks the event picture (its variant number diff) in the gallery; "all" or "*" unlocks every variant
     {"cg_flag", &CgFlagCommand},
+    // args: cgId: text; answer: "cg_flag_group: <cgId>"; does: unlocks every variant of the gallery picture
     {"cg_flag_group", &CgFlagGroupCommand},
+    // args: on: int = 1; answer: "cg_flag_all: on", or "cg_flag_all: off"; does: unlocks every gallery picture, or with
+    //   0 locks them all
     {"cg_flag_all", &CgFlagAllCommand},
+    // args: sceneId: text, title: text, label: text = "*scene_<sceneId>"; answer: "scene_start: <sceneId>
+    //   title=<title>"; does: begins a scene that the gallery can replay, from the label (this scenario's "*scene_" and
+    //   the id unless given)
     {"scene_start", &SceneStartCommand},
+    // args: sceneId: text = none; answer: "scene_end: <sceneId>", or "scene_end: replay finished ..."; does: ends the
+    //   scene that scene_start began: unlocks it for replay, and ends a replay of it
     {"scene_end", &SceneEndCommand},
 }};
 

@@ -202,7 +202,10 @@ bool NameCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 2> kMessageCommands = {{
+    // args: text: text; answer: what the line of text answers; does: shows the text in the message window and waits for
+    //   the player to go on, as a line of bare text does
     {"message", &MessageCommand},
+    // args: name: text = none; answer: "name ok"; does: the speaker's name shown with the next lines; no name clears it
     {"name", &NameCommand},
 }};
 

@@ -202,20 +202,48 @@ bool SysVarCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
+    // args: text: text, x: int = 0, y: int = 0; answer: "showtext: <text>"; does: shows the text over the screen at x,
+    //   y
     {"showtext", &ShowTextCommand},
+    // args: file: text, x: int = 0, y: int = 0; answer: "showimage: <file>"; does: shows the picture over the screen at
+    //   x, y
     {"showimage", &ShowImageCommand},
+    // args: ms: int = 0; answer: "wait ok: <ms>ms"; does: waits the milliseconds
     {"wait", &WaitCommand},
+    // args: none; answer: "click ok"; does: waits for a click (or key) of the player
     {"click", &ClickCommand},
+    // args: ms: int = 0; answer: "fadein ok", else "fadein failed"; does: fades the screen in from black over ms and
+    //   waits for it
     {"fadein", &FadeInCommand},
+    // args: ms: int = 0; answer: "fadeout ok", else "fadeout failed"; does: fades the screen out to black over ms,
+    //   waits for it, and holds the black until the next fade
     {"fadeout", &FadeOutCommand},
+    // args: type: text, ms: int = 0, r: int = 255, g: int = 255, b: int = 255; answer: "fadecolor ok", else "fadecolor
+    //   failed"; does: "out" fades the screen to the colour over ms and holds it; any other type fades back from it;
+    //   waits for the fade
     {"fadecolor", &FadeColorCommand},
+    // args: switch: bool = none; answer: "automode on", or "automode off"; does: turns auto mode on or off; no argument
+    //   toggles it
     {"automode", &AutoModeCommand},
+    // args: switch: bool = none; answer: "skipmode on", or "skipmode off"; does: turns skip mode on or off; no argument
+    //   toggles it
     {"skipmode", &SkipModeCommand},
+    // args: ms: int = 3000, or "default"; answer: "auto_delay ok"; does: how long auto mode waits after a line before
+    //   it goes on
     {"auto_delay", &AutoDelayCommand},
+    // args: ms: int = 50; answer: "skip_delay ok"; does: how long skip mode waits on each line
     {"skip_delay", &SkipDelayCommand},
+    // args: script: text = "StaffRoll"; answer: "staffroll ok", else "staffroll failed"; does: runs the staff-roll
+    //   system script
     {"staffroll", &StaffRollCommand},
+    // args: name: text; answer: "sysscript ok: <name>", else "sysscript failed: <name>"; does: runs the named system
+    //   script, then goes on with the scenario
     {"sysscript", &SysScriptCommand},
+    // args: files: text, one or more; answer: "preload <n>"; does: reads the pictures ahead of their first use; n is
+    //   how many were queued
     {"preload", &ModePreloadCommand},
+    // args: name: text, value: int = 1; answer: "sysvar <name>=<value>"; does: sets a system script variable (a name of
+    //   letters, digits, "." "_" "-", up to 64, not config.*)
     {"sysvar", &SysVarCommand},
 }};
 

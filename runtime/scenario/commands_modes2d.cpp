@@ -219,19 +219,44 @@ bool SimIfCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 14> kSimCommands = {{
+    // args: file: text = none; answer: "sim_load: <file>"; does: reads the sim's definition file (its statuses,
+    //   schedule, characters, scenes and endings)
     {"sim_load", &SimLoadCommand},
+    // args: none; answer: "sim_begin"; does: starts the sim from its first turn with the loaded definition
     {"sim_begin", &SimBeginCommand},
+    // args: variable: text = none; answer: "sim_week -> <n>"; does: shows the week's planner; the number of the plan
+    //   chosen goes into the variable given
     {"sim_week", &SimWeekCommand},
+    // args: none; answer: what the message answers, or "sim_message: (なし)"; does: shows the message of the turn's
+    //   results (what the week's plan did), when there is one
     {"sim_message", &SimMessageCommand},
+    // args: none; answer: a jump, or "sim_event: (なし)"; does: jumps to the label of the next scene whose condition
+    //   holds this turn
     {"sim_event", &SimJumpCommand},
+    // args: variable: text = none; answer: "sim_advance", or "sim_advance (おしまい)"; does: ends the turn (the week); the
+    //   variable given gets 1 when the sim has ended, else 0
     {"sim_advance", &SimAdvanceCommand},
+    // args: none; answer: "sim_status"; does: shows the status screen until the player closes it
     {"sim_status", &SimStatusCommand},
+    // args: none; answer: a jump, or "sim_ending: 当てはまる結末がありません"; does: jumps to the label of the first ending whose
+    //   condition holds
     {"sim_ending", &SimJumpCommand},
+    // args: name: text, value: int; answer: "sim_set: <name>"; does: sets the sim's value of that name
     {"sim_set", &SimSetCommand},
+    // args: name: text, amount: int; answer: "sim_add: <name>"; does: adds the amount to the sim's value of that name
+    //   (a status, money, a character's liking)
     {"sim_add", &SimSetCommand},
+    // args: name: text, variable: text; answer: "sim_get: <name> = <value>"; does: puts the sim's value of that name
+    //   into the scenario variable
     {"sim_get", &SimGetCommand},
+    // args: character: text; answer: "sim_meet: <character>"; does: the first meeting with the character, when not met
+    //   yet
     {"sim_meet", &SimMeetCommand},
+    // args: character: text; answer: "sim_contact: <character>"; does: a meeting with a character already met (the
+    //   liking rules of the definition apply)
     {"sim_contact", &SimMeetCommand},
+    // args: condition: text, target: text; answer: a jump, or "sim_if: 偽"; does: jumps to the target (a label, or a
+    //   file and label) when the condition on the sim's values holds
     {"sim_if", &SimIfCommand},
 }};
 

@@ -242,17 +242,40 @@ bool CharaLipIntervalCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 12> kMotionCommands = {{
+    // args: character: text, parts: text, one or more; answer: "chara_lipsync ok"; does: the mouth pictures the
+    //   character's lips move through
     {"chara_lipsync", &CharaLipSyncCommand},
+    // args: character: text; answer: "chara_lip_start ok"; does: starts the character's lips moving
     {"chara_lip_start", &CharaLipStartCommand},
+    // args: layer: int = 0, percent: int = 100; answer: "chara_fit ok", else "chara_fit failed"; does: scales the
+    //   character on the layer (0 to 9) to the percent (1 to 100)
     {"chara_fit", &CharaFitCommand},
+    // args: layer: int, x: int, y: int, durationMs: int = 500, words; answer: "chara_move ok"; does: moves the
+    //   character to x, y over the time
     {"chara_move", &CharaMoveCommand},
+    // args: layer: int, percent: int = 100, durationMs: int = 500, words; answer: "chara_zoom ok"; does: zooms the
+    //   character to the percent over the time
     {"chara_zoom", &CharaZoomCommand},
+    // args: layer: int, percent: int = 100, durationMs: int = 500, words; answer: "chara_alpha ok"; does: changes the
+    //   character's opacity to the percent over the time
     {"chara_alpha", &CharaAlphaCommand},
+    // args: layer: int, height: int = 40, durationMs: int = 400, count: int = 1, words; answer: "chara_jump ok"; does:
+    //   makes the character hop count times, height pixels high
     {"chara_jump", &CharaJumpCommand},
+    // args: layer: int, amplitude: int = 12, durationMs: int = 500, words; answer: "chara_shake ok"; does: shakes the
+    //   character by the amplitude for the time
     {"chara_shake", &CharaShakeCommand},
+    // args: layer: int, count: int = 0, stepMs: int = 40, alpha: int = 50, tint: int = 100, blend: text = none; answer:
+    //   "chara_trail ok"; does: draws count fading copies behind the moving character, stepMs apart ("add" blends them
+    //   additively); 0 turns it off
     {"chara_trail", &CharaTrailCommand},
+    // args: layer: int = 0, character: text = none; answer: "chara_voice_id ok", else "chara_voice_id failed"; does:
+    //   which character's voice moves the lips of the character on the layer
     {"chara_voice_id", &CharaVoiceIdCommand},
+    // args: ms: int = 100; answer: "chara_lip_interval ok"; does: how often the moving lips change picture (16 to 1000
+    //   ms)
     {"chara_lip_interval", &CharaLipIntervalCommand},
+    // args: character: text; answer: "chara_lip_stop ok"; does: stops the character's lips
     {"chara_lip_stop", &CharaLipStopCommand},
 }};
 

@@ -380,37 +380,79 @@ bool EffectStopCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 21> kMovieCommands = {{
+    // args: file: text, cancelable: int = 1, loop: int = 0; answer: "movie ok: <file>", else "movie failed: <file>";
+    //   does: plays the movie over the screen and waits until it ends (a click ends it when cancelable)
     {"movie", &MovieCommand},
+    // args: file: text; options "loop=", "layer=", "target=", "volume=", "x=", "y=", "w=", "h="; answer: "movie_play
+    //   ok: <file>", else "movie_play failed: <file>"; does: plays the movie on the target (front, bg, behind or
+    //   mask:number) or a background layer, at the place and size given
     {"movie_play", &MoviePlayCommand},
+    // args: file: text, layer: int = 0, loop: bool = none; or options "layer=", "loop="; answer: "bgmovie: <file> 層
+    //   <layer>"; does: plays the movie on a background layer, behind the characters; without a file as bgmovie_stop
     {"bgmovie", &BgMovieCommand},
+    // args: none; answer: "bgmovie stopped"; does: stops the background movie
     {"bgmovie_stop", &BgMovieStopCommand},
+    // args: option "target=" = none; answer: "movie_stop ok", else "movie_stop failed"; does: stops the movie of the
+    //   target
     {"movie_stop", &MovieStopCommand},
+    // args: loop: int = 0, path: text, x: int = 0, y: int = 0, size: int = -1, async: bool = false; answer: "playmovie
+    //   ok", else "playmovie failed"; does: plays the movie at x, y; waits until it ends unless async
     {"playmovie", &PlayMovieCommand},
+    // args: volume: int = 100; answer: "setmovievolume ok"; does: the movie's volume ("default" is 100)
     {"setmovievolume", &SetMovieVolumeCommand},
+    // args: ms: int = 0; answer: "seekmovie ok", else "seekmovie failed"; does: moves the movie to the position
     {"seekmovie", &SeekMovieCommand},
+    // args: none; answer: "resumemovie ok", else "resumemovie failed"; does: resumes the paused movie
     {"resumemovie", &ResumeMovieCommand},
+    // args: none; answer: "stopmovie ok", else "stopmovie failed"; does: stops the movie
     {"stopmovie", &StopMovieCommand},
+    // args: none; answer: "pausemovie ok", else "pausemovie failed"; does: pauses the movie
     {"pausemovie", &PauseMovieCommand},
+    // args: amount: int = 100, options; answer: "snow ok"; does: starts snow
     {"snow", &WeatherCommand},
+    // args: amount: int = 150, options; answer: "rain ok"; does: starts rain
     {"rain", &WeatherCommand},
+    // args: amount: int = 80, options; answer: "sakura ok"; does: starts falling cherry blossoms
     {"sakura", &WeatherCommand},
+    // args: kind: int = 0, amount: int = 100, options; answer: "particle ok"; does: starts weather of the kind (0 snow,
+    //   1 rain, 2 sakura)
     {"particle", &WeatherCommand},
+    // args: name: text, amount: int = 100, options; answer: "effect_start ok: <name>", else "effect_start failed:
+    //   <name>"; does: starts weather ("snow", "rain", "sakura") or plays the particle asset of that name
     {"effect_start", &EffectStartCommand},
+    // args: asset: text, options; answer: "particle_load ok", else "particle_load failed"; does: loads the particle
+    //   definition into the chosen slot
     {"particle_load", &ParticleAssetCommand},
+    // args: amount: int = -1, options; answer: "particle_play ok", else "particle_play failed"; does: plays the
+    //   particle definition loaded in the chosen slot
     {"particle_play", &ParticleAssetCommand},
+    // args: asset: text, amount: int = -1, options; answer: "particle_playasset ok", else "particle_playasset failed";
+    //   does: loads the particle definition and plays it
     {"particle_playasset", &ParticleAssetCommand},
+    // args: fadeMs: int = 0, options; answer: "effect_stop ok"; does: stops the weather and particles (every slot, or
+    //   the one chosen), fading them out over fadeMs
     {"effect_stop", &EffectStopCommand},
+    // args: fadeMs: int = 0, options; answer: "stopparticle ok"; does: as effect_stop
     {"stopparticle", &EffectStopCommand},
 }};
 
 // Object-qualified calls, compared as written.
 constexpr std::array<ObjectCommandEntry, 7> kMovieObjectCommands = {{
+    // args: path: text, x: int = 0, y: int = 0, size: int = -1, async: bool = false; answer: "Movie.play ok", else
+    //   "Movie.play failed"; does: plays the movie at x, y
     {"Movie", "play", &MovieObjectPlay},
+    // args: none; answer: "Movie.pause ok", else "Movie.pause failed"; does: pauses the movie
     {"Movie", "pause", &MovieObjectPause},
+    // args: none; answer: "Movie.stop ok", else "Movie.stop failed"; does: stops the movie
     {"Movie", "stop", &MovieObjectStop},
+    // args: volume: int = 100; answer: "Movie.setVolume ok"; does: the movie's volume ("default" is 100)
     {"Movie", "setVolume", &MovieObjectSetVolume},
+    // args: ms: int = 0; answer: "Movie.seek ok", else "Movie.seek failed"; does: moves the movie to the position
     {"Movie", "seek", &MovieObjectSeek},
+    // args: mode: int = 0; answer: "Movie.setCancelMode ok"; does: whether and how the player can end the movie early
+    //   (0 not at all)
     {"Movie", "setCancelMode", &MovieObjectSetCancelMode},
+    // args: mode: int = 0; answer: "Movie.setCancelMode ok"; does: as Movie.setCancelMode
     {"Movie", "SetCancelMode", &MovieObjectSetCancelMode},
 }};
 

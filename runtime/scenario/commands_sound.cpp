@@ -427,50 +427,110 @@ bool DuckingCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
+    // args: file: text; answer: "playsound: <file>"; does: plays the file as the music
     {"playsound", &PlaySoundCommand},
+    // args: file: text, fadeMs: int = 0, loopStart: text = none, loopEnd: text = none; options "loopstart=",
+    //   "loopend=", "keep="; answer: "bgm ok: <file>", "bgm keep (same track): <file>", or "bgm failed: <file>"; does:
+    //   plays the music, fading in over fadeMs; the loop points loop it between them; the music already playing is kept
+    //   when keep says so
     {"bgm", &BgmCommand},
+    // args: file: text, fadeMs: int = 0, loopStart: text = none, loopEnd: text = none; answer: as bgm; does: as bgm
     {"bgm_play", &BgmCommand},
+    // args: fadeMs: int = 0; answer: "bgm_stop ok"; does: stops the music, fading it out over fadeMs first (and waiting
+    //   for it)
     {"bgm_stop", &BgmStopCommand},
+    // args: none; answer: "bgm_pause ok"; does: pauses the music
     {"bgm_pause", &PauseBgmCommand},
+    // args: none; answer: "bgm_resume ok"; does: resumes the paused music
     {"bgm_resume", &ResumeBgmCommand},
+    // args: pan: int = 0; answer: "bgm_pan ok"; does: the music's pan, -100 left to 100 right
     {"bgm_pan", &BgmPanCommand},
+    // args: none; answer: "stopbgm ok"; does: stops the music
     {"stopbgm", &StopBgmCommand},
+    // args: none; answer: "pausebgm ok"; does: as bgm_pause
     {"pausebgm", &PauseBgmCommand},
+    // args: none; answer: "resumebgm ok"; does: as bgm_resume
     {"resumebgm", &ResumeBgmCommand},
+    // args: volume: int = 100, fadeMs: int = 0; answer: "bgm_vol ok"; does: the music's volume ("default" is 100),
+    //   changed over fadeMs
     {"bgm_vol", &BgmVolCommand},
+    // args: volume: int = 100; answer: "bgmvolume ok"; does: the music's volume ("default" is 100)
     {"bgmvolume", &BgmVolumeCommand},
+    // args: volume: int = 100, durationMs: int = 1000; answer: "bgmfade ok"; does: changes the music's volume over the
+    //   time, without waiting
     {"bgmfade", &BgmFadeCommand},
+    // args: loop: bool = true; answer: "setbgmloop ok"; does: whether the music starts again at its end
     {"setbgmloop", &SetBgmLoopCommand},
+    // args: channel: int = none, file: text, loop: int = 0; answer: "se ok: <file>", or "se failed: <file>"; does:
+    //   plays the sound effect; loop not 0 repeats it
     {"se", &SeCommand},
+    // args: file: text, or channel: int, file: text, loop: int = 0; answer: "se_play ok: <file>", or "se_play failed:
+    //   <file>"; does: as se
     {"se_play", &SePlayCommand},
+    // args: fadeMs: int = 0; answer: "se_stop ok"; does: stops every sound effect, fading them out over fadeMs first
+    //   (and waiting for it)
     {"se_stop", &SeStopCommand},
+    // args: none; answer: "stopse ok"; does: stops every sound effect
     {"stopse", &StopSeCommand},
+    // args: slot: int = 0; answer: "sestop ok"; does: stops the sound effect in the slot
     {"sestop", &SeSlotStopCommand},
+    // args: pan: int, or file: text, pan: int; answer: "se_pan ok", or "se_pan failed"; does: the pan of the sound
+    //   effects, or of the one playing that file, -100 left to 100 right
     {"se_pan", &SePanCommand},
+    // args: volume: int = 100; answer: "se_vol ok"; does: the sound effects' volume
     {"se_vol", &SeVolCommand},
+    // args: volume: int = 100; answer: "sevolume ok"; does: as se_vol
     {"sevolume", &SeVolCommand},
+    // args: file: text; option "keep="; answer: "seloop ok: <file>", "seloop keep (same loop): <file>", or "seloop
+    //   failed: <file>"; does: plays the sound effect over and over until it is stopped; one already looping is kept
+    //   when keep says so
     {"seloop", &SeLoopCommand},
+    // args: file: text; answer: "voice ok: <file>", or "voice failed: <file>"; does: plays the voice
     {"voice", &VoiceCommand},
+    // args: file: text, character: text = none; answer: "vo ok: <file>", "vo muted: <file>", or "vo failed: <file>";
+    //   does: plays the voice, as the character's when one is named (its lips move, and a muted character stays silent)
     {"vo", &VoCommand},
+    // args: files: text, two or more; answer: "vo_sync ok", "vo_sync failed", or "vo_sync muted (all)"; does: plays the
+    //   voices together
     {"vo_sync", &VoSyncCommand},
+    // args: pan: int, or file: text, pan: int; answer: "vo_pan ok", or "vo_pan failed"; does: the voice's pan, -100
+    //   left to 100 right
     {"vo_pan", &VoPanCommand},
+    // args: none; answer: "stopvoice ok"; does: stops the voice
     {"stopvoice", &StopVoiceCommand},
+    // args: none; answer: "voice_pause ok", or "voice_pause failed"; does: pauses the voice
     {"voice_pause", &VoicePauseCommand},
+    // args: none; answer: "voice_resume ok", or "voice_resume failed"; does: resumes the paused voice
     {"voice_resume", &VoiceResumeCommand},
+    // args: none; answer: "voice_wait ok"; does: waits until the voice has ended
     {"voice_wait", &VoiceWaitCommand},
+    // args: none; answer: "vo_wait ok"; does: waits until the voice has ended, then stops the lips of its character
     {"vo_wait", &VoiceWaitCommand},
+    // args: volume: int = 100; answer: "voicevolume ok"; does: as voice_vol
     {"voicevolume", &VoiceVolumeCommand},
+    // args: volume: int = 100; answer: "voice_vol ok"; does: the voices' volume
     {"voice_vol", &VoiceVolumeCommand},
+    // args: character: text, mute: bool; answer: "voice_mute ok"; does: silences or unsilences the character's voice
     {"voice_mute", &VoiceMuteCommand},
+    // args: character: text, volume: int = 100; answer: "voice_volume ok"; does: the character's own voice volume
+    //   ("default" is 100); without both arguments the line is no command
     {"voice_volume", &CharaVoiceVolumeCommand},
+    // args: level: int = 70; answer: "conf_voice_ducking ok"; does: the percent of its volume that the music keeps
+    //   while a voice plays
     {"conf_voice_ducking", &ConfVoiceDuckingCommand},
+    // args: enable: int = 1, level: int = 30, downMs: int = 500, upMs: int = 800; answer: "ducking enabled", or
+    //   "ducking disabled"; does: whether the music goes down to level percent while a voice plays, and how fast it
+    //   goes down and back up
     {"ducking", &DuckingCommand},
 }};
 
 // Object-qualified calls, compared as written.
 constexpr std::array<ObjectCommandEntry, 3> kSoundObjectCommands = {{
+    // args: path: text; answer: "Sound.play: <path>"; does: plays the file as the music
     {"Sound", "play", &SoundObjectPlay},
+    // args: none; answer: "Sound.stop"; does: stops the music
     {"Sound", "stop", &SoundObjectStop},
+    // args: none; answer: "Sound.pause"; does: pauses the music
     {"Sound", "pause", &SoundObjectPause},
 }};
 

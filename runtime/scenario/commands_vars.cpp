@@ -162,18 +162,42 @@ bool PersistFlagCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 13> kVariableCommands = {{
+    // args: condition: text; answer: "if_block: <condition> -> true", or "if_block: <condition> -> skip"; does: runs
+    //   the lines up to the next elif_block, else_block or endif_block only when the condition holds (written `#if`)
     {"if_block", &IfBlockCommand},
+    // args: condition: text; answer: "elif_block: skipped (previous condition was true)"; does: a further branch of an
+    //   if_block (written `#elif`), tried when the branches before it did not run
     {"elif_block", &SkipRestCommand},
+    // args: none; answer: "else_block: skipped (previous condition was true)"; does: the last branch of an if_block
+    //   (written `#else`)
     {"else_block", &SkipRestCommand},
+    // args: none; answer: "endif_block"; does: ends an if_block (written `#endif`)
     {"endif_block", &EndifBlockCommand},
+    // args: name: text, min: int, max: int; answer: "random: <name>=<value>"; does: sets the variable to a random
+    //   number from min to max
     {"random", &RandomCommand},
+    // args: name: text, value: int; answer: "setvar: <name>=<value>"; does: sets the variable
     {"setvar", &SetVarCommand},
+    // args: name: text, value: int; answer: "setsysflag: <name>=<value>"; does: sets the system flag (kept in the
+    //   system save), 0 to 9
     {"setsysflag", &PersistFlagCommand},
+    // args: name: text, value: int; answer: "addsysflag: <name>=<value>"; does: adds the value to the system flag (kept
+    //   in the system save)
     {"addsysflag", &PersistFlagCommand},
+    // args: name: text, value: int; answer: "setclearflag: <name>=<value>"; does: sets the clear flag (kept in the
+    //   system save; any value not 0 sets it)
     {"setclearflag", &PersistFlagCommand},
+    // args: name: text, value: int; answer: "setflowflag: <name>=<value>"; does: sets the flow flag (a flag kept in the
+    //   system save, across plays)
     {"setflowflag", &PersistFlagCommand},
+    // args: name: text, value: int; answer: "addflowflag: <name>=<value>"; does: adds the value to the flow flag (a
+    //   flag kept in the system save, across plays)
     {"addflowflag", &PersistFlagCommand},
+    // args: name: text, value: int; answer: "addvar: <name>=<sum>"; does: adds the value to the variable
     {"addvar", &AddVarCommand},
+    // args: variable: text, op: text, value: int, label: text; answer: "if <variable>(<current>) <op> <value> -> jump
+    //   <label>", or "... -> skip"; does: jumps to the label when the comparison holds; op is one of ==, !=, <, >, <=,
+    //   >=
     {"if", &IfCommand},
 }};
 

@@ -240,25 +240,54 @@ bool TipsCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 20> kWindowCommands = {{
+    // args: none; answer: "msgclear ok"; does: clears the message window's text (in NVL mode: starts a new page)
     {"msgclear", &MsgClearCommand},
+    // args: ms: int = 0, "nowait"; answer: "msgshow ok", or "msgshow ok <ms>ms"; does: fades the message window in over
+    //   ms (at most 60000) and waits for it unless "nowait" is given
     {"msgshow", &MsgFadeCommand},
+    // args: ms: int = 0, "nowait"; answer: "msghide ok", or "msghide ok <ms>ms"; does: fades the message window out
+    //   over ms (at most 60000) and waits for it unless "nowait" is given
     {"msghide", &MsgFadeCommand},
+    // args: none; answer: "nvl_on ok"; does: writes the following text over the whole screen, page by page (NVL mode)
     {"nvl_on", &NvlOnCommand},
+    // args: none; answer: "nvl_off ok"; does: goes back to the message window (ADV mode)
     {"nvl_off", &NvlOffCommand},
+    // args: none; answer: "nvl_clear ok"; does: clears the NVL page
     {"nvl_clear", &NvlClearCommand},
+    // args: switch: text = none; answer: "nvl_vertical on", or "nvl_vertical off"; does: writes the NVL page from top
+    //   to bottom ("on", "1", "true", "yes") or across; no argument keeps it as it is
     {"nvl_vertical", &NvlVerticalCommand},
+    // args: ms: int = 0, or "default"; answer: "textspeed ok", or "textspeed default: <ms>"; does: milliseconds per
+    //   character for the text's typing; "default" goes back to the speed before the scenario first changed it
     {"textspeed", &TextSpeedCommand},
+    // args: title: text; answer: "title ok", else "title failed"; does: sets the window's title to the words
     {"title", &TitleCommand},
+    // args: none; answer: "jumpstop"; does: as in Choice: marks a scene-back point and ends a scene skip
     {"jumpstop", &JumpStopCommand},
+    // args: none; answer: "jumpstop"; does: as jumpstop
     {"scenestop", &JumpStopCommand},
+    // args: switch: text; answer: "menubar on", or "menubar off"; does: shows ("on", "1", "true") or hides ("off", "0",
+    //   "false") the window's menu bar
     {"menubar", &MenuBarCommand},
+    // args: name: text = none; answer: "name ok"; does: as in Message: the speaker's name shown with the next lines
     {"name", &NameCommand},
+    // args: face: text = none; answer: "face: <face>", or "face hidden"; does: shows the face picture beside the
+    //   message text; no face hides it
     {"face", &FaceCommand},
+    // args: none; answer: "face hidden"; does: hides the face picture beside the message text
     {"face_hide", &FaceCommand},
+    // args: switch: text = "on"; answer: "face_link on", or "face_link off"; does: whether the face picture follows the
+    //   speaking character's picture; "off", "0" and "false" turn it off
     {"face_link", &FaceLinkCommand},
+    // args: ids: text, one or more; answer: "achieve <ids>"; does: unlocks the achievements (new ones are marked
+    //   "(new)" in the answer)
     {"achieve", &AchieveCommand},
+    // args: key: text, value: text; answer: "name_set <key> = <value>"; does: sets the name kept under the key
     {"name_set", &NameSetCommand},
+    // args: key: text, default: text = none, maxLength: int = none; answer: "name_input <key> = <value>"; does: asks
+    //   the player to type a name, kept under the key (written in text as the key's name)
     {"name_input", &NameInputCommand},
+    // args: ids: text, one or more; answer: "tips: <ids>"; does: unlocks the tips (glossary words) of the ids
     {"tips", &TipsCommand},
 }};
 

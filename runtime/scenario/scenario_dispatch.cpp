@@ -54,7 +54,9 @@ class ScenarioModuleCommandHost final : public ScenarioCommandHost {
 };
 
 constexpr std::array<ScenarioCommandEntry, 2> kFrameCommands = {{
+    // args: none; answer: "scenario end"; does: ends the scenario
     {"end", &EndCommand},
+    // args: none; answer: "scenario end"; does: as end
     {"exit", &EndCommand},
 }};
 

@@ -160,21 +160,37 @@ const QueryEntry kModelQueries[] = {
     {"Motion", "hitTestArea", MotionHitArea, kAtLeast, 4},
     {"Motion", "getHitAreaCount", MotionHitAreaCount, kAtLeast, 1},
     {"Motion", "getHitAreaName", MotionHitAreaName, kAtLeast, 2},
+    // args: layer: int; answer: true or false; does: whether the character on the layer is fading or moving
     {"Chara", "isAnimating", CharaAnimating, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether characters not speaking are dimmed
     {"Chara", "getSpeakerFocus", SpeakerFocus},
+    // args: none; answer: a number; does: how much they are dimmed, in percent
     {"Chara", "getSpeakerFocusPercent", SpeakerFocus},
+    // args: none; answer: a number; does: how fast they dim, in milliseconds
     {"Chara", "getSpeakerFocusFade", SpeakerFocus},
+    // args: none; answer: a number; does: how far every character's picture is moved up or down
     {"Chara", "getStandOffsetY", StandOffsetY},
+    // args: folder: text; answer: a number; does: how far the folder's pictures are moved up or down
     {"Chara", "getFitOffset", FitOffset, kAtLeast, 1},
+    // args: layer: int; answer: true or false; does: whether the character on the layer is fading or moving
     {"Character", "isAnimating", CharaAnimating, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether characters not speaking are dimmed
     {"Character", "getSpeakerFocus", SpeakerFocus},
+    // args: none; answer: a number; does: how much they are dimmed, in percent
     {"Character", "getSpeakerFocusPercent", SpeakerFocus},
+    // args: none; answer: a number; does: how fast they dim, in milliseconds
     {"Character", "getSpeakerFocusFade", SpeakerFocus},
+    // args: none; answer: a number; does: how far every character's picture is moved up or down
     {"Character", "getStandOffsetY", StandOffsetY},
+    // args: folder: text; answer: a number; does: how far the folder's pictures are moved up or down
     {"Character", "getFitOffset", FitOffset, kAtLeast, 1},
+    // args: character: text; answer: a number; does: the character's own voice volume (100 for one not set)
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},
+    // args: character: text; answer: true or false; does: whether the character's voice is silenced
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
+    // args: character: text; answer: true or false; does: whether the character's lips are moving
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether lips move by themselves while the character's voice plays
     {"LipSync", "getAutoEnabled", LipSyncAuto},
     {"EventCG", "isAnimating", EventCgAnimating},
 };

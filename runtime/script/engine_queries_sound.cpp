@@ -211,26 +211,51 @@ using query_values::kAtLeast;
 
 const QueryEntry kSoundQueries[] = {
     {"Transition", "isSnapshotHeld", SnapshotHeld},
+    // args: none; answer: a number; does: the loudness of the voice playing now, for moving lips
     {"Sound", "getVoiceLevel", VoiceLevel},
+    // args: none; answer: true or false; does: whether a voice is playing
     {"Sound", "isVoicePlaying", VoicePlaying},
+    // args: none; answer: true or false; does: as isVoicePlaying
     {"Sound", "voice.isPlaying", VoicePlaying},
+    // args: none; answer: a number; does: the system sounds' volume
     {"Sound", "getSysSeVolume", SysSeVolume},
+    // args: none; answer: a number; does: the system voices' volume
     {"Sound", "getSysVoiceVolume", SysVoiceVolume},
+    // args: none; answer: a number; does: the playing voice's position in milliseconds
     {"Sound", "getVoicePositionMs", VoicePosition},
+    // args: none; answer: a number; does: as getVoicePositionMs
     {"Sound", "voice.getPositionMs", VoicePosition},
+    // args: none; answer: a number; does: the playing voice's length in milliseconds
     {"Sound", "getVoiceTotalMs", VoiceTotal},
+    // args: none; answer: a number; does: as getVoiceTotalMs
     {"Sound", "voice.getTotalMs", VoiceTotal},
+    // args: none; answer: a number; does: the music's position in milliseconds
     {"Sound", "getBgmPositionMs", BgmPosition},
+    // args: none; answer: a number; does: as getBgmPositionMs
     {"Sound", "bgm.getPositionMs", BgmPosition},
+    // args: none; answer: true or false; does: whether playing the music already playing goes on with it (see
+    //   setBgmKeepSame)
     {"Sound", "isBgmKeepSame", BgmKeepSame},
+    // args: none; answer: true or false; does: as isBgmKeepSame
     {"Sound", "bgm.isKeepSame", BgmKeepSame},
+    // args: none; answer: true or false; does: whether starting a loop already looping goes on with it (see
+    //   setSeLoopKeepSame)
     {"Sound", "isSeLoopKeepSame", SeLoopKeepSame},
+    // args: none; answer: true or false; does: as isSeLoopKeepSame
     {"Sound", "se.isLoopKeepSame", SeLoopKeepSame},
+    // args: none; answer: a number; does: the length of the music playing, in milliseconds
     {"Sound", "getBgmDurationMs", BgmDuration},
+    // args: none; answer: a number; does: as getBgmDurationMs
     {"Sound", "bgm.getDurationMs", BgmDuration},
+    // args: file: text; answer: true or false; does: whether the player has heard that music in any play (kept in the
+    //   system save)
     {"Sound", "isBgmHeard", Heard, kAtLeast, 1},
+    // args: file: text; answer: true or false; does: as isBgmHeard
     {"Sound", "bgm.isHeard", Heard, kAtLeast, 1},
+    // args: file: text; answer: true or false; does: whether the player has heard that voice in any play (kept in the
+    //   system save)
     {"Sound", "isVoiceHeard", Heard, kAtLeast, 1},
+    // args: file: text; answer: true or false; does: as isVoiceHeard
     {"Sound", "voice.isHeard", Heard, kAtLeast, 1},
     {"StaffRoll", "getSpeedForDurationMs", StaffRollSpeed, kAtLeast, 1},
     {"StaffRoll", "isRunning", StaffRollRunning},
@@ -267,12 +292,21 @@ const QueryEntry kSoundQueries[] = {
     {"Movie", "getPositionMs", MoviePosition},
     {"Movie", "getDurationMs", MovieDuration},
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
+    // args: none; answer: a text; does: the id of the button the pointer rests on, empty for none
     {"Title", "getHoveredButton", TitleHovered},
+    // args: none; answer: a number; does: how the last waitUntilHidden ended: 0 the title went, 1 skipWait, 2 the time
+    //   ran out
     {"Title", "getLastWaitReason", TitleLastWaitReason},
+    // args: none; answer: a number; does: where in its button the last click fell, from 0 (left) to 1 (right)
     {"Title", "getLastClickFracX", TitleClickFracX},
+    // args: none; answer: a number; does: where in its button the last click fell, from 0 (top) to 1 (bottom)
     {"Title", "getLastClickFracY", TitleClickFracY},
+    // args: none; answer: true or false; does: whether the title screen was closed from outside (the flag is cleared by
+    //   asking)
     {"Title", "wasClosedExternally", TitleClosedExternally},
+    // args: none; answer: true or false; does: whether the title screen is shown
     {"Title", "isVisible", TitleVisible},
+    // args: actionId: text; answer: true or false; does: whether the button is enabled
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
     {"Screen", "show", ScreenShow},
     {"Screen", "isVisible", ScreenVisible},

@@ -485,30 +485,55 @@ constexpr QueryGuard kSystemExactly = QueryGuard::Exactly;
 // The first part of the system family sits before Steam in the object order;
 // the save objects and Storages answer first of all.
 const QueryEntry kSystemQueries[] = {
+    // args: none; answer: true or false; does: whether a quick-resume point is kept (the place the game was closed at)
     {"QuickResume", "exists", QuickResumeExists},
+    // args: none; answer: true or false; does: whether the quick-resume point is removed when the story reaches its end
     {"QuickResume", "getClearOnEnd", QuickResumeClearOnEnd},
+    // args: none; answer: true or false; does: whether a quick save is kept
     {"QuickSave", "exists", QuickSaveHeld},
+    // args: none; answer: true or false; does: whether suspend data (a play paused to be taken up again) is kept
     {"Suspend", "exists", SuspendHeld},
+    // args: path: text; answer: true or false; does: whether the file exists, in the packs or on disk
     {"Storages", "isExistentStorage", ExistentStorage, kAtLeast, 1},
+    // args: none; answer: a text; does: the message text's font family
     {"System.font", "getFamily", FontQuery},
+    // args: none; answer: true or false; does: whether the message text is bold
     {"System.font", "getBold", FontQuery},
+    // args: none; answer: true or false; does: whether the message text has a shadow
     {"System.font", "getDropShadow", FontQuery},
+    // args: none; answer: true or false; does: whether the message text has an outline
     {"System.font", "getOutline", FontQuery},
+    // args: none; answer: true or false; does: whether the outline is the stronger one
     {"System.font", "getOutlineEmphasis", FontQuery},
+    // args: none; answer: a number; does: the text's drawing quality
     {"System.font", "getQuality", FontQuery},
+    // args: none; answer: a text; does: the colour of the shadow or outline
     {"System.font", "getStyleColor", FontQuery},
+    // args: none; answer: a number; does: the place of the message text's family in the list of families
     {"System.font", "getCurrentFamilyIndex", FontFamilyQuery},
+    // args: none; answer: a number; does: how many font families the player can choose from
     {"System.font", "getFamilyCount", FontFamilyQuery},
+    // args: index: int = 0; answer: a text; does: the font family at the index, empty outside the list
     {"System.font", "getFamilyAt", FontFamilyQuery},
+    // args: none; answer: a text; does: the mouse cursor shown over buttons
     {"Window", "getHoverCursor", HoverCursorName},
+    // args: none; answer: a number; does: the frame rate the window aims at (60 when unset, 0 for as fast as it can)
     {"Window", "getFPS", WindowFps},
+    // args: none; answer: true or false; does: whether the window covers the screen
     {"Window", "isVirtualFullscreen", VirtualFullscreen},
+    // args: none; answer: a number; does: how the picture is placed in the window (see setScaleMode)
     {"Window", "getScaleMode", ScaleMode},
+    // args: none; answer: a number; does: the shape the picture keeps (see setContentAspect)
     {"Window", "getContentAspect", ContentAspect},
+    // args: none; answer: a number; does: the filter the picture is scaled with (see setScalingFilter)
     {"Window", "getScalingFilter", ScalingFilter},
+    // args: none; answer: true or false; does: whether frames wait for the screen's refresh
     {"Window", "getVSync", VSync},
+    // args: none; answer: a number; does: which graphics card draws (see setGpuPreference)
     {"Window", "getGpuPreference", GpuPreference},
+    // args: none; answer: a text; does: the name of the graphics card that draws
     {"Window", "getGpuName", GpuName},
+    // args: none; answer: a number; does: how early the window wakes before each frame, in milliseconds
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
     {"Preload", "isEnabled", PreloadQuery},
     {"Preload", "getLimit", PreloadQuery},
@@ -517,49 +542,106 @@ const QueryEntry kSystemQueries[] = {
     {"Preload", "getPending", PreloadQuery},
     {"Preload", "getUsedMB", PreloadQuery},
     {"Preload", "images", PreloadImages},
+    // args: kind: text; answer: an array of two texts: the caption and the question; does: the caption and question of
+    //   the kind's dialog
     {"System", "getDialogText", DialogText, kSystemExactly, 1},
+    // args: any; answer: a number: 0; does: is no longer used; SaveSlot.hasState asks
     {"System", "hasSaveData", HasSaveData},
+    // args: name: text; answer: a text; does: the environment variable's value, empty when unset (in a shipped game
+    //   TORVEX_ switches read empty)
     {"System", "getEnv", GetEnv, kSystemExactly, 1},
+    // args: kind: text; answer: a text; does: the folder of the kind
     {"System", "getFolder", GetFolderOf, kSystemExactly, 1},
+    // args: kind: text; answer: a text; does: the extension of the kind
     {"System", "getExtension", GetExtension, kSystemExactly, 1},
+    // args: none; answer: a text; does: the folder the game's data is read from
     {"System", "getDataRoot", GetDataRoot, kSystemExactly, 0},
+    // args: none; answer: a number; does: how many patch packs are mounted
     {"System", "getPatchCount", GetPatchCount, kSystemExactly, 0},
+    // args: scene: text; answer: true or false; does: whether the scene can be replayed from the gallery
     {"System", "isSceneUnlocked", SceneUnlocked, kAtLeast, 1},
+    // args: scene: text; answer: a number; does: starts replaying the scene from the gallery (the music starts afresh);
+    //   1
     {"System", "beginReplay", BeginReplay},
+    // args: none; answer: true or false; does: whether a scene is being replayed from the gallery
     {"System", "isReplay", IsReplay},
+    // args: none; answer: a number; does: ends the replay; 1
     {"System", "endReplay", EndReplay},
+    // args: none; answer: a text; does: the run mode
     {"System", "getRunMode", RunMode},
+    // args: none; answer: a text; does: the folder the dialogs' pictures are read from
     {"System", "getDialogImageDirectory", DialogImageDirectory, kSystemExactly, 0},
+    // args: kind: text; answer: a number; does: the type of the kind's dialog
     {"System", "getDialogType", DialogType, kSystemExactly, 1},
+    // args: none; answer: a number; does: the fade in after loading a save
     {"System", "getLoadFadeIn", LoadFadeIn},
+    // args: type: int = 0, kind: text = "exit"; answer: true or false; does: asks the kind's question in a dialog of
+    //   the type
     {"System", "showDialog", ShowDialog, kAtLeast, 1},
+    // args: name: text, index: int = 0; answer: true or false; does: whether the picture (its variant index) is
+    //   unlocked in the gallery
     {"System", "isCgUnlocked", CgUnlocked, kAtLeast, 1},
+    // args: name: text; answer: a number; does: the unlocked variants of the gallery picture, one bit each
     {"System", "getCgMask", CgMask, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether every gallery picture is unlocked
     {"System", "isCgAllUnlocked", CgAllUnlocked},
+    // args: kind: text, file: text; answer: true or false; does: whether the player has met the file of the kind
+    //   ("bgm", "voice" and so on) in any play
     {"System", "isSeen", IsSeen, kAtLeast, 2},
+    // args: name: text; answer: a number; does: the system flag's value
     {"System", "getSystemFlag", SystemFlag, kAtLeast, 1},
+    // args: name: text; answer: true or false; does: whether the clear flag is set
     {"System", "getClearFlag", SystemFlag, kAtLeast, 1},
+    // args: name: text; answer: a number; does: the flow-chart flag's value
     {"System", "getFlowchartFlag", SystemFlag, kAtLeast, 1},
+    // args: name: text, op: text = "==", value: int; answer: true or false; does: compares the system flag with the
+    //   value
     {"System", "checkSystemFlag", CheckFlag, kAtLeast, 3},
+    // args: name: text, op: text = "==", value: int; answer: true or false; does: compares the flow-chart flag with the
+    //   value
     {"System", "checkFlowchartFlag", CheckFlag, kAtLeast, 3},
+    // args: name: text; answer: a number; does: the integer variable, 0 when it has none; config.* names read the
+    //   player's settings
     {"System", "getVarInt", GetVarInt, kSystemExactly, 1},
+    // args: name: text; answer: a number; does: the integer variable, which is then set to 0 (a one-time request)
     {"System", "takeVarInt", TakeVarInt, kSystemExactly, 1},
+    // args: unit: text = "minutes"; answer: a number; does: the local time in the unit, -1 when it cannot be read
     {"System", "getLocalTime", GetLocalTime},
+    // args: name: text, default: int = 0; answer: a number; does: the value the system save holds for the setting
+    //   variable, else the default
     {"System", "getSavedVarInt", GetSavedVarInt, kAtLeast, 1},
+    // args: name: text, default: int = 0; answer: a number; does: the value the game's defaults give the name, else the
+    //   default
     {"System", "getDefaultInt", GetDefaultInt, kAtLeast, 1},
+    // args: name: text; answer: a text; does: the text variable, empty when it has none
     {"System", "getVarStr", GetVarStr, kSystemExactly, 1},
+    // args: name: text, default: int = 0; answer: a number; does: the scenario's variable, else the default
     {"System", "getScenarioVar", GetScenarioVar, QueryGuard::Between, 1, 2},
+    // args: name: text; answer: true or false; does: whether the scenario has the variable
     {"System", "hasScenarioVar", HasScenarioVar, kSystemExactly, 1},
+    // args: none; answer: true or false; does: whether debug mode is on
     {"System", "isDebugMode", IsDebug},
+    // args: none; answer: a text; does: the file of the scenario running, empty when none runs
     {"System", "getScenarioFile", ScenarioFile, kSystemExactly, 0},
+    // args: none; answer: a text; does: the labels the scenario has passed, in order, separated by commas
     {"System", "getScenarioLabels", ScenarioLabels, kSystemExactly, 0},
+    // args: key: text, or path: text, label: text; answer: true or false; does: whether variables are kept for that
+    //   point (in this play or shared)
     {"System", "hasVarSnap", HasVarSnapQuery},
+    // args: key: text, or path: text, label: text; answer: a text; does: the key the point's kept variables go under
     {"System", "getVarSnapName", VarSnapName},
+    // args: none; answer: a number; does: how many points have variables kept
     {"System", "getVarSnapCount", VarSnapCount},
+    // args: none; answer: true or false; does: whether the kept variables are shared by every play
     {"System", "getVarSnapGlobal", VarSnapGlobal, kSystemExactly, 0},
+    // args: none; answer: a number; does: how many points have shared variables kept
     {"System", "getVarSnapGlobalCount", VarSnapGlobalCount, kSystemExactly, 0},
+    // args: none; answer: a text; does: "text" or "line": how read text is told from unread
     {"System", "getReadKeyMode", ReadKeyMode, kSystemExactly, 0},
+    // args: file: text, label: text, level: int = 4, option: text; answer: a text; does: a digest of the scenario's
+    //   text from the label, for a save's summary; level (0 to 100) sets how much
     {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
+    // args: none; answer: a number: 1 or 0; does: whether saving and loading use the game's own dialog
     {"System.saveLoad", "getCustomDialog", CustomSlotDialog},
     {"SaveBackup", "lastError", BackupQuery},
     {"SaveBackup", "lastResult", BackupQuery},
@@ -567,32 +649,61 @@ const QueryEntry kSystemQueries[] = {
     {"SaveBackup", "keptPath", BackupQuery},
     {"SaveBackup", "getKeepBefore", BackupQuery},
     {"VersionDialog", "*", VersionDialog},
+    // args: key: text, fallback: text = key; answer: a text; does: the key's text in the current language (else the
+    //   fallback language); the fallback when no table has it
     {"Text", "get", TextGet},
+    // args: key: text; answer: true or false; does: whether a language table has the key
     {"Text", "has", TextHas},
+    // args: text: text; answer: a text; does: the text without its markup tags
     {"Text", "plain", TextPlain},
+    // args: none; answer: a text; does: the current language
     {"Text", "getLanguage", TextLanguage},
+    // args: none; answer: a text; does: the fallback language
     {"Text", "getFallback", TextFallback},
+    // args: langId: text, path: text; answer: a number; does: reads the language table of langId from the file (packs
+    //   first); answers the number of entries read, 0 when the file is not found
     {"Text", "load", TextLoad, kAtLeast, 2},
+    // args: langId: text, text: text; answer: a number; does: reads key and value lines from the text into the table of
+    //   langId; answers the number of entries read
     {"Text", "loadText", TextLoadText, kAtLeast, 2},
+    // args: none; answer: a text; does: the languages that have tables
     {"Text", "listLanguages", TextList},
+    // args: langId: text; answer: a number; does: how many keys the language's table holds
     {"Text", "count", TextCount},
+    // args: none; answer: a text; does: the folder whose files stand in for the game's own
     {"Storages", "getOverlay", Overlay},
+    // args: none; answer: a number; does: how the last save's writing went: 1 written, 0 failed, -1 none yet
     {"SaveSlot", "lastWriteResult", LastWrite},
+    // args: slot: int, key: text; answer: a text; does: the value kept under the key in the save slot, empty when there
+    //   is none
     {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
+    // args: slot: int; answer: true or false; does: whether the save slot holds a save
     {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
     {"Gallery", "cgIsUnlocked", CgUnlocked, kAtLeast, 1},
     {"Gallery", "sceneIsUnlocked", SceneUnlocked, kAtLeast, 1},
+    // args: slot: int; answer: true or false; does: whether the slot holds a saved play
     {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
+    // args: slot: int; answer: a text; does: when the save in the slot was made, empty outside the slots
     {"SaveSlot", "getTimestamp", SlotTimestamp, kAtLeast, 1},
+    // args: none; answer: a number; does: how many save slots the game has
     {"SaveSlot", "getMaxSlots", MaxSlots},
+    // args: first: int = 0, count: int = 0; answer: a number; does: the slot of the newest save (among count slots from
+    //   first, when both are given), -1 for none
     {"SaveSlot", "getNewestSlot", NewestSlot},
+    // args: name: text; answer: a number; does: the first slot of the series, -1 for an unknown name
     {"SaveSlot", "getSeriesBase", SeriesBase, kAtLeast, 1},
+    // args: name: text; answer: a number; does: the number of slots of the series, 0 for an unknown name
     {"SaveSlot", "getSeriesMax", SeriesMax, kAtLeast, 1},
+    // args: slot: int; answer: a number; does: makes a picture of the slot's thumbnail to draw; 0 when it has none
     {"SaveSlot", "loadThumbnail", SlotThumbnail, kAtLeast, 1},
+    // args: slot: int; answer: true or false; does: whether the slot has a thumbnail
     {"SaveSlot", "hasThumbnail", SlotHasThumbnail, kAtLeast, 1},
+    // args: slot: int, width: int = 320, height: int = 180; answer: true or false; does: keeps the picture of the
+    //   screen (or the one held by System.captureGrab) with the slot
     {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
     {"Debug", "isAvailable", DebugAvailable},
     {"Debug", "isOpen", DebugOpen},
+    // args: key: text; answer: a number; does: the player's setting of the key
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
     {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };

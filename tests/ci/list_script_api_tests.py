@@ -2,6 +2,7 @@
 """Tests of .ci/list_script_api.py on small source trees written here."""
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -166,8 +167,27 @@ BASE = {
 
 
 
+DESCRIBED = ("DESCRIBED_OBJECTS", "DESCRIBED_FAMILIES", "DESCRIBED_VALUES")
+# The script run on a small tree, with none of the engine's objects and
+# families described.
+RUN_UNDESCRIBED = ("import sys; sys.path.insert(0, %r); import list_script_api as l; "
+                   "l.DESCRIBED_OBJECTS = l.DESCRIBED_FAMILIES = l.DESCRIBED_VALUES = frozenset(); "
+                   "sys.exit(l.main(sys.argv[1:]))" % os.path.dirname(SCRIPT))
+
+
 class ListScriptApi(TreeCase):
     SCRIPT = SCRIPT
+
+    def setUp(self):
+        super().setUp()
+        saved = {name: getattr(list_script_api, name) for name in DESCRIBED}
+        self.addCleanup(lambda: [setattr(list_script_api, n, v) for n, v in saved.items()])
+        for name in DESCRIBED:
+            setattr(list_script_api, name, frozenset())
+
+    def run_script(self, *args):
+        return subprocess.run([sys.executable, "-c", RUN_UNDESCRIBED, "--root", self.root] + list(args),
+                              capture_output=True, text=True, timeout=120)
 
     def render(self, files=BASE):
         write_tree(self.root, files)
@@ -235,6 +255,56 @@ class ListScriptApi(TreeCase):
                 self.assertIn("out of date", stale.stderr)
                 write_tree(self.root, BASE)
         self.assertEqual(self.run_script("--check").returncode, 0)
+
+    def test_described_rows_carry_their_line(self):
+        files = dict(BASE)
+        files["runtime/api/dispatch/api_background.cpp"] = files["runtime/api/dispatch/api_background.cpp"].replace(
+            '{{"show", &Show}, {"hide", &Show}};', """{
+            // args: path: text, fadeMs: int = 0; answer: "Background.show ok"; does: shows the picture
+            {"show", &Show},
+            // args: none; answer: "Background.hide ok";
+            // does: hides the background | fades it
+            {"hide", &Show},
+        };""")
+        files["runtime/dialogs/version.cpp"] = files["runtime/dialogs/version.cpp"].replace(
+            '} else if (method == "show") {',
+            '// args: none; answer: true; does: opens the dialog\n          } else if (method == "show") {')
+        files["runtime/scenario/commands_display.cpp"] = files["runtime/scenario/commands_display.cpp"].replace(
+            '{"bg", &Bg},', '// args: file: text; answer: none; does: sets the background\n            {"bg", &Bg},')
+        list_script_api.DESCRIBED_OBJECTS = frozenset({"Background"})
+        list_script_api.DESCRIBED_FAMILIES = frozenset({"Display"})
+
+        # A command family without every line fails; an object outside the set is listed by name.
+        with self.assertRaises(list_script_api.Undescribed) as failed:
+            self.render(files)
+        self.assertEqual(["Display shake: no line above its row (\"// args: ...; answer: ...; does: ...\")"],
+                         failed.exception.args[0])
+        list_script_api.DESCRIBED_FAMILIES = frozenset()
+        documents = self.render(files)
+        objects = documents[list_script_api.OBJECTS_DOCUMENT]
+        self.assertIn("## `Background`", objects)
+        self.assertIn('| `show` | path: text, fadeMs: int = 0 | `"Background.show ok"` | shows the picture |', objects)
+        self.assertIn('| `hide` | none | `"Background.hide ok"` | hides the background \\| fades it |', objects)
+        self.assertIn("## `Bg`\n\nAs `Background`.", objects)  # a shared handler's object with it
+        self.assertIn("- `VersionDialog` (2): `reset`, `show`", objects)
+
+        # A described row without its line, a line above no row and a line out of shape.
+        for rel, old, new, error, shown in [
+            ("runtime/api/dispatch/api_background.cpp", '// args: none; answer: "Background.hide ok";\n', "",
+             list_script_api.Undescribed, "Background hide: no line above its row"),
+            ("runtime/api/dispatch/api_input.cpp", "        bool HitTest(",
+             "        // args: none; answer: none; does: nothing\n        bool HitTest(",
+             list_script_api.Undescribed, "api_input.cpp:4: a line above no method, value or command row"),
+            ("runtime/api/dispatch/api_background.cpp", '; does: shows the picture', ' shows the picture',
+             list_stand_ins.ParseError, "is not \"args: ...; answer: ...; does: ...\""),
+        ]:
+            with self.subTest(shown=shown):
+                changed = dict(files)
+                self.assertIn(old, changed[rel])
+                changed[rel] = changed[rel].replace(old, new)
+                with self.assertRaises(error) as failed:
+                    self.render(changed)
+                self.assertIn(shown, str(failed.exception))
 
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [

@@ -63,18 +63,34 @@ bool GetAutoMaxSpeed(ApiCall& c) { return c.Ok(std::to_string(S().autoMaxSpeed))
 bool GetAutoSpeedLevel(ApiCall& c) { return c.Ok(std::to_string(S().autoSpeedLevel)); }
 
 constexpr ApiMethod kAutoSkip[] = {
+    // args: on: bool = true; answer: "automode on", or "automode off"; does: turns auto mode on or off (off also brings
+    //   the auto speed back to its first step)
     {"setAutoMode", &SetAutoModeRow},
+    // args: none; answer: "1" or "0"; does: whether auto mode is on
     {"getAutoMode", &GetAutoModeRow},
+    // args: ms: int = 3000; answer: "AutoSkip.setAutoDelay ok"; does: how long auto mode waits after a line before it
+    //   goes on
     {"setAutoDelay", &SetAutoDelay},
+    // args: none; answer: "<ms>"; does: how long auto mode waits after a line, at its present speed
     {"getAutoDelay", &GetAutoDelayRow},
+    // args: on: bool = true; answer: "AutoSkip.setAutoWaitVoice ok"; does: whether auto mode waits for the voice to end
     {"setAutoWaitVoice", &SetAutoWaitVoice},
+    // args: on: bool = true; answer: "skipmode on", or "skipmode off"; does: turns skip mode on or off
     {"setSkipMode", &SetSkipModeRow},
+    // args: none; answer: "1" or "0"; does: whether skip mode is on
     {"getSkipMode", &GetSkipModeRow},
+    // args: ms: int = 50; answer: "AutoSkip.setSkipDelay ok"; does: how long skip mode waits on each line
     {"setSkipDelay", &SetSkipDelay},
+    // args: on: bool = false; answer: "turbo on", or "turbo off"; does: whether the auto key pressed again speeds auto
+    //   mode up in steps
     {"setAutoTurboEnabled", &SetAutoTurboEnabled},
+    // args: none; answer: "1" or "0"; does: whether auto mode can be sped up in steps
     {"getAutoTurboEnabled", &GetAutoTurboEnabled},
+    // args: n: int = 4; answer: "AutoSkip.setAutoMaxSpeed ok"; does: how many speed steps auto mode has (at least 2)
     {"setAutoMaxSpeed", &SetAutoMaxSpeed},
+    // args: none; answer: "<n>"; does: how many speed steps auto mode has
     {"getAutoMaxSpeed", &GetAutoMaxSpeed},
+    // args: none; answer: "<n>"; does: the speed step auto mode is at
     {"getAutoSpeedLevel", &GetAutoSpeedLevel},
 };
 

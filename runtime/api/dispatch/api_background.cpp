@@ -118,21 +118,48 @@ bool SetMoveEasing(ApiCall& c) {
 }
 
 constexpr ApiMethod kBackgroundMethods[] = {
+    // args: path: text; answer: "Background.set ok", else "Background.set failed"; does: shows the picture as the
+    //   scenario's background
     {"set", &BackgroundSet},
+    // args: path: text; answer: "Background.set ok", else "Background.set failed"; does: as set
     {"show", &BackgroundSet},
+    // args: none; answer: "Background.clear ok", else "Background.clear failed"; does: hides the background
     {"clear", &BackgroundClear},
+    // args: none; answer: "Background.clear ok", else "Background.clear failed"; does: as clear
     {"hide", &BackgroundClear},
+    // args: id: int = 0, path: text, x: int = 0, y: int = 0; answer: "Bg.showLayer(<id>) ok", else "... failed"; does:
+    //   shows the picture on background layer id (0 to 19) at x, y, at once
     {"showLayer", &ShowLayer},
+    // args: id: int = 0, path: text, x: int = 0, y: int = 0, frames: int = 0; answer: "Bg.showLayerFadeIn(<id>,
+    //   <frames>f) ok", else "... failed"; does: as showLayer, crossfading from the layer's picture over the frames
     {"showLayerFadeIn", &ShowLayerFadeIn},
+    // args: id: int = 0, path: text, x: int = 0, y: int = 0, rule: text, frames: int = 0, vague: int = 64; answer:
+    //   "Bg.showLayerRule(<id>, <rule>, <frames>f) ok", else "... failed"; does: as showLayer, wiping in through the
+    //   rule picture over the frames, with its edge's softness vague
     {"showLayerRule", &ShowLayerRule},
+    // args: id: int = 0, frames: int = 0; answer: "Bg.fadeOutLayer(<id>, <frames>f) ok", else "... failed"; does: fades
+    //   the layer out over the frames; below 1 hides it at once
     {"fadeOutLayer", &FadeOutLayer},
+    // args: id: int = 0; answer: "Bg.hideLayer(<id>) ok", else "... failed"; does: hides the layer at once
     {"hideLayer", &HideLayer},
+    // args: none; answer: "Bg.hideAll ok"; does: hides every background layer
     {"hideAll", &HideAll},
+    // args: id: int = 0, dstX: int = 0, dstY: int = 0, frames: int = 0; answer: "Bg.moveLayer(<id>) ok", else "...
+    //   failed"; does: moves the layer to dstX, dstY over the frames, with the move easing
     {"moveLayer", &MoveLayer},
+    // args: id: int = 0, fromScale: real = 1, toScale: real = 1, frames: int = 0; answer: "Bg.zoomLayer(<id>) ok", else
+    //   "... failed"; does: zooms the layer from one scale to the other over the frames
     {"zoomLayer", &ZoomLayer},
+    // args: id: int = 0, path: text, x: int = 0, y: int = 0, speedX: real = 0, speedY: real = 0; answer:
+    //   "Bg.startScroll(<id>) ok", else "... failed"; does: shows the picture on the layer and scrolls it by the speeds
+    //   each frame
     {"startScroll", &StartScroll},
+    // args: id: int = 0; answer: "Bg.stopScroll(<id>) ok", else "... failed"; does: stops the layer's scroll
     {"stopScroll", &StopScroll},
+    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Bg.setFadeEasing(<in>, <out>) ok"; does: the easing
+    //   curves (0 to 3) of the layers' fades in and out
     {"setFadeEasing", &SetFadeEasing},
+    // args: mode: int = 3; answer: "Bg.setMoveEasing(<mode>) ok"; does: the easing curve (0 to 3) of the layers' moves
     {"setMoveEasing", &SetMoveEasing},
 };
 

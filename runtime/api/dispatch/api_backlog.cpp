@@ -191,38 +191,91 @@ bool SetNameAssetsPath(ApiCall& c) {
 }
 
 constexpr ApiMethod kBacklog[] = {
+    // args: speaker: text, text: text; answer: "Backlog.push ok"; does: adds a line (speaker and text) to the backlog
     {"push", &Push},
+    // args: none; answer: "Backlog.clear ok"; does: empties the backlog
     {"clear", &BacklogClear},
+    // args: none; answer: "<n>"; does: how many lines the backlog holds
     {"getCount", &GetCount},
+    // args: index: int = 0; answer: "<speaker>"; does: the speaker of the backlog line
     {"getSpeaker", &GetSpeaker},
+    // args: index: int = 0; answer: "<text>"; does: the text of the backlog line
     {"getText", &GetText},
+    // args: index: int = 0; answer: "<label>"; does: the scenario label of the backlog line
     {"getLabel", &GetLabel},
+    // args: index: int = 0; answer: "<path>"; does: the scenario file the backlog line came from
     {"getScriptPath", &GetScriptPath},
+    // args: index: int = 0; answer: "1" or "0"; does: whether the player can jump back to the backlog line
     {"isJumpable", &IsJumpable},
+    // args: count: int = 100; answer: "Backlog.setMaxEntries ok"; does: how many lines the backlog keeps
     {"setMaxEntries", &SetMaxEntries},
+    // args: on: int = 1; answer: "Backlog.setSceneJumpEnabled ok"; does: whether the player can jump back to a line
+    //   from the backlog
     {"setSceneJumpEnabled", &SetSceneJumpEnabled},
+    // args: none; answer: "1" or "0"; does: whether the player can jump back to a line from the backlog
     {"isSceneJumpEnabled", &IsSceneJumpEnabled},
+    // args: opacity: real = 1; answer: "Backlog.setBackgroundOpacity ok"; does: the backlog screen's background
+    //   opacity, 0 to 1
     {"setBackgroundOpacity", &SetBackgroundOpacity},
+    // args: folder: text = "backlog"; answer: "Backlog.setAssetDirectory ok"; does: the folder the backlog screen's
+    //   pictures are read from
     {"setAssetDirectory", &SetAssetDirectory},
+    // args: family: text = "Meiryo"; answer: "Backlog.setFont ok"; does: the backlog's font family
     {"setFont", &SetFont},
+    // args: text: real = 14, speaker: real = text, label: real = 13; answer: "Backlog.setFontSize ok"; does: the sizes
+    //   of the backlog's text, speaker names and labels
     {"setFontSize", &SetFontSize},
+    // args: r: int = 220, g: int = 100, b: int = 130; answer: "Backlog.setSpeakerColor ok"; does: the colour of speaker
+    //   names
     {"setSpeakerColor", &SetSpeakerColor},
+    // args: r: int = 60, g: int = 60, b: int = 60; answer: "Backlog.setTextColor ok"; does: the colour of the lines'
+    //   text
     {"setTextColor", &SetTextColor},
+    // args: r: int = 240, g: int = 240, b: int = 240; answer: "Backlog.setLabelColor ok"; does: the colour of the
+    //   labels
     {"setLabelColor", &SetLabelColor},
+    // args: none; answer: "Backlog.resetTextures ok"; does: reads the backlog screen's pictures again
     {"resetTextures", &ResetTextures},
+    // args: x: int = 10, y: int = 10, w: int = 1260, h: int = 700; answer: "Backlog.setFrameLayout ok"; does: the
+    //   rectangle of the backlog's frame
     {"setFrameLayout", &SetFrameLayout},
+    // args: x: int = 10, y: int = 10, w: int = 50, h: int = 700; answer: "Backlog.setLabelLayout ok"; does: the
+    //   rectangle of the backlog's label
     {"setLabelLayout", &SetLabelLayout},
+    // args: x: int = 64, y: int = 22, w: int = 1152, h: int = 110, gap: int = 1, rows: int = 5; answer:
+    //   "Backlog.setRowArea ok"; does: the first row's rectangle, the gap between rows and how many rows a page shows
     {"setRowArea", &SetRowArea},
+    // args: x: int = 8, y: int = 12, w: int = 108, h: int = 86; answer: "Backlog.setPortraitArea ok"; does: where in a
+    //   row the speaker's face sits
     {"setPortraitArea", &SetPortraitArea},
+    // args: x: int = 124, y: int = 8, w: int = 148, h: int = 24; answer: "Backlog.setSpeakerArea ok"; does: where in a
+    //   row the speaker's name sits
     {"setSpeakerArea", &SetSpeakerArea},
+    // args: x: int = 280, y: int = 14, w: int = 858, h: int = 82; answer: "Backlog.setTextArea ok"; does: where in a
+    //   row the text sits
     {"setTextArea", &SetTextArea},
+    // args: x: int = 124, y: int = 50, w: int = 88, h: int = 26; answer: "Backlog.setJumpButtonArea ok"; does: where in
+    //   a row the jump-back button sits
     {"setJumpButtonArea", &SetJumpButtonArea},
+    // args: x: int = 124, y: int = 78, w: int = 88, h: int = 26; answer: "Backlog.setVoiceButtonArea ok"; does: where
+    //   in a row the voice button sits
     {"setVoiceButtonArea", &SetVoiceButtonArea},
+    // args: x: int = 1140, y: int = 676, w: int = 120, h: int = 36; answer: "Backlog.setBackButtonArea ok"; does: where
+    //   the button that closes the backlog sits
     {"setBackButtonArea", &SetBackButtonArea},
+    // args: buttonX: int = 1221, buttonW: int = 44, buttonH: int = 32, lineUpY: int = 14, pageUpY: int = 48, pageDownY:
+    //   int = 644, lineDownY: int = 678, trackX: int = 1231, trackY: int = 82, trackW: int = 24, trackH: int = 560,
+    //   thumbW: int = 24, thumbH: int = 80; answer: "Backlog.setScrollLayout ok"; does: where the scroll buttons, the
+    //   scroll bar's track and its thumb sit
     {"setScrollLayout", &SetScrollLayout},
+    // args: key: text, name: text; answer: "Backlog.setAssetName ok: <key>=<name>"; does: the picture used for one part
+    //   of the backlog screen
     {"setAssetName", &SetAssetName},
+    // args: mode: int = 0; answer: "Backlog.setNameMode <mode>"; does: 0 speaker names as text, 1 as name pictures
     {"setNameMode", &SetNameMode},
+    // args: none; answer: "0" or "1"; does: 0 when speaker names show as text, 1 as name pictures
     {"getNameMode", &GetNameMode},
+    // args: path: text; answer: "Backlog.setNameAssetsPath <path>"; does: where the name pictures are read from
     {"setNameAssetsPath", &SetNameAssetsPath},
 };
 

@@ -115,21 +115,50 @@ bool CharaClearVoiceSync(ApiCall& c) {
 }
 
 constexpr ApiMethod kCharaMethods[] = {
+    // args: charaId: text, percent: int = 100; answer: "Character.setFitPercent ok"; does: scales the character's
+    //   pictures by the percent
     {"setFitPercent", &CharaSetFitPercent},
+    // args: enabled: int = 0, dimPercent: int = none, fadeMs: int = none, narration: int = none; answer:
+    //   "Character.setSpeakerFocus <1|0> <dim>% fade=<ms> narration=<n>"; does: whether the characters who are not
+    //   speaking are dimmed, by how much and how fast (and during narration)
     {"setSpeakerFocus", &CharaSetSpeakerFocus},
+    // args: dy: int = 0; answer: "Character.setStandOffsetY ok"; does: moves every character's picture up or down by dy
     {"setStandOffsetY", &CharaSetStandOffsetY},
+    // args: folder: text, dy: int = 0; answer: "Character.setFitOffset ok"; does: moves the pictures of the folder up
+    //   or down by dy
     {"setFitOffset", &CharaSetFitOffset},
+    // args: charaId: text, partName: text = none; answer: "Character.setBody ok"; does: the body part the character's
+    //   pictures are put together with
     {"setBody", &CharaSetBody},
+    // args: layer: int = 0, percent: int = 100; answer: "Character.setVisiblePercent ok", else "... failed"; does: the
+    //   character's opacity in percent
     {"setVisiblePercent", &CharaSetVisiblePercent},
+    // args: layer: int, chara: text, position: text, frames: int; answer: "Chara.show ok", else "Chara.show failed";
+    //   does: as the chara_show command: shows the character on the layer at the position, fading in over the frames
     {"show", &CharaShow},
+    // args: layer: int, frames: int = 0; answer: "Chara.hide ok", else "Chara.hide failed"; does: hides the character
+    //   on the layer, fading out over the frames
     {"hide", &CharaHide},
+    // args: layer: int, chara: text, frames: int = 0; answer: "Chara.change ok", else "Chara.change failed"; does:
+    //   changes the character's picture, crossfading over the frames
     {"change", &CharaChange},
+    // args: layer: int; answer: "Chara.isAnimating: <true|false>"; does: whether the character on the layer is fading
+    //   or moving
     {"isAnimating", &CharaIsAnimating},
+    // args: none; answer: "Chara.clearAll ok"; does: removes every character
     {"clearAll", &CharaClearAll},
+    // args: none; answer: "Chara.clearAll ok"; does: as clearAll
     {"clear", &CharaClearAll},
+    // args: layer: int = 0, filter: int = -1; answer: "Chara.setTextureFilter ok", else "... failed"; does: the texture
+    //   filter (smoothing, 0 to 2) the character is drawn with; -1 the default
     {"setTextureFilter", &CharaSetTextureFilter},
+    // args: layer: int, positionMs: int, chara: text; answer: "Chara.addVoiceSync ok", else "... failed"; does: changes
+    //   the character's picture when the voice reaches the position
     {"addVoiceSync", &CharaAddVoiceSync},
+    // args: layer: int, frames: int, chara: text; answer: "Chara.addFrameSync ok", else "... failed"; does: changes the
+    //   character's picture when the frames have passed
     {"addFrameSync", &CharaAddFrameSync},
+    // args: layer: int; answer: "Chara.clearVoiceSync ok"; does: drops the picture changes waiting on the layer
     {"clearVoiceSync", &CharaClearVoiceSync},
 };
 
@@ -171,14 +200,29 @@ bool SpriteSetAlpha(ApiCall& c) {
 }
 
 constexpr ApiMethod kSpriteMethods[] = {
+    // args: slot: int = 0, path: text, x: int = -1, y: int = 0; answer: "Sprite.show ok", else "Sprite.show failed";
+    //   does: shows the picture as the sprite in the slot at x, y
     {"show", &SpriteShow},
+    // args: slot: int = 0, path: text, x: int = -1, y: int = 0; answer: "Sprite.change ok", else "Sprite.change
+    //   failed"; does: changes the sprite's picture (and position)
     {"change", &SpriteChange},
+    // args: slot: int = 0, filter: int = -1; answer: "Sprite.setTextureFilter ok", else "... failed"; does: the texture
+    //   filter (smoothing, 0 to 2) the sprite is drawn with; -1 the default
     {"setTextureFilter", &SpriteSetTextureFilter},
+    // args: slot: int = 0; answer: "Sprite.hide ok", else "Sprite.hide failed"; does: hides the sprite
     {"hide", &SpriteHide},
+    // args: none; answer: "Sprite.clearAll ok"; does: removes every sprite
     {"clearAll", &SpriteClearAll},
+    // args: none; answer: "Sprite.clearAll ok"; does: as clearAll
     {"clear", &SpriteClearAll},
+    // args: slot: int = 0, x: int = 0, y: int = 0; answer: "Sprite.move ok", else "Sprite.move failed"; does: moves the
+    //   sprite to x, y at once
     {"move", &SpriteMove},
+    // args: slot: int = 0, x: int = 0, y: int = 0, durationMs: int = 500; answer: "Sprite.moveTo ok", else
+    //   "Sprite.moveTo failed"; does: moves the sprite to x, y over the time, easing in and out, and waits for it
     {"moveTo", &SpriteMoveTo},
+    // args: slot: int = 0, alpha: int = 100; answer: "Sprite.setAlpha ok", else "Sprite.setAlpha failed"; does: the
+    //   sprite's opacity in percent
     {"setAlpha", &SpriteSetAlpha},
 };
 
@@ -232,9 +276,15 @@ bool EventCgClear(ApiCall& c) {
 bool EventCgIsAnimating(ApiCall& c) { return c.Ok(OneZero(IsEventCgLayerAnimating())); }
 
 constexpr ApiMethod kEventCgMethods[] = {
-    {"setFolder", &EventCgSetFolder}, {"setBase", &EventCgSetBase}, {"show", &EventCgShow},
-    {"change", &EventCgChange},       {"move", &EventCgMove},       {"layer", &EventCgLayer},
-    {"hide", &EventCgHide},           {"clear", &EventCgClear},     {"isAnimating", &EventCgIsAnimating},
+    {"setFolder", &EventCgSetFolder},
+    {"setBase", &EventCgSetBase},
+    {"show", &EventCgShow},
+    {"change", &EventCgChange},
+    {"move", &EventCgMove},
+    {"layer", &EventCgLayer},
+    {"hide", &EventCgHide},
+    {"clear", &EventCgClear},
+    {"isAnimating", &EventCgIsAnimating},
 };
 
 }  // namespace

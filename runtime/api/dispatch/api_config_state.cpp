@@ -39,8 +39,13 @@ bool Reset(ApiCall& c) {
 }
 
 constexpr ApiMethod kConfigState[] = {
+    // args: key: text; answer: "ConfigState.get: <key>=<value>"; does: the player's setting of the key
     {"get", &Get},
+    // args: key: text, value: int = 0; answer: "ConfigState.set: <key>=<value>"; does: sets the player's setting of the
+    //   key (and its config.<key> variable)
     {"set", &ConfigSet},
+    // args: none; answer: "ConfigState.reset: all settings restored to defaults"; does: gives every player setting its
+    //   default back
     {"reset", &Reset},
 };
 

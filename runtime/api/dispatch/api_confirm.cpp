@@ -127,17 +127,40 @@ bool SysSetImageLayout(ApiCall& c) { return SetImageLayoutBody(c, "System.setDia
 bool SysDumpImageLayout(ApiCall& c) { return DumpImageLayoutBody(c, "System.dumpDialogImageLayout"); }
 
 constexpr ApiMethod kSystemDialogMethods[] = {
+    // args: kind: text, type: int; answer: "System.setDialogType: <kind> -> <type>"; does: how the question of the kind
+    //   ("exit", "title" and so on) is asked: the type of its dialog
     {"setDialogType", &SysSetDialogType},
+    // args: kind: text; answer: "System.getDialogType(<kind>) -> <type>"; does: the type of the kind's dialog
     {"getDialogType", &SysGetDialogType},
+    // args: kind: text, caption: text = none, prompt: text = none; answer: "System.setDialogText: <kind>"; does: the
+    //   caption and question of the kind's dialog; both empty give the defaults back
     {"setDialogText", &SysSetDialogText},
+    // args: kind: text; answer: "System.getDialogText(<kind>) -> caption='<caption>' prompt='<prompt>'"; does: the
+    //   caption and question of the kind's dialog
     {"getDialogText", &SysGetDialogText},
+    // args: type: int = 0, kind: text = "exit"; answer: "System.showDialog -> accepted" or "System.showDialog ->
+    //   cancelled"; does: asks the kind's question in a dialog of the type
     {"showDialog", &SysShowDialog},
+    // args: folder: text; answer: "System.setDialogImageDirectory: <folder>"; does: the folder the dialogs' pictures
+    //   are read from
     {"setDialogImageDirectory", &SysSetImageDirectory},
+    // args: none; answer: "System.getDialogImageDirectory -> <folder>"; does: the folder the dialogs' pictures are read
+    //   from
     {"getDialogImageDirectory", &SysGetImageDirectory},
+    // args: kind: text, background: text, then the yes and the no button's normal, over, pressed and off pictures;
+    //   answer: "System.setDialogImageAssets: <kind>"; does: the pictures of the kind's picture dialog
     {"setDialogImageAssets", &SysSetImageAssets},
+    // args: kind: text, path: text; answer: "System.setDialogImagePanel: <kind> -> <path>"; does: the panel picture of
+    //   the kind's picture dialog
     {"setDialogImagePanel", &SysSetImagePanel},
+    // args: kind: text, path: text; answer: "System.setDialogImageMessage: <kind> -> <path>"; does: the picture of the
+    //   question in the kind's picture dialog
     {"setDialogImageMessage", &SysSetImageMessage},
+    // args: kind: text, yesX: int = 0, yesY: int = 0, noX: int = 0, noY: int = 0; answer: "System.setDialogImageLayout:
+    //   <kind>"; does: where the yes and no buttons of the kind's picture dialog sit
     {"setDialogImageLayout", &SysSetImageLayout},
+    // args: kind: text; answer: the layout call with the default positions; does: writes out the setDialogImageLayout
+    //   call that gives the kind's default positions
     {"dumpDialogImageLayout", &SysDumpImageLayout},
 };
 

@@ -308,12 +308,24 @@ bool SystemSetVersion(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemTwins[] = {
+    // args: ms: int; answer: "System.wait <ms>ms"; does: waits the milliseconds, the window going on with its frames
     {"wait", &SystemWait},
+    // args: text: text, x: int = 0, y: int = 0; answer: "System.showText: <text>"; does: shows the text on the screen
+    //   at x, y
     {"showText", &SystemShowText},
+    // args: path: text; answer: "System.showImage: <path>"; does: shows the picture over the screen (a splash or a
+    //   logo)
     {"showImage", &SystemShowImage},
+    // args: fadeOutMs: int = none; answer: "System.hideImage"; does: hides the picture of showImage, fading it out over
+    //   fadeOutMs when given
     {"hideImage", &SystemHideImage},
+    // args: fadeInMs: int, fadeOutMs: int; answer: "System.setSplashFade ok"; does: how long the splash picture fades
+    //   in and out
     {"setSplashFade", &SystemSetSplashFade},
+    // args: holdMs: int; answer: "System.setSplashHold ok"; does: how long the splash picture stays
     {"setSplashHold", &SystemSetSplashHold},
+    // args: version: text; answer: "System.setVersion: <version>"; does: the game's version, shown in the version
+    //   dialog
     {"setVersion", &SystemSetVersion},
 };
 

@@ -152,8 +152,12 @@ bool CursorMoveToAuto(ApiCall& c) { return c.Ok(SetAutoCursorTargetAndWarp(c.Int
 bool CursorMoveToChoice(ApiCall& c) { return c.Ok(MoveCursorToButton(c.Int(0, 0)) ? "1" : "0"); }
 
 constexpr ApiMethod kCursorMethods[] = {
+    // args: x: int = 0, y: int = 0; answer: "1" or "0"; does: moves the mouse pointer to x, y in design pixels
     {"moveTo", &CursorMoveTo},
+    // args: x: int = 0, y: int = 0; answer: "1" or "0"; does: keeps x, y as the place the pointer goes to by itself,
+    //   and moves it there when the player has the automatic pointer move on
     {"moveToAuto", &CursorMoveToAuto},
+    // args: index: int = 0; answer: "1" or "0"; does: moves the mouse pointer onto the choice of that number
     {"moveToChoice", &CursorMoveToChoice},
 };
 
@@ -183,90 +187,231 @@ bool PublishWheelActionsMethod(ApiCall& c) {
 using M = InputManager;
 
 constexpr ApiMethod kInputMethods[] = {
+    // args: none; answer: "Input.isAdvanceTextRequested -> <true|false>"; does: whether the player asked to advance the
+    //   text (since the last input update)
     {"isAdvanceTextRequested", &Action<&M::IsAdvanceTextRequested>},
+    // args: none; answer: "Input.isSelectRequested -> <true|false>"; does: whether the player pressed the select key or
+    //   button (since the last input update)
     {"isSelectRequested", &Action<&M::IsSelectRequested>},
+    // args: none; answer: "Input.isCancelRequested -> <true|false>"; does: whether the player pressed the cancel key or
+    //   button (since the last input update)
     {"isCancelRequested", &Action<&M::IsCancelRequested>},
+    // args: none; answer: "Input.isUpRequested -> <true|false>"; does: whether the player pressed up (since the last
+    //   input update)
     {"isUpRequested", &Action<&M::IsUpRequested>},
+    // args: none; answer: "Input.isDownRequested -> <true|false>"; does: whether the player pressed down (since the
+    //   last input update)
     {"isDownRequested", &Action<&M::IsDownRequested>},
+    // args: none; answer: "Input.isLeftRequested -> <true|false>"; does: whether the player pressed left (since the
+    //   last input update)
     {"isLeftRequested", &Action<&M::IsLeftRequested>},
+    // args: none; answer: "Input.isRightRequested -> <true|false>"; does: whether the player pressed right (since the
+    //   last input update)
     {"isRightRequested", &Action<&M::IsRightRequested>},
+    // args: none; answer: "Input.isSkipRequested -> <true|false>"; does: whether the player pressed the skip key (since
+    //   the last input update)
     {"isSkipRequested", &Action<&M::IsSkipRequested>},
+    // args: none; answer: "Input.isSkipHeld -> <true|false>"; does: whether the player holds the skip key down
     {"isSkipHeld", &Action<&M::IsSkipHeld>},
+    // args: none; answer: "Input.isAutoModeRequested -> <true|false>"; does: whether the player pressed the auto-mode
+    //   key (since the last input update)
     {"isAutoModeRequested", &Action<&M::IsAutoModeRequested>},
+    // args: none; answer: "Input.isBacklogRequested -> <true|false>"; does: whether the player asked for the backlog
+    //   (since the last input update)
     {"isBacklogRequested", &Action<&M::IsBacklogRequested>},
+    // args: none; answer: "Input.isSystemMenuRequested -> <true|false>"; does: whether the player asked for the system
+    //   menu (since the last input update)
     {"isSystemMenuRequested", &Action<&M::IsSystemMenuRequested>},
+    // args: none; answer: "Input.isQuickSaveRequested -> <true|false>"; does: whether the player pressed the quick-save
+    //   key (since the last input update)
     {"isQuickSaveRequested", &Action<&M::IsQuickSaveRequested>},
+    // args: none; answer: "Input.isQuickLoadRequested -> <true|false>"; does: whether the player pressed the quick-load
+    //   key (since the last input update)
     {"isQuickLoadRequested", &Action<&M::IsQuickLoadRequested>},
+    // args: none; answer: "Input.isFullscreenToggleRequested -> <true|false>"; does: whether the player pressed the
+    //   full-screen key (since the last input update)
     {"isFullscreenToggleRequested", &Action<&M::IsFullscreenToggleRequested>},
+    // args: none; answer: "Input.isScreenshotRequested -> <true|false>"; does: whether the player pressed the
+    //   screenshot key (since the last input update)
     {"isScreenshotRequested", &Action<&M::IsScreenshotRequested>},
+    // args: none; answer: "Input.isVoiceReplayRequested -> <true|false>"; does: whether the player asked to hear the
+    //   voice again (since the last input update)
     {"isVoiceReplayRequested", &Action<&M::IsVoiceReplayRequested>},
+    // args: none; answer: "Input.isLeftClicked -> <true|false>"; does: whether the left button went down at the last
+    //   input update
     {"isLeftClicked", &Action<&M::IsLeftClicked>},
+    // args: none; answer: "Input.isRightClicked -> <true|false>"; does: whether the right button went down at the last
+    //   input update
     {"isRightClicked", &Action<&M::IsRightClicked>},
+    // args: none; answer: "Input.isLeftPressed -> <true|false>"; does: whether the left button is held at the last
+    //   input update
     {"isLeftPressed", &Action<&M::IsLeftPressed>},
+    // args: none; answer: "Input.isRightPressed -> <true|false>"; does: whether the right button is held at the last
+    //   input update
     {"isRightPressed", &Action<&M::IsRightPressed>},
+    // args: none; answer: "Input.isAnyClicked -> <true|false>"; does: whether the left or the right button went down at
+    //   the last input update
     {"isAnyClicked", &IsAnyClicked},
+    // args: none; answer: "<x>"; does: the mouse pointer's x in design pixels
     {"getMouseX", &MouseX},
+    // args: none; answer: "<y>"; does: the mouse pointer's y in design pixels
     {"getMouseY", &MouseY},
+    // args: none; answer: "1" or "0"; does: whether the left button is down
     {"isMouseDown", &PointerFlag<&IsLeftButtonDown>},
+    // args: none; answer: "1" or "0"; does: whether the right button is down
     {"isRightMouseDown", &PointerFlag<&IsRightButtonDown>},
+    // args: none; answer: "1" or "0"; does: whether the left button was just pressed
     {"isMouseClicked", &PointerFlag<&WasLeftButtonPressed>},
+    // args: x: int, y: int, w: int, h: int; answer: "1" or "0"; does: whether the mouse pointer is inside the rectangle
+    //   (design pixels); needs all four
     {"hitTest", &HitTest},
+    // args: none; answer: "Input.update ok"; does: reads the keyboard, mouse and pads again now
     {"update", &Update},
+    // args: on: int = 0; answer: "Input.setGamepadEnabled ok"; does: whether the game pads are read; not 0 turns them
+    //   on
     {"setGamepadEnabled", &SetGamepadEnabledMethod},
+    // args: variable: text = none; answer: "Input.isGamepadConnected -> <true|false>"; does: whether a game pad is
+    //   connected; a variable's name given also gets 1 or 0
     {"isGamepadConnected", &IsGamepadConnectedMethod},
+    // args: none; answer: "Input.getConnectedControllerCount -> <n>"; does: how many of the four pad slots have a
+    //   connected pad
     {"getConnectedControllerCount", &ControllerCount},
+    // args: pad: int = 0; answer: "Input.isControllerConnected -> <true|false>"; does: whether the pad slot has a
+    //   connected pad
     {"isControllerConnected", &ControllerConnected},
+    // args: pad: int = 0; answer: "Input.getControllerBackend -> <name>"; does: the kind of device in the pad slot
+    //   ("XInput", "DirectInput" and so on), "None" when the slot is empty
     {"getControllerBackend", &ControllerBackend},
+    // args: pad: int = 0; answer: "Input.getLeftStickX -> <value>"; does: the left stick's x of the pad, 0 when the
+    //   slot is empty
     {"getLeftStickX", &PlayerFloat<&M::GetLeftStickX>},
+    // args: pad: int = 0; answer: "Input.getLeftStickY -> <value>"; does: the left stick's y of the pad, 0 when the
+    //   slot is empty
     {"getLeftStickY", &PlayerFloat<&M::GetLeftStickY>},
+    // args: pad: int = 0; answer: "Input.getRightStickX -> <value>"; does: the right stick's x of the pad, 0 when the
+    //   slot is empty
     {"getRightStickX", &PlayerFloat<&M::GetRightStickX>},
+    // args: pad: int = 0; answer: "Input.getRightStickY -> <value>"; does: the right stick's y of the pad, 0 when the
+    //   slot is empty
     {"getRightStickY", &PlayerFloat<&M::GetRightStickY>},
+    // args: pad: int = 0; answer: "Input.getLeftTrigger -> <value>"; does: the left trigger of the pad, 0 when the slot
+    //   is empty
     {"getLeftTrigger", &PlayerFloat<&M::GetLeftTrigger>},
+    // args: pad: int = 0; answer: "Input.getRightTrigger -> <value>"; does: the right trigger of the pad, 0 when the
+    //   slot is empty
     {"getRightTrigger", &PlayerFloat<&M::GetRightTrigger>},
+    // args: pad: int = 0, low: real = 0, high: real = 0; answer: "Input.setVibration ok"; does: vibrates the pad with
+    //   the two motors' strengths (0 to 1)
     {"setVibration", &SetVibration},
+    // args: pad: int = 0; answer: "Input.stopVibration ok"; does: stops the pad's vibration
     {"stopVibration", &StopVibration},
+    // args: none; answer: "Input.stopAllVibration ok"; does: stops every pad's vibration
     {"stopAllVibration", &StopAllVibration},
+    // args: mode: int = 0; answer: "Input.setCursorMode ok"; does: sets the mouse cursor's mode
     {"setCursorMode", &SetCursorMode},
+    // args: none; answer: "Input.getCursorMode -> <mode>"; does: the mouse cursor's mode
     {"getCursorMode", &GetCursorMode},
+    // args: none; answer: "Input.lockCursor ok"; does: keeps the mouse cursor inside the window
     {"lockCursor", &ManagerCommand<&M::LockCursor>},
+    // args: none; answer: "Input.unlockCursor ok"; does: lets the mouse cursor leave the window again
     {"unlockCursor", &ManagerCommand<&M::UnlockCursor>},
+    // args: none; answer: "Input.showCursor ok"; does: shows the mouse cursor
     {"showCursor", &ManagerCommand<&M::ShowCursor>},
+    // args: none; answer: "Input.hideCursor ok"; does: hides the mouse cursor
     {"hideCursor", &ManagerCommand<&M::HideCursor>},
+    // args: none; answer: "Input.enableRelativeMouseMode ok"; does: switches the mouse to relative mode: it reports
+    //   movement (getMouseDelta), not a position
     {"enableRelativeMouseMode", &ManagerCommand<&M::EnableRelativeMouseMode>},
+    // args: none; answer: "Input.disableRelativeMouseMode ok"; does: the mouse moves the cursor again
     {"disableRelativeMouseMode", &ManagerCommand<&M::DisableRelativeMouseMode>},
+    // args: none; answer: "Input.getMouseDelta -> <dx>,<dy>"; does: how far the mouse moved since the previous input
+    //   update
     {"getMouseDelta", &GetMouseDelta},
+    // args: none; answer: "Input.getTouchCount -> <n>"; does: how many fingers touch the screen
     {"getTouchCount", &TouchCount},
+    // args: index: int = 0; answer: "Input.getTouchX -> <x>"; does: the x of that touch point, 0 when there is none
     {"getTouchX", &TouchX},
+    // args: index: int = 0; answer: "Input.getTouchY -> <y>"; does: the y of that touch point, 0 when there is none
     {"getTouchY", &TouchY},
+    // args: none; answer: "Input.isTapped -> <true|false>"; does: whether the last gesture was a tap
     {"isTapped", &Action<&M::IsTapped>},
+    // args: none; answer: "Input.isDoubleTapped -> <true|false>"; does: whether the last gesture was a double tap
     {"isDoubleTapped", &Action<&M::IsDoubleTapped>},
+    // args: none; answer: "Input.hasGesture -> <true|false>"; does: whether a gesture is waiting, with mouse gestures
+    //   on in the settings
     {"hasGesture", &HasGesture},
+    // args: none; answer: "Input.getSwipeDirection -> <n>"; does: the direction of a swipe gesture (4 to 7), 0 for none
+    //   or with mouse gestures off
     {"getSwipeDirection", &SwipeDirection},
+    // args: none; answer: "Input.getPinchScale -> <scale>"; does: the scale of the current pinch
     {"getPinchScale", &PinchScale},
+    // args: pad: int = 0; answer: "Input.isMotionSensorAvailable -> <true|false>"; does: whether the pad has a motion
+    //   sensor
     {"isMotionSensorAvailable", &SensorAvailable},
+    // args: pad: int = 0; answer: "Input.getGyroscopeX -> <value>"; does: the x of the pad's gyroscope, 0 without a
+    //   sensor
     {"getGyroscopeX", &SensorValue<&M::GetGyroscope, 0>},
+    // args: pad: int = 0; answer: "Input.getGyroscopeY -> <value>"; does: the y of the pad's gyroscope, 0 without a
+    //   sensor
     {"getGyroscopeY", &SensorValue<&M::GetGyroscope, 1>},
+    // args: pad: int = 0; answer: "Input.getGyroscopeZ -> <value>"; does: the z of the pad's gyroscope, 0 without a
+    //   sensor
     {"getGyroscopeZ", &SensorValue<&M::GetGyroscope, 2>},
+    // args: pad: int = 0; answer: "Input.getAccelerometerX -> <value>"; does: the x of the pad's accelerometer, 0
+    //   without a sensor
     {"getAccelerometerX", &SensorValue<&M::GetAccelerometer, 0>},
+    // args: pad: int = 0; answer: "Input.getAccelerometerY -> <value>"; does: the y of the pad's accelerometer, 0
+    //   without a sensor
     {"getAccelerometerY", &SensorValue<&M::GetAccelerometer, 1>},
+    // args: pad: int = 0; answer: "Input.getAccelerometerZ -> <value>"; does: the z of the pad's accelerometer, 0
+    //   without a sensor
     {"getAccelerometerZ", &SensorValue<&M::GetAccelerometer, 2>},
+    // args: pad: int = 0; answer: "Input.getTiltPitch -> <value>"; does: the pitch of the pad's tilt, 0 without a
+    //   sensor
     {"getTiltPitch", &SensorValue<&M::GetTilt, 0>},
+    // args: pad: int = 0; answer: "Input.getTiltRoll -> <value>"; does: the roll of the pad's tilt, 0 without a sensor
     {"getTiltRoll", &SensorValue<&M::GetTilt, 1>},
+    // args: pad: int = 0; answer: "Input.getTiltYaw -> <value>"; does: the yaw of the pad's tilt, 0 without a sensor
     {"getTiltYaw", &SensorValue<&M::GetTilt, 2>},
+    // args: tag: int = 0; answer: "Input.startRecording -> <true|false>"; does: starts recording the input, when
+    //   neither recording nor playing back; the tag is kept with the recording
     {"startRecording", &StartRecording},
+    // args: none; answer: "Input.stopRecording ok"; does: stops recording
     {"stopRecording", &ManagerCommand<&M::StopRecording>},
+    // args: none; answer: "Input.isRecording -> <true|false>"; does: whether the input is being recorded
     {"isRecording", &Action<&M::IsRecording>},
+    // args: none; answer: "Input.startPlayback -> <true|false>"; does: plays the recorded input back in place of the
+    //   player's
     {"startPlayback", &StartPlayback},
+    // args: none; answer: "Input.stopPlayback ok"; does: stops the playback
     {"stopPlayback", &ManagerCommand<&M::StopPlayback>},
+    // args: none; answer: "Input.isPlayingBack -> <true|false>"; does: whether recorded input is played back
     {"isPlayingBack", &Action<&M::IsPlayingBack>},
+    // args: path: text; answer: "Input.saveRecording -> <true|false>"; does: writes the recording to the file; a path
+    //   outside the game folder (absolute, or with "..") is refused
     {"saveRecording", &RecordingFile<true>},
+    // args: path: text; answer: "Input.loadRecording -> <true|false>"; does: reads a recording from the file; a path
+    //   outside the game folder (absolute, or with "..") is refused
     {"loadRecording", &RecordingFile<false>},
+    // args: name: text, sequence: text; answer: "Input.registerCommand -> <id>"; does: registers a command input (a
+    //   sequence of buttons) and answers its id, -1 when it cannot
     {"registerCommand", &RegisterCommand},
+    // args: none; answer: "Input.registerPresetCommands ok"; does: registers the built-in command inputs
     {"registerPresetCommands", &ManagerCommand<&M::RegisterPresetCommands>},
+    // args: id: int = 0, pad: int = 0; answer: "Input.isCommandExecuted -> <true|false>"; does: whether the pad (0 to
+    //   3) has just entered the command input
     {"isCommandExecuted", &IsCommandExecuted},
+    // args: direction: text, action: text = none; answer: "Input.setGestureAction ok"; does: the action a mouse gesture
+    //   in that direction runs
     {"setGestureAction", &SetGestureActionMethod},
+    // args: direction: text, path: text = none; answer: "Input.setGestureImage ok"; does: the picture shown for a
+    //   gesture in that direction
     {"setGestureImage", &SetGestureImageMethod},
+    // args: five paths: text = none; answer: "Input.setGestureDecoration ok"; does: the five pictures that decorate the
+    //   gesture display
     {"setGestureDecoration", &SetGestureDecorationMethod},
+    // args: none; answer: "Input.publishWheelActions: <n>"; does: writes the mouse wheel's actions into the variables
+    //   "wheel.cmdid.<index>" and their count into "wheel.cmdCount"
     {"publishWheelActions", &PublishWheelActionsMethod},
 };
 

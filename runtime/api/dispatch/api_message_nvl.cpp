@@ -47,10 +47,19 @@ bool SetNvlNameColor(ApiCall& c) {
 }
 
 constexpr ApiMethod kNvlRows[] = {
+    // args: on: int = 0; answer: "System.messageWindow.setNvl ok"; does: switches the whole-screen page mode (NVL) on
+    //   or off, clearing the text
     {"messageWindow.setNvl", &SetNvl},
+    // args: none; answer: "System.messageWindow.nvlNewPage ok"; does: starts a new NVL page
     {"messageWindow.nvlNewPage", &NvlNewPageRow},
+    // args: x: int, y: int, w: int, h: int, gap: int = -1; answer: "System.messageWindow.setNvlArea ok"; does: the
+    //   rectangle of the NVL text (w and h at least 64) and the gap between paragraphs (-1 automatic)
     {"messageWindow.setNvlArea", &SetNvlArea},
+    // args: color: text, opacity: real = 0.6; answer: "System.messageWindow.setNvlPanel ok"; does: the colour and
+    //   opacity of the panel behind the NVL text
     {"messageWindow.setNvlPanel", &SetNvlPanel},
+    // args: color: text; answer: "System.messageWindow.setNvlNameColor ok"; does: the colour of speakers' names in NVL
+    //   text
     {"messageWindow.setNvlNameColor", &SetNvlNameColor},
 };
 

@@ -489,73 +489,190 @@ bool SetSceneVeilText(ApiCall& c) {
 }
 
 constexpr ApiMethod kMessageWindowRows[] = {
+    // args: frame: text, bg: text, txt: text; answer: "System.messageWindow.setAssets ok", else "... failed"; does: the
+    //   message window's frame, background and text-area pictures
     {"messageWindow.setAssets", &SetAssets},
+    // args: x: int, y: int; answer: "System.messageWindow.setPosition ok", else "... failed"; does: where the message
+    //   window sits, in design pixels
     {"messageWindow.setPosition", &SetPosition},
+    // args: x: int, y: int, w: int, h: int; answer: "System.messageWindow.setTextArea ok", else "... failed"; does: the
+    //   rectangle of the window that the text is written in
     {"messageWindow.setTextArea", &SetTextArea},
+    // args: ms: int; answer: "System.messageWindow.setTextSpeed ok"; does: milliseconds per character for the text's
+    //   typing
     {"messageWindow.setTextSpeed", &SetTextSpeedRow},
+    // args: none; answer: "<ms>"; does: milliseconds per character for the text's typing
     {"messageWindow.getTextSpeed", &GetTextSpeedRow},
+    // args: opacity: real = 1; answer: "System.messageWindow.setBackgroundOpacity ok"; does: the window background's
+    //   opacity, 0 to 1
     {"messageWindow.setBackgroundOpacity", &SetBackgroundOpacityRow},
+    // args: color: text; answer: "System.messageWindow.setBackgroundColor ok", else "... failed"; does: the window
+    //   background's colour, #RRGGBB or #AARRGGBB
     {"messageWindow.setBackgroundColor", &SetBackgroundColor},
+    // args: target: real = 1, durationMs: int = 0, steps: int = 30; answer: the fade's report; does: fades the window
+    //   background's opacity to the target over the time, in the steps
     {"messageWindow.fadeOpacity", &FadeOpacity},
+    // args: family: text, size: real = 24, bold: bool = false, color: text = none, shadow: bool = true, shadowColor:
+    //   text = none, shadowX: int = 2, shadowY: int = 2; answer: "System.messageWindow.setFont ok", else "... failed";
+    //   does: the message text's font, size, colour and shadow
     {"messageWindow.setFont", &SetFont},
+    // args: color: text = none; answer: "System.messageWindow.setRubyColor ok", else "... failed（色は #RRGGBB）"; does:
+    //   the colour of ruby text (#RRGGBB); empty or "default" uses the text's own
     {"messageWindow.setRubyColor", &SetRubyColor},
+    // args: text: text; answer: "System.messageWindow.setText ok", else "... failed"; does: shows the text in the
+    //   message window (or on the NVL page)
     {"messageWindow.setText", &SetText},
+    // args: name: text; answer: "System.messageWindow.setName ok"; does: the speaker's name shown in the name box
     {"messageWindow.setName", &SetName},
+    // args: none; answer: "System.messageWindow.clear ok"; does: clears the message window's text and name
     {"messageWindow.clear", &WindowClear},
+    // args: visible: bool = false; answer: "System.messageWindow.setVisible -> <true|false>"; does: shows or hides the
+    //   message window
     {"messageWindow.setVisible", &SetVisible},
+    // args: none; answer: "System.messageWindow.apply ok", else "... failed"; does: draws the message window again with
+    //   its settings
     {"messageWindow.apply", &WindowApply},
+    // args: on: bool = false; answer: "System.messageWindow.bindShowText -> <true|false>"; does: while on,
+    //   System.showText at 0, 0 writes into the message window
     {"messageWindow.bindShowText", &BindShowText},
+    // args: from: int = 0, to: int = 0; answer: "System.messageWindow.setCaptureRange ok"; does: a bound
+    //   System.showText at a y from from to to also writes into the message window
     {"messageWindow.setCaptureRange", &SetCaptureRange},
+    // args: on: bool = false; answer: "System.messageWindow.setHideWhenEmpty -> <true|false>"; does: whether the window
+    //   hides while it has no text
     {"messageWindow.setHideWhenEmpty", &SetHideWhenEmptyRow},
+    // args: on: int = 1; answer: "System.messageWindow.setWordWrap <1|0>"; does: whether lines break between words in
+    //   place of anywhere
     {"messageWindow.setWordWrap", &SetWordWrapRow},
+    // args: path: text, frames: int = 1, frameW: int = 0, frameH: int = 0, intervalMs: int = 100; answer:
+    //   "System.messageWindow.setAdvanceIcon ok"; does: the picture (a strip of frames) shown while the window waits
+    //   for the player
     {"messageWindow.setAdvanceIcon", &SetAdvanceIconRow},
+    // args: x: int, y: int; answer: "System.messageWindow.setAdvanceIconPos ok"; does: where that picture sits;
+    //   negative places it after the text
     {"messageWindow.setAdvanceIconPos", &SetAdvanceIconPosRow},
+    // args: w: int, h: int; answer: "System.messageWindow.setAdvanceIconSize ok"; does: the size it is drawn at; 0 its
+    //   frame's size
     {"messageWindow.setAdvanceIconSize", &SetAdvanceIconSizeRow},
+    // args: enabled: bool; answer: "System.messageWindow.setAdvanceIconEnabled ok"; does: whether it is shown
     {"messageWindow.setAdvanceIconEnabled", &SetAdvanceIconEnabledRow},
+    // args: x: int, y: int, w: int, h: int, text: text, scene: text = none; answer: "System.messageWindow.setPreview
+    //   ok"; does: shows sample message text typed in the rectangle (a text-speed preview of a settings screen)
     {"messageWindow.setPreview", &SetPreview},
+    // args: none; answer: "System.messageWindow.clearPreview ok"; does: hides that sample
     {"messageWindow.clearPreview", &ClearPreview},
+    // args: percent: int = 100; answer: "System.messageWindow.setPreviewLineSpacing ok"; does: the sample's line
+    //   spacing, 50 to 300 percent
     {"messageWindow.setPreviewLineSpacing", &SetPreviewLineSpacingRow},
+    // args: actionId: text, x: int, y: int, normal: text, hover: text, pressed: text, disabled: text; answer:
+    //   "System.messageWindow.addButton <actionId> ok", else failed; does: adds a button on the message window (auto,
+    //   skip, save and so on) with its four pictures
     {"messageWindow.addButton", &WindowAddButton},
+    // args: none; answer: "System.messageWindow.clearButtons ok"; does: removes every button of the window
     {"messageWindow.clearButtons", &WindowClearButtons},
+    // args: actionId: text, enabled: bool; answer: "System.messageWindow.setButtonEnabled <actionId> <on>"; does:
+    //   enables or disables the buttons of the action
     {"messageWindow.setButtonEnabled", &WindowSetButtonEnabled},
+    // args: actionId: text, visible: bool; answer: "System.messageWindow.setButtonVisible <actionId> <on>"; does: shows
+    //   or hides the buttons of the action
     {"messageWindow.setButtonVisible", &SetButtonVisible},
+    // args: actionId: text, tooltipPath: text; answer: "System.messageWindow.setButtonTooltip <actionId> ok", else
+    //   failed; does: the picture shown when the pointer rests on the action's button
     {"messageWindow.setButtonTooltip", &SetButtonTooltip},
+    // args: locked: bool = true; answer: "System.messageWindow.setButtonsLocked <true|false>"; does: whether the
+    //   window's buttons ignore the player
     {"messageWindow.setButtonsLocked", &SetButtonsLockedRow},
+    // args: none; answer: "1" or "0"; does: whether the window's buttons ignore the player
     {"messageWindow.getButtonsLocked", &GetButtonsLockedRow},
+    // args: durationMs: int, slide: int, offsetY: int; answer: "System.messageWindow.setTooltipAnimation ok"; does: how
+    //   the tooltip fades and slides in; negative keeps a value
     {"messageWindow.setTooltipAnimation", &SetTooltipAnimationRow},
+    // args: durationMs: int, slide: int, margin: int; answer: "System.messageWindow.setButtonsAnimation ok"; does: how
+    //   the buttons fade and slide in when the pointer comes within the margin; negative keeps a value
     {"messageWindow.setButtonsAnimation", &SetButtonsAnimationRow},
+    // args: actionId: text; answer: "System.messageWindow.buttonAction: <actionId>"; does: does what pressing the
+    //   action's button does
     {"messageWindow.buttonAction", &ButtonAction},
+    // args: mode: text; answer: "System.messageWindow.setNameDisplayMode <mode>"; does: how the name shows: "text" in
+    //   the window, "separated" in a box beside it, "integrated" in a box joined to it
     {"messageWindow.setNameDisplayMode", &SetNameDisplayModeRow},
+    // args: none; answer: "<mode>"; does: how the name shows
     {"messageWindow.getNameDisplayMode", &GetNameDisplayModeRow},
+    // args: mode: int = 0; answer: "System.messageWindow.setNameMode <mode>"; does: 0 the name as text, else in a name
+    //   box picture
     {"messageWindow.setNameMode", &SetNameModeRow},
+    // args: none; answer: "0" or "1"; does: 0 when the name shows as text, else 1
     {"messageWindow.getNameMode", &GetNameModeRow},
+    // args: basePath: text; answer: "System.messageWindow.loadNameAssets <basePath>"; does: the name box pictures, read
+    //   from under the path
     {"messageWindow.loadNameAssets", &LoadNameAssetsRow},
+    // args: path: text; answer: "System.messageWindow.loadNameAreaGuide <path>"; does: a picture whose marked area
+    //   gives the name text's rectangle
     {"messageWindow.loadNameAreaGuide", &LoadNameAreaGuideRow},
+    // args: speaker: text, key: text; answer: "System.messageWindow.setNameImage <speaker> -> <key>"; does: the name
+    //   picture shown for that speaker; an empty key removes it
     {"messageWindow.setNameImage", &SetNameImageRow},
+    // args: x: int = 0, y: int = 0; answer: "System.messageWindow.setNameImagePosition <x>,<y>"; does: where the name
+    //   picture sits
     {"messageWindow.setNameImagePosition", &SetNameImagePositionRow},
+    // args: x: int = 0, y: int = 0, w: int = 0, h: int = 0; answer: "System.messageWindow.setNameTextArea
+    //   <x>,<y>,<w>,<h>"; does: the rectangle the name's text is written in
     {"messageWindow.setNameTextArea", &SetNameTextAreaRow},
+    // args: align: text, offsetX: int = 0, offsetY: int = 0; answer: "System.messageWindow.setNameTextAlign
+    //   <align>,<x>,<y>"; does: "center" or "right" (else left) alignment of the name, and its offset
     {"messageWindow.setNameTextAlign", &SetNameTextAlignRow},
+    // args: jumpImage: text, backImage: text; answer: "System.setSceneVeilImage ok"; does: the pictures shown over the
+    //   screen while a scene skips forward and back
     {"setSceneVeilImage", &SetSceneVeilImage},
+    // args: jumpText: text, backText: text; answer: "System.setSceneVeilText ok"; does: the texts shown over the screen
+    //   while a scene skips forward and back
     {"setSceneVeilText", &SetSceneVeilText},
+    // args: family: text; answer: "System.font.setFamily: <family>"; does: the message text's font family
     {"font.setFamily", &FontSetFamily},
+    // args: on: text; answer: "System.font.setBold: <true|false>"; does: bold text ("true" or "1")
     {"font.setBold", &FontSetBold},
+    // args: on: text; answer: "System.font.setDropShadow"; does: a shadow under the text ("true" or "1")
     {"font.setDropShadow", &FontSetDropShadow},
+    // args: on: text; answer: "System.font.setOutline"; does: an outline round the text ("true" or "1")
     {"font.setOutline", &FontSetOutline},
+    // args: on: text; answer: "System.font.setOutlineEmphasis"; does: a stronger outline ("true" or "1")
     {"font.setOutlineEmphasis", &FontSetOutlineEmphasis},
+    // args: color: text; answer: "System.font.setStyleColor: <color>"; does: the colour of the shadow or outline
     {"font.setStyleColor", &FontSetStyleColor},
+    // args: quality: int = 5; answer: "System.font.setQuality"; does: the text's drawing quality
     {"font.setQuality", &FontSetQuality},
+    // args: none; answer: "System.font.apply"; does: uses the font settings in the message window
     {"font.apply", &FontApply},
+    // args: none; answer: "System.font.save"; does: keeps the font settings in the system save
     {"font.save", &FontSave},
+    // args: none; answer: "System.font.load"; does: reads the font settings from the system save again
     {"font.load", &FontLoad},
+    // args: none; answer: "<family>"; does: the message text's font family
     {"font.getFamily", &FontGetFamily},
+    // args: none; answer: "System.font.showDialog"; does: opens the font settings dialog
     {"font.showDialog", &FontShowDialog},
+    // args: count: int = 1; answer: "System.font.prewarm remain=<n>"; does: reads that many of the game's own fonts
+    //   waiting to be read; n are left
     {"font.prewarm", &FontPrewarm},
+    // args: path: text; answer: "System.font.loadEmbedded"; does: reads the game's own font file, for use by its family
+    //   name
     {"font.loadEmbedded", &FontLoadEmbedded},
+    // args: path: text, name: text = none; answer: "System.font.registerEmbedded: <path>"; does: registers the game's
+    //   own font file under the name, read when it is first needed (at once without a name)
     {"font.registerEmbedded", &FontRegisterEmbedded},
+    // args: style: text; answer: "System.setMessageEditStyle ok"; does: "image" or "dialog": how the message editor
+    //   shows
     {"setMessageEditStyle", &SetMessageEditStyleRow},
+    // args: onVar: text, nameVar: text, bodyVar: text; answer: the editor's answer; does: opens the message editor with
+    //   the name and text of the variables
     {"editMessage", &EditMessageRow},
+    // args: folders: text = none; answer: "System.warmMessageWindowImages ok"; does: reads the message window's
+    //   pictures (and those of the comma-separated folders) ahead of their use
     {"warmMessageWindowImages", &WarmMessageWindowImages},
+    // args: none; answer: "System.beginAssetBatch ok"; does: holds back drawing while many pictures are set, up to
+    //   endAssetBatch
     {"beginAssetBatch", &BeginAssetBatchRow},
+    // args: none; answer: "System.endAssetBatch ok"; does: draws what was set since beginAssetBatch
     {"endAssetBatch", &EndAssetBatchRow},
 };
 

@@ -49,16 +49,27 @@ bool CompleteText(ApiCall& c) {
 bool IsTextCompleteRow(ApiCall& c) { return c.Ok(OneZero(IsTextComplete())); }
 
 constexpr ApiMethod kSystemRows[] = {
+    // args: actionId: text, code: text; answer: "System.messageWindow.register: <actionId>"; does: the script code an
+    //   action of the window runs, replacing its earlier code
     {"messageWindow.register", &ActionRegister},
+    // args: actionId: text; answer: "System.messageWindow.invoke: <actionId>"; does: runs the action's code
     {"messageWindow.invoke", &Invoke},
 };
 
 constexpr ApiMethod kMessageWindowObjectRows[] = {
+    // args: actionId: text, code: text; answer: "MessageWindow.register: <actionId>"; does: the script code an action
+    //   of the message window runs, replacing its earlier code
     {"register", &ActionRegister},
+    // args: actionId: text; answer: "MessageWindow.invoke: <actionId>"; does: runs the action's code
     {"invoke", &Invoke},
+    // args: ms: int = 0; answer: "MessageWindow.setTextSpeed ok"; does: milliseconds per character for the text's
+    //   typing
     {"setTextSpeed", &SetTextSpeedObjectRow},
+    // args: none; answer: "<ms>"; does: milliseconds per character for the text's typing
     {"getTextSpeed", &GetTextSpeedObjectRow},
+    // args: none; answer: "MessageWindow.completeText ok"; does: shows the text being typed whole at once
     {"completeText", &CompleteText},
+    // args: none; answer: "1" or "0"; does: whether the text has been typed out
     {"isTextComplete", &IsTextCompleteRow},
 };
 

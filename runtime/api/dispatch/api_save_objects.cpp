@@ -88,13 +88,27 @@ bool ResumeLoad(ApiCall& c) {
 }
 
 constexpr ApiMethod kQuickResumeMethods[] = {
-    {"exists", &ResumeExists}, {"setClearOnEnd", &SetClearOnEnd}, {"getClearOnEnd", &GetClearOnEnd},
-    {"clear", &ResumeClear},   {"save", &ResumeSave},             {"load", &ResumeLoad},
+    // args: none; answer: "1" or "0"; does: whether a quick-resume point is kept (the place the game was closed at)
+    {"exists", &ResumeExists},
+    // args: on: int = 1; answer: "QuickResume.setClearOnEnd <1|0>"; does: whether the quick-resume point is removed
+    //   when the story reaches its end
+    {"setClearOnEnd", &SetClearOnEnd},
+    // args: none; answer: "1" or "0"; does: whether the quick-resume point is removed when the story reaches its end
+    {"getClearOnEnd", &GetClearOnEnd},
+    // args: none; answer: "QuickResume.clear ok", or "QuickResume.clear none"; does: removes the quick-resume point
+    {"clear", &ResumeClear},
+    // args: none; answer: "QuickResume.save ok", else "QuickResume.save failed"; does: keeps the scenario's place,
+    //   variables and backlog as the quick-resume point
+    {"save", &ResumeSave},
+    // args: none; answer: what the scenario's start answers, or "QuickResume.load: no data"; does: goes back to the
+    //   quick-resume point
+    {"load", &ResumeLoad},
 };
 
 bool QuickSaveExistsMethod(ApiCall& c) { return c.Bare(OneZero(QuickSaveExists())); }
 
 constexpr ApiMethod kQuickSaveMethods[] = {
+    // args: none; answer: "1" or "0"; does: whether a quick save is kept
     {"exists", &QuickSaveExistsMethod},
 };
 
@@ -118,7 +132,10 @@ bool SuspendLoad(ApiCall& c) {
 }
 
 constexpr ApiMethod kSuspendMethods[] = {
+    // args: none; answer: "1" or "0"; does: whether suspend data (a play paused to be taken up again) is kept
     {"exists", &SuspendExistsMethod},
+    // args: none; answer: what the scenario's start answers, or "Suspend.load: no data"; does: takes the suspended play
+    //   up again where it was left
     {"load", &SuspendLoad},
 };
 
@@ -130,7 +147,9 @@ bool ScenarioLoad(ApiCall& c) {
 }
 
 constexpr ApiMethod kScenarioMethods[] = {
+    // args: path: text; answer: what the scenario's start answers; does: starts the scenario file
     {"load", &ScenarioLoad},
+    // args: path: text; answer: what the scenario's start answers; does: as load
     {"play", &ScenarioLoad},
 };
 
@@ -301,27 +320,58 @@ bool SetFailText(ApiCall& c) {
 bool LastWriteResultMethod(ApiCall& c) { return c.Bare(std::to_string(GetLastSlotWriteResult().lastResult)); }
 
 constexpr ApiMethod kSaveSlotMethods[] = {
+    // args: text: text, kind: text = "write"; answer: "SaveSlot.setFailText ok"; does: the message shown when writing a
+    //   save fails ("write"), or for the browser case ("browser")
     {"setFailText", &SetFailText},
+    // args: none; answer: "<result>"; does: how the last save's writing went: 1 written, 0 failed, -1 none yet
     {"lastWriteResult", &LastWriteResultMethod},
+    // args: slot: int, key: text, value: text; answer: "SaveSlot.save ok", else "SaveSlot.save failed"; does: keeps the
+    //   value under the key in the save slot
     {"save", &SlotSave},
+    // args: slot: int, key: text; answer: "<value>"; does: the value kept under the key in the save slot, empty when
+    //   there is none
     {"load", &SlotLoad},
+    // args: slot: int; answer: "1" or "0"; does: whether the save slot holds a save
     {"exists", &SlotExists},
+    // args: from: int, to: int; answer: "1" or "0"; does: copies one save slot onto another
     {"copySlot", &SlotCopy},
+    // args: a: int, b: int; answer: "1" or "0"; does: swaps two save slots
     {"swapSlot", &SlotSwap},
+    // args: slot: int; answer: "SaveSlot.delete ok", else "SaveSlot.delete failed"; does: deletes the save in the slot,
+    //   with its picture
     {"delete", &SlotDelete},
+    // args: slot: int; answer: "1" or "0"; does: saves the play (the scenario's place, variables and screen) into the
+    //   slot
     {"saveState", &SlotSaveState},
+    // args: slot: int; answer: "1" or "0"; does: whether the slot holds a saved play
     {"hasState", &SlotHasState},
+    // args: slot: int; answer: "1", or what the scenario's start answers; does: loads the play saved in the slot
     {"loadState", &SlotLoadState},
+    // args: slot: int; answer: "<time>"; does: when the save in the slot was made, empty outside the slots
     {"getTimestamp", &SlotTimestamp},
+    // args: count: int = 20; answer: "SaveSlot.setMaxSlots ok"; does: how many save slots the game has (at most 2000)
     {"setMaxSlots", &SetMaxSlots},
+    // args: none; answer: "<n>"; does: how many save slots the game has
     {"getMaxSlots", &GetMaxSlots},
+    // args: first: int = 0, count: int = 0; answer: "<slot>"; does: the slot of the newest save (among count slots from
+    //   first, when both are given), -1 for none
     {"getNewestSlot", &NewestSlot},
+    // args: name: text, base: int = -1, max: int = 0; answer: "SaveSlot.setSeries ok"; does: declares a series of max
+    //   slots from base, whose saves move down one slot at each new save (the auto-saves' history)
     {"setSeries", &SetSeries},
+    // args: name: text; answer: "<slot>"; does: the first slot of the series, -1 for an unknown name
     {"getSeriesBase", &SeriesBase},
+    // args: name: text; answer: "<n>"; does: the number of slots of the series, 0 for an unknown name
     {"getSeriesMax", &SeriesMax},
+    // args: slot: int, width: int = 320, height: int = 180; answer: "1" or "0"; does: keeps the picture of the screen
+    //   (or the one held by System.captureGrab) with the slot
     {"saveThumbnail", &SaveThumbnail},
+    // args: slot: int; answer: "<texture>", or "0"; does: makes a picture of the slot's thumbnail to draw; 0 when it
+    //   has none
     {"loadThumbnail", &LoadThumbnail},
+    // args: slot: int; answer: "1" or "0"; does: whether the slot has a thumbnail
     {"hasThumbnail", &HasThumbnail},
+    // args: slot: int; answer: "1" or "0"; does: removes the slot's thumbnail
     {"deleteThumbnail", &DeleteThumbnail},
 };
 

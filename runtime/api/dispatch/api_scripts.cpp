@@ -28,7 +28,10 @@ bool Preload(ApiCall& c) {
 }
 
 constexpr ApiMethod kScripts[] = {
+    // args: file: text; answer: what the script answers; does: runs the system script file
     {"execStorage", &ExecStorage},
+    // args: file: text; answer: "Scripts.preload ok: <file>", or "Scripts.preload skipped: <file>"; does: reads the
+    //   script file ahead, so that running it later is quicker
     {"preload", &Preload},
 };
 
@@ -54,8 +57,14 @@ bool LoadStartPosition(ApiCall& c) { return SystemLoadStartPosition(EngineOf(c),
 bool JumpScenario(ApiCall& c) { return SystemJumpScenario(EngineOf(c), c.call, c.result); }
 
 constexpr ApiMethod kScenarioEntry[] = {
+    // args: file: text; answer: what the scenario's start answers; does: starts the scenario file from its beginning
     {"loadScenario", &LoadScenarioMethod},
+    // args: none; answer: what the scenario's start answers; does: starts the scenario at the start position set while
+    //   testing (when one is waiting)
     {"loadStartPosition", &LoadStartPosition},
+    // args: path: text, label: text = none, restore: int = 0, snapName: text = none; answer: what the scenario's start
+    //   answers; does: starts the scenario file at the label; restore 1 or 2 (or "true") brings back the variables kept
+    //   for that point
     {"jumpScenario", &JumpScenario},
 };
 

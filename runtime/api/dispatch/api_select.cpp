@@ -318,44 +318,115 @@ bool GetSelected(ApiCall& c) { return c.Ok(S().lastValue); }
 bool GetSelectedIndex(ApiCall& c) { return c.Ok(std::to_string(S().lastIndex)); }
 
 constexpr ApiMethod kSelect[] = {
+    // args: none; answer: "Select.clear ok"; does: empties the list of choices
     {"clear", &SelectClear},
+    // args: text: text, value: text = text, enabled: int = 1; answer: "Select.add ok"; does: adds a text choice;
+    //   picking it answers the value
     {"add", &Add},
+    // args: value: text, x: int = 0, y: int = 0, normal: text, hover: text, pressed: text, disabled: text, enabled: int
+    //   = 1; answer: "Select.addImage ok"; does: adds a choice drawn with its four pictures at x, y
     {"addImage", &AddImage},
+    // args: x: int = 100, y: int = 200, width: int = 600, rowHeight: int = 50; answer: "Select.setTextPosition ok";
+    //   does: where text choices are written, and their width and row height
     {"setTextPosition", &SetTextPosition},
+    // args: none; answer: "<value>"; does: shows the choices, waits for the player to pick one, and answers its value
     {"show", &SelectShow},
+    // args: ms: int, index: int = 0; answer: "Select.setTimeLimit <ms>ms default=<index>"; does: gives the next choice
+    //   a time limit; when it runs out the choice of the index is taken
     {"setTimeLimit", &SetTimeLimit},
+    // args: scale: real; answer: "Select.setTimeLimitScale <scale>"; does: multiplies every choice's time limit by the
+    //   scale (above 0)
     {"setTimeLimitScale", &SetTimeLimitScale},
+    // args: dy: int = 0, ms: int = none; answer: "Select.setStandShift <dy> <ms>ms"; does: moves the characters by dy
+    //   (-720 to 720) over ms (0 to 2000) while choices are shown
     {"setStandShift", &SetStandShift},
+    // args: on: text = "1"; answer: "Select.setTimeLimitEnabled <1|0>"; does: whether choices' time limits count ("0"
+    //   or "false" turns them off)
     {"setTimeLimitEnabled", &SetTimeLimitEnabled},
+    // args: on: text = "1"; answer: "Select.setHideWithMessage <1|0>"; does: whether the choices hide when the player
+    //   hides the message window
     {"setHideWithMessage", &SetHideWithMessage},
+    // args: variable: text = none; answer: "1" or "0"; does: whether the choices hide with the message window; a
+    //   variable given gets it too
     {"getHideWithMessage", &GetHideWithMessage},
+    // args: variable: text = none; answer: "1" or "0"; does: whether the player has hidden the choices shown; a
+    //   variable given gets it too
     {"isHiddenByPlayer", &IsHiddenByPlayer},
+    // args: on: text = "1"; answer: "Select.setReevaluateOnLoad <1|0>"; does: whether a save loaded at a choice works
+    //   its choices out again
     {"setReevaluateOnLoad", &SetReevaluateOnLoad},
+    // args: variable: text = none; answer: "Select.wasTimedOut -> <1|0>"; does: whether the last choice was taken by
+    //   its time limit; a variable given gets it too
     {"wasTimedOut", &WasTimedOut},
+    // args: normal: text, hover: text, pressed: text, disabled: text; answer: "Select.setDefaultImages ok"; does: the
+    //   pictures text choices are drawn on
     {"setDefaultImages", &SetDefaultImages},
+    // args: offsetX: int = 30, offsetY: int = 10, width: int = 700, height: int = 34; answer:
+    //   "Select.setDefaultTextArea ok"; does: where on those pictures the text is written
     {"setDefaultTextArea", &SetDefaultTextArea},
+    // args: x: int = -1, y: int = -1, spacing: int = 10; answer: "Select.setLayout ok"; does: where the choices start
+    //   (-1 centred) and the space between them
     {"setLayout", &SetLayout},
+    // args: on: int = 1; answer: "Select.setScrollWhenOverflow <1|0>"; does: whether choices that do not fit scroll
     {"setScrollWhenOverflow", &SetScrollWhenOverflow},
+    // args: margin: int = 16; answer: "Select.setLayoutMargin <margin>"; does: the margin (0 to 400) kept from the
+    //   anchor
     {"setLayoutMargin", &SetLayoutMargin},
+    // args: columns: int = 1, columnGap: int = 16, rowGap: int = -1; answer: "Select.setArrange <columns> <gap>
+    //   <rowGap>"; does: lays the choices out in columns
     {"setArrange", &SetArrange},
+    // args: width: int = -1, fit: int = 0, minFitWidth: int = 160; answer: "Select.setItemWidth <width> fit=<fit>";
+    //   does: the width of each choice; fit not 0 fits it to its text (at least minFitWidth)
     {"setItemWidth", &SetItemWidth},
+    // args: align: text = "center"; answer: "Select.setLastRowAlign <align>"; does: how a last row that is not full is
+    //   aligned: "left" (or 0), else centred
     {"setLastRowAlign", &SetLastRowAlign},
+    // args: on: int = 0; answer: "Select.setHideDisabled"; does: whether disabled choices are left out in place of
+    //   greyed
     {"setHideDisabled", &SetHideDisabled},
+    // args: index: int, x: int, y: int; answer: "Select.setItemPos ok"; does: places the choice of the index (-1 the
+    //   last) at x, y
     {"setItemPos", &SetItemPos},
+    // args: anchor: text = "center", margin: int = 16, spacing: int = -1; answer: "Select.setLayoutAnchor <anchor>
+    //   <margin> <spacing>"; does: what the choices are placed against: "center", "bottom", "msgcenter" or "top"
     {"setLayoutAnchor", &SetLayoutAnchor},
+    // args: face: text = "Meiryo", size: int = 24, bold: int = 0, color: text = "#FFFFFFFF"; answer: "Select.setFont
+    //   ok"; does: the choices' font and text colour
     {"setFont", &SetFont},
+    // args: color: text; answer: "Select.setFontColorHover ok"; does: the text colour of the choice pointed at
     {"setFontColorHover", &SetFontColorHover},
+    // args: color: text; answer: "Select.setFontColorDisabled ok"; does: the text colour of disabled choices
     {"setFontColorDisabled", &SetFontColorDisabled},
+    // args: color: text = "default"; answer: "Select.setFontColorRead ok"; does: the text colour of choices already
+    //   picked in an earlier play
     {"setFontColorRead", &SetFontColorRead},
+    // args: align: text; answer: "Select.setTextAlign ok"; does: how the text sits on its choice (left, centre or
+    //   right)
     {"setTextAlign", &SetTextAlign},
+    // args: hover: text, decide: text, third: text; answer: "Select.setSounds ok"; does: the sounds of pointing at and
+    //   picking a choice, and the third sound
     {"setSounds", &SetSounds},
+    // args: value: text, enabled: int = 1; answer: "Select.setEnabled ok"; does: enables or disables the choice of that
+    //   value
     {"setEnabled", &SetEnabled},
+    // args: value: text, x: int = 0, y: int = 0; answer: "Select.setPosition ok"; does: places the choice of that value
+    //   at x, y
     {"setPosition", &SetPosition},
+    // args: value: text, normal: text, hover: text, pressed: text, disabled: text; answer: "Select.setImages ok"; does:
+    //   the pictures of the choice of that value
     {"setImages", &SetImages},
+    // args: value: text, offsetX: int = 30, offsetY: int = 10, width: int = 700, height: int = 34; answer:
+    //   "Select.setTextArea ok"; does: where on its picture the choice's text is written
     {"setTextArea", &SetTextArea},
+    // args: value: text, type: text, durationMs: int = 300, delayMs: int = 0; answer: "Select.setShowAnimation ok";
+    //   does: how the choice comes in
     {"setShowAnimation", &SetShowAnimation},
+    // args: value: text, type: text, durationMs: int = 300, delayMs: int = 0; answer: "Select.setHideAnimation ok";
+    //   does: how the choice goes away
     {"setHideAnimation", &SetHideAnimation},
+    // args: none; answer: "<value>"; does: the value of the choice picked last
     {"getSelected", &GetSelected},
+    // args: none; answer: "<index>"; does: the number of the choice picked last
     {"getSelectedIndex", &GetSelectedIndex},
 };
 

@@ -100,15 +100,32 @@ bool SetDataRootMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemOwn[] = {
+    // args: on: bool = true; answer: "System.setStartupDialog ok"; does: whether the start-up dialog is shown before
+    //   the game starts (written to config.ini when it is in use)
     {"setStartupDialog", &SetStartupDialogRow},
+    // args: name: text; answer: "System.setStartupScript ok", or "System.setStartupScript ignored (too long or control
+    //   characters)"; does: the system script run at start-up
     {"setStartupScript", &SetStartupScript},
+    // args: password: text; answer: "System.setScriptPassword: ok"; does: the password that protected scripts are
+    //   opened with
     {"setScriptPassword", &SetScriptPasswordRow},
+    // args: kind: text, ext: text; answer: "System.setExtension: <kind> = <ext>"; does: the file extension that names
+    //   of the kind (such as "bgm" or "se") get when they are written without one
     {"setExtension", &SetExtension},
+    // args: kind: text; answer: "System.getExtension: <kind> = <ext>"; does: the extension of the kind
     {"getExtension", &GetExtension},
+    // args: kind: text, path: text; answer: "System.setFolder: <kind> = <path>"; does: the folder that names of the
+    //   kind are read from
     {"setFolder", &SetFolder},
+    // args: kind: text; answer: "System.getFolder: <kind> = <folder>"; does: the folder of the kind
     {"getFolder", &GetFolderRow},
+    // args: path: text; answer: "System.setDataRoot: <path>", or "System.setDataRoot: refused"; does: the folder the
+    //   game's data is read from; an empty path goes back to the program's folder
     {"setDataRoot", &SetDataRootMethod},
+    // args: none; answer: "System.getDataRoot: <path>"; does: the folder the game's data is read from
     {"getDataRoot", &GetDataRootRow},
+    // args: setting: text, further: text = none; answer: "System.setPatchPack: 使う" or "System.setPatchPack: 使わない";
+    //   does: confirms the patch-pack setting read before the scripts ran; it cannot be changed once the game runs
     {"setPatchPack", &SetPatchPackRow},
 };
 

@@ -207,25 +207,74 @@ bool SetIniAutoCreateMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemBranching[] = {
+    // args: mode: int = 0, code0: text, code1: text, and more; answer: "System.switch -> branch <mode>"; does: runs the
+    //   code of the mode's number
     {"switch", &Switch},
+    // args: variable: text, code0: text, code1: text, and more; answer: "System.switchVar(<variable>) -> branch <n>";
+    //   does: runs the code of the integer variable's value
     {"switchVar", &SwitchVar},
+    // args: name: text, default: int = 0, code0: text, and more; answer: "System.switchEnv(<name>) -> branch <n>";
+    //   does: runs the code of the number in the environment variable TORVEX_<name>, else of the default
     {"switchEnv", &SwitchEnv},
+    // args: index: int = 0, default: int = 0, code0: text, and more; answer: "System.switchArg -> branch <n>"; does:
+    //   runs the code of the number in the program's command-line argument, else of the default
     {"switchArg", &SwitchArg},
+    // args: section: text, key: text, default: int = 0, code0: text, and more; answer: "System.switchIni -> branch
+    //   <n>"; does: runs the code of the number config.ini holds under the section and key, else of the default
     {"switchIni", &SwitchIni},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarEquals -> false (no-op)"; does: runs codeIf when the integer variable equals the value, else
+    //   codeElse
     {"ifVarEquals", &IfVarEquals},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarNotEquals -> false (no-op)"; does: runs codeIf when the integer variable differs from the value,
+    //   else codeElse
     {"ifVarNotEquals", &IfVarNotEquals},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarGreater -> false (no-op)"; does: runs codeIf when the integer variable is greater than the value,
+    //   else codeElse
     {"ifVarGreater", &IfVarGreater},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarLess -> false (no-op)"; does: runs codeIf when the integer variable is less than the value, else
+    //   codeElse
     {"ifVarLess", &IfVarLess},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarGreaterOrEqual -> false (no-op)"; does: runs codeIf when the integer variable is at least the
+    //   value, else codeElse
     {"ifVarGreaterOrEqual", &IfVarGreaterOrEqual},
+    // args: name: text, value: int, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarLessOrEqual -> false (no-op)"; does: runs codeIf when the integer variable is at most the value,
+    //   else codeElse
     {"ifVarLessOrEqual", &IfVarLessOrEqual},
+    // args: name: text, value: text, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarStrEquals -> false (no-op)"; does: runs codeIf when the text variable equals the text, else
+    //   codeElse
     {"ifVarStrEquals", &IfVarStrEquals},
+    // args: name: text, value: text, codeIf: text, codeElse: text = none; answer: what the code run answers, or
+    //   "System.ifVarStrNotEquals -> false (no-op)"; does: runs codeIf when the text variable differs from the text,
+    //   else codeElse
     {"ifVarStrNotEquals", &IfVarStrNotEquals},
+    // args: code: text; answer: "System.exec ok", else "System.exec failed -> <error>"; does: runs the script code
     {"exec", &Exec},
+    // args: definition: text; answer: "System.timeline ok: steps=<n>"; does: runs the steps of the definition one after
+    //   the other
     {"timeline", &Timeline},
+    // args: codeIf: text, codeElse: text = none; answer: "System.ifIniEnabled ok", or "System.ifIniEnabled -> false
+    //   (no-op)"; does: runs codeIf while config.ini is in use, else codeElse
     {"ifIniEnabled", &IfIniEnabled},
+    // args: section: text, key: text, default: bool = false, codeIf: text, codeElse: text = none; answer:
+    //   "System.ifIniBool ok", or "System.ifIniBool -> false (no-op)"; does: runs codeIf when config.ini's value under
+    //   the section and key is on (else the default), else codeElse
     {"ifIniBool", &IfIniBool},
+    // args: enabled: bool = true; answer: "System.setIniEnabled -> ON" or "System.setIniEnabled -> OFF"; does: whether
+    //   config.ini is read and written
     {"setIniEnabled", &SetIniEnabledMethod},
+    // args: section: text, key: text, value: bool = false; answer: "System.setIniBool(<section>,<key>) -> ok", or
+    //   "System.setIniBool ignored (ini disabled)"; does: writes 1 or 0 under the section and key of config.ini, while
+    //   it is in use
     {"setIniBool", &SetIniBool},
+    // args: create: bool = false; answer: empty, or a note that it is no longer used; does: is no longer used: the
+    //   engine does not make config.ini; copy the sample next to the program
     {"setIniAutoCreate", &SetIniAutoCreateMethod},
 };
 

@@ -262,8 +262,16 @@ bool ExitAskYesNo(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemExit[] = {
+    // args: kind: text = "menuExit", fadeOutMs: int = none, holdMs: int = none; answer: "System.exit -> <answer>";
+    //   does: ends the game (asking first when the exit dialog is on), fading out over fadeOutMs
     {"exit", &Exit},
+    // args: kind: text = "titleExit", fadeOutMs: int = 0; answer: "System.returnToTitle -> accepted" or
+    //   "System.returnToTitle -> cancelled"; does: goes back to the title (asking first when the dialog of the kind is
+    //   on)
     {"returnToTitle", &ReturnToTitle},
+    // args: message: text, caption: text = "確認", yesLabel: text = "はい", noLabel: text = "いいえ"; answer:
+    //   "System.exitAskYesNo -> accepted" or "System.exitAskYesNo -> cancelled"; does: asks the question, and ends the
+    //   game on yes
     {"exitAskYesNo", &ExitAskYesNo},
 };
 

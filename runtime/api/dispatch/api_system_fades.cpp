@@ -192,22 +192,52 @@ bool SetDialogColor(ApiCall& c) {
 }
 
 constexpr ApiMethod kMethods[] = {
+    // args: fadeInMs: int; answer: "System.fadeToBlack -> ok", else "System.fadeToBlack -> failed"; does: fades the
+    //   screen to black over the time, waits for it and stays black
     {"fadeToBlack", &FadeToBlackMethod},
+    // args: fadeOutMs: int; answer: "System.fadeFromBlack -> ok", or "System.fadeFromBlack -> skip (no veil)"; does:
+    //   fades the black away over the time and waits for it
     {"fadeFromBlack", &FadeFromBlackMethod},
+    // args: fadeInMs: int, r: int = 255, g: int = 255, b: int = 255; answer: "System.fadeToColor -> ok", else
+    //   "System.fadeToColor -> failed"; does: fades the screen to the colour over the time and waits for it
     {"fadeToColor", &FadeToColorMethod},
+    // args: fadeOutMs: int, r: int = 255, g: int = 255, b: int = 255; answer: "System.fadeFromColor -> ok", else
+    //   "System.fadeFromColor -> failed"; does: fades a screen of the colour away over the time and waits for it
     {"fadeFromColor", &FadeFromColorMethod},
+    // args: fadeOutMs: int = 300, holdMs: int = 200, fadeInMs: int = 400; answer: "System.setLoadFade ok"; does: the
+    //   fade out, the black between and the fade in of loading a save
     {"setLoadFade", &SetLoadFade},
+    // args: ms: int = 0; answer: "System.setLoadFadeIn: <ms>"; does: the fade in after loading a save
     {"setLoadFadeIn", &SetLoadFadeIn},
+    // args: none; answer: "<ms>"; does: the fade in after loading a save
     {"getLoadFadeIn", &GetLoadFadeIn},
+    // args: ms: int = 800; answer: "System.setCloseFade: <ms>"; does: how long the game fades out when it ends
     {"setCloseFade", &SetCloseFade},
+    // args: fadeInMode: int, fadeOutMode: int; answer: "System.setFadeEasing(<in>, <out>) ok"; does: the easing curves
+    //   of the screen's fades in and out
     {"setFadeEasing", &SetFadeEasing},
+    // args: none; answer: "System.captureGrab ok", else "System.captureGrab failed"; does: holds a copy of the screen
+    //   (for a save's picture)
     {"captureGrab", &CaptureGrab},
+    // args: mode: text = none; answer: "System.captureScreen ok", else "System.captureScreen failed"; does: saves a
+    //   screenshot to the screenshot folder; "ask" asks the player where
     {"captureScreen", &CaptureScreen},
+    // args: pattern: text, image: text; answer: "System.saveLoad.setThumbnailOverride <pattern> <image>"; does: a save
+    //   made where the pattern matches shows the image in place of its screenshot
     {"saveLoad.setThumbnailOverride", &SetThumbnailOverride},
+    // args: pattern: text = none; answer: "System.saveLoad.clearThumbnailOverride <pattern>", or "... (all)"; does:
+    //   removes the pattern's image, or every one
     {"saveLoad.clearThumbnailOverride", &ClearThumbnailOverride},
+    // args: on: int; answer: "System.saveLoad.setCustomDialog <on>"; does: whether saving and loading use the game's
+    //   own dialog in place of the engine's
     {"saveLoad.setCustomDialog", &SetCustomDialog},
+    // args: none; answer: "1" or "0"; does: whether saving and loading use the game's own dialog
     {"saveLoad.getCustomDialog", &GetCustomDialog},
+    // args: key: text, text: text; answer: "System.saveLoad.setDialogText <key>"; does: a text of the save and load
+    //   dialog; empty gives the default back
     {"saveLoad.setDialogText", &SetDialogText},
+    // args: key: text, color: text; answer: "System.saveLoad.setDialogColor <key> <color>"; does: a colour (#RRGGBB or
+    //   #AARRGGBB) of the save and load dialog; empty gives the default back
     {"saveLoad.setDialogColor", &SetDialogColor},
 };
 

@@ -142,24 +142,55 @@ bool ShowLicenseMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemHost[] = {
+    // args: mode: text; answer: "System.setRunMode -> Debug" or "System.setRunMode -> Release"; does: "debug" (or
+    //   "dev") turns debug mode on, anything else off
     {"setRunMode", &SetRunModeMethod},
+    // args: none; answer: "System.getRunMode -> Debug" or "System.getRunMode -> Release"; does: the run mode
     {"getRunMode", &GetRunModeMethod},
+    // args: none; answer: "System.isDebugMode -> <true|false>"; does: whether debug mode is on
     {"isDebugMode", &IsDebugModeMethod},
+    // args: command: text; answer: "System.execute ok: <command>", else "System.execute failed: <command>"; does:
+    //   starts the program (only one the allow list of setExecuteAllowList holds)
     {"execute", &Execute},
+    // args: list: text = none; answer: "System.setExecuteAllowList -> <n> items"; does: the programs that execute may
+    //   start; only the first call counts, later ones answer "(ignored)"
     {"setExecuteAllowList", &SetExecuteAllowListMethod},
+    // args: delayMs: int; answer: "System.setSplashDelay ok"; does: how long the start waits before the splash; the
+    //   splash's times together stay within 10 seconds
     {"setSplashDelay", &SetSplashDelayMethod},
+    // args: on: bool = true; answer: "System.setExitDialog ok"; does: whether closing the game asks the player first
     {"setExitDialog", &SetExitDialog},
+    // args: message: text; answer: "System.debugLog ok (Debug mode only)"; does: writes the message to the debug log,
+    //   in debug mode with the debug log on
     {"debugLog", &DebugLogMethod},
+    // args: enabled: int = 1; answer: "System.setDebugLogEnabled -> enabled" or "... -> disabled"; does: turns the
+    //   debug log on or off
     {"setDebugLogEnabled", &SetDebugLogEnabledMethod},
+    // args: text: text; answer: "System.log: <text>"; does: writes the text to the debug output, in debug mode
     {"log", &LogMethod},
+    // args: condition: bool, message: text; answer: "System.assert ok", or "System.assert FAILED: <message>"; does:
+    //   reports the message when the condition does not hold
     {"assert", &AssertMethod},
+    // args: none; answer: "System.debugDump ok (Debug mode only)"; does: writes the engine's state to the debug log, in
+    //   debug mode
     {"debugDump", &DebugDumpMethod},
+    // args: mode: int = 1; answer: "System.setMissingResourceNotice <mode>"; does: what a missing file shows: 0 a log
+    //   line, 1 a notice, 2 a dialog
     {"setMissingResourceNotice", &SetMissingResourceNoticeMethod},
+    // args: message: text; answer: "System.notify ok"; does: shows the message as a notice in a corner of the window
     {"notify", &NotifyMethod},
+    // args: none; answer: "System.clearNotify ok"; does: hides the notice
     {"clearNotify", &ClearNotifyMethod},
+    // args: none; answer: "System.showAbout ok", else "System.showAbout failed"; does: opens the about dialog
     {"showAbout", &ShowAboutMethod},
+    // args: none, or seven texts; answer: "System.showVersionInfo ok", else "System.showVersionInfo failed"; does:
+    //   opens the version dialog, with the product name, version and the other texts given
     {"showVersionInfo", &ShowVersionInfoMethod},
+    // args: five texts; answer: "System.showLicenseEmbedded ok", else "System.showLicenseEmbedded failed"; does: shows
+    //   a licence text given in the script, the first text being the window's title
     {"showLicenseEmbedded", &ShowLicenseMethod<&ShowLicenseEmbedded>},
+    // args: five texts; answer: "System.showLicenseFromFile ok", else "System.showLicenseFromFile failed"; does: shows
+    //   the licence text read from the file the third text names, the first being the window's title
     {"showLicenseFromFile", &ShowLicenseMethod<&ShowLicenseFromFile>},
 };
 

@@ -59,13 +59,25 @@ bool FontRefreshFamilies(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemPlugins[] = {
+    // args: list: text = none; answer: "System.setAllowedPlugins -> <n> items"; does: the plug-ins that may be loaded
     {"setAllowedPlugins", &SetAllowedPlugins},
+    // args: none; answer: "System.clearPluginDirectories"; does: forgets the folders plug-ins are looked for in
     {"clearPluginDirectories", &ClearPluginDirectoriesRow},
+    // args: path: text; answer: "System.addPluginDirectory: <path>"; does: adds a folder that plug-ins are looked for
+    //   in
     {"addPluginDirectory", &AddPluginDirectoryRow},
+    // args: name: text; answer: "System.loadPlugin(<name>) -> ok" or "... -> failed"; does: loads the plug-in (one the
+    //   allow list holds)
     {"loadPlugin", &LoadPluginRow},
+    // args: font: text, licencePath: text; answer: "System.font.setLicence: <font>"; does: the licence file shown for
+    //   the font
     {"font.setLicence", &FontSetLicence},
+    // args: none; answer: "<n>"; does: how many font families the player can choose from
     {"font.getFamilyCount", &FontGetFamilyCount},
+    // args: index: int = 0; answer: "<family>"; does: the font family at the index, empty outside the list
     {"font.getFamilyAt", &FontGetFamilyAt},
+    // args: none; answer: "System.font.refreshFamilies ok"; does: reads the font families (installed and the game's
+    //   own) again
     {"font.refreshFamilies", &FontRefreshFamilies},
 };
 

@@ -92,9 +92,22 @@ bool SetSaveProduct(ApiCall& c) {
 }
 
 constexpr ApiMethod kSaveLocation[] = {
-    {"setSaveRoot", &SetSaveRoot},         {"setSaveDataMode", &SetSaveDataModeRow},
-    {"setSaveDataId", &SetSaveDataIdRow},  {"setSaveDataID", &SetSaveDataIdRow},
-    {"setSaveFolder", &SetSaveFolderRow},  {"setSaveFolderName", &SetSaveFolderRow},
+    // args: kind: text; answer: "System.setSaveRoot ok: <kind> dir=<folder>"; does: which folder the saves go under
+    //   (application data, documents and so on)
+    {"setSaveRoot", &SetSaveRoot},
+    // args: mode: text; answer: "System.setSaveDataMode ok: <mode>"; does: how the save folder is named
+    {"setSaveDataMode", &SetSaveDataModeRow},
+    // args: id: text; answer: "System.setSaveDataId ok: id=<id> dir=<folder>"; does: the ID that the save folder is
+    //   named by (at most 1024 bytes)
+    {"setSaveDataId", &SetSaveDataIdRow},
+    // args: id: text; answer: "System.setSaveDataId ok: id=<id> dir=<folder>"; does: as setSaveDataId
+    {"setSaveDataID", &SetSaveDataIdRow},
+    // args: name: text; answer: "System.setSaveFolder ok: name=<name> dir=<folder>"; does: the save folder's own name
+    {"setSaveFolder", &SetSaveFolderRow},
+    // args: name: text; answer: "System.setSaveFolder ok: name=<name> dir=<folder>"; does: as setSaveFolder
+    {"setSaveFolderName", &SetSaveFolderRow},
+    // args: brand: text, game: text = none; answer: "System.setSaveProduct ok: brand=<brand> game=<game> dir=<folder>";
+    //   does: the maker and game names the save folder is named by
     {"setSaveProduct", &SetSaveProduct},
 };
 

@@ -92,11 +92,22 @@ bool SetReadKeyMode(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemVarSnap[] = {
+    // args: path: text, label: text; or one text "path *label"; answer: "System.addVarSnapPoint ok <key>"; does: marks
+    //   the scenario's label as a point where the variables are kept (for jumpScenario's restore)
     {"addVarSnapPoint", &AddVarSnapPointMethod},
+    // args: none; answer: "System.clearVarSnapPoints ok"; does: removes every such point (the kept variables stay)
     {"clearVarSnapPoints", &ClearVarSnapPoints},
+    // args: key: text = none, or path: text, label: text; answer: "System.clearVarSnap ok <key>", or
+    //   "System.clearVarSnap (all)"; does: removes the variables kept at that point, or at every point
     {"clearVarSnap", &ClearVarSnap},
+    // args: on: int; answer: "System.setVarSnapGlobal 1" or "System.setVarSnapGlobal 0"; does: whether the kept
+    //   variables are shared by every play (kept in the system save)
     {"setVarSnapGlobal", &SetVarSnapGlobal},
+    // args: key: text = none, or path: text, label: text; answer: "System.clearVarSnapGlobal ok <key>", or
+    //   "System.clearVarSnapGlobal (all)"; does: removes the shared kept variables of that point, or of every point
     {"clearVarSnapGlobal", &ClearVarSnapGlobal},
+    // args: mode: text, carryOver: int = 1; answer: "System.setReadKeyMode <mode>"; does: how read text is told from
+    //   unread: "text" by its words, "line" by its place; carryOver 0 drops what was recorded the other way
     {"setReadKeyMode", &SetReadKeyMode},
 };
 

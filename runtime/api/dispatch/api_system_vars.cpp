@@ -236,33 +236,80 @@ bool ObsoleteSaveRow(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemVariables[] = {
+    // args: name: text, value: int = 0; answer: "System.setVarInt: <name>=<value>"; does: sets the integer variable
     {"setVarInt", &SetVarInt},
+    // args: name: text; answer: "System.getVarInt: <name>=<value>"; does: the integer variable, 0 when it has none;
+    //   config.* names read the player's settings
     {"getVarInt", &GetVarInt},
+    // args: name: text; answer: "System.takeVarInt: <name>=<value>"; does: the integer variable, which is then set to 0
+    //   (a one-time request)
     {"takeVarInt", &TakeVarInt},
+    // args: name: text, default: int = 0; answer: "<value>"; does: the value the game's defaults give the name, else
+    //   the default
     {"getDefaultInt", &GetDefaultInt},
+    // args: name: text, default: int = 0; answer: "<value>"; does: the value the system save holds for the setting
+    //   variable, else the default
     {"getSavedVarInt", &GetSavedVarInt},
+    // args: name: text, value: text; answer: "System.setVarStr: <name>='<value>'"; does: sets the text variable
     {"setVarStr", &SetVarStr},
+    // args: name: text; answer: "System.getVarStr: <name>='<value>'"; does: the text variable, empty when it has none
     {"getVarStr", &GetVarStr},
+    // args: name: text, value: text; answer: "System.concatVarStr: <name>='<value>'"; does: adds the text to the end of
+    //   the text variable
     {"concatVarStr", &ConcatVarStr},
+    // args: none; answer: "System.clearVars ok"; does: empties every integer and text variable (flags stay)
     {"clearVars", &ClearVars},
+    // args: name: text, value: int = 0; answer: "System.addVarInt: <name>=<value>"; does: adds the value to the integer
+    //   variable
     {"addVarInt", &AddVarInt},
+    // args: name: text, value: int = 0; answer: "System.subVarInt: <name>=<value>"; does: takes the value from the
+    //   integer variable
     {"subVarInt", &SubVarInt},
+    // args: name: text, value: int = 1; answer: "System.mulVarInt: <name>=<value>"; does: multiplies the integer
+    //   variable by the value
     {"mulVarInt", &MulVarInt},
+    // args: name: text, divisor: int = 1; answer: "System.divVarInt: <name>=<value>"; does: divides the integer
+    //   variable by the divisor, dropping the fraction
     {"divVarInt", &DivVarInt},
+    // args: name: text, divisor: int = 1; answer: "System.modVarInt: <name>=<value>"; does: the remainder of the
+    //   integer variable divided by the divisor
     {"modVarInt", &ModVarInt},
+    // args: name: text, min: int = 0, max: int = 100; answer: "System.randomInt: <name>=<value>"; does: sets the
+    //   integer variable to a random number from min to max
     {"randomInt", &RandomInt},
+    // args: seed: int = 0; answer: "System.randomSeed: <seed>"; does: seeds the random numbers, so that the same seed
+    //   gives the same numbers
     {"randomSeed", &RandomSeed},
+    // args: unit: text = "minutes", variable: text = none; answer: "<value>"; does: the local time in the unit; a
+    //   variable given gets it too
     {"getLocalTime", &GetLocalTime},
+    // args: name: text, default: int = 0; answer: "System.getScenarioVar: <name>=<value>"; does: the scenario's
+    //   variable, else the default
     {"getScenarioVar", &GetScenarioVar},
+    // args: name: text; answer: "System.hasScenarioVar: <name>=<1|0>"; does: whether the scenario has the variable
     {"hasScenarioVar", &HasScenarioVar},
+    // args: name: text, value: int; answer: "System.setSystemFlag: <name>=<value>"; does: sets the system flag (kept in
+    //   the system save)
     {"setSystemFlag", &SetSystemFlag},
+    // args: name: text, value: int; answer: "System.setClearFlag: <name>=<value>"; does: sets (not 0) or clears the
+    //   clear flag (kept in the system save)
     {"setClearFlag", &SetClearFlag},
+    // args: name: text, value: int; answer: "System.setFlowchartFlag: <name>=<value>"; does: sets the flow-chart flag
+    //   (kept in the system save)
     {"setFlowchartFlag", &SetFlowchartFlag},
+    // args: name: text, value: int; answer: "System.addSystemFlag: <name>=<value>"; does: adds the value to the system
+    //   flag
     {"addSystemFlag", &AddSystemFlag},
+    // args: name: text, value: int; answer: "System.addFlowchartFlag: <name>=<value>"; does: adds the value to the
+    //   flow-chart flag
     {"addFlowchartFlag", &AddFlowchartFlag},
+    // args: none; answer: "System.clearAllClearFlags ok"; does: clears every clear flag
     {"clearAllClearFlags", &ClearAllClearFlags},
+    // args: any; answer: fails: use SaveSlot.saveState; does: is no longer used; SaveSlot.saveState saves
     {"saveData", &ObsoleteSaveRow},
+    // args: any; answer: fails: use SaveSlot.loadState; does: is no longer used; SaveSlot.loadState loads
     {"loadData", &ObsoleteSaveRow},
+    // args: any; answer: fails: use SaveSlot.hasState; does: is no longer used; SaveSlot.hasState asks
     {"hasSaveData", &ObsoleteSaveRow},
 };
 

@@ -13,6 +13,8 @@ bool TextInputShow(ApiCall& c) {
 }
 
 constexpr ApiMethod kTextInput[] = {
+    // args: image: text, x: int = 0, y: int = 0, w: int = 640, h: int = 120, initialText: text = none, maxLength: int =
+    //   64; answer: "<text>"; does: shows a box for the player to type a text in, and answers what was typed
     {"show", &TextInputShow},
 };
 

@@ -56,12 +56,22 @@ bool IfElapsedGreater(ApiCall& c) {
 }
 
 constexpr ApiMethod kTimerMethods[] = {
+    // args: name: text; answer: "Timer.start: <name>"; does: starts (or starts again) the named timer
     {"start", &Start},
+    // args: name: text; answer: "Timer.stop: <name>"; does: removes the named timer
     {"stop", &Stop},
+    // args: name: text; answer: "Timer.stop: <name>"; does: as stop
     {"reset", &Stop},
+    // args: name: text; answer: "Timer.getElapsed: <name>=<ms>ms"; does: the milliseconds since the timer started
     {"getElapsed", &GetElapsed},
+    // args: name: text; answer: "Timer.getElapsed: <name>=<ms>ms"; does: as getElapsed
     {"elapsed", &GetElapsed},
+    // args: timer: text, variable: text; answer: "Timer.storeElapsed: <variable>=<ms>"; does: puts the milliseconds
+    //   since the timer started into the integer variable
     {"storeElapsed", &StoreElapsed},
+    // args: timer: text, thresholdMs: int = 0, codeIf: text, codeElse: text = none; answer: "Timer.ifElapsedGreater
+    //   ok", or "Timer.ifElapsedGreater -> false (no-op)"; does: runs codeIf when more than the threshold has passed
+    //   since the timer started, else codeElse
     {"ifElapsedGreater", &IfElapsedGreater},
 };
 

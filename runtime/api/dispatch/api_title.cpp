@@ -488,65 +488,176 @@ bool BeginCoverTransitionBackgroundOnly(ApiCall& c) {
 }
 
 constexpr ApiMethod kTitleMethods[] = {
+    // args: voice: text = none; answer: "Title.setDecideVoice ok"; does: the voice played when any title button is
+    //   chosen
     {"setDecideVoice", &SetDecideVoice},
+    // args: actionId: text, voice: text = none; answer: "Title.setButtonDecideVoice ok"; does: the voice played when
+    //   that button is chosen
     {"setButtonDecideVoice", &SetButtonDecideVoice},
+    // args: none; answer: "Title.clearButtonDecideVoices ok"; does: forgets the buttons' own voices
     {"clearButtonDecideVoices", &ClearButtonDecideVoices},
+    // args: fontSize: real = 13, textColor: text, plateColor: text, offsetY: int = 0; answer: "Title.setHintStyle ok";
+    //   does: how button hints look: their text size and colour, the plate behind them and how far below the button
     {"setHintStyle", &SetHintStyle},
+    // args: actionId: text, threshold: int = 16; answer: "Title.setHitAlpha ok"; does: the button only answers where
+    //   its picture's opacity is at least the threshold
     {"setHitAlpha", &SetHitAlpha},
+    // args: actionId: text, enabled: int = 1; answer: "Title.setDraggable ok"; does: whether the button can be dragged
+    //   onto drop targets
     {"setDraggable", &SetDraggable},
+    // args: actionId: text, enabled: int = 1; answer: "Title.setDragFreeMove ok"; does: whether the dragged button may
+    //   be dropped anywhere, not only on a drop target
     {"setDragFreeMove", &SetDragFreeMove},
+    // args: varName: text; answer: "Title.setDragContextVar ok"; does: the variable that gets what a drop was (its
+    //   button and target)
     {"setDragContextVar", &SetDragContextVar},
+    // args: keeps: int = 0; answer: "Title.setDragKeepsSource ok"; does: whether a dragged button stays drawn at its
+    //   place while a copy follows the pointer
     {"setDragKeepsSource", &SetDragKeepsSource},
+    // args: actionId: text, elementId: text; answer: "Title.addDragFollower ok"; does: the picture or label that moves
+    //   along with the dragged button
     {"addDragFollower", &AddDragFollower},
+    // args: id: text, x: int = 0, y: int = 0, w: int = 0, h: int = 0; answer: "Title.addDropTarget ok"; does: a
+    //   rectangle that dragged buttons can be dropped on
     {"addDropTarget", &AddDropTarget},
+    // args: none; answer: "Title.clearDropTargets ok"; does: removes the drop targets and the dragging settings
     {"clearDropTargets", &ClearDropTargets},
+    // args: none; answer: "Title.clearLayout ok"; does: drops the layout rectangle of setLayout
     {"clearLayout", &ClearLayout},
+    // args: none; answer: "Title.beginCoverTransition"; does: starts the transition in which the title screen covers
+    //   the scene
     {"beginCoverTransition", &BeginCoverTransition},
+    // args: none; answer: "Title.beginCoverTransitionBackgroundOnly"; does: as beginCoverTransition, for the background
+    //   only
     {"beginCoverTransitionBackgroundOnly", &BeginCoverTransitionBackgroundOnly},
+    // args: path: text, ms: int = 1500; answer: "Title.fadeBackground ok", else "Title.fadeBackground failed"; does:
+    //   crossfades the title's background to the picture over the time
     {"fadeBackground", &FadeBackground},
+    // args: id: text, path: text, x: int, y: int, w: int, h: int, "back" = none; answer: "Title.addImage ok", or
+    //   "Title.addImage skipped"; does: adds (or updates) a picture on the title screen; "back" puts it behind the
+    //   buttons
     {"addImage", &AddImage},
+    // args: id: text, texId: int = 0, x: int = 0, y: int = 0, w: int = 0, h: int = 0; answer: "Title.addSprite ok", or
+    //   "Title.addSprite skipped"; does: adds a picture made in the script (its texture number) to the title screen
     {"addSprite", &AddSprite},
+    // args: id: text, swingX: int, swingY: int, swingMs: int, alphaLow: int = 100, alphaHigh: int = 100, pulseMs: int,
+    //   phaseMs: int = 0, additive: int = 0, fadeInMs: int = 0; answer: "Title.setImageMotion ok"; does: makes the
+    //   picture sway by swingX, swingY and pulse between the opacities, over the periods
     {"setImageMotion", &SetImageMotion},
+    // args: id: text; answer: "Title.removeImage ok"; does: removes the pictures and sprites with that id
     {"removeImage", &RemoveImage},
+    // args: none; answer: "Title.clearSprites ok"; does: removes every picture and sprite of the title screen
     {"clearSprites", &ClearSprites},
+    // args: none; answer: "Title.isVisible -> <true|false>"; does: whether the title screen is shown
     {"isVisible", &IsVisibleMethod},
+    // args: x: int = 0, y: int = 0, w: int = 0, h: int = 0; answer: "Title.setLayout ok"; does: the rectangle the title
+    //   screen is laid out in
     {"setLayout", &SetLayout},
+    // args: name: text; answer: "Title.setOverlay ok"; does: the name of the picture laid over the title screen
     {"setOverlay", &TitleSetOverlayRow},
+    // args: none; answer: "1" or "0"; does: whether the title screen was closed from outside (the flag is cleared by
+    //   asking)
     {"wasClosedExternally", &WasClosedExternally},
+    // args: none; answer: "Title cleared"; does: removes everything of the title screen: pictures, labels, buttons and
+    //   their actions
     {"clear", &TitleClear},
+    // args: none; answer: "Title.beginRebuild ok"; does: holds back the title's drawing while it is built again, until
+    //   it is shown
     {"beginRebuild", &BeginRebuild},
+    // args: covers: int = 1; answer: "Title.setCoversScene ok"; does: whether the title screen hides the scene behind
+    //   it
     {"setCoversScene", &SetCoversScene},
+    // args: on: int = 1; answer: "Title.setPluginCanvases ok"; does: whether plug-ins' drawings show on the title
+    //   screen
     {"setPluginCanvases", &SetPluginCanvases},
+    // args: fadeInMs: int, fadeOutMs: int; answer: "Title.setFade ok"; does: how long the title screen fades in and out
     {"setFade", &SetFade},
+    // args: timeoutMs: int = -1; answer: "Title.waitUntilHidden ok", or "Title.waitUntilHidden timeout"; does: waits
+    //   until the title screen has gone (at most the time; -1 without limit)
     {"waitUntilHidden", &WaitUntilHidden},
+    // args: id: text, x: int = 0, y: int = 0, w: int = 200, h: int = 28, text: text, size: real = 16, color: text =
+    //   none, bold: int = 0, align: text = none; answer: "Title.addLabel ok"; does: adds a text label to the title
+    //   screen
     {"addLabel", &AddLabel},
+    // args: id: text, text: text; answer: "Title.setLabelText ok"; does: changes the label's text
     {"setLabelText", &SetLabelText},
+    // args: id: text, family: text; answer: "Title.setLabelFont ok"; does: changes the label's font family
     {"setLabelFont", &SetLabelFont},
+    // args: id: text, color: text, width: int = 1; answer: "Title.setLabelOutline ok"; does: gives the label's text an
+    //   outline
     {"setLabelOutline", &SetLabelOutline},
+    // args: none; answer: "Title.clearLabels ok"; does: removes every label
     {"clearLabels", &ClearLabels},
+    // args: prefixes: text, enabled: int = 0; answer: "Title.setButtonsEnabledExceptPrefixes ok"; does: enables or
+    //   disables every button whose id does not start with one of the prefixes (separated by "|")
     {"setButtonsEnabledExceptPrefixes", &SetButtonsEnabledExceptPrefixes},
+    // args: none; answer: "Title.clearButtons ok"; does: removes every button
     {"clearButtons", &ClearButtons},
+    // args: prefix: text; answer: "Title.clearButtonsWithPrefix ok"; does: removes the buttons whose id starts with the
+    //   prefix
     {"clearButtonsWithPrefix", &ClearButtonsWithPrefix},
+    // args: prefixes: text; answer: "Title.clearButtonsExceptPrefixes ok"; does: removes the buttons whose id starts
+    //   with none of the prefixes (separated by "|")
     {"clearButtonsExceptPrefixes", &ClearButtonsExceptPrefixes},
+    // args: actionId: text, code: text; answer: "Title.register: <actionId>"; does: the script code the button of that
+    //   id runs when it is chosen
     {"register", &Register},
+    // args: id: text, front: int = 0; answer: "Title.setFrontLayer ok"; does: puts the buttons and labels of that id in
+    //   front of the pictures (or not)
     {"setFrontLayer", &SetFrontLayer},
+    // args: actionId: text, text: text = none; answer: "Title.setButtonHint ok"; does: the hint shown while the pointer
+    //   rests on the button
     {"setButtonHint", &SetButtonHint},
+    // args: buttonId: text, action: text, varName: text, max: int = 0; answer: "Title.setScrollDrag ok"; does: dragging
+    //   on the button scrolls: the variable (up to max) follows the drag, and the action runs on each change
     {"setScrollDrag", &SetScrollDrag},
+    // args: upAction: text, downAction: text, varName: text, step: int = 3, max: int = 0; answer: "Title.setWheelAction
+    //   ok"; does: what the mouse wheel does on the title screen: the actions run and the variable moves by step (up to
+    //   max)
     {"setWheelAction", &SetWheelAction},
+    // args: actionId: text, intervalMs: int = 0; answer: "Title.setTicker ok"; does: runs the action's code every
+    //   interval while the title is shown
     {"setTicker", &SetTicker},
+    // args: actionId: text, x: int = 0, y: int = 0, normal: text, hover: text, pressed: text, disabled: text, w: int =
+    //   0, h: int = 0; answer: "Title.addButton ok", else "Title.addButton failed"; does: adds a button with its four
+    //   pictures at x, y (w and h scale it); choosing it runs the code registered for its id
     {"addButton", &AddButton},
+    // args: name: text; answer: "Title.setBackground ok", else "Title.setBackground failed"; does: the title screen's
+    //   background picture
     {"setBackground", &SetBackground},
+    // args: none; answer: "Title.show ok", else "Title.show failed"; does: shows the title screen
     {"show", &TitleShow},
+    // args: none; answer: "Title.hide"; does: hides the title screen
     {"hide", &Hide},
+    // args: actionId: text, enabled: bool; answer: "Title.setButtonEnabled <actionId> <true|false>"; does: enables or
+    //   disables the button
     {"setButtonEnabled", &SetButtonEnabled},
+    // args: id: text, normal: text, hover: text = none, pressed: text = none, disabled: text = none; answer:
+    //   "Title.setButtonImages ok", or "Title.setButtonImages: id not found"; does: changes the button's pictures
     {"setButtonImages", &SetButtonImages},
+    // args: prefix: text, value: int, segBase: text, count: int = 11; answer: "Title.setSegBar ok", or
+    //   "Title.setSegBar: not found"; does: shows the value on a bar of count segment buttons named prefix plus a
+    //   number (a volume bar)
     {"setSegBar", &SetSegBar},
+    // args: fadeInMode: int = 1, fadeOutMode: int = 2; answer: "Title.setFadeEasing(<in>, <out>) ok"; does: the easing
+    //   curves of the title's fades in and out
     {"setFadeEasing", &SetFadeEasing},
+    // args: hoverSE: text, clickSE: text, cancelSE: text; answer: "Title.setSounds ok"; does: the sounds of pointing
+    //   at, choosing and cancelling on the title screen
     {"setSounds", &SetSounds},
+    // args: layer: int, percent: int; answer: "setCharaVisiblePercent ok", else "setCharaVisiblePercent failed"; does:
+    //   the opacity, in percent, of the character on the layer behind the title screen
     {"setCharaVisiblePercent", &SetCharaVisiblePercent},
+    // args: durationMs: int, staggerMs: int, offsetX: int; answer: "Title.setButtonAnimation ok"; does: how the buttons
+    //   slide in: over the time, one after the other by staggerMs, from offsetX away
     {"setButtonAnimation", &SetButtonAnimation},
+    // args: folder: text; answer: "Title.preloadImages: <folder> -> <n>"; does: reads the folder's pictures for the
+    //   title ahead of their use
     {"preloadImages", &PreloadImages},
+    // args: folder: text; answer: "Title.preloadImagesInBackground <n>"; does: queues the folder's pictures to be read
+    //   while the game goes on
     {"preloadImagesInBackground", &PreloadImagesInBackground},
+    // args: none; answer: "Title.skipWait"; does: ends the title's wait at once
     {"skipWait", &TitleSkipWait},
 };
 

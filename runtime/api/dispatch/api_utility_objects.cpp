@@ -54,8 +54,22 @@ bool GetTextBufferMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kInputUtility[] = {
-    {"isLongPress", &IsLongPress}, {"isDoubleClick", &IsDoubleClick},         {"setRemap", &SetRemap},
-    {"getRemap", &GetRemap},       {"getTextBuffer", &GetTextBufferMethod},
+    // args: pressed: bool = false, pressTime: real = 0, thresholdSec: real = 0.5; answer: "InputUtility.isLongPress ->
+    //   <true|false>"; does: tells whether a press held for pressTime seconds is a long press: pressed and pressTime >=
+    //   thresholdSec
+    {"isLongPress", &IsLongPress},
+    // args: lastClickTime: real = 0, nowTime: real = 0, intervalSec: real = 0.3; answer: "InputUtility.isDoubleClick ->
+    //   <true|false>"; does: tells whether a click at nowTime makes a double click with the one at lastClickTime:
+    //   nowTime - lastClickTime <= intervalSec
+    {"isDoubleClick", &IsDoubleClick},
+    // args: actionId: int = -1, keyOrButton: int = -1; answer: "InputUtility.setRemap ok"; does: maps the action to the
+    //   key or button code, replacing its earlier one
+    {"setRemap", &SetRemap},
+    // args: actionId: int = -1; answer: "InputUtility.getRemap -> <code>"; does: the key or button code mapped to the
+    //   action; -1 when it has none
+    {"getRemap", &GetRemap},
+    // args: none; answer: "InputUtility.getTextBuffer -> '<text>'"; does: the text typed into the input buffer so far
+    {"getTextBuffer", &GetTextBufferMethod},
 };
 
 // ---- Text ----
@@ -94,8 +108,21 @@ bool UtilityClear(ApiCall& c) {
 }
 
 constexpr ApiMethod kText[] = {
-    {"setLanguage", &SetLanguageMethod}, {"setFallback", &SetFallback}, {"load", &Load},
-    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &UtilityClear},
+    // args: langId: text; answer: "Text.setLanguage ok"; does: chooses the language whose table answers the text keys
+    {"setLanguage", &SetLanguageMethod},
+    // args: langId: text; answer: "Text.setFallback ok"; does: chooses the language whose table answers a key the
+    //   current language lacks
+    {"setFallback", &SetFallback},
+    // args: langId: text, path: text; answer: "Text.load <n>"; does: reads the language table of langId from the file
+    //   (packs first); n is the number of entries read, 0 when the file is not found
+    {"load", &Load},
+    // args: langId: text, text: text; answer: "Text.loadText <n>"; does: reads key and value lines from the text into
+    //   the table of langId; n is the number of entries read
+    {"loadText", &LoadText},
+    // args: langId: text, key: text, value: text; answer: "Text.set ok"; does: sets one key of the table of langId
+    {"set", &Set},
+    // args: none; answer: "Text.clear ok"; does: empties every language table
+    {"clear", &UtilityClear},
 };
 
 // ---- Storages ----
@@ -132,9 +159,14 @@ bool IsExistentStorage(ApiCall& c) {
 }
 
 constexpr ApiMethod kStorages[] = {
+    // args: path: text; answer: "AddAutoPath: <path>"; does: adds a folder that file names are also looked for in
     {"addAutoPath", &AddAutoPath},
+    // args: none; answer: "Auto paths cleared"; does: forgets the folders of addAutoPath
     {"clearAutoPath", &ClearAutoPath},
+    // args: folder: text; answer: "SetOverlay: <folder>"; does: the folder whose files stand in for the game's own (a
+    //   language's pictures, for example)
     {"setOverlay", &UtilitySetOverlay},
+    // args: path: text; answer: "1" or "0"; does: whether the file exists, in the packs or on disk
     {"isExistentStorage", &IsExistentStorage},
 };
 

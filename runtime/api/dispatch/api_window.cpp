@@ -199,38 +199,94 @@ bool SetVirtualFullscreen(ApiCall& c) {
 }
 
 constexpr ApiMethod kWindowMethods[] = {
+    // args: title: text; answer: "Window.setTitle ok", else "Window.setTitle failed"; does: the window's title
     {"setTitle", &SetTitle},
+    // args: path: text, or dir: text, file: text; answer: "Window.setIcon ok", else "Window.setIcon failed"; does: the
+    //   window's icon (config.ini's own icon wins)
     {"setIcon", &SetIcon},
+    // args: width: int, height: int; answer: "Window.setSize ok", else "Window.setSize failed"; does: the window's
+    //   size; both at least 1
     {"setSize", &SetSize},
+    // args: on: bool; answer: "Window.setResizable ok", else "Window.setResizable failed"; does: whether the player can
+    //   resize the window
     {"setResizable", &SetResizable},
+    // args: on: bool; answer: "Window.setTopMost ok", else "Window.setTopMost failed"; does: whether the window stays
+    //   above the others
     {"setTopMost", &SetTopMost},
+    // args: on: bool; answer: "Window.setVirtualFullscreen ok", else "Window.setVirtualFullscreen failed"; does:
+    //   switches full screen (a window covering the screen) on or off
     {"setVirtualFullscreen", &SetVirtualFullscreen},
+    // args: file: text; answer: "Window.setHoverCursor ok: <file>", else "... failed: <file>"; does: the mouse cursor
+    //   shown over buttons; empty turns it off
     {"setHoverCursor", &WindowSetHoverCursor},
+    // args: fps: int; answer: "Window.setFPS ok", else "Window.setFPS failed"; does: the frame rate the window aims at
+    //   (0 for as fast as it can), used from applyFPS on
     {"setFPS", &SetFps},
+    // args: none; answer: "Window.applyFPS ok", else "Window.applyFPS failed"; does: uses the frame rate of setFPS now
     {"applyFPS", &ApplyFpsMethod},
+    // args: mode: int = 0; answer: "Window.setScaleMode ok", else "Window.setScaleMode failed"; does: how the picture
+    //   is placed in the window: 0 inner, 1 outer, 2 center, 3 middle
     {"setScaleMode", &SetScaleModeMethod},
+    // args: on: bool; answer: "Window.setVSync ok", else "Window.setVSync failed"; does: whether frames wait for the
+    //   screen's refresh
     {"setVSync", &SetVSyncMethod},
+    // args: on: bool; answer: "Window.setSingleInstance ok", else "Window.setSingleInstance failed"; does: whether a
+    //   second copy of the game refuses to start
     {"setSingleInstance", &SetSingleInstanceMethod},
+    // args: key: text; answer: "Window.setSingleInstanceKey ok", else "Window.setSingleInstanceKey failed"; does: the
+    //   name copies of the game are told apart by, for setSingleInstance
     {"setSingleInstanceKey", &SetSingleInstanceKeyMethod},
+    // args: appId: text; answer: "Window.setAppId ok", else "Window.setAppId failed"; does: the application ID the
+    //   desktop groups the game's windows by
     {"setAppId", &SetAppId},
+    // args: path: text; answer: "Window.setMarginWallpaper ok", else "Window.setMarginWallpaper failed"; does: the
+    //   picture shown in the margins round the game's picture
     {"setMarginWallpaper", &SetMarginWallpaperMethod},
+    // args: none; answer: "Window.toggleVirtualFullscreen ok", else "Window.toggleVirtualFullscreen failed"; does:
+    //   switches between full screen and the window
     {"toggleVirtualFullscreen", &ToggleVirtualFullscreenMethod},
+    // args: none; answer: "Window.isVirtualFullscreen -> <true|false>"; does: whether the window covers the screen
     {"isVirtualFullscreen", &IsVirtualFullscreenMethod},
+    // args: mode: text; answer: "Window.applyScreenMode ok", else "Window.applyScreenMode failed"; does: switches the
+    //   window to the screen mode
     {"applyScreenMode", &ApplyScreenModeMethod},
+    // args: on: int; answer: "Window.setAspectLock ok", else "Window.setAspectLock failed"; does: is kept for older
+    //   scripts and does nothing
     {"setAspectLock", &SetAspectLock},
+    // args: enabled: bool = true, coreCount: int = 2; answer: "Window.setMultiCore ok", else "Window.setMultiCore
+    //   failed"; does: whether work is spread over several processor cores, and over how many
     {"setMultiCore", &SetMultiCore},
+    // args: filterType: int = 0, cubicStrength: real = 0.8; answer: "Window.setScalingFilter ok", else
+    //   "Window.setScalingFilter failed"; does: the filter the picture is scaled to the window with
     {"setScalingFilter", &SetScalingFilter},
+    // args: mode: int = 0; answer: "Window.setContentAspect ok", else "Window.setContentAspect failed"; does: the shape
+    //   the picture keeps: 0 any, 1 4:3, 2 automatic
     {"setContentAspect", &SetContentAspectMethod},
+    // args: on: bool = false; answer: "Window.setSafeVirtualFullscreen <1|0>"; does: stores the safe full-screen switch
     {"setSafeVirtualFullscreen", &SetSafeVirtualFullscreen},
+    // args: ms: int = 4; answer: "Window.setFrameWakeMargin <ms>"; does: how early (0 to 12 ms) the window wakes before
+    //   each frame
     {"setFrameWakeMargin", &SetFrameWakeMarginMethod},
+    // args: preference: int = 0, adapterName: text = none; answer: "Window.setGpuPreference ok", else
+    //   "Window.setGpuPreference failed"; does: which graphics card draws: 0 automatic, 1 the fastest, 2 the
+    //   thriftiest, 3 the named one
     {"setGpuPreference", &SetGpuPreference},
+    // args: none; answer: "Window.clear ok"; does: removes every picture from the screen: backgrounds, characters,
+    //   sprites, effects and fades
     {"clear", &WindowObjClear},
+    // args: name: text = none; answer: "Window.setCursor ok: <name>", or "Window.setCursor fallback(arrow): <name>";
+    //   does: the mouse cursor: a standard cursor's name or a cursor file; empty the default
     {"setCursor", &SetCursorMethod},
+    // args: none; answer: "Window.resetCursor ok"; does: gives the default mouse cursor back
     {"resetCursor", &ResetCursorMethod},
 };
 
 constexpr ApiMethod kDisplayMethods[] = {
+    // args: mode: int = 0; answer: "Display.setScaleMode ok", else "Display.setScaleMode failed"; does: as
+    //   Window.setScaleMode: how the picture is placed in the window (0 inner, 1 outer, 2 center, 3 middle)
     {"setScaleMode", &DisplaySetScaleMode},
+    // args: mode: int = 0; answer: "Display.setContentAspect ok", else "Display.setContentAspect failed"; does: as
+    //   Window.setContentAspect
     {"setContentAspect", &DisplaySetContentAspect},
 };
 
