@@ -26,7 +26,12 @@ void SampleScene3DActionPad(ActionPadSample* pad) {
 
 void AddScene3DActionInputHooks(Scene3DActionLoopHooks* hooks) {
   hooks->pollPad = &SampleScene3DActionPad;
-  hooks->windowInFront = &IsWindowInFront;
+  // The captured pointer goes back to the middle whenever the window really
+  // is in front, under the no-activate test switch too: a real-input run
+  // whose driver brings the window forward turns as a player does, where a
+  // pointer never brought back soon stands at the screen's edge and the
+  // turns one way stop.
+  hooks->windowInFront = &IsMainWindowActive;
 }
 
 }  // namespace torvex
