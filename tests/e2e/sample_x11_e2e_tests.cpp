@@ -1175,6 +1175,7 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   e2e::PrepareHillWalk(work / "game");
   const fs::path output = work / "output.txt";
   const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
+      {"チェックポイント look-turn", {"xdotool", "mousemove_relative", "--", "466", "0"}},
       {"チェックポイント look-aim", {"xdotool", "click", "1"}},
       {"チェックポイント look-fired", ThreeMoves("200")},
       {"チェックポイント look-hit", ThreeMoves("-200")}};
