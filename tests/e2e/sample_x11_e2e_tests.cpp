@@ -1189,8 +1189,10 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
       RunTool(sends[(*sent)++].second, env);
     });
   };
+  // The wolf's bite comes some 300 frames after the shot: on a loaded machine
+  // the play takes over five minutes.
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_look_steps.txt",
-                                            window_manager, 300, {"TORVEX_ACTION_TRACE=1"},
+                                            window_manager, 480, {"TORVEX_ACTION_TRACE=1"},
                                             send_at_checkpoints));
   EXPECT_EQ(*sent, sends.size());
   std::string log;
