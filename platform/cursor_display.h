@@ -16,5 +16,10 @@ bool GetPointerScreenPos(int* x, int* y);
 /// Moves the pointer to a screen position (SetCursorPos). False when the
 /// window system left it elsewhere: Wayland refuses to move the pointer.
 bool WarpPointer(int x, int y);
+/// Moves the pointer by an offset. On X the server moves it from wherever
+/// it stands when the request arrives, so a move made since the position was
+/// last read is kept; elsewhere it is WarpPointer from the position read now.
+/// False without a window system or when the pointer was left elsewhere.
+bool WarpPointerBy(int dx, int dy);
 
 }  // namespace torvex

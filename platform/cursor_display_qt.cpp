@@ -1,5 +1,11 @@
 #include <QCursor>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/cursor_display.h"
 
@@ -42,6 +48,21 @@ bool WarpPointer(int x, int y) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
   QCursor::setPos(x, y);
   return QCursor::pos() == QPoint(x, y);
+}
+
+bool WarpPointerBy(int dx, int dy) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return false;
+  if (dx == 0 && dy == 0) return true;
+  if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>()) {
+    auto offset = [](int d) { return static_cast<std::int16_t>(std::clamp(d, -32768, 32767)); };
+    xcb_connection_t* connection = x11->connection();
+    xcb_warp_pointer(connection, XCB_NONE, XCB_NONE, 0, 0, 0, 0, offset(dx), offset(dy));
+    xcb_flush(connection);
+    return true;
+  }
+  const QPoint from = QCursor::pos();
+  return WarpPointer(from.x() + dx, from.y() + dy);
 }
 
 }  // namespace torvex

@@ -155,8 +155,9 @@ bool GetButtonCenterClient(int index, int* cx, int* cy) {
   return true;
 }
 
-bool IsWindowInFront() {
-  if (IsTestNoActivate()) return false;
+bool IsWindowInFront() { return !IsTestNoActivate() && IsMainWindowActive(); }
+
+bool IsMainWindowActive() {
   if (PointerProbe().inFront) return PointerProbe().inFront();
   MainWindow* main = GetMainWindow();
   PlatformWindow* window = main != nullptr ? main->platform() : nullptr;

@@ -50,8 +50,11 @@ int GetMouseDesignY();
 bool IsMouseInDesignRect(int x, int y, int w, int h);
 /// The client centre of a shown, laid-out choice button on the visible page.
 bool GetButtonCenterClient(int index, int* cx, int* cy);
-/// The main window is shown, not minimised, active, and the no-activate
-/// test switch is off.
+/// The main window is shown, not minimised and active, whatever the
+/// no-activate test switch says (a test run whose driver brought the window
+/// forward gets the true answer).
+bool IsMainWindowActive();
+/// IsMainWindowActive and the no-activate test switch is off.
 bool IsWindowInFront();
 /// Moves the pointer to a client point when allowed; a refusal, also one
 /// by the window system, is logged (three times a run at most) and answers

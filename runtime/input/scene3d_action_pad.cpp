@@ -1,9 +1,26 @@
 #include "runtime/input/scene3d_action_pad.h"
 
+#include "platform/window.h"
+#include "runtime/core/dev_switches.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/input_manager.h"
 
 namespace torvex {
+namespace {
+
+// Whether the captured pointer is brought back to the middle: the window is
+// in front. Under the no-activate test switch too, on a window system with a
+// screen of its own: a real-input run whose driver brings the window forward
+// turns as a player does, where a pointer never brought back soon stands at
+// the screen's edge and the turns one way stop. The offscreen platform's
+// stand-in pointer is left alone, so the steps' own moves are all the motion.
+bool ActionPointerMayGoBack() {
+  if (!IsTestNoActivate()) return IsWindowInFront();
+  int width = 0, height = 0;
+  return GetScreenAvailableSize(&width, &height) && IsMainWindowActive();
+}
+
+}  // namespace
 
 void SampleScene3DActionPad(ActionPadSample* pad) {
   InputManager& manager = InputManager::Instance();
@@ -26,7 +43,7 @@ void SampleScene3DActionPad(ActionPadSample* pad) {
 
 void AddScene3DActionInputHooks(Scene3DActionLoopHooks* hooks) {
   hooks->pollPad = &SampleScene3DActionPad;
-  hooks->windowInFront = &IsWindowInFront;
+  hooks->windowInFront = &ActionPointerMayGoBack;
 }
 
 }  // namespace torvex

@@ -851,25 +851,44 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The yaw of the action trace's last line before `at` and of the last line
-// of the frames after it up to `until`; NaN when a side has no trace line.
-std::pair<double, double> YawAround(const std::string& log, std::size_t at, std::size_t until) {
+// Of the action trace: the yaw of its last line before `at`, the look
+// motion (x) of its lines from `at` up to `until` summed, and the yaw of the
+// last of them; a yaw is NaN when its side has no trace line.
+struct TracedTurn {
+  double yaw_before = std::nan(""), yaw_after = std::nan("");
+  int look_x = 0;
+};
+TracedTurn TurnBetween(const std::string& log, std::size_t at, std::size_t until) {
   const std::string key = "[3D action] trace ";
-  auto yaw_of_line = [&](std::size_t line) {
-    const std::size_t yaw = line == std::string::npos ? line : log.find("yaw=", line);
-    return yaw == std::string::npos ? std::nan("") : std::atof(log.c_str() + yaw + 4);
+  auto number_after = [&](std::size_t line, const char* label) {
+    const std::size_t found = line == std::string::npos ? line : log.find(label, line);
+    return found == std::string::npos ? std::nan("") : std::atof(log.c_str() + found + std::strlen(label));
   };
-  std::size_t after = std::string::npos;
+  TracedTurn turn;
+  turn.yaw_before = number_after(log.rfind(key, at), "yaw=");
   for (std::size_t line = log.find(key, at); line != std::string::npos && line < until; line = log.find(key, line + 1)) {
-    after = line;
+    turn.look_x += static_cast<int>(number_after(line, "look=("));
+    turn.yaw_after = number_after(line, "yaw=");
   }
-  return {yaw_of_line(log.rfind(key, at)), yaw_of_line(after)};
+  return turn;
 }
 
-// The mouse look keeps answering after a shot and after a bite of the wolf:
-// the pointer moved by xdotool's relative moves after each changes the yaw
-// the action trace logs, the second the other way. Without a window manager
-// and under openbox.
+// Three relative moves of the pointer by `dx`, a little apart.
+std::vector<std::string> ThreeMoves(const std::string& dx) {
+  std::vector<std::string> command = {"xdotool"};
+  for (int n = 0; n < 3; ++n) {
+    if (n > 0) command.insert(command.end(), {"sleep", "0.3"});
+    command.insert(command.end(), {"mousemove_relative", "--", dx, "0"});
+  }
+  return command;
+}
+
+// The mouse look keeps answering after a shot and after a bite of the wolf,
+// as it does for a player, whose pointer goes back to the middle of the
+// window after each turn: three moves right after the shot and three left
+// after the bite (600 pixels each way, more than the pointer could go from
+// where it stands if it were left there) each turn the walker all the way
+// in the action trace. Without a window manager and under openbox.
 class SampleHillWalkLookTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
@@ -879,9 +898,10 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   e2e::PrepareHillWalk(work / "game");
   const fs::path output = work / "output.txt";
   const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
+      {"チェックポイント look-turn", {"xdotool", "mousemove_relative", "--", "466", "0"}},
       {"チェックポイント look-aim", {"xdotool", "click", "1"}},
-      {"チェックポイント look-fired", {"xdotool", "mousemove_relative", "--", "-120", "0"}},
-      {"チェックポイント look-hit", {"xdotool", "mousemove_relative", "--", "120", "0"}}};
+      {"チェックポイント look-fired", ThreeMoves("200")},
+      {"チェックポイント look-hit", ThreeMoves("-200")}};
   auto sent = std::make_shared<std::size_t>(0);
   const auto send_at_checkpoints = [&](const XServer& x, XInputDriver& driver) {
     driver.set_watch([=, env = x.env()](const std::string& /*id*/) {
@@ -892,8 +912,10 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
       RunTool(sends[(*sent)++].second, env);
     });
   };
+  // The wolf's bite comes some 300 frames after the shot: on a loaded machine
+  // the play takes over five minutes.
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_look_steps.txt",
-                                            window_manager, 300, {"TORVEX_ACTION_TRACE=1"},
+                                            window_manager, 480, {"TORVEX_ACTION_TRACE=1"},
                                             send_at_checkpoints));
   EXPECT_EQ(*sent, sends.size());
   std::string log;
@@ -905,10 +927,14 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   const std::size_t hp = log.rfind(" HP=", hit);
   ASSERT_NE(hp, std::string::npos);
   EXPECT_LT(std::atoi(log.c_str() + hp + 4), 100) << "bitten before the second turn";
-  const auto [shot_yaw, turned_left] = YawAround(log, fired, hit);
-  EXPECT_GT(turned_left - shot_yaw, 5) << "the turn after the shot";
-  const auto [bitten_yaw, turned_right] = YawAround(log, hit, end);
-  EXPECT_LT(turned_right - bitten_yaw, -5) << "the turn after the bite";
+  // 600 pixels turn about 86 degrees; a pointer stopped by the screen's
+  // edge turns a third of that or less.
+  const TracedTurn after_shot = TurnBetween(log, fired, hit);
+  EXPECT_GE(after_shot.look_x, 540) << "the turn after the shot";
+  EXPECT_LT(after_shot.yaw_after - after_shot.yaw_before, -60) << "the turn after the shot";
+  const TracedTurn after_bite = TurnBetween(log, hit, end);
+  EXPECT_LE(after_bite.look_x, -540) << "the turn after the bite";
+  EXPECT_GT(after_bite.yaw_after - after_bite.yaw_before, 60) << "the turn after the bite";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkLookTest, ::testing::Bool(), WindowManagerCaseName);

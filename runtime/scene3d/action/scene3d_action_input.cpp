@@ -85,15 +85,18 @@ void Scene3DActionHost::PollInput(void* window, vk3d::ActionInput3D* frame) {
     frame->lookX += static_cast<float>(rawDeltaX);
     frame->lookY += static_cast<float>(rawDeltaY);
     // A pointer that is not where the drained moves left it has moved again
-    // since: that move is still on its way, and a warp now would land before
-    // it and make its motion read as none. The warp waits for it (a frame or
-    // two at most, so a pointer moved on and on still comes back).
+    // since: that move is still on its way. The warp waits for it (a frame or
+    // two at most, so a pointer moved on and on still comes back). It moves
+    // the pointer by the offset to the centre, which keeps a move made
+    // meanwhile, and the known place moves by the same offset, so the moves
+    // still on their way and the warp's own add up to the motion made.
     int x = 0, y = 0;
     if (GetPointerScreenPos(&x, &y) && (x != centerX || y != centerY) && ActionWindowInFront()) {
       if ((x == lookSeenX && y == lookSeenY) || lookWarpsPutOff >= kActionWarpPutOffPolls) {
-        WarpPointer(centerX, centerY);
-        lookSeenX = centerX;
-        lookSeenY = centerY;
+        if (WarpPointerBy(centerX - x, centerY - y)) {
+          lookSeenX += centerX - x;
+          lookSeenY += centerY - y;
+        }
         lookWarpsPutOff = 0;
       } else {
         ++lookWarpsPutOff;
