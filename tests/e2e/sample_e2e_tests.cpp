@@ -1731,6 +1731,47 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
   }
 }
 
+// Escape in the shoot-'em-up and in the platform stage opens their pause
+// screen over the stopped game (its golden); つづける plays on where the game
+// stopped, やめる ends the run as "cancel": the game closes, the story says
+// the stage was left (its golden) and never takes it for a lost game.
+TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"shooter-pause", "shooter_pause_steps.txt",
+       {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
+        "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
+        "[Game2D] run の終わり: cancel", "[Script] shooter cancel score ", "[Game2D] end\n",
+        "[Game2D] g2d_run system/Shooter → cancel", "表示: \"途中でやめました。"}},
+      {"platform-pause", "platform_pause_steps.txt",
+       {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
+        "[Script] platform half score 100 enemies 0", "[Script] platform at 348.333",
+        "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
+        "[Game2D] run の終わり: cancel", "[Script] platform cancel score 100", "[Game2D] end\n",
+        "[Game2D] g2d_run system/Platform → cancel", "表示: \"途中でやめました。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / c.name;
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps;
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectInOrder(log, c.lines);
+    EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+    EXPECT_EQ(log.find("[Game2D] run の終わり: pause"), std::string::npos);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 2);
+    e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+  }
+}
+
 // A map test play of the sample's platform map from a copy outside the
 // game as shipped (the switches of the map test launcher; the runner takes
 // the place of the sample's logo script): the built-in player runs on it,
