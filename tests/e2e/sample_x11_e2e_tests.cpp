@@ -1942,6 +1942,37 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// Escape pressed for real in the shoot-'em-up and in the platform stage
+// (the opening jumps to chapter 2): the pause screen stands over the stopped
+// game (against its golden), a real click on つづける plays on, and Escape and
+// a click on やめる leave the stage with the story's line for it, not the
+// lost game's. Without a window manager and under openbox.
+class SampleStagePauseRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleStagePauseRealInputTest, EscapePausesAndTheQuitChoiceLeavesWithoutLosing) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  for (const std::string stage : {"shooter", "platform"}) {
+    SCOPED_TRACE(stage);
+    const fs::path work = PrepareGame("StagePause-" + stage + (window_manager ? "Openbox" : ""));
+    const fs::path game = work / "game";
+    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + stage + "_pause_steps.txt",
+                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectInOrder(log, {"[Screen] Show 終了: stagepause -> \"pick:continue\"",
+                             "[Screen] Show 終了: stagepause -> \"pick:quit\"", "[Game2D] run の終わり: cancel",
+                             "表示: \"途中でやめました。"});
+    EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+    const std::string name = stage + "-pause";
+    const ImageBgra paused = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(paused), TORVEX_E2E_DATA_DIR, (work / "diff").string(), name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleStagePauseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The platform episode saved at its checkpoint with the message window's
 // quick save button clicked for real, the program quit, and at the next
 // start the quick save loaded from the title's ロード with real clicks: the
