@@ -1676,7 +1676,7 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                            "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u)
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 1868.5 176"), 1u)
       << "the goal reached from a standstill: Right, let go during the line, was not held into the next run";
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] 天気の粒: particle.json"), 1u);
   ExpectOnlySnowMoved((work / "captures" / "platform-snow.png").string(),
@@ -1719,7 +1719,7 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
       log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）", "[Game2D] begin 320x180",
             "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
             "100・使った物 2）",
-            "[Script] platform restored score 100 enemies 0", "表示: \"半分まで来ました。",
+            "[Script] platform restored score 100 enemies 1", "表示: \"半分まで来ました。",
             "[Game2D] run の終わり: stage_clear", "[Script] platform stage_clear score 100",
             "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("trigger:half"), std::string::npos) << "the used-up trigger stays used up";
@@ -1788,7 +1788,7 @@ TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
   {
     std::ofstream out(steps, std::ios::binary);
     out << "wait-log [Game2D] テストプレイ: マップ Platform1（組み込みの自機）・保存し直したら読み直す\n"
-           "wait-log [Game2D] マップ Platform1: 40x12\n"
+           "wait-log [Game2D] マップ Platform1: 120x12\n"
            "wait-log [Game2D] テストプレイ: 読み直し（変わったマス 3）\n"
            "quit\n";
   }
@@ -1797,16 +1797,18 @@ TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
   std::thread saver([&] {
     for (int i = 0; i < 600; ++i) {
       std::string log;
-      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 40x12") != std::string::npos) {
+      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 120x12") != std::string::npos) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string changed = map;
-    const std::string air = "\n........................................\n";
+    const std::string air = "\n" + std::string(120, '.') + "\n";
     const std::size_t row = changed.find(air, changed.find("[collision]"));
     if (row != std::string::npos) changed[row + 1 + 30] = '#';
-    const std::string tiles = "\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    std::string tiles = "\n0";
+    for (int column = 1; column < 120; ++column) tiles += ",0";
+    tiles += "\n";
     const std::size_t tile_row = changed.find(tiles, changed.find("[layer ground]"));
     if (tile_row != std::string::npos) changed[tile_row + 1 + 2 * 30] = '3';
     const std::size_t ground = changed.rfind("\n1,1,1");
