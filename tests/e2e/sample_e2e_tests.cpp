@@ -1608,7 +1608,7 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360", "[Script] shooter types 4", "[Script] shooter waves 8",
+  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360", "[Script] shooter types 4", "[Script] shooter waves 19",
                            "[Game2D] run の終わり: timer:intro", "[Script] shooter intro score 0", "[Game2D] g2d_run system/Shooter → intro",
                            "表示: \"来ました！", "[Game2D] run の終わり: clear", "[Script] shooter clear score ",
                            "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！", "[Game2D] end\n"});
