@@ -2107,6 +2107,20 @@ TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
   e2e::ExpectTheHillWalkWon(log);
 }
 
+// The walk played plainly (hillwalk_plain_steps.txt): no gem, no turns
+// learnt from the script, only a small turn towards the wolf seen up the
+// slope, a few steps and shots at it. It falls before it can do the walker
+// much harm.
+TEST(SampleGameHillWalk, APlainPlayerBringsTheWolfDownWithAFewShots) {
+  const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-plain", "hillwalk_plain_steps.txt");
+  e2e::ExpectInOrder(log, {"[3D action] 開始", "[3D action] 終了: kill:boss（", "[Script] walk hp ",
+                           "[Script] walk score 100 kills 1", "表示: \"狼を追い払いましたね。お見事です。\""});
+  const std::string said = "[Script] walk hp ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::atoi(log.c_str() + at + said.size()), 60) << "the wolf took too much of the walker's hit points";
+}
+
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program
 // writes the cover into the save and draws it again after the load.
