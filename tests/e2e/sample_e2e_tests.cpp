@@ -2110,7 +2110,7 @@ TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
 // The walk played plainly (hillwalk_plain_steps.txt): no gem, no turns
 // learnt from the script, only a small turn towards the wolf seen up the
 // slope, a few steps and shots at it. It falls before it can do the walker
-// much harm.
+// much harm. The guide and the traveller are out of the view for the walk.
 TEST(SampleGameHillWalk, APlainPlayerBringsTheWolfDownWithAFewShots) {
   const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-plain", "hillwalk_plain_steps.txt");
   e2e::ExpectInOrder(log, {"[3D action] 開始", "[3D action] 終了: kill:boss（", "[Script] walk hp ",
@@ -2119,6 +2119,13 @@ TEST(SampleGameHillWalk, APlainPlayerBringsTheWolfDownWithAFewShots) {
   const std::size_t at = log.find(said);
   ASSERT_NE(at, std::string::npos);
   EXPECT_GE(std::atoi(log.c_str() + at + said.size()), 60) << "the wolf took too much of the walker's hit points";
+  // The guide and the traveller step aside before the walk's scene is
+  // built and come back after it has ended.
+  e2e::ExpectInOrder(log, {"chara_hide (行 ", "chara_hide (行 ", "[Script] ExecFile 開始: system/HillWalk.txt",
+                           "[Script] ExecFile 開始: system/HillWalkEnd.txt",
+                           "chara_show layer=0 spec=\"image/guide\" pos=\"middleleft\" frames=20 result=ok",
+                           "chara_show layer=1 spec=\"image/traveller_sad\" pos=\"middleright\" frames=20 result=ok"},
+                     log.find("[選択肢] 選ぶのを待つ"));
 }
 
 // A quick save taken while a scene transition's cover is up (the sample's
