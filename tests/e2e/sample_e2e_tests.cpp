@@ -1608,7 +1608,7 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360", "[Script] shooter types 4", "[Script] shooter waves 8",
+  e2e::ExpectInOrder(log, {"[Game2D] begin 640x360", "[Script] shooter types 4", "[Script] shooter waves 19",
                            "[Game2D] run の終わり: timer:intro", "[Script] shooter intro score 0", "[Game2D] g2d_run system/Shooter → intro",
                            "表示: \"来ました！", "[Game2D] run の終わり: clear", "[Script] shooter clear score ",
                            "[Game2D] g2d_run system/Shooter → clear", "表示: \"全部倒しました！", "[Game2D] end\n"});
@@ -1676,7 +1676,7 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
                            "[Game2D] g2d_run system/Platform → stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u) << "the half-way stop";
-  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 596 176"), 1u)
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 1868.5 176"), 1u)
       << "the goal reached from a standstill: Right, let go during the line, was not held into the next run";
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] 天気の粒: particle.json"), 1u);
   ExpectOnlySnowMoved((work / "captures" / "platform-snow.png").string(),
@@ -1719,7 +1719,7 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
       log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）", "[Game2D] begin 320x180",
             "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
             "100・使った物 2）",
-            "[Script] platform restored score 100 enemies 0", "表示: \"半分まで来ました。",
+            "[Script] platform restored score 100 enemies 1", "表示: \"半分まで来ました。",
             "[Game2D] run の終わり: stage_clear", "[Script] platform stage_clear score 100",
             "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("trigger:half"), std::string::npos) << "the used-up trigger stays used up";
@@ -1728,6 +1728,47 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
                                  (work / "altered").string(), "platform-resumed"));
+  }
+}
+
+// Escape in the shoot-'em-up and in the platform stage opens their pause
+// screen over the stopped game (its golden); つづける plays on where the game
+// stopped, やめる ends the run as "cancel": the game closes, the story says
+// the stage was left (its golden) and never takes it for a lost game.
+TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"shooter-pause", "shooter_pause_steps.txt",
+       {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
+        "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
+        "[Game2D] run の終わり: cancel", "[Script] shooter cancel score ", "[Game2D] end\n",
+        "[Game2D] g2d_run system/Shooter → cancel", "表示: \"途中でやめました。"}},
+      {"platform-pause", "platform_pause_steps.txt",
+       {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
+        "[Script] platform half score 100 enemies 0", "[Script] platform at 348.333",
+        "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
+        "[Game2D] run の終わり: cancel", "[Script] platform cancel score 100", "[Game2D] end\n",
+        "[Game2D] g2d_run system/Platform → cancel", "表示: \"途中でやめました。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / c.name;
+    const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps;
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectInOrder(log, c.lines);
+    EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+    EXPECT_EQ(log.find("[Game2D] run の終わり: pause"), std::string::npos);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 2);
+    e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
   }
 }
 
@@ -1747,7 +1788,7 @@ TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
   {
     std::ofstream out(steps, std::ios::binary);
     out << "wait-log [Game2D] テストプレイ: マップ Platform1（組み込みの自機）・保存し直したら読み直す\n"
-           "wait-log [Game2D] マップ Platform1: 40x12\n"
+           "wait-log [Game2D] マップ Platform1: 120x12\n"
            "wait-log [Game2D] テストプレイ: 読み直し（変わったマス 3）\n"
            "quit\n";
   }
@@ -1756,16 +1797,18 @@ TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
   std::thread saver([&] {
     for (int i = 0; i < 600; ++i) {
       std::string log;
-      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 40x12") != std::string::npos) {
+      if (ReadWholeFileText((work / "output.txt").string(), &log) && log.find("マップ Platform1: 120x12") != std::string::npos) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string changed = map;
-    const std::string air = "\n........................................\n";
+    const std::string air = "\n" + std::string(120, '.') + "\n";
     const std::size_t row = changed.find(air, changed.find("[collision]"));
     if (row != std::string::npos) changed[row + 1 + 30] = '#';
-    const std::string tiles = "\n0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    std::string tiles = "\n0";
+    for (int column = 1; column < 120; ++column) tiles += ",0";
+    tiles += "\n";
     const std::size_t tile_row = changed.find(tiles, changed.find("[layer ground]"));
     if (tile_row != std::string::npos) changed[tile_row + 1 + 2 * 30] = '3';
     const std::size_t ground = changed.rfind("\n1,1,1");
@@ -2062,6 +2105,27 @@ TEST(SampleGameHillWalk, MouseAndKeysPickUpTheGemAndBringTheWolfDown) {
 TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
   const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-pad", "hillwalk_pad_steps.txt");
   e2e::ExpectTheHillWalkWon(log);
+}
+
+// The walk played plainly (hillwalk_plain_steps.txt): no gem, no turns
+// learnt from the script, only a small turn towards the wolf seen up the
+// slope, a few steps and shots at it. It falls before it can do the walker
+// much harm. The guide and the traveller are out of the view for the walk.
+TEST(SampleGameHillWalk, APlainPlayerBringsTheWolfDownWithAFewShots) {
+  const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-plain", "hillwalk_plain_steps.txt");
+  e2e::ExpectInOrder(log, {"[3D action] 開始", "[3D action] 終了: kill:boss（", "[Script] walk hp ",
+                           "[Script] walk score 100 kills 1", "表示: \"狼を追い払いましたね。お見事です。\""});
+  const std::string said = "[Script] walk hp ";
+  const std::size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::atoi(log.c_str() + at + said.size()), 60) << "the wolf took too much of the walker's hit points";
+  // The guide and the traveller step aside before the walk's scene is
+  // built and come back after it has ended.
+  e2e::ExpectInOrder(log, {"chara_hide (行 ", "chara_hide (行 ", "[Script] ExecFile 開始: system/HillWalk.txt",
+                           "[Script] ExecFile 開始: system/HillWalkEnd.txt",
+                           "chara_show layer=0 spec=\"image/guide\" pos=\"middleleft\" frames=20 result=ok",
+                           "chara_show layer=1 spec=\"image/traveller_sad\" pos=\"middleright\" frames=20 result=ok"},
+                     log.find("[選択肢] 選ぶのを待つ"));
 }
 
 // A quick save taken while a scene transition's cover is up (the sample's

@@ -1676,20 +1676,52 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
   // The half-way stop leaves the hero where the synthetic keys do. The goal
   // ends the run in the frame the hero touches it, and which frame that is
-  // follows when the window system delivers the held key: within a pixel of
-  // the synthetic stop at 596, on the ground.
+  // follows when the window system delivers the held key over the ten
+  // seconds' run: within two steps' run (5 pixels) of the synthetic stop at
+  // 1868.5, on the ground.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
   const std::string goal_line = "[Script] platform at ";
   const std::size_t second = log.find(goal_line, log.find(goal_line) + 1);
   ASSERT_NE(second, std::string::npos) << "no second stop";
   const double goal_x = std::strtod(log.c_str() + second + goal_line.size(), nullptr);
-  EXPECT_NEAR(goal_x, 596.0, 1.0);
+  EXPECT_NEAR(goal_x, 1868.5, 5.0);
   EXPECT_EQ(log.compare(log.find(' ', second + goal_line.size()), 5, " 176\n"), 0) << "not on the ground";
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// Escape pressed for real in the shoot-'em-up and in the platform stage
+// (the opening jumps to chapter 2): the pause screen stands over the stopped
+// game (against its golden), a real click on つづける plays on, and Escape and
+// a click on やめる leave the stage with the story's line for it, not the
+// lost game's. Without a window manager and under openbox.
+class SampleStagePauseRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleStagePauseRealInputTest, EscapePausesAndTheQuitChoiceLeavesWithoutLosing) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  for (const std::string stage : {"shooter", "platform"}) {
+    SCOPED_TRACE(stage);
+    const fs::path work = PrepareGame("StagePause-" + stage + (window_manager ? "Openbox" : ""));
+    const fs::path game = work / "game";
+    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + stage + "_pause_steps.txt",
+                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectInOrder(log, {"[Screen] Show 終了: stagepause -> \"pick:continue\"",
+                             "[Screen] Show 終了: stagepause -> \"pick:quit\"", "[Game2D] run の終わり: cancel",
+                             "表示: \"途中でやめました。"});
+    EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+    const std::string name = stage + "-pause";
+    const ImageBgra paused = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(paused), TORVEX_E2E_DATA_DIR, (work / "diff").string(), name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleStagePauseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The platform episode saved at its checkpoint with the message window's
 // quick save button clicked for real, the program quit, and at the next
@@ -1718,7 +1750,7 @@ TEST_P(SamplePlatformSaveRealInputTest, SavedAtTheCheckpointAndLoadedFromTheTitl
       log, {"[Game2D] 会話の間のセーブ: 再構築待ち（Platform・マップ platform1）",
             "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
             "100・使った物 2）",
-            "[Script] platform restored score 100 enemies 0", "[Script] platform stage_clear score 100",
+            "[Script] platform restored score 100 enemies 1", "[Script] platform stage_clear score 100",
             "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("trigger:half"), std::string::npos);
   const ImageBgra resumed = e2e::LoadCapture(work / "captures", "platform-resumed");

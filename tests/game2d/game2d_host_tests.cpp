@@ -1240,6 +1240,16 @@ TEST_F(Game2DHostTest, DigitFontFromFontFramesElseRasterisedOncePerGame) {
   font.Ensure(&batch, &sheets, &m_platform, &hud);
   EXPECT_EQ(batch.created.size(), 2u) << "made again from the kept atlas";
   EXPECT_EQ(m_platform.rasterised, rasterised);
+  // A game drawn at a pixel scale asks for its labels' size.
+  m_platform.rasterize = [](const std::string& text, std::int32_t size, std::int32_t* w, std::int32_t* h) {
+    if (text[0] < '0' || text[0] > '9' || size != 10) return false;
+    *w = *h = 12;
+    return true;
+  };
+  font.Reset();
+  font.Ensure(&batch, &sheets, &m_platform, &hud, 10);
+  EXPECT_EQ(hud.GlyphCount(), 10u);
+  EXPECT_EQ(hud.Glyph('2')->height, 12);
 
   // A sheet with font_ frames takes over once the font is looked for again.
   m_platform.images = {{"digits.png", {40, 10}}};

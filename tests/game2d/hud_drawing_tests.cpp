@@ -109,6 +109,25 @@ TEST(HudDrawingTest, DigitsScaleWithThePixelScaleAndSkipMissingGlyphs) {
     EXPECT_FLOAT_EQ(batch.drawn[0].instance.x, 16) << "the digits start at the row's x";
     EXPECT_FLOAT_EQ(batch.drawn[1].instance.x, 16 + 20 * c.want);
   }
+  // With labels, the digits of a pixel-scaled game stand as tall as the
+  // tallest of them (whole multiples above it): digits rasterised at the
+  // labels' size are drawn unscaled, not shrunk into a few pixels.
+  const struct {
+    std::int32_t label_height;
+    float want;
+  } labelled[] = {{32, 1}, {16, 0.5f}, {70, 2}};
+  for (const auto& c : labelled) {
+    TextTexture& label = pictures.LabelTexture("score");
+    label.texture = 5;
+    label.width = 40;
+    label.height = c.label_height;
+    KeepingBatch batch;
+    DrawHudLayout(rows, pictures, {1, 2, 77}, source, batch);
+    ASSERT_EQ(batch.drawn.size(), 3u) << c.label_height;
+    EXPECT_FLOAT_EQ(batch.drawn[1].instance.h, 32 * c.want) << c.label_height;
+    EXPECT_FLOAT_EQ(batch.drawn[1].instance.x, 16 + 40 + 5) << "after the label and the gap";
+  }
+  pictures.LabelTexture("score") = TextTexture{};
   pictures.SetGlyph({'-', 0, 0, 1, 1, 12, 10, 32});
   KeepingBatch batch;
   DrawHudLayout(rows, pictures, {1, 1, 77}, source, batch);

@@ -127,8 +127,15 @@ void DrawHudLayout(const Game2DHud& rows, const HudLayout2D& pictures, const Hud
   }
   float digit = scale.scale * 0.75f, gap = 10;
   if (scale.pixelScale > 1) {
+    // At a pixel scale the digits stand as tall as the tallest label (or
+    // as a label of the usual size would), a whole multiple when larger.
+    float label_height = 0;
+    for (const std::string& key : rows.items) {
+      const TextTexture* label = pictures.FindLabel(key);
+      if (label != nullptr && label->texture != 0) label_height = std::max(label_height, static_cast<float>(label->height));
+    }
     if (tallest > 0) {
-      digit = scale.scale * 20 / static_cast<float>(scale.pixelScale) / tallest;
+      digit = label_height > 0 ? label_height / tallest : scale.scale * 20 / static_cast<float>(scale.pixelScale) / tallest;
       if (digit >= 1) digit = std::floor(digit + 0.5f);
     }
     gap = 10 / static_cast<float>(scale.pixelScale);

@@ -85,12 +85,14 @@ void Game2DHost::Impl::DrawShmupWorld(const DrawTools2D& tools) {
 
 void Game2DHost::Impl::DrawModeHud(vk2d::ISpriteBatch2D& batch, IHudValueSource2D& source) {
   const std::int32_t scale = std::max(pixelScale, 1);
-  // A HUD without rows needs no font, icons or labels.
+  const auto label_size = std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(20.0 / scale)));
+  // A HUD without rows needs no font, icons or labels. A game drawn at a
+  // pixel scale rasterises its digits at the labels' size, so that they
+  // are drawn whole beside them.
   if (!hudState.items.empty()) {
-    digitFont.Ensure(&batch, &sheets, platform, &hud);
+    digitFont.Ensure(&batch, &sheets, platform, &hud, scale > 1 ? label_size : kDigitRasterSize);
     UpdateHudIcons(sheets, &hud);
   }
-  const auto label_size = std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(20.0 / scale)));
   for (const std::string& key : hudState.items) {
     UpdateTextTexture(&batch, platform, &hud.LabelTexture(key), DefaultHudLabel(key), label_size);
   }

@@ -13,7 +13,6 @@
 namespace torvex {
 namespace {
 
-constexpr std::int32_t kDigitRasterSize = 32;
 constexpr std::int32_t kDigitGap = 2;
 
 struct RasterGlyph {
@@ -25,7 +24,7 @@ struct RasterGlyph {
 }  // namespace
 
 void Game2DDigitFont::Ensure(vk2d::ISpriteBatch2D* batch, Game2DSheetList* sheets,
-                             game2d::IGame2DPlatform* platform, HudLayout2D* hud) {
+                             game2d::IGame2DPlatform* platform, HudLayout2D* hud, std::int32_t raster_size) {
   if (batch == nullptr || !batch->IsReady() || m_texture != 0) return;
   if (m_sheet < 0) {
     for (std::int32_t i = 0; i < sheets->Count(); ++i) {
@@ -58,7 +57,7 @@ void Game2DDigitFont::Ensure(vk2d::ISpriteBatch2D* batch, Game2DSheetList* sheet
     std::int32_t tallest = 0;
     for (const char c : kDigitGlyphSet) {
       RasterGlyph glyph{c, {}, 0, 0};
-      if (!platform->RasterizeText(std::string(1, c), kDigitRasterSize, &glyph.pixels, &glyph.width, &glyph.height) ||
+      if (!platform->RasterizeText(std::string(1, c), std::clamp(raster_size, 6, 200), &glyph.pixels, &glyph.width, &glyph.height) ||
           glyph.width < 1 || glyph.height < 1 ||
           glyph.pixels.size() < static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height) * 4) {
         continue;

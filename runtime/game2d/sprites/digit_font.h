@@ -21,12 +21,16 @@ class HudLayout2D;
 
 /// The characters the HUD draws numbers with.
 inline constexpr std::string_view kDigitGlyphSet = "0123456789,.:-+x/%";
+/// The text size the characters are rasterised at unless a game asks for
+/// another.
+inline constexpr std::int32_t kDigitRasterSize = 32;
 
 class Game2DDigitFont final {
  public:
-  /// Makes the font texture when there is none (glyphs into `hud`).
+  /// Makes the font texture when there is none (glyphs into `hud`); the
+  /// rasterised characters take the text size of the game's first call.
   void Ensure(vk2d::ISpriteBatch2D* batch, Game2DSheetList* sheets, game2d::IGame2DPlatform* platform,
-              HudLayout2D* hud);
+              HudLayout2D* hud, std::int32_t raster_size = kDigitRasterSize);
   std::uint32_t Texture() const { return m_texture; }
   /// A sheet was loaded: look for font frames again unless a font exists.
   void SheetsChanged() {
