@@ -204,6 +204,9 @@ class XInputDriver {
     m_work_title = std::move(title);
     m_work = std::move(work);
   }
+  /// Under a window manager, waits for it to focus the new window by itself
+  /// instead of activating it (a player's desktop gives the focus so).
+  void leave_focus_to_window_manager() { m_focus_by_window_manager = true; }
   /// Called on every poll once the program's window is found, with its id.
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
 
@@ -226,9 +229,18 @@ class XInputDriver {
     }
     const std::string id = e2e::MainWindowAmong(m_x.display(), found);
     if (id.empty()) return false;
-    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
-                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
-    if (focused != 0) return false;
+    if (m_window_manager && m_focus_by_window_manager) {
+      // Only the window manager's own focus of the new window: no
+      // activation and no click before the first key.
+      std::string focus;
+      if (RunTool({"xdotool", "getwindowfocus"}, m_x.env(), &focus) != 0) return false;
+      while (!focus.empty() && (focus.back() == '\n' || focus.back() == ' ')) focus.pop_back();
+      if (std::find(found.begin(), found.end(), focus) == found.end()) return false;
+    } else {
+      const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                           : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+      if (focused != 0) return false;
+    }
     RunTool({"xdotool", "getwindowgeometry", id}, m_x.env(), &m_geometry);
     m_window = id;
     return true;
@@ -338,6 +350,7 @@ class XInputDriver {
 
   const XServer& m_x;
   bool m_window_manager;
+  bool m_focus_by_window_manager = false;
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;
@@ -1814,6 +1827,45 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The RPG town and the tactics battle reached from the story with real
+// input: the story starts at chapter 2's choice (the author's start
+// position, the shipped scripts as they are); road_rpg_steps.txt clicks
+// 寄り道する and 町を歩く and leaves the town at the brook,
+// road_tactics_steps.txt takes both choices with keys before any click and
+// loses the battle by the turn limit; each comes back to chapter 2's
+// pages. Under openbox the window is not activated: the keys work with the
+// focus the window manager gave the new window. Without a window manager
+// the window is given the input focus first, as a player's first click on
+// it does. Without a window manager and under openbox.
+class SampleRoadRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  for (const bool rpg : {true, false}) {
+    SCOPED_TRACE(rpg ? "rpg" : "tactics");
+    const fs::path work =
+        PrepareGame(std::string(rpg ? "RoadRpg" : "RoadTactics") + (window_manager ? "Openbox" : ""));
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+    XInputDriver driver(x, window_manager);
+    driver.leave_focus_to_window_manager();
+    const std::string steps =
+        std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    run.args = {"--start-scenario=scenario/pages.txt", "--start-label=begin"};
+    run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectTheDetourPlayed(log, rpg);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRoadRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The RPG episode's look played by the steps of rpg_look_steps.txt with
 // real keys: the hero stands facing left mirrored at the west wall, the
