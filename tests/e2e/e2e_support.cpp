@@ -661,7 +661,7 @@ void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
 }
 
 void ExpectTheDetourPlayed(const std::string& terminal, bool rpg) {
-  std::vector<std::string> played = {"[シナリオ] 起動引数の開始位置: scenario/pages.txt *begin",
+  std::vector<std::string> played = {"[選択肢] 抜ける: \"rest\"", "表示: \"夕焼けの丘に着きました。\"",
                                      "[選択肢] 選ぶのを待つ（7 個）", "[選択肢] 抜ける: \"detour\"",
                                      "[選択肢] 選ぶのを待つ（2 個）",
                                      rpg ? "[選択肢] 抜ける: \"rpgtown\"" : "[選択肢] 抜ける: \"tactics\""};
@@ -676,7 +676,7 @@ void ExpectTheDetourPlayed(const std::string& terminal, bool rpg) {
   }
   played.push_back("表示: \"ここからは頁に綴ります。");
   ExpectInOrder(terminal, played);
-  EXPECT_EQ(CountOf(terminal, "[選択肢] 選ぶのを待つ"), 2u) << "chapter 2's choice, then the detour's";
+  EXPECT_EQ(CountOf(terminal, "[選択肢] 選ぶのを待つ"), 3u) << "chapter 1's and chapter 2's choices, then the detour's";
   EXPECT_EQ(CountOf(terminal, rpg ? "[Game2D] 戦闘: " : "RpgTown"), 0u);
 }
 

@@ -147,8 +147,8 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// ended, the story's last line and the gold line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
 /// What a play of road_rpg_steps.txt (`rpg`) or road_tactics_steps.txt
-/// leaves in the terminal: the story started at chapter 2's choice, the
-/// detour's choice, the episode begun from it and ended by its quickest
+/// leaves in the terminal: the story played from the title to chapter 2's
+/// choice, the detour's choice, the episode begun from it and ended by its quickest
 /// way out (the RPG town at the brook with no battle, the tactics battle
 /// lost by the turn limit), and the story back on chapter 2's pages.
 void ExpectTheDetourPlayed(const std::string& terminal, bool rpg);

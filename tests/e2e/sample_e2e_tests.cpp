@@ -1593,12 +1593,12 @@ TEST(SampleTactics, OnlyEndingTurnsLosesByTheTurnLimit) {
   EXPECT_EQ(log.find("勝ちました"), std::string::npos);
 }
 
-// The RPG town and the tactics battle reached from the story: the story
-// starts at chapter 2's choice (the author's start position, the shipped
-// scripts as they are), whose 寄り道する opens the detour's choice; the town
-// is reached by clicks and left at the brook (road_rpg_steps.txt), the
-// battle by keys alone and lost by the turn limit
-// (road_tactics_steps.txt); each comes back to chapter 2's pages.
+// The RPG town and the tactics battle reached from the title by the
+// story's own route (the shipped scripts as they are): chapter 2's
+// 寄り道する opens the detour's choice; the town is reached by clicks and
+// left at the brook (road_rpg_steps.txt), the battle by keys alone and
+// lost by the turn limit (road_tactics_steps.txt); each comes back to
+// chapter 2's pages.
 TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
   for (const bool rpg : {true, false}) {
     SCOPED_TRACE(rpg ? "rpg" : "tactics");
@@ -1607,7 +1607,6 @@ TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
     fs::create_directories(work / "captures");
     e2e::ProgramRun run;
     run.program = (game / "torvex").string();
-    run.args = {"--start-scenario=scenario/pages.txt", "--start-label=begin"};
     const std::string steps =
         std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
     run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");

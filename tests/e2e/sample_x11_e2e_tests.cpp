@@ -1829,15 +1829,15 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The RPG town and the tactics battle reached from the story with real
-// input: the story starts at chapter 2's choice (the author's start
-// position, the shipped scripts as they are); road_rpg_steps.txt clicks
-// 寄り道する and 町を歩く and leaves the town at the brook,
-// road_tactics_steps.txt takes both choices with keys before any click and
-// loses the battle by the turn limit; each comes back to chapter 2's
-// pages. Under openbox the window is not activated: the keys work with the
-// focus the window manager gave the new window. Without a window manager
-// the window is given the input focus first, as a player's first click on
-// it does. Without a window manager and under openbox.
+// input from the title by the story's own route (the shipped scripts as
+// they are); road_rpg_steps.txt clicks its way to 寄り道する and 町を歩く
+// and leaves the town at the brook, road_tactics_steps.txt gets there with
+// keys before any click and loses the battle by the turn limit; each
+// comes back to chapter 2's pages. Under openbox the window is not
+// activated: the keys work with the focus the window manager gave the new
+// window. Without a window manager the window is given the input focus
+// first, as a player's first click on it does. Without a window manager
+// and under openbox.
 class SampleRoadRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack) {
@@ -1855,7 +1855,6 @@ TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack)
     const std::string steps =
         std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    run.args = {"--start-scenario=scenario/pages.txt", "--start-label=begin"};
     run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
     ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
