@@ -660,6 +660,26 @@ void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
   EXPECT_EQ(CountOf(terminal, "[Game2D] 戦闘: "), 1u) << "one battle in the grass";
 }
 
+void ExpectTheDetourPlayed(const std::string& terminal, bool rpg) {
+  std::vector<std::string> played = {"[選択肢] 抜ける: \"rest\"", "表示: \"夕焼けの丘に着きました。\"",
+                                     "[選択肢] 選ぶのを待つ（7 個）", "[選択肢] 抜ける: \"detour\"",
+                                     "[選択肢] 選ぶのを待つ（2 個）",
+                                     rpg ? "[選択肢] 抜ける: \"rpgtown\"" : "[選択肢] 抜ける: \"tactics\""};
+  if (rpg) {
+    played.insert(played.end(), {"表示: \"矢印で歩いて、Return で話します。\"", "マップ town（RPG）",
+                                 "[Script] RpgTown map 1\n", "[Script] RpgTown event:meadow on field at 5,2\n",
+                                 "[Script] RpgTown event:brook on field at 5,7\n", "[Game2D] end\n",
+                                 "表示: \"町の外に出ました。\"", "表示: \"所持金 100 G\""});
+  } else {
+    played.insert(played.end(), {"表示: \"草原で", "[Game2D] 戦い b1（草原の戦い）", "[Game2D] run の終わり: defeat",
+                                 "[Script] tactics defeat turn 6", "表示: \"負けてしまいました。\""});
+  }
+  played.push_back("表示: \"ここからは頁に綴ります。");
+  ExpectInOrder(terminal, played);
+  EXPECT_EQ(CountOf(terminal, "[選択肢] 選ぶのを待つ"), 3u) << "chapter 1's and chapter 2's choices, then the detour's";
+  EXPECT_EQ(CountOf(terminal, rpg ? "[Game2D] 戦闘: " : "RpgTown"), 0u);
+}
+
 void ExpectTheRpgSavesLoaded(const std::string& terminal) {
   ExpectInOrder(terminal,
                 {"[Script] RpgTown event:box_opened on town at 7,3\n", "[QuickSave] SaveState",

@@ -146,6 +146,12 @@ void ExpectTheRpgBattleWon(const std::string& log);
 /// one battle in the grass whose win comes back at the road's end, the game
 /// ended, the story's last line and the gold line.
 void ExpectTheRpgEpisodePlayed(const std::string& terminal);
+/// What a play of road_rpg_steps.txt (`rpg`) or road_tactics_steps.txt
+/// leaves in the terminal: the story played from the title to chapter 2's
+/// choice, the detour's choice, the episode begun from it and ended by its quickest
+/// way out (the RPG town at the brook with no battle, the tactics battle
+/// lost by the turn limit), and the story back on chapter 2's pages.
+void ExpectTheDetourPlayed(const std::string& terminal, bool rpg);
 /// What a play of tactics_steps.txt leaves in the terminal: battle b1
 /// loaded, the slime beaten in turn 3 and the bat in turn 5, the run's
 /// "clear" back in the story and its closing line with the turn.

@@ -1593,6 +1593,32 @@ TEST(SampleTactics, OnlyEndingTurnsLosesByTheTurnLimit) {
   EXPECT_EQ(log.find("勝ちました"), std::string::npos);
 }
 
+// The RPG town and the tactics battle reached from the title by the
+// story's own route (the shipped scripts as they are): chapter 2's
+// 寄り道する opens the detour's choice; the town is reached by clicks and
+// left at the brook (road_rpg_steps.txt), the battle by keys alone and
+// lost by the turn limit (road_tactics_steps.txt); each comes back to
+// chapter 2's pages.
+TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
+  for (const bool rpg : {true, false}) {
+    SCOPED_TRACE(rpg ? "rpg" : "tactics");
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (rpg ? "road-rpg" : "road-tactics");
+    const fs::path game = e2e::LayOutSampleGame(work);
+    fs::create_directories(work / "captures");
+    e2e::ProgramRun run;
+    run.program = (game / "torvex").string();
+    const std::string steps =
+        std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
+    run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+    run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+    run.output = (work / "output.txt").string();
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectTheDetourPlayed(log, rpg);
+  }
+}
+
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
 // chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the

@@ -1564,6 +1564,44 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The RPG town and the tactics battle reached from the story with real
+// input from the title by the story's own route (the shipped scripts as
+// they are); road_rpg_steps.txt clicks its way to 寄り道する and 町を歩く
+// and leaves the town at the brook, road_tactics_steps.txt gets there with
+// keys before any click and loses the battle by the turn limit; each
+// comes back to chapter 2's pages. Under openbox the window is not
+// activated: the keys work with the focus the window manager gave the new
+// window. Without a window manager the window is given the input focus
+// first, as a player's first click on it does. Without a window manager
+// and under openbox.
+class SampleRoadRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  for (const bool rpg : {true, false}) {
+    SCOPED_TRACE(rpg ? "rpg" : "tactics");
+    const fs::path work =
+        PrepareGame(std::string(rpg ? "RoadRpg" : "RoadTactics") + (window_manager ? "Openbox" : ""));
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+    XInputDriver driver(x, window_manager);
+    driver.leave_focus_to_window_manager();
+    const std::string steps =
+        std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    e2e::ExpectTheDetourPlayed(log, rpg);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRoadRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The RPG episode's look played by the steps of rpg_look_steps.txt with
 // real keys: the hero stands facing left mirrored at the west wall, the
 // menu opens in the sample's skin (both against their goldens), and the

@@ -166,6 +166,9 @@ class XInputDriver {
     m_work_title = std::move(title);
     m_work = std::move(work);
   }
+  /// Under a window manager, waits for it to focus the new window by itself
+  /// instead of activating it (a player's desktop gives the focus so).
+  void leave_focus_to_window_manager() { m_focus_by_window_manager = true; }
   /// Called on every poll once the program's window is found, with its id.
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
 
@@ -188,9 +191,18 @@ class XInputDriver {
     }
     const std::string id = e2e::MainWindowAmong(m_x.display(), found);
     if (id.empty()) return false;
-    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
-                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
-    if (focused != 0) return false;
+    if (m_window_manager && m_focus_by_window_manager) {
+      // Only the window manager's own focus of the new window: no
+      // activation and no click before the first key.
+      std::string focus;
+      if (RunTool({"xdotool", "getwindowfocus"}, m_x.env(), &focus) != 0) return false;
+      while (!focus.empty() && (focus.back() == '\n' || focus.back() == ' ')) focus.pop_back();
+      if (std::find(found.begin(), found.end(), focus) == found.end()) return false;
+    } else {
+      const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                           : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+      if (focused != 0) return false;
+    }
     RunTool({"xdotool", "getwindowgeometry", id}, m_x.env(), &m_geometry);
     m_window = id;
     return true;
@@ -300,6 +312,7 @@ class XInputDriver {
 
   const XServer& m_x;
   bool m_window_manager;
+  bool m_focus_by_window_manager = false;
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;
