@@ -678,6 +678,226 @@ def write_rpg_field_pictures():
             f.write("rect rpg_skin_%s %d %d 8 8\n" % (part, 8 * (index % 3), 24 + 8 * (index // 3)))
 
 
+# The RPG town's people, chests and slimes, and the tactics battle's units,
+# drawn as pixel grids: each letter is a colour of RPG_PALETTE, "." is clear.
+RPG_PALETTE = {
+    ".": (0, 0, 0, 0), "s": (248, 208, 160, 255), "k": (24, 24, 32, 255), "h": (120, 60, 160, 255),
+    "H": (90, 40, 130, 255), "r": (140, 80, 200, 255), "R": (100, 56, 150, 255), "y": (240, 210, 80, 255),
+    "w": (236, 236, 236, 255), "g": (60, 130, 70, 255), "G": (40, 96, 52, 255), "b": (90, 60, 40, 255),
+    "B": (60, 40, 28, 255), "o": (200, 150, 60, 255), "O": (150, 100, 30, 255), "c": (120, 40, 40, 255),
+    "C": (90, 28, 28, 255), "l": (120, 200, 120, 255), "L": (70, 160, 80, 255), "u": (110, 160, 240, 255),
+    "U": (60, 100, 200, 255), "n": (30, 50, 120, 255), "e": (255, 255, 255, 255), "p": (200, 200, 210, 255),
+    "P": (140, 140, 160, 255), "t": (80, 80, 96, 255), "x": (180, 60, 60, 255), "m": (96, 80, 120, 255),
+    "M": (60, 50, 80, 255),
+}
+
+MAGE_HAT = ("......h.........",
+            ".....hhh........",
+            ".....hhhh.......",
+            "....hhhhh.......",
+            "....hhhhhh......",
+            "...hhhhhhhh.....",
+            "..HHHHHHHHHHH...")
+MAGE_HEADS = {"down": ("...ssssssss.....",
+                       "...skkssskk.....",
+                       "...ssssssss.....",
+                       "....ssssss......"),
+              "right": ("...sssssssss....",
+                        "...ssssssk.k....",
+                        "...sssssssss....",
+                        "....sssssss....."),
+              "up": ("...bbbbbbbb.....",
+                     "...bbbbbbbb.....",
+                     "...bbbbbbbb.....",
+                     "....bbbbbb......")}
+MAGE_ROBE = ("...rrrrrrrr.....",
+             "..rrrrrrrrrr....",
+             "..rrrryrrrrr....",
+             "..rrrrrrrrrr....",
+             "..rrrrrrrrrr....",
+             "..rrrrrrrrrr....",
+             "..RRRRRRRRRR....",
+             "..RRRRRRRRRR....")
+
+
+def mage(direction, walking):
+    # The mage in a pointed hat and a purple robe, 16 x 24 standing on the
+    # frame's foot; facing right a hand shows at the robe's side.
+    robe = list(MAGE_ROBE)
+    if direction == "right":
+        robe[3] = robe[3][:12] + "ss.."
+    if not walking:
+        legs = ["....BB..BB......", "....BB..BB......", "...BBB..BBB....."]
+    elif direction == "right":
+        legs = ["....BBB.BB......", "...BB....BB.....", "..BBB.....BBB..."]
+    else:
+        legs = ["...BB....BB.....", "...BB.....BB....", "..BBB.....BBB..."]
+    rows = list(MAGE_HAT) + list(MAGE_HEADS[direction]) + robe + legs
+    return rows + ["." * 16] * (24 - len(rows))
+
+
+# The elder: a white beard, a green robe and a staff.
+ELDER = ("................",
+         "....pppppp......",
+         "...pppppppp.....",
+         "...ssssssss.....",
+         "...skkssskk..o..",
+         "...ssssssss..o..",
+         "...wwwsswww..o..",
+         "...wwwwwwww..o..",
+         "....wwwwww...o..",
+         "..gggwwwwggg.o..",
+         ".gggggwwgggggo..",
+         ".gggggggggggsO..",
+         ".ggggggggggg.O..",
+         ".ggggyyyyggg.O..",
+         ".ggggggggggg.O..",
+         ".ggggggggggg.O..",
+         ".ggggggggggg.O..",
+         ".GGGGGGGGGGG.O..",
+         ".GGGGGGGGGGG.O..",
+         ".GGGGGGGGGGG.O..",
+         "..GGGGGGGGG..O..",
+         "...BBB..BBB..O..",
+         "...BBB..BBB..O..",
+         "................")
+# The chests, shut (with its lock) and opened, over one lower box.
+CHEST_BOX = (".oCCCCCCCCCCCCO.",) * 4 + (".oooooooooooooo.", ".OOOOOOOOOOOOOO.", "." * 16)
+CHEST = ("." * 16, "." * 16, "..oooooooooooo..", ".occccccccccccO.", ".occccccccccccO.", ".occccccccccccO.",
+         ".ooooooyyoooooo.", ".oCCCCCykCCCCCO.", ".oCCCCCyyCCCCCO.") + CHEST_BOX
+CHEST_OPEN = ("..oooooooooooo..", ".oCCCCCCCCCCCCO.", ".oCCCCCCCCCCCCO.", ".oooooooooooooO.", ".okkkkkkkkkkkkO.",
+              ".okkkkkkkkkkkkO.", ".oooooooooooooo.", ".oCCCCCCCCCCCCO.", ".oCCCCCCCCCCCCO.") + CHEST_BOX
+
+
+def in_slime(size, x, y):
+    # A drop: a dome narrowing to its top over a flat, slightly drawn-in foot.
+    across = (x + 0.5 - size / 2) / (size * 0.46)
+    down = (y + 0.5 - size * 0.14) / (size * 0.8)
+    if not 0 <= down <= 1:
+        return False
+    half = down ** 0.55 * (1.0 if down < 0.85 else 1 - (down - 0.85) * 1.2)
+    return abs(across) <= half and not (down < 0.08 and abs(across) > 0.15)
+
+
+def slime(body, dark, shine, size=42):
+    # A slime of size x size with a dark outline, two eyes, a mouth, a shine
+    # at the upper left and a shaded right side and foot.
+    rows = []
+    for y in range(size):
+        row = ""
+        for x in range(size):
+            if not in_slime(size, x, y):
+                row += "."
+                continue
+            if not all(in_slime(size, x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                row += "k"
+                continue
+            down = (y + 0.5 - size * 0.14) / (size * 0.8)
+            right = x + 0.5 - size / 2
+            if 0.50 < down < 0.66 and 0.16 * size < abs(right) < 0.24 * size:
+                row += "k"
+            elif 0.76 < down < 0.80 and abs(right) < 0.10 * size:
+                row += "k"
+            elif 0.22 < down < 0.36 and -0.30 * size < right < -0.16 * size:
+                row += shine
+            elif down > 0.82 or right > 0.30 * size * down ** 0.55:
+                row += dark
+            else:
+                row += body
+        rows.append(row)
+    return rows
+
+
+# The tactics units, 16 x 16: the hero and the soldier with a sword (the
+# soldier in a helmet, with a shield), the bat, and the slime drawn small.
+def tac_fighter(head, coat, belt, boots, shield):
+    arm = ("...s", "...s", "....") if shield is None else shield
+    rows = list(head) + [".....skssks.....", ".....ssssss..p..", "......ssss...p..",
+                         "....%s.p.." % (coat * 8), "...%ssp.." % (coat * 9)]
+    rows += ["%s%s%s" % (side, coat * (12 - len(side)), tail) for side, tail in zip(arm, (".P..", "....", "...."))]
+    rows += ["....%s...." % (belt * 8)] + [".....%s..%s....." % (boots * 2, boots * 2)] * 2
+    return rows + ["....%s..%s...." % (boots * 3, boots * 3), "." * 16]
+
+
+TAC_HERO = tac_fighter(("......bbbb......", ".....bbbbbb.....", ".....ssssss....."), "U", "n", "B", None)
+TAC_SOLDIER = tac_fighter((".....PPPPPP.....", "....PppppppP....", "....PPPPPPPP...."), "x", "t", "t",
+                          ("..PPP", "..PpP", "..PPP"))
+TAC_BAT = ("................",
+           "................",
+           "................",
+           "M.....m..m.....M",
+           "MM....mmmm....MM",
+           "MmM..mmmmmm..MmM",
+           "MmmMmmmmmmmmMmmM",
+           "MmmmmmexmexmmmmM",
+           ".MmmmmmmmmmmmmM.",
+           ".MmmM.mmmm.MmmM.",
+           "..MM...mm...MM..",
+           "................",
+           "................",
+           "................",
+           "................",
+           "................")
+TAC_SOLDIER = (".....PPPPPP.....",
+               "....PppppppP....",
+               "....PPPPPPPP....",
+               ".....skssks.....",
+               ".....ssssss..p..",
+               "......ssss...p..",
+               "....xxxxxxxx.p..",
+               "...xxxxxxxxxsp..",
+               "..PPPxxxxxxx.P..",
+               "..PpPxxxxxxx....",
+               "..PPPxxxxxxx....",
+               "....tttttttt....",
+               ".....tt..tt.....",
+               ".....tt..tt.....",
+               "....ttt..ttt....",
+               "................")
+
+
+def grid_sheet(width, height, pieces):
+    # The pieces (left, top, rows) laid over a clear sheet.
+    pixels = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    for left, top, rows in pieces:
+        for y, row in enumerate(rows):
+            for x, letter in enumerate(row):
+                if letter != ".":
+                    pixels[top + y][left + x] = RPG_PALETTE[letter]
+    return lambda x, y: pixels[y][x]
+
+
+RPG_FOLK_FRAMES = (("elder", 0, 0, 16, 24, " pivot 8 24"), ("chest", 16, 8, 16, 16, " pivot 8 16"),
+                   ("chest_open", 32, 8, 16, 16, " pivot 8 16")) + tuple(
+    ("mage_%s%s" % ("walk_" if walking else "", direction), 32 * index + 16 * walking, 24, 16, 24, " pivot 8 24")
+    for index, direction in enumerate(RPG_FIELD_DIRECTIONS) for walking in (0, 1)) + (
+    ("enemy_slime", 96, 3, 42, 42, ""), ("enemy_blue_slime", 140, 3, 42, 42, ""))
+
+
+def write_rpg_folk_pictures():
+    pieces = [(0, 0, ELDER), (16, 8, CHEST), (32, 8, CHEST_OPEN), (96, 3, slime("l", "L", "e")),
+              (140, 3, slime("u", "U", "e"))]
+    for index, direction in enumerate(RPG_FIELD_DIRECTIONS):
+        for walking in (0, 1):
+            pieces.append((32 * index + 16 * walking, 24, mage(direction, walking)))
+    write_png(os.path.join(OUT, "game2d", "rpg_folk.png"), 192, 48, grid_sheet(192, 48, pieces))
+    with open(os.path.join(OUT, "game2d", "rpg_folk.png.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("// The RPG town's elder, its chests (shut and opened), the mage walking\n")
+        f.write("// behind the hero (no left set: the field mirrors the right one) and the\n")
+        f.write("// battle's two slimes.\n")
+        for name, left, top, w, h, pivot in RPG_FOLK_FRAMES:
+            f.write("rect %s %d %d %d %d%s\n" % (name, left, top, w, h, pivot))
+
+
+def write_tac_unit_pictures():
+    pieces = [(0, 0, TAC_HERO), (16, 0, slime("l", "L", "e", 16)), (32, 0, TAC_BAT), (48, 0, TAC_SOLDIER)]
+    write_png(os.path.join(OUT, "game2d", "tac_units.png"), 64, 16, grid_sheet(64, 16, pieces))
+    with open(os.path.join(OUT, "game2d", "tac_units.png.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("// The tactics battle's units, one cell each, standing on the cell's foot.\n")
+        for index, name in enumerate(("hero", "slime", "bat", "soldier")):
+            f.write("rect tac_%s %d 0 16 16 pivot 8 16\n" % (name, 16 * index))
+
+
 # The 2D maps' tilesets (16 x 16 cells in one row, a map's tile 1 is the
 # first cell). They load by the names the maps give, from sample/game2d/.
 MAP_OUT = os.path.join(HERE, "sample", "game2d")
@@ -847,6 +1067,8 @@ def main():
     write_shooter_pictures()
     write_hero_pictures()
     write_rpg_field_pictures()
+    write_rpg_folk_pictures()
+    write_tac_unit_pictures()
     write_map_tile_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)

@@ -651,7 +651,7 @@ void ExpectTheRpgEpisodePlayed(const std::string& terminal) {
                            "表示: \"よく来たね。", "[Game2D] run の終わり: event:box_opened",
                            "[Script] RpgTown event:box_opened on town at 7,3\n",
                            "表示: \"宝箱のポーションで 4 つになりました。\"", "[Game2D] run の終わり: locked:gate",
-                           "[Script] RpgTown locked:gate on town at 10,2\n", "表示: \"北の門には鍵がかかっています。\"",
+                           "[Script] RpgTown locked:gate on town at 10,2\n", "表示: \"北の門には鍵がかかっています。鍵は 町の",
                            "マップ field（RPG）", "[Game2D] run の終わり: event:meadow",
                            "[Script] RpgTown event:meadow on field at 5,2\n", "表示: \"草むらを歩くと、魔物が出てきます。\"",
                            "[Game2D] 戦闘: slime_pair（逃げられる）", "[Game2D] run の終わり: event:brook",
@@ -691,6 +691,14 @@ void ExpectTheRpgSavesLoaded(const std::string& terminal) {
                  "[Game2D] 会話の間のセーブから再構築しました（RPG・マップ town・マス 7,1）",
                  "[Script] RpgTown restored on town at 7,1\n", "表示: \"きたの もんは", "表示: \"かぎは"});
   EXPECT_EQ(CountOf(terminal, "[Game2D] run の終わり: event:box_opened"), 1u) << "the chest stays open after the load";
+}
+
+void ExpectTheRpgFieldSaveLoaded(const std::string& terminal) {
+  ExpectInOrder(terminal, {"[Script] RpgTown menu:save on town at 1,3\n", "slots -> \"slot:1\"",
+                           "[Script] RpgTown event:box_opened on town at 7,3\n", "slots -> \"slot:1\"",
+                           "[Script] RpgTown restored on town at 1,3\n",
+                           "[Script] RpgTown restored with 100 G and 3 potions\n",
+                           "[Script] RpgTown event:box_opened on town at 7,3\n"});
 }
 
 void ExpectTheTacticsEpisodePlayed(const std::string& terminal) {

@@ -160,6 +160,9 @@ void ExpectTheTacticsEpisodePlayed(const std::string& terminal);
 /// builds the field again where its save stood, the saved line comes back,
 /// and the chest opened before the first save stays open.
 void ExpectTheRpgSavesLoaded(const std::string& terminal);
+/// The RPG field menu's save written and loaded back into the field
+/// (rpg_field_save_steps.txt).
+void ExpectTheRpgFieldSaveLoaded(const std::string& terminal);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

@@ -915,7 +915,8 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
 // line over the open game, the hero opens the chest and the story counts
 // the potion it held, meets the locked gate, walks down the road out of
 // town; the transfer fades to the field, where the grass starts the troop
-// on its fixed step and two turns of "attack" win; at the road's end the
+// on its fixed step (checkpoint rpg-grass-battle: the slimes' pictures) and
+// two turns of "attack" win; at the road's end the
 // story gets the win and tells the gold (checkpoint rpg-gold-line). Played
 // twice from the same steps: both runs take the same words at the same
 // cells and the same checkpoints.
@@ -937,7 +938,7 @@ TEST(SampleRpgEpisode, TheHeroTalksMeetsTheGateAndWinsInTheGrass) {
       said += terminal.substr(at, terminal.find('\n', at) - at + 1);
     }
     words.push_back(said);
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2) << name;
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 3) << name;
   }
   EXPECT_EQ(words[0], words[1]);
   e2e::ExpectAlteredCopiesFail(steps, fs::path(TORVEX_E2E_WORK_DIR) / "rpg-episode-again" / "captures",
@@ -997,6 +998,43 @@ TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheM
                                 "[Script] RpgTown party 1\n", "[Script] RpgTown map 1\n",
                                 "[Script] RpgTown talk:board on town at 7,1\n"});
   EXPECT_EQ(e2e::CountOf(terminal, "is not in the tables (dropped)"), 1u);
+}
+
+// The field menu's セーブ (rpg_field_save_steps.txt): the mage walks one
+// step behind the hero (checkpoint rpg-walk-left); the save screen opens
+// over the field and closes back to it, the game still open and the story
+// at no line (checkpoint rpg-after-save); the save loads back into the
+// field before the chest was opened, so the chest opens once more.
+TEST(SampleRpgEpisode, TheFieldMenuSavesAndTheSaveLoadsBackIntoTheField) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-field-save";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_field_save_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectTheRpgFieldSaveLoaded(terminal);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-field-save"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
+// The gate's key (rpg_key_steps.txt): the gate says the key is in the
+// field's chest at the east wall, the chest there holds it, and back in
+// town the gate opens with it and the story says so.
+TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-key";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_key_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] RpgTown event:meadow on field at 5,2\n",
+                                "[Script] RpgTown door:gate on town at 10,2\n",
+                                "表示: \"草原の 宝箱の 鍵で 北の門が 開きました。\""});
+  EXPECT_EQ(terminal.find("[Script] RpgTown locked:gate"), std::string::npos);
 }
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
@@ -1504,7 +1542,7 @@ TEST(SampleRpg, MapTestPlayLoadsTheCopyUnderTest) {
   const fs::path game = e2e::LayOutSampleGame(work);
   std::string map;
   ASSERT_TRUE(ReadWholeFileText((game / "script/game2d/map/town.txt").string(), &map));
-  const std::string elder = "npc elder 88 48 dir=down talk=elder\n";
+  const std::string elder = "npc elder 88 48 dir=down talk=elder sprite=elder\n";
   const std::size_t at = map.find(elder);
   ASSERT_NE(at, std::string::npos);
   map.erase(at, elder.size());

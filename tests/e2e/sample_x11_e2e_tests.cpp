@@ -1543,9 +1543,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing
 // The sample's RPG episode played by the steps of rpg_steps.txt with real
 // keys: the hero walks up to the elder (checkpoint rpg-field against the
 // synthetic run's golden) and talks to him, opens the chest, meets the
-// locked gate, walks out to the field and wins the battle the grass starts;
-// the story tells the gold (checkpoint rpg-gold-line). Without a window
-// manager and under openbox.
+// locked gate, walks out to the field and wins the battle the grass starts
+// (checkpoint rpg-grass-battle); the story tells the gold (checkpoint
+// rpg-gold-line). Without a window manager and under openbox.
 class SampleRpgEpisodeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGrass) {
@@ -1559,7 +1559,7 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgEpisodePlayed(log);
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgEpisodeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
@@ -1638,6 +1638,28 @@ TEST(SampleRpgSaveRealInputTest, QuickSavesDuringTheLinesBuildTheFieldAgain) {
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgSavesLoaded(log);
 }
+
+// The field menu's save of rpg_field_save_steps.txt with real keys and
+// clicks: the mage follows the hero, the save screen closes back to the
+// field (both against the synthetic run's goldens) and the save loads back
+// into the field. Without a window manager and under openbox.
+class SampleRpgFieldSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleRpgFieldSaveRealInputTest, TheMenuSavesOnTheFieldAndTheSaveLoadsBackIntoIt) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = std::string("RpgFieldSave") + (window_manager ? "Openbox" : "");
+  const fs::path work = PrepareGame(name);
+  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_field_save_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectTheRpgFieldSaveLoaded(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgFieldSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The walk carried by the real mouse: xdotool presses the left button on
 // the square, moves it in steps onto the goal and releases it there; the
