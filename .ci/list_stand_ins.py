@@ -898,8 +898,8 @@ def render(src):
 def count_line(counts, link):
     """The README's one line: how much still answers through stand-ins, and where the list is."""
     if not any(counts[k] for k in ("methods", "values", "commands", "bodies")):
-        line = bullet("No stand-in is left: every script-object method, value read in expressions, scenario command "
-                      "and engine body answers with its own body ([%s](%s) lists none)." % (LIST_DOCUMENT, link))
+        line = para("No stand-in is left: every script-object method, value read in expressions, scenario command "
+                    "and engine body answers with its own body ([%s](%s) lists none)." % (LIST_DOCUMENT, link))
         return "%s\n%s\n%s\n" % (COUNT_BEGIN_MARKER, line, COUNT_END_MARKER)
     line = bullet("Stand-ins still answer %s, %s, %s and %s: [%s](%s)." % (
         plural(counts["methods"], "script-object method", "script-object methods"),
