@@ -236,6 +236,7 @@ bool Dx12Renderer3D::WaitForGpuIdle() {
 void Dx12Renderer3D::ReleasePipelines() {
   m_mesh_root.reset();
   for (auto& p : m_mesh_pipelines) p.reset();
+  for (auto& p : m_opaque_plain_pipelines) p.reset();
   for (auto& p : m_shadow_pipelines) p.reset();
   m_sky.reset();
   m_pipeline_samples = 0;
@@ -265,6 +266,12 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
   m_upload.reset();
   for (auto& list : m_lists) list.reset();
   m_fence.reset();
+  // The pass timing's query heaps go with the device too.
+  m_pass_times.reset();
+  m_pass_stats.reset();
+  m_pass_samples.reset();
+  m_pass_written = {};
+  m_last_passes_read = false;
   ReleasePipelines();
 }
 

@@ -241,6 +241,9 @@ class Dx12Renderer3D final : public IRenderer3D {
   std::size_t TextureCount() const { return m_textures.size(); }
   /// Behaves as if the post pipelines could not be built (tests).
   void SetPostChainAvailableForTest(bool on) { m_post_available = on; }
+  /// Main-pass draws (instances) of the last frame through the opaque
+  /// pipeline without the cut-off's discard.
+  int CutoffFreeDrawsForTest() const { return m_cutoff_free_draws; }
   /// Reads the output texture back as BGRA rows (tests).
   bool ReadOutputForTest(std::vector<std::uint8_t>* pixels);
   /// Measures each pass of the frames from now on with the device's
@@ -323,6 +326,10 @@ class Dx12Renderer3D final : public IRenderer3D {
   // pipelines
   std::unique_ptr<torvex::GpuRootSignature> m_mesh_root, m_post_root;
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 6> m_mesh_pipelines;
+  /// Opaque, one- and two-sided, for materials without a cut-off: a pixel
+  /// shader with no discard. Empty when the mesh shader has no such entry.
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_opaque_plain_pipelines;
+  int m_cutoff_free_draws = 0;
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_shadow_pipelines;
   std::unique_ptr<torvex::GpuPipelineState> m_sky;
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 3> m_post_pipelines;

@@ -281,7 +281,14 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   list->SetGraphicsRootShaderResourceView(kRootInstances, m_upload.get(), instance_offset, instance_size);
   const std::size_t sides = material.doubleSided ? 1 : 0;
   const std::size_t pass = transparent ? (frame.post ? 2 : 1) : 0;
-  list->SetPipelineState(shadow_pass ? m_shadow_pipelines[sides].get() : m_mesh_pipelines[pass * 2 + sides].get());
+  torvex::GpuPipelineState* pipeline = m_mesh_pipelines[pass * 2 + sides].get();
+  if (shadow_pass) {
+    pipeline = m_shadow_pipelines[sides].get();
+  } else if (pass == 0 && constants.matParams[3] <= 0 && m_opaque_plain_pipelines[sides]) {
+    pipeline = m_opaque_plain_pipelines[sides].get();
+    m_cutoff_free_draws += static_cast<int>(instance_count);
+  }
+  list->SetPipelineState(pipeline);
   list->SetVertexBuffer(mesh->vertices.get(), 0, sizeof(Vertex3D));
   list->SetIndexBuffer(mesh->indices.get(), 0, true);
   list->DrawIndexedInstanced(mesh->indexCount, instance_count, 0, 0, 0);
@@ -348,6 +355,7 @@ void Dx12Renderer3D::DrawFullscreenPass(torvex::GpuCommandList* list, const torv
 void Dx12Renderer3D::EndFrame() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_draw_count = 0;
+  m_cutoff_free_draws = 0;
   const bool open = m_frame_open;
   m_frame_open = false;
   if (!m_ready || !open || m_device == nullptr || !m_output || !m_depth) return;

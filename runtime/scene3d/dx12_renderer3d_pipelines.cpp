@@ -109,6 +109,12 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
       !CompileShader3D("Mesh3D.hlsl", "VSShadow", "vs_5_0", &vs_shadow)) {
     return false;
   }
+  // The opaque entry without the cut-off's discard. A game's own Mesh3D.hlsl
+  // that lacks it keeps the one pixel shader for every item, quietly.
+  std::vector<std::uint32_t> ps_plain;
+  const torvex::ShaderCompileResult plain =
+      torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", "PSMainOpaque", "ps_5_0", 0, &ps_plain);
+  if (GpuFailed(plain.hr) || plain.looseFailed) ps_plain.clear();
   torvex::GpuPipelineDesc base;
   base.root_signature = m_mesh_root.get();
   base.vertex_spirv = &vs;
@@ -144,6 +150,20 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
     d.blend = v.blend;
     if (GpuFailed(m_device->CreatePipelineState(d, &made[v.slot]))) return false;
   }
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> plain_made;
+  if (!ps_plain.empty()) {
+    for (std::size_t sides = 0; sides < 2; ++sides) {
+      torvex::GpuPipelineDesc d = base;
+      d.pixel_spirv = &ps_plain;
+      d.pixel_entry = "PSMainOpaque";
+      d.cull = sides == 1 ? torvex::GpuCull::kNone : torvex::GpuCull::kBack;
+      d.depth_write = true;
+      if (GpuFailed(m_device->CreatePipelineState(d, &plain_made[sides]))) {
+        plain_made = {};
+        break;
+      }
+    }
+  }
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> shadows;
   for (std::size_t i = 0; i < 2; ++i) {
     torvex::GpuPipelineDesc d = base;
@@ -160,6 +180,7 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
     if (GpuFailed(m_device->CreatePipelineState(d, &shadows[i]))) return false;
   }
   m_mesh_pipelines = std::move(made);
+  m_opaque_plain_pipelines = std::move(plain_made);
   m_shadow_pipelines = std::move(shadows);
   m_sky.reset();
   if (m_post_root) {

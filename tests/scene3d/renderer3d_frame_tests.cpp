@@ -5,9 +5,12 @@
 // culled instances, and generated shapes lit under a sky and fog against
 // their golden.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,13 +18,17 @@
 
 #include "platform/image_codec.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/shader_sources.h"
 #include "runtime/scene3d/dx12_renderer3d.h"
 #include "runtime/scene3d/procedural_meshes.h"
 #include "tests/scene3d/renderer3d_fixture.h"
 #include "tests/text/golden_image.h"
+#include "vkframework/include/embedded_shaders.h"
 
 namespace vk3d {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A square of side 2 s facing +Z at depth z, counter-clockwise seen from the front.
 MeshData3D Square(float s, float z) {
@@ -339,7 +346,8 @@ TEST_F(RendererFrameTest, AShadowedPixelKeepsOneMinusTheStrength) {
 // the opaque pass's samples that passed the depth test are the pixels the
 // square covers, the shadow pass draws only with shadows on, a pass the
 // frame does not run counts nothing, and the picture is the one drawn
-// without timing. Off again, nothing more is measured.
+// without timing. Off again, nothing more is measured; on at shutdown, the
+// renderer still closes cleanly.
 TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
   m_settings.msaaSamples = 1;
   ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
@@ -378,6 +386,9 @@ TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
   }
   EXPECT_TRUE(m_renderer.SetPassTiming(false));
   EXPECT_FALSE(m_renderer.LastPassTimes(&passes));
+  // Left on, its query heaps go with the device when the renderer shuts down.
+  EXPECT_TRUE(m_renderer.SetPassTiming(true));
+  Render({square});
 }
 
 TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
@@ -573,6 +584,47 @@ TEST_F(RendererFrameTest, CutoutDiscardsBelowTheCutoff) {
     const auto px = Render({item});
     EXPECT_EQ(Pixel(px, 8, 4, 4) != 0, drawn) << alpha;
   }
+}
+
+// Opaque items without a cut-off draw through the pixel shader without a
+// discard, cut-outs through the one with it, each picture the same; a
+// game's own Mesh3D.hlsl without that entry draws everything through its
+// one pixel shader.
+TEST_F(RendererFrameTest, OnlyCutoutsDrawThroughThePixelShaderWithTheDiscard) {
+  const fs::path base = fs::temp_directory_path() / ("renderer3d_plain_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "Shaders");
+  const vkfx::EmbeddedShaderSource* mesh_source = torvex::ShaderSourceLibrary::Instance().FindEmbedded("Mesh3D.hlsl");
+  ASSERT_NE(mesh_source, nullptr);
+  const std::string text(mesh_source->text, mesh_source->size);
+  const auto plain_entry = text.find("[earlydepthstencil]");
+  ASSERT_NE(plain_entry, std::string::npos);
+  std::ofstream(base / "Shaders" / "Mesh3D.hlsl") << text.substr(0, plain_entry);
+  Material3D cut = Unlit(0, 1, 0);
+  cut.alphaCutoff = 0.5f;
+  for (const bool own_file : {false, true}) {
+    if (own_file) {
+      torvex::ShaderSourceLibrary::SetBaseFolderForTest(base.string());
+      m_renderer.Shutdown();
+      ASSERT_TRUE(m_renderer.Initialize(m_core.get()));
+    }
+    m_settings.msaaSamples = 1;
+    ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+    DrawItem3D near_square, far_square;
+    near_square.mesh = m_renderer.CreateMesh(Square(0.3f, 1));
+    near_square.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
+    far_square.mesh = m_renderer.CreateMesh(Square(1, 0));
+    for (const bool cutout : {false, true}) {
+      cut.alphaMode = cutout ? 1 : 0;
+      far_square.material = m_renderer.CreateMaterial(cut);
+      const auto px = Render({near_square, far_square});
+      EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u) << own_file << cutout;
+      EXPECT_EQ(Pixel(px, 32, 8, 16), 0xFF00FF00u) << own_file << cutout;
+      EXPECT_EQ(m_renderer.CutoffFreeDrawsForTest(), own_file ? 0 : cutout ? 1 : 2) << own_file << cutout;
+    }
+  }
+  torvex::ShaderSourceLibrary::SetBaseFolderForTest("");
+  fs::remove_all(base);
 }
 
 // Bone numbers past the palette read its last bone, and a palette of 300

@@ -247,7 +247,8 @@ TEST(Scene3DShaderTest, EveryEntryPointCompilesAndABrokenLooseFileFallsBack) {
     const char *file, *entry, *target;
   };
   const Entry entries[] = {{"Mesh3D.hlsl", "VSMain", "vs_5_0"},   {"Mesh3D.hlsl", "VSShadow", "vs_5_0"},
-                           {"Mesh3D.hlsl", "PSMain", "ps_5_0"},   {"Sky3D.hlsl", "VSSky", "vs_5_0"},
+                           {"Mesh3D.hlsl", "PSMain", "ps_5_0"},   {"Mesh3D.hlsl", "PSMainOpaque", "ps_5_0"},
+                           {"Sky3D.hlsl", "VSSky", "vs_5_0"},
                            {"Sky3D.hlsl", "PSSky", "ps_5_0"},     {"Post3D.hlsl", "VSFull", "vs_5_0"},
                            {"Post3D.hlsl", "PSBright", "ps_5_0"}, {"Post3D.hlsl", "PSBlur", "ps_5_0"},
                            {"Post3D.hlsl", "PSComposite", "ps_5_0"}};

@@ -193,7 +193,8 @@ float3 ApplyFog(float3 colour, float3 worldPos)
     return colour;
 }
 
-float4 PSMain(VSOut i) : SV_Target
+// Shades one fragment of a mesh; `cutout` keeps the alpha cut-off test.
+float4 ShadeMesh(VSOut i, bool cutout)
 {
     float4 base = gBaseColor * i.color;
     // A material without textures reads the white stand-ins at one fixed
@@ -204,7 +205,7 @@ float4 PSMain(VSOut i) : SV_Target
     float2 uv = any(gTexFlags > 0.5) ? i.uv : float2(0, 0);
     if (gTexFlags.x > 0.5)
         base *= gBaseTex.Sample(gMaterialSampler, uv);
-    if (gMatParams.w > 0 && base.a < gMatParams.w)
+    if (cutout && gMatParams.w > 0 && base.a < gMatParams.w)
         discard;
     float3 emissive = gEmissive.rgb;
     if (gTexFlags.w > 0.5)
@@ -297,4 +298,17 @@ float4 PSMain(VSOut i) : SV_Target
     if (gOutFlags.x > 0.5)
         colour *= alpha;
     return float4(colour, alpha);
+}
+
+float4 PSMain(VSOut i) : SV_Target
+{
+    return ShadeMesh(i, true);
+}
+
+// Opaque items whose material has no alpha cut-off: without a discard the
+// device tests depth before shading, and hidden fragments cost nothing.
+[earlydepthstencil]
+float4 PSMainOpaque(VSOut i) : SV_Target
+{
+    return ShadeMesh(i, false);
 }
