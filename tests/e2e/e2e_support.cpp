@@ -258,6 +258,39 @@ void PlaceProgram(const fs::path& folder) {
   }
 }
 
+std::vector<std::string> StartAt(const std::string& scenario, const std::string& label) {
+  return {"--start-scenario=" + scenario, "--start-label=" + label};
+}
+
+std::vector<std::string> StartAtTestScenario(const fs::path& game, const std::string& name) {
+  const fs::path copy = game / "script" / "scenario" / name;
+  EXPECT_FALSE(fs::exists(copy)) << name << " would replace a scenario of the game";
+  fs::copy_file(fs::path(TORVEX_E2E_DATA_DIR) / "start" / name, copy);
+  return StartAt("scenario/" + name, "start");
+}
+
+void ExpectSampleAsShipped(const fs::path& game) {
+  const fs::path shipped = TORVEX_SAMPLE_DIR;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shipped)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path name = fs::relative(entry.path(), shipped);
+    std::vector<std::uint8_t> want, have;
+    ASSERT_TRUE(ReadWholeFile(entry.path().string(), &want)) << name;
+    ASSERT_TRUE(ReadWholeFile((game / name).string(), &have)) << name << " is gone from the game's copy";
+    ASSERT_TRUE(want == have) << name << " was changed in the game's copy";
+  }
+}
+
+void AllowShippedFileEdits(const fs::path& work) {
+  fs::create_directories(work);
+  ASSERT_TRUE(WriteWholeFile((work / "edits-shipped-files").string(), "the test changes shipped files\n"));
+}
+
+void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
+  if (fs::exists(work / "edits-shipped-files") || !fs::is_directory(game / "script")) return;
+  ExpectSampleAsShipped(game);
+}
+
 void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
   std::string content;
   ASSERT_TRUE(ReadWholeFileText(file.string(), &content));
@@ -614,32 +647,16 @@ void PrepareHillWalk(const fs::path& game) {
   play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
 }
 
-void PrepareRpgMenuAndShop(const fs::path& game) {
-  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n",
-              "rpg_new\nrpg_menu rpg_m\nrpg_shop town_shop rpg_s\nrpg_get item.potion rpg_potions\n"
-              "rpg_get gold rpg_gold\nif rpg_potions == 5 *rpg_potions_read\nポーションの数が違います。\n"
-              "*rpg_potions_read\nif rpg_gold == 40 *rpg_gold_read\n所持金が違います。\n*rpg_gold_read\n"
-              "if rpg_s == 1 *rpg_trades_read\n取引の数が違います。\n*rpg_trades_read\n"
-              "ポーションは 5 個、所持金は 40 です。\n");
-}
-
 void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {
-  ExpectInOrder(log, {"コマンド[9] rpg_menu", "[Game2D] run の終わり: rpg_scene_done", "コマンド[10] rpg_shop",
+  ExpectInOrder(log, {"コマンド[4] rpg_menu", "[Game2D] run の終わり: rpg_scene_done", "コマンド[5] rpg_shop",
                       "[Game2D] run の終わり: rpg_scene_done", "表示: \"ポーションは 5 個、所持金は 40 です。\""});
   for (const char* wrong : {"ポーションの数が違います", "所持金が違います", "取引の数が違います"}) {
     EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;
   }
 }
 
-void PrepareRpgBattle(const fs::path& game) {
-  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n",
-              "rpg_new\nrpg_battle slime_pair rpg_b\nrpg_get gold rpg_gold\nif rpg_b == 1 *rpg_battle_won\n"
-              "勝てませんでした。\n*rpg_battle_won\nif rpg_gold == 115 *rpg_gold_read\n所持金が違います。\n"
-              "*rpg_gold_read\n勝って、所持金は 115 です。\n");
-}
-
 void ExpectTheRpgBattleWon(const std::string& log) {
-  ExpectInOrder(log, {"コマンド[9] rpg_battle", "[Game2D] 戦闘: slime_pair（逃げられる）",
+  ExpectInOrder(log, {"コマンド[5] rpg_battle", "[Game2D] 戦闘: slime_pair（逃げられる）",
                       "[Game2D] run の終わり: rpg_scene_done", "if rpg_b=1 == 1", "if rpg_gold=115 == 115",
                       "表示: \"勝って、所持金は 115 です。\""});
   for (const char* wrong : {"勝てませんでした", "所持金が違います"}) EXPECT_EQ(log.find(wrong), std::string::npos) << wrong;

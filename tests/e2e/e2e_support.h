@@ -79,6 +79,25 @@ void CopySampleData(const std::filesystem::path& destination);
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+/// The program's switches that start the story at `label` of the scenario
+/// file `scenario` (relative to the script folder, as "scenario/sim.txt"),
+/// in place of the logo and the title: the author's start position.
+std::vector<std::string> StartAt(const std::string& scenario, const std::string& label);
+/// Adds the test scenario tests/data/e2e/start/`name` to the copy `game`
+/// as scenario/`name` (a new file: a shipped one is never replaced) and
+/// answers the switches that start the story at its label *start.
+std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, const std::string& name);
+/// Every file the sample ships must be in `game` as it ships, after a play
+/// of its copy: a test adds its own files beside them and never changes
+/// one (a test failure names the first changed or missing file).
+void ExpectSampleAsShipped(const std::filesystem::path& game);
+/// Marks the play in `work` as one that still changes shipped files of its
+/// game's copy, which ExpectPlayLeftSampleAsShipped then lets pass.
+void AllowShippedFileEdits(const std::filesystem::path& work);
+/// After a play in `work` of the copy `game`: ExpectSampleAsShipped, unless
+/// the play is marked by AllowShippedFileEdits or the game is packed (no
+/// script folder).
+void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
@@ -122,19 +141,14 @@ void PrepareHillWalk(const std::filesystem::path& game);
 /// gem picked up and the wolf's fall ending the walk as kill:boss, and the
 /// story going on.
 void ExpectTheHillWalkWon(const std::string& log);
-/// The laid-out sample's story made to start an RPG game once the opening's
-/// message window shows, run the menu and the town's shop over the story,
-/// and show the potions, gold and trades it reads afterwards.
-void PrepareRpgMenuAndShop(const std::filesystem::path& game);
-/// What a play of rpg_menu_steps.txt leaves in the log: both scenes ended
+/// What a play of rpg_menu_steps.txt from tests/data/e2e/start/rpg_menu_shop.txt
+/// leaves in the log: both scenes ended
 /// as nested scenes, the potion refused for the hero at full health (the
 /// story has no way to hurt him), two potions bought in one trade, and the
 /// story's count, gold and trades.
 void ExpectTheRpgMenuAndShopPlayed(const std::string& log);
-/// Puts rpg_new and rpg_battle slime_pair after the opening's message
-/// window shows, then has the story show the battle's answer and the gold.
-void PrepareRpgBattle(const std::filesystem::path& game);
-/// What a play of rpg_battle_steps.txt leaves in the log: the troop met with
+/// What a play of rpg_battle_steps.txt from tests/data/e2e/start/rpg_battle.txt
+/// leaves in the log: the troop met with
 /// escape allowed, the battle won as a nested scene, and the story reading
 /// "win" and the start gold with the troop's 15.
 void ExpectTheRpgBattleWon(const std::string& log);

@@ -113,17 +113,23 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
 
 // Plays the game laid out in work/game with the steps, capturing into
 // work/captures, its home and run folders inside work, with the switches
-// of `extra_env` added and `poll` called while it runs; the exit code.
+// of `extra_env` added, the program's arguments `args` (as e2e::StartAt
+// gives) and `poll` called while it runs; the exit code. The play must
+// leave the shipped files of the game's copy as they ship.
 int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps,
-             const std::vector<std::string>& extra_env = {}, std::function<void(pid_t pid)> poll = nullptr) {
+             const std::vector<std::string>& extra_env = {}, std::function<void(pid_t pid)> poll = nullptr,
+             const std::vector<std::string>& args = {}) {
   fs::create_directories(work / "captures");
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
+  run.args = args;
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.output = (work / "output.txt").string();
   run.poll = std::move(poll);
-  return e2e::RunProgram(run);
+  const int code = e2e::RunProgram(run);
+  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  return code;
 }
 
 // Two frames of falling snow where nothing but the flakes moved: a small
@@ -224,17 +230,22 @@ class SampleGameRun : public ::testing::Test {
 
   // Plays with SDL's disk driver, each audio device writing its own file
   // into work/audio (m_audio); the exit code.
-  int PlayCapturingAudio(const std::string& steps_file, const std::vector<std::string>& extra_env = {}) {
+  // With `args`, the program's arguments (as e2e::StartAt gives).
+  int PlayCapturingAudio(const std::string& steps_file, const std::vector<std::string>& extra_env = {},
+                         const std::vector<std::string>& args = {}) {
     m_audio = m_work / "audio";
     fs::create_directories(m_audio);
     e2e::ProgramRun run;
     run.program = (m_game / "torvex").string();
+    run.args = args;
     run.extra_env = e2e::TestRunEnvironment(m_work, steps_file, m_captures);
     run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
     run.extra_env.push_back("SDL_AUDIODRIVER=disk");
     run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + m_audio.string());
     run.output = (m_work / "output.txt").string();
-    return e2e::RunProgram(run);
+    const int code = e2e::RunProgram(run);
+    e2e::ExpectPlayLeftSampleAsShipped(m_work, m_game);
+    return code;
   }
 
   // A copy of the sample named `form` + "-source" with the sounds made at
@@ -659,6 +670,7 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
     SCOPED_TRACE(format);
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("theora-" + format);
     const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::AllowShippedFileEdits(game.parent_path());
     fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
     fs::create_directories(game / "movie");
     std::string out;
@@ -692,7 +704,7 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
 // ---- a damaged opening movie
 
 // The sample's opening movie cut after 4000 bytes and followed by 100000
-// random bytes, played by the opening in place of the real one: the
+// random bytes in its place, played by the opening: the
 // library takes its start for longer than the watchdog time, so the start
 // is logged and given up, the library is told to stop and gives up its
 // wait for a first picture, the story goes on to its first line, and the
@@ -710,14 +722,9 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
     noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
     bytes.push_back(static_cast<std::uint8_t>(noise >> 24));
   }
-  ASSERT_TRUE(WriteWholeFile((game / "movie" / "trunc.mp4").string(), bytes.data(), bytes.size()));
-  const fs::path opening = game / "script" / "scenario" / "opening.txt";
-  std::string scenario;
-  ASSERT_TRUE(ReadWholeFileText(opening.string(), &scenario));
-  const std::size_t at = scenario.find("movie movie/opening.mp4 1");
-  ASSERT_NE(at, std::string::npos);
-  scenario.replace(at, std::strlen("movie movie/opening.mp4"), "movie movie/trunc.mp4");
-  ASSERT_TRUE(WriteWholeFile(opening.string(), scenario));
+  // The movie is made at build time beside the shipped files, so its copy
+  // may be damaged in place.
+  ASSERT_TRUE(WriteWholeFile((game / "movie" / "opening.mp4").string(), bytes.data(), bytes.size()));
 
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/damaged_movie_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
@@ -751,6 +758,7 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::CallGame2DTestsFromOpening(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -796,6 +804,7 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
     SCOPED_TRACE(broken ? "broken size" : "sample map");
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (broken ? "game2d-map-broken" : "game2d-map");
     const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::AllowShippedFileEdits(game.parent_path());
     e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DMap\n");
     const fs::path map = game / "script/game2d/map/sample_room.txt";
     if (broken) {
@@ -843,6 +852,7 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
 TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-shmup";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DShmupTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_shmup_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -866,6 +876,7 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
 TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-platform";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DPlatformTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_platform_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -891,6 +902,7 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
 TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-rpg";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DRpgTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_rpg_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -910,7 +922,7 @@ TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
 }
 
 // The sample's RPG episode (scenario/rpgtown.txt, reached at once: the
-// opening jumps to it once the message window shows): the hero walks up to
+// play starts at its *start): the hero walks up to
 // the elder (checkpoint rpg-field) and talks to him, the story says his
 // line over the open game, the hero opens the chest and the story counts
 // the potion it held, meets the locked gate, walks down the road out of
@@ -926,8 +938,7 @@ TEST(SampleRpgEpisode, TheHeroTalksMeetsTheGateAndWinsInTheGrass) {
   for (const char* name : {"rpg-episode", "rpg-episode-again"}) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
-    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")), 0)
         << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string terminal;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -954,8 +965,7 @@ TEST(SampleRpgEpisode, TheHeroTalksMeetsTheGateAndWinsInTheGrass) {
 TEST(SampleRpgEpisode, ConversationSavesBuildTheFieldAgainWhenLoaded) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-save";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
-  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string terminal;
@@ -972,9 +982,8 @@ TEST(SampleRpgEpisode, ConversationSavesBuildTheFieldAgainWhenLoaded) {
 TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheMage) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-look";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -984,12 +993,15 @@ TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheM
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 
   {
+    e2e::AllowShippedFileEdits(game.parent_path());
     std::ofstream actors(game / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
     actors << "id!,name!,class:ref(rpg_class)!,lv:int[1..99],equip:list(ref(rpg_equip)),face,walk,battle\n"
               "hero,ユウ,fighter,1,sword;leather;cap,,town_hero,\n";
   }
   const std::string load_steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_load_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, load_steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(
+      PlayGame(work, game, load_steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")),
+      0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
   e2e::ExpectInOrder(terminal, {"slots -> \"slot:1\"", "[Game2D] 表一式 rpg: ",
@@ -1043,8 +1055,10 @@ TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
 TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-table";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
   {
+    e2e::AllowShippedFileEdits(game.parent_path());
     std::ofstream table(game / "script" / "table" / "items.txt", std::ios::trunc);
     table << "id,name,price:int\npotion,きずぐすり,30\nether,\"ふしぎな みず,120\n";
   }
@@ -1063,6 +1077,7 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
 TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-board-slot";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(game));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -1074,7 +1089,7 @@ TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
 }
 
 // The sample's 2D stage in the story (scenario/g2dtest.txt, reached at once:
-// the opening jumps to it once the message window shows): gs_set and
+// the play starts at its *start): gs_set and
 // g2d_run run; in the stage script Return closes the 2D message and Down,
 // Return take the second entry of the choice tagged q1 (the open choice
 // window against its golden), so gs_if takes the branch for q1 = 2; the run
@@ -1086,8 +1101,7 @@ TEST(SampleGame2DStage, TimeOutBranchShowsTheCoinsAndAQuickLoadKeepsThem) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-stage";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/g2dtest.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
@@ -1116,8 +1130,9 @@ TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-menu";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::PrepareRpgMenuAndShop(game);
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                     e2e::StartAtTestScenario(game, "rpg_menu_shop.txt")),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
@@ -1138,9 +1153,9 @@ class SampleRpgBattleTest : public SampleGameRun {
 };
 
 TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
-  e2e::PrepareRpgBattle(m_game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt";
-  ASSERT_EQ(PlayCapturingAudio(steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayCapturingAudio(steps, {"TORVEX_G2D_TEST_INPUT=1"}, e2e::StartAtTestScenario(m_game, "rpg_battle.txt")),
+            0)
       << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_debug.log").string(), &log));
@@ -1148,11 +1163,11 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   EXPECT_EQ(CompareCheckpoints(steps), 1);
   e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
 
-  // The title screen's theme and then the battle's, each on its own player;
-  // the battle's opens on the title theme's held A.
+  // The battle's music (the title screen's theme) on a player of its own,
+  // opening on the theme's held A.
   const std::vector<fs::path> players = CapturesOf(m_audio, "player");
-  ASSERT_EQ(players.size(), 2u);
-  const std::vector<float> battle = ReadCapture(players[1]);
+  ASSERT_EQ(players.size(), 1u);
+  const std::vector<float> battle = ReadCapture(players[0]);
   const std::size_t start = FirstSound(battle);
   ASSERT_LT(start + 2048 + 8192, battle.size()) << "the battle's music did not play";
   EXPECT_GT(PowerAt(battle.data() + start + 2048, 8192, 440.0), 10.0 * PowerAt(battle.data() + start + 2048, 8192, 392.0));
@@ -1213,6 +1228,7 @@ TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
   {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new";
     const fs::path game = e2e::LayOutSampleGame(work);
+    e2e::AllowShippedFileEdits(game.parent_path());
     e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
     ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
@@ -1228,10 +1244,12 @@ TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
   }
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new-faults";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
   const fs::path faults = fs::path(TORVEX_E2E_DATA_DIR).parent_path() / "genres/rpgdb/faults";
   for (const auto& entry : fs::directory_iterator(faults)) {
     if (entry.path().filename() == "expected.txt") continue;
+    e2e::AllowShippedFileEdits(game.parent_path());
     fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
   }
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -1251,7 +1269,7 @@ TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
 }
 
 // The sample's sim month (scenario/sim.txt), reached from chapter 2's
-// choice (the opening jumps to chapter 2), each week planned with 勉強する:
+// choice (the play starts at chapter 2's pages), each week planned with 勉強する:
 // the definition is read once within a run; a quick save after the second
 // week, then a fresh start of the program that loads it, re-reads the
 // definition the save notes, and the month goes on to the same ending and
@@ -1259,9 +1277,8 @@ TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
 TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/sim_steps.txt"), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/sim_steps.txt", {}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string first;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &first));
@@ -1284,7 +1301,7 @@ TEST(SampleSim, AQuickSaveMidMonthGoesOnInAFreshStartToTheSameEnding) {
 }
 
 // Chapter 2's pages, whose background movie plays under them, left at their
-// first line (the opening jumps to chapter 2; tests/data/e2e/pages_movie_*):
+// first line (the play starts at chapter 2's pages; tests/data/e2e/pages_movie_*):
 // by killing the program once the line has kept its resume point, and by
 // ending it there. The next start takes the resume point up: the movie
 // plays again on background layer 0 from its file, as the bgmovie command
@@ -1295,7 +1312,6 @@ TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
     SCOPED_TRACE(killed ? "killed" : "ended");
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (killed ? "pages_resume_killed" : "pages_resume_ended");
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
     const std::string data = TORVEX_E2E_DATA_DIR;
     // Killed once the line has written its resume point.
     const fs::path output_file = work / "output.txt";
@@ -1305,7 +1321,7 @@ TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
       if (text.find("[QuickResume] SaveState: scriptPath=scenario/pages.txt") != std::string::npos) kill(pid, SIGKILL);
     };
     ASSERT_EQ(PlayGame(work, game, data + "/pages_movie_steps.txt", {},
-                       killed ? std::function<void(pid_t)>(kill_at_resume_point) : nullptr),
+                       killed ? std::function<void(pid_t)>(kill_at_resume_point) : nullptr, e2e::StartAt("scenario/pages.txt", "begin")),
               killed ? -1 : 0)
         << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     ASSERT_TRUE(fs::exists(game / "save" / "quickresume.dat"));
@@ -1341,9 +1357,9 @@ TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
 TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim_planner";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/sim_planner_steps.txt"), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/sim_planner_steps.txt", {}, nullptr, e2e::StartAt("scenario/sim.txt", "start")),
+            0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1358,19 +1374,19 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   }
 }
 
-// The sample's tactics episode (scenario/tactics.txt; the opening jumps to
-// it): the story loads the set, chooses b1 and runs system/Tactics, here
+// The sample's tactics episode (scenario/tactics.txt, the play started at
+// its *start): the story loads the set, chooses b1 and runs system/Tactics, here
 // put on auto-battle; the battle is won, its line names the turn, the
 // run's "clear" goes back to the story, whose tac_get reads that turn into
 // the closing line, and a second play wins on the same turn.
 std::string PlaySampleTactics(const fs::path& work, const std::function<void(const fs::path&)>& change = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
                    "  Tactics.setAutoBattle(1);\n");
   if (change) change(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt";
-  EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1416,6 +1432,9 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
   fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
+  // Still reached from the opening: the forecast's golden holds the range's
+  // pulse as the battle's clock stands after the title and the opening.
+  e2e::AllowShippedFileEdits(work);
   e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
   const fs::path audio = work / "audio";
@@ -1452,9 +1471,8 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
 TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-save";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/tactics_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/tactics_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string saving;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
@@ -1466,6 +1484,7 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
   EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
 
   // The battle after the story's line goes on by itself.
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
                    "if (going_on) { Tactics.setAutoBattle(1); }\n");
   ASSERT_EQ(PlayGame(work, game, data + "/tactics_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
@@ -1572,10 +1591,10 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   for (int play = 0; play < 2; ++play) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("tactics-menus-" + std::to_string(play));
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+    e2e::AllowShippedFileEdits(game.parent_path());
     e2e::LogTacticsEndOfBattle(game);
     ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
-                       {"TORVEX_G2D_TEST_INPUT=1"}),
+                       {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
               0)
         << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
@@ -1595,9 +1614,8 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
 TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-units";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt",
-                     {"TORVEX_G2D_TEST_INPUT=1"}),
+                     {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
@@ -1617,9 +1635,8 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
 TEST(SampleTactics, OnlyEndingTurnsLosesByTheTurnLimit) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-end-turns";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_end_turns_steps.txt",
-                     {"TORVEX_G2D_TEST_INPUT=1"}),
+                     {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
@@ -1658,7 +1675,7 @@ TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
 }
 
 // The sample's shoot-'em-up episode (scenario/shooter.txt, reached from
-// chapter 2's choice; the opening jumps to chapter 2): the stage's first 2.4 seconds play with no key,
+// chapter 2's choice; the play starts at chapter 2's pages): the stage's first 2.4 seconds play with no key,
 // the run returns "intro" and the guide speaks over the open game (the
 // ship, the enemies' shots and the HUD against their golden); Z held
 // through the input seam plays the stage on until its run ends as
@@ -1666,9 +1683,8 @@ TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
 TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/shooter_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/shooter_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1700,10 +1716,9 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
 TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-refused-save";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
   const std::string steps = data + "/shooter_refused_save_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1717,7 +1732,7 @@ TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
 }
 
 // The sample's platform episode (scenario/platform.txt), reached from
-// chapter 2's choice (the opening jumps to chapter 2): Right held through the input seam runs the hero off the one-way
+// chapter 2's choice (the play starts at chapter 2's pages): Right held through the input seam runs the hero off the one-way
 // plank onto the slime (a stomp), past the checkpoint to the half-way
 // trigger, where the guide speaks over the open game (golden platform); the
 // next run starts snow over the hero standing still (two captures where only
@@ -1727,9 +1742,8 @@ TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
 TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/platform_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -1764,9 +1778,8 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
 TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-save";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string data = TORVEX_E2E_DATA_DIR;
-  ASSERT_EQ(PlayGame(work, game, data + "/platform_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_save_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string saving;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &saving));
@@ -1891,17 +1904,16 @@ TEST(SamplePlatform, MapTestPlayReloadsTheResavedMapWhileItRuns) {
                            "[Game2D] テストプレイ: 保存し直したマップのタイル・当たりを読み直しました"});
 }
 
-// The sample laid out under `name` with the opening jumping to chapter 2
-// once the message window shows, played by the steps with the 2D test
+// The sample laid out under `name`, started at chapter 2's pages and
+// played by the steps with the 2D test
 // input; the program's terminal output.
 std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file,
                              const std::vector<std::string>& extra_env = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   std::vector<std::string> env = {"TORVEX_G2D_TEST_INPUT=1"};
   env.insert(env.end(), extra_env.begin(), extra_env.end());
-  EXPECT_EQ(PlayGame(work, game, steps, env), 0)
+  EXPECT_EQ(PlayGame(work, game, steps, env, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -2033,11 +2045,11 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
     fs::create_directories(folder);
     const auto play = [&](const std::string& work, const std::string& env) {
       const fs::path game = e2e::LayOutSampleGame(fs::path(TORVEX_E2E_WORK_DIR) / work);
-      e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
+      e2e::AllowShippedFileEdits(game.parent_path());
       e2e::InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
                        "if (going_on) { Game2D.setSeed(2); }\n");
       EXPECT_EQ(PlayGame(game.parent_path(), game, std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps,
-                         {"TORVEX_G2D_TEST_INPUT=1", env}),
+                         {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")),
                 0)
           << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
       std::string log;
@@ -2065,8 +2077,9 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
   }
 }
 
-// The walk's music under SDL's disk driver: the story's chapter theme (on
-// the engine's mixer) fades out over the first half of the walk's
+// The walk's music under SDL's disk driver, the play started at chapter 2's
+// pages with the story's chapter theme playing (tests/data/e2e/start/
+// chapter2_theme.txt): the theme (on the engine's mixer) fades out over the first half of the walk's
 // one-second crossfade and is silent when the walk's own track (the title
 // theme, which opens on a held A) starts on a player of its own.
 class SampleGame2DMusicTest : public SampleGameRun {
@@ -2075,8 +2088,9 @@ class SampleGame2DMusicTest : public SampleGameRun {
 };
 
 TEST_F(SampleGame2DMusicTest, TheStorysThemeFadesOutOverHalfTheCrossfadeBeforeTheWalksTrackStarts) {
-  e2e::InsertAfter(m_game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
-  ASSERT_EQ(PlayCapturingAudio(std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_music_steps.txt"), 0)
+  ASSERT_EQ(PlayCapturingAudio(std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_music_steps.txt", {},
+                               e2e::StartAtTestScenario(m_game, "chapter2_theme.txt")),
+            0)
       << e2e::TailOf((m_work / "output.txt").string(), 4000);
   const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_EQ(mixers.size(), 1u);
@@ -2132,6 +2146,7 @@ TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
 // output.
 std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file) {
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::PrepareHillWalk(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   EXPECT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -2202,6 +2217,7 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   const fs::path game = work / "game";
   fs::create_directories(game);
   e2e::CopySampleData(game);
+  e2e::AllowShippedFileEdits(game.parent_path());
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   e2e::PlaceProgram(game);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
@@ -2232,6 +2248,7 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
   *work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / name;
   *game = e2e::LayOutSampleGame(*work);
+  e2e::AllowShippedFileEdits(game->parent_path());
   fs::copy_file(data / "opening.txt", *game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string()), 0)
       << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
@@ -2245,6 +2262,7 @@ TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   for (const char* folder : {"system", "table"}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
@@ -2323,6 +2341,7 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "fxmovie";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fxmovie";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -2345,15 +2364,14 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
 }
 
 // The lantern of chapter 2 drawn by the motion library in software
-// (TORVEX_MOTION_SOFTWARE=1), reached at once (the opening jumps to it once
-// the message window shows): the same frame as the device renderer's, the
+// (TORVEX_MOTION_SOFTWARE=1), reached at once (the play starts at its
+// *begin): the same frame as the device renderer's, the
 // golden of the full run.
 TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "motion-software";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/lantern_steps.txt";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump lantern *begin\n");
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_MOTION_SOFTWARE=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_MOTION_SOFTWARE=1"}, nullptr, e2e::StartAt("scenario/lantern.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &log);
@@ -2373,6 +2391,7 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "skinned_bar";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
   const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::AllowShippedFileEdits(game.parent_path());
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -2403,6 +2422,7 @@ TEST_P(SampleGameTransitionMovieTest, HeldSceneGivesWayThroughTheMovieAndLeavesN
   e2e::CopySampleData(source);
   fs::copy_file(data / "opening.txt", source / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   Prepare(form, GetParam(), source);
+  e2e::AllowShippedFileEdits(m_work);
   const std::string steps = (data / "steps.txt").string();
   const std::string log = (m_game / "torvex_diag.log").string();
   ASSERT_EQ(Play(steps), 0) << e2e::TailOf(log, 4000);
@@ -2540,6 +2560,7 @@ TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "scene3d";
   const fs::path game = e2e::LayOutSampleGame(work);
   {
+    e2e::AllowShippedFileEdits(game.parent_path());
     std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
     startup << "\nInclude(\"system/Scene3DTest\");\n"
                "Scene3D.begin(320, 180);\n"

@@ -133,11 +133,12 @@ std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(const fs::p
 // The prepared game in `work` played with these steps on a fresh X server
 // (under openbox when asked) with real input, with `extra_env` added to its
 // environment: exit code 0 and every request carried out, else a test
-// failure. The requests carried out go to `carried` when one is given.
+// failure. The requests carried out go to `carried` when one is given; the
+// program's arguments are `args` (as e2e::StartAt gives).
 void PlayWithRealInput(const fs::path& work, const std::string& steps, bool window_manager, int seconds,
                        const std::vector<std::string>& extra_env = {},
                        const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr,
-                       std::vector<std::string>* carried = nullptr) {
+                       std::vector<std::string>* carried = nullptr, const std::vector<std::string>& args = {}) {
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
@@ -145,7 +146,9 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   if (prepare) prepare(x, driver);
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
+  run.args = args;
   const int code = e2e::RunProgram(run);
+  e2e::ExpectPlayLeftSampleAsShipped(work, work / "game");
   if (carried != nullptr) *carried = driver.requests();
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -158,6 +161,7 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
                               fs::path* work_out,
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   const fs::path work = *work_out = PrepareGame(name);
+  e2e::AllowShippedFileEdits(work);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   // System scripts the opening calls, and tables in place of the sample's,
   // come with it.
@@ -437,6 +441,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   const fs::path work = PrepareGame(std::string("Game2DKey") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
   {
+    e2e::AllowShippedFileEdits(game.parent_path());
     std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
     startup << "\nInclude(\"system/G2DTest\");\n";
   }
@@ -485,11 +490,11 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
-  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::AllowShippedFileEdits(work);
   e2e::InsertAfter(work / "game/script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
                    "  Tactics.setAutoBattle(1);\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   const std::string said = "[Game2D] 戦い b1: 勝ち（ターン ";
@@ -508,6 +513,8 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysTo
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsKeys") + (window_manager ? "Openbox" : ""));
+  // Reached from the opening as the synthetic play is (its steps are these).
+  e2e::AllowShippedFileEdits(work);
   e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
@@ -525,10 +532,10 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsMenus") + (window_manager ? "Openbox" : ""));
-  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  e2e::AllowShippedFileEdits(work);
   e2e::LogTacticsEndOfBattle(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheTacticsMenusPlayed(log);
@@ -546,14 +553,14 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsSave") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_save_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   // The menu's two Downs leave the board cursor on the hero's cell.
   e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
                            "[Script] tactics menu:save turn 2 units 3 cursor 1,6", "[QuickSave] SaveState"});
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
                    "if (going_on) { Tactics.setAutoBattle(1); }\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
@@ -581,6 +588,7 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
+  e2e::AllowShippedFileEdits(work);
   e2e::CallGame2DTestsFromOpening(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
                                             window_manager, 300));
@@ -801,6 +809,7 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
+  e2e::AllowShippedFileEdits(game.parent_path());
   e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
                    "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
                    "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
@@ -831,6 +840,7 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalk") + (window_manager ? "Openbox" : ""));
+  e2e::AllowShippedFileEdits(work);
   e2e::PrepareHillWalk(work / "game");
   const fs::path output = work / "output.txt";
   int shots = 0;
@@ -895,6 +905,7 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalkLook") + (window_manager ? "Openbox" : ""));
+  e2e::AllowShippedFileEdits(work);
   e2e::PrepareHillWalk(work / "game");
   const fs::path output = work / "output.txt";
   const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
@@ -1418,6 +1429,7 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
                                "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
                                "Game2D.end();\n"));
     {
+      e2e::AllowShippedFileEdits(game.parent_path());
       std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
       startup << "\nInclude(\"system/G2DRunTest\");\n";
     }
@@ -1446,7 +1458,7 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRunTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's 2D stage in the story (the opening jumps to it) played with
+// The sample's 2D stage in the story (the play starts at its *start) played with
 // real X input, the 2D test input on: Return closes the 2D game's message,
 // Down and Return take the second way of its choice tagged q1 (the open
 // choice window against its golden), so the scenario's branch for q1 = 2
@@ -1456,9 +1468,8 @@ TEST(SampleGame2DStageRealInput, TheChoiceKeysTakeTheirBranchAndQuickSaveAndLoad
   if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame("Game2DStageReal");
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump g2dtest *start\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_state_steps.txt", false,
-                                            300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/g2dtest.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: choose:q1", "[Game2D] g2d_run system/g2dstage → timeout (0)",
@@ -1471,7 +1482,7 @@ TEST(SampleGame2DStageRealInput, TheChoiceKeysTakeTheirBranchAndQuickSaveAndLoad
                                (work / "altered").string(), "g2d-choice"));
 }
 
-// The 2D walk of chapter 2 (the opening jumps to chapter 2) with real keys:
+// The 2D walk of chapter 2 (the play starts at chapter 2's pages) with real keys:
 // ひと休みして遊ぶ, then xdotool holds Right until the square stands at the
 // right wall and Down until it reaches the goal; the walk ends as clear,
 // the square rests on the goal (its golden; with real keys the frame each
@@ -1484,9 +1495,8 @@ TEST_P(SampleGame2DWalkRealInputTest, HeldKeysTakeTheSquareToTheGoal) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DWalk") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
@@ -1510,9 +1520,9 @@ TEST_P(SampleRpgMenuRealInputTest, KeysUseTheMenuAndBuyTwoPotions) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("RpgMenu") + (window_manager ? "Openbox" : ""));
-  e2e::PrepareRpgMenuAndShop(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_menu_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAtTestScenario(work / "game", "rpg_menu_shop.txt")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgMenuAndShopPlayed(log);
@@ -1530,9 +1540,9 @@ TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("RpgBattle") + (window_manager ? "Openbox" : ""));
-  e2e::PrepareRpgBattle(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAtTestScenario(work / "game", "rpg_battle.txt")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgBattleWon(log);
@@ -1553,9 +1563,8 @@ TEST_P(SampleRpgEpisodeRealInputTest, KeysTakeTheHeroThroughTheTownAndWinInTheGr
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string name = std::string("RpgEpisode") + (window_manager ? "Openbox" : "");
   const fs::path work = PrepareGame(name);
-  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_steps.txt";
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgEpisodePlayed(log);
@@ -1613,9 +1622,8 @@ TEST_P(SampleRpgLookRealInputTest, KeysWalkTheMirroredHeroOpenTheSkinnedMenuAndS
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("RpgLook") + (window_manager ? "Openbox" : ""));
-  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_steps.txt";
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] RpgTown party 2\n", "[Script] RpgTown event:box_opened on town at 7,3\n",
@@ -1631,9 +1639,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgLookRealInputTest, ::testing::
 TEST(SampleRpgSaveRealInputTest, QuickSavesDuringTheLinesBuildTheFieldAgain) {
   if (const char* tool = MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame("RpgSave");
-  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_save_steps.txt", false,
-                                            300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgSavesLoaded(log);
@@ -1672,9 +1679,8 @@ TEST_P(SampleGame2DDropRealInputTest, TheMouseCarriesTheSquareOntoTheGoal) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DDrop") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_drop_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk drag:player", "[Script] walk drop:goal",
@@ -1688,7 +1694,7 @@ TEST_P(SampleGame2DDropRealInputTest, TheMouseCarriesTheSquareOntoTheGoal) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DDropRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's shoot-'em-up episode with real input: a click on chapter 2's
-// 敵を迎え撃つ (the opening jumps to chapter 2), then its first 2.4 seconds play with no key held (the open game under
+// 敵を迎え撃つ (the play starts at chapter 2's pages), then its first 2.4 seconds play with no key held (the open game under
 // the guide's line against its golden), then xdotool holds Left and Right
 // for a moment each and Z until the stage is cleared, and the story says
 // the score in its closing line. Without a window manager and under openbox.
@@ -1699,9 +1705,8 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Shooter") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] g2d_run system/Shooter → intro", "[Game2D] run の終わり: clear",
@@ -1714,7 +1719,7 @@ TEST_P(SampleShooterRealInputTest, HeldArrowsAndZClearTheStage) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleShooterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's platform episode with real input: a click on chapter 2's
-// 跳んで進む (the opening jumps to chapter 2), then xdotool holds Right from the start to the half-way trigger, where the
+// 跳んで進む (the play starts at chapter 2's pages), then xdotool holds Right from the start to the half-way trigger, where the
 // guide speaks over the open game (against its golden); the hero stands
 // still in the snow of the next run until Right is held again to the goal,
 // stopping where the synthetic keys stop it; the story says the score. Without a window manager and under
@@ -1726,9 +1731,8 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Platform") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
@@ -1797,9 +1801,8 @@ TEST_P(SamplePlatformSaveRealInputTest, SavedAtTheCheckpointAndLoadedFromTheTitl
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("PlatformSave") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/platform_save_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[QuickSave] SaveState"});
@@ -1820,7 +1823,7 @@ TEST_P(SamplePlatformSaveRealInputTest, SavedAtTheCheckpointAndLoadedFromTheTitl
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The stars game of chapter 2 (the opening jumps to chapter 2) with real
+// The stars game of chapter 2 (the play starts at chapter 2's pages) with real
 // clicks: 星をつかまえる, then xdotool clicks each star where it rests once
 // the stars have flown in; three catches end the game as clear, then real
 // Down and Return in the host's choice window (against its golden) give the
@@ -1833,9 +1836,8 @@ TEST_P(SampleGame2DStarsRealInputTest, ClicksOnTheRestingStarsCatchAllThree) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DStars") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_stars_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] run の終わり: tap:star1", "[Script] stars caught star1 (1)",
@@ -1858,9 +1860,8 @@ TEST_P(SampleGame2DStarsRealInputTest, AClickOnTheDrawnItemOfTheChoiceWindowTake
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DStarsMouse") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_stars_mouse_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] stars clear 3", "[Script] stars again choose:stars_again 2",
@@ -1884,9 +1885,8 @@ TEST_P(SampleGame2DResumeRealInputTest, AQuickLoadDuringTheHalfWayLineBuildsTheW
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DResume") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_resume_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk half at ", "[QuickSave] SaveState", "[QuickSave] LoadState",
@@ -1940,8 +1940,7 @@ TEST_P(SampleGame2DRecordReplayTest, TheReplayedRunHasTheRecordedHashesAndTheSam
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_steps.txt";
   const auto play = [&](const std::string& name, const std::string& env) {
     const fs::path work = PrepareGame(name + suffix);
-    e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
-    PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1", env});
+    PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin"));
     std::string log;
     EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
     return log;
@@ -1993,11 +1992,11 @@ TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecor
   const auto play = [&](const std::string& name, const std::string& env) {
     const fs::path work = PrepareGame(name + suffix);
     const fs::path game = work / "game";
-    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
+    e2e::AllowShippedFileEdits(game.parent_path());
     e2e::InsertAfter(game / "script" / "system" / "Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
                      "if (going_on) { Game2D.setSeed(2); }\n");
     PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt", window_manager, 300,
-                      {"TORVEX_G2D_TEST_INPUT=1", env});
+                      {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin"));
     std::string log;
     EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
     return log;
@@ -2083,10 +2082,9 @@ TEST_P(SampleGame2DOverlayRealInputTest, F9ShowsTheOverlayAndTheProfileHasARowPe
   const fs::path work = PrepareGame(std::string("Game2DOverlay") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
   const fs::path csv = work / "Walk-Frames.CSV";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_overlay_steps.txt", window_manager, 300,
-      {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=" + csv.string()}));
+      {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=" + csv.string()}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] 測定: 1 コマの内訳を記録します（" + csv.string() + "）", "[Game2D] 測定 run（run ",
@@ -2120,9 +2118,8 @@ TEST_P(SampleGame2DOverlayRealInputTest, F9ShowsTheOverlayAndTheProfileHasARowPe
   // In log mode the long first run (over 60 frames) is summarised every 60
   // frames as well.
   const fs::path again = PrepareGame("Game2DOverlayLog");
-  e2e::InsertAfter(again / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(again, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_overlay_steps.txt", false,
-                                            300, {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=log"}));
+                                            300, {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_G2D_DEBUG=1", "TORVEX_G2D_PROFILE=log"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   ASSERT_TRUE(ReadWholeFileText((again / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] 測定: 1 コマの内訳を記録します（記録へ 60 コマごと）", "[Game2D] 測定 60 コマ（run 0・60 コマ）: 平均 ",
                            "[Game2D] 測定 run（run 1・", "[Game2D] g2d_run system/walk → clear"});
@@ -2139,9 +2136,8 @@ TEST(SampleGame2DWalkPadTest, TheStickTakesTheSquareToTheGoal) {
   }
   const fs::path work = PrepareGame("Game2DWalkPad");
   const fs::path game = work / "game";
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/g2d_walk_pad_steps.txt",
-                                            false, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            false, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] walk corner", "[Script] walk clear", "[Game2D] g2d_run system/walk → clear",
@@ -2159,6 +2155,7 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
 // title, and the empty folder its dialog snapshots go to (work/snaps).
 fs::path PrepareQuestionGame(const std::string& name) {
   const fs::path work = PrepareGame(name);
+  e2e::AllowShippedFileEdits(work);
   std::ofstream startup(work / "game" / "script" / "startup.txt", std::ios::app);
   startup << "\nInclude(\"system/TestQuestion\");\n";
   fs::create_directories(work / "snaps");
@@ -2274,6 +2271,7 @@ TEST_P(SampleBoardSlotTest, LoadingASlotBringsTheSavedBoardBack) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(window_manager ? "BoardSlotOpenbox" : "BoardSlot");
+  e2e::AllowShippedFileEdits(work);
   ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(work / "game"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt",
                                             window_manager, 300));
@@ -2298,9 +2296,9 @@ TEST_P(SampleSimPlannerRealInputTest, RealClicksPlanTheMonthAsSyntheticStepsDo) 
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(window_manager ? "SimPlannerOpenbox" : "SimPlanner");
-  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump sim *start\n");
-  ASSERT_NO_FATAL_FAILURE(
-      PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sim_planner_steps.txt", window_manager, 300));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sim_planner_steps.txt",
+                                            window_manager, 300, {}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/sim.txt", "start")));
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
   e2e::ExpectSimPlannerMonth(terminal);
