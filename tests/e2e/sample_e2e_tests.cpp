@@ -1020,9 +1020,8 @@ TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheM
 TEST(SampleRpgEpisode, TheFieldMenuSavesAndTheSaveLoadsBackIntoTheField) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-field-save";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_field_save_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -1037,8 +1036,8 @@ TEST(SampleRpgEpisode, TheFieldMenuSavesAndTheSaveLoadsBackIntoTheField) {
 TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-key";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
-  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_key_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}),
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_key_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"},
+                     nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string terminal;
@@ -1835,9 +1834,8 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
     SCOPED_TRACE(c.name);
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / c.name;
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump pages *begin\n");
     const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps;
-    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+    ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
         << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

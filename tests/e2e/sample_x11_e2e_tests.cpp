@@ -1657,9 +1657,9 @@ TEST_P(SampleRpgFieldSaveRealInputTest, TheMenuSavesOnTheFieldAndTheSaveLoadsBac
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string name = std::string("RpgFieldSave") + (window_manager ? "Openbox" : "");
   const fs::path work = PrepareGame(name);
-  e2e::InsertAfter(work / "game" / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump rpgtown *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_field_save_steps.txt";
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                                            nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgFieldSaveLoaded(log);
@@ -1757,7 +1757,7 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // Escape pressed for real in the shoot-'em-up and in the platform stage
-// (the opening jumps to chapter 2): the pause screen stands over the stopped
+// (the play starts at chapter 2's pages): the pause screen stands over the stopped
 // game (against its golden), a real click on つづける plays on, and Escape and
 // a click on やめる leave the stage with the story's line for it, not the
 // lost game's. Without a window manager and under openbox.
@@ -1769,10 +1769,9 @@ TEST_P(SampleStagePauseRealInputTest, EscapePausesAndTheQuitChoiceLeavesWithoutL
   for (const std::string stage : {"shooter", "platform"}) {
     SCOPED_TRACE(stage);
     const fs::path work = PrepareGame("StagePause-" + stage + (window_manager ? "Openbox" : ""));
-    const fs::path game = work / "game";
-    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "msgshow 200\n", "jump pages *begin\n");
     ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + stage + "_pause_steps.txt",
-                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                              e2e::StartAt("scenario/pages.txt", "begin")));
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
     e2e::ExpectInOrder(log, {"[Screen] Show 終了: stagepause -> \"pick:continue\"",

@@ -659,6 +659,9 @@ std::string Game2DHost::Step(double dt) {
       if (s.pauseScreen.empty() || s.platform == nullptr) return "pause";
       Game2DLog("ポーズの画面: " + s.pauseScreen);
       const std::int32_t chosen = s.platform->ShowScreen(s.pauseScreen);
+      // The screen took the keys: Escape and the others let go over it are
+      // up again here, so the next press pauses once more.
+      if (s.frameDriver) s.frameDriver->DropReleasedTestKeys();
       s.resync = true;
       ResetAccumulator(s.clock);
       return s.pauseQuitChoice > 0 && chosen == s.pauseQuitChoice ? "cancel" : "";

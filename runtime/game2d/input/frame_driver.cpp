@@ -80,19 +80,23 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     }
   }
 
+  // A test key let go while something else took the input (a wait of the
+  // story, a screen over the game) never reached the watcher; the seam's
+  // key table saw it go up.
+  void DropReleasedTestKeys() override {
+    if (!m_test_mode) return;
+    for (std::size_t vk = 1; vk < m_test_keys.size(); ++vk) {
+      if (m_test_keys[vk] != 0 && !IsKeyStateDown(static_cast<int>(vk))) m_test_keys[vk] = 0;
+    }
+  }
+
   void BeginRun() override {
     if (!m_test_switch_read) {
       m_test_switch_read = true;
       m_test_mode = ReadGame2DTestInputSwitch();
     }
     m_quit_seen = false;
-    // A test key let go while a wait of the story held the input never
-    // reached the watcher; the seam's key table saw it go up.
-    if (m_test_mode) {
-      for (std::size_t vk = 1; vk < m_test_keys.size(); ++vk) {
-        if (m_test_keys[vk] != 0 && !IsKeyStateDown(static_cast<int>(vk))) m_test_keys[vk] = 0;
-      }
-    }
+    DropReleasedTestKeys();
     if (!m_holding) {
       BeginInputHold();
       BeginPointerNotes();

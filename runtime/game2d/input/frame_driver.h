@@ -37,6 +37,9 @@ class IGame2DFrameDriver {
   /// The game's frames a second, which the presents keep to where no
   /// display refresh holds them (60 until set; kept to 1..1000).
   virtual void SetFrameRate(double frames_per_second) { (void)frames_per_second; }
+  /// After something else took the window's input within a run (a screen
+  /// over the game): keys it saw go up are up for the game too.
+  virtual void DropReleasedTestKeys() {}
 };
 
 /// What the driver asks of the engine around it. Empty functions answer
