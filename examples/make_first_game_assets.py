@@ -9,30 +9,17 @@ import math
 import os
 import struct
 import wave
-import zlib
+
+import make_sample_images
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GAME = os.path.join(HERE, "first-game")
 
 
 def write_png(name, width, height, pixel):
-    rows = []
-    for y in range(height):
-        row = bytearray([0])
-        for x in range(width):
-            row += bytes(pixel(x, y))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
     path = os.path.join(GAME, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-                chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+    make_sample_images.write_png(path, width, height, pixel)
 
 
 def write_wav(name, seconds, tone):
