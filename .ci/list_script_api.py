@@ -24,7 +24,10 @@ Each row may carry its line, a comment right above it: "// args: ...;
 answer: ...; does: ...". The objects, values and command families named in
 DESCRIBED_OBJECTS, DESCRIBED_VALUES and DESCRIBED_FAMILIES are written as
 tables of those lines, and a row of theirs without one is an error (exit 1);
-so is a line above no listed row. The others are listed by name.
+so is a line above no listed row. A 2D family method registered from a list
+of names has its line in a comment table keyed by its full name beside that
+list ("// Object.method: args: ...; answer: ...; does: ..."); a key naming
+no registered method is an error too. The others are listed by name.
 
 Tables are found by their shape anywhere under runtime/, not by the files
 that hold them. With --check it exits 1 and shows the difference when a
@@ -239,12 +242,50 @@ class Doc:
         self.args, self.answer, self.does = args, answer, does
 
 
+# A method registered from a list of names has no row of its own: its line
+# is in a table of comments beside that list, keyed by its full name,
+# "// Object.method: args: ...; answer: ...; does: ...", continued on the
+# comment lines below it up to the next key or a line that is no comment.
+_KEYED_RE = re.compile(r"^\s*//\s?([A-Z][\w.]*)\.(\w+):\s+(args:.*)$")
+KEYED = "(keyed)"
+
+
+def keyed_docs(src):
+    """{(object, method): (file, comment line, text)} of the keyed lines under runtime/."""
+    found = {}
+    for rel in src.raw:
+        if ": args:" not in src.raw[rel]:
+            continue
+        lines = src.raw[rel].split("\n")
+        i = 0
+        while i < len(lines):
+            m = _KEYED_RE.match(lines[i])
+            if not m:
+                i += 1
+                continue
+            start, parts = i, [m.group(3).strip()]
+            i += 1
+            while i < len(lines):
+                more = _COMMENT_RE.match(lines[i])
+                if not more or not more.group(1).strip() or _KEYED_RE.match(lines[i]):
+                    break
+                parts.append(more.group(1).strip())
+                i += 1
+            key = (m.group(1), m.group(2))
+            if key in found:
+                raise ParseError("%s:%d: a second line for %s.%s" % (rel, start + 1, key[0], key[1]))
+            found[key] = (rel, start, " ".join(parts))
+    return found
+
+
 class Docs:
-    """The lines of the rows, by file and the line of the row they stand above."""
+    """The lines of the rows, by file and the line of the row they stand above,
+    and the keyed lines, by (object, method)."""
 
     def __init__(self, src):
         self.src = src
         self._blocks = {}  # rel -> {row line: (comment line, text)}
+        self.keyed = keyed_docs(src)
         self.used = set()
 
     def blocks(self, rel):
@@ -270,15 +311,22 @@ class Docs:
         return self._blocks[rel]
 
     def at(self, rel, line):
-        """The Doc of the row at `line` (0-based) of `rel`, or None."""
+        """The Doc of the row at `line` (0-based) of `rel`, or None; of the key `line` when `rel` is KEYED."""
+        if rel == KEYED:
+            self.used.add((KEYED, line))
+            return self._parse(*self.keyed[line])
         block = self.blocks(rel).get(line)
         if block is None:
             return None
         self.used.add((rel, line))
-        m = _DOC_RE.fullmatch(block[1])
+        return self._parse(rel, *block)
+
+    @staticmethod
+    def _parse(rel, start, text):
+        m = _DOC_RE.fullmatch(text)
         if not m:
             raise ParseError("%s:%d: a row's line is not \"args: ...; answer: ...; does: ...\": %s"
-                             % (rel, block[0] + 1, block[1][:80]))
+                             % (rel, start + 1, text[:80]))
         return Doc(m.group("args").strip(), m.group("answer").strip(), m.group("does").strip())
 
     def first(self, places):
@@ -299,6 +347,9 @@ class Docs:
             for line, (start, text) in self.blocks(rel).items():
                 if (rel, line) not in self.used:
                     out.append((rel, start + 1, text))
+        for key, (rel, start, text) in self.keyed.items():
+            if (KEYED, key) not in self.used:
+                out.append((rel, start + 1, "%s.%s: %s" % (key[0], key[1], text)))
         return out
 
 
@@ -522,7 +573,7 @@ def registry_family(index):
                 raise ParseError("%s: %s and its method texts differ in length" % (table.rel, table.name))
             for row, text in zip(table.rows, texts):
                 registered[literal(row[0])] = text.split()
-    for obj, method in registry_inserts(index):
+    for obj, method, _place in registry_inserts(index):
         if obj in objects:
             methods = registered.setdefault(obj, [])
             if method not in methods:
@@ -530,20 +581,33 @@ def registry_family(index):
     return [(obj, registered.get(obj, [])) for obj in objects]
 
 
+def registry_places(index):
+    """{object: {method: [(file, line)]}} of the registry's rows: the line of a literal Insert call, or the row
+    of the table a joined Insert walks, when that row starts its line."""
+    places = {}
+    for obj, method, place in registry_inserts(index):
+        if place is not None:
+            found = places.setdefault(obj, {}).setdefault(method, [])
+            if place not in found:
+                found.append(place)
+    return places
+
+
 _INSERT_LITERAL_RE = re.compile(r'\bInsert\(\s*"(\w+)\.(\w+)"')
 _INSERT_JOINED_RE = re.compile(r'\bInsert\(\s*"(\w+)\."\s*\+\s*std::string\(\s*([\w.]+?)(\[\w+\])?\s*\)')
 
 
 def registry_inserts(index):
-    """[(object, method)] the registry's Insert calls name: a literal "Object.method", or "Object." joined to
-    the name field of the rows of a table (the table's own element, or the rows a range-for walks)."""
+    """[(object, method, place)] the registry's Insert calls name: a literal "Object.method", or "Object."
+    joined to the name field of the rows of a table (the table's own element, or the rows a range-for walks);
+    the place (file, line) is the Insert call's or the row's, None for a row that shares its line."""
     found = []
     for rel in index.src.raw:
         text = index.src.text(rel)
         if "Insert(" not in text:
             continue
         for m in _INSERT_LITERAL_RE.finditer(text):
-            found.append((m.group(1), m.group(2)))
+            found.append((m.group(1), m.group(2), (rel, line_of(index.src, rel, m.start()))))
         for m in _INSERT_JOINED_RE.finditer(text):
             obj, variable, subscript = m.group(1), m.group(2), m.group(3)
             if subscript:
@@ -554,15 +618,20 @@ def registry_inserts(index):
                      else _range_for_table(index, rel, text[:m.start()], variable.split(".")[0]))
             if table is None:
                 continue
+            by_first, _pair = row_lines(index.src, table)
             for row in table.rows:
                 name = literal(row[0]) if row else None
                 if name:
-                    found.append((obj, name))
+                    at = by_first.get(name)
+                    found.append((obj, name, (table.rel, at) if at is not None else None))
         for m in _INSERT_PAIRED_RE.finditer(text):
             table = _range_for_table(index, rel, text[:m.start()], m.group(1))
+            _first, by_pair = row_lines(index.src, table) if table else ({}, {})
             for row in table.rows if table else []:
                 if len(row) >= 2 and literal(row[0]) and literal(row[1]):
-                    found.append((literal(row[0]), literal(row[1])))
+                    pair = (literal(row[0]), literal(row[1]))
+                    at = by_pair.get(pair)
+                    found.append(pair + ((table.rel, at) if at is not None else None,))
     return found
 
 
@@ -599,9 +668,17 @@ def script_objects(src, index):
         handler, methods = rows.get(obj, (None, []))
         rows[obj] = (handler, methods + [m for m in index.method_names(table) if m not in methods])
         add_row_places(index, table, index.method_names(table), places.setdefault(obj, {}))
+    registry = registry_places(index)
+    keyed = keyed_docs(src)
     for obj, methods in family:
         if obj not in rows:
             rows[obj] = ("(2D family)", methods)
+            obj_places = places.setdefault(obj, {})
+            for method in methods:
+                where = obj_places.setdefault(method, [])
+                where.extend(p for p in registry.get(obj, {}).get(method, []) if p not in where)
+                if (obj, method) in keyed:
+                    where.append((KEYED, (obj, method)))
     return rows, stand_ins, places
 
 

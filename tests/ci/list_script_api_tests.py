@@ -306,6 +306,56 @@ class ListScriptApi(TreeCase):
                     self.render(changed)
                 self.assertIn(shown, str(failed.exception))
 
+    def test_family_methods_carry_their_line(self):
+        # A registry row's line stands above its Insert call or its table row; a method registered from a list
+        # of names has its line in a table keyed by its full name.
+        files = dict(BASE)
+        rows = files["runtime/game2d/host/game2d_rows.cpp"]
+        for old, new in [
+            ('constexpr std::string_view kCoreNames[] = {"run", "stop"};',
+             '// Game2D.run: args: frames: int = 1; answer: true;\n'
+             '//   does: runs the frames\n'
+             '// Game2D.stop: args: none; answer: true; does: stops\n'
+             'constexpr std::string_view kCoreNames[] = {"run", "stop"};'),
+            ('{{"keyDown", &KeyDown}};', '{\n// args: key: text; answer: true or false; does: tests the key\n'
+             '{"keyDown", &KeyDown},\n};'),
+            ('{{"Game2D", "grid", &Grid}};', '{\n// args: none; answer: the grid; does: names the grid\n'
+             '{"Game2D", "grid", &Grid},\n};'),
+            ('  registry.Insert("Game2D.begin"', '  // args: none; answer: true; does: starts\n'
+             '  registry.Insert("Game2D.begin"'),
+        ]:
+            self.assertIn(old, rows)
+            rows = rows.replace(old, new)
+        files["runtime/game2d/host/game2d_rows.cpp"] = rows
+        files["runtime/plugins/genre_method_names.cpp"] = (
+            "// Idle.begin: args: none; answer: true; does: starts idling\n"
+            "// Idle.tap: args: none; answer: the taps; does: taps once\n"
+            "// Idle.end: args: none; answer: true; does: stops idling\n" + files["runtime/plugins/genre_method_names.cpp"])
+        list_script_api.DESCRIBED_OBJECTS = frozenset({"Game2D", "Idle"})
+        objects = self.render(files)[list_script_api.OBJECTS_DOCUMENT]
+        for expected in ["| `begin` | none | true | starts |", "| `run` | frames: int = 1 | true | runs the frames |",
+                         "| `stop` | none | true | stops |", "| `keyDown` | key: text | true or false | tests the key |",
+                         "| `grid` | none | the grid | names the grid |", "| `tap` | none | the taps | taps once |"]:
+            self.assertIn(expected, objects)
+
+        names = "runtime/plugins/genre_method_names.cpp"
+        for rel, old, new, error, shown in [
+            (names, "// Idle.tap: args: none; answer: the taps; does: taps once\n", "",
+             list_script_api.Undescribed, "Idle tap: no line above its row"),
+            (names, "// Idle.end:", "// Idle.stop:",
+             list_script_api.Undescribed, "genre_method_names.cpp:3: a line above no method, value or command row"),
+            (names, "// Idle.end:", "// Idle.tap:", list_stand_ins.ParseError, "a second line for Idle.tap"),
+            ("runtime/game2d/host/game2d_rows.cpp", "//   does: runs the frames\n", "",
+             list_stand_ins.ParseError, "is not \"args: ...; answer: ...; does: ...\""),
+        ]:
+            with self.subTest(shown=shown):
+                changed = dict(files)
+                self.assertIn(old, changed[rel])
+                changed[rel] = changed[rel].replace(old, new)
+                with self.assertRaises(error) as failed:
+                    self.render(changed)
+                self.assertIn(shown, str(failed.exception))
+
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [
             # no object chain at all
