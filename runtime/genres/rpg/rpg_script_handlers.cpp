@@ -96,51 +96,114 @@ namespace {
 // The entries in registration order: the nine Game2D field functions, then
 // the Rpg functions.
 constexpr RpgScriptFunction kRpgScriptFunctionTable[] = {
+    // args: actor: text; answer: 1 or 0; does: the party member the RPG field shows as the player; 0 for an
+    //   actor not in the tables
     {"Game2D", "setFieldPlayer", &RpgScriptHandlers::SetFieldPlayer},
+    // args: name: text, value: text; answer: 1 or 0; does: sets an option of the RPG field ("encounter" turns the
+    //   encounters on or off); an unknown name or unreadable value is logged
     {"Game2D", "setFieldParam", &RpgScriptHandlers::SetFieldParam},
+    // args: name: text; answer: text; does: an option of the RPG field, empty for an unknown name
     {"Game2D", "fieldParam", &RpgScriptHandlers::FieldParam},
+    // args: none; answer: number; does: the column of the RPG field player's cell
     {"Game2D", "playerTileX", &RpgScriptHandlers::PlayerTileX},
+    // args: none; answer: number; does: the row of the RPG field player's cell
     {"Game2D", "playerTileY", &RpgScriptHandlers::PlayerTileY},
+    // args: none; answer: text; does: the direction the RPG field player faces
     {"Game2D", "facing", &RpgScriptHandlers::Facing},
+    // args: x: int = 0, y: int = 0, facing: text = current; answer: 1 or 0; does: moves the RPG field player to
+    //   the cell; 0 when it cannot stand there
     {"Game2D", "setPlayerTile", &RpgScriptHandlers::SetPlayerTile},
+    // args: name: text, key: text, value: text; answer: 1 or 0; does: sets one definition key of the RPG field's
+    //   character of the name; a missing character, unknown key or unreadable value is logged
     {"Game2D", "setNpc", &RpgScriptHandlers::SetNpc},
+    // args: name: text, on: bool = true; answer: 1 or 0; does: shows or hides the RPG field's character; 0 when
+    //   there is none
     {"Game2D", "npcVisible", &RpgScriptHandlers::NpcVisible},
+    // args: name: text = "rpg"; answer: number; does: loads the RPG tables of the name; how many problems they
+    //   have (each is logged)
     {"Rpg", "loadDatabase", &RpgScriptHandlers::LoadDatabase},
+    // args: none; answer: number; does: how many problems the loaded tables have
     {"Rpg", "problemCount", &RpgScriptHandlers::ProblemCount},
+    // args: index: int; answer: text; does: one problem of the tables, empty out of range
     {"Rpg", "problem", &RpgScriptHandlers::Problem},
+    // args: none; answer: number; does: loads the tables again and gives how many problems they have
     {"Rpg", "validate", &RpgScriptHandlers::Validate},
+    // args: none; answer: 1 or 0; does: starts a new game from the tables (party, gold, start map); a failure is
+    //   logged
     {"Rpg", "newGame", &RpgScriptHandlers::NewGame},
+    // args: none; answer: number; does: the party's gold
     {"Rpg", "gold", &RpgScriptHandlers::Gold},
+    // args: amount: int = 0, show: bool = false; answer: 1 or 0; does: adds (or, below 0, takes) gold; with show a
+    //   gain is told in a message
     {"Rpg", "addGold", &RpgScriptHandlers::AddGold},
+    // args: item: text; answer: number; does: how many of the item or equipment the party holds
     {"Rpg", "itemCount", &RpgScriptHandlers::ItemCount},
+    // args: item: text, count: int = 1, show: bool = false; answer: 1 or 0; does: gives (or, below 0, takes) the
+    //   item; with show a gain is told in a message; an id not in the tables is logged
     {"Rpg", "addItem", &RpgScriptHandlers::AddItem},
+    // args: none; answer: number; does: how many members the party has
     {"Rpg", "partySize", &RpgScriptHandlers::PartySize},
+    // args: position: int; answer: text; does: the actor id at that place of the party, empty out of range
     {"Rpg", "member", &RpgScriptHandlers::Member},
+    // args: actor: text; answer: 1 or 0; does: puts the actor of the tables into the party; a failure is logged
     {"Rpg", "join", &RpgScriptHandlers::Join},
+    // args: actor: text; answer: 1 or 0; does: takes the actor out of the party
     {"Rpg", "leave", &RpgScriptHandlers::Leave},
+    // args: a: int, b: int; answer: 1 or 0; does: swaps two places of the party; 0 out of range
     {"Rpg", "swap", &RpgScriptHandlers::Swap},
+    // args: actor: text; answer: number; does: the actor's level, 0 for an unknown actor
     {"Rpg", "level", &RpgScriptHandlers::Level},
+    // args: actor: text, name: text; answer: number; does: the actor's value of that name (a parameter of the
+    //   tables, or "lv", "exp", "hp_now", "mp_now"), 0 when unknown
     {"Rpg", "param", &RpgScriptHandlers::Param},
+    // args: actor: text; answer: number; does: the actor's hit points now
     {"Rpg", "hp", &RpgScriptHandlers::Hp},
+    // args: actor: text, hp: int = 0; answer: 1 or 0; does: sets the actor's hit points (at most the most); 0 or
+    //   less makes it "dead"
     {"Rpg", "setHp", &RpgScriptHandlers::SetHp},
+    // args: actor: text, exp: int = 0; answer: number; does: gives the actor experience and gives the levels gained
     {"Rpg", "gainExp", &RpgScriptHandlers::GainExp},
+    // args: actor: text, skill: text; answer: 1 or 0; does: teaches the actor the skill of the tables; a failure
+    //   is logged
     {"Rpg", "learn", &RpgScriptHandlers::Learn},
+    // args: actor: text, slot: text, piece: text; answer: 1 or 0; does: puts the equipment on the actor in the
+    //   slot; a failure is logged
     {"Rpg", "equip", &RpgScriptHandlers::Equip},
+    // args: actor: text, state: text; answer: 1 or 0; does: gives the actor the state of the tables
     {"Rpg", "addState", &RpgScriptHandlers::AddState},
+    // args: actor: text = ""; answer: 1 or 0; does: heals the actor (every member for an empty id) fully
     {"Rpg", "recoverAll", &RpgScriptHandlers::RecoverAll},
+    // args: none; answer: text; does: the map the party is on (the start map of the tables before the first)
     {"Rpg", "fieldMap", &RpgScriptHandlers::FieldMap},
+    // args: none; answer: text; does: the entry point of that map
     {"Rpg", "fieldEntry", &RpgScriptHandlers::FieldEntry},
+    // args: map: text, entry: text; answer: 1; does: where the party comes back to after a lost battle
     {"Rpg", "setInn", &RpgScriptHandlers::SetInn},
+    // args: actor: text, name: text; answer: 1 or 0; does: renames the actor; 0 for an unknown actor
     {"Rpg", "rename", &RpgScriptHandlers::Rename},
+    // args: on: bool = true; answer: 1; does: lets the battles choose the party's actions by themselves
     {"Rpg", "setAutoBattle", &RpgScriptHandlers::SetAutoBattle},
+    // args: troop: text, mayEscape: bool = true, background: text = ""; answer: text; does: fights the troop of the
+    //   tables and gives the word it ended with ("cancel" when it cannot start)
     {"Rpg", "battle", &RpgScriptHandlers::Battle},
+    // args: shop: text; answer: number; does: opens the shop of the tables; the number its end word reads as
     {"Rpg", "shop", &RpgScriptHandlers::Shop},
+    // args: none; answer: text; does: opens the party menu and gives the word it closed with
     {"Rpg", "menu", &RpgScriptHandlers::Menu},
+    // args: text: text; answer: 1; does: shows the text in a message window (nothing for an empty text or during a
+    //   run)
     {"Rpg", "message", &RpgScriptHandlers::Message},
+    // args: name: text; answer: 1; does: the picture the RPG windows are drawn with
     {"Rpg", "setWindowSkin", &RpgScriptHandlers::SetWindowSkin},
+    // args: name: text, value: text; answer: 1 or 0; does: sets "font_size", "window", "window_border" or "fade"
+    //   of the RPG windows; another name is logged
     {"Rpg", "setUiParam", &RpgScriptHandlers::SetUiParam},
+    // args: speed: int = 0; answer: 1; does: how fast battles play: 0, 1 or 2
     {"Rpg", "setBattleSpeed", &RpgScriptHandlers::SetBattleSpeed},
+    // args: items: text, and more; answer: 1; does: the pages of the party menu, parted by commas or ";"
     {"Rpg", "setMenuItems", &RpgScriptHandlers::SetMenuItems},
+    // args: formula: text; answer: number; does: works out a formula of the tables; an unreadable one is logged and
+    //   gives 0
     {"Rpg", "eval", &RpgScriptHandlers::Eval},
 };
 static_assert(std::size(kRpgScriptFunctionTable) == 46);
