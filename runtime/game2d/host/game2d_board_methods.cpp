@@ -337,24 +337,93 @@ struct GridListMethodRow {
 };
 
 constexpr GridListMethodRow kGridListMethodTable[] = {
-    {"Grid", "create", &GridCreate},       {"Grid", "remove", &GridRemove},
-    {"Grid", "has", &GridHas},             {"Grid", "width", &GridWidth},
-    {"Grid", "height", &GridHeight},       {"Grid", "get", &GridGet},
-    {"Grid", "set", &GridSet},             {"Grid", "fill", &GridFill},
-    {"Grid", "randomFill", &GridRandomFill}, {"Grid", "count", &GridCount},
-    {"Grid", "findLines", &GridFindLines}, {"Grid", "removeLines", &GridRemoveLines},
-    {"Grid", "lastCells", &GridLastCells}, {"Grid", "collapse", &GridCollapse},
-    {"Grid", "rotate", &GridRotate},       {"Grid", "flood", &GridFlood},
-    {"Grid", "swap", &GridSwap},           {"Grid", "toText", &GridToText},
-    {"Grid", "fromText", &GridFromText},   {"Grid", "setSeed", &BoardSetSeed},
-    {"List", "create", &ListCreate},       {"List", "remove", &ListRemove},
-    {"List", "has", &ListHas},             {"List", "size", &ListSize},
-    {"List", "at", &ListAt},               {"List", "set", &ListSet},
-    {"List", "push", &ListPush},           {"List", "pop", &ListPop},
-    {"List", "insert", &ListInsert},       {"List", "removeAt", &ListRemoveAt},
-    {"List", "indexOf", &ListIndexOf},     {"List", "shuffle", &ListShuffle},
-    {"List", "move", &ListMove},           {"List", "clear", &ListClear},
-    {"List", "toText", &ListToText},       {"List", "fromText", &ListFromText},
+    // args: name: text, width: int = 0, height: int = 0, fill: int = 0; answer: 1 or 0; does: makes a board of
+    //   whole numbers (a name of 1 to 32 letters, digits or "_"); a failure is logged
+    {"Grid", "create", &GridCreate},
+    // args: name: text; answer: 1 or 0; does: removes the board; 0 and a log when there is none
+    {"Grid", "remove", &GridRemove},
+    // args: name: text; answer: 1 or 0; does: whether the board exists
+    {"Grid", "has", &GridHas},
+    // args: name: text; answer: number; does: the board's width, 0 without it
+    {"Grid", "width", &GridWidth},
+    // args: name: text; answer: number; does: the board's height, 0 without it
+    {"Grid", "height", &GridHeight},
+    // args: name: text, x: int = 0, y: int = 0, default: int = 0; answer: number; does: the cell (row 0 at the top),
+    //   the default outside the board or without it
+    {"Grid", "get", &GridGet},
+    // args: name: text, x: int = 0, y: int = 0, value: int = 0; answer: 1 or 0; does: sets the cell; 0 and a log
+    //   outside the board
+    {"Grid", "set", &GridSet},
+    // args: name: text, value: int = 0; answer: 1; does: sets every cell to the value
+    {"Grid", "fill", &GridFill},
+    // args: name: text, a: int = 0, b: int = 0; answer: 1; does: sets every cell to a random number from a to b
+    {"Grid", "randomFill", &GridRandomFill},
+    // args: name: text, value: int = 0; answer: number; does: how many cells hold the value
+    {"Grid", "count", &GridCount},
+    // args: name: text, minLength: int = 0, empty: int = 0; answer: number; does: finds the cells in rows or
+    //   columns of at least minLength equal cells (not the empty value); how many (lastCells lists them)
+    {"Grid", "findLines", &GridFindLines},
+    // args: name: text, minLength: int = 0, empty: int = 0; answer: number; does: the same, and sets those cells to
+    //   the empty value
+    {"Grid", "removeLines", &GridRemoveLines},
+    // args: none; answer: text; does: the cells the last findLines, removeLines or flood found ("x,y x,y ...")
+    {"Grid", "lastCells", &GridLastCells},
+    // args: name: text, direction: text = "down", empty: int = 0; answer: number; does: slides the cells that are
+    //   not empty toward "down", "up", "left" or "right"; how many moved
+    {"Grid", "collapse", &GridCollapse},
+    // args: name: text, clockwise: bool = true; answer: 1 or 0; does: turns the board a quarter
+    {"Grid", "rotate", &GridRotate},
+    // args: name: text, x: int = 0, y: int = 0; answer: number; does: finds the region of equal cells joined to the
+    //   cell side by side; its size (lastCells lists it)
+    {"Grid", "flood", &GridFlood},
+    // args: name: text, x1: int = 0, y1: int = 0, x2: int = 0, y2: int = 0; answer: 1 or 0; does: swaps two cells;
+    //   0 and a log outside the board
+    {"Grid", "swap", &GridSwap},
+    // args: name: text; answer: text; does: the board as text: rows parted by "/", cells by ","
+    {"Grid", "toText", &GridToText},
+    // args: name: text, text: text = ""; answer: 1 or 0; does: makes the board from such a text (rows of numbers
+    //   or of one character a cell); a failure is logged
+    {"Grid", "fromText", &GridFromText},
+    // args: seed: int = 0; answer: 1; does: seeds the random numbers of randomFill and List.shuffle
+    {"Grid", "setSeed", &BoardSetSeed},
+    // args: name: text; answer: 1 or 0; does: makes an empty list of texts (an existing one is emptied); a failure
+    //   is logged
+    {"List", "create", &ListCreate},
+    // args: name: text; answer: 1 or 0; does: removes the list; 0 and a log when there is none
+    {"List", "remove", &ListRemove},
+    // args: name: text; answer: 1 or 0; does: whether the list exists
+    {"List", "has", &ListHas},
+    // args: name: text; answer: number; does: how many elements the list has, 0 without it
+    {"List", "size", &ListSize},
+    // args: name: text, index: int = 0; answer: text; does: the element at the index, empty when none
+    {"List", "at", &ListAt},
+    // args: name: text, index: int = 0, value: text = ""; answer: 1 or 0; does: replaces the element; an element is
+    //   at most 64 bytes without a comma or line break
+    {"List", "set", &ListSet},
+    // args: name: text, value: text = ""; answer: 1 or 0; does: adds the element at the end (4096 at most)
+    {"List", "push", &ListPush},
+    // args: name: text; answer: text; does: takes the last element off and gives it
+    {"List", "pop", &ListPop},
+    // args: name: text, index: int = 0, value: text = ""; answer: 1 or 0; does: puts the element in before the
+    //   index
+    {"List", "insert", &ListInsert},
+    // args: name: text, index: int = 0; answer: 1 or 0; does: takes out the element at the index; 0 and a log out
+    //   of range
+    {"List", "removeAt", &ListRemoveAt},
+    // args: name: text, value: text = ""; answer: number; does: the index of the first such element, -1 when none
+    {"List", "indexOf", &ListIndexOf},
+    // args: name: text; answer: 1; does: puts the elements in a random order
+    {"List", "shuffle", &ListShuffle},
+    // args: from: text, to: text, count: int = 1, position: int = -1; answer: number; does: moves the first count
+    //   elements of one list into the other before the position (-1: at the end); how many moved
+    {"List", "move", &ListMove},
+    // args: name: text; answer: 1; does: empties the list
+    {"List", "clear", &ListClear},
+    // args: name: text; answer: text; does: the elements parted by commas
+    {"List", "toText", &ListToText},
+    // args: name: text, text: text = ""; answer: 1 or 0; does: makes the list from the elements parted by commas
+    {"List", "fromText", &ListFromText},
+    // args: seed: int = 0; answer: 1; does: the same as Grid.setSeed
     {"List", "setSeed", &BoardSetSeed},
 };
 static_assert(std::size(kGridListMethodTable) == 37);

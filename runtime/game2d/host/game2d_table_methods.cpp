@@ -115,12 +115,23 @@ bool TableGetStrMethod(const std::string& /*fullName*/, const std::vector<TableM
 }  // namespace
 
 void AddGame2DTableRows(Game2DScriptBinding::Registry& registry) {
+  // args: name: text; answer: 1 or 0; does: loads the data table of the name (at once when loaded already); a
+  //   failure is logged
   registry.Insert("Table.load", &TableLoadMethod);
+  // args: name: text; answer: number; does: how many rows the table has (loading it first), 0 without it
   registry.Insert("Table.rowCount", &TableRowCountMethod);
+  // args: name: text; answer: number; does: how many columns the table has, 0 without it
   registry.Insert("Table.columnCount", &TableColumnCountMethod);
+  // args: name: text, key: text = ""; answer: number; does: the index of the row with the key, -1 when none
   registry.Insert("Table.findRow", &TableFindRowMethod);
+  // args: name: text, row: int or key, column: int or name; answer: number; does: the cell as a whole number, 0
+  //   when there is none
   registry.Insert("Table.getInt", &TableGetIntMethod);
+  // args: name: text, row: int or key, column: int or name; answer: number; does: the cell as a number, 0 when
+  //   there is none
   registry.Insert("Table.getFloat", &TableGetFloatMethod);
+  // args: name: text, row: int or key, column: int or name; answer: text; does: the cell as written, empty when
+  //   there is none
   registry.Insert("Table.getStr", &TableGetStrMethod);
 }
 

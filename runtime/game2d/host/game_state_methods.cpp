@@ -186,16 +186,31 @@ bool GameStateMaxPersistMethod(const std::string& fullName, const std::vector<St
 
 void AddGameStateRows(Game2DScriptBinding::Registry& registry) {
   static constexpr Game2DMethodRow kRows[] = {
+      // args: name: text, value: number or text = 0; answer: 1 or 0; does: stores the value in the game state
+      //   (saved with the game); 0 for an empty name
       {"set", &GameStateSetMethod},
+      // args: name: text; answer: number or text; does: the stored value, 0 when none
       {"get", &GameStateGetMethod},
+      // args: name: text; answer: text; does: the stored value as a text, empty when none
       {"getStr", &GameStateGetStrMethod},
+      // args: name: text, amount: number = 1; answer: number; does: adds the amount to the stored number and gives
+      //   the sum
       {"add", &GameStateAddMethod},
+      // args: name: text; answer: 1 or 0; does: whether a value is stored under the name
       {"has", &GameStateHasMethod},
+      // args: name: text; answer: 1; does: forgets the value
       {"remove", &GameStateRemoveMethod},
+      // args: none; answer: 1; does: forgets every value of the game state
       {"clear", &GameStateClearMethod},
+      // args: name: text, value: int = 0; answer: 1 or 0; does: stores a whole number that outlives the saves (in
+      //   the configuration); the name is 1 to 64 letters, digits, "_" or "."
       {"setPersist", &GameStateSetPersistMethod},
+      // args: name: text, default: int = 0; answer: number; does: the lasting number, else the default
       {"getPersist", &GameStateGetPersistMethod},
+      // args: name: text, amount: int = 1; answer: number; does: adds to the lasting number and gives the sum
       {"addPersist", &GameStateAddPersistMethod},
+      // args: name: text, value: int = 0; answer: 1 or 0; does: stores the value when it is above the lasting
+      //   number (a best score); 0 when not
       {"maxPersist", &GameStateMaxPersistMethod},
   };
   for (const Game2DMethodRow& row : kRows) registry.Insert("GameState." + std::string(row.method), row.handler);

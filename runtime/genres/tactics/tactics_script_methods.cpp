@@ -210,13 +210,56 @@ bool TacEval(const std::string& fullName, const TacScriptArgs& args, TacScriptVa
 }
 
 constexpr Game2DMethodRow kTacticsMethodRows[] = {
-    {"loadDatabase", &TacLoadDatabase}, {"problemCount", &TacProblemCount}, {"problem", &TacProblem},
-    {"nextBattle", &TacNextBattle},     {"loadBattle", &TacLoadBattle},     {"turn", &TacTurn},
-    {"phase", &TacPhase},               {"unitCount", &TacUnitCount},       {"unitAt", &TacUnitAt},
-    {"unitInfo", &TacUnitInfo},         {"setUnit", &TacSetUnit},           {"spawn", &TacSpawn},
-    {"removeUnit", &TacRemoveUnit},     {"setCursor", &TacSetCursor},       {"cursorX", &TacCursorX},
-    {"cursorY", &TacCursorY},           {"path", &TacPath},                 {"setAutoBattle", &TacSetAutoBattle},
-    {"setWindowSkin", &TacSetWindowSkin}, {"setUiParam", &TacSetUiParam},   {"setMenuItems", &TacSetMenuItems},
+    // args: name: text = "tac"; answer: number; does: loads the tactics tables of the name; how many problems they
+    //   have
+    {"loadDatabase", &TacLoadDatabase},
+    // args: none; answer: number; does: how many problems the loaded tables have
+    {"problemCount", &TacProblemCount},
+    // args: index: int; answer: text; does: one problem of the tables, empty out of range
+    {"problem", &TacProblem},
+    // args: none; answer: text; does: the battle the game goes on to (the game state value "tac_next")
+    {"nextBattle", &TacNextBattle},
+    // args: name: text = ""; answer: 1 or 0; does: sets up the battle of the tables (for an empty name the one of
+    //   "tac_next") in the tactics mode; a failure is logged
+    {"loadBattle", &TacLoadBattle},
+    // args: none; answer: number; does: the battle's turn number
+    {"turn", &TacTurn},
+    // args: none; answer: number; does: whose turn it is: 0 the player, 1 the enemy, 2 the allies
+    {"phase", &TacPhase},
+    // args: none; answer: number; does: how many units the battle lists, present or not
+    {"unitCount", &TacUnitCount},
+    // args: x: int = 0, y: int = 0; answer: text; does: the id of the unit on the cell, empty when none
+    {"unitAt", &TacUnitAt},
+    // args: unit: text, key: text; answer: text; does: one value of the unit, empty for an unknown unit or key
+    {"unitInfo", &TacUnitInfo},
+    // args: unit: text, key: text, value: text; answer: 1 or 0; does: sets one value of the unit; a failure is
+    //   logged
+    {"setUnit", &TacSetUnit},
+    // args: type: text, x: int = 0, y: int = 0, side: text = ""; answer: 1 or 0; does: puts a new unit of the type
+    //   on the cell or the nearest free one; a failure is logged
+    {"spawn", &TacSpawn},
+    // args: unit: text; answer: 1 or 0; does: takes the unit off the board
+    {"removeUnit", &TacRemoveUnit},
+    // args: x: int = 0, y: int = 0; answer: 1; does: moves the board's cursor to the cell (kept on the board)
+    {"setCursor", &TacSetCursor},
+    // args: none; answer: number; does: the cursor's column
+    {"cursorX", &TacCursorX},
+    // args: none; answer: number; does: the cursor's row
+    {"cursorY", &TacCursorY},
+    // args: x0: int = 0, y0: int = 0, x1: int = 0, y1: int = 0, moveType: text = ""; answer: text; does: the cells
+    //   of the way from the one cell to the other ("x,y x,y ..."), empty off the board or without a way
+    {"path", &TacPath},
+    // args: flags: int = 0; answer: 1; does: 1 lets the player's units act by themselves, 2 lets idle units
+    //   wait (both: 3)
+    {"setAutoBattle", &TacSetAutoBattle},
+    // args: name: text = ""; answer: 1; does: the picture the tactics windows are drawn with
+    {"setWindowSkin", &TacSetWindowSkin},
+    // args: name: text, value: text; answer: 1 or 0; does: sets "enemy_speed", "move_speed", "show_grid" or
+    //   "font_size"; another name or an unreadable value is logged
+    {"setUiParam", &TacSetUiParam},
+    // args: items: text, and more; answer: 1; does: the items of the battle menu, parted by ";"
+    {"setMenuItems", &TacSetMenuItems},
+    // args: formula: text; answer: number; does: works out a formula of the tables; an unreadable one is logged
     {"eval", &TacEval},
 };
 
