@@ -32,7 +32,7 @@ namespace {
 //   name; a failure is logged
 // Game2D.setSeGate: args: name: text = "*", intervalMs: int = 50, sameNameLimit: int = 4, seconds: number = 0.3;
 //   answer: 1; does: limits how often the effect (all effects for "*" or no name) may start: the gap between two
-//   starts, how many of it may sound at once and how long one counts as sounding
+//   starts, how many of it may sound at once and how long one counts as sounding when its length is unknown
 // Game2D.shake: args: ms: number = 300, strength: number = 8; answer: 1; does: shakes the game's view
 // Game2D.run: args: timeoutMs: int = 0; answer: the word that ended the run ("cancel" before begin);
 //   does: plays frames until an event of the world ends the run, the player cancels or the time-out passes (0: none)
@@ -45,8 +45,8 @@ namespace {
 // Game2D.elapsed: args: none; answer: number; does: the seconds of game time the world has played
 // Game2D.setSeed: args: seed: number = 0; answer: 1; does: seeds the game's random numbers
 // Game2D.setResult: args: word: text = ""; answer: 1; does: sets the result word (and its code) by hand
-// Game2D.getKey: args: action: text, slot: int = 0; answer: number; does: the key (or pad button) code bound to the
-//   action in that slot; 0 for an unknown action
+// Game2D.getKey: args: action: text, slot: int = 0; answer: number; does: the code bound to the action in the slot
+//   (0 and 1 the two keys, 2 the pad button); 0 for an unknown action
 // Game2D.setKey: args: action: text, slot: int = 0, code: int = 0; answer: 1 or 0; does: binds the key (or pad button)
 //   code to the action in that slot; 0 for an unknown action
 // Game2D.keyName: args: action: text, slot: int = 0; answer: text; does: the name of the key or pad button bound to the
