@@ -186,7 +186,7 @@ constexpr RpgScriptFunction kRpgScriptFunctionTable[] = {
     // args: troop: text, mayEscape: bool = true, background: text = ""; answer: text; does: fights the troop of the
     //   tables and gives the word it ended with ("cancel" when it cannot start)
     {"Rpg", "battle", &RpgScriptHandlers::Battle},
-    // args: shop: text; answer: number; does: opens the shop of the tables; the number its end word reads as
+    // args: shop: text; answer: number; does: opens the shop of the tables; how many trades the player made there
     {"Rpg", "shop", &RpgScriptHandlers::Shop},
     // args: none; answer: text; does: opens the party menu and gives the word it closed with
     {"Rpg", "menu", &RpgScriptHandlers::Menu},
