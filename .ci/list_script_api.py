@@ -401,10 +401,15 @@ class Docs:
         return Doc(m.group("args").strip(), m.group("answer").strip(), m.group("does").strip())
 
     def first(self, places):
-        """The Doc of the first of `places` [(rel, line)] that has one."""
+        """The Doc of the first of `places` [(rel, line)] that has one; a keyed
+        line for a method whose row has one already is an error."""
         found = None
         for rel, line in places:
             doc = self.at(rel, line)
+            if rel == KEYED and doc is not None and found is not None:
+                krel, start, _text = self.keyed[line]
+                raise ParseError("%s:%d: a second line for %s.%s, whose row has one"
+                                 % (krel, start + 1, line[0], line[1]))
             if found is None:
                 found = doc
         return found

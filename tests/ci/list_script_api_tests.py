@@ -330,11 +330,13 @@ class ListScriptApi(TreeCase):
         files["runtime/plugins/genre_method_names.cpp"] = (
             "// Idle.begin: args: none; answer: true; does: starts idling\n"
             "// Idle.tap: args: none; answer: the taps; does: taps once\n"
-            "// Idle.end: args: none; answer: true; does: stops idling\n" + files["runtime/plugins/genre_method_names.cpp"])
+            "// Idle.end: args: none; answer: true; does: stops idling\n"
+            + files["runtime/plugins/genre_method_names.cpp"])
         list_script_api.DESCRIBED_OBJECTS = frozenset({"Game2D", "Idle"})
         objects = self.render(files)[list_script_api.OBJECTS_DOCUMENT]
         for expected in ["| `begin` | none | true | starts |", "| `run` | frames: int = 1 | true | runs the frames |",
-                         "| `stop` | none | true | stops |", "| `keyDown` | key: text | true or false | tests the key |",
+                         "| `stop` | none | true | stops |",
+                         "| `keyDown` | key: text | true or false | tests the key |",
                          "| `grid` | none | the grid | names the grid |", "| `tap` | none | the taps | taps once |"]:
             self.assertIn(expected, objects)
 
@@ -345,6 +347,8 @@ class ListScriptApi(TreeCase):
             (names, "// Idle.end:", "// Idle.stop:",
              list_script_api.Undescribed, "genre_method_names.cpp:3: a line above no method, value or command row"),
             (names, "// Idle.end:", "// Idle.tap:", list_stand_ins.ParseError, "a second line for Idle.tap"),
+            (names, "// Idle.end:", "// Game2D.grid: args: none; answer: 1; does: x\n// Idle.end:",
+             list_stand_ins.ParseError, "genre_method_names.cpp:3: a second line for Game2D.grid, whose row has one"),
             ("runtime/game2d/host/game2d_rows.cpp", "//   does: runs the frames\n", "",
              list_stand_ins.ParseError, "is not \"args: ...; answer: ...; does: ...\""),
         ]:
