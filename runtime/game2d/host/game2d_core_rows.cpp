@@ -67,9 +67,9 @@ namespace {
 //   number with sharp pixels; 0 for a sheet not loaded
 // Game2D.defineBullet: args: name: text, picture: text = "", radius: number = 4, blend: text = "" ("add" or 1 adds),
 //   motion: text = "straight", accel: number = 0, maxSpeed: number = 0, turnRate: number = 0, homingRate: number = 0,
-//   waveAmplitude: number = 0, waveFrequency: number = 0, life: number = 10, damage: int = 1, flag: bool = true;
-//   answer: 1 or 0; does: defines a bullet type ("straight", "accel", "curve", "homing" or "wave" motion);
-//   0 for an empty name
+//   waveAmplitude: number = 0, waveFrequency: number = 0, life: number = 10, damage: int = 1, rotate: bool = true;
+//   answer: 1 or 0; does: defines a bullet type ("straight", "accel", "curve", "homing" or "wave" motion; rotate
+//   turns its picture along its way); 0 for an empty name
 // Game2D.definePattern: args: name: text, kind: text = "aimed", bullet: text = "", count: int = 1, spread: number = 0,
 //   speed: number = 200, interval: number = 1, volleys: int = 0, angle: number = 90, rotation: number = 0,
 //   speedStep: number = 0, delay: number = 0, layers: int = 3; answer: 1 or 0; does: defines a shot pattern
