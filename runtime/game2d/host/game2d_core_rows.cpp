@@ -226,8 +226,7 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
   return nullptr;
 }
 
-// The free mode's two tables in registration order.
-//
+// What each free-mode method takes, answers and does, for the script reference.
 // Game2D.addSprite: args: name: text, sprite: text, x: number = 0, y: number = 0, layer: int = 0; answer: 1 or
 //   0; does: adds a sprite object showing the picture or animation ("sheet:picture", or a picture of any loaded
 //   sheet) at its own size (free mode); a failure is logged
@@ -294,6 +293,8 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
 //   plays a sound effect; given x and y it sounds from that world point, fading with the distance of setSeDistance
 // Game2D.setSeDistance: args: near: number = 0, far: number = 0; answer: 1; does: effects sound at full volume up to
 //   near pixels from the view's centre and fade out by far (no fading when far is not above near)
+
+// The free mode's two tables in registration order.
 constexpr std::string_view kFreeModeNames[] = {
     "addSprite", "addText", "addRect", "removeSprite", "clearSprites", "setSprite", "sprite", "spriteCount",
     "spriteAt", "tween", "stopTween", "isTweening", "flash", "pointerX", "pointerY", "pointerDown",
