@@ -292,6 +292,50 @@ TEST_F(SystemSaveService, ComparingSavesClampAndSkipUnchangedContent) {
   EXPECT_FALSE(Logged("窓の実寸"));
 }
 
+// An unchanged save leaves the file alone (same inode, same time); a changed
+// one replaces it through the atomic write, whose steps are timed in the log.
+TEST_F(SystemSaveService, UnchangedSaveKeepsTheFileAndAChangedOneReplacesIt) {
+  struct FileId {
+    ino_t inode = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  auto id_of = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return FileId{st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  };
+  for (const int mode : {kWriteModeText, kWriteModeCrypto, kWriteModeCompressed}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+    SetSaveDataMode(mode);
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+    ASSERT_TRUE(SaveReadFlags({11, 12, 13}));
+    const FileId before = id_of(SavePath());
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    ASSERT_TRUE(SaveReadFlags({11, 12, 13}));
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+    DiagLog::SetEnabled(false);
+    EXPECT_EQ(id_of(SavePath()), before);
+    EXPECT_FALSE(Logged("[計測] 書込")) << Log();
+
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    ASSERT_TRUE(SaveReadFlags({11, 12, 14}));
+    DiagLog::SetEnabled(false);
+    EXPECT_NE(id_of(SavePath()).inode, before.inode);
+    EXPECT_TRUE(Logged("[計測] 書込 systemdata.dat ")) << Log();
+    for (const char* step : {" 書き ", "ms fsync ", "ms 改名 ", "ms フォルダ fsync "}) EXPECT_TRUE(Logged(step)) << step;
+    const SystemSaveData r = LoadFile(SavePath());
+    EXPECT_EQ(r.ReadFlags, (std::vector<std::uint64_t>{11, 12, 14}));
+    ASSERT_EQ(r.PersistFlags.size(), 1u);
+    RemoveFile(SavePath());
+    RemoveFile(SavePath() + ".bak");
+    InvalidateSystemSaveCache(true);
+  }
+}
+
 TEST_F(SystemSaveService, StoredValuesAreCheckedOnLoad) {
   ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
   WriteText(SavePath(), "[Window]\nFPS=0\nClientWidth=0\nClientHeight=720\n[Graphics]\nGpuPreference=5\n");
