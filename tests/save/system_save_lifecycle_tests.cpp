@@ -336,6 +336,60 @@ TEST_F(SystemSaveService, UnchangedSaveKeepsTheFileAndAChangedOneReplacesIt) {
   }
 }
 
+// Saves inside a batch are one write at its close; loads in between see them,
+// the file does not, and a batch that changed nothing writes nothing.
+TEST_F(SystemSaveService, BatchedSavesAreOneWriteAtTheClose) {
+  auto writes_logged = [this] {
+    const std::string log = Log();
+    const std::string line = "[計測] 書込 systemdata.dat ";
+    std::size_t count = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  };
+  for (const int mode : {kWriteModeText, kWriteModeCompressed}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+    SetSaveDataMode(mode);
+    ASSERT_TRUE(SaveReadFlags({1}));
+    const std::vector<std::uint8_t> before = ReadBytes(SavePath());
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    {
+      SystemSaveBatch batch;
+      EXPECT_TRUE(IsSystemSaveBatchOpen());
+      ASSERT_TRUE(SaveBacklogBlob({7, 8, 9}));
+      {
+        SystemSaveBatch inner;
+        ASSERT_TRUE(SaveReadFlags({1, 2}));
+      }
+      ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+      std::vector<std::uint64_t> flags;
+      ASSERT_TRUE(LoadReadFlags(&flags));
+      EXPECT_EQ(flags, (std::vector<std::uint64_t>{1, 2}));
+      EXPECT_EQ(ReadBytes(SavePath()), before);
+      EXPECT_EQ(writes_logged(), 0u);
+    }
+    EXPECT_FALSE(IsSystemSaveBatchOpen());
+    EXPECT_EQ(writes_logged(), 1u) << Log();
+    SystemSaveData r = LoadFile(SavePath());
+    EXPECT_EQ(r.ReadFlags, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(r.BacklogBlob, (std::vector<std::uint8_t>{7, 8, 9}));
+    EXPECT_EQ(r.PersistFlags.size(), 1u);
+
+    ClearLog();
+    {
+      SystemSaveBatch unchanged;
+      ASSERT_TRUE(SaveReadFlags({1, 2}));
+      ASSERT_TRUE(SaveBacklogBlob({7, 8, 9}));
+    }
+    DiagLog::SetEnabled(false);
+    EXPECT_EQ(writes_logged(), 0u) << Log();
+    RemoveFile(SavePath());
+    RemoveFile(SavePath() + ".bak");
+    InvalidateSystemSaveCache(true);
+  }
+}
+
 TEST_F(SystemSaveService, StoredValuesAreCheckedOnLoad) {
   ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
   WriteText(SavePath(), "[Window]\nFPS=0\nClientWidth=0\nClientHeight=720\n[Graphics]\nGpuPreference=5\n");
