@@ -252,6 +252,15 @@ std::string TempSuffix() {
   return out;
 }
 
+thread_local AtomicWriteTimes t_last_write_times;
+
+double MsSince(std::chrono::steady_clock::time_point* since) {
+  const auto now = std::chrono::steady_clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - *since).count();
+  *since = now;
+  return ms;
+}
+
 // The atomic replace behind every writer: temporary file beside the target,
 // fill, fsync, rename over the target, fsync of the folder. When the target
 // exists the rename swaps the two names, so a failed folder sync can swap
@@ -272,6 +281,9 @@ bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fil
   if (existed && !S_ISREG(st.st_mode)) return false;
   const std::string folder = ParentOfAbsolute(target);
   const std::string base = GetFileName(target);
+  AtomicWriteTimes& times = t_last_write_times;
+  times = AtomicWriteTimes{};
+  auto step_start = std::chrono::steady_clock::now();
 
   if (!StepAllowed(FileStep::kCreateTemp, target)) return false;
   std::string temp;
@@ -296,8 +308,10 @@ bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fil
   }
 
   if (!StepAllowed(FileStep::kWrite, target) || !fill(fd.get())) return fail();
+  times.write_ms = MsSince(&step_start);
   if (!StepAllowed(FileStep::kFlush, target) || fsync(fd.get()) != 0) return fail();
   if (!fd.Close()) return fail();
+  times.flush_ms = MsSince(&step_start);
 
   if (!StepAllowed(FileStep::kRename, target)) return fail();
   bool exchanged = false;
@@ -327,8 +341,11 @@ bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fil
     }
   }
   InvalidatePathCache();
+  times.rename_ms = MsSince(&step_start);
 
-  if (!StepAllowed(FileStep::kSyncFolder, target) || !SyncFolder(folder)) {
+  const bool folder_synced = StepAllowed(FileStep::kSyncFolder, target) && SyncFolder(folder);
+  times.folder_sync_ms = MsSince(&step_start);
+  if (!folder_synced) {
     if (exchanged) {
       // Put the old file back; the temporary name now holds the new bytes.
       if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
@@ -540,6 +557,8 @@ bool ReadWholeFileInto(std::string_view path, Container* out) {
 bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out) { return ReadWholeFileInto(path, out); }
 
 bool ReadWholeFileText(std::string_view path, std::string* out) { return ReadWholeFileInto(path, out); }
+
+AtomicWriteTimes LastAtomicWriteTimes() { return t_last_write_times; }
 
 bool WriteWholeFile(std::string_view path, const void* data, std::size_t size) {
   if (path.empty() || (data == nullptr && size > 0)) return false;

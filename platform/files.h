@@ -51,6 +51,17 @@ bool WriteWholeFile(std::string_view path, const void* data, std::size_t size);
 inline bool WriteWholeFile(std::string_view path, std::string_view data) {
   return WriteWholeFile(path, data.data(), data.size());
 }
+/// What the calling thread's last atomic replace (WriteWholeFile,
+/// CopyFileUtf8) spent in each step, in milliseconds: making and filling the
+/// temporary file, its fsync, the rename and the folder's fsync. Steps not
+/// reached stay 0.
+struct AtomicWriteTimes {
+  double write_ms = 0;
+  double flush_ms = 0;
+  double rename_ms = 0;
+  double folder_sync_ms = 0;
+};
+AtomicWriteTimes LastAtomicWriteTimes();
 
 bool RemoveFile(std::string_view path);  ///< a missing file is a failure
 /// RemoveFile, then the folder is synced so the removal survives a crash.

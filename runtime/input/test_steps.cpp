@@ -72,9 +72,73 @@ double ResidentMb() {
   return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The whole text of a /proc file (they report no size), at most `cap` bytes.
+std::string ReadProcText(const char* path, std::size_t cap) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path, "r")) {
+    char buffer[16384];
+    std::size_t got = 0;
+    while (text.size() < cap && (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
 std::string Fixed2(double value) { return FormatFixed(value, 2); }
 
+std::string PssText() {
+  constexpr std::size_t kMaxSmapsBytes = 16u << 20;
+  const PssFigures pss =
+      ParsePssFigures(ReadProcText("/proc/self/smaps_rollup", 4096), ReadProcText("/proc/self/smaps", kMaxSmapsBytes));
+  return " PSS " + Fixed2(pss.total_mb) + "MB（うちドライバ " + Fixed2(pss.driver_mb) + "MB）";
+}
+
 }  // namespace
+
+PssFigures ParsePssFigures(std::string_view rollup, std::string_view smaps) {
+  // "Pss:" lines only (not Pss_Anon: and the like), in kB.
+  auto pss_kb = [](std::string_view line, double* kb) {
+    if (line.rfind("Pss:", 0) != 0) return false;
+    line.remove_prefix(4);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    long value = 0;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (ec != std::errc() || end == line.data()) return false;
+    *kb = static_cast<double>(value);
+    return true;
+  };
+  auto for_each_line = [](std::string_view text, auto&& visit) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      visit(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+  };
+  PssFigures out;
+  for_each_line(rollup, [&](std::string_view line) {
+    double kb = 0;
+    if (pss_kb(line, &kb)) out.total_mb = kb / 1024.0;
+  });
+  bool in_driver = false;
+  double driver_kb = 0;
+  for_each_line(smaps, [&](std::string_view line) {
+    double kb = 0;
+    if (pss_kb(line, &kb)) {
+      if (in_driver) driver_kb += kb;
+      return;
+    }
+    // A mapping's header: "start-end perms offset dev inode [path]"; field
+    // lines start with a capitalised name and a colon.
+    const std::size_t dash = line.find('-');
+    const std::size_t colon = line.find(':');
+    if (dash != std::string_view::npos && dash > 0 && (colon == std::string_view::npos || dash < colon)) {
+      in_driver = line.find("libvulkan_lvp") != std::string_view::npos ||
+                  line.find("libLLVM") != std::string_view::npos;
+    }
+  });
+  out.driver_mb = driver_kb / 1024.0;
+  return out;
+}
 
 int TestKeyCode(std::string_view name) {
   static const struct {
@@ -447,7 +511,7 @@ bool TestStepRunner::Measure(const TestStep& step) {
     m_services.log("[計測] " + step.name + ": フレーム " + std::to_string(m_frames_waited) + " 回（表示 " +
                    std::to_string(presented) + " 回）経過 " + Fixed2(wall) + "ms CPU " + Fixed2(cpu) +
                    "ms（1 フレーム " + Fixed2(cpu / m_frames_waited) + "ms、コアの " +
-                   Fixed2(wall > 0 ? 100.0 * cpu / wall : 0.0) + "%）RSS " + Fixed2(ResidentMb()) + "MB");
+                   Fixed2(wall > 0 ? 100.0 * cpu / wall : 0.0) + "%）RSS " + Fixed2(ResidentMb()) + "MB" + PssText());
   }
   m_started = false;
   m_frames_waited = 0;

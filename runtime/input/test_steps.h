@@ -77,6 +77,16 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
 /// "PageDown", "F5", "A", "7", ...); 0 when unknown. Case-insensitive.
 int TestKeyCode(std::string_view name);
 
+/// The proportional set size of a process in MB: `rollup` is the text of
+/// /proc/PID/smaps_rollup, `smaps` that of /proc/PID/smaps, whose mappings of
+/// the software Vulkan driver and its compiler library (libvulkan_lvp,
+/// libLLVM) are summed apart. The driver's own heap is not told apart.
+struct PssFigures {
+  double total_mb = 0;
+  double driver_mb = 0;
+};
+PssFigures ParsePssFigures(std::string_view rollup, std::string_view smaps);
+
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y

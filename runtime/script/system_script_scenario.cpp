@@ -23,6 +23,7 @@
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/visual_state_services.h"
@@ -101,6 +102,7 @@ void SaveOnQuit(ScenarioScriptEngine& scenario) {
     DebugLog("[シナリオ] 中断位置: " + scenario.scriptPath + " *" + scenario.currentLabel + " index " +
              std::to_string(index) + "\n");
     SaveQuickResume(scenario.scriptPath, scenario.currentLabel, vars, index);
+    SystemSaveBatch one_write;
     Backlog::SaveToFile();
     VarSnapGlobal();
   }

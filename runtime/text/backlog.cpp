@@ -291,9 +291,10 @@ bool Backlog::SaveToFile() {
   const bool ok = SaveBacklogBlob(blob);
   DebugOut("[Backlog] SaveToFile: " + std::to_string(S().entries.size()) + " entries, " +
            std::to_string(blob.size()) + " bytes " + (ok ? "ok" : "FAILED") + "\n");
-  // The legacy file goes only once the system save holds the backlog.
+  // The legacy file goes only once the system save holds the backlog (in a
+  // batch the write is still to come: a later save removes it).
   const std::string legacy = LegacyBacklogPath();
-  if (ok && !legacy.empty() && FileExists(legacy)) RemoveFile(legacy);
+  if (ok && !IsSystemSaveBatchOpen() && !legacy.empty() && FileExists(legacy)) RemoveFile(legacy);
   return ok;
 }
 

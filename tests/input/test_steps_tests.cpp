@@ -482,6 +482,7 @@ TEST_F(TestStepRunnerTest, MeasurementsLogTheirNameAfterTheirFrames) {
   ASSERT_FALSE(m_log.empty());
   EXPECT_EQ(m_log.back().rfind("[計測] idle: フレーム 3 回", 0), 0u) << m_log.back();
   EXPECT_NE(m_log.back().find("RSS "), std::string::npos);
+  EXPECT_NE(m_log.back().find("MB PSS "), std::string::npos) << m_log.back();
   runner.NoteLogLine("[Q] LoadState: ok");
   runner.OnFrame();  // the line is seen; no frame presented yet
   runner.OnFrame();
@@ -491,6 +492,30 @@ TEST_F(TestStepRunnerTest, MeasurementsLogTheirNameAfterTheirFrames) {
   ASSERT_GE(m_log.size(), 2u);
   EXPECT_EQ(m_log[m_log.size() - 2].rfind("[計測] load: 最初の画面まで ", 0), 0u) << m_log[m_log.size() - 2];
   EXPECT_EQ(m_quit, 0);
+}
+
+// The total comes from the rollup's "Pss:" line alone; the driver's share
+// sums only the mappings of its two libraries, whatever their field order.
+TEST(PssFiguresTest, TotalFromTheRollupAndTheDriversMappingsApart) {
+  const std::string rollup =
+      "55d0c0000000-7ffd00000000 ---p 00000000 00:00 0                          [rollup]\n"
+      "Rss:              146000 kB\nPss:               51200 kB\nPss_Anon:          20480 kB\n"
+      "Pss_File:          30720 kB\n";
+  const std::string smaps =
+      "7f0000000000-7f0000100000 r-xp 00000000 08:01 11 /usr/lib/x86_64-linux-gnu/libLLVM-15.so.1\n"
+      "Size:               1024 kB\nRss:                1024 kB\nPss:                1536 kB\nPss_Dirty:   9 kB\n"
+      "7f0000100000-7f0000200000 rw-p 00000000 00:00 0\n"
+      "Pss:                4096 kB\nVmFlags: rd wr mr mw me ac sd\n"
+      "7f0000200000-7f0000300000 r--p 00010000 08:01 12 /usr/lib/x86_64-linux-gnu/libvulkan_lvp.so\n"
+      "Rss:                 512 kB\nPss:                 512 kB\n"
+      "7f0000300000-7f0000400000 r-xp 00000000 08:01 13 /usr/lib/x86_64-linux-gnu/libvulkan.so.1\n"
+      "Pss:                 256 kB\n";
+  const PssFigures pss = ParsePssFigures(rollup, smaps);
+  EXPECT_DOUBLE_EQ(pss.total_mb, 50.0);
+  EXPECT_DOUBLE_EQ(pss.driver_mb, 2.0);
+  const PssFigures none = ParsePssFigures("", "");
+  EXPECT_EQ(none.total_mb, 0);
+  EXPECT_EQ(none.driver_mb, 0);
 }
 
 }  // namespace

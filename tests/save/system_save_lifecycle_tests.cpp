@@ -292,6 +292,104 @@ TEST_F(SystemSaveService, ComparingSavesClampAndSkipUnchangedContent) {
   EXPECT_FALSE(Logged("窓の実寸"));
 }
 
+// An unchanged save leaves the file alone (same inode, same time); a changed
+// one replaces it through the atomic write, whose steps are timed in the log.
+TEST_F(SystemSaveService, UnchangedSaveKeepsTheFileAndAChangedOneReplacesIt) {
+  struct FileId {
+    ino_t inode = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  auto id_of = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return FileId{st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  };
+  for (const int mode : {kWriteModeText, kWriteModeCrypto, kWriteModeCompressed}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+    SetSaveDataMode(mode);
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+    ASSERT_TRUE(SaveReadFlags({11, 12, 13}));
+    const FileId before = id_of(SavePath());
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    ASSERT_TRUE(SaveReadFlags({11, 12, 13}));
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+    DiagLog::SetEnabled(false);
+    EXPECT_EQ(id_of(SavePath()), before);
+    EXPECT_FALSE(Logged("[計測] 書込")) << Log();
+
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    ASSERT_TRUE(SaveReadFlags({11, 12, 14}));
+    DiagLog::SetEnabled(false);
+    EXPECT_NE(id_of(SavePath()).inode, before.inode);
+    EXPECT_TRUE(Logged("[計測] 書込 systemdata.dat ")) << Log();
+    for (const char* step : {" 書き ", "ms fsync ", "ms 改名 ", "ms フォルダ fsync "}) EXPECT_TRUE(Logged(step)) << step;
+    const SystemSaveData r = LoadFile(SavePath());
+    EXPECT_EQ(r.ReadFlags, (std::vector<std::uint64_t>{11, 12, 14}));
+    ASSERT_EQ(r.PersistFlags.size(), 1u);
+    RemoveFile(SavePath());
+    RemoveFile(SavePath() + ".bak");
+    InvalidateSystemSaveCache(true);
+  }
+}
+
+// Saves inside a batch are one write at its close; loads in between see them,
+// the file does not, and a batch that changed nothing writes nothing.
+TEST_F(SystemSaveService, BatchedSavesAreOneWriteAtTheClose) {
+  auto writes_logged = [this] {
+    const std::string log = Log();
+    const std::string line = "[計測] 書込 systemdata.dat ";
+    std::size_t count = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  };
+  for (const int mode : {kWriteModeText, kWriteModeCompressed}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+    SetSaveDataMode(mode);
+    ASSERT_TRUE(SaveReadFlags({1}));
+    const std::vector<std::uint8_t> before = ReadBytes(SavePath());
+    ClearLog();
+    DiagLog::SetEnabled(true);
+    {
+      SystemSaveBatch batch;
+      EXPECT_TRUE(IsSystemSaveBatchOpen());
+      ASSERT_TRUE(SaveBacklogBlob({7, 8, 9}));
+      {
+        SystemSaveBatch inner;
+        ASSERT_TRUE(SaveReadFlags({1, 2}));
+      }
+      ASSERT_TRUE(SavePersistFlags({SavedVar{"seen", 1}}));
+      std::vector<std::uint64_t> flags;
+      ASSERT_TRUE(LoadReadFlags(&flags));
+      EXPECT_EQ(flags, (std::vector<std::uint64_t>{1, 2}));
+      EXPECT_EQ(ReadBytes(SavePath()), before);
+      EXPECT_EQ(writes_logged(), 0u);
+    }
+    EXPECT_FALSE(IsSystemSaveBatchOpen());
+    EXPECT_EQ(writes_logged(), 1u) << Log();
+    SystemSaveData r = LoadFile(SavePath());
+    EXPECT_EQ(r.ReadFlags, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(r.BacklogBlob, (std::vector<std::uint8_t>{7, 8, 9}));
+    EXPECT_EQ(r.PersistFlags.size(), 1u);
+
+    ClearLog();
+    {
+      SystemSaveBatch unchanged;
+      ASSERT_TRUE(SaveReadFlags({1, 2}));
+      ASSERT_TRUE(SaveBacklogBlob({7, 8, 9}));
+    }
+    DiagLog::SetEnabled(false);
+    EXPECT_EQ(writes_logged(), 0u) << Log();
+    RemoveFile(SavePath());
+    RemoveFile(SavePath() + ".bak");
+    InvalidateSystemSaveCache(true);
+  }
+}
+
 TEST_F(SystemSaveService, StoredValuesAreCheckedOnLoad) {
   ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
   WriteText(SavePath(), "[Window]\nFPS=0\nClientWidth=0\nClientHeight=720\n[Graphics]\nGpuPreference=5\n");

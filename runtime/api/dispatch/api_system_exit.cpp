@@ -2,6 +2,7 @@
 // the return to the title, and the free yes/no exit question.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/pump.h"
@@ -25,6 +26,7 @@
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/action_handlers.h"
@@ -132,8 +134,11 @@ bool Exit(ApiCall& c) {
 
   if (scenario != nullptr) {
     WriteResume(*scenario, false);
-    Backlog::SaveToFile();
-    VarSnapGlobal();
+    {
+      SystemSaveBatch one_write;
+      Backlog::SaveToFile();
+      VarSnapGlobal();
+    }
     MarkQuickResumeSaved();
     if (answer == 2) WriteResume(*scenario, true);
   }
@@ -205,6 +210,8 @@ bool ReturnToTitle(ApiCall& c) {
   ScenarioScriptEngine* scenario = RunningScenario(EngineOf(c));
   const bool clear_on_end =
       services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : QuickResume::GetClearOnEnd();
+  std::optional<SystemSaveBatch> one_write;  // the backlog and the read flags in one write
+  one_write.emplace();
   if (replay_end) {
     // A finished replay leaves the resume point alone.
   } else if (scenario_end && clear_on_end) {
@@ -222,6 +229,7 @@ bool ReturnToTitle(ApiCall& c) {
     MarkQuickResumeSaved();
   }
   VarSnapGlobal();
+  one_write.reset();
   if (EngineOf(c).scenarioEngine != nullptr) EngineOf(c).scenarioEngine->scriptPath.clear();
   state.pendingReloadScript.clear();
   state.loadFadeDone = false;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/save/slots/last_write_result.h"
+#include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
 
@@ -17,7 +18,9 @@ bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& 
   }
   // The platform writer always flushes the file and its folder before and
   // after the rename.
-  if (!WriteWholeFile(path, bytes.data(), bytes.size())) {
+  const bool written = WriteWholeFile(path, bytes.data(), bytes.size());
+  LogAtomicWriteTimes(path, bytes.size());
+  if (!written) {
     DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + std::string(path));
     RecordSaveFileWrite(path, false);
     return false;

@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -188,7 +189,9 @@ bool WriteCheckedContainer(std::string_view path, const std::vector<std::uint8_t
 }
 
 void FinishWrite(std::string_view path, const SystemSaveData& record, const std::vector<std::uint8_t>& payload) {
-  CopyFileUtf8(path, std::string(path) + ".bak");
+  const std::string bak = std::string(path) + ".bak";
+  CopyFileUtf8(path, bak);
+  LogAtomicWriteTimes(bak, static_cast<std::size_t>(std::max<std::int64_t>(GetFileSizeOf(bak), 0)));
   UpdateSystemSaveCache(path, record, &payload);
 }
 

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/system_save.h"
 
@@ -66,7 +68,19 @@ bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* o
 
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data) {
   if (path.empty()) return false;
-  return WriteWholeFile(path, data.data(), data.size());
+  const bool ok = WriteWholeFile(path, data.data(), data.size());
+  LogAtomicWriteTimes(path, data.size());
+  return ok;
+}
+
+void LogAtomicWriteTimes(std::string_view path, std::size_t bytes) {
+  if (!DiagLog::IsEnabled()) return;
+  constexpr std::size_t kMaxNameBytes = 64;
+  const std::string name = GetFileName(path).substr(0, kMaxNameBytes);
+  const AtomicWriteTimes times = LastAtomicWriteTimes();
+  DiagLog::Write("[計測] 書込 " + name + " " + std::to_string(bytes) + "B 書き " + FormatFixed(times.write_ms, 2) +
+                 "ms fsync " + FormatFixed(times.flush_ms, 2) + "ms 改名 " + FormatFixed(times.rename_ms, 2) +
+                 "ms フォルダ fsync " + FormatFixed(times.folder_sync_ms, 2) + "ms");
 }
 
 bool GetFileStamp(std::string_view path, std::int64_t* write_time, std::int64_t* size) {

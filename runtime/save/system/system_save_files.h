@@ -19,6 +19,10 @@ bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* o
 /// Replaces the file in one step; the target is the old file or the complete
 /// new one whatever happens.
 bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data);
+/// While diagnostics are on, logs what the calling thread's last atomic write
+/// of `path` took in each step ("[計測] 書込 ..."), so long frames can be
+/// traced to the disk.
+void LogAtomicWriteTimes(std::string_view path, std::size_t bytes);
 /// Last-write time (ns) and size of a file; false for folders and missing files.
 bool GetFileStamp(std::string_view path, std::int64_t* write_time, std::int64_t* size);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <thread>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -16,12 +17,50 @@
 namespace torvex {
 namespace {
 
+// The open batch: the record its saves changed, the mode and tag of the last.
+struct PendingBatch {
+  std::thread::id owner;
+  int depth = 0;
+  bool has_record = false;
+  bool dirty = false;
+  SystemSaveData record;
+  int mode = kWriteModeText;
+  const char* tag = "?";  // a literal, as every save's tag
+};
+
+PendingBatch& Batch() {
+  static PendingBatch batch;
+  return batch;
+}
+
+bool BatchOpenHere() {
+  const PendingBatch& batch = Batch();
+  return batch.depth > 0 && batch.owner == std::this_thread::get_id();
+}
+
 // Loads the system save; `exists` tells a missing file from an unreadable one.
+// Inside a batch that holds a record, that record is the current one.
 bool LoadCurrent(SystemSaveData* record, bool* exists) {
+  if (BatchOpenHere() && Batch().has_record) {
+    *record = Batch().record;
+    *exists = true;
+    return true;
+  }
   const std::string path = GetSystemDataPath();
   record->Reset();
   *exists = IsExistingFileW(path);
   return *exists && LoadSystemDataFile(path, record);
+}
+
+// Holds a changed record in the open batch instead of writing it.
+void HoldInBatch(const char* tag, const SystemSaveData& record, int mode) {
+  PendingBatch& batch = Batch();
+  batch.record = record;
+  batch.has_record = true;
+  batch.dirty = true;
+  batch.mode = mode;
+  batch.tag = tag;
+  SystemSaveDebugLogf("[SystemSave] 書込をまとめる tag=%s\n", tag);
 }
 
 std::int32_t LeadingIntOf(std::u16string_view text) {
@@ -81,6 +120,10 @@ bool MergingSave(const char* tag, bool configured_mode, const std::function<void
   }
   store(&record);
   const int mode = configured_mode ? GetSystemSaveWriteMode() : FileFormWriteMode(path);
+  if (BatchOpenHere()) {
+    HoldInBatch(tag, record, mode);
+    return true;
+  }
   return WriteSystemDataFile(path, record, mode);
 }
 
@@ -112,6 +155,10 @@ bool ComparingSave(const char* tag, const std::function<bool(const SystemSaveDat
     return true;
   }
   store(&record);
+  if (BatchOpenHere()) {
+    HoldInBatch(tag, record, GetSystemSaveWriteMode());
+    return true;
+  }
   const bool ok = WriteSystemDataFile(path, record, GetSystemSaveWriteMode());
   if (!ok) DebugPrintf("[SystemSave] %s: write failed\n", tag);
   return ok;
@@ -129,6 +176,40 @@ bool LoadBlob(std::vector<std::uint8_t> SystemSaveData::*field, std::vector<std:
 }
 
 }  // namespace
+
+SystemSaveBatch::SystemSaveBatch() {
+  PendingBatch& batch = Batch();
+  if (batch.depth > 0 && batch.owner != std::this_thread::get_id()) return;  // another thread's: write at once
+  m_outer = batch.depth == 0;
+  if (m_outer) {
+    batch = PendingBatch{};
+    batch.owner = std::this_thread::get_id();
+  }
+  ++batch.depth;
+  m_joined = true;
+}
+
+SystemSaveBatch::~SystemSaveBatch() {
+  if (!m_joined) return;
+  if (m_outer) Commit();
+  PendingBatch& batch = Batch();
+  if (--batch.depth == 0) batch = PendingBatch{};
+}
+
+bool SystemSaveBatch::Commit() {
+  PendingBatch& batch = Batch();
+  if (!m_joined || !m_outer || !batch.dirty) return true;
+  const std::string path = GetSystemDataPath();
+  SetSystemSaveOperationTag(batch.tag);
+  const bool ok = !path.empty() && WriteSystemDataFile(path, batch.record, batch.mode);
+  if (!ok) DebugPrintf("[SystemSave] %s: write failed\n", batch.tag);
+  // The next saves of the batch start from the file again.
+  batch.has_record = false;
+  batch.dirty = false;
+  return ok;
+}
+
+bool IsSystemSaveBatchOpen() { return BatchOpenHere(); }
 
 bool LoadBacklogBlob(std::vector<std::uint8_t>* blob) {
   SystemSaveData record;

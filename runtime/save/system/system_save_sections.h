@@ -41,6 +41,30 @@ bool LoadWindowSettings(WindowConfig* config);
 bool HasSavedStartupDialog();
 bool IsSaveRedirectActive();
 
+/// Section saves of the opening thread made while a batch is open go into one
+/// record held in memory (loads of the sections read it) and are written
+/// together, once, when the batch closes; a closing without any change
+/// writes nothing. Nested batches join the outer one. For saves that follow
+/// each other in one step, such as the backlog and the read flags when a
+/// scenario ends.
+class SystemSaveBatch final {
+ public:
+  SystemSaveBatch();
+  ~SystemSaveBatch();
+  SystemSaveBatch(const SystemSaveBatch&) = delete;
+  SystemSaveBatch& operator=(const SystemSaveBatch&) = delete;
+  /// The outer batch writes what is pending now (an inner one nothing);
+  /// false when that write failed. Later saves in the batch are held again
+  /// until the close.
+  bool Commit();
+
+ private:
+  bool m_joined = false;
+  bool m_outer = false;
+};
+/// True while the calling thread has a batch open.
+bool IsSystemSaveBatchOpen();
+
 // Merging saves: keep the file's form; an unreadable file is moved aside first.
 bool SaveBacklogBlob(const std::vector<std::uint8_t>& blob);
 bool SaveFontSettings(const FontSettings& settings);
