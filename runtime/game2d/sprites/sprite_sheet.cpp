@@ -230,7 +230,8 @@ std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
 
 bool SpriteSheet::AddGrid(const std::string& name) {
   if (m_grid_index.count(name) != 0 || FindFrame(name) >= 0) return false;
-  m_grid_index.emplace(name, GridPictures{});
+  m_grid_index.emplace(name, static_cast<std::int32_t>(m_grids.size()));
+  m_grids.emplace_back();
   m_open_grid = name;
   // The positions whose names pictures hold already, looked up once here
   // rather than once for every position.
@@ -246,10 +247,9 @@ bool SpriteSheet::AddGrid(const std::string& name) {
   return true;
 }
 
-std::int32_t SpriteSheet::AddGridFrame(SpriteFrame frame) {
-  const auto grid = m_grid_index.find(m_open_grid);
-  if (grid == m_grid_index.end()) return -1;
-  GridPictures& pictures = grid->second;
+std::int32_t SpriteSheet::AddGridFrame(const SpriteFrame& frame) {
+  if (m_grids.empty()) return -1;
+  GridPictures& pictures = m_grids.back();
   const auto position = static_cast<std::int32_t>(pictures.frames.size() + pictures.skipped.size());
   if (frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
       std::binary_search(m_open_grid_taken.begin(), m_open_grid_taken.end(), position)) {
@@ -257,9 +257,9 @@ std::int32_t SpriteSheet::AddGridFrame(SpriteFrame frame) {
     return -1;
   }
   const std::int32_t index = FrameCount();
-  frame.name.clear();
-  PlaceTexture(frame);
-  m_frames.push_back(std::move(frame));
+  SpriteFrame& added = m_frames.emplace_back(frame);
+  added.name.clear();
+  PlaceTexture(added);
   pictures.frames.push_back(index);
   return index;
 }
@@ -281,7 +281,7 @@ std::int32_t SpriteSheet::FindGridFrame(const std::string& name) const {
   if (!SplitGridName(name, &cut, &position)) return -1;
   const auto grid = m_grid_index.find(name.substr(0, cut));
   if (grid == m_grid_index.end()) return -1;
-  const GridPictures& pictures = grid->second;
+  const GridPictures& pictures = m_grids[static_cast<std::size_t>(grid->second)];
   const auto skipped = std::lower_bound(pictures.skipped.begin(), pictures.skipped.end(), position);
   if (skipped != pictures.skipped.end() && *skipped == position) return -1;
   const auto at = static_cast<std::size_t>(position) - static_cast<std::size_t>(skipped - pictures.skipped.begin());
@@ -295,7 +295,7 @@ std::int32_t SpriteSheet::FindAnimation(const std::string& name) const {
 
 const std::vector<std::int32_t>* SpriteSheet::FindGrid(const std::string& name) const {
   const auto it = m_grid_index.find(name);
-  return it == m_grid_index.end() ? nullptr : &it->second.frames;
+  return it == m_grid_index.end() ? nullptr : &m_grids[static_cast<std::size_t>(it->second)].frames;
 }
 
 const SpriteFrame* SpriteSheet::Frame(std::int32_t index) const {
@@ -365,6 +365,7 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
         const std::int32_t cols = shape.cols > 0 ? shape.cols : shape.count;
         sheet.AddGrid(shape.name);
         sheet.ReserveFrames(shape.count);
+        SpriteFrame cell = ShapeFrame(shape, {}, 0, 0);
         for (std::int32_t i = 0; i < shape.count; ++i) {
           const std::int64_t x = shape.x + static_cast<std::int64_t>(i % cols) * shape.w;
           const std::int64_t y = shape.y + static_cast<std::int64_t>(i / cols) * shape.h;
@@ -373,8 +374,9 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
             break;
           }
           // The size is sound here: only a name taken already is refused.
-          const SpriteFrame frame = ShapeFrame(shape, {}, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-          if (sheet.AddGridFrame(frame) < 0) {
+          cell.x = static_cast<std::int32_t>(x);
+          cell.y = static_cast<std::int32_t>(y);
+          if (sheet.AddGridFrame(cell) < 0) {
             const std::string name = shape.name + "_" + std::to_string(i);
             report("duplicate frame name: " + name);
           }

@@ -67,7 +67,7 @@ class SpriteSheet final {
   /// "<grid>_<position>" through the grid (the frame's own name is not
   /// kept); -1, the position skipped, when a picture has that name already,
   /// when the size is below 1 or the sheet is full.
-  std::int32_t AddGridFrame(SpriteFrame frame);
+  std::int32_t AddGridFrame(const SpriteFrame& frame);
   /// Makes room for `count` more pictures (as many as the sheet may still take).
   void ReserveFrames(std::int32_t count);
   /// A picture by its name, a grid's "<grid>_<position>" included.
@@ -99,7 +99,8 @@ class SpriteSheet final {
   std::unordered_map<std::string, std::int32_t> m_frame_index, m_animation_index;
   // A grid's pictures have no entries of their own in m_frame_index: a
   // grid line may make tens of thousands of them.
-  std::unordered_map<std::string, GridPictures> m_grid_index;
+  std::unordered_map<std::string, std::int32_t> m_grid_index;
+  std::vector<GridPictures> m_grids;
   std::string m_open_grid;
   std::vector<std::int32_t> m_open_grid_taken;
 };
