@@ -208,6 +208,51 @@ TEST(RpgFormula, NameListsAndSharedTable) {
   EXPECT_TRUE(table.index.empty());
 }
 
+// A copy from a compiled set is the program that compiling the text against
+// the owner's table makes, whatever that table holds already.
+TEST(RpgFormula, CompiledSetCopiesMatchCompilingAgainstTheOwnersTable) {
+  const std::vector<std::string> texts = {"a.atk * 2 - b.def + a.atk", "f.heal + s.power * (b.def > 3)",
+                                          "clamp(x, 0, 1) + y", "a.luk / 200", "1 +", "0.5"};
+  const CompiledFormulaSet set(texts, kRpg);
+  const std::vector<std::vector<std::string>> seeds = {{}, {"b.def", "zz"}, {"y", "a.atk", "f.heal"}};
+  for (const std::vector<std::string>& seed : seeds) {
+    FormulaNameTable compiledTable, copiedTable;
+    for (const std::string& name : seed) {
+      compiledTable.Intern(name);
+      copiedTable.Intern(name);
+    }
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text + " after " + std::to_string(seed.size()) + " names");
+      RpgFormula compiled, copied;
+      std::string error;
+      const bool compiles = compiled.Compile(text, &compiledTable, &error, kRpg);
+      ASSERT_EQ(set.CopyTo(text, &copiedTable, &copied), compiles);
+      if (!compiles) {
+        // Left to the owner: it compiles the text and gets the message.
+        copied.Compile(text, &copiedTable, &error, kRpg);
+        continue;
+      }
+      EXPECT_EQ(copied.source, compiled.source);
+      EXPECT_EQ(copied.usedNames, compiled.usedNames);
+      EXPECT_EQ(copied.formulaRefs, compiled.formulaRefs);
+      ASSERT_EQ(copied.program.size(), compiled.program.size());
+      for (std::size_t i = 0; i < compiled.program.size(); ++i) {
+        EXPECT_EQ(copied.program[i].op, compiled.program[i].op) << i;
+        EXPECT_EQ(copied.program[i].operand, compiled.program[i].operand) << i;
+        EXPECT_EQ(copied.program[i].value, compiled.program[i].value) << i;
+      }
+      EXPECT_EQ(copiedTable.names, compiledTable.names);
+      RecordingFormulaHost host;
+      EXPECT_EQ(copied.Evaluate(&host, 0, true), compiled.Evaluate(&host, 0, true));
+    }
+  }
+  FormulaNameTable untouched;
+  RpgFormula out;
+  EXPECT_FALSE(set.CopyTo("a.atk", &untouched, &out));
+  EXPECT_TRUE(untouched.names.empty());
+  EXPECT_TRUE(out.program.empty());
+}
+
 TEST(RpgFormula, RpgValues) {
   const std::vector<std::pair<std::string, double>> cases = {
       {"1 + 2 * 3", 7},      {"(1 + 2) * 3", 9},      {"10 - 4 - 3", 3},      {"2 * -3", -6},

@@ -153,6 +153,69 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
   EXPECT_EQ(big.FindAnimation("long"), -1);
 }
 
+// A grid's pictures are found by "<grid>_<position>" only in the spelling
+// the grid line counts with, around the positions that a picture of the
+// same name took first, and no later picture may take their names.
+TEST(SpriteSheetText, GridPicturesByNameAroundTakenPositions) {
+  SpriteSheet sheet;
+  std::vector<SheetProblem> problems;
+  EXPECT_FALSE(ParseSpriteSheetDefinition(sheet,
+                                          "rect g_1 0 0 2 2\n"
+                                          "grid g 0 0 4 4 12 cols 4\n"
+                                          "grid g_1_ 0 0 8 8 2\n"
+                                          "rect g_11 0 0 2 2\n"
+                                          "rect g_12 0 0 2 2\n"
+                                          "grid g_3 0 0 2 2 1\n"
+                                          "anim all g\n",
+                                          problems));
+  EXPECT_EQ(Messages(problems), (std::vector<std::string>{"2 duplicate frame name: g_1",
+                                                          "4 duplicate frame name: g_11",
+                                                          "6 duplicate grid name: g_3"}));
+  ASSERT_EQ(sheet.FrameCount(), 1 + 11 + 2 + 1);
+  const std::vector<std::int32_t>* grid = sheet.FindGrid("g");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->size(), 11u);
+  EXPECT_EQ(sheet.Animation(sheet.FindAnimation("all"))->frames, *grid);
+  struct Case {
+    const char* name;
+    std::int32_t x, y, w;  // x < 0: no picture
+  };
+  const Case cases[] = {{"g_0", 0, 0, 4},    {"g_1", 0, 0, 2},   {"g_2", 8, 0, 4},  {"g_5", 4, 4, 4},
+                        {"g_11", 12, 8, 4},  {"g_12", 0, 0, 2},  {"g_1__0", 0, 0, 8}, {"g_1__1", 8, 0, 8},
+                        {"g_05", -1, 0, 0},  {"g_", -1, 0, 0},   {"g_+5", -1, 0, 0}, {"g_5x", -1, 0, 0},
+                        {"g", -1, 0, 0},     {"g_1_0", -1, 0, 0}, {"h_0", -1, 0, 0}, {"g_99999999", -1, 0, 0},
+                        {"g_4294967297", -1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpriteFrame* frame = sheet.Frame(sheet.FindFrame(c.name));
+    if (c.x < 0) {
+      EXPECT_EQ(frame, nullptr);
+      continue;
+    }
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->x * 1000 + frame->y * 10 + frame->w, c.x * 1000 + c.y * 10 + c.w);
+  }
+  // Pictures added by name cannot take a grid's names either.
+  SpriteFrame taken;
+  taken.name = "g_7";
+  taken.w = taken.h = 1;
+  EXPECT_EQ(sheet.AddFrame(taken), -1);
+  taken.name = "g_05";
+  EXPECT_GE(sheet.AddFrame(taken), 0);
+  // A picture named for a position the open grid has yet to reach keeps it.
+  ASSERT_TRUE(sheet.AddGrid("q"));
+  EXPECT_GE(sheet.AddGridFrame(taken), 0);
+  taken.name = "q_2";
+  const std::int32_t named = sheet.AddFrame(taken);
+  EXPECT_GE(named, 0);
+  EXPECT_GE(sheet.AddGridFrame(taken), 0);
+  EXPECT_EQ(sheet.AddGridFrame(taken), -1);
+  EXPECT_GE(sheet.AddGridFrame(taken), 0);
+  EXPECT_EQ(sheet.FindFrame("q_2"), named);
+  EXPECT_EQ(sheet.FindFrame("q_3"), sheet.FrameCount() - 1);
+  EXPECT_EQ(sheet.FindGrid("q")->size(), 3u);
+}
+
 TEST(SpriteSheetAnimation, FramesOverTimeWithAndWithoutDurations) {
   SpriteAnimation once;
   once.frames = {10, 11, 12, 13};

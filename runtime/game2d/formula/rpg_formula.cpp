@@ -119,15 +119,7 @@ int FormulaParser::Emit(FormulaOp op, std::int32_t operand, double value) {
 }
 
 int FormulaParser::InternName(const std::string& name) {
-  int slot = 0;
-  const auto found = m_table->index.find(name);
-  if (found != m_table->index.end()) {
-    slot = found->second;
-  } else {
-    slot = static_cast<int>(m_table->names.size());
-    m_table->names.push_back(name);
-    m_table->index.emplace(name, slot);
-  }
+  const int slot = m_table->Intern(name);
   bool listed = false;
   for (const int used : m_out->usedNames) listed = listed || used == slot;
   if (!listed) m_out->usedNames.push_back(slot);
@@ -649,6 +641,15 @@ void FormulaParser::ParseSimCall(const std::string& name, std::size_t nameStart)
   PushDepth(1 - count);
 }
 
+int FormulaNameTable::Intern(const std::string& name) {
+  const auto found = index.find(name);
+  if (found != index.end()) return found->second;
+  const int slot = static_cast<int>(names.size());
+  names.push_back(name);
+  index.emplace(name, slot);
+  return slot;
+}
+
 void FormulaNameTable::Clear() {
   names.clear();
   index.clear();
@@ -680,6 +681,35 @@ bool RpgFormula::Compile(const std::string& text, FormulaNameTable* table, std::
   *error = parser.Error();
   Reset();
   return false;
+}
+
+CompiledFormulaSet::CompiledFormulaSet(const std::vector<std::string>& texts, int dialect) {
+  for (const std::string& text : texts) {
+    if (m_formulas.contains(text)) continue;
+    RpgFormula formula;
+    std::string error;
+    if (formula.Compile(text, &m_names, &error, dialect)) m_formulas.emplace(text, std::move(formula));
+  }
+}
+
+bool CompiledFormulaSet::CopyTo(const std::string& text, FormulaNameTable* table, RpgFormula* out) const {
+  const auto found = m_formulas.find(text);
+  if (found == m_formulas.end()) return false;
+  const RpgFormula& compiled = found->second;
+  *out = compiled;
+  // Only the used-name list and the variable pushes hold name-table indexes;
+  // every name a push reads is on the list.
+  for (int& used : out->usedNames) used = table->Intern(StringAtOrEmpty(m_names.names, used));
+  for (FormulaInstr& instr : out->program) {
+    if (instr.op != static_cast<std::uint8_t>(FormulaOp::PushVariable)) continue;
+    for (std::size_t i = 0; i < compiled.usedNames.size(); ++i) {
+      if (compiled.usedNames[i] == instr.operand) {
+        instr.operand = out->usedNames[i];
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 namespace {

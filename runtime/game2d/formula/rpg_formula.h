@@ -88,6 +88,8 @@ struct FormulaNameTable {
   std::vector<std::string> names;
   std::unordered_map<std::string, int> index;
 
+  /// The name's index, adding it at the end when it is new.
+  int Intern(const std::string& name);
   void Clear();
 };
 
@@ -137,6 +139,23 @@ class RpgFormula final {
   /// Distinct sim-dialect function names in order of first use.
   std::vector<std::string> hostFunctions;
   int dialect = static_cast<int>(FormulaDialect::Rpg);
+};
+
+/// Formulas compiled once from fixed texts, for owners that would otherwise
+/// compile the same built-in texts on every load. Immutable once made, so
+/// one set may serve any number of owners at a time.
+class CompiledFormulaSet final {
+ public:
+  /// Compiles every text in `dialect`; a text that does not compile is left
+  /// out, so its owners compile it themselves and see its error.
+  CompiledFormulaSet(const std::vector<std::string>& texts, int dialect);
+  /// Sets `out` to the compiled `text` as compiling it against `table` would
+  /// (its names join `table` in order of first use); false, `out` and
+  /// `table` untouched, for a text outside the set.
+  bool CopyTo(const std::string& text, FormulaNameTable* table, RpgFormula* out) const;
+ private:
+  FormulaNameTable m_names;
+  std::unordered_map<std::string, RpgFormula> m_formulas;
 };
 
 /// x truncated toward zero into an int32: 0 for NaN, the nearest end of

@@ -115,6 +115,24 @@ bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shap
   return true;
 }
 
+// "<grid>_<position>" with the position in plain decimal, as a grid line
+// counts them: the last "_" parts the two, so no two grids share a name.
+bool SplitGridName(const std::string& name, std::size_t* cut, std::int32_t* position) {
+  const std::size_t at = name.rfind('_');
+  if (at == std::string::npos || at + 1 >= name.size() || name.size() - at - 1 > 7 ||
+      (name[at + 1] == '0' && at + 2 < name.size())) {
+    return false;
+  }
+  std::int32_t value = 0;
+  for (std::size_t i = at + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  *cut = at;
+  *position = value;
+  return true;
+}
+
 SpriteFrame ShapeFrame(const ShapeLine& shape, std::string name, std::int32_t x, std::int32_t y) {
   SpriteFrame frame;
   frame.name = std::move(name);
@@ -179,11 +197,18 @@ void SpriteSheet::PlaceTexture(SpriteFrame& frame) const {
 
 std::int32_t SpriteSheet::AddFrame(SpriteFrame frame) {
   if (frame.name.empty() || frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
-      m_grid_index.count(frame.name) != 0) {
+      m_grid_index.count(frame.name) != 0 || FindGridFrame(frame.name) >= 0) {
     return -1;
   }
   const std::int32_t index = FrameCount();
   if (!m_frame_index.try_emplace(frame.name, index).second) return -1;
+  std::size_t cut = 0;
+  std::int32_t position = 0;
+  if (!m_open_grid.empty() && SplitGridName(frame.name, &cut, &position) && cut == m_open_grid.size() &&
+      frame.name.compare(0, cut, m_open_grid) == 0) {
+    // A position of the open grid that it has not reached yet.
+    m_open_grid_taken.insert(std::upper_bound(m_open_grid_taken.begin(), m_open_grid_taken.end(), position), position);
+  }
   PlaceTexture(frame);
   m_frames.push_back(std::move(frame));
   return index;
@@ -203,22 +228,64 @@ std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
   return index;
 }
 
-bool SpriteSheet::AddGrid(const std::string& name, std::vector<std::int32_t> frames) {
-  if (m_grid_index.count(name) != 0 || m_frame_index.count(name) != 0) return false;
-  m_grid_index.emplace(name, std::move(frames));
+bool SpriteSheet::AddGrid(const std::string& name) {
+  if (m_grid_index.count(name) != 0 || FindFrame(name) >= 0) return false;
+  m_grid_index.emplace(name, static_cast<std::int32_t>(m_grids.size()));
+  m_grids.emplace_back();
+  m_open_grid = name;
+  // The positions whose names pictures hold already, looked up once here
+  // rather than once for every position.
+  m_open_grid_taken.clear();
+  for (const auto& [picture, index] : m_frame_index) {
+    std::size_t cut = 0;
+    std::int32_t position = 0;
+    if (SplitGridName(picture, &cut, &position) && cut == name.size() && picture.compare(0, cut, name) == 0) {
+      m_open_grid_taken.push_back(position);
+    }
+  }
+  std::sort(m_open_grid_taken.begin(), m_open_grid_taken.end());
   return true;
+}
+
+std::int32_t SpriteSheet::AddGridFrame(const SpriteFrame& frame) {
+  if (m_grids.empty()) return -1;
+  GridPictures& pictures = m_grids.back();
+  const auto position = static_cast<std::int32_t>(pictures.frames.size() + pictures.skipped.size());
+  if (frame.w <= 0 || frame.h <= 0 || FrameCount() >= kMaxSheetEntries ||
+      std::binary_search(m_open_grid_taken.begin(), m_open_grid_taken.end(), position)) {
+    pictures.skipped.push_back(position);
+    return -1;
+  }
+  const std::int32_t index = FrameCount();
+  SpriteFrame& added = m_frames.emplace_back(frame);
+  added.name.clear();
+  PlaceTexture(added);
+  pictures.frames.push_back(index);
+  return index;
 }
 
 void SpriteSheet::ReserveFrames(std::int32_t count) {
   const auto total = static_cast<std::size_t>(FrameCount()) +
                      static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, kMaxSheetEntries - FrameCount()));
   m_frames.reserve(total);
-  m_frame_index.reserve(total);
 }
 
 std::int32_t SpriteSheet::FindFrame(const std::string& name) const {
   const auto it = m_frame_index.find(name);
-  return it == m_frame_index.end() ? -1 : it->second;
+  return it == m_frame_index.end() ? FindGridFrame(name) : it->second;
+}
+
+std::int32_t SpriteSheet::FindGridFrame(const std::string& name) const {
+  std::size_t cut = 0;
+  std::int32_t position = 0;
+  if (!SplitGridName(name, &cut, &position)) return -1;
+  const auto grid = m_grid_index.find(name.substr(0, cut));
+  if (grid == m_grid_index.end()) return -1;
+  const GridPictures& pictures = m_grids[static_cast<std::size_t>(grid->second)];
+  const auto skipped = std::lower_bound(pictures.skipped.begin(), pictures.skipped.end(), position);
+  if (skipped != pictures.skipped.end() && *skipped == position) return -1;
+  const auto at = static_cast<std::size_t>(position) - static_cast<std::size_t>(skipped - pictures.skipped.begin());
+  return at < pictures.frames.size() ? pictures.frames[at] : -1;
 }
 
 std::int32_t SpriteSheet::FindAnimation(const std::string& name) const {
@@ -228,7 +295,7 @@ std::int32_t SpriteSheet::FindAnimation(const std::string& name) const {
 
 const std::vector<std::int32_t>* SpriteSheet::FindGrid(const std::string& name) const {
   const auto it = m_grid_index.find(name);
-  return it == m_grid_index.end() ? nullptr : &it->second;
+  return it == m_grid_index.end() ? nullptr : &m_grids[static_cast<std::size_t>(it->second)].frames;
 }
 
 const SpriteFrame* SpriteSheet::Frame(std::int32_t index) const {
@@ -296,26 +363,24 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
         report("duplicate grid name: " + shape.name);
       } else {
         const std::int32_t cols = shape.cols > 0 ? shape.cols : shape.count;
-        std::vector<std::int32_t> made;
+        sheet.AddGrid(shape.name);
         sheet.ReserveFrames(shape.count);
+        SpriteFrame cell = ShapeFrame(shape, {}, 0, 0);
         for (std::int32_t i = 0; i < shape.count; ++i) {
-          std::string name = shape.name + "_" + std::to_string(i);
           const std::int64_t x = shape.x + static_cast<std::int64_t>(i % cols) * shape.w;
           const std::int64_t y = shape.y + static_cast<std::int64_t>(i / cols) * shape.h;
           if (x > INT32_MAX || y > INT32_MAX || sheet.FrameCount() >= kMaxSheetEntries) {
             report("too many frames: " + shape.name);
             break;
           }
-          // The name and size are sound here: only a name taken already is refused.
-          const std::int32_t index =
-              sheet.AddFrame(ShapeFrame(shape, name, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
-          if (index < 0) {
+          // The size is sound here: only a name taken already is refused.
+          cell.x = static_cast<std::int32_t>(x);
+          cell.y = static_cast<std::int32_t>(y);
+          if (sheet.AddGridFrame(cell) < 0) {
+            const std::string name = shape.name + "_" + std::to_string(i);
             report("duplicate frame name: " + name);
-            continue;
           }
-          made.push_back(index);
         }
-        sheet.AddGrid(shape.name, std::move(made));
       }
     } else if (command == "anim") {
       if (words.size() < 3) {

@@ -18,6 +18,7 @@
 namespace torvex {
 
 struct SpriteFrame {
+  /// Empty for a grid's pictures: the sheet names those "<grid>_<position>".
   std::string name;
   std::int32_t x = 0, y = 0, w = 0, h = 0;
   float pivotX = 0.5f, pivotY = 0.5f;  ///< fractions of w and h from the top-left corner
@@ -59,11 +60,17 @@ class SpriteSheet final {
   /// -1 for an empty name or frame list, a known name or a frame index out
   /// of range; else the new index.
   std::int32_t AddAnimation(SpriteAnimation animation);
-  /// Records the pictures a grid made under its name; false when the name
-  /// is a grid or a picture already.
-  bool AddGrid(const std::string& name, std::vector<std::int32_t> frames);
+  /// Starts grid `name`, whose pictures AddGridFrame then adds; false when
+  /// the name is a grid or a picture already.
+  bool AddGrid(const std::string& name);
+  /// Adds the next position of the grid AddGrid started last, named
+  /// "<grid>_<position>" through the grid (the frame's own name is not
+  /// kept); -1, the position skipped, when a picture has that name already,
+  /// when the size is below 1 or the sheet is full.
+  std::int32_t AddGridFrame(const SpriteFrame& frame);
   /// Makes room for `count` more pictures (as many as the sheet may still take).
   void ReserveFrames(std::int32_t count);
+  /// A picture by its name, a grid's "<grid>_<position>" included.
   std::int32_t FindFrame(const std::string& name) const;
   std::int32_t FindAnimation(const std::string& name) const;
   /// The grid's pictures; null for an unknown name.
@@ -77,12 +84,25 @@ class SpriteSheet final {
   void SetImageSize(std::int32_t width, std::int32_t height);
 
  private:
+  // A grid's pictures in position order, and the positions it skipped
+  // because a picture had their name already (ascending).
+  struct GridPictures {
+    std::vector<std::int32_t> frames;
+    std::vector<std::int32_t> skipped;
+  };
+
   void PlaceTexture(SpriteFrame& frame) const;
+  std::int32_t FindGridFrame(const std::string& name) const;
 
   std::vector<SpriteFrame> m_frames;
   std::vector<SpriteAnimation> m_animations;
   std::unordered_map<std::string, std::int32_t> m_frame_index, m_animation_index;
-  std::unordered_map<std::string, std::vector<std::int32_t>> m_grid_index;
+  // A grid's pictures have no entries of their own in m_frame_index: a
+  // grid line may make tens of thousands of them.
+  std::unordered_map<std::string, std::int32_t> m_grid_index;
+  std::vector<GridPictures> m_grids;
+  std::string m_open_grid;
+  std::vector<std::int32_t> m_open_grid_taken;
 };
 
 /// Reads a sheet definition (lines of image, filter, rect, grid and anim)

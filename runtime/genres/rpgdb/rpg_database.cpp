@@ -129,6 +129,15 @@ const std::vector<std::pair<std::string, std::string>>& DefaultRpgFormulas() {
   return formulas;
 }
 
+const CompiledFormulaSet& DefaultRpgFormulaSet() {
+  static const CompiledFormulaSet set = [] {
+    std::vector<std::string> texts;
+    for (const auto& [id, text] : DefaultRpgFormulas()) texts.push_back(text);
+    return CompiledFormulaSet(texts, static_cast<int>(FormulaDialect::Rpg));
+  }();
+  return set;
+}
+
 std::int32_t RpgDatabase::Load(const std::string& databaseName, const TableTextReader& reader) {
   Clear();
   name = databaseName;

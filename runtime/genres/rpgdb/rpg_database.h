@@ -66,6 +66,8 @@ struct RpgFormulaDef {
 const std::vector<std::string>& DefaultParamIds();
 /// (id, text) of the built-in formulas, in the order they are added.
 const std::vector<std::pair<std::string, std::string>>& DefaultRpgFormulas();
+/// The built-in formulas compiled once, for every load to copy.
+const CompiledFormulaSet& DefaultRpgFormulaSet();
 
 enum class RpgSkillKind : std::int32_t { Physical = 0, Magical = 1, Heal = 2, State = 3 };
 enum class RpgRestrict : std::int32_t { None = 0, CannotAct = 1, NoMagic = 2, Confused = 3 };

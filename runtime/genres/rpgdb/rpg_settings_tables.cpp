@@ -61,8 +61,10 @@ void RpgDatabaseLoader::ReadFormulas() {
     RpgFormulaDef def;
     def.id = id;
     def.note = "default";
-    std::string error;
-    def.formula.Compile(text, &m_db->formula_names, &error, static_cast<int>(FormulaDialect::Rpg));
+    if (!DefaultRpgFormulaSet().CopyTo(text, &m_db->formula_names, &def.formula)) {
+      std::string error;
+      def.formula.Compile(text, &m_db->formula_names, &error, static_cast<int>(FormulaDialect::Rpg));
+    }
     m_formulaPositions[id] = static_cast<std::int32_t>(m_db->formulas.size());
     m_db->formulas.push_back(std::move(def));
   }

@@ -31,6 +31,18 @@ bool TacIsDefaultFormulaName(const std::string& name) {
   return false;
 }
 
+// The built-in texts a load meets on every set (the RPG side's and the
+// tactics ones), compiled once in the tactics dialect.
+const rpg::CompiledFormulaSet& BuiltInTacticsFormulaSet() {
+  static const rpg::CompiledFormulaSet set = [] {
+    std::vector<std::string> texts;
+    for (const auto& [id, text] : rpg::DefaultRpgFormulas()) texts.push_back(text);
+    for (const auto& [name, text] : DefaultTacticsFormulas()) texts.push_back(text);
+    return rpg::CompiledFormulaSet(texts, kTacFormulaDialect);
+  }();
+  return set;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& DefaultTacticsFormulas() {
@@ -96,7 +108,8 @@ void TacticsDatabaseLoader::BuildFormulas() {
       TacFormulaEntry entry{def.id, {}};
       std::string error;
       // The RPG load reports its own formulas that do not compile.
-      if (entry.formula.Compile(def.formula.source, &m_db->formula_names, &error, kTacFormulaDialect)) {
+      if (BuiltInTacticsFormulaSet().CopyTo(def.formula.source, &m_db->formula_names, &entry.formula) ||
+          entry.formula.Compile(def.formula.source, &m_db->formula_names, &error, kTacFormulaDialect)) {
         m_db->formulas.push_back(std::move(entry));
       }
     }
@@ -105,7 +118,8 @@ void TacticsDatabaseLoader::BuildFormulas() {
     if (m_db->FindFormula(name) != nullptr) continue;
     TacFormulaEntry entry{name, {}};
     std::string error;
-    if (entry.formula.Compile(text, &m_db->formula_names, &error, kTacFormulaDialect)) {
+    if (BuiltInTacticsFormulaSet().CopyTo(text, &m_db->formula_names, &entry.formula) ||
+        entry.formula.Compile(text, &m_db->formula_names, &error, kTacFormulaDialect)) {
       m_db->formulas.push_back(std::move(entry));
     } else {
       AddProblem(RpgTableName("formula"), 0, "expr", "既定の式 " + name + " を読めません（" + error + "）");

@@ -114,14 +114,17 @@ std::int32_t TacticsBoard2D::UnitAt(std::int32_t x, std::int32_t y) const {
 
 std::int32_t TacticsBoard2D::MoveCost(std::int32_t moveType, std::int32_t x, std::int32_t y) const {
   const BoardTerrain* terrain = TerrainAt(x, y);
-  if (terrain == nullptr) return 0;
-  std::int32_t cost = terrain->defaultCost;
+  return terrain == nullptr ? 0 : TerrainCost(moveType, *terrain);
+}
+
+std::int32_t TacticsBoard2D::TerrainCost(std::int32_t moveType, const BoardTerrain& terrain) const {
+  std::int32_t cost = terrain.defaultCost;
   if (moveType >= 0) {
     const auto type = static_cast<std::size_t>(moveType);
     if (type < m_moveTypes.size() && m_moveTypes[type].fly) {
       cost = 1;
-    } else if (type < terrain->costs.size()) {
-      cost = terrain->costs[type];
+    } else if (type < terrain.costs.size()) {
+      cost = terrain.costs[type];
     }
   }
   return std::clamp(cost, 0, kBoardMaxCost);
@@ -305,8 +308,23 @@ void TacticsBoard2D::BuildMoveGrid(std::int32_t unit, MoveGrid* grid) const {
     side = m_units[static_cast<std::size_t>(unit)].side;
     moveType = m_units[static_cast<std::size_t>(unit)].moveType;
   }
+  // A cell's cost is its terrain row's: each row used is costed once, not
+  // once per cell (the layer holds 16-bit row indexes).
+  constexpr std::uint8_t kNotCosted = 0xFF;
+  std::vector<std::uint8_t> costOf(std::min<std::size_t>(m_terrains.size(), 1u << 15), kNotCosted);
   for (std::int32_t y = 0; y < m_height; ++y) {
-    for (std::int32_t x = 0; x < m_width; ++x) grid->SetCost(x, y, MoveCost(moveType, x, y));
+    for (std::int32_t x = 0; x < m_width; ++x) {
+      const std::int16_t terrain = m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))];
+      std::int32_t cost = 0;
+      if (terrain >= 0 && static_cast<std::size_t>(terrain) < costOf.size()) {
+        std::uint8_t& known = costOf[static_cast<std::size_t>(terrain)];
+        if (known == kNotCosted) {
+          known = static_cast<std::uint8_t>(TerrainCost(moveType, m_terrains[static_cast<std::size_t>(terrain)]));
+        }
+        cost = known;
+      }
+      grid->SetCost(x, y, cost);
+    }
   }
   static constexpr std::int32_t kNeighbourX[4] = {0, -1, 1, 0};
   static constexpr std::int32_t kNeighbourY[4] = {-1, 0, 0, 1};

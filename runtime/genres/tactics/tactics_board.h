@@ -157,6 +157,8 @@ class TacticsBoard2D final {
 
  private:
   std::int32_t CellIndex(std::int32_t x, std::int32_t y) const { return x + y * m_width; }
+  /// The cost of entering `terrain` for the move type, 0..kBoardMaxCost.
+  std::int32_t TerrainCost(std::int32_t moveType, const BoardTerrain& terrain) const;
   bool ValidIndex(std::int32_t index) const;
   bool SideHasUnits(std::int32_t side) const;
   void PlaceUnit(std::int32_t index, std::int32_t x, std::int32_t y);
