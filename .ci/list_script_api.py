@@ -126,6 +126,7 @@ DESCRIBED_FAMILIES = frozenset({
     "Live2D",
     "Message",
     "Mode",
+    "Model",
     "Motion",
     "Movie",
     "Sim",
