@@ -117,6 +117,7 @@ DESCRIBED_FAMILIES = frozenset({
     "BattleFx",
     "Choice",
     "Display",
+    "Effect",
     "Emote",
     "Flow",
     "Frame",
