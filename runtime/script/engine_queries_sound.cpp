@@ -288,9 +288,14 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
     {"Camera", "getClampToBackground", CameraClampedToBackground},
+    // args: none; answer: true or false; does: whether a movie is playing
     {"Movie", "isPlaying", MoviePlaying},
+    // args: none; answer: a number; does: the playing movie's time in ms
     {"Movie", "getPositionMs", MoviePosition},
+    // args: none; answer: a number; does: the playing movie's length in ms
     {"Movie", "getDurationMs", MovieDuration},
+    // args: path: text; answer: a number; does: prepares the movie and gives its length in ms (1 when prepared without
+    //   one, 0 when it cannot be)
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
     // args: none; answer: a text; does: the id of the button the pointer rests on, empty for none
     {"Title", "getHoveredButton", TitleHovered},
