@@ -51,6 +51,7 @@ MAX_SHOWN = 40
 # The objects, the objects' expression values and the command families whose
 # every row carries its line; the test fails for a row of these without one.
 DESCRIBED_OBJECTS = frozenset({
+    "Anime",
     "AutoSkip",
     "Background",
     "Backlog",
@@ -63,7 +64,9 @@ DESCRIBED_OBJECTS = frozenset({
     "Input",
     "InputUtility",
     "LipSync",
+    "Live2D",
     "MessageWindow",
+    "Motion",
     "Movie",
     "QuickResume",
     "QuickSave",
@@ -88,6 +91,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Window",
 })
 DESCRIBED_VALUES = frozenset({
+    "Anime",
     "AutoSkip",
     "Backlog",
     "Chara",
@@ -97,7 +101,9 @@ DESCRIBED_VALUES = frozenset({
     "Input",
     "InputUtility",
     "LipSync",
+    "Live2D",
     "MessageWindow",
+    "Motion",
     "Movie",
     "QuickResume",
     "QuickSave",

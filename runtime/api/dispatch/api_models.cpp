@@ -294,36 +294,84 @@ bool GetCanvasSize(ApiCall& c) {
 
 constexpr ApiMethod kAnimeModelMethods[] = {
     TORVEX_MODEL_COMMON_ROWS,
+    // args: handle: int, motion: text, a: real = 1, b: real = 1; answer: "Anime.playOverlay ok" or "Anime.playOverlay
+    //   failed"; does: plays a motion over the one playing (the two numbers go to the library: its blend and speed)
     {"playOverlay", &PlayOverlay},
+    // args: handle: int, motion: text; answer: "Anime.stopOverlay ok"; does: stops that overlaid motion
     {"stopOverlay", &StopOverlay},
+    // args: handle: int; answer: "Anime.stopAllOverlays ok"; does: stops every overlaid motion of the instance
     {"stopAllOverlays", &StopAllOverlays},
+    // args: handle: int, part: text, visible: int = 1; answer: "Anime.setPartVisible ok" or "Anime.setPartVisible
+    //   failed"; does: shows (not 0) or hides a part
     {"setPartVisible", &PartVisible},
+    // args: handle: int, part: text, texture: text; answer: "Anime.setPartTexture ok" or "Anime.setPartTexture failed";
+    //   does: puts another picture on a part
     {"setPartTexture", &PartTexture},
+    // args: handle: int, on: bool = true, five numbers: real = 0, 0, 1500, 0, 0; answer: "Anime.set3DSetup ok"; does:
+    //   turns the instance's depth drawing on or off, with the library's five setup numbers
     {"set3DSetup", &Set3DSetup},
+    // args: handle: int, x: real = 0, y: real = 0, z: real = 0; answer: "Anime.set3DAngles ok"; does: turns the
+    //   instance in depth
     {"set3DAngles", &Set3DAngles},
+    // args: handle: int, a: real = 1, b: real = 1; answer: "Anime.set3DStrength ok"; does: how strong the depth effect
+    //   is (the library's two numbers)
     {"set3DStrength", &Set3DStrength},
 };
 
 constexpr ApiMethod kMotionModelMethods[] = {
     TORVEX_MODEL_COMMON_ROWS,
+    // args: handle: int, parameter: text, value: real = 0; answer: "Motion.setParameter ok"; does: sets a parameter of
+    //   the instance
     {"setParameter", &SetParameter},
+    // args: handle: int, parameter: text; answer: "Motion.getParameter -> <value>"; does: reads a parameter of the
+    //   instance
     {"getParameter", &GetParameter},
+    // args: handle: int; answer: "Motion.resetParameters ok"; does: puts every parameter back to the model's own value
     {"resetParameters", &ResetParameters},
+    // args: wx: real = 0, wy: real = 0; answer: "Motion.setGlobalWind ok"; does: the wind that sways every instance's
+    //   loose parts
     {"setGlobalWind", &SetGlobalWind},
+    // args: handle: int, motion: text, fadeIn: real = 1, fadeOut: real = -1, loop: real = -1, priority: int = -1;
+    //   answer: "Motion.playMotionEx ok" or "Motion.playMotionEx failed"; does: as motionmotionex: plays the motion
+    //   with its fades, looping and priority
     {"playMotionEx", &PlayMotionEx},
+    // args: handle: int, fadeMs: real = 300; answer: "Motion.stopMotionFade ok"; does: stops the motion fading it out
     {"stopMotionFade", &StopMotionFade},
+    // args: handle: int, fadeMs: real = 300; answer: "Motion.setMotionFade ok"; does: the fade the instance's later
+    //   motions start with
     {"setMotionFade", &SetMotionFade},
+    // args: handle: int, on: bool = true; answer: "Motion.setAutoBlink ok"; does: turns the automatic blinking on or
+    //   off
     {"setAutoBlink", &SetAutoBlink},
+    // args: handle: int, minMs: real = 2500, maxMs: real = 6000, closeMs: real = -1, shutMs: real = -1, openMs: real =
+    //   -1; answer: "Motion.setAutoBlinkTiming ok"; does: as motionblinktiming
     {"setAutoBlinkTiming", &SetAutoBlinkTiming},
+    // args: handle: int, parameters: text; answer: "Motion.setAutoBlinkParams ok"; does: the comma-separated parameters
+    //   the blinking moves
     {"setAutoBlinkParams", &SetAutoBlinkParams},
+    // args: handle: int, on: bool = true; answer: "Motion.setLipSync ok"; does: turns the mouth's movement on or off
     {"setLipSync", &SetLipSync},
+    // args: handle: int, level: real = 0; answer: "Motion.setLipSyncValue ok"; does: how open the mouth is, 0 to 1
     {"setLipSyncValue", &SetLipSyncValue},
+    // args: handle: int, gain: real = -1, a: real = -1, b: real = -1; answer: "Motion.setLipSyncTuning ok"; does: as
+    //   motionliptuning
     {"setLipSyncTuning", &SetLipSyncTuning},
+    // args: handle: int, parameters: text; answer: "Motion.setLipSyncParams ok"; does: the comma-separated parameters
+    //   the mouth moves
     {"setLipSyncParams", &SetLipSyncParams},
+    // args: handle: int; answer: "Motion.setVoiceLipSync ok"; does: lets the voice move this instance's mouth (0: no
+    //   instance)
     {"setVoiceLipSync", &SetVoiceLipSync},
+    // args: handle: int, part: text, on: bool = true; answer: "Motion.setPart ok"; does: shows or hides a part of the
+    //   model
     {"setPart", &SetPart},
+    // args: handle: int, part: text, opacity: real = 1; answer: "Motion.setPartOpacity ok"; does: a part's opacity, 0
+    //   to 1
     {"setPartOpacity", &SetPartOpacity},
+    // args: handle: int, depth: real = 1, perspective: real = 1; answer: "Motion.set3D ok"; does: how deep the instance
+    //   is drawn, and its perspective
     {"set3D", &Set3D},
+    // args: model: text; answer: "Motion.getCanvasSize -> <width>x<height>"; does: the size of the model's canvas
     {"getCanvasSize", &GetCanvasSize},
 };
 
