@@ -295,7 +295,7 @@ bool GetCanvasSize(ApiCall& c) {
 constexpr ApiMethod kAnimeModelMethods[] = {
     TORVEX_MODEL_COMMON_ROWS,
     // args: handle: int, motion: text, a: real = 1, b: real = 1; answer: "Anime.playOverlay ok" or "Anime.playOverlay
-    //   failed"; does: plays a motion over the one playing (the two numbers go to the library: its blend and speed)
+    //   failed"; does: plays a motion over the one playing (the two numbers go to the library)
     {"playOverlay", &PlayOverlay},
     // args: handle: int, motion: text; answer: "Anime.stopOverlay ok"; does: stops that overlaid motion
     {"stopOverlay", &StopOverlay},
@@ -314,7 +314,7 @@ constexpr ApiMethod kAnimeModelMethods[] = {
     //   instance in depth
     {"set3DAngles", &Set3DAngles},
     // args: handle: int, a: real = 1, b: real = 1; answer: "Anime.set3DStrength ok"; does: how strong the depth effect
-    //   is (the library's two numbers)
+    //   is (two numbers for the library)
     {"set3DStrength", &Set3DStrength},
 };
 
