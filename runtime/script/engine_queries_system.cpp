@@ -643,10 +643,15 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
     // args: none; answer: a number: 1 or 0; does: whether saving and loading use the game's own dialog
     {"System.saveLoad", "getCustomDialog", CustomSlotDialog},
+    // args: none; answer: a text; does: why the last backup or restore failed
     {"SaveBackup", "lastError", BackupQuery},
+    // args: none; answer: a number; does: the number the last backup or restore answered
     {"SaveBackup", "lastResult", BackupQuery},
+    // args: none; answer: a text; does: the reason word of the last outcome
     {"SaveBackup", "lastReason", BackupQuery},
+    // args: none; answer: a text; does: where the copy of the saves taken before the last restore was kept
     {"SaveBackup", "keptPath", BackupQuery},
+    // args: none; answer: a number; does: how many copies taken before restores are kept (0 all)
     {"SaveBackup", "getKeepBefore", BackupQuery},
     {"VersionDialog", "*", VersionDialog},
     // args: key: text, fallback: text = key; answer: a text; does: the key's text in the current language (else the
@@ -701,10 +706,14 @@ const QueryEntry kSystemQueries[] = {
     // args: slot: int, width: int = 320, height: int = 180; answer: true or false; does: keeps the picture of the
     //   screen (or the one held by System.captureGrab) with the slot
     {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the debug tools can open
     {"Debug", "isAvailable", DebugAvailable},
+    // args: none; answer: true or false; does: whether the debug tools are started
     {"Debug", "isOpen", DebugOpen},
     // args: key: text; answer: a number; does: the player's setting of the key
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
+    // args: message: text, caption: text = none, yesLabel: text = none, noLabel: text = none; answer: true or false;
+    //   does: asks the question in a yes-no dialog and gives the answer
     {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };
 
