@@ -210,6 +210,8 @@ TScriptValue MenuBarMode(const QueryCall&) { return Number(GetMenuBarState().mod
 using query_values::kAtLeast;
 
 const QueryEntry kSoundQueries[] = {
+    // args: none; answer: true or false; does: whether trans_begin's picture of the screen is waiting for its
+    //   transition
     {"Transition", "isSnapshotHeld", SnapshotHeld},
     // args: none; answer: a number; does: the loudness of the voice playing now, for moving lips
     {"Sound", "getVoiceLevel", VoiceLevel},
@@ -318,6 +320,7 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
     // args: name: text; answer: true or false; does: removes the defined type
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the camera is kept inside the background
     {"Camera", "getClampToBackground", CameraClampedToBackground},
     // args: none; answer: true or false; does: whether a movie is playing
     {"Movie", "isPlaying", MoviePlaying},
@@ -344,18 +347,32 @@ const QueryEntry kSoundQueries[] = {
     {"Title", "isVisible", TitleVisible},
     // args: actionId: text; answer: true or false; does: whether the button is enabled
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
+    // args: name: text; answer: a text; does: shows the screen, waits until a button closes it, and gives the button's
+    //   action id
     {"Screen", "show", ScreenShow},
+    // args: none; answer: true or false; does: whether a screen is shown
     {"Screen", "isVisible", ScreenVisible},
+    // args: name: text; answer: a number; does: how far the screen's content is scrolled across
     {"Screen", "getScrollX", ScreenScrollX},
+    // args: name: text; answer: a number; does: how far the screen's content is scrolled down
     {"Screen", "getScrollY", ScreenScrollY},
+    // args: none; answer: a text; does: the name of the particle effect loaded in the selected slot
     {"Particle", "getLoaded", ParticleLoaded},
+    // args: none; answer: true or false; does: whether any particle effect is running
     {"Particle", "isActive", ParticleActive},
+    // args: none; answer: a text; does: the layer the selected slot's particles are drawn on
     {"Particle", "getLayer", ParticleLayer},
+    // args: slot: int or name = 0; answer: true or false; does: whether the slot's particles are running
     {"Particle", "isSlotActive", ParticleSlotActive},
+    // args: none; answer: a number; does: the slot the Particle methods work on
     {"Particle", "getSelected", ParticleSelected},
+    // args: target: int = 0; answer: a number; does: the texture of the render target (for Screen.addSprite and others)
     {"RenderTarget", "getTexture", RenderTargetTexture},
+    // args: width: int = 256, height: int = 256; answer: the target's id; does: as the method RenderTarget.create
     {"RenderTarget", "create", RenderTargetCreate},
+    // args: none; answer: true or false; does: whether the in-game menu bar is shown
     {"MenuBar", "isActive", MenuBarActive},
+    // args: none; answer: a number; does: how the menu bar shows itself (as setMode took it)
     {"MenuBar", "getMode", MenuBarMode},
     {"Sound.sysse", "getVolume", SysSeVolume},
     {"Sound.sysvoice", "getVolume", SysVoiceVolume},
