@@ -66,6 +66,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Debug",
     "Display",
     "Eyecatch",
+    "FX",
     "Filter",
     "FxMovie",
     "Input",
