@@ -239,6 +239,7 @@ const QueryEntry kModelQueries[] = {
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
     // args: none; answer: true or false; does: whether lips move by themselves while the character's voice plays
     {"LipSync", "getAutoEnabled", LipSyncAuto},
+    // args: none; answer: true or false; does: whether the event picture is fading or moving
     {"EventCG", "isAnimating", EventCgAnimating},
 };
 

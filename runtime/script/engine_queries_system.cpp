@@ -684,7 +684,9 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
     // args: slot: int; answer: true or false; does: whether the save slot holds a save
     {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
+    // args: cg: text, variant: int = 0; answer: true or false; does: whether the picture's variant is unlocked
     {"Gallery", "cgIsUnlocked", CgUnlocked, kAtLeast, 1},
+    // args: scene: text; answer: true or false; does: whether the scene is unlocked for replay
     {"Gallery", "sceneIsUnlocked", SceneUnlocked, kAtLeast, 1},
     // args: slot: int; answer: true or false; does: whether the slot holds a saved play
     {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
