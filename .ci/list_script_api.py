@@ -120,6 +120,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Timer",
     "Title",
     "Transition",
+    "Vertical",
     "VoiceCharacter",
     "Window",
 })
