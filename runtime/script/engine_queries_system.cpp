@@ -535,12 +535,20 @@ const QueryEntry kSystemQueries[] = {
     {"Window", "getGpuName", GpuName},
     // args: none; answer: a number; does: how early the window wakes before each frame, in milliseconds
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
+    // args: none; answer: true or false; does: whether pictures are decoded ahead
     {"Preload", "isEnabled", PreloadQuery},
+    // args: none; answer: a number; does: the memory the decoded pictures may take, in MB
     {"Preload", "getLimit", PreloadQuery},
+    // args: none; answer: a number; does: how many scenario commands ahead pictures are decoded
     {"Preload", "getAuto", PreloadQuery},
+    // args: none; answer: a number; does: how many decoded pictures are ready
     {"Preload", "getCount", PreloadQuery},
+    // args: none; answer: a number; does: how many pictures wait to be decoded
     {"Preload", "getPending", PreloadQuery},
+    // args: none; answer: a number; does: the memory the decoded pictures take now, in MB
     {"Preload", "getUsedMB", PreloadQuery},
+    // args: pictures: text, ... (at most 64); answer: a number; does: as the method Preload.images: how many were
+    //   queued
     {"Preload", "images", PreloadImages},
     // args: kind: text; answer: an array of two texts: the caption and the question; does: the caption and question of
     //   the kind's dialog
