@@ -124,6 +124,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Timer",
     "Title",
     "Transition",
+    "Update",
     "Vertical",
     "VoiceCharacter",
     "Window",
