@@ -125,6 +125,7 @@ DESCRIBED_OBJECTS = frozenset({
     "Title",
     "Transition",
     "Update",
+    "VersionDialog",
     "Vertical",
     "VoiceCharacter",
     "Window",
@@ -177,6 +178,7 @@ DESCRIBED_VALUES = frozenset({
     "Timer",
     "Title",
     "Transition",
+    "VersionDialog",
     "VoiceCharacter",
     "Window",
 })

@@ -661,6 +661,8 @@ const QueryEntry kSystemQueries[] = {
     {"SaveBackup", "keptPath", BackupQuery},
     // args: none; answer: a number; does: how many copies taken before restores are kept (0 all)
     {"SaveBackup", "getKeepBefore", BackupQuery},
+    // args: as the method of the same name; answer: the method's answer as a text; does: any VersionDialog method,
+    //   named in place of "*", run as the method runs
     {"VersionDialog", "*", VersionDialog},
     // args: key: text, fallback: text = key; answer: a text; does: the key's text in the current language (else the
     //   fallback language); the fallback when no table has it
