@@ -2,6 +2,7 @@
 // instances, motions and settings. A missing library or export still gets
 // its answer text; what reports success then reports failure.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
@@ -282,18 +283,66 @@ bool GetCanvasSize(ApiCall& c) {
   return c.Ok(Name(c) + " -> " + std::to_string(width) + "x" + std::to_string(height));
 }
 
-#define TORVEX_MODEL_COMMON_ROWS                                                                              \
-  {"setLayer", &SetLayer}, {"loadModel", &LoadModel}, {"loadMotion", &LoadMotion},                           \
-      {"loadExpression", &LoadExpression}, {"unloadModel", &UnloadModel}, {"unloadAll", &UnloadAll},         \
-      {"createInstance", &CreateInstance}, {"destroyInstance", &DestroyInstance}, {"destroyAll", &DestroyAll}, \
-      {"setPosition", &ModelSetPosition}, {"setScale", &SetScale}, {"setAlpha", &SetAlpha},                       \
-      {"setVisible", &ModelSetVisible}, {"setDrawOrder", &SetDrawOrder}, {"playMotion", &PlayMotion},             \
-      {"stopMotion", &StopMotion}, {"setExpression", &SetExpression}, {"clearExpression", &ClearExpression}, \
-      {"setWind", &SetWind}, {"resetPhysics", &ResetPhysics}, {"isPlaying", &IsPlaying},                     \
-      {"isFinished", &IsFinished}
+// The rows both objects share; each object's own rows follow in its table.
+constexpr ApiMethod kModelCommonMethods[] = {
+    // args: stage: "chara", "cg" or "front"; answer: "<object>.setLayer ok" (the object's name: Anime or Motion, here
+    //   and below); does: as animelayer and motionlayer: where the object's models are drawn
+    {"setLayer", &SetLayer},
+    // args: name: text, file: text; answer: "<object>.loadModel ok" or "<object>.loadModel failed"; does: loads the
+    //   model's file under the name
+    {"loadModel", &LoadModel},
+    // args: model: text, file: text; answer: "<object>.loadMotion ok" or "<object>.loadMotion failed"; does: loads a
+    //   motion file for the model
+    {"loadMotion", &LoadMotion},
+    // args: model: text, file: text; answer: "<object>.loadExpression ok" or "<object>.loadExpression failed"; does:
+    //   loads an expression file for the model
+    {"loadExpression", &LoadExpression},
+    // args: name: text; answer: "<object>.unloadModel ok"; does: forgets the loaded model
+    {"unloadModel", &UnloadModel},
+    // args: none; answer: "<object>.unloadAll ok"; does: forgets every loaded model
+    {"unloadAll", &UnloadAll},
+    // args: model: text, variable: text = none; answer: "<object>.createInstance -> <handle>" (a failed call below 1);
+    //   does: makes a shown instance of the model; the variable gets its handle
+    {"createInstance", &CreateInstance},
+    // args: handle: int; answer: "<object>.destroyInstance ok"; does: removes the instance
+    {"destroyInstance", &DestroyInstance},
+    // args: none; answer: "<object>.destroyAll ok"; does: removes every instance
+    {"destroyAll", &DestroyAll},
+    // args: handle: int, x: real = 0, y: real = 0; answer: "<object>.setPosition ok"; does: places the instance
+    {"setPosition", &ModelSetPosition},
+    // args: handle: int, sx: real = 1, sy: real = 1; answer: "<object>.setScale ok"; does: sizes the instance across
+    //   and down
+    {"setScale", &SetScale},
+    // args: handle: int, alpha: real = 1; answer: "<object>.setAlpha ok"; does: the instance's opacity, 0 to 1
+    {"setAlpha", &SetAlpha},
+    // args: handle: int, visible: bool = true; answer: "<object>.setVisible ok"; does: shows or hides the instance
+    {"setVisible", &ModelSetVisible},
+    // args: handle: int, order: int = 0; answer: "<object>.setDrawOrder ok"; does: the order the instances are drawn in
+    {"setDrawOrder", &SetDrawOrder},
+    // args: handle: int, motion: text, fade: real = 1; answer: "<object>.playMotion ok" or "<object>.playMotion
+    //   failed"; does: plays the motion, blending into it over the fade
+    {"playMotion", &PlayMotion},
+    // args: handle: int; answer: "<object>.stopMotion ok"; does: stops the instance's motion
+    {"stopMotion", &StopMotion},
+    // args: handle: int, expression: text; answer: "<object>.setExpression ok" or "<object>.setExpression failed";
+    //   does: sets the expression
+    {"setExpression", &SetExpression},
+    // args: handle: int; answer: "<object>.clearExpression ok"; does: takes the expression away
+    {"clearExpression", &ClearExpression},
+    // args: handle: int, wx: real = 0, wy: real = 0; answer: "<object>.setWind ok"; does: the wind that sways the
+    //   instance's loose parts
+    {"setWind", &SetWind},
+    // args: handle: int; answer: "<object>.resetPhysics ok"; does: brings the instance's swaying parts to rest
+    {"resetPhysics", &ResetPhysics},
+    // args: handle: int; answer: "<object>.isPlaying -> true" or "... -> false"; does: whether the instance plays a
+    //   motion
+    {"isPlaying", &IsPlaying},
+    // args: handle: int; answer: "<object>.isFinished -> true" or "... -> false"; does: whether the instance's motion
+    //   has ended
+    {"isFinished", &IsFinished},
+};
 
 constexpr ApiMethod kAnimeModelMethods[] = {
-    TORVEX_MODEL_COMMON_ROWS,
     // args: handle: int, motion: text, a: real = 1, b: real = 1; answer: "Anime.playOverlay ok" or "Anime.playOverlay
     //   failed"; does: plays a motion over the one playing (the two numbers go to the library)
     {"playOverlay", &PlayOverlay},
@@ -319,7 +368,6 @@ constexpr ApiMethod kAnimeModelMethods[] = {
 };
 
 constexpr ApiMethod kMotionModelMethods[] = {
-    TORVEX_MODEL_COMMON_ROWS,
     // args: handle: int, parameter: text, value: real = 0; answer: "Motion.setParameter ok"; does: sets a parameter of
     //   the instance
     {"setParameter", &SetParameter},
@@ -375,11 +423,18 @@ constexpr ApiMethod kMotionModelMethods[] = {
     {"getCanvasSize", &GetCanvasSize},
 };
 
-#undef TORVEX_MODEL_COMMON_ROWS
+// A shared row first, then the object's own table (which answers an unknown
+// method).
+bool RunModelMethods(std::span<const ApiMethod> own, ApiCall& c) {
+  for (const ApiMethod& row : kModelCommonMethods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return RunMethodTable(own, c);
+}
 
 }  // namespace
 
-bool MotionApiObject(ApiCall& c) { return RunMethodTable(kMotionModelMethods, c); }
-bool AnimeApiObject(ApiCall& c) { return RunMethodTable(kAnimeModelMethods, c); }
+bool MotionApiObject(ApiCall& c) { return RunModelMethods(kMotionModelMethods, c); }
+bool AnimeApiObject(ApiCall& c) { return RunModelMethods(kAnimeModelMethods, c); }
 
 }  // namespace torvex
