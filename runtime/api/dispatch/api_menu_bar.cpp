@@ -163,10 +163,11 @@ constexpr ApiMethod kMenuBarMethods[] = {
     {"setScope", &SetScope},
     // args: ms: int = 250; answer: "MenuBar.setSlideDuration ok"; does: how long the bar takes to slide in and out
     {"setSlideDuration", &SetSlideDuration},
-    // args: filter: "scenario", "system", "both", "all", "logo" or "title"; answer: "MenuBar.setSystemFilter=<n>";
-    //   does: on which system screens the bar appears
+    // args: filter: "scenario", "system", "both", "all", "logo", "title" or a number of bits; answer:
+    //   "MenuBar.setSystemFilter=<n>"; does: the bits of the system screens the bar may appear on (0: all of them)
     {"setSystemFilter", &SetSystemFilter},
-    // args: tag: int = 0; answer: "MenuBar.setSystemTag=<tag>"; does: tells the bar which system screen is open
+    // args: tag: int = 0; answer: "MenuBar.setSystemTag=<tag>"; does: the bits of the system screen open now; on system
+    //   screens the bar may appear when the filter is 0 or shares a bit with them
     {"setSystemTag", &SetSystemTag},
     // args: none; answer: "MenuBar.show ok"; does: slides the menu bar in
     {"show", &Show},
