@@ -655,9 +655,9 @@ const QueryEntry kSystemQueries[] = {
     {"SaveBackup", "lastError", BackupQuery},
     // args: none; answer: a number; does: the number the last backup or restore answered
     {"SaveBackup", "lastResult", BackupQuery},
-    // args: none; answer: a text; does: the reason word of the last outcome
+    // args: none; answer: a text; does: what the last restore said of how it ended
     {"SaveBackup", "lastReason", BackupQuery},
-    // args: none; answer: a text; does: where the copy of the saves taken before the last restore was kept
+    // args: none; answer: a text; does: the folder where the last restore kept the saves it replaced
     {"SaveBackup", "keptPath", BackupQuery},
     // args: none; answer: a number; does: how many copies taken before restores are kept (0 all)
     {"SaveBackup", "getKeepBefore", BackupQuery},

@@ -59,9 +59,9 @@ constexpr ApiMethod kMethods[] = {
     {"lastError", &LastError},
     // args: none; answer: the number of the last backup or restore; does: as backup and restore answer
     {"lastResult", &LastResult},
-    // args: none; answer: a text; does: the reason word of the last outcome
+    // args: none; answer: a text; does: what the last restore said of how it ended (its failure text when it failed)
     {"lastReason", &LastReason},
-    // args: none; answer: a path; does: where the copy of the saves taken before the last restore was kept
+    // args: none; answer: a path; does: the folder where the last restore kept the saves it replaced
     {"keptPath", &KeptPath},
     // args: count: int; answer: the count stored; does: how many copies taken before restores are kept (0 to 1000, 0
     //   all)
