@@ -465,9 +465,9 @@ constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
     // args: id: text, path: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0; answer: "fx_image ok"; does:
     //   draws the picture as an item
     {"fx_image", &FxShapeCommand},
-    // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, loop: int = 1, delayMs: int = 0; answer:
-    //   "fx_anim ok"; does: gives the item a fade in, a hold and a fade out, repeated loop times (an unknown id changes
-    //   nothing)
+    // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, easing: int = 1, delayMs: int = 0;
+    //   answer: "fx_anim ok"; does: gives the item a fade in, a hold and a fade out with the easing curve, after the
+    //   delay (an unknown id changes nothing)
     {"fx_anim", &FxShapeCommand},
     // args: id: text, scaleFrom: real = 1, scaleTo: real = 1, dx: real = 0, dy: real = 0, durationMs: int = 0, easing:
     //   int = 1, delayMs: int = 0; answer: "fx_transform ok"; does: grows and moves the item over the time

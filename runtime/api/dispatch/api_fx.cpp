@@ -82,7 +82,7 @@ const std::vector<FxMethodSpec>& FxMethodSpecs() {
       //   answer: "FX.tri ok"; does: as fx_tri
       {"tri", "FxTri", 7, "FX.tri requires (id, x1, y1, x2, y2, x3, y3[, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), Re(0), Re(0), Re(0), Co(), Re(0.3)}},
-      // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, loop: int = 1, delayMs: int = 0;
+      // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, easing: int = 1, delayMs: int = 0;
       //   answer: "FX.anim ok"; does: as fx_anim
       {"anim", "FxSetAnim", 1, "FX.anim requires (id[, fadeInMs, holdMs, fadeOutMs, easing])",
        {In(0), In(0), In(0), In(1), In(0)}},
