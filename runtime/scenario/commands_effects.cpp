@@ -406,9 +406,9 @@ bool TransCancelCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
-    // args: ms: int = 500, strength: int = 8, dir=axis (both, h, v) = both, decay=curve = none, "nowait" = none;
-    //   answer: "quake ok"; does: shakes the screen for the time (the strength scaled by the player's shake setting)
-    //   and waits for it unless "nowait"
+    // args: ms: int = 500, strength: int = 8, dir=axis (both, h or v) = both, decay=curve (linear, none or fast) =
+    //   linear, "nowait" = none; answer: "quake ok"; does: shakes the screen for the time (the strength scaled by the
+    //   player's shake setting) and waits for it unless "nowait"
     {"quake", &QuakeCommand},
     // args: ms: int = 200, r: int = 255, g: int = 255, b: int = 255, "nowait" = none (last); answer: "flash ok"; does:
     //   flashes the screen in the colour (not when the player turned flashes off) and waits the time unless the last
