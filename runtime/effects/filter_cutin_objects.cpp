@@ -90,8 +90,17 @@ bool FilterGet(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 constexpr BuiltinMethod kFilterMethods[] = {
-    {"set", &FilterSet},           {"clear", &FilterClear},         {"finish", &FinishAll},
-    {"isActive", &FilterIsActive}, {"getTarget", &FilterGetTarget},
+    // args: slot: int = 1, options: text (the filter command's key=value words, blank-separated); answer: 1, or 0 when
+    //   refused; does: as filter
+    {"set", &FilterSet},
+    // args: slot: int = 0 (all), ms: int = none; answer: 1, or 0 when refused; does: as filter_clear
+    {"clear", &FilterClear},
+    // args: none; answer: 1; does: brings every filter and cut-in to the end of its change at once
+    {"finish", &FinishAll},
+    // args: slot: int = 0 (any); answer: 1 or 0; does: whether the slot (or any slot) has a filter
+    {"isActive", &FilterIsActive},
+    // args: slot: int = 1; answer: the target, as "chara:2", empty for none; does: what the slot's filter is on
+    {"getTarget", &FilterGetTarget},
 };
 
 // ---- Cutin ----
@@ -128,8 +137,18 @@ void CutinIsShown(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 constexpr BuiltinMethod kCutinMethods[] = {
-    {"show", &CutinShow}, {"split", &CutinSplit},       {"hide", &CutinHide},
-    {"finish", &FinishAll}, {"isShown", &CutinIsShown},
+    // args: slot: int = 1, picture: text, options: text (the cutin command's key=value words) = none; answer: 1, or 0
+    //   when refused; does: as cutin
+    {"show", &CutinShow},
+    // args: slot: int = 1, pictures: text (2 or 3, blank-separated), options: text = none; answer: 1, or 0 when
+    //   refused; does: as cutin_split
+    {"split", &CutinSplit},
+    // args: slot: int = 0 (all), options: text = none; answer: 1, or 0 when refused; does: as cutin_clear
+    {"hide", &CutinHide},
+    // args: none; answer: 1; does: brings every filter and cut-in to the end of its change at once
+    {"finish", &FinishAll},
+    // args: slot: int = 0 (any); answer: 1 or 0; does: whether the slot (or any slot, split panels too) shows a cut-in
+    {"isShown", &CutinIsShown},
 };
 
 }  // namespace
@@ -147,6 +166,9 @@ bool FilterCutinObjects::Call(std::string_view object, std::string_view method, 
                               BuiltinValue* result) {
   *result = BuiltinValue::Number(1);
   if (object == "Filter") {
+    // args: slot: int = 1, name: text (blur, chroma, chroma_angle, chroma_wobble, chroma_hz, glitch, glitch_rate,
+    //   glitch_len, glitch_bands, or dark, mono, sepia, vignette, noise in percent); answer: the value; does: one value
+    //   of the slot's filter as it stands now
     if (method == "get") return FilterGet(args, result);
     return RunBuiltinMethods(kFilterMethods, method, args, result);
   }

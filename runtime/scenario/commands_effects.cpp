@@ -406,65 +406,202 @@ bool TransCancelCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
+    // args: ms: int = 500, strength: int = 8, dir=axis (both, h or v) = both, decay=curve (linear, none or fast) =
+    //   linear, "nowait" = none; answer: "quake ok"; does: shakes the screen for the time (the strength scaled by the
+    //   player's shake setting) and waits for it unless "nowait"
     {"quake", &QuakeCommand},
+    // args: ms: int = 200, r: int = 255, g: int = 255, b: int = 255, "nowait" = none (last); answer: "flash ok"; does:
+    //   flashes the screen in the colour (not when the player turned flashes off) and waits the time unless the last
+    //   word is "nowait"
     {"flash", &FlashCommand},
+    // args: strength: int = 8, unused: int = none, ms: int = 500; answer: "shake ok"; does: shakes the screen on both
+    //   axes for the time and waits for it
     {"shake", &ShakeCommand},
+    // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, thickness: real = 4, color: colour =
+    //   white, softness: real = 0.5; answer: "fx_line ok"; does: draws a line item over the scene (in the FX design
+    //   size, 1280 x 720 unless fx_design changes it); an item of the same id is replaced. Colours are #AARRGGBB,
+    //   0xAARRGGBB or a decimal number
     {"fx_line", &FxShapeCommand},
+    // args: id: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0, color: colour = white, softness: real = 0;
+    //   answer: "fx_rect ok"; does: draws a filled rectangle item
     {"fx_rect", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, thickness: real = 4, color: colour = white,
+    //   softness: real = 0.5; answer: "fx_circle ok"; does: draws a ring item
     {"fx_circle", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, innerR: real = 0, outerR: real = 0, count: int = 24, thickness: real
+    //   = 3, color: colour = white, softness: real = 0.6; answer: "fx_radial ok"; does: draws a burst of lines out from
+    //   the centre
     {"fx_radial", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, startDeg: real = 0, endDeg: real = 0, thickness:
+    //   real = 8, color: colour = white, softness: real = 0.6, taper: real = 1; answer: "fx_arc ok"; does: draws an arc
+    //   item
     {"fx_arc", &FxShapeCommand},
+    // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, amp: real = 40, segs: int = 12, seed: int
+    //   = 0, thickness: real = 4, color: colour = white, softness: real = 0.6; answer: "fx_bolt ok"; does: draws a
+    //   lightning bolt between the two points
     {"fx_bolt", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, amp: real = 12, teeth: int = 24, rotDeg: real = 0,
+    //   thickness: real = 3, color: colour = white, softness: real = 0.5; answer: "fx_zigzag ok"; does: draws a toothed
+    //   ring
     {"fx_zigzag", &FxShapeCommand},
+    // args: id: text, degPerSec: real = 0, startDeg: real = 0; answer: "fx_spin ok"; does: turns the item steadily (an
+    //   unknown id changes nothing)
     {"fx_spin", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, sides: int = 5, skip: int = 2, rotDeg: real = -90,
+    //   thickness: real = 3, color: colour = white, softness: real = 0.5; answer: "fx_polygon ok"; does: draws a
+    //   polygon, or a star when skip is above 1
     {"fx_polygon", &FxShapeCommand},
+    // args: id: text, cx: real = 0, cy: real = 0, radius: real = 40, thickness: real = 0, color: colour = #FFFF6090,
+    //   softness: real = 0.5; answer: "fx_heart ok"; does: draws a heart (filled when thickness is 0)
     {"fx_heart", &FxShapeCommand},
+    // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, x3: real = 0, y3: real = 0, thickness:
+    //   real = 0, color: colour = white, softness: real = 0.3; answer: "fx_tri ok"; does: draws a triangle (filled when
+    //   thickness is 0)
     {"fx_tri", &FxShapeCommand},
+    // args: id: text, text: text, cx: real = 640, cy: real = 360, height: real = 48, thickness: real = 0, color: colour
+    //   = white, softness: real = 0.3, slant: real = 0, font=name = none; answer: "fx_text ok"; does: draws the text as
+    //   an item
     {"fx_text", &FxShapeCommand},
+    // args: id: text, path: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0; answer: "fx_image ok"; does:
+    //   draws the picture as an item
     {"fx_image", &FxShapeCommand},
+    // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, easing: int = 1, delayMs: int = 0;
+    //   answer: "fx_anim ok"; does: gives the item a fade in, a hold and a fade out with the easing curve, after the
+    //   delay (an unknown id changes nothing)
     {"fx_anim", &FxShapeCommand},
+    // args: id: text, scaleFrom: real = 1, scaleTo: real = 1, dx: real = 0, dy: real = 0, durationMs: int = 0, easing:
+    //   int = 1, delayMs: int = 0; answer: "fx_transform ok"; does: grows and moves the item over the time
     {"fx_transform", &FxShapeCommand},
+    // args: id: text, mode: int = 0; answer: "fx_blend ok"; does: draws the item with the screen blend (2) or the
+    //   normal one (anything else)
     {"fx_blend", &FxShapeCommand},
+    // args: id: text; answer: "fx_clear ok"; does: removes the item
     {"fx_clear", &FxClearCommand},
+    // args: none; answer: "fx_clearall ok"; does: removes every item
     {"fx_clearall", &FxClearAllCommand},
+    // args: width: int = 1280, height: int = 720; answer: "fx_design ok"; does: the design size the items' coordinates
+    //   are given in (0: not scaled)
     {"fx_design", &FxDesignCommand},
+    // args: ms: int = 400; answer: "color_monochrome ok"; does: turns the screen's colours grey over the time
     {"color_monochrome", &ColorToneCommand},
+    // args: ms: int = 400; answer: "color_sepia ok"; does: turns the screen sepia over the time
     {"color_sepia", &ColorToneCommand},
+    // args: ms: int = 400; answer: "color_restore ok"; does: brings the screen's colours back over the time
     {"color_restore", &ColorToneCommand},
+    // args: brightness: real = 0, contrast: real = 1, saturation: real = 1, ms: int = 0; answer: "coloradjust ok";
+    //   does: changes the screen's colours, at once (sepia kept) or over the time
     {"coloradjust", &ColorAdjustCommand},
+    // args: value: real = 1; answer: "gamma ok"; does: the screen's gamma
     {"gamma", &GammaCommand},
+    // args: value: real = 0; answer: "sharpness ok"; does: how much the screen is sharpened
     {"sharpness", &SharpnessCommand},
+    // args: x: real = 0, y: real = 0, zoom: real = 1, angle: real = 0, ms: int = by the distance; answer: "camera ok";
+    //   does: moves, zooms and turns the view (angle in degrees) over the time; without one, 1.2 ms a pixel of the
+    //   move, 250 to 2000 ms
     {"camera", &CameraCommand},
+    // args: ms: int = by the distance; answer: "resetcamera ok"; does: moves the view back to its plain place, size and
+    //   angle
     {"resetcamera", &ResetCameraCommand},
+    // args: mode: int = 0; answer: "blendmode ok"; does: the blend the layers drawn next use
     {"blendmode", &BlendModeCommand},
+    // args: none; answer: "resetblend ok"; does: back to the normal blend
     {"resetblend", &ResetBlendCommand},
+    // args: background: text, durationMs: int = 500; answer: "crossfade ok" or "crossfade failed"; does: changes the
+    //   background with a crossfade
     {"crossfade", &CrossfadeCommand},
+    // args: background: text, durationMs: int = 500, direction ("left", "right", "up", "down", 0-3) or rule picture:
+    //   text = left, vague: int = 64; answer: "wipe ok" or "wipe failed"; does: changes the background with a wipe in
+    //   the direction, or through the rule picture's shades with that softness
     {"wipe", &WipeCommand},
+    // args: none; answer: "trans_begin ok", or "trans_begin skipped (no snapshot)"; does: takes a picture of the
+    //   screen, which the next trans or trans_movie changes from
     {"trans_begin", &TransBeginCommand},
+    // args: none; answer: as trans_begin; does: as trans_begin
     {"backlay", &TransBeginCommand},
+    // args: rule: text, durationMs: int = 500, vague: int = 64; answer: "trans ok" or "trans failed", or "trans skipped
+    //   (no snapshot)"; does: changes from the picture trans_begin took to the screen as it is now through the rule
+    //   picture ("crossfade" for a plain crossfade); at once while skipping
     {"trans", &TransCommand},
+    // args: movie: text, "invert" = none; answer: "trans_movie ok" or "trans_movie failed", or "trans_movie skipped (no
+    //   snapshot)", "trans_movie skipped (skip mode)" or "trans_movie: bad name (plain switch)"; does: changes from the
+    //   picture trans_begin took to the screen as it is now through the movie's shades
     {"trans_movie", &TransMovieCommand},
+    // args: none; answer: "trans_cancel ok"; does: drops the picture trans_begin took
     {"trans_cancel", &TransCancelCommand},
+    // args: background: text, durationMs: int = 500, r: int = 0, g: int = 0, b: int = 0; answer: "fadethrough ok" or
+    //   "fadethrough failed"; does: fades to the colour and from it to the new background
     {"fadethrough", &FadeThroughCommand},
+    // args: none; answer: "clearbg ok" or "clearbg failed"; does: hides the background
     {"clearbg", &ClearBgCommand},
+    // args: slot: int = 1, target=scene|screen|bg|sprite[:n]|chara[:n]|cg|cutin[:n] = the slot's,
+    //   preset=flashback|dream|broken|old|mono|none = none, blur, chroma, chroma_angle, chroma_wobble, chroma_hz,
+    //   glitch, glitch_rate, glitch_len, glitch_bands, dark, mono, sepia, vignette, noise: real = none, tint=#RRGGBB =
+    //   none, tint_amount: percent = 50, glow=#RRGGBB = none, glow_size: real = none, glow_strength: percent = 80, ms
+    //   (or time): real = 0, ease = linear, "reset" = none, "wait" = none; answer: "filter <slot> target=<target>
+    //   blur=<b> chroma=<c> glitch=<g> ms=<ms>"; does: sets one of four screen filters, changing to it over the time;
+    //   "reset" starts from no filter, "wait" waits for the change
     {"filter", &EffectFamilyCommand},
+    // args: slot: int or "all" = all, ms: real = 0, "wait" = none; answer: "filter_clear <slot>" or "filter_clear all";
+    //   does: takes the filter away over the time
     {"filter_clear", &EffectFamilyCommand},
+    // args: slot: int = 1 (1-8), picture: text (or image=), pos=x,y[,w,h] = none, crop=x,y,w,h = none, border=#RRGGBB =
+    //   none, in and out (none, fade, slide_left, slide_right, slide_up, slide_down) = none, ms, in_ms, out_ms, z,
+    //   opacity, delay: int = none, back=#RRGGBB, zoom: percent, pan=x,y, drift=dx,dy,zoom%,ms = none, ease = none,
+    //   "above" = none, "wait" = none; answer: "cutin <slot> <picture>"; does: shows a cut-in picture in a frame over
+    //   the scene; "wait" waits until it has come in
     {"cutin", &EffectFamilyCommand},
+    // args: slot: int or "all" = all, out = the cut-in's, ms: int = none, "wait" = none; answer: "cutin_clear <slot>"
+    //   or "cutin_clear all"; does: takes the cut-in away, with its way out
     {"cutin_clear", &EffectFamilyCommand},
+    // args: slot: int = 1, pictures: text (2 or 3), area=x,y,w,h = 0,0,1280,720, angle: real = none, line=#colour,width
+    //   = none, in (slide, line, fade, none) = none, out = none, "wait" = none; answer: "cutin_split <slot> <n> 枚";
+    //   does: shows two or three cut-in panels side by side in the slots from that one on, cut apart by slanted lines
     {"cutin_split", &EffectFamilyCommand},
+    // args: mask: int (1-8), picture: text, x, y, w, h, rot, opacity: real = 0, 0, 1280, 720, 0, 1, z=bg|stand|chara|cg
+    //   = bg, invert: bool = false, channel=alpha|brightness = brightness; answer: "mask_image: <picture>"; does: makes
+    //   the mask from the picture; what the mask is bound to shows only where the picture lets it
     {"mask_image", &MaskFamilyCommand},
+    // args: mask: int (1-8), shape: rect|round|circle|ellipse, x, y, w, h, rot, opacity: real = as mask_image, r: real
+    //   = 0, soft: real = 0, z = bg, invert: bool = false; answer: "mask_shape: <shape>"; does: makes the mask from the
+    //   shape
     {"mask_shape", &MaskFamilyCommand},
+    // args: mask: int (1-8), points: x,y ... (3 or more, or points=), soft: real = 0, opacity: real = none, z = bg,
+    //   invert: bool = false; answer: "mask_polygon"; does: makes the mask from the polygon
     {"mask_polygon", &MaskFamilyCommand},
+    // args: mask: int (1-8), picture: text, x, y, w, h: real = none (fit), alpha: real = 1; answer: "mask_add:
+    //   <picture>"; does: adds a picture to the existing mask, fitted to it or in the rectangle
     {"mask_add", &MaskFamilyCommand},
+    // args: mask: int (1-8), stand: text, x: real = none, at=left|ml|center|mr|right = center, alpha: real = 1; answer:
+    //   "mask_stand: <stand>"; does: adds a standing picture to the existing mask at the place
     {"mask_stand", &MaskFamilyCommand},
+    // args: mask: int (1-8), movie: text, x, y, w, h: real = 0, volume: int = 100, loop: bool = true; answer:
+    //   "mask_movie: <movie>"; does: plays the movie inside the mask (drawn only while the mask exists)
     {"mask_movie", &MaskFamilyCommand},
+    // args: mask: int (1-8), x, y, w, h, rot, opacity: real = the mask's, time: real = 0, ease: int = 0 (0 linear, 1
+    //   in, 2 out, 3 in-out); answer: "mask_move"; does: moves the existing mask over the time
     {"mask_move", &MaskFamilyCommand},
+    // args: mask: int (1-8), bg: int = none, chara: int = none, sprite: int = none, cg = none; answer: "mask_bind";
+    //   does: binds the background layer, character, sprite or event picture to the mask, so that it shows only through
+    //   it
     {"mask_bind", &MaskFamilyCommand},
+    // args: bg: int = none, chara: int = none, sprite: int = none, cg = none; answer: "mask_unbind"; does: takes those
+    //   bindings away
     {"mask_unbind", &MaskFamilyCommand},
+    // args: mask: int = all, items: bool = false; answer: "mask_clear: <mask>" or "mask_clear: all"; does: removes the
+    //   mask (or only its added pictures), or every mask
     {"mask_clear", &MaskFamilyCommand},
+    // args: mask: int (1-8), movie: text, x, y, w, h, rot, opacity: real = as mask_image, z = bg, loop: bool = false,
+    //   invert: bool = false; answer: "mask_video: <movie>"; does: makes the mask from the movie's frames
     {"mask_video", &MaskFamilyCommand},
+    // args: layer: int (1-8), movie: text, x, y, w, h: real = none, opacity: real = none, fade: int = none, loop: bool
+    //   = none, z: int = none, layer=name = none, blend=name = none, alpha=name = none; answer: "fxmovie <movie>" or
+    //   "fxmovie failed: <movie>"; does: plays an effect movie on a layer of its own over the scene
     {"fxmovie", &MaskFamilyCommand},
+    // args: layer: int (1-8), x, y, w, h, opacity: real = the layer's, time: int = 0, ease = linear; answer:
+    //   "fxmovie_move", or "fxmovie_move: 層 <layer> は流れていません"; does: moves the playing effect movie over the time
     {"fxmovie_move", &MaskFamilyCommand},
+    // args: layer: int or "all" = all, fade=ms = 0; answer: "fxmovie_stop: <layer>" or "fxmovie_stop: all"; does: stops
+    //   the effect movie, fading it out over the time
     {"fxmovie_stop", &MaskFamilyCommand},
 }};
 

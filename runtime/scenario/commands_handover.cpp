@@ -50,10 +50,26 @@ bool SceneTransCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 5> kHandoverCommands = {{
+    // args: picture: text, show: int = default, in: ms = default, out: ms = default, rule: text = default, se: text
+    //   = default, key=value (show, in, out, rule, vague, se, keep, skip, noskip, wait, bgm, bgmfade, msgfade) = none;
+    //   answer: "eyecatch ok: <picture>", "eyecatch skipped: <picture>" or "eyecatch aborted: <picture>"; does: hides
+    //   the message window, fades the picture in, shows it and fades it out; "-" or "default" keeps a slot's default
     {"eyecatch", &EyecatchCommand},
+    // args: definition: text, show: int = the definition's, key=value = none; answer: "eyecatch ok: <definition>" or
+    //   "eyecatch skipped: <definition>"; does: plays the eyecatch that the definition file describes
     {"eyecatch_def", &EyecatchCommand},
+    // args: type: text = default, ms: int = the type's, key=value (type, in, out, show, color, color2, pattern, dir,
+    //   count, vague, rule, seed, frame, text, textcolor, textsize, textpos, textoutline, bg, bgx, bgy, chara, se,
+    //   skip, noskip, wait, hide, msgfade) = none; answer: "scene_trans ok: <type>", "scene_trans skipped: <type>" or
+    //   "scene_trans aborted: <type>"; does: covers the screen with the transition and opens it again (the ms is both
+    //   ways); "-" or "default" keeps a slot's default
     {"scene_trans", &SceneTransCommand},
+    // args: type: text = default, in: ms = the type's, key=value = none; answer: "scene_trans_in ok: <type>"; does:
+    //   covers the screen with the transition and keeps it covered until scene_trans_out
     {"scene_trans_in", &SceneTransCommand},
+    // args: type or out: text = the covering one's, out: ms = the type's, key=value = none; answer: "scene_trans_out
+    //   ok", or "scene_trans_out: 覆っていません（何もしない）" when nothing covers; does: opens the screen that
+    //   scene_trans_in covered
     {"scene_trans_out", &SceneTransCommand},
 }};
 

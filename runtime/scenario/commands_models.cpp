@@ -234,46 +234,123 @@ bool MotionPartAlpha(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 41> kModelCommands = {{
+    // args: stage: "chara", "cg" or "front"; answer: "animelayer ok", or "animelayer failed: unknown stage: <stage>";
+    //   does: draws the anime models with the characters, above the event picture, or in front of everything
     {"animelayer", &LayerCommand},
+    // args: stage: "chara", "cg" or "front"; answer: "motionlayer ok", or "motionlayer failed: unknown stage: <stage>";
+    //   does: as animelayer, for the motion models
     {"motionlayer", &LayerCommand},
+    // args: model: text, file: text; answer: "animeload ok" or "animeload failed"; does: loads the anime model's file
+    //   under the name
     {"animeload", &ModelLoadCommand},
+    // args: model: text, variable: text = none; answer: "animecreate -> <handle>" (0 when it failed); does: makes a
+    //   shown instance of the loaded model; the variable gets its handle
     {"animecreate", &CreateCommand},
+    // args: handle: int or variable name; answer: "animedestroy ok"; does: removes the instance (a handle of 0 is read
+    //   from the scenario variable of that name, here and in the other anime and motion commands)
     {"animedestroy", &AnimeDestroy},
+    // args: none; answer: "animedestroyall ok"; does: removes every anime instance
     {"animedestroyall", &AnimeDestroyAllCmd},
+    // args: handle: int or variable name, motion: text, fade: real = 1; answer: "animemotion ok" or "animemotion
+    //   failed"; does: plays the motion, blending into it over the fade
     {"animemotion", &AnimeMotion},
+    // args: handle: int or variable name; answer: "animestop ok"; does: stops the instance's motion
     {"animestop", &AnimeStop},
+    // args: handle: int or variable name, expression: text; answer: "animeexpression ok" or "animeexpression failed";
+    //   does: sets the expression
     {"animeexpression", &AnimeExpression},
+    // args: handle: int or variable name, x: real = 0, y: real = 0; answer: "animepos ok"; does: places the instance
     {"animepos", &AnimePos},
+    // args: handle: int or variable name, sx: real = 1, sy: real = 1; answer: "animescale ok"; does: sizes the instance
+    //   across and down
     {"animescale", &AnimeScale},
+    // args: handle: int or variable name, alpha: real = 1; answer: "animealpha ok"; does: the instance's opacity, 0 to
+    //   1
     {"animealpha", &AnimeAlpha},
+    // args: handle: int or variable name, visible: int = 1; answer: "animevisible ok"; does: shows (not 0) or hides the
+    //   instance
     {"animevisible", &AnimeVisible},
+    // args: handle: int or variable name, wx: real = 0, wy: real = 0; answer: "animewind ok"; does: the wind that sways
+    //   the instance's loose parts
     {"animewind", &AnimeWind},
+    // args: model: text, file: text; answer: "motionload ok" or "motionload failed"; does: loads the motion model's
+    //   file under the name
     {"motionload", &ModelLoadCommand},
+    // args: model: text, variable: text = none; answer: "motioncreate -> <handle>" (0 when it failed); does: makes a
+    //   shown instance of the loaded model; the variable gets its handle
     {"motioncreate", &CreateCommand},
+    // args: handle: int or variable name; answer: "motiondestroy ok"; does: removes the instance
     {"motiondestroy", &MotionDestroy},
+    // args: none; answer: "motiondestroyall ok"; does: removes every motion instance
     {"motiondestroyall", &MotionDestroyAllCmd},
+    // args: handle: int or variable name, parameter: text, value: real = 0; answer: "motionparam ok"; does: sets a
+    //   parameter of the instance
     {"motionparam", &MotionParam},
+    // args: handle: int or variable name; answer: "motionresetparams ok"; does: puts every parameter back to the
+    //   model's own value
     {"motionresetparams", &MotionResetParams},
+    // args: handle: int or variable name, motion: text, fade: real = 1; answer: "motionmotion ok" or "motionmotion
+    //   failed"; does: plays the motion, blending into it over the fade
     {"motionmotion", &MotionMotion},
+    // args: handle: int or variable name; answer: "motionstop ok"; does: stops the motion at once
     {"motionstop", &MotionStop},
+    // args: handle: int or variable name, expression: text; answer: "motionexpression ok" or "motionexpression failed";
+    //   does: sets the expression
     {"motionexpression", &MotionExpression},
+    // args: handle: int or variable name, x: real = 0, y: real = 0; answer: "motionpos ok"; does: places the instance
     {"motionpos", &MotionPos},
+    // args: handle: int or variable name, sx: real = 1, sy: real = 1; answer: "motionscale ok"; does: sizes the
+    //   instance across and down
     {"motionscale", &MotionScale},
+    // args: handle: int or variable name, alpha: real = 1; answer: "motionalpha ok"; does: the instance's opacity, 0 to
+    //   1
     {"motionalpha", &MotionAlpha},
+    // args: handle: int or variable name, visible: int = 1; answer: "motionvisible ok"; does: shows (not 0) or hides
+    //   the instance
     {"motionvisible", &MotionVisible},
+    // args: handle: int or variable name, wx: real = 0, wy: real = 0; answer: "motionwind ok"; does: the wind that
+    //   sways the instance's loose parts
     {"motionwind", &MotionWind},
+    // args: handle: int or variable name, motion: text, fadeIn: real = 1, fadeOut: real = -1, loop: real = -1,
+    //   priority: int = -1; answer: "motionmotionex ok" or "motionmotionex failed"; does: plays the motion with its
+    //   fades, looping and priority (-1: the model's own); without that in the library, as motionmotion
     {"motionmotionex", &MotionMotionEx},
+    // args: handle: int or variable name, fadeMs: real = 300; answer: "motionstopfade ok"; does: stops the motion
+    //   fading it out (at once when the library cannot fade)
     {"motionstopfade", &MotionStopFade},
+    // args: handle: int or variable name, fadeMs: real = 300; answer: "motionfade ok"; does: the fade the instance's
+    //   later motions start with
     {"motionfade", &MotionFade},
+    // args: handle: int or variable name, on: int = 1; answer: "motionblink ok"; does: turns the automatic blinking on
+    //   (not 0) or off
     {"motionblink", &MotionBlink},
+    // args: handle: int or variable name, minMs: real = 2500, maxMs: real = 6000, closeMs: real = -1, shutMs: real =
+    //   -1, openMs: real = -1; answer: "motionblinktiming ok"; does: the blinks come at a random time between minMs and
+    //   maxMs; the other three (-1: the library's own) go to the library
     {"motionblinktiming", &MotionBlinkTiming},
+    // args: handle: int or variable name, parameters: text; answer: "motionblinkparams ok"; does: the comma-separated
+    //   parameters the blinking moves
     {"motionblinkparams", &MotionBlinkParams},
+    // args: handle: int or variable name, on: int = 1; answer: "motionlipsync ok"; does: turns the mouth's movement on
+    //   (not 0) or off
     {"motionlipsync", &MotionLipSync},
+    // args: handle: int or variable name, level: real = 0; answer: "motionlipvalue ok"; does: how open the mouth is, 0
+    //   to 1
     {"motionlipvalue", &MotionLipValue},
+    // args: handle: int or variable name, gain: real = -1, a: real = -1, b: real = -1; answer: "motionliptuning ok";
+    //   does: the mouth's gain and the library's two further tuning numbers (-1: the library's own)
     {"motionliptuning", &MotionLipTuning},
+    // args: handle: int or variable name, parameters: text; answer: "motionlipparams ok"; does: the comma-separated
+    //   parameters the mouth moves
     {"motionlipparams", &MotionLipParams},
+    // args: handle: int or variable name; answer: "motionvoicelip ok"; does: lets the voice move this instance's mouth
+    //   (0: no instance)
     {"motionvoicelip", &MotionVoiceLip},
+    // args: handle: int or variable name, part: text, on: int = 1; answer: "motionpart ok"; does: shows (not 0) or
+    //   hides a part of the model
     {"motionpart", &MotionPart},
+    // args: handle: int or variable name, part: text, alpha: real = 1; answer: "motionpartalpha ok"; does: a part's
+    //   opacity, 0 to 1
     {"motionpartalpha", &MotionPartAlpha},
 }};
 

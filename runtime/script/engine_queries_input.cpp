@@ -438,15 +438,25 @@ const QueryEntry kInputQueries[] = {
     {"Timer", "getElapsed", TimerElapsed, kAtLeast, 1},
     // args: name: text; answer: a number; does: as getElapsed
     {"Timer", "elapsed", TimerElapsed, kAtLeast, 1},
+    // args: t: real; answer: a number; does: t itself (the curves take t from 0 to 1)
     {"Easing", "linear", Ease},
+    // args: t: real; answer: a number; does: the curve t², slow at the start
     {"Easing", "easeInQuad", Ease},
+    // args: t: real; answer: a number; does: the curve slow at the end
     {"Easing", "easeOutQuad", Ease},
+    // args: t: real; answer: a number; does: slow at both ends
     {"Easing", "easeInOutQuad", Ease},
+    // args: t: real; answer: a number; does: the curve t³
     {"Easing", "easeInCubic", Ease},
+    // args: t: real; answer: a number; does: the cubic curve slow at the end
     {"Easing", "easeOutCubic", Ease},
+    // args: t: real; answer: a number; does: the cubic curve slow at both ends
     {"Easing", "easeInOutCubic", Ease},
+    // args: t: real; answer: a number; does: bounces at the end
     {"Easing", "easeOutBounce", Ease},
+    // args: t: real; answer: a number; does: overshoots and springs back at the end
     {"Easing", "easeOutElastic", Ease},
+    // args: t: real; answer: a number; does: overshoots a little and settles at the end
     {"Easing", "easeOutBack", Ease},
 };
 

@@ -117,48 +117,95 @@ TScriptValue FitOffset(const QueryCall& c) { return Number(GetFitOffset(c.Raw(0)
 using query_values::kAtLeast;
 
 const QueryEntry kModelQueries[] = {
+    // args: none; answer: true or false; does: whether the model library's bridge is there
     {"Live2D", "isAvailable", Live2DAvailable},
+    // args: name: text, folder: text, file: text; answer: true or false; does: as the method Live2D.loadModel
     {"Live2D", "loadModel", Live2DLoad, kAtLeast, 3},
+    // args: name: text; answer: true or false; does: whether a model of the name is loaded
     {"Live2D", "hasModel", Live2DHas, kAtLeast, 1},
+    // args: name: text; answer: true or false; does: whether the model's motion has ended (true without the bridge)
     {"Live2D", "isMotionFinished", Live2DMotionDone, kAtLeast, 1},
+    // args: name: text, parameter: text; answer: a number; does: a parameter of the model (0 without the bridge)
     {"Live2D", "getParam", Live2DParam, kAtLeast, 2},
+    // args: name: text, area: text, x: real, y: real; answer: true or false; does: whether the point falls in the
+    //   model's hit area
     {"Live2D", "hitTest", Live2DHit, kAtLeast, 4},
+    // args: layer: int; answer: true or false; does: as the method Live2D.attach
     {"Live2D", "attach", Live2DAttachSlot, kAtLeast, 1},
+    // args: name: text, layer: int; answer: true or false; does: as the method Live2D.attachModel
     {"Live2D", "attachModel", Live2DAttachToLayer, kAtLeast, 2},
+    // args: name: text; answer: true or false; does: as the method Live2D.detachModel
     {"Live2D", "detachModel", Live2DDetach, kAtLeast, 1},
+    // args: name: text; answer: a number; does: the display layer of the model's canvas (-1 when not shown)
     {"Live2D", "modelLayer", Live2DLayerOfModel, kAtLeast, 1},
+    // args: none; answer: a number; does: the display layer of the shared canvas (-1 when not shown)
     {"Live2D", "attachedLayer", Live2DLayerOfCanvas0},
+    // args: none; answer: a number; does: how the motions' sounds play: 0 not at all, 1 as sound effects, 2 as voices
     {"Live2D", "getMotionSoundMode", Live2DSoundMode},
+    // args: name: text; answer: true or false; does: whether the voice moves the model's mouth
     {"Live2D", "getVoiceLipSync", Live2DVoiceLip, kAtLeast, 1},
+    // args: none; answer: a number; does: the texture of the shared canvas (0 when not live)
     {"Live2D", "getCanvasTextureId", Live2DTextureId},
+    // args: none; answer: "chara", "cg" or "front"; does: where the anime models are drawn
     {"Anime", "getLayer", LayerName},
+    // args: none; answer: "chara", "cg" or "front"; does: where the motion models are drawn
     {"Motion", "getLayer", LayerName},
+    // args: name: text, file: text; answer: true or false; does: loads the anime model's file under the name
     {"Anime", "loadModel", LoadModel, kAtLeast, 2},
+    // args: model: text; answer: the instance's handle, 0 when it failed; does: makes a shown instance of the loaded
+    //   model
     {"Anime", "createInstance", CreateInstance, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance is playing a motion
     {"Anime", "isPlaying", ModelIsPlaying, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance's motion has ended
     {"Anime", "isFinished", ModelIsFinished, kAtLeast, 1},
+    // args: none; answer: a number; does: how many anime instances there are
     {"Anime", "getInstanceCount", ModelInstanceCount},
+    // args: none; answer: true or false; does: whether there is any anime instance
     {"Anime", "hasInstances", ModelHasInstances},
+    // args: name: text, file: text; answer: true or false; does: loads the motion model's file under the name
     {"Motion", "loadModel", LoadModel, kAtLeast, 2},
+    // args: model: text; answer: the instance's handle, 0 when it failed; does: makes a shown instance of the loaded
+    //   model
     {"Motion", "createInstance", CreateInstance, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance is playing a motion
     {"Motion", "isPlaying", ModelIsPlaying, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance's motion has ended
     {"Motion", "isFinished", ModelIsFinished, kAtLeast, 1},
+    // args: none; answer: a number; does: how many motion instances there are
     {"Motion", "getInstanceCount", ModelInstanceCount},
+    // args: none; answer: true or false; does: whether there is any motion instance
     {"Motion", "hasInstances", ModelHasInstances},
+    // args: handle: int, parameter: text; answer: a number; does: a parameter of the instance
     {"Motion", "getParameter", MotionParameter, kAtLeast, 2},
+    // args: model: text; answer: "<width>x<height>"; does: the size of the model's canvas
     {"Motion", "getCanvasSize", MotionCanvasSize, kAtLeast, 1},
+    // args: none; answer: a number; does: the version of the motion library's interface (0 without it)
     {"Motion", "apiVersion", MotionVersion},
+    // args: none; answer: a number; does: which drawing backend the motion library uses
     {"Motion", "renderBackend", MotionBackend},
+    // args: handle: int; answer: a text; does: the name of the motion playing
     {"Motion", "getCurrentMotionName", MotionMotionName, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance blinks by itself
     {"Motion", "getAutoBlink", MotionAutoBlink, kAtLeast, 1},
+    // args: handle: int; answer: true or false; does: whether the instance's mouth moves
     {"Motion", "getLipSync", MotionLipSyncOn, kAtLeast, 1},
+    // args: handle: int; answer: a number; does: how open the mouth is, 0 to 1
     {"Motion", "getLipSyncValue", MotionLipValue, kAtLeast, 1},
+    // args: handle: int, part: text; answer: a number; does: a part's opacity
     {"Motion", "getPartOpacity", MotionPartOpacity, kAtLeast, 2},
+    // args: model: text; answer: a number; does: how many parts the model has
     {"Motion", "getPartCount", MotionPartCount, kAtLeast, 1},
+    // args: model: text, index: int; answer: a text; does: the id of a part, from 0
     {"Motion", "getPartId", MotionPartId, kAtLeast, 2},
+    // args: handle: int, x: real, y: real; answer: a text; does: the hit area at the point (empty for none)
     {"Motion", "hitTest", MotionHit, kAtLeast, 3},
+    // args: handle: int, area: text, x: real, y: real; answer: true or false; does: whether the point falls in the hit
+    //   area
     {"Motion", "hitTestArea", MotionHitArea, kAtLeast, 4},
+    // args: model: text; answer: a number; does: how many hit areas the model has
     {"Motion", "getHitAreaCount", MotionHitAreaCount, kAtLeast, 1},
+    // args: model: text, index: int; answer: a text; does: the name of a hit area, from 0
     {"Motion", "getHitAreaName", MotionHitAreaName, kAtLeast, 2},
     // args: layer: int; answer: true or false; does: whether the character on the layer is fading or moving
     {"Chara", "isAnimating", CharaAnimating, kAtLeast, 1},
@@ -192,6 +239,7 @@ const QueryEntry kModelQueries[] = {
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
     // args: none; answer: true or false; does: whether lips move by themselves while the character's voice plays
     {"LipSync", "getAutoEnabled", LipSyncAuto},
+    // args: none; answer: true or false; does: whether the event picture is fading or moving
     {"EventCG", "isAnimating", EventCgAnimating},
 };
 

@@ -210,6 +210,8 @@ TScriptValue MenuBarMode(const QueryCall&) { return Number(GetMenuBarState().mod
 using query_values::kAtLeast;
 
 const QueryEntry kSoundQueries[] = {
+    // args: none; answer: true or false; does: whether trans_begin's picture of the screen is waiting for its
+    //   transition
     {"Transition", "isSnapshotHeld", SnapshotHeld},
     // args: none; answer: a number; does: the loudness of the voice playing now, for moving lips
     {"Sound", "getVoiceLevel", VoiceLevel},
@@ -257,40 +259,77 @@ const QueryEntry kSoundQueries[] = {
     {"Sound", "isVoiceHeard", Heard, kAtLeast, 1},
     // args: file: text; answer: true or false; does: as isVoiceHeard
     {"Sound", "voice.isHeard", Heard, kAtLeast, 1},
+    // args: totalMs: int; answer: a number; does: the scroll speed (pixels a second) that makes the roll last the time;
+    //   0 when it cannot
     {"StaffRoll", "getSpeedForDurationMs", StaffRollSpeed, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the staff roll is playing
     {"StaffRoll", "isRunning", StaffRollRunning},
+    // args: picture: text, showMs: int = the default; answer: true or false; does: as the eyecatch command
     {"Eyecatch", "play", EyecatchPlay, kAtLeast, 1},
+    // args: definition: text, showMs: int = the definition's; answer: true or false; does: as the eyecatch_def command
     {"Eyecatch", "playDef", EyecatchPlay, kAtLeast, 1},
+    // args: definition: text; answer: true or false; does: whether the eyecatch definition can be read
     {"Eyecatch", "exists", EyecatchExists, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether an eyecatch or scene transition is playing
     {"Eyecatch", "isPlaying", TransitionPlaying},
+    // args: none; answer: a number; does: the default time an eyecatch is shown
     {"Eyecatch", "getDefaultShowMs", EyecatchDefault},
+    // args: none; answer: a number; does: the default fade-in time
     {"Eyecatch", "getDefaultInMs", EyecatchDefault},
+    // args: none; answer: a number; does: the default fade-out time
     {"Eyecatch", "getDefaultOutMs", EyecatchDefault},
+    // args: none; answer: a text; does: the default rule picture (empty: a plain fade)
     {"Eyecatch", "getDefaultRule", EyecatchDefault},
+    // args: none; answer: a text; does: the default sound
     {"Eyecatch", "getDefaultSe", EyecatchDefault},
+    // args: none; answer: a text; does: "keep", "stop" or the music file
     {"Eyecatch", "getDefaultBgm", EyecatchDefault},
+    // args: none; answer: true or false; does: whether the picture stays after the eyecatch
     {"Eyecatch", "getDefaultKeep", EyecatchDefault},
+    // args: none; answer: true or false; does: whether a click may skip an eyecatch
     {"Eyecatch", "getDefaultSkip", EyecatchDefault},
+    // args: none; answer: "message,menubar", "message", "menubar" or "none"; does: what an eyecatch hides
     {"Eyecatch", "getHide", EyecatchDefault},
+    // args: none; answer: a number; does: how fast the message window fades for an eyecatch, in ms
     {"Eyecatch", "getHideFade", EyecatchDefault},
+    // args: arguments: text (as scene_trans is written); answer: true or false; does: as scene_trans
     {"SceneTrans", "play", SceneTransPlay},
+    // args: arguments: text (as scene_trans_in is written); answer: true or false; does: as scene_trans_in
     {"SceneTrans", "playIn", SceneTransPlay},
+    // args: arguments: text = none; answer: true or false; does: as scene_trans_out
     {"SceneTrans", "playOut", SceneTransPlay},
+    // args: type: text; answer: true or false; does: whether the type is a built-in one, a preset or a defined one
     {"SceneTrans", "exists", SceneTransExists, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether scene_trans_in keeps the screen covered
     {"SceneTrans", "isCovered", SceneTransCovered},
+    // args: none; answer: true or false; does: whether an eyecatch or scene transition is playing
     {"SceneTrans", "isPlaying", TransitionPlaying},
+    // args: key: text; answer: a text; does: a default of the scene transitions (empty for none)
     {"SceneTrans", "getDefault", SceneTransGetDefault, kAtLeast, 1},
+    // args: none; answer: "message,menubar", "message", "menubar" or "none"; does: what a scene transition hides
     {"SceneTrans", "getHide", SceneTransHide},
+    // args: none; answer: a number; does: how fast the message window fades for a scene transition, in ms
     {"SceneTrans", "getHideFade", SceneTransHideFade},
+    // args: name: text; answer: a text, "type key=value ..."; does: the preset's body (empty for none)
     {"SceneTrans", "getPreset", SceneTransGetPreset, kAtLeast, 1},
+    // args: name: text, body: text; answer: true or false; does: as the method SceneTrans.setPreset
     {"SceneTrans", "setPreset", SceneTransChange, kAtLeast, 2},
+    // args: name: text, definition: text; answer: true or false; does: as the method SceneTrans.define
     {"SceneTrans", "define", SceneTransChange, kAtLeast, 2},
+    // args: name: text; answer: true or false; does: removes the preset
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
+    // args: name: text; answer: true or false; does: removes the defined type
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the camera is kept inside the background
     {"Camera", "getClampToBackground", CameraClampedToBackground},
+    // args: none; answer: true or false; does: whether a movie is playing
     {"Movie", "isPlaying", MoviePlaying},
+    // args: none; answer: a number; does: the playing movie's time in ms
     {"Movie", "getPositionMs", MoviePosition},
+    // args: none; answer: a number; does: the playing movie's length in ms
     {"Movie", "getDurationMs", MovieDuration},
+    // args: path: text; answer: a number; does: prepares the movie and gives its length in ms (1 when prepared without
+    //   one, 0 when it cannot be)
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
     // args: none; answer: a text; does: the id of the button the pointer rests on, empty for none
     {"Title", "getHoveredButton", TitleHovered},
@@ -308,18 +347,32 @@ const QueryEntry kSoundQueries[] = {
     {"Title", "isVisible", TitleVisible},
     // args: actionId: text; answer: true or false; does: whether the button is enabled
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
+    // args: name: text; answer: a text; does: shows the screen, waits until a button closes it, and gives the button's
+    //   action id
     {"Screen", "show", ScreenShow},
+    // args: none; answer: true or false; does: whether a screen is shown
     {"Screen", "isVisible", ScreenVisible},
+    // args: name: text; answer: a number; does: how far the screen's content is scrolled across
     {"Screen", "getScrollX", ScreenScrollX},
+    // args: name: text; answer: a number; does: how far the screen's content is scrolled down
     {"Screen", "getScrollY", ScreenScrollY},
+    // args: none; answer: a text; does: the name of the particle effect loaded in the selected slot
     {"Particle", "getLoaded", ParticleLoaded},
+    // args: none; answer: true or false; does: whether any particle effect is running
     {"Particle", "isActive", ParticleActive},
+    // args: none; answer: a text; does: the layer the selected slot's particles are drawn on
     {"Particle", "getLayer", ParticleLayer},
+    // args: slot: int or name = 0; answer: true or false; does: whether the slot's particles are running
     {"Particle", "isSlotActive", ParticleSlotActive},
+    // args: none; answer: a number; does: the slot the Particle methods work on
     {"Particle", "getSelected", ParticleSelected},
+    // args: target: int = 0; answer: a number; does: the texture of the render target (for Screen.addSprite and others)
     {"RenderTarget", "getTexture", RenderTargetTexture},
+    // args: width: int = 256, height: int = 256; answer: the target's id; does: as the method RenderTarget.create
     {"RenderTarget", "create", RenderTargetCreate},
+    // args: none; answer: true or false; does: whether the in-game menu bar is shown
     {"MenuBar", "isActive", MenuBarActive},
+    // args: none; answer: a number; does: how the menu bar shows itself (as setMode took it)
     {"MenuBar", "getMode", MenuBarMode},
     {"Sound.sysse", "getVolume", SysSeVolume},
     {"Sound.sysvoice", "getVolume", SysVoiceVolume},

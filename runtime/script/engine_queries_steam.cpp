@@ -102,42 +102,80 @@ TScriptValue DownloadedEntry(const QueryCall& c) {
 }
 
 const QueryEntry kSteamQueries[] = {
+    // args: none; answer: true or false; does: whether the store is connected
     {"Steam", "isInitialized", IsInitialized},
+    // args: name: text; answer: true or false; does: starts looking the leaderboard up
     {"Steam", "findLeaderboard", FindLeaderboard, QueryGuard::AtLeast, 1},
+    // args: name: text; answer: true or false; does: whether the achievement is unlocked (0 without a name)
     {"Steam", "getAchievement", GetAchievement},
+    // args: none; answer: a number; does: how many achievements the game has
     {"Steam", "getNumAchievements", GetNumAchievements},
+    // args: name: text; answer: a number; does: a whole-number statistic (0 without a name)
     {"Steam", "getStatInt", GetStatInt},
+    // args: name: text; answer: a number; does: a fractional statistic (0 without a name)
     {"Steam", "getStatFloat", GetStatFloat},
+    // args: none; answer: true or false; does: whether the store's overlay can open
     {"Steam", "isOverlayEnabled", IsOverlayEnabled},
+    // args: file: text; answer: true or false; does: whether the file is in the store's cloud
     {"Steam", "cloudFileExists", CloudFileExists},
+    // args: none; answer: a text; does: the user's id, in full ("0" when not connected)
     {"Steam", "getSteamId", GetSteamId},
+    // args: none; answer: a text; does: the user's name
     {"Steam", "getPersonaName", GetPersonaName},
+    // args: none; answer: a text; does: the language the player chose for the game
     {"Steam", "getCurrentGameLanguage", GetGameLanguage},
+    // args: none; answer: a text; does: the last error of the store's bridge
     {"Steam", "getLastError", GetLastError},
+    // args: none; answer: a number; does: how many friends the user has
     {"Steam", "getFriendCount", GetFriendCount},
+    // args: name: text, count: real, seconds: real; answer: true or false; does: adds to an average-rate statistic
     {"Steam", "updateAvgRateStat", UpdateAvgRateStat},
+    // args: none; answer: 1; does: takes a screenshot through the store
     {"Steam", "triggerScreenshot", TriggerScreenshot},
+    // args: appId: int, flag: int = 0; answer: 1; does: opens the overlay at the game's store page (not for app id 0)
     {"Steam", "activateOverlayToStore", ActivateOverlayToStore},
+    // args: position: int = 1; answer: 1; does: the corner the store's notices appear in (0-3)
     {"Steam", "setOverlayNotificationPosition", SetNotificationPosition},
+    // args: none; answer: a text; does: the name of the test branch being played (empty for none)
     {"Steam", "getCurrentBetaName", GetBetaName},
+    // args: file: text, text: text or number; answer: true or false; does: writes the text to the cloud file
     {"Steam", "cloudWrite", CloudWrite},
+    // args: file: text; answer: a text; does: the cloud file's text (empty when it cannot be read)
     {"Steam", "cloudRead", CloudRead},
+    // args: file: text; answer: true or false; does: deletes the cloud file
     {"Steam", "cloudDelete", CloudDelete},
+    // args: key: text, value: text = none; answer: true or false; does: sets what the user's friends see them doing
     {"Steam", "setRichPresence", SetRichPresence},
+    // args: none; answer: 1; does: clears every rich presence key
     {"Steam", "clearRichPresence", ClearRichPresence},
+    // args: none; answer: true or false; does: whether the lookup has finished
     {"Steam", "isLeaderboardFindComplete", FindComplete},
+    // args: none; answer: true or false; does: whether the leaderboard was found
     {"Steam", "isLeaderboardFound", Found},
+    // args: none; answer: a number; does: how many rows the leaderboard has
     {"Steam", "getLeaderboardEntryCount", EntryCount},
+    // args: score: int; answer: true or false; does: starts sending the score (false for one outside the 32-bit range)
     {"Steam", "uploadLeaderboardScore", UploadScore},
+    // args: none; answer: true or false; does: whether the score sending has finished
     {"Steam", "isScoreUploadComplete", UploadComplete},
+    // args: none; answer: true or false; does: whether the score was taken
     {"Steam", "wasScoreUploadSuccessful", UploadSuccessful},
+    // args: none; answer: a number; does: the place the sent score reached
     {"Steam", "getUploadedRank", UploadedRank},
+    // args: none; answer: true or false; does: whether the sent score replaced the user's earlier one
     {"Steam", "wasUploadScoreChanged", UploadChanged},
+    // args: kind: int = 0, start: int = 1, end: int = 10; answer: true or false; does: as the method
+    //   Steam.downloadLeaderboardEntries
     {"Steam", "downloadLeaderboardEntries", DownloadEntries},
+    // args: none; answer: true or false; does: whether the fetching of rows has finished
     {"Steam", "isLeaderboardDownloadComplete", DownloadComplete},
+    // args: none; answer: a number; does: how many rows were fetched
     {"Steam", "getDownloadedEntryCount", DownloadedCount},
+    // args: index: int = -1; answer: a number; does: the place of a fetched row (0 when there is none)
     {"Steam", "getDownloadedEntryRank", DownloadedEntry},
+    // args: index: int = -1; answer: a number; does: the score of a fetched row
     {"Steam", "getDownloadedEntryScore", DownloadedEntry},
+    // args: index: int = -1; answer: true or false; does: whether a fetched row is the user's own
     {"Steam", "isDownloadedEntryMe", DownloadedEntry},
 };
 

@@ -535,12 +535,20 @@ const QueryEntry kSystemQueries[] = {
     {"Window", "getGpuName", GpuName},
     // args: none; answer: a number; does: how early the window wakes before each frame, in milliseconds
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
+    // args: none; answer: true or false; does: whether pictures are decoded ahead
     {"Preload", "isEnabled", PreloadQuery},
+    // args: none; answer: a number; does: the memory the decoded pictures may take, in MB
     {"Preload", "getLimit", PreloadQuery},
+    // args: none; answer: a number; does: how many scenario commands ahead pictures are decoded
     {"Preload", "getAuto", PreloadQuery},
+    // args: none; answer: a number; does: how many decoded pictures are ready
     {"Preload", "getCount", PreloadQuery},
+    // args: none; answer: a number; does: how many pictures wait to be decoded
     {"Preload", "getPending", PreloadQuery},
+    // args: none; answer: a number; does: the memory the decoded pictures take now, in MB
     {"Preload", "getUsedMB", PreloadQuery},
+    // args: pictures: text, ... (at most 64); answer: a number; does: as the method Preload.images: how many were
+    //   queued
     {"Preload", "images", PreloadImages},
     // args: kind: text; answer: an array of two texts: the caption and the question; does: the caption and question of
     //   the kind's dialog
@@ -643,11 +651,18 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
     // args: none; answer: a number: 1 or 0; does: whether saving and loading use the game's own dialog
     {"System.saveLoad", "getCustomDialog", CustomSlotDialog},
+    // args: none; answer: a text; does: why the last backup or restore failed
     {"SaveBackup", "lastError", BackupQuery},
+    // args: none; answer: a number; does: the number the last backup or restore answered
     {"SaveBackup", "lastResult", BackupQuery},
+    // args: none; answer: a text; does: what the last restore said of how it ended
     {"SaveBackup", "lastReason", BackupQuery},
+    // args: none; answer: a text; does: the folder where the last restore kept the saves it replaced
     {"SaveBackup", "keptPath", BackupQuery},
+    // args: none; answer: a number; does: how many copies taken before restores are kept (0 all)
     {"SaveBackup", "getKeepBefore", BackupQuery},
+    // args: as the method of the same name; answer: the method's answer as a text; does: any VersionDialog method,
+    //   named in place of "*", run as the method runs
     {"VersionDialog", "*", VersionDialog},
     // args: key: text, fallback: text = key; answer: a text; does: the key's text in the current language (else the
     //   fallback language); the fallback when no table has it
@@ -679,7 +694,9 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
     // args: slot: int; answer: true or false; does: whether the save slot holds a save
     {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
+    // args: cg: text, variant: int = 0; answer: true or false; does: whether the picture's variant is unlocked
     {"Gallery", "cgIsUnlocked", CgUnlocked, kAtLeast, 1},
+    // args: scene: text; answer: true or false; does: whether the scene is unlocked for replay
     {"Gallery", "sceneIsUnlocked", SceneUnlocked, kAtLeast, 1},
     // args: slot: int; answer: true or false; does: whether the slot holds a saved play
     {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
@@ -701,10 +718,14 @@ const QueryEntry kSystemQueries[] = {
     // args: slot: int, width: int = 320, height: int = 180; answer: true or false; does: keeps the picture of the
     //   screen (or the one held by System.captureGrab) with the slot
     {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
+    // args: none; answer: true or false; does: whether the debug tools can open
     {"Debug", "isAvailable", DebugAvailable},
+    // args: none; answer: true or false; does: whether the debug tools are started
     {"Debug", "isOpen", DebugOpen},
     // args: key: text; answer: a number; does: the player's setting of the key
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
+    // args: message: text, caption: text = none, yesLabel: text = none, noLabel: text = none; answer: true or false;
+    //   does: asks the question in a yes-no dialog and gives the answer
     {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };
 

@@ -234,6 +234,11 @@ TEST_F(ForwardingTest, ModelsForwardOnlyToBoundExportsAndShutDownInOrder) {
   EXPECT_EQ(m_result, "[Line 1] Anime.setScale requires handle, sx, sy");
   EXPECT_FALSE(Call("Anime", "setPartVisible", {Arg("1"), Arg("arm"), Arg("0")}));
   EXPECT_EQ(m_result, "[Line 1] Anime.setPartVisible failed");
+  // The shared rows answer for both objects; each object's own rows stay its own.
+  EXPECT_FALSE(Call("Motion", "playOverlay", {Arg("1"), Arg("walk")}));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Motion method: playOverlay");
+  EXPECT_FALSE(Call("Anime", "setParameter", {Arg("1"), Arg("eye"), Arg("1")}));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Anime method: setParameter");
   EXPECT_FALSE(SetMotionRenderLayer(1, 2));
 
   MotionLibraryExports& motion = MotionExports();

@@ -276,14 +276,28 @@ bool EventCgClear(ApiCall& c) {
 bool EventCgIsAnimating(ApiCall& c) { return c.Ok(OneZero(IsEventCgLayerAnimating())); }
 
 constexpr ApiMethod kEventCgMethods[] = {
+    // args: folder: text; answer: "EventCG.setFolder ok"; does: adds a folder the event pictures are looked for in
     {"setFolder", &EventCgSetFolder},
+    // args: folder: text, part: text = none; answer: "EventCG.setBase ok"; does: the base picture the folder's
+    //   difference pictures go over
     {"setBase", &EventCgSetBase},
+    // args: path: text, durationMs: int = 0; answer: "EventCG.show ok" or "EventCG.show failed"; does: fades the event
+    //   picture in over the time
     {"show", &EventCgShow},
+    // args: diff: text, durationMs: int = 0, how: text = "crossfade"; answer: "EventCG.change ok" or "EventCG.change
+    //   failed"; does: changes the shown event picture to the difference picture
     {"change", &EventCgChange},
+    // args: x: int, y: int, zoomPercent: int = 100, durationMs: int = 0; answer: "EventCG.move ok" or "EventCG.move
+    //   failed"; does: pans and zooms the event picture over the time
     {"move", &EventCgMove},
+    // args: base: text, diff: text, layer: int = 0, alpha: int = 255, durationMs: int = 0; answer: "EventCG.layer ok"
+    //   or "EventCG.layer failed"; does: fades a picture over the event picture as one of its layers
     {"layer", &EventCgLayer},
+    // args: durationMs: int = 0; answer: "EventCG.hide ok"; does: fades the event picture out
     {"hide", &EventCgHide},
+    // args: none; answer: "EventCG.clear ok"; does: takes the event picture away at once
     {"clear", &EventCgClear},
+    // args: none; answer: "1" or "0"; does: whether the event picture is fading or moving
     {"isAnimating", &EventCgIsAnimating},
 };
 

@@ -303,26 +303,69 @@ bool SetAutoCursorTarget(ApiCall& c) {
 }
 
 constexpr ApiMethod kConfirmMethods[] = {
+    // args: message: text, caption: text = none, yesLabel: text = none, noLabel: text = none; answer: "Confirm.askYesNo
+    //   -> accepted" or "Confirm.askYesNo -> cancelled"; does: asks the question in a yes-no dialog and waits for the
+    //   answer
     {"askYesNo", &AskYesNo},
+    // args: kind: text, type: int or type name = the kind's; answer: "Confirm.show(<kind>) -> accepted" or "... ->
+    //   cancelled"; does: asks the kind's question ("exit", "title", "save", ...); confirm.result gets 1 or 0
     {"show", &Show},
+    // args: kind: text, slot: int; answer: "Confirm.showSlot(<kind>, <slot>) -> accepted" or "... -> cancelled"; does:
+    //   asks the kind's question about the save slot (its picture dialog shows the slot); confirm.result gets 1 or 0
     {"showSlot", &ShowSlot},
+    // args: kind: text = "menuExit"; answer: "Confirm.exit(<kind>) -> accepted" or "... -> cancelled"; does: asks
+    //   whether to quit, and quits the game on yes
     {"exit", &Exit},
+    // args: kind: text, type: int or type name; answer: "Confirm.setType: <kind> -> <type>"; does: the type of the
+    //   kind's dialog (a quoted text is a type name)
     {"setType", &SetType},
+    // args: kind: text, caption: text, prompt: text = none; answer: "Confirm.setText: <kind>"; does: the caption and
+    //   question of the kind's dialog
     {"setText", &SetText},
+    // args: kind: text, type: int or type name, caption: text, prompt: text = none; answer: "Confirm.configure: <kind>
+    //   -> type=<type>"; does: setType and setText together
     {"configure", &Configure},
+    // args: buttonGap: int = 24, bottomMargin: int = 24, dontAskHeight: int = 30; answer: "Confirm.setLayout: gap=<gap>
+    //   bottom=<bottom> dontAsk=<height>"; does: the spacing of the drawn dialog's buttons
     {"setLayout", &SetLayout},
+    // args: kind: text, key: text = none; answer: "Confirm.setOptOutKey: <kind> -> <key>" ("(なし)" for none); does: the
+    //   setting that remembers "do not ask again" for the kind; none takes the box away
     {"setOptOutKey", &SetOptOutKey},
+    // args: label: text = default; answer: "Confirm.setOptOutLabel: <label>" ("(既定)" for the default); does: the text
+    //   beside the "do not ask again" box
     {"setOptOutLabel", &SetOptOutLabel},
+    // args: kind: text, path: text = none; answer: "Confirm.setImage: <kind> -> <path>" ("(文字)" for none); does:
+    //   answers only; it changes nothing
     {"setImage", &SetImage},
+    // args: folder: text; answer: "Confirm.setImageDirectory: <folder>"; does: the folder the picture dialogs' pictures
+    //   are read from
     {"setImageDirectory", &SetImageDirectory},
+    // args: kind: text, background: text, then the yes and the no button's normal, over, pressed and off pictures;
+    //   answer: "Confirm.setImageAssets: <kind>"; does: the pictures of the kind's picture dialog (ten arguments)
     {"setImageAssets", &SetImageAssets},
+    // args: kind: text, normal: text, rollover: text, active: text, inactive: text; answer:
+    //   "Confirm.setImageSuspendAssets: <kind>"; does: the pictures of the picture dialog's suspend button
     {"setImageSuspendAssets", &SetImageSuspendAssets},
+    // args: kind: text, path: text; answer: "Confirm.setImagePanel: <kind> -> <path>"; does: the panel picture of the
+    //   kind's picture dialog
     {"setImagePanel", &SetImagePanel},
+    // args: kind: text, path: text; answer: "Confirm.setImageMessage: <kind> -> <path>"; does: the picture of the
+    //   question in the kind's picture dialog
     {"setImageMessage", &SetImageMessage},
+    // args: kind: text, yesX: int, yesY: int, noX: int, noY: int; answer: "Confirm.setImageLayout: <kind>"; does: where
+    //   the yes and no buttons of the kind's picture dialog sit
     {"setImageLayout", &SetImageLayout},
+    // args: kind: text, type: int; answer: "Confirm.setImageAnimation: <kind> -> <type>"; does: how the kind's picture
+    //   dialog opens and closes
     {"setImageAnimation", &SetImageAnimation},
+    // args: kind: text; answer: the setImageLayout call with the default positions, or "Confirm.dumpImageLayout failed
+    //   (assets missing?): <kind>"; does: writes out the call that gives the kind's default button positions
     {"dumpImageLayout", &DumpImageLayout},
+    // args: on: bool = false; answer: "Confirm.setAutoCursor: on" or "... off"; does: moves the pointer onto a dialog's
+    //   button when it opens (a player setting)
     {"setAutoCursor", &SetAutoCursor},
+    // args: target: "yes", "no" or "suspend"; answer: "Confirm.setAutoCursorTarget: <target>"; does: the button the
+    //   pointer is moved onto
     {"setAutoCursorTarget", &SetAutoCursorTarget},
 };
 

@@ -105,23 +105,47 @@ bool VersionRow(ApiCall& c) {
 }
 
 constexpr ApiMethod kDebugMethods[] = {
+    // args: text: text; answer: "Debug.log: <text>"; does: writes the text to the debug output (only in the debug run,
+    //   as every Debug method)
     {"log", &LogRow},
+    // args: condition: bool, message: text; answer: "Debug.assert ok", or "Debug.assert FAILED: <message>" (a failed
+    //   call); does: stops the script with the message when the condition is false
     {"assert", &AssertRow},
+    // args: none; answer: "Debug.trace: at Debug.trace"; does: writes where the script is to the debug output
     {"trace", &TraceRow},
+    // args: none; answer: "Debug.break"; does: nothing; a mark a script may leave in (requestBreak stops the debugger)
     {"break", &BreakRow},
+    // args: scenarioFolder: text = "data0/scenario", particleFolder: text = "data0/particle", macroFolder: text =
+    //   "data0/macro"; answer: "Debug.initialize ok" or "Debug.initialize failed (DLL not loaded or not debug mode)";
+    //   does: starts the debug tools on the folders
     {"initialize", &InitializeRow},
+    // args: none; answer: "Debug.shutdown ok"; does: stops the debug tools
     {"shutdown", &ShutdownRow},
+    // args: none; answer: "Debug available", or "Debug not available" (a failed call); does: whether the debug tools
+    //   can open
     {"isAvailable", &IsAvailableRow},
+    // args: none; answer: "Debug.open ok", or "Debug.open failed (not debug mode, distribution build or DLL missing)";
+    //   does: opens the debug tools
     {"open", &OpenRow},
+    // args: none; answer: "Debug.showAll ok"; does: shows every debug tool window
     {"showAll", &ShowAllRow},
+    // args: none; answer: "Debug.hideAll ok"; does: hides every debug tool window
     {"hideAll", &HideAllRow},
+    // args: tool: text; answer: "Debug.show ok"; does: shows the tool window
     {"show", &ShowRow},
+    // args: tool: text; answer: "Debug.hide ok"; does: hides the tool window
     {"hide", &HideRow},
+    // args: tool: text; answer: "Debug.toggle ok"; does: shows the tool window, or hides it when shown
     {"toggle", &ToggleRow},
+    // args: label: text; answer: "ok"; does: the debugger stops when the scenario reaches the label
     {"addBreakpointLabel", &AddBreakpointLabelRow},
+    // args: command: text; answer: "ok"; does: the debugger stops when the scenario runs the command
     {"addBreakpointCommand", &AddBreakpointCommandRow},
+    // args: none; answer: "ok"; does: removes every breakpoint
     {"clearBreakpoints", &ClearBreakpointsRow},
+    // args: none; answer: "ok"; does: asks the debugger to stop here
     {"requestBreak", &RequestBreakRow},
+    // args: none; answer: "version: <version>" ("N/A" without one); does: the debug tools' version
     {"version", &VersionRow},
 };
 

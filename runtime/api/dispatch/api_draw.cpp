@@ -37,8 +37,24 @@ bool Clear(ApiCall& c) {
 }
 
 constexpr ApiMethod kDrawMethods[] = {
-    {"fillRect", &FillRect}, {"rect", &Rect},     {"line", &Line},
-    {"fillCircle", &FillCircle}, {"circle", &Circle}, {"clear", &Clear},
+    // args: x: real = 0, y: real = 0, w: real = 100, h: real = 100, r, g, b, a: int = 255; answer: "Draw.fillRect ok";
+    //   does: draws a filled rectangle on the canvas (the screen's, or the active render target)
+    {"fillRect", &FillRect},
+    // args: x: real = 0, y: real = 0, w: real = 100, h: real = 100, r, g, b, a: int = 255, thickness: real = 1; answer:
+    //   "Draw.rect ok"; does: draws a rectangle's outline
+    {"rect", &Rect},
+    // args: x1: real = 0, y1: real = 0, x2: real = 100, y2: real = 100, r, g, b, a: int = 255, thickness: real = 1;
+    //   answer: "Draw.line ok"; does: draws a line
+    {"line", &Line},
+    // args: cx: real = 0, cy: real = 0, radius: real = 50, r, g, b, a: int = 255; answer: "Draw.fillCircle ok"; does:
+    //   draws a filled circle
+    {"fillCircle", &FillCircle},
+    // args: cx: real = 0, cy: real = 0, radius: real = 50, r, g, b, a: int = 255, thickness: real = 1; answer:
+    //   "Draw.circle ok"; does: draws a circle's outline
+    {"circle", &Circle},
+    // args: r: int = 0, g: int = 0, b: int = 0, a: int = 255 (0 without arguments); answer: "Draw.clear ok"; does:
+    //   clears the canvas to the colour
+    {"clear", &Clear},
 };
 
 bool Create(ApiCall& c) {
@@ -63,9 +79,16 @@ bool GetTexture(ApiCall& c) {
 }
 
 constexpr ApiMethod kRenderTargetMethods[] = {
+    // args: width: int = 256, height: int = 256; answer: "<target>", or "0" (a failed call); does: makes an off-screen
+    //   picture the Draw methods can draw into
     {"create", &Create},
+    // args: target: int = 0; answer: "RenderTarget.destroy ok"; does: removes the render target
     {"destroy", &Destroy},
+    // args: target: int = 0; answer: "RenderTarget.setActive ok"; does: the Draw methods draw into the target (0: the
+    //   screen)
     {"setActive", &SetActive},
+    // args: target: int = 0; answer: "<texture>", or "0" (a failed call); does: the target's texture, for
+    //   Screen.addSprite and others
     {"getTexture", &GetTexture},
 };
 
@@ -80,6 +103,9 @@ bool SheetDraw(ApiCall& c) {
 }
 
 constexpr ApiMethod kSpriteSheetMethods[] = {
+    // args: layer: int (not read), path: text, srcX: int, srcY: int, srcW: int, srcH: int, dstX: int, dstY: int, dstW:
+    //   int, dstH: int = srcH; answer: "SpriteSheet.draw ok" or "SpriteSheet.draw failed"; does: draws one cell of the
+    //   sheet picture on the screen
     {"draw", &SheetDraw},
 };
 
@@ -89,6 +115,8 @@ bool FilterSet(ApiCall& c) {
 }
 
 constexpr ApiMethod kTextureFilterMethods[] = {
+    // args: mode: int = 1; answer: "TextureFilter.set ok"; does: stores the sampling mode of sheet drawing (0 and 2
+    //   kept, others 1); nothing reads it yet
     {"set", &FilterSet},
 };
 
@@ -97,7 +125,9 @@ bool ScissorSet(ApiCall& c) { return c.Ok("Scissor.set ok"); }
 bool ScissorDisable(ApiCall& c) { return c.Ok("Scissor.disable ok"); }
 
 constexpr ApiMethod kScissorMethods[] = {
+    // args: x: int, y: int, w: int, h: int; answer: "Scissor.set ok"; does: nothing (the rectangle is accepted)
     {"set", &ScissorSet},
+    // args: none; answer: "Scissor.disable ok"; does: nothing
     {"disable", &ScissorDisable},
 };
 
@@ -109,15 +139,25 @@ bool Ease(ApiCall& c) {
 }
 
 constexpr ApiMethod kEasingMethods[] = {
+    // args: t: real = 0; answer: the value, "0.500000" for 0.5; does: t itself (the curves take t from 0 to 1)
     {"linear", &Ease<EasingCurve::kLinear>},
+    // args: t: real = 0; answer: the value, to six places; does: the curve t², slow at the start
     {"easeInQuad", &Ease<EasingCurve::kInQuad>},
+    // args: t: real = 0; answer: the value, to six places; does: the curve slow at the end
     {"easeOutQuad", &Ease<EasingCurve::kOutQuad>},
+    // args: t: real = 0; answer: the value, to six places; does: slow at both ends
     {"easeInOutQuad", &Ease<EasingCurve::kInOutQuad>},
+    // args: t: real = 0; answer: the value, to six places; does: the curve t³
     {"easeInCubic", &Ease<EasingCurve::kInCubic>},
+    // args: t: real = 0; answer: the value, to six places; does: the cubic curve slow at the end
     {"easeOutCubic", &Ease<EasingCurve::kOutCubic>},
+    // args: t: real = 0; answer: the value, to six places; does: the cubic curve slow at both ends
     {"easeInOutCubic", &Ease<EasingCurve::kInOutCubic>},
+    // args: t: real = 0; answer: the value, to six places; does: bounces at the end
     {"easeOutBounce", &Ease<EasingCurve::kOutBounce>},
+    // args: t: real = 0; answer: the value, to six places; does: overshoots and springs back at the end
     {"easeOutElastic", &Ease<EasingCurve::kOutElastic>},
+    // args: t: real = 0; answer: the value, to six places; does: overshoots a little and settles at the end
     {"easeOutBack", &Ease<EasingCurve::kOutBack>},
 };
 

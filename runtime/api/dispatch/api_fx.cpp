@@ -38,37 +38,66 @@ struct FxMethodSpec {
 
 const std::vector<FxMethodSpec>& FxMethodSpecs() {
   static const std::vector<FxMethodSpec> specs = {
+      // args: id: text, x1: real, y1: real, x2: real, y2: real, thickness: real = 4, color: colour = white, softness:
+      //   real = 0.5; answer: "FX.line ok"; does: as fx_line: draws a line item (an item of the same id is replaced)
       {"line", "FxLine", 5, "FX.line requires (id, x1, y1, x2, y2[, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), Re(4), Co(), Re(0.5)}},
+      // args: id: text, x: real, y: real, w: real, h: real, color: colour = white, softness: real = 0; answer: "FX.rect
+      //   ok"; does: as fx_rect
       {"rect", "FxRect", 5, "FX.rect requires (id, x, y, w, h[, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), Co(), Re(0)}},
+      // args: id: text, cx: real, cy: real, radius: real, thickness: real = 4, color: colour = white, softness: real =
+      //   0.5; answer: "FX.circle ok"; does: as fx_circle
       {"circle", "FxCircle", 4, "FX.circle requires (id, cx, cy, radius[, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(4), Co(), Re(0.5)}},
+      // args: id: text, cx: real, cy: real, innerR: real, outerR: real, count: int = 24, thickness: real = 3, color:
+      //   colour = white, softness: real = 0.6; answer: "FX.radial ok"; does: as fx_radial
       {"radial", "FxRadial", 5, "FX.radial requires (id, cx, cy, innerR, outerR[, count, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), In(24), Re(3), Co(), Re(0.6)}},
+      // args: id: text, cx: real, cy: real, radius: real, startDeg: real, endDeg: real, thickness: real = 8, color:
+      //   colour = white, softness: real = 0.6, taper: real = 1; answer: "FX.arc ok"; does: as fx_arc
       {"arc", "FxArc", 6,
        "FX.arc requires (id, cx, cy, radius, startDeg, endDeg[, thickness, color, softness, taper])",
        {Re(0), Re(0), Re(0), Re(0), Re(0), Re(8), Co(), Re(0.6), Re(1)}},
+      // args: id: text, x1: real, y1: real, x2: real, y2: real, amp: real = 40, segs: int = 12, seed: int = 0,
+      //   thickness: real = 4, color: colour = white, softness: real = 0.6; answer: "FX.bolt ok"; does: as fx_bolt
       {"bolt", "FxBolt", 5,
        "FX.bolt requires (id, x1, y1, x2, y2[, amp, segs, seed, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), Re(40), In(12), In(0), Re(4), Co(), Re(0.6)}},
+      // args: id: text, cx: real, cy: real, radius: real, amp: real = 12, teeth: int = 24, rotDeg: real = 0, thickness:
+      //   real = 3, color: colour = white, softness: real = 0.5; answer: "FX.zigzag ok"; does: as fx_zigzag
       {"zigzag", "FxZigzag", 4,
        "FX.zigzag requires (id, cx, cy, radius[, amp, teeth, rotDeg, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(12), In(24), Re(0), Re(3), Co(), Re(0.5)}},
+      // args: id: text, cx: real, cy: real, radius: real, sides: int = 5, skip: int = 2, rotDeg: real = -90, thickness:
+      //   real = 3, color: colour = white, softness: real = 0.5; answer: "FX.polygon ok"; does: as fx_polygon
       {"polygon", "FxPolygon", 4,
        "FX.polygon requires (id, cx, cy, radius[, sides, skip, rotDeg, thickness, color, softness])",
        {Re(0), Re(0), Re(0), In(5), In(2), Re(-90), Re(3), Co(), Re(0.5)}},
+      // args: id: text, cx: real, cy: real, radius: real = 40, thickness: real = 0, color: colour = #FFFF6090,
+      //   softness: real = 0.5; answer: "FX.heart ok"; does: as fx_heart
       {"heart", "FxHeart", 3, "FX.heart requires (id, cx, cy[, radius, thickness, color, softness])",
        {Re(0), Re(0), Re(40), Re(0), Co(0xFFFF6090u), Re(0.5)}},
+      // args: id: text, x1, y1, x2, y2, x3, y3: real, thickness: real = 0, color: colour = white, softness: real = 0.3;
+      //   answer: "FX.tri ok"; does: as fx_tri
       {"tri", "FxTri", 7, "FX.tri requires (id, x1, y1, x2, y2, x3, y3[, thickness, color, softness])",
        {Re(0), Re(0), Re(0), Re(0), Re(0), Re(0), Re(0), Co(), Re(0.3)}},
+      // args: id: text, fadeInMs: int = 0, holdMs: int = 0, fadeOutMs: int = 0, easing: int = 1, delayMs: int = 0;
+      //   answer: "FX.anim ok"; does: as fx_anim
       {"anim", "FxSetAnim", 1, "FX.anim requires (id[, fadeInMs, holdMs, fadeOutMs, easing])",
        {In(0), In(0), In(0), In(1), In(0)}},
+      // args: id: text, scaleFrom: real = 1, scaleTo: real = 1, dx: real = 0, dy: real = 0, durationMs: int = 0,
+      //   easing: int = 1, delayMs: int = 0; answer: "FX.transform ok"; does: as fx_transform
       {"transform", "FxTransform", 1, "FX.transform requires (id[, scaleFrom, scaleTo, dx, dy, durationMs, easing])",
        {Re(1), Re(1), Re(0), Re(0), In(0), In(1), In(0)}},
+      // args: id: text, degPerSec: real = 0, startDeg: real = 0; answer: "FX.spin ok"; does: as fx_spin
       {"spin", "FxSpin", 1, "FX.spin requires (id[, degPerSec, startDeg])", {Re(0), Re(0)}},
+      // args: id: text, mode: int = 0; answer: "FX.blend ok"; does: as fx_blend
       {"blend", "FxSetBlend", 1, "FX.blend requires (id, mode)", {In(0)}},
+      // args: id: text, on: int = 1; answer: "FX.setSmooth ok"; does: places the item at fractions of a pixel as it
+      //   moves (not 0), or on whole pixels
       {"setSmooth", "FxSetSmooth", 1, "FX.setSmooth requires (id[, 0/1])", {In(1)}},
+      // args: id: text; answer: "FX.clear ok"; does: removes the item
       {"clear", "FxClear", 1, "FX.clear requires (id)", {}},
   };
   return specs;
@@ -133,11 +162,18 @@ bool EndBatch(ApiCall& c) {
 }
 
 constexpr ApiMethod kFxMethods[] = {
+    // args: id: text, text: text, cx: real = 640, cy: real = 360, height: real = 48, thickness: real = 0, color: colour
+    //   = white, softness: real = 0.3, slant: real = 0, font: text = none; answer: "FX.text ok"; does: as fx_text
     {"text", &Text},
+    // args: id: text, path: text, x: real, y: real, w: real = 0, h: real = 0; answer: "FX.image ok"; does: as fx_image
     {"image", &Image},
+    // args: width: int = 1280, height: int = 720; answer: "FX.setDesignSize ok"; does: as fx_design
     {"setDesignSize", &SetDesignSize},
+    // args: none; answer: "FX.clearAll ok"; does: removes every item
     {"clearAll", &ClearAll},
+    // args: none; answer: "FX.beginBatch ok"; does: holds back the screen's rebuild while many items are made
     {"beginBatch", &BeginBatch},
+    // args: none; answer: "FX.endBatch ok"; does: ends the batch and rebuilds the screen once
     {"endBatch", &EndBatch},
 };
 

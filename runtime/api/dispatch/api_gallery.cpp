@@ -79,12 +79,32 @@ bool Load(ApiCall& c) {
 }
 
 constexpr ApiMethod kGalleryMethods[] = {
-    {"cgUnlock", &CgUnlock},         {"cgUnlockGroup", &CgUnlockGroup},
-    {"cgUnlockAll", &CgUnlockAll},   {"cgLockAll", &CgLockAll},
-    {"cgIsUnlocked", &CgIsUnlocked}, {"cgGetMask", &CgGetMask},
-    {"cgGetList", &CgGetList},       {"sceneRegister", &SceneRegister},
-    {"sceneUnlock", &SceneUnlock},   {"sceneIsUnlocked", &SceneIsUnlocked},
-    {"save", &Save},                 {"load", &Load},
+    // args: cg: text, variant: int = 0 (0-30); answer: "Gallery.cgUnlock ok"; does: unlocks the picture's variant in
+    //   the gallery (kept in the system save)
+    {"cgUnlock", &CgUnlock},
+    // args: cg: text; answer: "Gallery.cgUnlockGroup ok"; does: unlocks every variant of the picture
+    {"cgUnlockGroup", &CgUnlockGroup},
+    // args: none; answer: "Gallery.cgUnlockAll ok"; does: unlocks every picture
+    {"cgUnlockAll", &CgUnlockAll},
+    // args: none; answer: "Gallery.cgLockAll ok"; does: locks every picture again
+    {"cgLockAll", &CgLockAll},
+    // args: cg: text, variant: int = 0; answer: "1" or "0"; does: whether the picture's variant is unlocked
+    {"cgIsUnlocked", &CgIsUnlocked},
+    // args: cg: text; answer: "<mask>"; does: the unlocked variants as bits (0 for an unknown picture)
+    {"cgGetMask", &CgGetMask},
+    // args: none; answer: the pictures' ids, joined by commas; does: the pictures with anything unlocked
+    {"cgGetList", &CgGetList},
+    // args: scene: text, title: text, label: text = none, path: text = none; answer: "Gallery.sceneRegister ok"; does:
+    //   records a scene of the replay list, with the scenario place it starts at
+    {"sceneRegister", &SceneRegister},
+    // args: scene: text; answer: "Gallery.sceneUnlock ok"; does: unlocks the scene for replay
+    {"sceneUnlock", &SceneUnlock},
+    // args: scene: text; answer: "1" or "0"; does: whether the scene is unlocked
+    {"sceneIsUnlocked", &SceneIsUnlocked},
+    // args: none; answer: "Gallery.save ok"; does: writes the unlocks to the system save now
+    {"save", &Save},
+    // args: none; answer: "Gallery.load ok"; does: reads the unlocks from the system save
+    {"load", &Load},
 };
 
 }  // namespace

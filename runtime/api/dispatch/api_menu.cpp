@@ -146,21 +146,46 @@ bool AddMenuBarShowHideItems(ApiCall& c) {
 }
 
 constexpr ApiMethod kMenuMethods[] = {
+    // args: none; answer: "Menu cleared"; does: empties the window's menu bar and forgets the registered actions
     {"clear", &MenuClear},
+    // args: id: text, code: text; answer: "Menu.register: <id>", or "Menu.register removed: <id>" for empty code; does:
+    //   registers the script code an item's action id runs
     {"register", &MenuRegister},
+    // args: path: text, or parent: text and title: text; answer: "Menu.addMenu ok" or "Menu.addMenu failed"; does: adds
+    //   a menu under the parent path ("a/b" splits at its last slash; no parent: a top-level menu)
     {"addMenu", &AddMenu},
+    // args: parent: text, title: text, action: text = none; answer: "Menu.addItem ok" or "Menu.addItem failed"; does:
+    //   adds an item to the menu at the path; choosing it runs the action
     {"addItem", &AddItem},
+    // args: parent: text; answer: "Menu.addSeparator ok" or "Menu.addSeparator failed"; does: adds a dividing line to
+    //   the menu at the path
     {"addSeparator", &AddSeparator},
+    // args: title: text; answer: "Menu.begin ok" or "Menu.begin failed"; does: adds a top-level menu and opens it for
+    //   item and separator
     {"begin", &Begin},
+    // args: none; answer: "Menu.end ok"; does: closes the menu begin opened
     {"end", &End},
+    // args: title: text, action: text; answer: "Menu.item ok" or "Menu.item failed"; does: adds an item to the open
+    //   menu (or at the top level)
     {"item", &Item},
+    // args: none; answer: "Menu.separator ok"; does: adds a dividing line to the open menu
     {"separator", &Separator},
+    // args: definition: any (not read); answer: "Menu.setup ok" or "Menu.setup failed"; does: as apply
     {"setup", &Setup},
+    // args: none; answer: "Menu.apply ok" or "Menu.apply failed"; does: builds the window's menu bar from the menus
+    //   added
     {"apply", &MenuApply},
+    // args: id: text; answer: "Menu.handle: <id>", then " -> <error>" when its code failed; does: runs the code
+    //   registered for the id
     {"handle", &Handle},
+    // args: visible: bool = true, force: bool = false; answer: "Menu.setVisible ok" or "Menu.setVisible failed"; does:
+    //   shows or hides the menu bar; while it hides itself by the pointer, only with force
     {"setVisible", &MenuSetVisible},
+    // args: none; answer: "Menu.forceShow ok" or "Menu.forceShow failed"; does: shows the menu bar
     {"forceShow", &MenuForceShow},
+    // args: none; answer: "Menu.debugState <state>"; does: describes the menu bar's state, for finding faults
     {"debugState", &MenuDebugState},
+    // args: parent: text; answer: "Menu.addMenuBarShowHideItems skipped"; does: nothing
     {"addMenuBarShowHideItems", &AddMenuBarShowHideItems},
 };
 

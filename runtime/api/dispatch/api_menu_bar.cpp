@@ -140,13 +140,57 @@ bool MenuBarRegister(ApiCall& c) {
 }
 
 constexpr ApiMethod kMenuBarMethods[] = {
-    {"isActive", &IsActive},         {"getMode", &GetMode},                   {"setActive", &SetActive},
-    {"hide", &Hide},                 {"setBackground", &SetBackground},       {"setLogo", &SetLogo},
-    {"setButtonEnabled", &MenuBarSetButtonEnabledRow}, {"clearButtons", &MenuBarClearButtonsRow},
-    {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
-    {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
-    {"addButton", &MenuBarAddButtonRow},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
-    {"setInplaceAlpha", &SetInplaceAlpha}, {"apply", &MenuBarApply},                 {"register", &MenuBarRegister},
+    // args: none; answer: "1" or "0"; does: whether the menu bar is shown
+    {"isActive", &IsActive},
+    // args: none; answer: "<mode>"; does: the menu bar's mode: 0 off, 1 in the scenario, 2 on the system screens, 3
+    //   both
+    {"getMode", &GetMode},
+    // args: mode: int = 0; answer: "MenuBar.setActive mode=<off|scenario|system|both>"; does: where the menu bar may
+    //   appear: 0 nowhere, 1 in the scenario, 2 on the system screens, 3 both
+    {"setActive", &SetActive},
+    // args: none; answer: "MenuBar.hide ok"; does: slides the menu bar away
+    {"hide", &Hide},
+    // args: path: text; answer: "MenuBar.setBackground ok"; does: the bar's background picture
+    {"setBackground", &SetBackground},
+    // args: path: text, x: int = 0, y: int = 0; answer: "MenuBar.setLogo ok"; does: a logo picture on the bar
+    {"setLogo", &SetLogo},
+    // args: actionId: text, enabled: bool = true; answer: "MenuBar.setButtonEnabled ok"; does: lets the button be
+    //   clicked, or greys it
+    {"setButtonEnabled", &MenuBarSetButtonEnabledRow},
+    // args: none; answer: "MenuBar.clearButtons ok"; does: removes the bar's buttons
+    {"clearButtons", &MenuBarClearButtonsRow},
+    // args: scope: "scenario", "system" or "both"; answer: "MenuBar.setScope <scope>"; does: where the bar appears
+    {"setScope", &SetScope},
+    // args: ms: int = 250; answer: "MenuBar.setSlideDuration ok"; does: how long the bar takes to slide in and out
+    {"setSlideDuration", &SetSlideDuration},
+    // args: filter: "scenario", "system", "both", "all", "logo", "title" or a number of bits; answer:
+    //   "MenuBar.setSystemFilter=<n>"; does: the bits of the system screens the bar may appear on (0: all of them)
+    {"setSystemFilter", &SetSystemFilter},
+    // args: tag: int = 0; answer: "MenuBar.setSystemTag=<tag>"; does: the bits of the system screen open now; on system
+    //   screens the bar may appear when the filter is 0 or shares a bit with them
+    {"setSystemTag", &SetSystemTag},
+    // args: none; answer: "MenuBar.show ok"; does: slides the menu bar in
+    {"show", &Show},
+    // args: hover: text = none, click: text = none; answer: "MenuBar.setSounds ok"; does: the sounds of pointing at and
+    //   clicking a button
+    {"setSounds", &SetSounds},
+    // args: actionId: text, x: int, y: int, normal: text, rollover: text, active: text, inactive: text; answer:
+    //   "MenuBar.addButton ok"; does: adds a picture button to the bar; clicking it runs the code registered for the
+    //   action id
+    {"addButton", &MenuBarAddButtonRow},
+    // args: px: int = 10; answer: "MenuBar.setHotZoneHeight ok"; does: how near the top the pointer must come to bring
+    //   the bar in
+    {"setHotZoneHeight", &SetHotZoneHeight},
+    // args: mode: "slide" or "inplace"; answer: "MenuBar.setDisplayMode slide" or "... inplace"; does: whether the bar
+    //   slides in, or stays in place and turns opaque when pointed at
+    {"setDisplayMode", &SetDisplayMode},
+    // args: low: real = 0.3, high: real = 1; answer: "MenuBar.setInplaceAlpha ok"; does: the in-place bar's opacity
+    //   when not pointed at and when pointed at
+    {"setInplaceAlpha", &SetInplaceAlpha},
+    // args: none; answer: "MenuBar.apply ok"; does: builds the bar from its pictures and buttons
+    {"apply", &MenuBarApply},
+    // args: actionId: text, code: text; answer: "MenuBar.register ok (<actionId>)"; does: the script code a button runs
+    {"register", &MenuBarRegister},
 };
 
 }  // namespace

@@ -77,9 +77,13 @@ bool VerticalIsOn(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().on)); }
 bool VerticalIsDefault(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().defaultOn)); }
 
 constexpr ApiMethod kVertical[] = {
+    // args: on: int = 0; answer: "1"; does: whether the pages are written top to bottom by default
     {"setDefault", &VerticalSetDefault},
+    // args: on: int = 0; answer: "1"; does: writes the pages top to bottom (not 0), or across, from now on
     {"set", &VerticalSet},
+    // args: none; answer: "1" or "0"; does: whether the pages are written top to bottom
     {"isOn", &VerticalIsOn},
+    // args: none; answer: "1" or "0"; does: whether top to bottom is the default
     {"isDefault", &VerticalIsDefault},
 };
 

@@ -2,6 +2,7 @@
 // instances, motions and settings. A missing library or export still gets
 // its answer text; what reports success then reports failure.
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
@@ -282,56 +283,158 @@ bool GetCanvasSize(ApiCall& c) {
   return c.Ok(Name(c) + " -> " + std::to_string(width) + "x" + std::to_string(height));
 }
 
-#define TORVEX_MODEL_COMMON_ROWS                                                                              \
-  {"setLayer", &SetLayer}, {"loadModel", &LoadModel}, {"loadMotion", &LoadMotion},                           \
-      {"loadExpression", &LoadExpression}, {"unloadModel", &UnloadModel}, {"unloadAll", &UnloadAll},         \
-      {"createInstance", &CreateInstance}, {"destroyInstance", &DestroyInstance}, {"destroyAll", &DestroyAll}, \
-      {"setPosition", &ModelSetPosition}, {"setScale", &SetScale}, {"setAlpha", &SetAlpha},                       \
-      {"setVisible", &ModelSetVisible}, {"setDrawOrder", &SetDrawOrder}, {"playMotion", &PlayMotion},             \
-      {"stopMotion", &StopMotion}, {"setExpression", &SetExpression}, {"clearExpression", &ClearExpression}, \
-      {"setWind", &SetWind}, {"resetPhysics", &ResetPhysics}, {"isPlaying", &IsPlaying},                     \
-      {"isFinished", &IsFinished}
+// The rows both objects share; each object's own rows follow in its table.
+constexpr ApiMethod kModelCommonMethods[] = {
+    // args: stage: "chara", "cg" or "front"; answer: "<object>.setLayer ok" (the object's name: Anime or Motion, here
+    //   and below); does: as animelayer and motionlayer: where the object's models are drawn
+    {"setLayer", &SetLayer},
+    // args: name: text, file: text; answer: "<object>.loadModel ok" or "<object>.loadModel failed"; does: loads the
+    //   model's file under the name
+    {"loadModel", &LoadModel},
+    // args: model: text, file: text; answer: "<object>.loadMotion ok" or "<object>.loadMotion failed"; does: loads a
+    //   motion file for the model
+    {"loadMotion", &LoadMotion},
+    // args: model: text, file: text; answer: "<object>.loadExpression ok" or "<object>.loadExpression failed"; does:
+    //   loads an expression file for the model
+    {"loadExpression", &LoadExpression},
+    // args: name: text; answer: "<object>.unloadModel ok"; does: forgets the loaded model
+    {"unloadModel", &UnloadModel},
+    // args: none; answer: "<object>.unloadAll ok"; does: forgets every loaded model
+    {"unloadAll", &UnloadAll},
+    // args: model: text, variable: text = none; answer: "<object>.createInstance -> <handle>" (a failed call below 1);
+    //   does: makes a shown instance of the model; the variable gets its handle
+    {"createInstance", &CreateInstance},
+    // args: handle: int; answer: "<object>.destroyInstance ok"; does: removes the instance
+    {"destroyInstance", &DestroyInstance},
+    // args: none; answer: "<object>.destroyAll ok"; does: removes every instance
+    {"destroyAll", &DestroyAll},
+    // args: handle: int, x: real = 0, y: real = 0; answer: "<object>.setPosition ok"; does: places the instance
+    {"setPosition", &ModelSetPosition},
+    // args: handle: int, sx: real = 1, sy: real = 1; answer: "<object>.setScale ok"; does: sizes the instance across
+    //   and down
+    {"setScale", &SetScale},
+    // args: handle: int, alpha: real = 1; answer: "<object>.setAlpha ok"; does: the instance's opacity, 0 to 1
+    {"setAlpha", &SetAlpha},
+    // args: handle: int, visible: bool = true; answer: "<object>.setVisible ok"; does: shows or hides the instance
+    {"setVisible", &ModelSetVisible},
+    // args: handle: int, order: int = 0; answer: "<object>.setDrawOrder ok"; does: the order the instances are drawn in
+    {"setDrawOrder", &SetDrawOrder},
+    // args: handle: int, motion: text, fade: real = 1; answer: "<object>.playMotion ok" or "<object>.playMotion
+    //   failed"; does: plays the motion, blending into it over the fade
+    {"playMotion", &PlayMotion},
+    // args: handle: int; answer: "<object>.stopMotion ok"; does: stops the instance's motion
+    {"stopMotion", &StopMotion},
+    // args: handle: int, expression: text; answer: "<object>.setExpression ok" or "<object>.setExpression failed";
+    //   does: sets the expression
+    {"setExpression", &SetExpression},
+    // args: handle: int; answer: "<object>.clearExpression ok"; does: takes the expression away
+    {"clearExpression", &ClearExpression},
+    // args: handle: int, wx: real = 0, wy: real = 0; answer: "<object>.setWind ok"; does: the wind that sways the
+    //   instance's loose parts
+    {"setWind", &SetWind},
+    // args: handle: int; answer: "<object>.resetPhysics ok"; does: brings the instance's swaying parts to rest
+    {"resetPhysics", &ResetPhysics},
+    // args: handle: int; answer: "<object>.isPlaying -> true" or "... -> false"; does: whether the instance plays a
+    //   motion
+    {"isPlaying", &IsPlaying},
+    // args: handle: int; answer: "<object>.isFinished -> true" or "... -> false"; does: whether the instance's motion
+    //   has ended
+    {"isFinished", &IsFinished},
+};
 
 constexpr ApiMethod kAnimeModelMethods[] = {
-    TORVEX_MODEL_COMMON_ROWS,
+    // args: handle: int, motion: text, a: real = 1, b: real = 1; answer: "Anime.playOverlay ok" or "Anime.playOverlay
+    //   failed"; does: plays a motion over the one playing (the two numbers go to the library)
     {"playOverlay", &PlayOverlay},
+    // args: handle: int, motion: text; answer: "Anime.stopOverlay ok"; does: stops that overlaid motion
     {"stopOverlay", &StopOverlay},
+    // args: handle: int; answer: "Anime.stopAllOverlays ok"; does: stops every overlaid motion of the instance
     {"stopAllOverlays", &StopAllOverlays},
+    // args: handle: int, part: text, visible: int = 1; answer: "Anime.setPartVisible ok" or "Anime.setPartVisible
+    //   failed"; does: shows (not 0) or hides a part
     {"setPartVisible", &PartVisible},
+    // args: handle: int, part: text, texture: text; answer: "Anime.setPartTexture ok" or "Anime.setPartTexture failed";
+    //   does: puts another picture on a part
     {"setPartTexture", &PartTexture},
+    // args: handle: int, on: bool = true, five numbers: real = 0, 0, 1500, 0, 0; answer: "Anime.set3DSetup ok"; does:
+    //   turns the instance's depth drawing on or off, with the library's five setup numbers
     {"set3DSetup", &Set3DSetup},
+    // args: handle: int, x: real = 0, y: real = 0, z: real = 0; answer: "Anime.set3DAngles ok"; does: turns the
+    //   instance in depth
     {"set3DAngles", &Set3DAngles},
+    // args: handle: int, a: real = 1, b: real = 1; answer: "Anime.set3DStrength ok"; does: how strong the depth effect
+    //   is (two numbers for the library)
     {"set3DStrength", &Set3DStrength},
 };
 
 constexpr ApiMethod kMotionModelMethods[] = {
-    TORVEX_MODEL_COMMON_ROWS,
+    // args: handle: int, parameter: text, value: real = 0; answer: "Motion.setParameter ok"; does: sets a parameter of
+    //   the instance
     {"setParameter", &SetParameter},
+    // args: handle: int, parameter: text; answer: "Motion.getParameter -> <value>"; does: reads a parameter of the
+    //   instance
     {"getParameter", &GetParameter},
+    // args: handle: int; answer: "Motion.resetParameters ok"; does: puts every parameter back to the model's own value
     {"resetParameters", &ResetParameters},
+    // args: wx: real = 0, wy: real = 0; answer: "Motion.setGlobalWind ok"; does: the wind that sways every instance's
+    //   loose parts
     {"setGlobalWind", &SetGlobalWind},
+    // args: handle: int, motion: text, fadeIn: real = 1, fadeOut: real = -1, loop: real = -1, priority: int = -1;
+    //   answer: "Motion.playMotionEx ok" or "Motion.playMotionEx failed"; does: as motionmotionex: plays the motion
+    //   with its fades, looping and priority
     {"playMotionEx", &PlayMotionEx},
+    // args: handle: int, fadeMs: real = 300; answer: "Motion.stopMotionFade ok"; does: stops the motion fading it out
     {"stopMotionFade", &StopMotionFade},
+    // args: handle: int, fadeMs: real = 300; answer: "Motion.setMotionFade ok"; does: the fade the instance's later
+    //   motions start with
     {"setMotionFade", &SetMotionFade},
+    // args: handle: int, on: bool = true; answer: "Motion.setAutoBlink ok"; does: turns the automatic blinking on or
+    //   off
     {"setAutoBlink", &SetAutoBlink},
+    // args: handle: int, minMs: real = 2500, maxMs: real = 6000, closeMs: real = -1, shutMs: real = -1, openMs: real =
+    //   -1; answer: "Motion.setAutoBlinkTiming ok"; does: as motionblinktiming
     {"setAutoBlinkTiming", &SetAutoBlinkTiming},
+    // args: handle: int, parameters: text; answer: "Motion.setAutoBlinkParams ok"; does: the comma-separated parameters
+    //   the blinking moves
     {"setAutoBlinkParams", &SetAutoBlinkParams},
+    // args: handle: int, on: bool = true; answer: "Motion.setLipSync ok"; does: turns the mouth's movement on or off
     {"setLipSync", &SetLipSync},
+    // args: handle: int, level: real = 0; answer: "Motion.setLipSyncValue ok"; does: how open the mouth is, 0 to 1
     {"setLipSyncValue", &SetLipSyncValue},
+    // args: handle: int, gain: real = -1, a: real = -1, b: real = -1; answer: "Motion.setLipSyncTuning ok"; does: as
+    //   motionliptuning
     {"setLipSyncTuning", &SetLipSyncTuning},
+    // args: handle: int, parameters: text; answer: "Motion.setLipSyncParams ok"; does: the comma-separated parameters
+    //   the mouth moves
     {"setLipSyncParams", &SetLipSyncParams},
+    // args: handle: int; answer: "Motion.setVoiceLipSync ok"; does: lets the voice move this instance's mouth (0: no
+    //   instance)
     {"setVoiceLipSync", &SetVoiceLipSync},
+    // args: handle: int, part: text, on: bool = true; answer: "Motion.setPart ok"; does: shows or hides a part of the
+    //   model
     {"setPart", &SetPart},
+    // args: handle: int, part: text, opacity: real = 1; answer: "Motion.setPartOpacity ok"; does: a part's opacity, 0
+    //   to 1
     {"setPartOpacity", &SetPartOpacity},
+    // args: handle: int, depth: real = 1, perspective: real = 1; answer: "Motion.set3D ok"; does: how deep the instance
+    //   is drawn, and its perspective
     {"set3D", &Set3D},
+    // args: model: text; answer: "Motion.getCanvasSize -> <width>x<height>"; does: the size of the model's canvas
     {"getCanvasSize", &GetCanvasSize},
 };
 
-#undef TORVEX_MODEL_COMMON_ROWS
+// A shared row first, then the object's own table (which answers an unknown
+// method).
+bool RunModelMethods(std::span<const ApiMethod> own, ApiCall& c) {
+  for (const ApiMethod& row : kModelCommonMethods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return RunMethodTable(own, c);
+}
 
 }  // namespace
 
-bool MotionApiObject(ApiCall& c) { return RunMethodTable(kMotionModelMethods, c); }
-bool AnimeApiObject(ApiCall& c) { return RunMethodTable(kAnimeModelMethods, c); }
+bool MotionApiObject(ApiCall& c) { return RunModelMethods(kMotionModelMethods, c); }
+bool AnimeApiObject(ApiCall& c) { return RunModelMethods(kAnimeModelMethods, c); }
 
 }  // namespace torvex

@@ -92,21 +92,45 @@ bool MovieSetFullscreen(ApiCall& c) {
 }
 
 constexpr ApiMethod kMovieMethods[] = {
+    // args: path: text, x: int = 0, y: int = 0, reserved: int = -1, async: bool = false; answer: "Movie.play ok" or
+    //   "Movie.play failed"; does: plays the movie in the window (a click or Escape may stop it, as setCancelMode
+    //   says); async starts it and goes on at once
     {"play", &MoviePlay},
+    // args: none; answer: "Movie.pause ok" or "Movie.pause failed"; does: pauses the movie
     {"pause", &MoviePause},
+    // args: none; answer: "Movie.stop ok" or "Movie.stop failed"; does: stops the movie
     {"stop", &MovieStop},
+    // args: volume: int = 100; answer: "Movie.setVolume ok" or "Movie.setVolume failed"; does: the movie's volume, 0 to
+    //   100
     {"setVolume", &MovieSetVolume},
+    // args: ms: int; answer: "Movie.seek ok" or "Movie.seek failed"; does: jumps to the time in the movie
     {"seek", &MovieSeek},
+    // args: rate: real = 1; answer: "Movie.setRate ok" or "Movie.setRate failed"; does: how fast the movie plays
     {"setRate", &MovieSetRate},
+    // args: any: one value; answer: "Movie.setup ok"; does: makes the movie player ready
     {"setup", &MovieSetup},
+    // args: mode: int = 0; answer: "Movie.setCancelMode ok"; does: what stops a playing movie: 1 a left click, 2 a
+    //   right click, 3 either; any mode but 0 lets Escape stop it
     {"setCancelMode", &MovieSetCancelMode},
+    // args: mode: int = 0; answer: "Movie.setCancelMode ok"; does: as setCancelMode
     {"SetCancelMode", &MovieSetCancelMode},
+    // args: none; answer: "Movie.resume ok" or "Movie.resume failed"; does: goes on with the paused movie
     {"resume", &MovieResume},
+    // args: on: bool = true; answer: "Movie.setLooping ok"; does: whether the movie starts again at its end
     {"setLooping", &MovieSetLooping},
+    // args: none; answer: "Movie.isPlaying -> true" or "... -> false"; does: whether a movie is playing
     {"isPlaying", &MovieIsPlaying},
+    // args: path: text; answer: "Movie.preload ok", or "Movie.preload skipped" when it cannot be prepared; does:
+    //   prepares the movie so that its play starts at once
     {"preload", &MoviePreload},
+    // args: x: int, y: int, w: int, h: int; answer: "Movie.setViewport ok"; does: the rectangle the movie is shown in
+    //   (all 0: the whole window)
     {"setViewport", &MovieSetViewport},
+    // args: x: int, y: int, w: int, h: int, durationMs: int; answer: "Movie.animateViewport ok"; does: moves the
+    //   movie's rectangle there over the time (at most 10 s), and waits for it
     {"animateViewport", &MovieAnimateViewport},
+    // args: on: int = 1; answer: "Movie.setFullscreen ok"; does: shows the movie over the whole window (0 leaves the
+    //   rectangle as it is)
     {"setFullscreen", &MovieSetFullscreen},
 };
 

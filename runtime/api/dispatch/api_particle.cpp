@@ -100,13 +100,55 @@ bool ApiIsSlotActive(ApiCall& c) {
 }
 
 constexpr ApiMethod kParticleMethods[] = {
-    {"start", &ApiStart},         {"stop", &ApiStop},          {"fadeOut", &ApiFadeOut},
-    {"snow", &ApiSnow},           {"rain", &ApiRain},          {"sakura", &ApiSakura},
-    {"setWind", &ApiSetWind},     {"setSpeed", &ApiSetSpeed},  {"setSize", &ApiSetSize},
-    {"setColor", &ApiSetColor},   {"load", &ApiLoad},          {"play", &ApiPlay},
-    {"playAsset", &ApiPlayAsset}, {"getLoaded", &ApiGetLoaded}, {"isActive", &ApiIsActive},
-    {"setLayer", &ApiSetLayer},   {"getLayer", &ApiGetLayer},  {"select", &ApiSelect},
-    {"stopSlot", &ApiStopSlot},   {"isSlotActive", &ApiIsSlotActive},
+    // args: kind: int = 0 (0 snow, 1 rain, 2 petals), amount: int = 100; answer: "Particle.start ok"; does: starts the
+    //   weather in the selected slot
+    {"start", &ApiStart},
+    // args: none; answer: "Particle.stop ok"; does: stops every slot's particles (not those the title holds)
+    {"stop", &ApiStop},
+    // args: ms: int = 0; answer: "Particle.fadeOut ok"; does: fades every slot's particles out over the time (0: stops
+    //   them at once)
+    {"fadeOut", &ApiFadeOut},
+    // args: amount: int = 100; answer: "Particle.snow ok"; does: starts snow in the selected slot
+    {"snow", &ApiSnow},
+    // args: amount: int = 150; answer: "Particle.rain ok"; does: starts rain in the selected slot
+    {"rain", &ApiRain},
+    // args: amount: int = 80; answer: "Particle.sakura ok"; does: starts falling petals in the selected slot
+    {"sakura", &ApiSakura},
+    // args: x: real = 0, y: real = 0; answer: "Particle.setWind ok"; does: the wind that pushes the selected slot's
+    //   particles
+    {"setWind", &ApiSetWind},
+    // args: speed: real = 1; answer: "Particle.setSpeed ok"; does: how fast the selected slot's particles move
+    {"setSpeed", &ApiSetSpeed},
+    // args: min: int = 2, max: int = 6; answer: "Particle.setSize ok"; does: the sizes of the selected slot's particles
+    {"setSize", &ApiSetSize},
+    // args: r: int = 255, g: int = 255, b: int = 255, a: int = 200; answer: "Particle.setColor ok"; does: the colour of
+    //   the selected slot's particles
+    {"setColor", &ApiSetColor},
+    // args: definition: text; answer: "Particle.load ok" or "Particle.load failed"; does: loads a particle definition
+    //   into the selected slot
+    {"load", &ApiLoad},
+    // args: amount: int = -1; answer: "Particle.play ok", or "Particle.play failed (load first)"; does: plays the
+    //   loaded definition (below 1: its own amount)
+    {"play", &ApiPlay},
+    // args: definition: text, amount: int = -1; answer: "Particle.playAsset ok" or "Particle.playAsset failed"; does:
+    //   loads the definition into the selected slot and plays it
+    {"playAsset", &ApiPlayAsset},
+    // args: none; answer: the definition's name; does: the definition loaded in the selected slot
+    {"getLoaded", &ApiGetLoaded},
+    // args: none; answer: "1" or "0"; does: whether any particles are running
+    {"isActive", &ApiIsActive},
+    // args: layer: text; answer: "Particle.setLayer ok: <layer>"; does: the layer the selected slot's particles are
+    //   drawn on (an unknown word changes nothing)
+    {"setLayer", &ApiSetLayer},
+    // args: none; answer: the layer's word; does: the layer of the selected slot
+    {"getLayer", &ApiGetLayer},
+    // args: slot: int or name = "0"; answer: "Particle.select ok" or "Particle.select failed"; does: the slot (0-7, or
+    //   a name of up to 32 letters, digits, "-" or "_", bound to a free slot) the other methods work on
+    {"select", &ApiSelect},
+    // args: slot: int or name = "0", fadeMs: int = 0; answer: "Particle.stopSlot ok"; does: stops or fades out one slot
+    {"stopSlot", &ApiStopSlot},
+    // args: slot: int or name = "0"; answer: "1" or "0"; does: whether the slot's particles are running
+    {"isSlotActive", &ApiIsSlotActive},
 };
 
 }  // namespace particle_api

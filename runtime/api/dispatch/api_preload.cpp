@@ -44,8 +44,21 @@ bool PreloadClear(ApiCall& c) {
 }
 
 constexpr ApiMethod kPreload[] = {
-    {"images", &PreloadImages},       {"image", &PreloadImages},   {"setEnabled", &PreloadSetEnabled},
-    {"setLimit", &PreloadSetLimit},   {"setAuto", &PreloadSetAuto}, {"clear", &PreloadClear},
+    // args: pictures: text, ... (at most 64); answer: "Preload.images <n>"; does: decodes the pictures ahead of their
+    //   use, in the background, and says how many were queued
+    {"images", &PreloadImages},
+    // args: as images; answer: "Preload.images <n>"; does: as images
+    {"image", &PreloadImages},
+    // args: on: bool; answer: "Preload.setEnabled 1" or "... 0"; does: turns the decoding ahead on or off
+    {"setEnabled", &PreloadSetEnabled},
+    // args: mb: int = 128; answer: "Preload.setLimit <mb>"; does: how much memory the decoded pictures may take, 8 to
+    //   1024 MB
+    {"setLimit", &PreloadSetLimit},
+    // args: commands: int = 0; answer: "Preload.setAuto <n>"; does: how many scenario commands ahead the pictures are
+    //   decoded by themselves, 0 to 64
+    {"setAuto", &PreloadSetAuto},
+    // args: none; answer: "Preload.clear ok"; does: drops the decoded pictures
+    {"clear", &PreloadClear},
 };
 
 bool PellickShow(ApiCall& c) {
@@ -60,7 +73,11 @@ bool PellickSetDriveTimeout(ApiCall& c) {
 }
 
 constexpr ApiMethod kPellick[] = {
+    // args: none; answer: "Pellick.show ok", or "Pellick.show failed" (a failed call); does: shows the
+    //   system-information dialog
     {"show", &PellickShow},
+    // args: ms: int = 1000; answer: "Pellick.setDriveTimeout <ms>"; does: how long the dialog may wait on a drive's
+    //   answer, 100 to 30000 ms
     {"setDriveTimeout", &PellickSetDriveTimeout},
 };
 

@@ -43,9 +43,30 @@ bool SetKeepBefore(ApiCall& c) {
 bool GetKeepBefore(ApiCall& c) { return c.Bare(std::to_string(GetBackupKeepBefore())); }
 
 constexpr ApiMethod kMethods[] = {
-    {"backup", &Backup},         {"restore", &Restore},       {"finish", &Finish},
-    {"setText", &BackupSetTextRow},       {"lastError", &LastError},   {"lastResult", &LastResult},
-    {"lastReason", &LastReason}, {"keptPath", &KeptPath},     {"setKeepBefore", &SetKeepBefore},
+    // args: none; answer: "1" saved, "0" cancelled, "-1" failed, "2" handed off; does: writes every save into one
+    //   backup file the player picks; backup.result gets the same number
+    {"backup", &Backup},
+    // args: none; answer: "1" restored, "0" cancelled, "-1" nothing changed, "-2" not a backup or damaged, "-3" another
+    //   game, "-4" another platform, "-5" rolled back, "-6" rollback failed; does: puts back the saves from a backup
+    //   file the player picks; backup.result gets the number
+    {"restore", &Restore},
+    // args: message: text = none; answer: "1"; does: tells the player how the last restore ended, and ends the game
+    //   after a restore (or a failed rollback)
+    {"finish", &Finish},
+    // args: key: text, text: text; answer: "1"; does: a text of the backup's dialogs (empty: the default)
+    {"setText", &BackupSetTextRow},
+    // args: none; answer: the text of the last failure; does: why the last backup or restore failed
+    {"lastError", &LastError},
+    // args: none; answer: the number of the last backup or restore; does: as backup and restore answer
+    {"lastResult", &LastResult},
+    // args: none; answer: a text; does: what the last restore said of how it ended (its failure text when it failed)
+    {"lastReason", &LastReason},
+    // args: none; answer: a path; does: the folder where the last restore kept the saves it replaced
+    {"keptPath", &KeptPath},
+    // args: count: int; answer: the count stored; does: how many copies taken before restores are kept (0 to 1000, 0
+    //   all)
+    {"setKeepBefore", &SetKeepBefore},
+    // args: none; answer: the count; does: how many copies taken before restores are kept
     {"getKeepBefore", &GetKeepBefore},
 };
 

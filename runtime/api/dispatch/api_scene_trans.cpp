@@ -98,10 +98,39 @@ bool ClearCustom(ApiCall& c) {
 }
 
 constexpr ApiMethod kSceneTransMethods[] = {
-    {"setDefault", &SetDefault},     {"setHide", &SetTransHide},     {"resetDefaults", &ResetTransDefaults},
-    {"play", &Play},                 {"playIn", &PlayIn},            {"playOut", &PlayOut},
-    {"setPreset", &SetPreset},       {"define", &Define},            {"removePreset", &RemovePreset},
-    {"undefine", &Undefine},         {"clearCustom", &ClearCustom},
+    // args: key: text, value: text; answer: "SceneTrans.setDefault <key>=<value>"; does: a default of the scene
+    //   transitions (type, or a key of scene_trans); an empty value or "-" removes it
+    {"setDefault", &SetDefault},
+    // args: hide: text = "message,menubar" (message, menubar or none, joined by commas), fadeMs: int = the stored one;
+    //   answer: "SceneTrans.setHide <hide>"; does: what a scene transition hides while it plays, and how fast the
+    //   message window fades (at most 60000 ms)
+    {"setHide", &SetTransHide},
+    // args: none; answer: "SceneTrans.resetDefaults"; does: puts the scene transition defaults back
+    {"resetDefaults", &ResetTransDefaults},
+    // args: arguments: text (as scene_trans is written); answer: "SceneTrans.play ok" or "SceneTrans.play failed";
+    //   does: as scene_trans: covers the screen and opens it again
+    {"play", &Play},
+    // args: arguments: text (as scene_trans_in is written); answer: "SceneTrans.playIn ok" or "SceneTrans.playIn
+    //   failed"; does: as scene_trans_in: covers the screen and keeps it covered
+    {"playIn", &PlayIn},
+    // args: arguments: text = none; answer: "SceneTrans.playOut ok" or "SceneTrans.playOut failed"; does: as
+    //   scene_trans_out: opens the covered screen
+    {"playOut", &PlayOut},
+    // args: name: text, body: text ("type key=value ..."); answer: "SceneTrans.setPreset ok", or "SceneTrans.setPreset
+    //   failed: <reason>"; does: a named set of a type and its keys, usable as a type
+    {"setPreset", &SetPreset},
+    // args: name: text, definition: text; answer: "SceneTrans.define ok", or "SceneTrans.define failed: <reason>";
+    //   does: a transition type of its own from a definition text ("transition 1" first); the name is 1-32 letters,
+    //   digits, "_" or "-"
+    {"define", &Define},
+    // args: name: text; answer: "SceneTrans.removePreset ok" or "SceneTrans.removePreset failed: "; does: removes the
+    //   preset
+    {"removePreset", &RemovePreset},
+    // args: name: text; answer: "SceneTrans.undefine ok" or "SceneTrans.undefine failed: "; does: removes the defined
+    //   type
+    {"undefine", &Undefine},
+    // args: none; answer: "SceneTrans.clearCustom ok"; does: removes every preset and defined type (the defaults stay)
+    {"clearCustom", &ClearCustom},
 };
 
 EyecatchDefaults& Eyecatch() { return EyecatchDefaults::Instance(); }
@@ -183,9 +212,29 @@ bool ResetEyecatchDefaults(ApiCall& c) {
 }
 
 constexpr ApiMethod kEyecatchMethods[] = {
-    {"setDefaultTime", &SetDefaultTime}, {"setDefaultRule", &SetDefaultRule}, {"setDefaultSe", &SetDefaultSe},
-    {"setDefaultBgm", &SetDefaultBgm},   {"setDefaultKeep", &SetDefaultKeep}, {"setDefaultSkip", &SetDefaultSkip},
-    {"setHide", &SetEyecatchHide},       {"resetDefaults", &ResetEyecatchDefaults},
+    // args: showMs: int = -1, inMs: int = -1, outMs: int = -1; answer: "Eyecatch.setDefaultTime <show> <in> <out>";
+    //   does: the eyecatches' default times, each when 0 or more (at most 600000)
+    {"setDefaultTime", &SetDefaultTime},
+    // args: rule: text = none, vague: int = the stored one; answer: "Eyecatch.setDefaultRule <rule>" ("(fade)" for
+    //   none); does: the rule picture the eyecatches fade through by default ("none": a plain fade), with its softness
+    //   0 to 255
+    {"setDefaultRule", &SetDefaultRule},
+    // args: se: text = none; answer: "Eyecatch.setDefaultSe <se>" ("(none)" for none); does: the sound an eyecatch
+    //   plays by default
+    {"setDefaultSe", &SetDefaultSe},
+    // args: bgm: text = "keep", fadeMs: int = -1; answer: "Eyecatch.setDefaultBgm <bgm>"; does: what happens to the
+    //   music during an eyecatch: "keep", "stop", or a file to play
+    {"setDefaultBgm", &SetDefaultBgm},
+    // args: on: bool = false; answer: "Eyecatch.setDefaultKeep 1" or "... 0"; does: whether the eyecatch's picture
+    //   stays on the screen after it
+    {"setDefaultKeep", &SetDefaultKeep},
+    // args: on: bool = true; answer: "Eyecatch.setDefaultSkip 1" or "... 0"; does: whether a click may skip an eyecatch
+    {"setDefaultSkip", &SetDefaultSkip},
+    // args: hide: text = "message,menubar", fadeMs: int = the stored one; answer: "Eyecatch.setHide <hide> fade=<ms>";
+    //   does: what an eyecatch hides while it plays, and how fast the message window fades
+    {"setHide", &SetEyecatchHide},
+    // args: none; answer: "Eyecatch.resetDefaults ok"; does: puts the eyecatch defaults back
+    {"resetDefaults", &ResetEyecatchDefaults},
 };
 
 const ApiMethod* FindMethod(std::span<const ApiMethod> table, const std::string& name) {

@@ -297,33 +297,85 @@ bool IsVisible(ApiCall& c) { return c.Ok(OneZero(Host().IsVisible())); }
 bool ScreenShow(ApiCall& c) { return c.Ok(Host().Show(Name(c))); }
 
 constexpr ApiMethod kScreenMethods[] = {
+    // args: name: text; answer: "Screen.create ok"; does: makes an empty screen of the name (the setting methods make
+    //   it too)
     {"create", &Create},
+    // args: name: text; answer: "Screen.destroy ok"; does: removes the screen
     {"destroy", &Destroy},
+    // args: name: text; answer: "Screen.clear ok"; does: empties the screen of everything put on it
     {"clear", &ScreenClear},
+    // args: name: text; answer: "Screen.clearButtons ok"; does: removes the screen's buttons
     {"clearButtons", &ClearButtons},
+    // args: name: text, path: text; answer: "Screen.setBackground ok" or "Screen.setBackground failed"; does: the
+    //   picture behind the screen
     {"setBackground", &SetBackground},
+    // args: name: text, actionId: text, x: int, y: int, normal: text, hover: text = none, pressed: text = none,
+    //   disabled: text = none; answer: "Screen.addButton ok" or "Screen.addButton failed"; does: adds a picture button;
+    //   clicking it ends show with the action id
     {"addButton", &AddButton},
+    // args: name: text, actionId: text, enabled: int = 1; answer: "Screen.setButtonEnabled ok"; does: lets the button
+    //   be clicked (not 0), or greys it
     {"setButtonEnabled", &SetButtonEnabled},
+    // args: name: text, id: text, x: int, y: int, w: int = 200, h: int = 32, text: text, size: real = 20, color: colour
+    //   = white, bold: int = 0, outlineColor: colour = none, outlineWidth: int = 1 with a colour; answer:
+    //   "Screen.addLabel ok" or "Screen.addLabel failed"; does: adds a text; colours are #RRGGBB or 0xAARRGGBB or a
+    //   number
     {"addLabel", &AddLabel},
+    // args: name: text, id: text, color: colour, width: int = 1; answer: "Screen.setLabelOutline ok"; does: the outline
+    //   of the label's text
     {"setLabelOutline", &SetLabelOutline},
+    // args: name: text, id: text, text: text; answer: "Screen.setLabelText ok"; does: changes the label's text
     {"setLabelText", &SetLabelText},
+    // args: name: text, id: text, x: int, y: int, w: int = 200, h: int = 16, value: real = 0, background: colour =
+    //   0xFF303030, fill: colour = 0xFF40C0FF; answer: "Screen.addGauge ok" or "Screen.addGauge failed"; does: adds a
+    //   bar filled to the value, 0 to 1
     {"addGauge", &AddGauge},
+    // args: name: text, id: text, value: real = 0; answer: "Screen.setGaugeValue ok"; does: how full the bar is, 0 to 1
     {"setGaugeValue", &SetGaugeValue},
+    // args: name: text, id: text, texture: int, x: int, y: int, w: int, h: int; answer: "Screen.addSprite ok" or
+    //   "Screen.addSprite skipped"; does: shows a texture (a render target's, for one) on the screen
     {"addSprite", &AddSprite},
+    // args: name: text, x: int, y: int, w: int, h: int; answer: "Screen.setScrollArea ok"; does: the part of the screen
+    //   whose content scrolls
     {"setScrollArea", &SetScrollArea},
+    // args: as addButton; answer: "Screen.addScrollButton ok" or "Screen.addScrollButton failed"; does: adds a button
+    //   that scrolls with the content
     {"addScrollButton", &AddScrollButton},
+    // args: name: text, id: text, x: int, y: int, image: text; answer: "Screen.addScrollImage ok" or
+    //   "Screen.addScrollImage failed"; does: adds a picture that scrolls with the content
     {"addScrollImage", &AddScrollImage},
+    // args: name: text, left: int, top: int, right: int, bottom: int; answer: "Screen.setScrollContent ok"; does: the
+    //   extent of the scrolled content
     {"setScrollContent", &SetScrollContent},
+    // args: name: text, x: int, y: int; answer: "Screen.setScroll ok"; does: scrolls the content to the place
     {"setScroll", &SetScroll},
+    // args: name: text; answer: "<x>"; does: how far the content is scrolled across
     {"getScrollX", &GetScrollX},
+    // args: name: text; answer: "<y>"; does: how far the content is scrolled down
     {"getScrollY", &GetScrollY},
+    // args: name: text, px: int = 240; answer: "Screen.setScrollStep ok"; does: how far one wheel step or key scrolls
+    //   (1 to 100000)
     {"setScrollStep", &SetScrollStep},
+    // args: name: text, x: int, y: int, w: int, h: int, background: colour = 0xE0141418, border: colour = 0xFF5A6070,
+    //   viewFrame: colour = 0xFFFFD678, always: int = 0; answer: "Screen.setMinimap ok"; does: a small map of the
+    //   scrolled content with the part in view marked; "always" shows it also when all fits
     {"setMinimap", &SetMinimap},
+    // args: name: text, x: int, y: int, w: int, h: int, color: colour = 0xFF586070; answer: "Screen.addMapItem ok";
+    //   does: adds a mark to the small map (nothing when a size is not above 0)
     {"addMapItem", &AddMapItem},
+    // args: name: text, prefix: text; answer: "Screen.setKeepOpen ok"; does: buttons whose action id starts with the
+    //   prefix do not close the screen
     {"setKeepOpen", &SetKeepOpen},
+    // args: name: text, actionId: text; answer: "Screen.setCancelAction ok"; does: the action id a right click or
+    //   Escape gives
     {"setCancelAction", &SetCancelAction},
+    // args: name: text, x: int, y: int, w: int, h: int, transition: text = none; answer: "Screen.setPopup ok"; does:
+    //   shows the screen as a window of that rectangle over the scene, coming in by the transition
     {"setPopup", &SetPopup},
+    // args: none; answer: "1" or "0"; does: whether a screen is shown
     {"isVisible", &IsVisible},
+    // args: name: text; answer: the action id of the button chosen; does: shows the screen and waits until a button
+    //   closes it
     {"show", &ScreenShow},
 };
 

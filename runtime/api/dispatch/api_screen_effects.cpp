@@ -60,14 +60,30 @@ bool CancelSnapshot(ApiCall& c) {
 }
 
 constexpr ApiMethod kTransitionMethods[] = {
+    // args: background: text, durationMs: int = 500; answer: "Transition.crossfade ok" or "Transition.crossfade
+    //   failed"; does: as crossfade
     {"crossfade", &Crossfade},
+    // args: background: text, durationMs: int = 500, direction: int = 0 (0 left, 1 right, 2 up, 3 down); answer:
+    //   "Transition.wipe ok" or "Transition.wipe failed"; does: as wipe with a direction
     {"wipe", &Wipe},
+    // args: background: text, durationMs: int = 500, r: int = 0, g: int = 0, b: int = 0; answer:
+    //   "Transition.fadeThrough ok" or "Transition.fadeThrough failed"; does: as fadethrough
     {"fadeThrough", &FadeThrough},
+    // args: background: text, durationMs: int = 500, rule: text, vague: int = 64; answer: "Transition.rule ok" or
+    //   "Transition.rule failed"; does: as wipe with a rule picture
     {"rule", &Rule},
+    // args: none; answer: "Transition.beginSnapshot ok" or "Transition.beginSnapshot failed"; does: as trans_begin:
+    //   takes a picture of the scene
     {"beginSnapshot", &BeginSnapshot},
+    // args: none; answer: "Transition.beginScreenSnapshot ok" or "Transition.beginScreenSnapshot failed"; does: takes a
+    //   picture of the whole screen, the system screens included
     {"beginScreenSnapshot", &BeginScreenSnapshot},
+    // args: rule: text, durationMs: int = 500, vague: int = 64; answer: "Transition.runSnapshot ok" or
+    //   "Transition.runSnapshot failed"; does: as trans
     {"runSnapshot", &RunSnapshot},
+    // args: none; answer: "1" or "0"; does: whether a picture taken waits for its transition
     {"isSnapshotHeld", &IsHeld},
+    // args: none; answer: "Transition.cancelSnapshot ok"; does: as trans_cancel
     {"cancelSnapshot", &CancelSnapshot},
 };
 
@@ -105,8 +121,19 @@ bool SetSharpness(ApiCall& c) {
 }
 
 constexpr ApiMethod kEffectMethods[] = {
-    {"quake", &Quake},           {"flash", &Flash},       {"setColorAdjust", &ColorAdjustMethod},
-    {"setGamma", &GammaMethod},     {"setSharpness", &SetSharpness},
+    // args: durationMs: int = 500, strength: int = 8; answer: "Effect.quake ok"; does: shakes the screen and waits for
+    //   it
+    {"quake", &Quake},
+    // args: durationMs: int = 200, r: int = 255, g: int = 255, b: int = 255; answer: "Effect.flash ok"; does: flashes
+    //   the screen in the colour and waits for it
+    {"flash", &Flash},
+    // args: brightness: real = 0, contrast: real = 1, saturation: real = 1; answer: "Effect.setColorAdjust ok"; does:
+    //   the screen's colours, at once
+    {"setColorAdjust", &ColorAdjustMethod},
+    // args: value: real = 0.5; answer: "Effect.setGamma ok"; does: the screen's gamma
+    {"setGamma", &GammaMethod},
+    // args: value: real = 0; answer: "Effect.setSharpness ok"; does: how much the screen is sharpened
+    {"setSharpness", &SetSharpness},
 };
 
 bool CameraSet(ApiCall& c) {
@@ -128,8 +155,13 @@ bool CameraClamp(ApiCall& c) {
 }
 
 constexpr ApiMethod kCameraMethods[] = {
+    // args: x: real = 0, y: real = 0, zoom: real = 1, angle: real = 0; answer: "Camera.set ok"; does: moves, zooms and
+    //   turns the 2D view at once
     {"set", &CameraSet},
+    // args: none; answer: "Camera.reset ok"; does: puts the view back
     {"reset", &CameraReset},
+    // args: on: int = 0; answer: "Camera.setClampToBackground 1" or "... 0"; does: keeps the view inside the background
+    //   (not 0), or not
     {"setClampToBackground", &CameraClamp},
 };
 
@@ -146,7 +178,9 @@ bool BlendReset(ApiCall& c) {
 }
 
 constexpr ApiMethod kBlendModeMethods[] = {
+    // args: mode: int = 0; answer: "BlendMode.set ok"; does: the blend the pictures shown next use
     {"set", &BlendSet},
+    // args: none; answer: "BlendMode.reset ok"; does: back to the normal blend
     {"reset", &BlendReset},
 };
 

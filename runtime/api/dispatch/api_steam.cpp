@@ -261,53 +261,141 @@ bool Count(ApiCall& c) {
 }
 
 constexpr ApiMethod kSteamMethods[] = {
+    // args: appId: int; answer: "Steam.init ok" or "Steam.init failed"; does: connects to the store's client for the
+    //   game's app id (a failure fails the call)
     {"init", Init},
+    // args: none; answer: "Steam.shutdown ok"; does: disconnects from the store's client
     {"shutdown", Shutdown},
+    // args: none; answer: "Steam.runCallbacks ok"; does: handles the store's waiting answers now
     {"runCallbacks", RunCallbacks},
+    // args: variable: text = none; answer: "Steam.isInitialized -> 1" or "... -> 0"; does: whether the store is
+    //   connected; the variable gets 1 or 0 (here and in the other methods with a variable, which is written when
+    //   named)
     {"isInitialized", IsInitialized},
+    // args: name: text; answer: "Steam.setAchievement ok" or "Steam.setAchievement failed"; does: unlocks the
+    //   achievement (storeStats sends it)
     {"setAchievement", SetAchievement},
+    // args: name: text, variable: text = none; answer: "Steam.getAchievement -> 1" or "... -> 0"; does: whether the
+    //   achievement is unlocked
     {"getAchievement", GetAchievement},
+    // args: name: text; answer: "Steam.clearAchievement ok" or "Steam.clearAchievement failed"; does: locks the
+    //   achievement again
     {"clearAchievement", ClearAchievement},
+    // args: name: text, current: int, max: int; answer: "Steam.indicateProgress ok" or "Steam.indicateProgress failed";
+    //   does: shows the player the progress towards the achievement
     {"indicateProgress", IndicateProgress},
+    // args: none; answer: "Steam.storeStats ok" or "Steam.storeStats failed"; does: sends the changed achievements and
+    //   statistics to the store
     {"storeStats", StoreStats},
+    // args: variable: text = none; answer: "Steam.getNumAchievements -> <n>"; does: how many achievements the game has
     {"getNumAchievements", GetNumAchievements},
+    // args: name: text, value: int; answer: "Steam.setStatInt ok" or "Steam.setStatInt failed"; does: sets a
+    //   whole-number statistic
     {"setStatInt", SetStatInt},
+    // args: name: text, variable: text = none; answer: "Steam.getStatInt -> <n>"; does: reads a whole-number statistic
     {"getStatInt", GetStatInt},
+    // args: name: text, value: real; answer: "Steam.setStatFloat ok" or "Steam.setStatFloat failed"; does: sets a
+    //   fractional statistic
     {"setStatFloat", SetStatFloat},
+    // args: name: text, variable: text = none; answer: "Steam.getStatFloat -> <value>"; does: reads a fractional
+    //   statistic; the variable gets its whole part as a number and its text
     {"getStatFloat", GetStatFloat},
+    // args: name: text, count: real, seconds: real; answer: "Steam.updateAvgRateStat ok" or "Steam.updateAvgRateStat
+    //   failed"; does: adds to an average-rate statistic
     {"updateAvgRateStat", UpdateAvgRateStat},
+    // args: variable: text = none; answer: "Steam.isOverlayEnabled -> 1" or "... -> 0"; does: whether the store's
+    //   overlay can open
     {"isOverlayEnabled", IsOverlayEnabled},
+    // args: dialog: text; answer: "Steam.activateOverlay ok"; does: opens the overlay at the dialog ("friends",
+    //   "achievements", ...)
     {"activateOverlay", ActivateOverlay},
+    // args: url: text; answer: "Steam.activateOverlayToWebPage ok"; does: opens the overlay's browser at the page (a
+    //   refused address is logged)
     {"activateOverlayToWebPage", ActivateOverlayToWebPage},
+    // args: appId: int = 0, flag: int = 0 (0-2); answer: "Steam.activateOverlayToStore ok" or
+    //   "Steam.activateOverlayToStore failed"; does: opens the overlay at the game's store page
     {"activateOverlayToStore", ActivateOverlayToStore},
+    // args: position: int = 1 (0-3); answer: "Steam.setOverlayNotificationPosition ok"; does: the corner the store's
+    //   notices appear in
     {"setOverlayNotificationPosition", SetOverlayNotificationPosition},
+    // args: none; answer: "Steam.triggerScreenshot ok"; does: takes a screenshot through the store
     {"triggerScreenshot", TriggerScreenshot},
+    // args: variable: text = none; answer: "Steam.getSteamId -> (取れた。記録には出さない)", or "... -> 0"; does: the user's id,
+    //   into the variable only (its text in full, its number cut to 31 bits)
     {"getSteamId", GetSteamId},
+    // args: variable: text = none; answer: "Steam.getPersonaName -> (取れた。記録には出さない)", or "... -> (空)"; does: the user's
+    //   name, into the text variable only
     {"getPersonaName", GetPersonaName},
+    // args: variable: text = none; answer: "Steam.getCurrentGameLanguage -> <language>"; does: the language the player
+    //   chose for the game
     {"getCurrentGameLanguage", GetCurrentGameLanguage},
+    // args: variable: text = none; answer: "Steam.getCurrentBetaName ok"; does: the name of the test branch being
+    //   played, into the text variable (empty for none)
     {"getCurrentBetaName", GetCurrentBetaName},
+    // args: variable: text = none; answer: "Steam.getFriendCount -> <n>"; does: how many friends the user has
     {"getFriendCount", GetFriendCount},
+    // args: variable: text = none; answer: "Steam.getLastError ok"; does: the last error of the store's bridge, into
+    //   the text variable
     {"getLastError", GetLastError},
+    // args: key: text, value: text = none; answer: "Steam.setRichPresence ok" or "Steam.setRichPresence failed"; does:
+    //   sets what the user's friends see them doing (key 1-63 bytes, value at most 255)
     {"setRichPresence", SetRichPresence},
+    // args: none; answer: "Steam.clearRichPresence ok"; does: clears every rich presence key
     {"clearRichPresence", ClearRichPresence},
+    // args: file: text, variable: text = none; answer: "Steam.cloudFileExists -> 1" or "... -> 0"; does: whether the
+    //   file is in the store's cloud
     {"cloudFileExists", CloudFileExists},
+    // args: file: text; answer: "Steam.cloudDelete ok" or "Steam.cloudDelete failed"; does: deletes the cloud file
     {"cloudDelete", CloudDelete},
+    // args: file: text, text: text, variable: text = none; answer: "Steam.cloudWrite ok" or "Steam.cloudWrite failed";
+    //   does: writes the text (at most 1 MiB) to the cloud file; a name is 1-120 letters, digits, ".", "_" or "-"
     {"cloudWrite", CloudWrite},
+    // args: file: text, variable: text; answer: "Steam.cloudRead ok" or "Steam.cloudRead failed"; does: reads the cloud
+    //   file into the text variable; its number gets 1 or 0
     {"cloudRead", CloudRead},
+    // args: name: text; answer: "Steam.findLeaderboard ok" or "Steam.findLeaderboard failed"; does: starts looking the
+    //   leaderboard up (isLeaderboardFindComplete tells when it is done)
     {"findLeaderboard", FindLeaderboard},
+    // args: score: int; answer: "Steam.uploadLeaderboardScore ok" or "Steam.uploadLeaderboardScore failed"; does:
+    //   starts sending the score to the leaderboard found
     {"uploadLeaderboardScore", UploadLeaderboardScore},
+    // args: kind: int = 0 (0 global, 1 around the user, 2 friends), start: int = 1, end: int = 10; answer:
+    //   "Steam.downloadLeaderboardEntries ok" or "Steam.downloadLeaderboardEntries failed"; does: starts fetching the
+    //   leaderboard's rows (global: at most 100 from 1; around the user: -100 to 100)
     {"downloadLeaderboardEntries", DownloadLeaderboardEntries},
+    // args: index: int = -1, variable: text = none; answer: "Steam.getDownloadedEntryRank -> <rank>"; does: the place
+    //   of a fetched row
     {"getDownloadedEntryRank", DownloadedEntry},
+    // args: index: int = -1, variable: text = none; answer: "Steam.getDownloadedEntryScore -> <score>"; does: the score
+    //   of a fetched row
     {"getDownloadedEntryScore", DownloadedEntry},
+    // args: index: int = -1, variable: text = none; answer: "Steam.isDownloadedEntryMe -> 1" or "... -> 0"; does:
+    //   whether a fetched row is the user's own
     {"isDownloadedEntryMe", DownloadedEntry},
+    // args: variable: text = none; answer: "Steam.isLeaderboardFindComplete -> 1" or "... -> 0"; does: whether the
+    //   lookup has finished
     {"isLeaderboardFindComplete", YesNo<&SteamIsLeaderboardFindComplete>},
+    // args: variable: text = none; answer: "Steam.isLeaderboardFound -> 1" or "... -> 0"; does: whether the leaderboard
+    //   was found
     {"isLeaderboardFound", YesNo<&SteamIsLeaderboardFound>},
+    // args: variable: text = none; answer: "Steam.getLeaderboardEntryCount -> <n>"; does: how many rows the leaderboard
+    //   has
     {"getLeaderboardEntryCount", Count<&SteamGetLeaderboardEntryCount>},
+    // args: variable: text = none; answer: "Steam.isScoreUploadComplete -> 1" or "... -> 0"; does: whether the score
+    //   sending has finished
     {"isScoreUploadComplete", YesNo<&SteamIsScoreUploadComplete>},
+    // args: variable: text = none; answer: "Steam.wasScoreUploadSuccessful -> 1" or "... -> 0"; does: whether the score
+    //   was taken
     {"wasScoreUploadSuccessful", YesNo<&SteamWasScoreUploadSuccessful>},
+    // args: variable: text = none; answer: "Steam.getUploadedRank -> <rank>"; does: the place the sent score reached
     {"getUploadedRank", Count<&SteamGetUploadedRank>},
+    // args: variable: text = none; answer: "Steam.wasUploadScoreChanged -> 1" or "... -> 0"; does: whether the sent
+    //   score replaced the user's earlier one
     {"wasUploadScoreChanged", YesNo<&SteamWasUploadScoreChanged>},
+    // args: variable: text = none; answer: "Steam.isLeaderboardDownloadComplete -> 1" or "... -> 0"; does: whether the
+    //   fetching of rows has finished
     {"isLeaderboardDownloadComplete", YesNo<&SteamIsDownloadComplete>},
+    // args: variable: text = none; answer: "Steam.getDownloadedEntryCount -> <n>"; does: how many rows were fetched
     {"getDownloadedEntryCount", Count<&SteamGetDownloadedEntryCount>},
 };
 

@@ -337,13 +337,26 @@ bool SystemMenuRegister(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemMenuMethods[] = {
+    // args: on: bool; answer: "SystemMenu.enableMenuBar -> true" or "... -> false"; does: shows or leaves out the
+    //   menu-bar entry of the window menu
     {"enableMenuBar", &EnableMenuBar},
+    // args: on: bool; answer: "SystemMenu.enablePellick -> true" or "... -> false"; does: shows or leaves out the
+    //   system-information entry of the window menu
     {"enablePellick", &EnablePellick},
+    // args: none; answer: "SystemMenu cleared"; does: removes the game's entries of the window menu
     {"clear", &SystemMenuClear},
+    // args: title: text, actionId: text; answer: "SystemMenu.addItem ok" or "SystemMenu.addItem failed"; does: adds an
+    //   entry to the window menu; choosing it runs the code registered for the action id
     {"addItem", &SystemMenuAddItem},
+    // args: none; answer: "SystemMenu.addSeparator ok"; does: adds a dividing line to the window menu
     {"addSeparator", &SystemMenuAddSeparator},
+    // args: actionId: text; answer: "SystemMenu.remove ok" or "SystemMenu.remove not found"; does: removes the entries
+    //   with the action id
     {"remove", &SystemMenuRemove},
+    // args: none; answer: "SystemMenu.apply ok" or "SystemMenu.apply failed"; does: puts the entries into the window
+    //   menu
     {"apply", &SystemMenuApply},
+    // args: actionId: text, code: text; answer: "SystemMenu.register: <actionId>"; does: the script code the entry runs
     {"register", &SystemMenuRegister},
 };
 

@@ -224,17 +224,35 @@ void UpdateGetLastError(const BuiltinArgs&, BuiltinValue* result) {
 }
 
 constexpr BuiltinMethod kUpdateMethods[] = {
+    // args: servers: text, key: text, appId: text, version: text; answer: 1, or 0 when the settings are refused
+    //   (getLastError says why); does: the update check's servers, signing key, app id and this version; with
+    //   setCheckOnStart on, a check starts when due
     {"setup", &UpdateSetup},
+    // args: on: int = 1; answer: 1; does: whether the game checks for an update by itself at the start
     {"setCheckOnStart", &UpdateSetCheckOnStart},
+    // args: hours: int = 0; answer: 1; does: how many hours must pass between checks by themselves (0: every start; at
+    //   most 8760)
     {"setInterval", &UpdateSetInterval},
+    // args: none; answer: 1 when a check started, else 0; does: starts a check in the background now
     {"check", &UpdateCheck},
+    // args: manual: int = 0; answer: 1 when the game quits for the update, else 0; does: tells the player about an
+    //   update found (manual: checks, waits and always answers)
     {"notify", &UpdateNotify},
+    // args: none; answer: 1 when the game quits for the update, else 0; does: offers the found update without asking
+    //   again
     {"start", &UpdateStart},
+    // args: none; answer: "off", "idle", "checking", "available", "latest" or "error"; does: where the update check
+    //   stands
     {"getState", &UpdateGetState},
+    // args: none; answer: 1 or 0; does: whether a newer version was found
     {"isAvailable", &UpdateIsAvailable},
+    // args: none; answer: the version, empty for none; does: the newer version found
     {"getNewVersion", &UpdateGetNewVersion},
+    // args: none; answer: a text; does: this game's version as setup gave it
     {"getCurrentVersion", &UpdateGetCurrentVersion},
+    // args: none; answer: a text; does: the description of the newer version found
     {"getDescription", &UpdateGetDescription},
+    // args: none; answer: a text; does: why the last setup or check failed
     {"getLastError", &UpdateGetLastError},
 };
 

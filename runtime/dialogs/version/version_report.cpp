@@ -158,34 +158,56 @@ bool RunVersionDialogCommand(const std::string& method, const std::vector<std::s
   VersionDialogModel& model = VersionDialogModel::Instance();
   auto yes_no = [answer](bool ok) { *answer = ok ? "1" : "0"; };
   *answer = "1";
+  // args: none; answer: "1"; does: empties the version dialog (its tabs, lines and style)
   if (method == "reset") {
     model.Reset();
+    // args: key: text, value: text; answer: "1", or "0" for an unknown key or a value it refuses; does: one setting of
+    //   the dialog's look: a colour, size, switch or text key of its style, or mobileScale (0.5 to 3)
   } else if (method == "set") {
     yes_no(ParseVersionDialogStyle(&model.style, CommandArg(args, 0), CommandArg(args, 1)));
+    // args: title: text; answer: "1", or "0" when there are too many tabs; does: adds a tab; the later lines go into it
   } else if (method == "addTab") {
     yes_no(model.AddTab(CommandArg(args, 0)));
+    // args: left: text, right: text; answer: "1"; does: the header line of the current tab
   } else if (method == "header") {
     model.SetTabHeader(CommandArg(args, 0), CommandArg(args, 1));
+    // args: left: text, right: text; answer: "1"; does: the header line above every tab
   } else if (method == "topHeader") {
     model.SetTopHeader(CommandArg(args, 0), CommandArg(args, 1));
+    // args: text: text; answer: "1"; does: adds the text's lines to the tab
   } else if (method == "text") {
     model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Text);
+    // args: text: text; answer: "1"; does: adds a heading to the tab
   } else if (method == "heading") {
     model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Heading);
+    // args: name: text, value: text; answer: "1"; does: adds a line of a name and its value
   } else if (method == "line") {
     model.AddLine(CommandArg(args, 0), CommandArg(args, 1));
+    // args: none; answer: "1"; does: adds an empty line
   } else if (method == "blank") {
     model.AddItem({VersionDialogItemKind::Blank, {}, {}});
+    // args: key: text (engine.name, engine.version, engine.copyright, engine.company, work.version, work.id,
+    //   work.title, language, platform, exe.name, exe.sha256, exe.size, build.date, os, screen, renderer, gpu,
+    //   packs.count, plugins.count); answer: the value, empty for an unknown key; does: a fact about the engine, the
+    //   game or the machine
   } else if (method == "info") {
     *answer = GetVersionInfoValue(CommandArg(args, 0));
+    // args: path: text; answer: "1", or "0" when it cannot be read; does: adds the lines of a text file (of the game,
+    //   or beside the program)
   } else if (method == "file") {
     yes_no(AddFileLines(model, args));
+    // args: kind: "packs" or "plugins"; answer: "<n>"; does: adds a line for each data pack or plug-in loaded, and says
+    //   how many
   } else if (method == "list") {
     *answer = std::to_string(AddList(model, args));
+    // args: none; answer: "<failures>"; does: checks the dialog's own workings and writes the report to the debug
+    //   output
   } else if (method == "selftest") {
     std::string report;
     *answer = std::to_string(verdlg::SelfTest::Run(&report));
     DebugOutA(report.c_str());
+    // args: none; answer: "1", or "0" when it could not be shown; does: shows the version dialog and waits until it is
+    //   closed
   } else if (method == "show") {
     model.Normalize();
     const std::string icon = model.style.iconImage.empty() ? std::string()

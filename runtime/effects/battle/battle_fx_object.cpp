@@ -128,10 +128,43 @@ void Names(const BuiltinArgs&, BuiltinValue* r) {
 }
 
 constexpr BuiltinMethod kBattleFxMethods[] = {
-    {"play", &Play},         {"stop", &Stop},           {"preload", &Preload},   {"hitStop", &HitStopMethod},
-    {"isFrozen", &IsFrozen}, {"quake", &Quake},         {"shatter", &Shatter},   {"number", &Number},
-    {"setFlash", &SetFlash}, {"setShake", &SetShake},   {"getFlash", &GetFlash}, {"getShake", &GetShake},
-    {"has", &Has},           {"count", &Count},         {"names", &Names},
+    // args: preset: text, arguments: text, ... (at most 31); answer: 1, or 0 when refused; does: plays the battle
+    //   effect preset (as battle_fx)
+    {"play", &Play},
+    // args: none; answer: 1; does: stops the battle effects playing
+    {"stop", &Stop},
+    // args: preset: text, arguments: text, ...; answer: 1, or 0 when refused; does: loads the preset's pictures and
+    //   sounds ahead (as battle_fx_preload)
+    {"preload", &Preload},
+    // args: ms: int = 80; answer: 1; does: freezes the action for the time, as a hard hit does
+    {"hitStop", &HitStopMethod},
+    // args: none; answer: 1 or 0; does: whether a hit-stop freezes the action now
+    {"isFrozen", &IsFrozen},
+    // args: ms: int = 500, strength: int = 8, axis: text = "both", decay: text = "linear"; answer: 1; does: shakes the
+    //   screen (not while skipping)
+    {"quake", &Quake},
+    // args: id: text = "shatter", x: real = 640, y: real = 360, pieces: int = 10, seed: int = 1, color: colour = none,
+    //   ms: int = 1100, mode: text = none ("screen"), backdrop: colour = none; answer: 1, or 2 when the whole screen
+    //   shattered; does: breaks glass over the point, or in the screen mode the screen itself, with the backdrop behind
+    //   it
+    {"shatter", &Shatter},
+    // args: id: text = "num", x: real = 640, y: real = 360, text: text, size: real = 56, color: colour = none, ms: int
+    //   = 900; answer: 1; does: pops up a damage number at the point
+    {"number", &Number},
+    // args: percent: int = 100; answer: 1; does: how strong the battle effects' flashes are, 0 to 100
+    {"setFlash", &SetFlash},
+    // args: percent: int = 100; answer: 1; does: how strong their shakes are, 0 to 100
+    {"setShake", &SetShake},
+    // args: none; answer: a number; does: the flash strength in percent
+    {"getFlash", &GetFlash},
+    // args: none; answer: a number; does: the shake strength in percent
+    {"getShake", &GetShake},
+    // args: preset: text; answer: 1 or 0; does: whether the preset is there
+    {"has", &Has},
+    // args: none; answer: a number; does: how many presets there are
+    {"count", &Count},
+    // args: none; answer: the presets' names, joined by commas; does: the presets there are
+    {"names", &Names},
 };
 
 }  // namespace

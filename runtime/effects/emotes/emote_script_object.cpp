@@ -88,9 +88,28 @@ void Names(const BuiltinArgs&, BuiltinValue* r) {
 void Shapes(const BuiltinArgs&, BuiltinValue* r) { *r = BuiltinValue::Text(JoinWithCommas(PresetNames())); }
 
 constexpr BuiltinMethod kEmoteMethods[] = {
-    {"show", &Show},   {"clear", &Clear}, {"clearAll", &ClearAll}, {"define", &Define},
-    {"anchor", &Anchor}, {"has", &Has},   {"isShown", &IsShownMethod}, {"count", &Count},
-    {"names", &Names}, {"shapes", &Shapes},
+    // args: name: text, key=value items: text, ... (as the emote command's); answer: 1, or 0 when refused, with the
+    //   command's text; does: as emote
+    {"show", &Show},
+    // args: selector: text = all ("chara=name", "id=id" or an id); answer: 1; does: as emote_clear
+    {"clear", &Clear},
+    // args: none; answer: 1; does: takes every shown emote away
+    {"clearAll", &ClearAll},
+    // args: name: text, key=value items: text, ...; answer: 1, or 0 when refused; does: as emote_def
+    {"define", &Define},
+    // args: folder: text, x: int, y: int, w: int, h: int; answer: 1, or 0 when refused, with the command's text; does:
+    //   as emote_anchor
+    {"anchor", &Anchor},
+    // args: name: text; answer: 1 or 0; does: whether an emote of the name is defined
+    {"has", &Has},
+    // args: id: text; answer: 1 or 0; does: whether an emote of the id is shown
+    {"isShown", &IsShownMethod},
+    // args: none; answer: a number; does: how many emotes are shown
+    {"count", &Count},
+    // args: none; answer: the defined emotes' names, joined by commas; does: the emotes there are
+    {"names", &Names},
+    // args: none; answer: the built-in shapes' names, joined by commas; does: the shapes an emote can start from
+    {"shapes", &Shapes},
 };
 
 }  // namespace

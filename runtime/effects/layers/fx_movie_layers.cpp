@@ -647,14 +647,26 @@ void FxScriptGetDefault(const BuiltinArgs&, BuiltinValue* r) {
 void FxScriptResetDefaults(const BuiltinArgs&, BuiltinValue*) { FxMovieLayers::Instance().defaults = FxMovieOptions{}; }
 
 constexpr BuiltinMethod kFxMovieMethods[] = {
+    // args: layer: int (1-8), movie: text, options: text ("key=value ...", as fxmovie's) = none; answer: 1, or 0 when
+    //   refused; does: as fxmovie
     {"play", &FxScriptPlay},
+    // args: layer: int, options: text (x, y, w, h, opacity, time, ease as key=value); answer: 1, or 0 when the layer
+    //   plays nothing; does: as fxmovie_move
     {"move", &FxScriptMove},
+    // args: layer: int, fadeMs: int = 0; answer: 1; does: stops the layer's effect movie, fading it out
     {"stop", &FxScriptStop},
+    // args: fadeMs: int = 0; answer: 1; does: stops every effect movie
     {"stopAll", &FxScriptStopAll},
+    // args: layer: int; answer: 1 or 0; does: whether the layer plays an effect movie that is not stopping
     {"isPlaying", &FxScriptIsPlaying},
+    // args: layer: int; answer: the movie's name, empty for none; does: the effect movie the layer plays
     {"getName", &FxScriptGetName},
+    // args: options: text (layer, blend, opacity, fade, loop, z as key=value); answer: 1; does: the defaults the later
+    //   effect movies take for the options given
     {"setDefault", &FxScriptSetDefault},
+    // args: none; answer: the defaults as "key=value" words; does: the effect movies' defaults
     {"getDefault", &FxScriptGetDefault},
+    // args: none; answer: 1; does: forgets the effect movies' defaults
     {"resetDefaults", &FxScriptResetDefaults},
 };
 

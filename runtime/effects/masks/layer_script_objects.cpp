@@ -159,11 +159,43 @@ void ScriptMaskIsMoving(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 constexpr BuiltinMethod kMaskMethods[] = {
-    {"image", &ScriptMaskImage},       {"shape", &ScriptMaskShapeMethod}, {"polygon", &ScriptMaskPolygon},
-    {"add", &ScriptMaskAdd},           {"addStand", &ScriptMaskAddStand}, {"clearItems", &ScriptMaskClearItems},
-    {"move", &ScriptMaskMove},         {"bind", &ScriptMaskBind},         {"unbind", &ScriptMaskUnbind},
-    {"video", &ScriptMaskVideo},       {"clear", &ScriptMaskClear},       {"clearAll", &ScriptMaskClearAll},
-    {"exists", &ScriptMaskExists},     {"isMoving", &ScriptMaskIsMoving},
+    // args: mask: int (1-8), picture: text, x: real = 0, y: real = 0, w: real = 1280, h: real = 720, channel: "alpha"
+    //   or other = brightness, invert: int = 0, level: "bg", "stand", "chara" or "cg" = bg; answer: 1, or 0 when
+    //   refused; does: as mask_image
+    {"image", &ScriptMaskImage},
+    // args: mask: int (1-8), shape: rect|round|circle|ellipse, x, y, w, h: real = 0, 0, 1280, 720, r: real = 0, soft:
+    //   real = 0, invert: int = 0, level: text = bg; answer: 1, or 0 when refused; does: as mask_shape
+    {"shape", &ScriptMaskShapeMethod},
+    // args: mask: int (1-8), points: text ("x,y x,y ...", 3 or more), soft: real = 0, invert: int = 0, level: text =
+    //   bg; answer: 1, or 0 when refused; does: as mask_polygon
+    {"polygon", &ScriptMaskPolygon},
+    // args: mask: int (1-8), picture: text, x, y, w, h: real = none (fit); answer: 1, or 0 when refused; does: as
+    //   mask_add
+    {"add", &ScriptMaskAdd},
+    // args: mask: int (1-8), stand: text, x: real or place word = 640; answer: 1, or 0 when refused; does: as
+    //   mask_stand
+    {"addStand", &ScriptMaskAddStand},
+    // args: mask: int; answer: 1; does: removes the pictures added to the mask
+    {"clearItems", &ScriptMaskClearItems},
+    // args: mask: int, x, y, w, h, rot, opacity: real = the mask's, time: real = 0, ease: int = 0; answer: 1, or 0 for
+    //   no mask; does: as mask_move
+    {"move", &ScriptMaskMove},
+    // args: mask: int, kind: "bg", "chara", "stand", "sprite" or "cg", index: int = 0; answer: 1, or 0 for an unknown
+    //   kind; does: as mask_bind, for one layer
+    {"bind", &ScriptMaskBind},
+    // args: kind: text, index: int = 0; answer: 1, or 0 for an unknown kind; does: as mask_unbind, for one layer
+    {"unbind", &ScriptMaskUnbind},
+    // args: mask: int (1-8), movie: text, invert: int = 0, level: text = bg, loop: int = 0, x, y, w, h: real = 0, 0,
+    //   1280, 720; answer: 1 when the mask exists afterwards, else 0; does: as mask_video
+    {"video", &ScriptMaskVideo},
+    // args: mask: int; answer: 1; does: removes the mask
+    {"clear", &ScriptMaskClear},
+    // args: none; answer: 1; does: removes every mask
+    {"clearAll", &ScriptMaskClearAll},
+    // args: mask: int; answer: 1 or 0; does: whether the mask exists
+    {"exists", &ScriptMaskExists},
+    // args: mask: int; answer: 1 or 0; does: whether the mask is moving
+    {"isMoving", &ScriptMaskIsMoving},
 };
 
 // ---- MovieLayer ----
@@ -211,8 +243,18 @@ void MovieGetName(const BuiltinArgs& a, BuiltinValue* r) {
 }
 
 constexpr BuiltinMethod kMovieLayerMethods[] = {
-    {"play", &MoviePlay},           {"stop", &MovieStop},       {"setVolume", &MovieSetVolume},
-    {"isPlaying", &MovieIsPlaying}, {"getName", &MovieGetName},
+    // args: movie: text, target: text ("bg", "behind" or "mask:1" to "mask:8"), loop: int = 1, volume: int = 100, x:
+    //   real = 0, y: real = 0, w: real = 0, h: real = 0; answer: 1, or 0 when refused; does: plays the movie as a layer
+    //   of the target ("front" is refused)
+    {"play", &MoviePlay},
+    // args: target: text = every layer; answer: 1; does: stops the target's movie, or every movie layer
+    {"stop", &MovieStop},
+    // args: target: text, volume: int = 100; answer: 1; does: the movie layer's volume, 0 to 100
+    {"setVolume", &MovieSetVolume},
+    // args: target: text; answer: 1 or 0; does: whether a movie layer plays on the target
+    {"isPlaying", &MovieIsPlaying},
+    // args: target: text; answer: the movie's name, empty for none; does: the movie playing on the target
+    {"getName", &MovieGetName},
 };
 
 }  // namespace
