@@ -393,6 +393,9 @@ struct RenderCoreScaler::DrawRecord {
   /// step and the six weights, all the same at every pixel.
   bool fixed_lanczos = false;
   float lanczos[9] = {};
+  /// The quad puts every texel of this texture, unchanged, on the pixel of
+  /// the same place in the whole target: a copy of the texture draws it.
+  GpuTexture* copy_of = nullptr;
 };
 
 bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t tw, std::uint32_t th,
@@ -622,6 +625,17 @@ int RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRe
     for (int i = first; i < end; ++i) {
       const DrawRecord& r = records[static_cast<std::size_t>(i)];
       if (!r.valid) continue;
+      // The first quad drawn covers the whole buffer texel for texel: it is
+      // copied in, without a pass of the filter's shader over every pixel.
+      if (i == first && r.copy_of && intoBack && !only && m_target_buffer) {
+        list->Transition(r.copy_of, GpuState::kShaderResource, GpuState::kCopySource);
+        list->Transition(m_target_buffer, GpuState::kRenderTarget, GpuState::kCopyDest);
+        list->CopyTexture(m_target_buffer, r.copy_of);
+        list->Transition(m_target_buffer, GpuState::kCopyDest, GpuState::kRenderTarget);
+        list->Transition(r.copy_of, GpuState::kCopySource, GpuState::kShaderResource);
+        list->SetRenderTarget(m_target_buffer);
+        continue;
+      }
       // The quad keeps its geometry: only the scissor shrinks, so each pixel
       // gets the colour a whole frame gives it.
       GpuRect scissor = r.scissor;
@@ -956,6 +970,13 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     // Clamped sampling of a texture without transparent texels (a turned
     // quad reads a transparent border).
     r.opaque_source = s.opaqueTexture != 0 && !rotated;
+    if (r.opaque_source && r.plain && r.opacity == 1.0f && r.sampler_index == 1 && !r.has_second && !r.has_edges &&
+        (r.mode == kDrawScaling || r.mode == kDrawAlphaBlend) && tw == bw && th == bh && w == static_cast<int>(bw) &&
+        h == static_cast<int>(bh) && x + s.offsetX == 0.0f && y + s.offsetY == 0.0f && r.scissor.left == 0 &&
+        r.scissor.top == 0 && r.scissor.right == static_cast<std::int32_t>(bw) &&
+        r.scissor.bottom == static_cast<std::int32_t>(bh) && s.texture->Format() == back->Format()) {
+      r.copy_of = s.texture;
+    }
     // Drawn texel for pixel and blended by alpha, the quad leaves every
     // pixel whose texel has alpha 0 as it is: only the texels that show are drawn.
     if (s.shownKnown && r.mode == kDrawAlphaBlend && r.plain && r.sampler_index == 1 && !rotated && !r.has_second &&
@@ -1037,6 +1058,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   // The clear is skipped when a quad drawn before the first command writes
   // every pixel itself.
   m_target_rect = GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)};
+  m_target_buffer = target;
   const int first_command = static_cast<int>(
       std::find_if(sprites, sprites + count, [](const ScalerSprite& s) { return s.command != 0; }) - sprites);
   const bool covered =

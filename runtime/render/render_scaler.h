@@ -213,6 +213,8 @@ class RenderCoreScaler final {
   CallInfo m_last_call;
   /// The whole of the frame buffer being drawn (the target of a pass without rectangles).
   GpuRect m_target_rect;
+  /// The frame buffer being drawn.
+  GpuTexture* m_target_buffer = nullptr;
 
   /// Everything besides the list that decides the drawn pixels.
   struct Look {

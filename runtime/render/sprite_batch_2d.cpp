@@ -244,14 +244,15 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
         slot = it->second.slot;
         point = it->second.point;
       }
-      const GpuPipelineState* pipeline = run.blend == 1 ? m_additive.get() : m_normal.get();
+      const GpuPipelineState* pipeline = run.blend == 1 ? (point ? m_additive_point : m_additive).get()
+                                                        : (point ? m_normal_point : m_normal).get();
       if (pipeline != last_pipeline) {
         list->SetPipelineState(pipeline);
         last_pipeline = pipeline;
       }
       list->SetGraphicsRootDescriptorTable(kRootTexture, slot);
       SpriteRunConstants2D c = run.world ? world : screen;
-      c.t[2] = point ? 1.0f : 0.0f;
+      c.t[2] = 0.0f;
       c.t[3] = 0.0f;
       list->SetGraphicsRoot32BitConstants(kRootRun, 8, &c, 0);
       for (int done = 0; done < count; done += kInstancesPerDraw) {
@@ -263,19 +264,30 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       ++runs;
       sprites += count;
     }
-    list->Transition(m_scene.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
-    list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
-    list->SetRenderTarget(m_output.get());
-    const int ow = m_width * m_scale, oh = m_height * m_scale;
-    list->SetViewport(GpuViewport{0, 0, static_cast<float>(ow), static_cast<float>(oh), 0, 1});
-    list->SetScissor(GpuRect{0, 0, ow, oh});
-    list->SetPipelineState(m_resolve.get());
-    list->SetGraphicsRootDescriptorTable(kRootTexture, 0);
-    SpriteRunConstants2D resolve;
-    resolve.t[0] = static_cast<float>(m_scale);
-    list->SetGraphicsRoot32BitConstants(kRootRun, 8, &resolve, 0);
-    list->Draw(3, 1);
-    list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+    if (m_scale == 1 && (m_clear >> 24) == 255) {
+      // Over an opaque clear every texel keeps full alpha, so taking the
+      // premultiplication back changes nothing: at factor 1 the enlargement
+      // is a copy, which costs a software device far less than a pass.
+      list->Transition(m_scene.get(), GpuState::kRenderTarget, GpuState::kCopySource);
+      list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kCopyDest);
+      list->CopyTexture(m_output.get(), m_scene.get());
+      list->Transition(m_scene.get(), GpuState::kCopySource, GpuState::kShaderResource);
+      list->Transition(m_output.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+    } else {
+      list->Transition(m_scene.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+      list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
+      list->SetRenderTarget(m_output.get());
+      const int ow = m_width * m_scale, oh = m_height * m_scale;
+      list->SetViewport(GpuViewport{0, 0, static_cast<float>(ow), static_cast<float>(oh), 0, 1});
+      list->SetScissor(GpuRect{0, 0, ow, oh});
+      list->SetPipelineState(m_resolve.get());
+      list->SetGraphicsRootDescriptorTable(kRootTexture, 0);
+      SpriteRunConstants2D resolve;
+      resolve.t[0] = static_cast<float>(m_scale);
+      list->SetGraphicsRoot32BitConstants(kRootRun, 8, &resolve, 0);
+      list->Draw(3, 1);
+      list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
+    }
     if (GpuFailed(list->Close())) return false;
     GpuCommandList* lists[] = {list};
     if (GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return false;
@@ -354,8 +366,9 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       DebugOut(error + "\n");
       return false;
     }
-    std::vector<std::uint32_t> vs, ps, vs_resolve, ps_resolve;
+    std::vector<std::uint32_t> vs, ps, ps_point, vs_resolve, ps_resolve;
     if (!Compile("VSSpriteInstances", "vs_5_0", &vs) || !Compile("PSSprite", "ps_5_0", &ps) ||
+        !Compile("PSSpritePoint", "ps_5_0", &ps_point) ||
         !Compile("VSResolve", "vs_5_0", &vs_resolve) || !Compile("PSResolve", "ps_5_0", &ps_resolve)) {
       return false;
     }
@@ -371,6 +384,11 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     if (GpuFailed(m_device->CreatePipelineState(d, &m_normal))) return false;
     d.blend.dst = GpuBlend::kOne;
     if (GpuFailed(m_device->CreatePipelineState(d, &m_additive))) return false;
+    d.pixel_spirv = &ps_point;
+    d.pixel_entry = "PSSpritePoint";
+    if (GpuFailed(m_device->CreatePipelineState(d, &m_additive_point))) return false;
+    d.blend.dst = GpuBlend::kInvSrcAlpha;
+    if (GpuFailed(m_device->CreatePipelineState(d, &m_normal_point))) return false;
     d.vertex_spirv = &vs_resolve;
     d.vertex_entry = "VSResolve";
     d.pixel_spirv = &ps_resolve;
@@ -446,6 +464,8 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     m_white.reset();
     m_normal.reset();
     m_additive.reset();
+    m_normal_point.reset();
+    m_additive_point.reset();
     m_resolve.reset();
     m_root.reset();
     m_srv.reset();
@@ -514,7 +534,7 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
   std::unique_ptr<GpuDescriptorHeap> m_srv, m_samplers;
   std::vector<std::uint32_t> m_free;
   std::unique_ptr<GpuRootSignature> m_root;
-  std::unique_ptr<GpuPipelineState> m_normal, m_additive, m_resolve;
+  std::unique_ptr<GpuPipelineState> m_normal, m_additive, m_normal_point, m_additive_point, m_resolve;
   std::array<std::unique_ptr<GpuCommandList>, 3> m_lists;
   std::array<std::uint64_t, 3> m_fence_values{};
   std::size_t m_slot = 0;

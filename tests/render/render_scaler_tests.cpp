@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "render/render_test_support.h"
@@ -184,6 +185,95 @@ TEST_F(ScalerTest, UnscaledQuadDrawsItsTexelsUnderEverySamplerAndKind) {
       }
     }
   }
+}
+
+// A picture of the frame buffer's size, placed texel for texel over all of
+// it, comes out exactly whichever way it reaches the buffer, and what lies
+// above it is drawn over it; a picture of another layout (RGBA texels in a
+// BGRA buffer), a shifted one, one at part opacity or through an adjustment
+// keeps its own drawing. A red frame is drawn first, so a lost frame shows.
+TEST_F(ScalerTest, AWholeBufferPictureTexelForTexelShowsItsTexels) {
+  const std::uint32_t w = Width(), h = 8;
+  std::vector<Rgba> texels(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = {std::uint8_t(i * 7), std::uint8_t(255 - i % 256), std::uint8_t(i / 3), 255};
+  }
+  GpuTexture* back = device->BackBuffer(0);
+  ASSERT_NE(back, nullptr);
+  std::vector<Rgba> stored = texels;  // laid out as the buffer's own format
+  if (back->Format() == GpuFormat::kB8G8R8A8Unorm) {
+    for (Rgba& t : stored) std::swap(t.r, t.b);
+  }
+  auto same_layout = MakeTexture(w, h, stored, back->Format());
+  auto rgba = MakeTexture(w, h, texels, GpuFormat::kR8G8B8A8Unorm);
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  auto blue = Solid(4, 4, {0, 0, 255, 255});
+  struct Case {
+    const char* name;
+    GpuTexture* texture;
+    int x;
+    float opacity;
+    std::uint8_t alpha_blend;
+    bool brighter;
+    bool blue_above;  // an opaque quad over x 96..104
+  };
+  const Case cases[] = {
+      {"buffer's layout", same_layout.get(), 0, 1.0f, 0, false, false},
+      {"buffer's layout, blended by alpha", same_layout.get(), 0, 1.0f, 1, false, false},
+      {"buffer's layout, a quad above", same_layout.get(), 0, 1.0f, 0, false, true},
+      {"another layout", rgba.get(), 0, 1.0f, 0, false, false},
+      {"shifted a pixel", same_layout.get(), 1, 1.0f, 0, false, false},
+      {"half opacity", same_layout.get(), 0, 0.5f, 1, false, false},
+      {"brightened", same_layout.get(), 0, 1.0f, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    ColorAdjustSettings adjust;
+    adjust.brightness = c.brighter ? 0.2f : 0.0f;
+    scaler->SetColorAdjust(adjust);
+    ScalerSprite before = Quad(red.get(), 0, 0, static_cast<int>(w), static_cast<int>(h));
+    before.clearFirst = 1;
+    Draw({before});
+    ScalerSprite q = Quad(c.texture, c.x, 0, static_cast<int>(w), static_cast<int>(h));
+    q.clearFirst = 1;
+    q.opaqueTexture = 1;
+    q.alphaBlend = c.alpha_blend;
+    q.opacity = c.opacity;
+    q.colorAdjust = c.brighter ? 1 : 0;
+    std::vector<ScalerSprite> list = {q};
+    if (c.blue_above) {
+      ScalerSprite above = Quad(blue.get(), 96, 0, 8, static_cast<int>(h));
+      above.alphaBlend = 1;
+      above.opaqueTexture = 1;
+      list.push_back(above);
+    }
+    const auto px = Draw(list);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const Rgba got = px[y * w + x];
+        if (c.blue_above && x >= 96 && x < 104) {
+          ASSERT_TRUE(Near(got, Rgba{0, 0, 255, 255}, 0)) << c.name << " at " << x << "," << y;
+          continue;
+        }
+        const int from = static_cast<int>(x) - c.x;
+        if (from < 0) {
+          ASSERT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, kBlack, 0)) << c.name << " at " << x << "," << y;
+          continue;
+        }
+        const Rgba t = texels[y * w + static_cast<std::uint32_t>(from)];
+        if (c.opacity < 1.0f) {
+          const auto half = [](std::uint8_t v) { return std::uint8_t((v + 1) / 2); };
+          ASSERT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, Rgba{half(t.r), half(t.g), half(t.b), 255}, 1))
+              << c.name << " at " << x << "," << y;
+        } else if (c.brighter) {
+          ASSERT_TRUE(got.r >= t.r && got.g >= t.g && got.b >= t.b && got.r + got.g + got.b > t.r + t.g + t.b)
+              << c.name << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, t, 0)) << c.name << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  scaler->SetColorAdjust(ColorAdjustSettings{});
 }
 
 // What changed between two lists: the old and new places of a changed quad,

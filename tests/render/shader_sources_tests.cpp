@@ -46,7 +46,7 @@ TEST_F(ShaderSourcesTest, EveryEmbeddedEntryPointCompiles) {
       {"ScreenFilter.hlsl", "main", "ps_5_0"},       {"Yuv420ToBgra.hlsl", "VS", "vs_5_0"},
       {"Yuv420ToBgra.hlsl", "PS", "ps_5_0"},         {"Sprite2D.hlsl", "VSSprite", "vs_5_0"},
       {"Sprite2D.hlsl", "PSSprite", "ps_5_0"},       {"Sprite2D.hlsl", "VSResolve", "vs_5_0"},
-      {"Sprite2D.hlsl", "PSResolve", "ps_5_0"},
+      {"Sprite2D.hlsl", "PSResolve", "ps_5_0"},      {"Sprite2D.hlsl", "PSSpritePoint", "ps_5_0"},
   };
   for (const Entry& e : entries) {
     std::vector<std::uint32_t> code;

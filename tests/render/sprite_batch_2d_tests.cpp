@@ -76,6 +76,53 @@ TEST_F(SpriteBatch, EnlargedSceneReadsBackNearest) {
   EXPECT_EQ(at(0, 3), (std::vector<int>{255, 0, 0, 128}));
 }
 
+// At factor 1 the output holds the scene in straight alpha: over an opaque
+// clear, half-transparent and added sprites give their blended colours; a
+// clear that lets the frame show through is still taken back from its
+// premultiplied form. A texture made for nearest sampling is sampled so,
+// the others are filtered.
+TEST_F(SpriteBatch, AtFactorOneTheOutputHoldsTheSceneInStraightAlpha) {
+  ASSERT_TRUE(m_batch->SetTargetSize(8, 2));
+  const std::uint8_t black_white[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+  const int nearest = m_batch->CreateTexture(black_white, 2, 1, true);
+  const int filtered = m_batch->CreateTexture(black_white, 2, 1, false);
+  ASSERT_NE(nearest, 0);
+  ASSERT_NE(filtered, 0);
+  struct Case {
+    const char* name;
+    std::uint32_t clear;
+    std::vector<int> at0, at1, at7;  // B G R A of pixels (0,0), (1,0) and (7,1)
+  };
+  const Case cases[] = {
+      {"opaque clear", 0xFF000040u, {128, 0, 32, 255}, {255, 0, 255, 255}, {0, 0, 64, 255}},
+      {"clear of half alpha", 0x80FF0000u, {255, 0, 0, 192}, {255, 0, 255, 255}, {255, 0, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    m_batch->Begin(c.clear);
+    m_batch->Draw(0, 0, 0, Quad(0, 0, 1, 1, 0x80FF0000u));  // blue at half alpha over the clear
+    m_batch->Draw(0, 0, 0, Quad(1, 0, 1, 1, 0xFF0000FFu));  // red
+    m_batch->Draw(0, 0, 1, Quad(1, 0, 1, 1, 0xFFFF0000u));  // added at full blue: red and blue
+    m_batch->Draw(1, nearest, 0, Quad(2, 1, 4, 1, 0xFFFFFFFFu));
+    m_batch->Draw(1, filtered, 0, Quad(2, 0, 4, 1, 0xFFFFFFFFu));
+    m_batch->End();
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(m_batch.get(), &px));
+    ASSERT_EQ(px.size(), 8u * 2 * 4);
+    auto at = [&](int x, int y) {
+      const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * 8 + x) * 4];
+      return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(at(0, 0)[k], c.at0[k], 1) << c.name << " channel " << k;
+    EXPECT_EQ(at(1, 0), c.at1) << c.name;
+    EXPECT_EQ(at(7, 1), c.at7) << c.name;
+    // Nearest: two black texels, then two white; filtered: a ramp between.
+    EXPECT_EQ(at(3, 1)[0], 0) << c.name;
+    EXPECT_EQ(at(4, 1)[0], 255) << c.name;
+    EXPECT_GT(at(3, 0)[0], 0) << c.name;
+    EXPECT_LT(at(3, 0)[0], 255) << c.name;
+  }
+}
+
 TEST_F(SpriteBatch, DrawAndTextureLimits) {
   ASSERT_TRUE(m_batch->SetTargetSize(8, 8));
   m_batch->Begin(0);

@@ -4,7 +4,7 @@
 cbuffer SpriteRunConstants2D : register(b0)
 {
     float4 gM; // a, b, c, d
-    float4 gT; // tx, ty, point, reserved (resolve: scale, 0, 0, 0)
+    float4 gT; // tx, ty, reserved, reserved (resolve: scale, 0, 0, 0)
 };
 
 Texture2D gTex : register(t0);
@@ -65,10 +65,17 @@ SpriteOut VSSpriteInstances(uint vid : SV_VertexID, uint iid : SV_InstanceID)
     return VSSprite(i);
 }
 
+// One entry a sampler: a software rasteriser runs both sides of a branch,
+// so a choice made per run costs every fragment both samples.
 float4 PSSprite(SpriteOut i) : SV_Target
 {
-    float4 t = gT.z > 0.5 ? gTex.SampleLevel(gPoint, i.uv, 0) : gTex.SampleLevel(gLinear, i.uv, 0);
-    float4 c = t * i.color;
+    float4 c = gTex.SampleLevel(gLinear, i.uv, 0) * i.color;
+    return float4(c.rgb * c.a, c.a);
+}
+
+float4 PSSpritePoint(SpriteOut i) : SV_Target
+{
+    float4 c = gTex.SampleLevel(gPoint, i.uv, 0) * i.color;
     return float4(c.rgb * c.a, c.a);
 }
 
