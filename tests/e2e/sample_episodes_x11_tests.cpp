@@ -148,8 +148,11 @@ TEST_P(SampleEpisodesRealInputTest, TheStoryLeadsIntoEveryEpisodeAndBackWithReal
   // after the 3D walk. Real input lands a frame or so later than synthetic
   // input now and then: 0.1 % of the pixels may be more than 2 steps off, as
   // in the other real-input plays. The tactics board's cursor blinks with
-  // the battle's clock.
-  const GoldenTolerance real_input{2, 0.001};
+  // the battle's clock. The shoot-'em-up's score follows the frames the
+  // held keys land in, and with it the HUD's digits, the shots in flight and
+  // the closing line's number (1 % of the pixels from one run to the next):
+  // 2 % may be off there, where the frame moved by one pixel is 3 % off.
+  const GoldenTolerance real_input{2, 0.001}, shooter_score{2, 0.02};
   const std::string diffs = (work / "diff").string();
   std::vector<std::string> names;
   for (const Episode& episode : kEpisodes) {
@@ -163,7 +166,7 @@ TEST_P(SampleEpisodesRealInputTest, TheStoryLeadsIntoEveryEpisodeAndBackWithReal
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720);
     const std::string golden = "episodes/" + name;
-    if (name.rfind("tactics-", 0) == 0) {
+    if (name == "tactics-first") {
       EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR, diffs, golden));
     } else if (name == "walk3d-last" && std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
       // The walk's closing line over the view from where the player
@@ -172,8 +175,9 @@ TEST_P(SampleEpisodesRealInputTest, TheStoryLeadsIntoEveryEpisodeAndBackWithReal
       EXPECT_EQ(UnlikePixelsBelow(frame, golden, kMessageWindowTop), 0);
       EXPECT_GT(UnlikePixelsBelow(MovedRightByOnePixel(frame), golden, kMessageWindowTop), 0);
     } else {
-      EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR, diffs, golden, real_input));
-      e2e::ExpectGoldenRejectsAlteredCopies(frame, golden, work / "altered", real_input);
+      const GoldenTolerance tolerance = name == "shooter-last" ? shooter_score : real_input;
+      EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR, diffs, golden, tolerance));
+      e2e::ExpectGoldenRejectsAlteredCopies(frame, golden, work / "altered", tolerance);
     }
   }
 }
