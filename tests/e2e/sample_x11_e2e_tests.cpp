@@ -69,6 +69,10 @@ using e2e::Spawn;
 using e2e::Stop;
 using e2e::DisplayEnvironment;
 using e2e::KeyName;
+using e2e::MissingRealInputTool;
+using e2e::RealInputRun;
+using e2e::TapWhile;
+using e2e::WindowManagerCaseName;
 using e2e::XInputDriver;
 using e2e::XServer;
 
@@ -83,23 +87,6 @@ fs::path PrepareGame(const std::string& name) {
   return work;
 }
 
-// A run of the prepared game on this X server, its input requests carried
-// out by the driver.
-e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, const XServer& x,
-                             XInputDriver& driver, int seconds) {
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-  run.output = (work / "output.txt").string();
-  run.seconds = seconds;
-  run.fds = driver.ProgramFds();
-  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
-  return run;
-}
-
 // The same run without the driver: the steps inject their input, into a
 // window of the offscreen platform, which is in front from the start.
 void UseSyntheticInput(e2e::ProgramRun* run) {
@@ -107,27 +94,6 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
   run->extra_env.back() = "QT_QPA_PLATFORM=offscreen";
   run->fds.clear();
   run->poll = nullptr;
-}
-
-// A preparation for PlayWithRealInput: while `wanted` says yes to the run's
-// output so far, the xdotool command `tap` goes to the X server every `gap`,
-// `most` times at most; *taps counts them.
-std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(const fs::path& output,
-                                                                      std::function<bool(const std::string& log)> wanted,
-                                                                      std::vector<std::string> tap,
-                                                                      std::chrono::milliseconds gap, int most, int* taps) {
-  return [=](const XServer& x, XInputDriver& driver) {
-    auto last_tap = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-    driver.set_watch([=, env = x.env()](const std::string& /*id*/) {
-      if (*taps >= most || std::chrono::steady_clock::now() - *last_tap < gap) return;
-      std::string log;
-      ReadWholeFileText(output.string(), &log);
-      if (!wanted(log)) return;
-      *last_tap = std::chrono::steady_clock::now();
-      ++*taps;
-      RunTool(tap, env);
-    });
-  };
 }
 
 // The prepared game in `work` played with these steps on a fresh X server
@@ -186,19 +152,6 @@ bool PlayOverlayForLog(const std::string& name, const char* overlay, bool window
                            window_manager, seconds, &work, prepare);
   if (::testing::Test::HasFatalFailure()) return false;
   return ReadWholeFileText((work / "output.txt").string(), log);
-}
-
-// The plays parametrised by the window manager: the first tool such a play
-// needs that is not installed (null when all are), and the cases' names.
-const char* MissingRealInputTool(bool window_manager) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
-    if (!OnPath(tool)) return tool;
-  }
-  return nullptr;
-}
-
-std::string WindowManagerCaseName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "Openbox" : "NoWindowManager";
 }
 
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus

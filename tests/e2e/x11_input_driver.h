@@ -4,6 +4,8 @@
 // window is mapped and focused (TORVEX_TEST_INPUT_DRIVER).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +25,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/x11_window_manager.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -323,5 +327,55 @@ class XInputDriver {
   std::function<bool(const std::string& id)> m_work;
   std::function<void(const std::string& id)> m_watch;
 };
+
+// A run of the prepared game on this X server, its input requests carried
+// out by the driver.
+inline ProgramRun RealInputRun(const fs::path& work, const std::string& steps, const XServer& x, XInputDriver& driver,
+                               int seconds) {
+  ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = TestRunEnvironment(work, steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+  run.output = (work / "output.txt").string();
+  run.seconds = seconds;
+  run.fds = driver.ProgramFds();
+  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  return run;
+}
+
+// A preparation of a real-input play: while `wanted` says yes to the run's
+// output so far, the xdotool command `tap` goes to the X server every `gap`,
+// `most` times at most; *taps counts them.
+inline std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(
+    const fs::path& output, std::function<bool(const std::string& log)> wanted, std::vector<std::string> tap,
+    std::chrono::milliseconds gap, int most, int* taps) {
+  return [=](const XServer& x, XInputDriver& driver) {
+    auto last_tap = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    driver.set_watch([=, env = x.env()](const std::string& /*id*/) {
+      if (*taps >= most || std::chrono::steady_clock::now() - *last_tap < gap) return;
+      std::string log;
+      ReadWholeFileText(output.string(), &log);
+      if (!wanted(log)) return;
+      *last_tap = std::chrono::steady_clock::now();
+      ++*taps;
+      RunTool(tap, env);
+    });
+  };
+}
+
+// The plays parametrised by the window manager: the first tool such a play
+// needs that is not installed (null when all are), and the cases' names.
+inline const char* MissingRealInputTool(bool window_manager) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
+    if (!OnPath(tool)) return tool;
+  }
+  return nullptr;
+}
+
+inline std::string WindowManagerCaseName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Openbox" : "NoWindowManager";
+}
 
 }  // namespace torvex::e2e
