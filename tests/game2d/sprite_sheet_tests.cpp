@@ -151,6 +151,18 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
   EXPECT_EQ(Messages(problems), std::vector<std::string>{"3 too many frames in anim: long"});
   EXPECT_GE(big.FindAnimation("twice"), 0);
   EXPECT_EQ(big.FindAnimation("long"), -1);
+  // Many animations that each name a full grid stop where the sheet's
+  // animations together are full: 16 of 65536 frames fit, the 17th not.
+  std::string many = "grid g 0 0 1 1 65536\n";
+  for (int i = 0; i < 40; ++i) many += "anim a" + std::to_string(i) + " g\n";
+  SpriteSheet full;
+  problems.clear();
+  EXPECT_FALSE(ParseSpriteSheetDefinition(full, many, problems));
+  ASSERT_EQ(problems.size(), 24u);
+  EXPECT_EQ(Messages(problems).front(), "18 no room left for the frames of anim: a16");
+  EXPECT_EQ(full.AnimationCount(), 16);
+  EXPECT_GE(full.FindAnimation("a15"), 0);
+  EXPECT_EQ(full.FindAnimation("a16"), -1);
 }
 
 // A grid's pictures are found by "<grid>_<position>" only in the spelling

@@ -435,7 +435,11 @@ class SheetJsonImport final {
     } else {
       animation.durations.clear();
     }
-    if (m_sheet.AddAnimation(std::move(animation)) < 0) Report("同じ名前のアニメが 2 つあります: " + name);
+    if (!m_sheet.AnimationFramesFit(animation.frames.size())) {
+      Report("アニメのコマが入りきりません: " + name);
+    } else if (m_sheet.AddAnimation(std::move(animation)) < 0) {
+      Report("同じ名前のアニメが 2 つあります: " + name);
+    }
   }
 
   void ReadNamedAnimations(const JsonValue& animations) {
@@ -454,6 +458,8 @@ class SheetJsonImport final {
       });
       if (animation.frames.empty()) {
         Report("アニメにコマがありません: " + name);
+      } else if (!m_sheet.AnimationFramesFit(animation.frames.size())) {
+        Report("アニメのコマが入りきりません: " + name);
       } else if (m_sheet.AddAnimation(std::move(animation)) < 0) {
         Report("同じ名前のアニメが 2 つあります: " + name);
       }

@@ -214,9 +214,13 @@ std::int32_t SpriteSheet::AddFrame(SpriteFrame frame) {
   return index;
 }
 
+bool SpriteSheet::AnimationFramesFit(std::size_t count) const {
+  return count <= kMaxAnimationFrames - m_animation_frames;
+}
+
 std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
   if (animation.name.empty() || animation.frames.empty() || m_animation_index.count(animation.name) != 0 ||
-      AnimationCount() >= kMaxSheetEntries) {
+      AnimationCount() >= kMaxSheetEntries || !AnimationFramesFit(animation.frames.size())) {
     return -1;
   }
   for (const std::int32_t frame : animation.frames) {
@@ -224,6 +228,7 @@ std::int32_t SpriteSheet::AddAnimation(SpriteAnimation animation) {
   }
   const std::int32_t index = AnimationCount();
   m_animation_index.emplace(animation.name, index);
+  m_animation_frames += animation.frames.size();
   m_animations.push_back(std::move(animation));
   return index;
 }
@@ -423,6 +428,8 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
         if (!dropped) {
           if (animation.frames.empty()) {
             report("anim has no frames: " + animation.name);
+          } else if (!sheet.AnimationFramesFit(animation.frames.size())) {
+            report("no room left for the frames of anim: " + animation.name);
           } else {
             sheet.AddAnimation(std::move(animation));
           }

@@ -9,6 +9,7 @@
 //   bit  30    set for an animation
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,13 +54,21 @@ class SpriteSheet final {
   std::int32_t filter = 0;  ///< 1 point sampling, 0 smooth
   std::int32_t imageWidth = 0, imageHeight = 0;
 
+  /// The frames every animation of a sheet may hold together: sixteen times
+  /// a full sheet's pictures, so many animations naming one big grid cannot
+  /// take gigabytes.
+  static constexpr std::size_t kMaxAnimationFrames = std::size_t{1} << 20;
+
   void Clear();
   /// -1 for an empty name, a size below 1, a name of a picture or grid
   /// already there or a sheet that holds 65536 pictures; else the new index.
   std::int32_t AddFrame(SpriteFrame frame);
-  /// -1 for an empty name or frame list, a known name or a frame index out
-  /// of range; else the new index.
+  /// -1 for an empty name or frame list, a known name, a frame index out
+  /// of range or a list the sheet's animations have no room left for (all
+  /// of them together hold at most kMaxAnimationFrames); else the new index.
   std::int32_t AddAnimation(SpriteAnimation animation);
+  /// Whether `count` more animation frames fit beside the ones there.
+  bool AnimationFramesFit(std::size_t count) const;
   /// Starts grid `name`, whose pictures AddGridFrame then adds; false when
   /// the name is a grid or a picture already.
   bool AddGrid(const std::string& name);
@@ -96,6 +105,7 @@ class SpriteSheet final {
 
   std::vector<SpriteFrame> m_frames;
   std::vector<SpriteAnimation> m_animations;
+  std::size_t m_animation_frames = 0;  // frames of every animation together
   std::unordered_map<std::string, std::int32_t> m_frame_index, m_animation_index;
   // A grid's pictures have no entries of their own in m_frame_index: a
   // grid line may make tens of thousands of them.
