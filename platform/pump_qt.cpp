@@ -28,6 +28,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -221,6 +224,35 @@ bool IsHoldTarget(QObject* obj) {
   return obj->property(kHoldProperty).toBool();
 }
 
+// X11's automatic repeat sends a release and a press with the same time
+// for every repeat; the toolkit calls the release a repeat only when the
+// press is already in its queue, which under load it may not be yet. A
+// release of a key the X server still holds down is such a repeat (the
+// press is on its way): the key never went up. Asked once per release.
+bool IsRepeatRelease(const QKeyEvent* key) {
+  if (key->isAutoRepeat()) return true;
+  static const QKeyEvent* s_last_event = nullptr;
+  static quint64 s_last_time = 0;
+  static quint32 s_last_code = 0;
+  static bool s_last_answer = false;
+  const quint32 code = key->nativeScanCode();
+  if (key == s_last_event && key->timestamp() == s_last_time && code == s_last_code) return s_last_answer;
+  bool down = false;
+  auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (code > 0 && code < 256 && x11 != nullptr && x11->connection() != nullptr) {
+    xcb_connection_t* connection = x11->connection();
+    if (xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+      down = (reply->keys[code / 8] & (1u << (code % 8))) != 0;
+      std::free(reply);
+    }
+  }
+  s_last_event = key;
+  s_last_time = key->timestamp();
+  s_last_code = code;
+  s_last_answer = down;
+  return down;
+}
+
 bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
   auto* window = static_cast<QWindow*>(obj);
   out->time_ms = NowMs();
@@ -269,7 +301,7 @@ bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
       auto* ke = static_cast<QKeyEvent*>(ev);
       out->kind = ev->type() == QEvent::KeyPress ? InputKind::kKeyDown : InputKind::kKeyUp;
       out->key = ToVirtualKey(ke->key());
-      out->auto_repeat = ke->isAutoRepeat();
+      out->auto_repeat = ev->type() == QEvent::KeyRelease ? IsRepeatRelease(ke) : ke->isAutoRepeat();
       out->modifiers = ToModifiers(ke->modifiers());
       out->text = ke->text().toStdU16String();
       return true;
@@ -451,7 +483,7 @@ void NoteKeyState(QEvent* ev) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(ev);
-      if (ev->type() == QEvent::KeyRelease && ke->isAutoRepeat()) return;
+      if (ev->type() == QEvent::KeyRelease && IsRepeatRelease(ke)) return;
       const int vk = ToVirtualKey(ke->key());
       SetKeyStateDown(vk, ev->type() == QEvent::KeyPress);
       // Shift, Ctrl and Alt are also down under their side's own code.

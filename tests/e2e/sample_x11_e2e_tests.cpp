@@ -1691,18 +1691,11 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
   e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] g2d_run system/Platform → half",
                            "[Game2D] run の終わり: stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
-  // The half-way stop leaves the hero where the synthetic keys do. The goal
-  // ends the run in the frame the hero touches it, and which frame that is
-  // follows when the window system delivers the held key over the ten
-  // seconds' run: within two steps' run (5 pixels) of the synthetic stop at
-  // 1868.5, on the ground.
+  // Both stops leave the hero where the synthetic keys do: the world runs
+  // in fixed steps from the standstill where each held run starts, and the
+  // key stays held through the window system's automatic repeat.
   EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 348.333"), 1u);
-  const std::string goal_line = "[Script] platform at ";
-  const std::size_t second = log.find(goal_line, log.find(goal_line) + 1);
-  ASSERT_NE(second, std::string::npos) << "no second stop";
-  const double goal_x = std::strtod(log.c_str() + second + goal_line.size(), nullptr);
-  EXPECT_NEAR(goal_x, 1868.5, 5.0);
-  EXPECT_EQ(log.compare(log.find(' ', second + goal_line.size()), 5, " 176\n"), 0) << "not on the ground";
+  EXPECT_EQ(e2e::CountOf(log, "[Script] platform at 1868.5 176\n"), 1u);
   const ImageBgra half = e2e::LoadCapture(work / "captures", "platform");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(half), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "platform"));
 }

@@ -13,19 +13,65 @@
 
 namespace torvex::e2e {
 
+namespace {
+
+// Whether the window manager of `display` takes a new window in within a
+// second: a window of our own is mapped and waited for until it lies in a
+// frame (it is destroyed again either way).
+bool ManagesANewWindow(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  bool framed = false;
+  const xcb_setup_t* setup = xcb_connection_has_error(c) == 0 ? xcb_get_setup(c) : nullptr;
+  if (setup != nullptr) {
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 8, 8, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, probe);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!framed && std::chrono::steady_clock::now() < deadline) {
+      if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, probe), nullptr)) {
+        framed = tree->parent != root;
+        std::free(tree);
+      }
+      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+  }
+  xcb_disconnect(c);
+  return framed;
+}
+
+std::string DisplayIn(const std::vector<std::string>& env) {
+  for (const std::string& entry : env) {
+    if (entry.rfind("DISPLAY=", 0) == 0) return entry.substr(8);
+  }
+  return "";
+}
+
+}  // namespace
+
 pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why) {
   // On a loaded machine openbox now and then never announces itself (it
   // was seen neither to exit nor to come up within 90 s): each try waits
-  // up to 10 s, then a fresh openbox is started, three tries in all.
+  // up to 10 s, then a fresh openbox is started, three tries in all. It
+  // announces itself before it takes windows in, and a window mapped in
+  // between was seen never to be shown: it runs once it has framed a window
+  // of ours.
   std::string tries;
+  const std::string display = DisplayIn(env);
   for (int attempt = 1; attempt <= 3; ++attempt) {
     pid_t wm = Spawn({"openbox", "--sm-disable"}, env, -1);
-    for (int i = 0; wm > 0 && i < 400; ++i) {
+    bool announced = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wm > 0 && std::chrono::steady_clock::now() < deadline) {
       std::string out;
-      if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
-          out.find("window id") != std::string::npos) {
-        return wm;
+      if (!announced) {
+        announced = RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
+                    out.find("window id") != std::string::npos;
       }
+      if (announced && ManagesANewWindow(display)) return wm;
       int status = 0;
       if (::waitpid(wm, &status, WNOHANG) == wm) {
         tries += " try " + std::to_string(attempt) + ": exited with status " + std::to_string(status) + ";";
@@ -34,7 +80,10 @@ pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    if (wm > 0) tries += " try " + std::to_string(attempt) + ": no announcement in 10 s;";
+    if (wm > 0) {
+      tries += " try " + std::to_string(attempt) + (announced ? ": announced, but framed no window" : ": no announcement") +
+               " in 10 s;";
+    }
     Stop(&wm);
   }
   *why = "openbox did not start:" + tries;

@@ -14,8 +14,8 @@
 namespace torvex::e2e {
 
 /// Starts openbox with exactly `env` (its DISPLAY names the server) and waits
-/// until it has announced itself on the root window; its pid, or -1 with
-/// `why` filled (a started openbox is stopped again then).
+/// until it has announced itself on the root window and takes windows in;
+/// its pid, or -1 with `why` filled (a started openbox is stopped again then).
 pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why);
 
 /// Starts xcompmgr with exactly `env` on `display` and waits until it owns

@@ -272,6 +272,15 @@ TEST_F(FrameDriverTest, TestSwitchCountsKeyEventsWithoutFocusAndIsIgnoredInADist
   Post(DriverKey(InputKind::kKeyDown, 'Q'));
   EXPECT_EQ(Poll().keys['Q'], 1);
   EXPECT_EQ(Poll().keys['Q'], 1) << "held until its release";
+  // The window system's automatic repeat: a release marked as a repeat, and
+  // in a later poll the press after it. The key stays held through both.
+  InputEvent repeat = DriverKey(InputKind::kKeyUp, 'Q');
+  repeat.auto_repeat = true;
+  Post(repeat);
+  EXPECT_EQ(Poll().keys['Q'], 1) << "a repeat's release";
+  repeat.kind = InputKind::kKeyDown;
+  Post(repeat);
+  EXPECT_EQ(Poll().keys['Q'], 1) << "a repeat's press";
   Post(DriverKey(InputKind::kKeyUp, 'Q'));
   EXPECT_EQ(Poll().keys['Q'], 0);
 

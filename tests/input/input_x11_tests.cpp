@@ -151,6 +151,43 @@ TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
   EXPECT_FALSE(m.IsRightPressed());
 }
 
+// A release of a key the X server still holds down is the first half of an
+// automatic repeat whose press has not come in yet (the toolkit pairs the
+// two only when both are in its queue): the key stays down in the key table
+// and the release passes the seam as a repeat. xdotool's release sent to the
+// window comes from another client while XTEST holds the key down; the real
+// release after it lets the key go.
+TEST_F(RealKeysTest, AReleaseWhileTheServerHoldsTheKeyIsARepeat) {
+  constexpr int kRight = 39;
+  std::vector<InputEvent> releases;
+  SetInputWatcher([&releases](const InputEvent& event, bool) {
+    if (event.kind == InputKind::kKeyUp && event.key == kRight) releases.push_back(event);
+  });
+  struct WatcherOff {
+    ~WatcherOff() { SetInputWatcher({}); }
+  } watcher_off;
+  ASSERT_EQ(XDoTool({"keydown", "Right"}), 0);
+  ASSERT_TRUE(PumpUntil([] { return IsKeyStateDown(kRight); }));
+  std::uint8_t table[256];
+  ReadKeyStates(table);  // a frame has seen the press
+  // Sent to the drawing child (not the focused window), xdotool's release
+  // goes through the server as an event of its own, not through XTEST.
+  const NativeWindowInfo native = m_window->NativeInfo();
+  ASSERT_EQ(native.type, NativeWindowInfo::Type::kXcb);
+  ASSERT_EQ(XDoTool({"keyup", "--window", std::to_string(native.window), "Right"}), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !releases.empty(); }));
+  for (int frame = 0; frame < 2; ++frame) {
+    ReadKeyStates(table);
+    EXPECT_NE(table[kRight] & 0x80, 0) << "frame " << frame;
+  }
+  for (const InputEvent& release : releases) EXPECT_TRUE(release.auto_repeat);
+  releases.clear();
+  ASSERT_EQ(XDoTool({"keyup", "Right"}), 0);
+  EXPECT_TRUE(PumpUntil([] { return !IsKeyStateDown(kRight); }));
+  ASSERT_FALSE(releases.empty());
+  EXPECT_FALSE(releases.back().auto_repeat);
+}
+
 // With the manager given the window, relative mode measures the pointer's
 // moves between Updates; locked (mode 2) it puts the pointer back at the
 // client centre after each, so the next Update measures from there.

@@ -224,7 +224,9 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   void TrackEvent(const InputEvent& event, bool engine_window) {
     const bool key_event = event.kind == InputKind::kKeyDown || event.kind == InputKind::kKeyUp;
     const bool valid_key = event.key >= 1 && event.key < 256;
-    if (m_test_mode && key_event && valid_key) {
+    // A key stays held through the window system's automatic repeat.
+    const bool repeat_release = event.kind == InputKind::kKeyUp && event.auto_repeat;
+    if (m_test_mode && key_event && valid_key && !repeat_release) {
       m_test_keys[static_cast<std::size_t>(event.key)] = event.kind == InputKind::kKeyDown ? 1 : 0;
     }
     if (!engine_window) return;
