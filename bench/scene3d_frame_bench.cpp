@@ -61,10 +61,12 @@ double FramesPerSecond(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& cam
     renderer.EndFrame();
   };
   for (int i = 0; i < 3; ++i) one();  // targets and pipelines for the sample count
-  renderer.WaitForGpuIdle();
+  // A wait that times out counts as a lost device, which draws nothing
+  // more: no figure then, rather than the rate of frames never drawn.
+  if (!renderer.WaitForGpuIdle()) return -1;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) one();
-  renderer.WaitForGpuIdle();
+  if (!renderer.WaitForGpuIdle()) return -1;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return seconds > 0 ? frames / seconds : 0;
 }
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
     for (Case& c : cases) {
       c.fps.push_back(FramesPerSecond(renderer, camera, c.lit, frames));
       c.reference.push_back(FramesPerSecond(renderer, camera, c.unlit, frames));
+      if (c.fps.back() < 0 || c.reference.back() < 0) {
+        std::fprintf(stderr, "%s: the device stopped answering (a wait of 5 s ran out); no figures\n", c.name);
+        renderer.Shutdown();
+        core.Finalize();
+        return 1;
+      }
       c.ratio.push_back(c.reference.back() > 0 ? c.fps.back() / c.reference.back() : 0.0);
     }
   }

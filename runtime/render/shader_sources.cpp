@@ -88,6 +88,13 @@ bool ResolveEmbeddedInclude(const std::string& requested, const std::string&, st
   return true;
 }
 
+// The defines' lines followed by the text (a byte-order mark dropped, so
+// that it does not land in the middle of the source).
+std::string WithPrelude(const std::string& prelude, std::string_view text) {
+  if (text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return prelude + std::string(text);
+}
+
 }  // namespace
 
 ShaderSourceLibrary& ShaderSourceLibrary::Instance() {
@@ -132,8 +139,12 @@ const vkfx::EmbeddedShaderSource* ShaderSourceLibrary::FindEmbedded(const std::s
 
 ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, const std::string& entry,
                                                  const std::string& target, std::uint32_t flags,
-                                                 std::vector<std::uint32_t>* bytecode) const {
+                                                 std::vector<std::uint32_t>* bytecode,
+                                                 const std::vector<std::string>& defines) const {
   ShaderCompileResult result;
+  std::string prelude;
+  for (const std::string& name : defines) prelude += "#define " + name + " 1\n";
+  if (!prelude.empty()) prelude += "#line 1\n";
   if (bytecode) bytecode->clear();
   const std::string loose = FindLooseFile(file_name);
   std::string loose_output;
@@ -141,6 +152,7 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
     std::string text;
     HlslCompileResult compiled;
     if (ReadWholeFileText(loose, &text)) {
+      if (!prelude.empty()) text = WithPrelude(prelude, text);
       compiled = CompileHlslCached(text, loose, entry, target, flags, ResolveFileInclude);
     } else {
       compiled.messages = loose + ": cannot be read\n";
@@ -161,7 +173,7 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
     std::size_t built_count = 0;
     const EmbeddedSpirv* built_table = vkfx::GetEmbeddedShaderSpirv(&built_count);
     const EmbeddedSpirv* built = FindEmbeddedSpirv(built_table, built_count, file_name, entry, target);
-    if (built != nullptr && !built->has_messages) {
+    if (built != nullptr && !built->has_messages && prelude.empty()) {
       result.hr = kGpuOk;
       result.source = "(embedded) " + file_name;
       result.looseFailed = !loose.empty();
@@ -171,8 +183,9 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
     }
     std::string_view text(embedded->text, embedded->size);
     if (embedded->size > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    HlslCompileResult compiled =
-        CompileHlslCached(text, file_name, entry, target, flags, ResolveEmbeddedInclude);
+    const std::string prefixed = prelude.empty() ? std::string() : WithPrelude(prelude, text);
+    HlslCompileResult compiled = CompileHlslCached(prelude.empty() ? text : std::string_view(prefixed), file_name,
+                                                   entry, target, flags, ResolveEmbeddedInclude);
     result.hr = compiled.ok ? kGpuOk : kGpuFail;
     result.source = "(embedded) " + file_name;
     result.looseFailed = !loose.empty();

@@ -31,9 +31,12 @@ class ShaderSourceLibrary final {
   static ShaderSourceLibrary& Instance();
 
   /// Compiles `entry` of the named source for `target` ("vs_5_0", "ps_5_0");
-  /// `bytecode` is cleared first and receives the SPIR-V on success.
+  /// `bytecode` is cleared first and receives the SPIR-V on success. Each
+  /// name of `defines` is defined as 1 before the source's first line (the
+  /// compiler's line numbers stay the file's).
   ShaderCompileResult Compile(const std::string& file_name, const std::string& entry, const std::string& target,
-                              std::uint32_t flags, std::vector<std::uint32_t>* bytecode) const;
+                              std::uint32_t flags, std::vector<std::uint32_t>* bytecode,
+                              const std::vector<std::string>& defines = {}) const;
   /// Full path of a loose source, or empty.
   std::string FindLooseFile(const std::string& file_name) const;
   /// The built-in source whose name equals the base name (ASCII case-insensitive), or null.

@@ -237,6 +237,10 @@ void Dx12Renderer3D::ReleasePipelines() {
   m_mesh_root.reset();
   for (auto& p : m_mesh_pipelines) p.reset();
   for (auto& p : m_opaque_plain_pipelines) p.reset();
+  m_variants = {};
+  m_mesh_vs.clear();
+  m_mesh_ps.clear();
+  m_mesh_ps_plain.clear();
   for (auto& p : m_shadow_pipelines) p.reset();
   m_sky.reset();
   m_pipeline_samples = 0;

@@ -142,7 +142,26 @@ struct FrameContext3D {
   bool culling = true;
   std::uint64_t frameOffset = 0;  ///< bound in place of absent bones and instances
   bool post = false;              ///< premultiplied output for the post chain
+  unsigned variant = 0;           ///< the frame's bits of MeshVariant3D
 };
+
+/// Features a mesh draw leaves unused, as bits: its pixel shader is then the
+/// variant compiled without their code. 0 is the full shader.
+enum MeshVariant3D : unsigned {
+  kMeshNoTextures3D = 1,  ///< the material has no textures
+  kMeshNoShadow3D = 2,    ///< no shadow map this frame, or the item receives none
+  kMeshNoFog3D = 4,       ///< fog off
+  kMeshOneSun3D = 8,      ///< the frame's only light is directional
+  kMeshVariantCount3D = 16,
+};
+/// The shader names defined for a variant's bits, in bit order.
+std::vector<std::string> MeshVariantDefines3D(unsigned variant);
+/// The bits of a frame: fog, its lights, whether it draws a shadow map.
+unsigned FrameMeshVariant3D(const FrameSettings3D& settings, const std::vector<Light3D>& lights, bool shadows);
+/// A main-pass draw's bits: the frame's with the item's own (its material's
+/// textures, `flags` as bound; whether it receives the shadow; unlit).
+unsigned ItemMeshVariant3D(unsigned frame_variant, const DrawItem3D& item, const Material3D& material,
+                           const float flags[4]);
 
 /// The frame's passes as the pass timing counts them, in their order.
 enum PassKind3D : int {
@@ -214,6 +233,14 @@ class Dx12Renderer3D final : public IRenderer3D {
   bool CreatePipelines();
   bool CreatePostPipelines();
   bool CreateMeshPipelines(int samples);
+  /// The pipeline of a mesh variant for a slot (0..5 as the full shader's,
+  /// 6..7 the cut-off-free opaque one- and two-sided), made when first
+  /// asked for; null for variant 0, or when the variant cannot be made or
+  /// compiles to the full shader (a game's own source without the names):
+  /// then the full shader's pipeline draws.
+  torvex::GpuPipelineState* MeshVariantPipeline(unsigned variant, std::size_t slot);
+  /// Variants whose pipelines have been made (tests).
+  std::vector<unsigned> MadeMeshVariants() const;
 
   // State the frame and the tests read.
   int GetSampleCount() const { return m_sample_count; }
@@ -329,6 +356,16 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// Opaque, one- and two-sided, for materials without a cut-off: a pixel
   /// shader with no discard. Empty when the mesh shader has no such entry.
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_opaque_plain_pipelines;
+  /// The pixel shaders of the full shader's pipelines and the vertex shader
+  /// they share, kept to make variants' pipelines beside them.
+  std::vector<std::uint32_t> m_mesh_vs, m_mesh_ps, m_mesh_ps_plain;
+  struct MeshVariantPipelines3D {
+    bool compiled = false;
+    std::vector<std::uint32_t> ps, ps_plain;  ///< empty: draws through the full shader
+    std::array<std::unique_ptr<torvex::GpuPipelineState>, 8> pipelines;
+    std::array<bool, 8> failed{};
+  };
+  std::array<MeshVariantPipelines3D, kMeshVariantCount3D> m_variants;
   int m_cutoff_free_draws = 0;
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> m_shadow_pipelines;
   std::unique_ptr<torvex::GpuPipelineState> m_sky;

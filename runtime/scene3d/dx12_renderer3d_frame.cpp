@@ -78,6 +78,24 @@ void Dx12Renderer3D::BeginFrame(const Camera3D& camera, const FrameSettings3D& s
   m_frame_open = true;
 }
 
+unsigned FrameMeshVariant3D(const FrameSettings3D& settings, const std::vector<Light3D>& lights, bool shadows) {
+  unsigned variant = 0;
+  if (!shadows) variant |= kMeshNoShadow3D;
+  if (!settings.fog) variant |= kMeshNoFog3D;
+  if (lights.size() == 1 && lights[0].type == 0) variant |= kMeshOneSun3D;
+  return variant;
+}
+
+unsigned ItemMeshVariant3D(unsigned frame_variant, const DrawItem3D& item, const Material3D& material,
+                           const float flags[4]) {
+  unsigned variant = frame_variant;
+  if (flags == nullptr || (flags[0] <= 0.5f && flags[1] <= 0.5f && flags[2] <= 0.5f && flags[3] <= 0.5f)) {
+    variant |= kMeshNoTextures3D;
+  }
+  if (!item.receivesShadow || material.unlit) variant |= kMeshNoShadow3D;
+  return variant;
+}
+
 void Dx12Renderer3D::SetLights(const Light3D* lights, int count) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_lights.clear();
@@ -281,12 +299,19 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   list->SetGraphicsRootShaderResourceView(kRootInstances, m_upload.get(), instance_offset, instance_size);
   const std::size_t sides = material.doubleSided ? 1 : 0;
   const std::size_t pass = transparent ? (frame.post ? 2 : 1) : 0;
-  torvex::GpuPipelineState* pipeline = m_mesh_pipelines[pass * 2 + sides].get();
+  std::size_t slot = pass * 2 + sides;
+  torvex::GpuPipelineState* pipeline = m_mesh_pipelines[slot].get();
   if (shadow_pass) {
     pipeline = m_shadow_pipelines[sides].get();
-  } else if (pass == 0 && constants.matParams[3] <= 0 && m_opaque_plain_pipelines[sides]) {
-    pipeline = m_opaque_plain_pipelines[sides].get();
-    m_cutoff_free_draws += static_cast<int>(instance_count);
+  } else {
+    if (pass == 0 && constants.matParams[3] <= 0 && m_opaque_plain_pipelines[sides]) {
+      slot = 6 + sides;
+      pipeline = m_opaque_plain_pipelines[sides].get();
+      m_cutoff_free_draws += static_cast<int>(instance_count);
+    }
+    torvex::GpuPipelineState* variant =
+        MeshVariantPipeline(ItemMeshVariant3D(frame.variant, item, material, flags), slot);
+    if (variant != nullptr) pipeline = variant;
   }
   list->SetPipelineState(pipeline);
   list->SetVertexBuffer(mesh->vertices.get(), 0, sizeof(Vertex3D));
@@ -498,6 +523,7 @@ void Dx12Renderer3D::EndFrame() {
   frame.culling = m_settings.frustumCulling;
   frame.frameOffset = frame_offset;
   frame.post = post;
+  frame.variant = FrameMeshVariant3D(m_settings, m_lights, shadows);
 
   auto bind_mesh_state = [&] {
     list->SetDescriptorHeaps(m_srv_heap.get(), m_mesh_samplers.get());

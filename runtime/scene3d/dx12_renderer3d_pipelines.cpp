@@ -101,6 +101,50 @@ bool Dx12Renderer3D::CreatePostPipelines() {
   return true;
 }
 
+namespace {
+
+// A mesh pipeline of a slot: pass x 2 + two-sided for the passes opaque,
+// blended and premultiplied (0..5), then the cut-off-free opaque ones (6, 7).
+torvex::GpuPipelineDesc MeshPipelineDesc(torvex::GpuRootSignature* root, const std::vector<std::uint32_t>* vs,
+                                         int samples, std::size_t slot, const std::vector<std::uint32_t>* ps,
+                                         const char* entry) {
+  torvex::GpuPipelineDesc d;
+  d.root_signature = root;
+  d.vertex_spirv = vs;
+  d.vertex_entry = "VSMain";
+  d.pixel_spirv = ps;
+  d.pixel_entry = entry;
+  d.target_format = GpuFormat::kB8G8R8A8Unorm;
+  d.input_layout = MeshInputLayout();
+  d.input_stride = kVertexStride;
+  d.front_counter_clockwise = true;
+  d.depth_format = GpuFormat::kD32Float;
+  d.depth_test = true;
+  d.sample_count = static_cast<std::uint32_t>(samples);
+  const std::size_t pass = slot >= 6 ? 0 : slot / 2;
+  d.cull = slot % 2 == 1 ? torvex::GpuCull::kNone : torvex::GpuCull::kBack;
+  d.depth_write = pass == 0;
+  if (pass == 1) {
+    d.blend = {true, GpuBlend::kSrcAlpha, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
+               GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
+  } else if (pass == 2) {
+    d.blend = {true, GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
+               GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
+  }
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::string> MeshVariantDefines3D(unsigned variant) {
+  static const char* const kNames[4] = {"MESH_NO_TEXTURES", "MESH_NO_SHADOW", "MESH_NO_FOG", "MESH_ONE_SUN"};
+  std::vector<std::string> names;
+  for (unsigned bit = 0; bit < 4; ++bit) {
+    if ((variant & (1u << bit)) != 0) names.emplace_back(kNames[bit]);
+  }
+  return names;
+}
+
 bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
   if (samples < 1) samples = 1;
   std::vector<std::uint32_t> vs, ps, vs_shadow;
@@ -115,55 +159,26 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
   const torvex::ShaderCompileResult plain =
       torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", "PSMainOpaque", "ps_5_0", 0, &ps_plain);
   if (GpuFailed(plain.hr) || plain.looseFailed) ps_plain.clear();
-  torvex::GpuPipelineDesc base;
-  base.root_signature = m_mesh_root.get();
-  base.vertex_spirv = &vs;
-  base.vertex_entry = "VSMain";
-  base.pixel_spirv = &ps;
-  base.pixel_entry = "PSMain";
-  base.target_format = GpuFormat::kB8G8R8A8Unorm;
-  base.input_layout = MeshInputLayout();
-  base.input_stride = kVertexStride;
-  base.front_counter_clockwise = true;
-  base.depth_format = GpuFormat::kD32Float;
-  base.depth_test = true;
-  base.sample_count = static_cast<std::uint32_t>(samples);
-  const torvex::GpuBlendDesc blended{true, GpuBlend::kSrcAlpha, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
-                                     GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
-  const torvex::GpuBlendDesc premultiplied{true, GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
-                                           GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
-  struct Variant {
-    std::size_t slot;
-    bool two_sided, write;
-    torvex::GpuBlendDesc blend;
-  };
   // Made in the order opaque, opaque two-sided, blended two-sided, blended,
-  // premultiplied, premultiplied two-sided; kept by slot (pass x 2 + two-sided).
-  const Variant variants[6] = {{0, false, true, {}},       {1, true, true, {}},
-                               {3, true, false, blended},  {2, false, false, blended},
-                               {4, false, false, premultiplied}, {5, true, false, premultiplied}};
+  // premultiplied, premultiplied two-sided; kept by slot.
+  const std::size_t order[6] = {0, 1, 3, 2, 4, 5};
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 6> made;
-  for (const Variant& v : variants) {
-    torvex::GpuPipelineDesc d = base;
-    d.cull = v.two_sided ? torvex::GpuCull::kNone : torvex::GpuCull::kBack;
-    d.depth_write = v.write;
-    d.blend = v.blend;
-    if (GpuFailed(m_device->CreatePipelineState(d, &made[v.slot]))) return false;
+  for (std::size_t slot : order) {
+    const torvex::GpuPipelineDesc d = MeshPipelineDesc(m_mesh_root.get(), &vs, samples, slot, &ps, "PSMain");
+    if (GpuFailed(m_device->CreatePipelineState(d, &made[slot]))) return false;
   }
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> plain_made;
   if (!ps_plain.empty()) {
     for (std::size_t sides = 0; sides < 2; ++sides) {
-      torvex::GpuPipelineDesc d = base;
-      d.pixel_spirv = &ps_plain;
-      d.pixel_entry = "PSMainOpaque";
-      d.cull = sides == 1 ? torvex::GpuCull::kNone : torvex::GpuCull::kBack;
-      d.depth_write = true;
+      const torvex::GpuPipelineDesc d =
+          MeshPipelineDesc(m_mesh_root.get(), &vs, samples, 6 + sides, &ps_plain, "PSMainOpaque");
       if (GpuFailed(m_device->CreatePipelineState(d, &plain_made[sides]))) {
         plain_made = {};
         break;
       }
     }
   }
+  const torvex::GpuPipelineDesc base = MeshPipelineDesc(m_mesh_root.get(), &vs, samples, 0, &ps, "PSMain");
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> shadows;
   for (std::size_t i = 0; i < 2; ++i) {
     torvex::GpuPipelineDesc d = base;
@@ -182,6 +197,11 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
   m_mesh_pipelines = std::move(made);
   m_opaque_plain_pipelines = std::move(plain_made);
   m_shadow_pipelines = std::move(shadows);
+  // Variants are made again when first drawn, from the sources as they are now.
+  m_variants = {};
+  m_mesh_vs = std::move(vs);
+  m_mesh_ps = std::move(ps);
+  m_mesh_ps_plain = std::move(ps_plain);
   m_sky.reset();
   if (m_post_root) {
     std::vector<std::uint32_t> vs_sky, ps_sky;
@@ -208,6 +228,51 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
   }
   m_pipeline_samples = samples;
   return true;
+}
+
+torvex::GpuPipelineState* Dx12Renderer3D::MeshVariantPipeline(unsigned variant, std::size_t slot) {
+  if (variant == 0 || variant >= kMeshVariantCount3D || slot >= 8 || m_mesh_vs.empty()) return nullptr;
+  MeshVariantPipelines3D& v = m_variants[variant];
+  if (!v.compiled) {
+    v.compiled = true;
+    const std::vector<std::string> defines = MeshVariantDefines3D(variant);
+    // A variant that compiles to the full shader's code (a source that
+    // ignores the names) or fails draws through the full shader's pipeline.
+    const auto compile = [&](const char* entry, const std::vector<std::uint32_t>& full,
+                             std::vector<std::uint32_t>* out) {
+      const torvex::ShaderCompileResult r =
+          torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", entry, "ps_5_0", 0, out, defines);
+      if (GpuFailed(r.hr) || r.looseFailed || full.empty() || *out == full) out->clear();
+    };
+    compile("PSMain", m_mesh_ps, &v.ps);
+    compile("PSMainOpaque", m_mesh_ps_plain, &v.ps_plain);
+  }
+  const bool plain = slot >= 6;
+  const std::vector<std::uint32_t>& ps = plain ? v.ps_plain : v.ps;
+  if (ps.empty() || v.failed[slot]) return nullptr;
+  if (!v.pipelines[slot]) {
+    const torvex::GpuPipelineDesc d = MeshPipelineDesc(m_mesh_root.get(), &m_mesh_vs, m_pipeline_samples, slot, &ps,
+                                                       plain ? "PSMainOpaque" : "PSMain");
+    if (GpuFailed(m_device->CreatePipelineState(d, &v.pipelines[slot]))) {
+      v.pipelines[slot].reset();
+      v.failed[slot] = true;
+      return nullptr;
+    }
+  }
+  return v.pipelines[slot].get();
+}
+
+std::vector<unsigned> Dx12Renderer3D::MadeMeshVariants() const {
+  std::vector<unsigned> made;
+  for (unsigned k = 1; k < kMeshVariantCount3D; ++k) {
+    for (const auto& p : m_variants[k].pipelines) {
+      if (p) {
+        made.push_back(k);
+        break;
+      }
+    }
+  }
+  return made;
 }
 
 }  // namespace vk3d

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -625,6 +626,97 @@ TEST_F(RendererFrameTest, OnlyCutoutsDrawThroughThePixelShaderWithTheDiscard) {
   }
   torvex::ShaderSourceLibrary::SetBaseFolderForTest("");
   fs::remove_all(base);
+}
+
+// Each draw runs a pixel shader without the code of the features it leaves
+// unused (textures, the shadow, fog, lights past one sun), and draws the
+// picture of the full shader, which a game's own Mesh3D.hlsl that ignores
+// the variants' names draws: seen from above, a plain floor under a raised
+// textured square, a sphere that receives no shadow and an unlit patch, with
+// shadows, fog and a second light each on and off.
+TEST_F(RendererFrameTest, ShaderVariantsDrawThePictureOfTheFullShader) {
+  const fs::path base = fs::temp_directory_path() / ("renderer3d_variants_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "Shaders");
+  const vkfx::EmbeddedShaderSource* mesh_source = torvex::ShaderSourceLibrary::Instance().FindEmbedded("Mesh3D.hlsl");
+  ASSERT_NE(mesh_source, nullptr);
+  std::string text(mesh_source->text, mesh_source->size);
+  int renamed = 0;
+  for (std::size_t at = 0; (at = text.find("MESH_", at)) != std::string::npos; at += 13, ++renamed) {
+    text.replace(at, 5, "IGNORED_MESH_");
+  }
+  ASSERT_GE(renamed, 4);
+  std::ofstream(base / "Shaders" / "Mesh3D.hlsl") << text;
+  struct Look {
+    bool shadows, fog, second_light;
+  };
+  const Look looks[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                        {true, true, true},    {false, false, true}};
+  std::vector<std::vector<std::uint8_t>> pictures[2];
+  std::vector<unsigned> made[2];
+  m_camera.eye[1] = 10;
+  m_camera.eye[2] = 1;
+  for (const bool own_file : {false, true}) {
+    if (own_file) {
+      torvex::ShaderSourceLibrary::SetBaseFolderForTest(base.string());
+      m_renderer.Shutdown();
+      ASSERT_TRUE(m_renderer.Initialize(m_core.get()));
+    }
+    m_settings.msaaSamples = 1;
+    m_settings.fogStart = 9;
+    m_settings.fogEnd = 12;
+    ASSERT_TRUE(m_renderer.CreateTarget(32, 32));
+    const std::uint8_t checks[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Material3D matte, textured;
+    matte.doubleSided = textured.doubleSided = true;
+    matte.roughness = 1;
+    textured.roughness = 0.4f;
+    textured.baseColorTexture = m_renderer.CreateTexture(checks, 2, 2, 8, false);
+    ASSERT_NE(textured.baseColorTexture, 0);
+    DrawItem3D floor, blocker, sphere, patch;
+    floor.mesh = m_renderer.CreateMesh(Floor(3.5f, 0));
+    floor.material = m_renderer.CreateMaterial(matte);
+    blocker.mesh = m_renderer.CreateMesh(Floor(0.5f, 2));
+    blocker.material = m_renderer.CreateMaterial(textured);
+    blocker.world = At(-1.5f, 0, 0);
+    sphere.mesh = m_renderer.CreateMesh(MakeSphereMesh(0.6f, 16, 8));
+    sphere.material = floor.material;
+    sphere.world = At(-0.5f, 0.6f, 1.8f);
+    sphere.receivesShadow = false;
+    patch.mesh = m_renderer.CreateMesh(Floor(0.4f, 0.05f));
+    patch.material = m_renderer.CreateMaterial(Unlit(0.2f, 0.4f, 0.9f));
+    patch.world = At(2.5f, 0, -2.5f);
+    for (const Look& look : looks) {
+      m_settings.shadows = look.shadows;
+      m_settings.fog = look.fog;
+      Light3D lights[2];
+      lights[0].direction[0] = 1;
+      lights[0].direction[1] = -1;
+      lights[0].direction[2] = 0;
+      lights[1].type = 1;
+      lights[1].position[0] = 1.5f;
+      lights[1].position[1] = 1;
+      lights[1].intensity = 3;
+      lights[1].range = 4;
+      m_renderer.SetLights(lights, look.second_light ? 2 : 1);
+      pictures[own_file ? 1 : 0].push_back(Render({floor, blocker, sphere, patch}));
+    }
+    made[own_file ? 1 : 0] = m_renderer.MadeMeshVariants();
+  }
+  torvex::ShaderSourceLibrary::SetBaseFolderForTest("");
+  fs::remove_all(base);
+  EXPECT_TRUE(made[1].empty()) << "a source without the names draws through its full shader";
+  const auto has = [&](unsigned variant) {
+    return std::find(made[0].begin(), made[0].end(), variant) != made[0].end();
+  };
+  EXPECT_TRUE(has(kMeshNoTextures3D | kMeshNoShadow3D | kMeshNoFog3D | kMeshOneSun3D)) << "plain, first look";
+  EXPECT_TRUE(has(kMeshNoTextures3D | kMeshNoFog3D | kMeshOneSun3D)) << "the shadowed floor";
+  EXPECT_TRUE(has(kMeshNoShadow3D | kMeshNoFog3D | kMeshOneSun3D)) << "the textured square";
+  EXPECT_TRUE(has(kMeshNoTextures3D)) << "shadows, fog and two lights on the floor";
+  ASSERT_EQ(pictures[0].size(), std::size(looks));
+  for (std::size_t i = 0; i < std::size(looks); ++i) EXPECT_EQ(pictures[0][i], pictures[1][i]) << "look " << i;
+  // Each look shows what it turns on.
+  for (std::size_t i = 1; i < std::size(looks); ++i) EXPECT_NE(pictures[0][i], pictures[0][0]) << "look " << i;
 }
 
 // Bone numbers past the palette read its last bone, and a palette of 300

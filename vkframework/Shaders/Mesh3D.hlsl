@@ -3,6 +3,13 @@
 // a 3x3-filtered shadow, a sky-and-ground environment term, skinning,
 // instancing and fog; and the depth-only pass of the shadow map.
 // Matrices arrive transposed: a row vector times the matrix transforms it.
+//
+// The renderer compiles the pixel shaders again with some of these names
+// defined, for draws that leave a feature unused, so that its code is not
+// run at all: MESH_NO_TEXTURES (the material has no textures), MESH_NO_SHADOW
+// (no shadow map this frame, or the item receives none), MESH_NO_FOG (fog
+// off), MESH_ONE_SUN (the only light is a directional one). Each variant
+// computes what the full shader computes for such a draw.
 
 #define MAX_LIGHTS 8
 #define MAX_BONES 256
@@ -184,12 +191,14 @@ float3 Schlick(float cosTheta, float3 f0)
 
 float3 ApplyFog(float3 colour, float3 worldPos)
 {
+#ifndef MESH_NO_FOG
     if (gFogColor.a > 0.5)
     {
         float distance = length(gCameraPos.xyz - worldPos);
         float f = saturate((distance - gFogParams.x) / max(gFogParams.y - gFogParams.x, 1e-3));
         colour = lerp(colour, gFogColor.rgb, f);
     }
+#endif
     return colour;
 }
 
@@ -197,6 +206,7 @@ float3 ApplyFog(float3 colour, float3 worldPos)
 float4 ShadeMesh(VSOut i, bool cutout)
 {
     float4 base = gBaseColor * i.color;
+#ifndef MESH_NO_TEXTURES
     // A material without textures reads the white stand-ins at one fixed
     // point. Drivers that flatten the flag tests below sample them anyway,
     // and on the software device with multisampling, coordinates that vary
@@ -205,11 +215,14 @@ float4 ShadeMesh(VSOut i, bool cutout)
     float2 uv = any(gTexFlags > 0.5) ? i.uv : float2(0, 0);
     if (gTexFlags.x > 0.5)
         base *= gBaseTex.Sample(gMaterialSampler, uv);
+#endif
     if (cutout && gMatParams.w > 0 && base.a < gMatParams.w)
         discard;
     float3 emissive = gEmissive.rgb;
+#ifndef MESH_NO_TEXTURES
     if (gTexFlags.w > 0.5)
         emissive += gEmissiveTex.Sample(gMaterialSampler, uv).rgb;
+#endif
     float alpha = base.a * gMatParams.z;
     if (gEmissive.a > 0.5)
     {
@@ -219,6 +232,7 @@ float4 ShadeMesh(VSOut i, bool cutout)
         return float4(flat, alpha);
     }
     float3 n = normalize(i.normal);
+#ifndef MESH_NO_TEXTURES
     if (gTexFlags.y > 0.5)
     {
         float3 t = normalize(i.tangent.xyz - n * dot(n, i.tangent.xyz));
@@ -226,9 +240,11 @@ float4 ShadeMesh(VSOut i, bool cutout)
         float3 m = gNormalTex.Sample(gMaterialSampler, uv).rgb * 2 - 1;
         n = normalize(m.x * t + m.y * b + m.z * n);
     }
+#endif
     float metallic = gMatParams.x;
     float roughness = gMatParams.y;
     float occlusion = 1;
+#ifndef MESH_NO_TEXTURES
     if (gTexFlags.z > 0.5)
     {
         float3 orm = gOrmTex.Sample(gMaterialSampler, uv).rgb;
@@ -236,6 +252,7 @@ float4 ShadeMesh(VSOut i, bool cutout)
         roughness *= orm.g;
         metallic *= orm.b;
     }
+#endif
     roughness = clamp(roughness, 0.04, 1.0);
     float3 v = normalize(gCameraPos.xyz - i.worldPos);
     float NdotV = saturate(dot(n, v));
@@ -249,12 +266,19 @@ float4 ShadeMesh(VSOut i, bool cutout)
     float3 colour = (gAmbient.rgb + diffuseEnv * 0.55) * base.rgb * (1 - metallic) * occlusion +
                     specularEnv * envFresnel * occlusion;
 
+#ifdef MESH_ONE_SUN
+    const int count = 1;
+#else
     int count = (int)min(gLightCount.x, (float)MAX_LIGHTS);
+#endif
     for (int k = 0; k < count; ++k)
     {
         GpuLight light = gLights[k];
         float3 l;
         float attenuation = 1;
+#ifdef MESH_ONE_SUN
+        l = normalize(-light.dirRange.xyz);
+#else
         int type = (int)light.posType.w;
         if (type == 0)
         {
@@ -273,11 +297,14 @@ float4 ShadeMesh(VSOut i, bool cutout)
                 attenuation *= saturate((c - light.cone.y) / max(light.cone.x - light.cone.y, 1e-4));
             }
         }
+#endif
         float NdotL = saturate(dot(n, l));
         if (NdotL <= 0 || attenuation <= 0)
             continue;
+#ifndef MESH_NO_SHADOW
         if (gShadowParams.x > 0.5 && k == (int)gShadowLightDir.w && gSkin.y > 0.5)
             attenuation *= lerp(1.0, ShadowFactor(i.worldPos, n), gShadowParams.w);
+#endif
         float3 h = normalize(v + l);
         float NdotH = saturate(dot(n, h));
         float a = roughness * roughness;
