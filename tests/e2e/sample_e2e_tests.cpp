@@ -744,8 +744,8 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
   EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
 }
 
-// The sample with the 2D test script called from the opening after its
-// first line: a Simple-mode line Game2D.Begin before it is no method (no
+// The sample with the 2D test script called after a first line (the play
+// starts at a label of a test scenario): a Simple-mode line Game2D.Begin before it is no method (no
 // game begins and the script goes on); then the sample's 2D test counts its
 // first pass in a persistent variable, and a free 640 x 360 game opens
 // with a sprite batch on the display device, puts its picture on layer 5,
@@ -758,10 +758,8 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::CallGame2DTestsFromOpening(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtGame2DTests(game)), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] begin 640x360 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
@@ -793,8 +791,8 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
 }
 
-// The sample with its platform test script called from the opening after
-// its first line: the game loads the sample's tile map and draws its sky and
+// The sample with its platform test script called after a first line (the
+// play starts at a label of a test scenario): the game loads the sample's tile map and draws its sky and
 // tiles over the map's colour (0x203040); a copy of the map with a size
 // out of range is reported with the reader's problem on its line, the frames
 // stay black and the story goes on all the same.
@@ -803,19 +801,18 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
   for (const bool broken : {false, true}) {
     SCOPED_TRACE(broken ? "broken size" : "sample map");
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (broken ? "game2d-map-broken" : "game2d-map");
-    const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DMap\n");
-    const fs::path map = game / "script/game2d/map/sample_room.txt";
-    if (broken) {
+    // The broken map is a data file of the game, so that play has a damaged
+    // copy of the sample of its own.
+    const fs::path game = !broken ? e2e::LayOutSampleGame(work) : e2e::LayOutDamagedSampleGame(work, [](const fs::path& source) {
+      const fs::path map = source / "script/game2d/map/sample_room.txt";
       std::string text;
       ASSERT_TRUE(ReadWholeFileText(map.string(), &text));
       const std::size_t at = text.find("size 6 4");
       ASSERT_NE(at, std::string::npos);
       text.replace(at, 8, "size 2000 4");
       ASSERT_TRUE(WriteWholeFile(map.string(), text));
-    }
-    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    });
+    ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "map")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log, terminal;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -844,18 +841,16 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
   }
 }
 
-// The sample with its shoot-'em-up test script called from the opening after
-// its first line: the three types of the sample's actor table are defined,
+// The sample with its shoot-'em-up test script called after a first line
+// (the play starts at a label of a test scenario): the three types of the sample's actor table are defined,
 // the power is bound to the highest level, a spawned bat is counted and the
 // camera bounds the shoot-'em-up mode does not have are refused with one
 // line for two calls; the story goes on.
 TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-shmup";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DShmupTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_shmup_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "shmup")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -868,18 +863,16 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] Game2D.setCameraBounds: この 2D のモードでは使えません"), 1u);
 }
 
-// The sample with its platform methods test script called from the opening
-// after its first line: the cave map loads at 20 cells wide, a tile written
+// The sample with its platform methods test script called after a first line
+// (the play starts at a label of a test scenario): the cave map loads at 20 cells wide, a tile written
 // with a mirror mark reads back as its number, the player is placed with
 // its feet on the floor and its hit points, the checkpoint is the map's and
 // a lift is added; nothing is refused and the story goes on.
 TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-platform";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DPlatformTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_platform_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "platform")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -893,8 +886,8 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   EXPECT_EQ(log.find("[Game2D] Game2D."), std::string::npos) << "no method refused";
 }
 
-// The sample with its RPG functions test script called from the opening
-// after its first line: the sample's tables load without a problem, a new
+// The sample with its RPG functions test script called after a first line
+// (the play starts at a label of a test scenario): the sample's tables load without a problem, a new
 // game starts with its party and gold on the town map, the player moves and
 // turns, a tile is written, a formula of the tables is evaluated and the bag
 // grows; after the game ends a field function answers through the mode
@@ -902,10 +895,8 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
 TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-rpg";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DRpgTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_rpg_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "rpg")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -1050,19 +1041,17 @@ TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
-// the message line comes without the name, and the opening goes on.
+// the message line comes without the name, and the story goes on.
 TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-table";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream table(game / "script" / "table" / "items.txt", std::ios::trunc);
+  // The broken table is a data file of the game: a damaged copy of the
+  // sample of its own.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [](const fs::path& source) {
+    std::ofstream table(source / "script" / "table" / "items.txt", std::ios::trunc);
     table << "id,name,price:int\npotion,きずぐすり,30\nether,\"ふしぎな みず,120\n";
-  }
+  });
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_table_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "table")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   const std::string why = "表を読めません: items items: unclosed quote (line 3)\n";
@@ -1076,10 +1065,8 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
 TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-board-slot";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(game));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtBoardScripts(game)), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] board set 7\n", "[Script] board was 7, now 9\n", "slots -> \"slot:1\"",
@@ -1590,8 +1577,6 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   for (int play = 0; play < 2; ++play) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("tactics-menus-" + std::to_string(play));
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::LogTacticsEndOfBattle(game);
     ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
                        {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
               0)

@@ -532,8 +532,6 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsMenus") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::LogTacticsEndOfBattle(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
@@ -577,7 +575,7 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's 2D test called from the opening after its first line, as
+// The sample's 2D test called after a first line of a test scenario, as
 // in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
 // clicks and keys through the X server: the frame of the running game
 // shows its ship, compared with the synthetic run's golden (the moved copy
@@ -588,10 +586,9 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::CallGame2DTestsFromOpening(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
-                                            window_manager, 300));
+                                            window_manager, 300, {}, nullptr, nullptr,
+                                            e2e::StartAtGame2DTests(work / "game")));
   const ImageBgra ship = e2e::LoadCapture(work / "captures", "g2d-sprite");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(ship), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-sprite"));
   EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(ship)), TORVEX_E2E_DATA_DIR,
@@ -2270,10 +2267,9 @@ TEST_P(SampleBoardSlotTest, LoadingASlotBringsTheSavedBoardBack) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(window_manager ? "BoardSlotOpenbox" : "BoardSlot");
-  e2e::AllowShippedFileEdits(work);
-  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(work / "game"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt",
-                                            window_manager, 300));
+                                            window_manager, 300, {}, nullptr, nullptr,
+                                            e2e::StartAtBoardScripts(work / "game")));
   std::string log, terminal;
   ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log);
   ReadWholeFileText((work / "output.txt").string(), &terminal);
