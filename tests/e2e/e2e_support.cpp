@@ -269,14 +269,29 @@ std::vector<std::string> StartAtTestScenario(const fs::path& game, const std::st
   return StartAt("scenario/" + name, label);
 }
 
-fs::path LayOutDamagedSampleGame(const fs::path& work, const std::function<void(const fs::path& source)>& damage) {
-  fs::remove_all(work);
-  fs::create_directories(work);
-  CopySampleData(work / "source");
+std::vector<std::string> StartAtTestOpening(const fs::path& game, const fs::path& data) {
+  const std::string name = "test_" + data.filename().string() + ".txt";
+  const fs::path copy = game / "script" / "scenario" / name;
+  EXPECT_FALSE(fs::exists(copy)) << name << " would replace a scenario of the game";
+  fs::copy_file(data / "opening.txt", copy);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data / "system", error)) {
+    const fs::path script = game / "script" / "system" / entry.path().filename();
+    EXPECT_FALSE(fs::exists(script)) << script << " would replace a system script of the game";
+    fs::copy_file(entry.path(), script);
+  }
+  return StartAt("scenario/" + name, "start");
+}
+
+void DamageSampleGame(const fs::path& work, const std::function<void(const fs::path& game)>& damage) {
+  if (!fs::is_directory(work / "source")) CopySampleData(work / "source");
   damage(work / "source");
-  const fs::path game = work / "game";
-  fs::copy(work / "source", game, fs::copy_options::recursive);
-  PlaceProgram(game);
+  damage(work / "game");
+}
+
+fs::path LayOutDamagedSampleGame(const fs::path& work, const std::function<void(const fs::path& game)>& damage) {
+  const fs::path game = LayOutSampleGame(work);
+  DamageSampleGame(work, damage);
   return game;
 }
 

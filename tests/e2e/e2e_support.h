@@ -88,13 +88,22 @@ std::vector<std::string> StartAt(const std::string& scenario, const std::string&
 /// answers the switches that start the story at its label *`label`.
 std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, const std::string& name,
                                              const std::string& label = "start");
-/// A copy of the sample in `work`/source (`work` emptied first) that
-/// `damage` changes, to show how the program reports a broken data file, and
-/// a game laid out from it in `work`/game with the program beside it; the
-/// game folder. A play of that game is held to the damaged copy as a play
-/// of the sample's copy is to the sample.
+/// Adds the scenario opening.txt of the test data folder `data` to the copy
+/// `game` (or a folder laid out as one) as scenario/test_<folder name>.txt,
+/// and the system scripts of `data`/system beside the game's (new files:
+/// a shipped one is never replaced), and answers the switches that start
+/// the story at the scenario's label *start.
+std::vector<std::string> StartAtTestOpening(const std::filesystem::path& game, const std::filesystem::path& data);
+/// The game laid out in `work`/game changed by `damage` (called with a
+/// game folder), to show how the program reports a broken data file, and
+/// a copy of the sample in `work`/source changed the same way: from then on
+/// a play of that game is held to the damaged copy as a play of the
+/// sample's copy is to the sample.
+void DamageSampleGame(const std::filesystem::path& work,
+                      const std::function<void(const std::filesystem::path& game)>& damage);
+/// LayOutSampleGame, then DamageSampleGame; the game folder.
 std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
-                                              const std::function<void(const std::filesystem::path& source)>& damage);
+                                              const std::function<void(const std::filesystem::path& game)>& damage);
 /// Every file the sample ships must be in `game` as it ships, after a play
 /// of its copy: a test adds its own files beside them and never changes
 /// one (a test failure names the first changed or missing file).
@@ -103,7 +112,7 @@ void ExpectSampleAsShipped(const std::filesystem::path& game);
 /// game's copy, which ExpectPlayLeftSampleAsShipped then lets pass.
 void AllowShippedFileEdits(const std::filesystem::path& work);
 /// After a play in `work` of the copy `game`: ExpectSampleAsShipped (for a
-/// game of LayOutDamagedSampleGame, the same against its damaged copy),
+/// game of DamageSampleGame, the same against its damaged copy),
 /// unless the play is marked by AllowShippedFileEdits or the game is packed
 /// (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);

@@ -660,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SampleGameMovieTest, ::testing::Values(false, tr
 
 // The sample's title card as a still Ogg Theora movie (made here by
 // ffmpeg's libtheora encoder, in 4:2:0 and in 4:4:4, every frame a key
-// frame) played by the opening's movie command: the frame the movie library
+// frame) played by a test scenario's movie command: the frame the movie library
 // hands over is the card, against its golden.
 TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "theora";
@@ -670,8 +670,7 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
     SCOPED_TRACE(format);
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("theora-" + format);
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+    const std::vector<std::string> start = e2e::StartAtTestOpening(game, data);
     fs::create_directories(game / "movie");
     std::string out;
     ASSERT_EQ(e2e::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "10", "-t", "4",
@@ -689,7 +688,8 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
     const std::string named = "checkpoint theora-" + format.substr(3, 3);
     text.replace(text.find("checkpoint theora"), std::string("checkpoint theora").size(), named);
     ASSERT_TRUE(WriteWholeFile(steps.string(), text));
-    ASSERT_EQ(PlayGame(work, game, steps.string()), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(PlayGame(work, game, steps.string(), {}, nullptr, start), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ReadWholeFileText((game / "torvex_diag.log").string(), &log);
     EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
@@ -983,12 +983,13 @@ TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheM
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-look"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream actors(game / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
+  // The actor table is a data file of the game: from here on the game is a
+  // damaged copy of the sample of its own.
+  e2e::DamageSampleGame(work, [](const fs::path& changed) {
+    std::ofstream actors(changed / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
     actors << "id!,name!,class:ref(rpg_class)!,lv:int[1..99],equip:list(ref(rpg_equip)),face,walk,battle\n"
               "hero,ユウ,fighter,1,sword;leather;cap,,town_hero,\n";
-  }
+  });
   const std::string load_steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_load_steps.txt";
   ASSERT_EQ(
       PlayGame(work, game, load_steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")),
@@ -1202,43 +1203,38 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   EXPECT_LT(level[back], 0.5f * full) << "it comes back fading in, not at once";
 }
 
-// The sample's story starts an RPG game: rpg_new loads the sample's RPG
+// A test scenario starts an RPG game: rpg_new loads the sample's RPG
 // tables without a problem, rpg_goto names the town for the next run and
 // rpg_get reads the start gold of the sample's system table. A copy whose
 // tables hold the fault set logs each of that set's problems as its own line.
 TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_new_steps.txt";
-  const std::string commands =
-      "rpg_new\nrpg_goto town\nrpg_get gold rpg_gold\nif rpg_gold == 100 *rpg_gold_read\n所持金が違います。\n"
-      "*rpg_gold_read\n所持金は 100 です。\n";
   {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new";
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
-    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "rpg_new.txt")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     // The game starts (a failed start would log "・はじめから: ") with the
     // sample's start gold, which the game state reads as rpg_get does.
     e2e::ExpectInOrder(log, {"[Game2D] 表一式 rpg: 間違い 0 件（仲間 2・技 4・道具 3・敵 2・敵の組 1・マップ 2）\n",
-                             "[シナリオ] コマンド[9] rpg_goto", "[シナリオ] コマンド[10] rpg_get",
+                             "[シナリオ] コマンド[3] rpg_goto", "[シナリオ] コマンド[4] rpg_get",
                              "表示: \"所持金は 100 です。\""});
     EXPECT_EQ(log.find("所持金が違います"), std::string::npos);
     EXPECT_EQ(log.find("はじめから: "), std::string::npos);
     EXPECT_EQ(log.find("表の間違い: "), std::string::npos) << e2e::TailOf((game / "torvex_debug.log").string(), 4000);
   }
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new-faults";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
   const fs::path faults = fs::path(TORVEX_E2E_DATA_DIR).parent_path() / "genres/rpgdb/faults";
-  for (const auto& entry : fs::directory_iterator(faults)) {
-    if (entry.path().filename() == "expected.txt") continue;
-    e2e::AllowShippedFileEdits(game.parent_path());
-    fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  // The fault set's tables take the place of the sample's: a copy of the
+  // sample of its own with them.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [&faults](const fs::path& source) {
+    for (const auto& entry : fs::directory_iterator(faults)) {
+      if (entry.path().filename() == "expected.txt") continue;
+      fs::copy_file(entry.path(), source / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+  });
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "rpg_new.txt")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, expected;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((faults / "expected.txt").string(), &expected));
@@ -2202,10 +2198,8 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   const fs::path game = work / "game";
   fs::create_directories(game);
   e2e::CopySampleData(game);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   e2e::PlaceProgram(game);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
 
   // The scene above the message window: covered, uncovered, covered again.
@@ -2226,16 +2220,14 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
                                (work / "altered").string(), "cover-after-load"));
 }
 
-// The sample laid out under the work folder `name` with the opening of the
-// test data folder of that name in place of its own, played with that
+// The sample laid out under the work folder `name` with the test scenario
+// of the test data folder of that name, played from its start with that
 // folder's steps.
 void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game) {
   *work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / name;
   *game = e2e::LayOutSampleGame(*work);
-  e2e::AllowShippedFileEdits(game->parent_path());
-  fs::copy_file(data / "opening.txt", *game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(*game, data)), 0)
       << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
 }
 
@@ -2246,16 +2238,14 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
 TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  for (const char* folder : {"system", "table"}) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
-      fs::copy_file(entry.path(), game / "script" / folder / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
+  // Its tables take the place of the sample's: a copy of the sample of its
+  // own with them.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [&data](const fs::path& source) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "table")) {
+      fs::copy_file(entry.path(), source / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
     }
-  }
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  });
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -2265,7 +2255,7 @@ TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
 }
 
 // A quick save chosen from the window's menu while the eyecatch plays (the
-// scenario of tests/data/e2e/eyecatch_save in place of the opening) writes
+// scenario of tests/data/e2e/eyecatch_save played from its start) writes
 // no file; the same keys after the eyecatch make the save.
 TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
   fs::path work, game;
@@ -2281,7 +2271,7 @@ TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
 }
 
 // A quick save taken while a circle mask clips the background (the scenario
-// of tests/data/e2e/mask in place of the opening), loaded after the scenario
+// of tests/data/e2e/mask played from its start), loaded after the scenario
 // took the mask away: the scene after the load is the one before the save.
 TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
   fs::path work, game;
@@ -2320,15 +2310,13 @@ TEST(SampleGameEmote, QuickLoadBringsTheEndlessNoteBack) {
 }
 
 // A quick save taken while the sample's spark plays as an FX movie over the
-// room (the scenario of tests/data/e2e/fxmovie in place of the opening),
+// room (the scenario of tests/data/e2e/fxmovie played from its start),
 // loaded after the scenario stopped it: the spark is back where it was.
 TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "fxmovie";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fxmovie";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   const ImageBgra saved = e2e::LoadCapture(work / "captures", "fxmovie-saved");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "fxmovie-gone");
@@ -2376,9 +2364,7 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "skinned_bar";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");

@@ -154,25 +154,24 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   EXPECT_TRUE(driver.failures().empty());
 }
 
-// The sample prepared under the work folder `name` (*work) with the opening
-// of the overlay folder `data` in place of its own, played with that
-// folder's steps by PlayWithRealInput.
+// The sample prepared under the work folder `name` (*work) with the test
+// scenario of the overlay folder `data` and the system scripts it calls,
+// played from its start with that folder's steps by PlayWithRealInput.
+// Tables of the folder take the place of the sample's in a copy of the
+// sample of its own.
 void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
                               fs::path* work_out,
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   const fs::path work = *work_out = PrepareGame(name);
-  e2e::AllowShippedFileEdits(work);
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  // System scripts the opening calls, and tables in place of the sample's,
-  // come with it.
-  for (const char* folder : {"system", "table"}) {
-    if (!fs::is_directory(data / folder)) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
-      fs::copy_file(entry.path(), work / "game/script" / folder / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
-    }
+  if (fs::is_directory(data / "table")) {
+    e2e::DamageSampleGame(work, [&data](const fs::path& game) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(data / "table")) {
+        fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
+      }
+    });
   }
-  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds, {}, prepare);
+  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds, {}, prepare, nullptr,
+                    e2e::StartAtTestOpening(work / "game", data));
 }
 
 // PlayOverlayWithRealInput of the overlay folder `overlay` of the test data
@@ -598,7 +597,7 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DSpriteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A circle mask bound to the background (the scenario of
-// tests/data/e2e/mask in place of the opening), kept by a quick save, taken
+// tests/data/e2e/mask played from its start), kept by a quick save, taken
 // away by the scenario and brought back by the quick load, all with real X
 // input: outside the circle the room is hidden, inside it shows, and the
 // scene after the load is the one before the save. Played without a window
@@ -670,7 +669,7 @@ TEST_P(SampleEmoteRealInputTest, QuickLoadBringsTheEndlessNoteBack) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEmoteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's spark played as an FX movie over the room (the scenario of
-// tests/data/e2e/fxmovie in place of the opening), kept by a quick save,
+// tests/data/e2e/fxmovie played from its start), kept by a quick save,
 // stopped by the scenario and brought back by the quick load, all with real
 // X input; without a window manager and under openbox.
 class SampleFxMovieRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -730,7 +729,7 @@ TEST_P(SampleSpeechRealInputTest, AClickOnTheSwitchHasALineReadAloud) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSpeechRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The window closed while the opening's ten-minute cross-fade runs (the
-// scenario of tests/data/e2e/close in place of the opening): by openbox on a
+// scenario of tests/data/e2e/close played from its start): by openbox on a
 // real Alt+F4, or without a window manager by the message one would send.
 // The transition ends at once (a run waiting for its end would be stopped
 // after two minutes) and the program exits with code 0.
@@ -947,8 +946,8 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkLookTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The command practice (the scenario of tests/data/e2e/command in place of
-// the opening) played on a virtual pad with the real keys and clicks before
+// The command practice (the scenario of tests/data/e2e/command played from
+// its start) played on a virtual pad with the real keys and clicks before
 // it: down, down-forward, forward + A is logged as the executed command.
 class SampleCommandRealInputTest : public ::testing::TestWithParam<bool> {};
 
