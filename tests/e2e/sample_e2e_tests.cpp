@@ -2522,28 +2522,22 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameO
 }
 
 
-// The sample with a start-up that includes Scene3DTest: the 3D view is
+// The sample's Scene3DTest called from a test scenario's start: the 3D view is
 // begun at 320 x 180 on the program's device, attached to layer 5 and
-// ended; begun again, it answers that it is ready (so the start-up attaches
+// ended; begun again, it answers that it is ready (so the test script attaches
 // it to layer 7) and refuses a damaged model file, until it ends. Then the
 // story goes on to its first line.
 TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "scene3d";
   const fs::path game = e2e::LayOutSampleGame(work);
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/Scene3DTest\");\n"
-               "Scene3D.begin(320, 180);\n"
-               "if (Scene3D.isReady() == 1) {\n  Scene3D.attach(7);\n}\n"
-               "if (Scene3D.loadModel(\"model/bad.glb\") == 0) {\n  System.log(\"Scene3D.loadModel failed\");\n}\n"
-               "Scene3D.end();\n";
-  }
+  fs::copy_file(fs::path(TORVEX_E2E_DATA_DIR) / "start" / "Scene3DBadModel.txt",
+                game / "script" / "system" / "Scene3DBadModel.txt");
+  const std::vector<std::string> start = e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "scene3d");
   // A GLB header without any chunk.
   const std::string bad("glTF\x02\0\0\0\x10\0\0\0", 12);
   ASSERT_TRUE(WriteWholeFile((game / "model" / "bad.glb").string(), bad));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/scene3d_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, start), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   std::string diag, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
   ReadWholeFileText((work / "output.txt").string(), &terminal);

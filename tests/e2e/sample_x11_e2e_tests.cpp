@@ -439,11 +439,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DKey") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/G2DTest\");\n";
-  }
+  const std::vector<std::string> start = e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "g2dtest");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_key_steps.txt";
   // The script's lines reach the run's output.
   const fs::path debug_log = work / "output.txt";
@@ -454,7 +450,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   // Test runs never put the window in front; the 2D input then counts the
   // window's own key events.
   const std::vector<std::string> g2d_input = {"TORVEX_G2D_TEST_INPUT=1"};
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured, nullptr, start));
   EXPECT_GT(taps, 0);
   std::string first;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &first));
@@ -467,7 +463,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   EXPECT_NE(*stored & (1 << 24), 0);
   EXPECT_EQ(SavedGameConfigVar(game, "config.g2d.persist.clears"), 1);
 
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, nullptr, nullptr, start));
   std::string both;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &both));
   // The log goes on from the first run's or starts afresh.
