@@ -262,15 +262,43 @@ std::vector<std::string> StartAt(const std::string& scenario, const std::string&
   return {"--start-scenario=" + scenario, "--start-label=" + label};
 }
 
-std::vector<std::string> StartAtTestScenario(const fs::path& game, const std::string& name) {
+std::vector<std::string> StartAtTestScenario(const fs::path& game, const std::string& name, const std::string& label) {
   const fs::path copy = game / "script" / "scenario" / name;
   EXPECT_FALSE(fs::exists(copy)) << name << " would replace a scenario of the game";
   fs::copy_file(fs::path(TORVEX_E2E_DATA_DIR) / "start" / name, copy);
+  return StartAt("scenario/" + name, label);
+}
+
+std::vector<std::string> StartAtTestOpening(const fs::path& game, const fs::path& data) {
+  const std::string name = "test_" + data.filename().string() + ".txt";
+  const fs::path copy = game / "script" / "scenario" / name;
+  EXPECT_FALSE(fs::exists(copy)) << name << " would replace a scenario of the game";
+  fs::copy_file(data / "opening.txt", copy);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data / "system", error)) {
+    const fs::path script = game / "script" / "system" / entry.path().filename();
+    EXPECT_FALSE(fs::exists(script)) << script << " would replace a system script of the game";
+    fs::copy_file(entry.path(), script);
+  }
   return StartAt("scenario/" + name, "start");
 }
 
-void ExpectSampleAsShipped(const fs::path& game) {
-  const fs::path shipped = TORVEX_SAMPLE_DIR;
+void DamageSampleGame(const fs::path& work, const std::function<void(const fs::path& game)>& damage) {
+  if (!fs::is_directory(work / "source")) CopySampleData(work / "source");
+  damage(work / "source");
+  damage(work / "game");
+}
+
+fs::path LayOutDamagedSampleGame(const fs::path& work, const std::function<void(const fs::path& game)>& damage) {
+  const fs::path game = LayOutSampleGame(work);
+  DamageSampleGame(work, damage);
+  return game;
+}
+
+namespace {
+
+// Every file of `shipped` is in `game` as it is in `shipped`.
+void ExpectFilesAsIn(const fs::path& shipped, const fs::path& game) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shipped)) {
     if (!entry.is_regular_file()) continue;
     const fs::path name = fs::relative(entry.path(), shipped);
@@ -281,6 +309,10 @@ void ExpectSampleAsShipped(const fs::path& game) {
   }
 }
 
+}  // namespace
+
+void ExpectSampleAsShipped(const fs::path& game) { ExpectFilesAsIn(TORVEX_SAMPLE_DIR, game); }
+
 void AllowShippedFileEdits(const fs::path& work) {
   fs::create_directories(work);
   ASSERT_TRUE(WriteWholeFile((work / "edits-shipped-files").string(), "the test changes shipped files\n"));
@@ -288,7 +320,12 @@ void AllowShippedFileEdits(const fs::path& work) {
 
 void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
   if (fs::exists(work / "edits-shipped-files") || !fs::is_directory(game / "script")) return;
-  ExpectSampleAsShipped(game);
+  // A game laid out from a damaged copy is held to that copy.
+  if (fs::is_directory(work / "source") && fs::exists(work / "source" / "script")) {
+    ExpectFilesAsIn(work / "source", game);
+  } else {
+    ExpectSampleAsShipped(game);
+  }
 }
 
 void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
@@ -298,28 +335,6 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_NE(at, std::string::npos) << file;
   content.insert(at + anchor.size(), text);
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
-}
-
-void LogTacticsEndOfBattle(const fs::path& game) {
-  const fs::path script = game / "script/system/Tactics.txt";
-  std::string content;
-  ASSERT_TRUE(ReadWholeFileText(script.string(), &content));
-  const std::size_t at = content.find("System.log(\"tactics \" + word");
-  ASSERT_NE(at, std::string::npos) << script;
-  content.insert(at,
-                 "for (var e = 0; e < Game2D.lastEventCount(); e++) {\n"
-                 "  System.log(\"tactics event \" + Game2D.lastEvent(e));\n"
-                 "}\n"
-                 "for (var y = 0; y < Game2D.mapHeight(); y++) {\n"
-                 "  for (var x = 0; x < Game2D.mapWidth(); x++) {\n"
-                 "    var id = Tactics.unitAt(x, y);\n"
-                 "    if (id != \"\") {\n"
-                 "      System.log(\"tactics unit \" + id + \" at \" + x + \",\" + y + \" hp \" + Tactics.unitInfo(id, \"hp\") +\n"
-                 "                 \" side \" + Tactics.unitInfo(id, \"side\"));\n"
-                 "    }\n"
-                 "  }\n"
-                 "}\n");
-  ASSERT_TRUE(WriteWholeFile(script.string(), content));
 }
 
 std::string TacticsEndOfBattle(const std::string& output) {
@@ -342,24 +357,21 @@ void ExpectTheTacticsMenusPlayed(const std::string& terminal) {
   EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 
-void CallGame2DTestsFromOpening(const fs::path& game) {
-  ASSERT_TRUE(WriteWholeFile((game / "script/system/G2DSimple.txt").string(),
+std::vector<std::string> StartAtGame2DTests(const fs::path& game) {
+  EXPECT_TRUE(WriteWholeFile((game / "script/system/G2DSimple.txt").string(),
                              "Game2D.Begin(640, 360)\nSystem.log(\"G2DSimple: after Begin\")\n"));
-  InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n",
-              "sysscript G2DSimple\nsysscript G2DTest\n");
+  return StartAtTestScenario(game, "scripts_after_greeting.txt", "simple");
 }
 
-void CallBoardScriptsFromOpening(const fs::path& game) {
+std::vector<std::string> StartAtBoardScripts(const fs::path& game) {
   const fs::path system = game / "script" / "system";
-  ASSERT_TRUE(WriteWholeFile((system / "BoardSet.txt").string(),
+  EXPECT_TRUE(WriteWholeFile((system / "BoardSet.txt").string(),
                              "// @torvex\nGrid.create(\"b\", 1, 1, 0);\nGrid.set(\"b\", 0, 0, 7);\n"
                              "System.log(\"board set \" + Grid.get(\"b\", 0, 0));\n"));
-  ASSERT_TRUE(WriteWholeFile((system / "BoardCheck.txt").string(),
+  EXPECT_TRUE(WriteWholeFile((system / "BoardCheck.txt").string(),
                              "// @torvex\nvar was = Grid.get(\"b\", 0, 0, -1);\nGrid.set(\"b\", 0, 0, 9);\n"
                              "System.log(\"board was \" + was + \", now \" + Grid.get(\"b\", 0, 0));\n"));
-  const fs::path opening = game / "script" / "scenario" / "opening.txt";
-  InsertAfter(opening, "msgshow 200\n", "sysscript BoardSet\n");
-  InsertAfter(opening, "ようこそ、Torvex のサンプルへ。\n", "sysscript BoardCheck\n");
+  return StartAtTestScenario(game, "scripts_after_greeting.txt", "board");
 }
 
 void ExpectSimPlannerMonth(const std::string& output) {

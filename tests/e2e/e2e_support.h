@@ -85,8 +85,25 @@ std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 std::vector<std::string> StartAt(const std::string& scenario, const std::string& label);
 /// Adds the test scenario tests/data/e2e/start/`name` to the copy `game`
 /// as scenario/`name` (a new file: a shipped one is never replaced) and
-/// answers the switches that start the story at its label *start.
-std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, const std::string& name);
+/// answers the switches that start the story at its label *`label`.
+std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, const std::string& name,
+                                             const std::string& label = "start");
+/// Adds the scenario opening.txt of the test data folder `data` to the copy
+/// `game` (or a folder laid out as one) as scenario/test_<folder name>.txt,
+/// and the system scripts of `data`/system beside the game's (new files:
+/// a shipped one is never replaced), and answers the switches that start
+/// the story at the scenario's label *start.
+std::vector<std::string> StartAtTestOpening(const std::filesystem::path& game, const std::filesystem::path& data);
+/// The game laid out in `work`/game changed by `damage` (called with a
+/// game folder), to show how the program reports a broken data file, and
+/// a copy of the sample in `work`/source changed the same way: from then on
+/// a play of that game is held to the damaged copy as a play of the
+/// sample's copy is to the sample.
+void DamageSampleGame(const std::filesystem::path& work,
+                      const std::function<void(const std::filesystem::path& game)>& damage);
+/// LayOutSampleGame, then DamageSampleGame; the game folder.
+std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
+                                              const std::function<void(const std::filesystem::path& game)>& damage);
 /// Every file the sample ships must be in `game` as it ships, after a play
 /// of its copy: a test adds its own files beside them and never changes
 /// one (a test failure names the first changed or missing file).
@@ -94,35 +111,36 @@ void ExpectSampleAsShipped(const std::filesystem::path& game);
 /// Marks the play in `work` as one that still changes shipped files of its
 /// game's copy, which ExpectPlayLeftSampleAsShipped then lets pass.
 void AllowShippedFileEdits(const std::filesystem::path& work);
-/// After a play in `work` of the copy `game`: ExpectSampleAsShipped, unless
-/// the play is marked by AllowShippedFileEdits or the game is packed (no
-/// script folder).
+/// After a play in `work` of the copy `game`: ExpectSampleAsShipped (for a
+/// game of DamageSampleGame, the same against its damaged copy),
+/// unless the play is marked by AllowShippedFileEdits or the game is packed
+/// (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
-/// The tactics episode's stage script of `game` logs, once its battle's runs
-/// are over, every event word of the last run ("[Script] tactics event
-/// WORD") and every unit on the board ("[Script] tactics unit ID at X,Y hp
-/// N side SIDE"), read through the Game2D map answers and the Tactics
-/// object.
-void LogTacticsEndOfBattle(const std::filesystem::path& game);
-/// Those lines of a program's output, in order.
+/// The lines the tactics episode's stage script logs in debug mode once its
+/// battle's runs are over, in order: every event word of the last run
+/// ("[Script] tactics event WORD") and every unit on the board ("[Script]
+/// tactics unit ID at X,Y hp N side SIDE").
 std::string TacticsEndOfBattle(const std::string& output);
 /// What a play of tactics_menu_steps.txt leaves in the terminal: battle b1
 /// loaded, the turn ended from the battle menu, the slime struck through
 /// the skill pick window, the battle won in turn 5 and the story's winning
 /// line.
 void ExpectTheTacticsMenusPlayed(const std::string& terminal);
-/// The opening of `game` calls, after its first line, a Simple-mode system
-/// script G2DSimple whose Game2D.Begin (capital B) is no method and which
-/// then logs "G2DSimple: after Begin", and then the sample's G2DTest.
-void CallGame2DTestsFromOpening(const std::filesystem::path& game);
-/// Before the opening's first line of `game` a system script sets the one
-/// cell of board "b" to 7 and logs "board set 7"; after that line another
-/// logs "board was <cell>, now 9" having set it to 9
+/// The switches that start the story at *simple of the test scenario
+/// scripts_after_greeting.txt, added to `game`: after a first line it calls
+/// a Simple-mode system script G2DSimple (added too) whose Game2D.Begin
+/// (capital B) is no method and which then logs "G2DSimple: after Begin",
+/// and then the sample's G2DTest.
+std::vector<std::string> StartAtGame2DTests(const std::filesystem::path& game);
+/// The switches that start the story at *board of the test scenario
+/// scripts_after_greeting.txt, added to `game`: before its first line a
+/// system script sets the one cell of board "b" to 7 and logs "board set 7";
+/// after that line another logs "board was <cell>, now 9" having set it to 9
 /// (tests/data/e2e/sample_board_slot_steps.txt plays it).
-void CallBoardScriptsFromOpening(const std::filesystem::path& game);
+std::vector<std::string> StartAtBoardScripts(const std::filesystem::path& game);
 
 /// The sim month of tests/data/e2e/sim_planner_steps.txt in the program's
 /// output: the plans, the meeting, the date with its amounts, the week ends

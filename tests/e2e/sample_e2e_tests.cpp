@@ -660,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SampleGameMovieTest, ::testing::Values(false, tr
 
 // The sample's title card as a still Ogg Theora movie (made here by
 // ffmpeg's libtheora encoder, in 4:2:0 and in 4:4:4, every frame a key
-// frame) played by the opening's movie command: the frame the movie library
+// frame) played by a test scenario's movie command: the frame the movie library
 // hands over is the card, against its golden.
 TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "theora";
@@ -670,8 +670,7 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
     SCOPED_TRACE(format);
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("theora-" + format);
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+    const std::vector<std::string> start = e2e::StartAtTestOpening(game, data);
     fs::create_directories(game / "movie");
     std::string out;
     ASSERT_EQ(e2e::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "10", "-t", "4",
@@ -689,7 +688,8 @@ TEST(SampleGameTheora, StillCardOfEachPixelFormatMatchesItsGolden) {
     const std::string named = "checkpoint theora-" + format.substr(3, 3);
     text.replace(text.find("checkpoint theora"), std::string("checkpoint theora").size(), named);
     ASSERT_TRUE(WriteWholeFile(steps.string(), text));
-    ASSERT_EQ(PlayGame(work, game, steps.string()), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(PlayGame(work, game, steps.string(), {}, nullptr, start), 0)
+        << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ReadWholeFileText((game / "torvex_diag.log").string(), &log);
     EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
@@ -744,8 +744,8 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
   EXPECT_EQ(e2e::MovieTempFilesLeft(work), std::vector<std::string>{});
 }
 
-// The sample with the 2D test script called from the opening after its
-// first line: a Simple-mode line Game2D.Begin before it is no method (no
+// The sample with the 2D test script called after a first line (the play
+// starts at a label of a test scenario): a Simple-mode line Game2D.Begin before it is no method (no
 // game begins and the script goes on); then the sample's 2D test counts its
 // first pass in a persistent variable, and a free 640 x 360 game opens
 // with a sprite batch on the display device, puts its picture on layer 5,
@@ -758,10 +758,8 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::CallGame2DTestsFromOpening(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtGame2DTests(game)), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] begin 640x360 ステップ 60/秒 まとめ描き=あり\n", "[Game2D] 2D のモードの種類: フリーモード（free）\n",
@@ -793,8 +791,8 @@ TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   EXPECT_NE(diag.find("[TestSteps] 終わりまで進みました"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
 }
 
-// The sample with its platform test script called from the opening after
-// its first line: the game loads the sample's tile map and draws its sky and
+// The sample with its platform test script called after a first line (the
+// play starts at a label of a test scenario): the game loads the sample's tile map and draws its sky and
 // tiles over the map's colour (0x203040); a copy of the map with a size
 // out of range is reported with the reader's problem on its line, the frames
 // stay black and the story goes on all the same.
@@ -803,19 +801,18 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
   for (const bool broken : {false, true}) {
     SCOPED_TRACE(broken ? "broken size" : "sample map");
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (broken ? "game2d-map-broken" : "game2d-map");
-    const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DMap\n");
-    const fs::path map = game / "script/game2d/map/sample_room.txt";
-    if (broken) {
+    // The broken map is a data file of the game, so that play has a damaged
+    // copy of the sample of its own.
+    const fs::path game = !broken ? e2e::LayOutSampleGame(work) : e2e::LayOutDamagedSampleGame(work, [](const fs::path& source) {
+      const fs::path map = source / "script/game2d/map/sample_room.txt";
       std::string text;
       ASSERT_TRUE(ReadWholeFileText(map.string(), &text));
       const std::size_t at = text.find("size 6 4");
       ASSERT_NE(at, std::string::npos);
       text.replace(at, 8, "size 2000 4");
       ASSERT_TRUE(WriteWholeFile(map.string(), text));
-    }
-    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    });
+    ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "map")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log, terminal;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -844,18 +841,16 @@ TEST(SampleGame2DMap, TheMapsSkyAndTilesAreDrawnAndABrokenMapIsReported) {
   }
 }
 
-// The sample with its shoot-'em-up test script called from the opening after
-// its first line: the three types of the sample's actor table are defined,
+// The sample with its shoot-'em-up test script called after a first line
+// (the play starts at a label of a test scenario): the three types of the sample's actor table are defined,
 // the power is bound to the highest level, a spawned bat is counted and the
 // camera bounds the shoot-'em-up mode does not have are refused with one
 // line for two calls; the story goes on.
 TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-shmup";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DShmupTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_shmup_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "shmup")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -868,18 +863,16 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] Game2D.setCameraBounds: この 2D のモードでは使えません"), 1u);
 }
 
-// The sample with its platform methods test script called from the opening
-// after its first line: the cave map loads at 20 cells wide, a tile written
+// The sample with its platform methods test script called after a first line
+// (the play starts at a label of a test scenario): the cave map loads at 20 cells wide, a tile written
 // with a mirror mark reads back as its number, the player is placed with
 // its feet on the floor and its hit points, the checkpoint is the map's and
 // a lift is added; nothing is refused and the story goes on.
 TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-platform";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DPlatformTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_platform_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "platform")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -893,8 +886,8 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
   EXPECT_EQ(log.find("[Game2D] Game2D."), std::string::npos) << "no method refused";
 }
 
-// The sample with its RPG functions test script called from the opening
-// after its first line: the sample's tables load without a problem, a new
+// The sample with its RPG functions test script called after a first line
+// (the play starts at a label of a test scenario): the sample's tables load without a problem, a new
 // game starts with its party and gold on the town map, the player moves and
 // turns, a tile is written, a formula of the tables is evaluated and the bag
 // grows; after the game ends a field function answers through the mode
@@ -902,10 +895,8 @@ TEST(SampleGame2DPlatform, TheCaveMapsCellsPlayerAndLiftAnswerTheScript) {
 TEST(SampleGame2DRpg, TheTownMapPartyAndFormulasAnswerTheScript) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-rpg";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DRpgTest\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_rpg_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "rpg")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, terminal;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
@@ -992,12 +983,13 @@ TEST(SampleRpgEpisode, TheLookOfTheFieldAndMenuAndASaveReadIntoTablesWithoutTheM
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "rpg-look"), 2);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream actors(game / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
+  // The actor table is a data file of the game: from here on the game is a
+  // damaged copy of the sample of its own.
+  e2e::DamageSampleGame(work, [](const fs::path& changed) {
+    std::ofstream actors(changed / "script" / "table" / "rpg_actor.txt", std::ios::trunc);
     actors << "id!,name!,class:ref(rpg_class)!,lv:int[1..99],equip:list(ref(rpg_equip)),face,walk,battle\n"
               "hero,ユウ,fighter,1,sword;leather;cap,,town_hero,\n";
-  }
+  });
   const std::string load_steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_look_load_steps.txt";
   ASSERT_EQ(
       PlayGame(work, game, load_steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/rpgtown.txt", "start")),
@@ -1050,19 +1042,17 @@ TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
-// the message line comes without the name, and the opening goes on.
+// the message line comes without the name, and the story goes on.
 TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-table";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "ようこそ、Torvex のサンプルへ。\n", "sysscript G2DTest\n");
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream table(game / "script" / "table" / "items.txt", std::ios::trunc);
+  // The broken table is a data file of the game: a damaged copy of the
+  // sample of its own.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [](const fs::path& source) {
+    std::ofstream table(source / "script" / "table" / "items.txt", std::ios::trunc);
     table << "id,name,price:int\npotion,きずぐすり,30\nether,\"ふしぎな みず,120\n";
-  }
+  });
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_table_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "table")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   const std::string why = "表を読めません: items items: unclosed quote (line 3)\n";
@@ -1076,10 +1066,8 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
 TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-board-slot";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(game));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtBoardScripts(game)), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Script] board set 7\n", "[Script] board was 7, now 9\n", "slots -> \"slot:1\"",
@@ -1215,43 +1203,38 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   EXPECT_LT(level[back], 0.5f * full) << "it comes back fading in, not at once";
 }
 
-// The sample's story starts an RPG game: rpg_new loads the sample's RPG
+// A test scenario starts an RPG game: rpg_new loads the sample's RPG
 // tables without a problem, rpg_goto names the town for the next run and
 // rpg_get reads the start gold of the sample's system table. A copy whose
 // tables hold the fault set logs each of that set's problems as its own line.
 TEST(SampleRpgStart, RpgNewLoadsTheSampleTablesAndAFaultyCopyLogsEachProblem) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_new_steps.txt";
-  const std::string commands =
-      "rpg_new\nrpg_goto town\nrpg_get gold rpg_gold\nif rpg_gold == 100 *rpg_gold_read\n所持金が違います。\n"
-      "*rpg_gold_read\n所持金は 100 です。\n";
   {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new";
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
-    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "rpg_new.txt")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
     // The game starts (a failed start would log "・はじめから: ") with the
     // sample's start gold, which the game state reads as rpg_get does.
     e2e::ExpectInOrder(log, {"[Game2D] 表一式 rpg: 間違い 0 件（仲間 2・技 4・道具 3・敵 2・敵の組 1・マップ 2）\n",
-                             "[シナリオ] コマンド[9] rpg_goto", "[シナリオ] コマンド[10] rpg_get",
+                             "[シナリオ] コマンド[3] rpg_goto", "[シナリオ] コマンド[4] rpg_get",
                              "表示: \"所持金は 100 です。\""});
     EXPECT_EQ(log.find("所持金が違います"), std::string::npos);
     EXPECT_EQ(log.find("はじめから: "), std::string::npos);
     EXPECT_EQ(log.find("表の間違い: "), std::string::npos) << e2e::TailOf((game / "torvex_debug.log").string(), 4000);
   }
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "rpg-new-faults";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", commands);
   const fs::path faults = fs::path(TORVEX_E2E_DATA_DIR).parent_path() / "genres/rpgdb/faults";
-  for (const auto& entry : fs::directory_iterator(faults)) {
-    if (entry.path().filename() == "expected.txt") continue;
-    e2e::AllowShippedFileEdits(game.parent_path());
-    fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  // The fault set's tables take the place of the sample's: a copy of the
+  // sample of its own with them.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [&faults](const fs::path& source) {
+    for (const auto& entry : fs::directory_iterator(faults)) {
+      if (entry.path().filename() == "expected.txt") continue;
+      fs::copy_file(entry.path(), source / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+  });
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "rpg_new.txt")), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log, expected;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
   ASSERT_TRUE(ReadWholeFileText((faults / "expected.txt").string(), &expected));
@@ -1590,8 +1573,6 @@ TEST(SampleTactics, PlayedThroughTheMenusAndThePickWindowTheSameInTwoProcesses) 
   for (int play = 0; play < 2; ++play) {
     const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("tactics-menus-" + std::to_string(play));
     const fs::path game = e2e::LayOutSampleGame(work);
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::LogTacticsEndOfBattle(game);
     ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
                        {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
               0)
@@ -2217,10 +2198,8 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   const fs::path game = work / "game";
   fs::create_directories(game);
   e2e::CopySampleData(game);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   e2e::PlaceProgram(game);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
 
   // The scene above the message window: covered, uncovered, covered again.
@@ -2241,16 +2220,14 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
                                (work / "altered").string(), "cover-after-load"));
 }
 
-// The sample laid out under the work folder `name` with the opening of the
-// test data folder of that name in place of its own, played with that
+// The sample laid out under the work folder `name` with the test scenario
+// of the test data folder of that name, played from its start with that
 // folder's steps.
 void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game) {
   *work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / name;
   *game = e2e::LayOutSampleGame(*work);
-  e2e::AllowShippedFileEdits(game->parent_path());
-  fs::copy_file(data / "opening.txt", *game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(*work, *game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(*game, data)), 0)
       << e2e::TailOf((*game / "torvex_diag.log").string(), 4000);
 }
 
@@ -2261,16 +2238,14 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
 TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  for (const char* folder : {"system", "table"}) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
-      fs::copy_file(entry.path(), game / "script" / folder / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
+  // Its tables take the place of the sample's: a copy of the sample of its
+  // own with them.
+  const fs::path game = e2e::LayOutDamagedSampleGame(work, [&data](const fs::path& source) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "table")) {
+      fs::copy_file(entry.path(), source / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
     }
-  }
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  });
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -2280,7 +2255,7 @@ TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
 }
 
 // A quick save chosen from the window's menu while the eyecatch plays (the
-// scenario of tests/data/e2e/eyecatch_save in place of the opening) writes
+// scenario of tests/data/e2e/eyecatch_save played from its start) writes
 // no file; the same keys after the eyecatch make the save.
 TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
   fs::path work, game;
@@ -2296,7 +2271,7 @@ TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
 }
 
 // A quick save taken while a circle mask clips the background (the scenario
-// of tests/data/e2e/mask in place of the opening), loaded after the scenario
+// of tests/data/e2e/mask played from its start), loaded after the scenario
 // took the mask away: the scene after the load is the one before the save.
 TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
   fs::path work, game;
@@ -2335,15 +2310,13 @@ TEST(SampleGameEmote, QuickLoadBringsTheEndlessNoteBack) {
 }
 
 // A quick save taken while the sample's spark plays as an FX movie over the
-// room (the scenario of tests/data/e2e/fxmovie in place of the opening),
+// room (the scenario of tests/data/e2e/fxmovie played from its start),
 // loaded after the scenario stopped it: the spark is back where it was.
 TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "fxmovie";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fxmovie";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   const ImageBgra saved = e2e::LoadCapture(work / "captures", "fxmovie-saved");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "fxmovie-gone");
@@ -2391,9 +2364,7 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "skinned_bar";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
@@ -2551,28 +2522,22 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameO
 }
 
 
-// The sample with a start-up that includes Scene3DTest: the 3D view is
+// The sample's Scene3DTest called from a test scenario's start: the 3D view is
 // begun at 320 x 180 on the program's device, attached to layer 5 and
-// ended; begun again, it answers that it is ready (so the start-up attaches
+// ended; begun again, it answers that it is ready (so the test script attaches
 // it to layer 7) and refuses a damaged model file, until it ends. Then the
 // story goes on to its first line.
 TEST(SampleGameScene3D, ViewIsBegunAttachedAndEndedBeforeTheStory) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "scene3d";
   const fs::path game = e2e::LayOutSampleGame(work);
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/Scene3DTest\");\n"
-               "Scene3D.begin(320, 180);\n"
-               "if (Scene3D.isReady() == 1) {\n  Scene3D.attach(7);\n}\n"
-               "if (Scene3D.loadModel(\"model/bad.glb\") == 0) {\n  System.log(\"Scene3D.loadModel failed\");\n}\n"
-               "Scene3D.end();\n";
-  }
+  fs::copy_file(fs::path(TORVEX_E2E_DATA_DIR) / "start" / "Scene3DBadModel.txt",
+                game / "script" / "system" / "Scene3DBadModel.txt");
+  const std::vector<std::string> start = e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "scene3d");
   // A GLB header without any chunk.
   const std::string bad("glTF\x02\0\0\0\x10\0\0\0", 12);
   ASSERT_TRUE(WriteWholeFile((game / "model" / "bad.glb").string(), bad));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/scene3d_steps.txt";
-  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, start), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   std::string diag, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
   ReadWholeFileText((work / "output.txt").string(), &terminal);

@@ -120,25 +120,24 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   EXPECT_TRUE(driver.failures().empty());
 }
 
-// The sample prepared under the work folder `name` (*work) with the opening
-// of the overlay folder `data` in place of its own, played with that
-// folder's steps by PlayWithRealInput.
+// The sample prepared under the work folder `name` (*work) with the test
+// scenario of the overlay folder `data` and the system scripts it calls,
+// played from its start with that folder's steps by PlayWithRealInput.
+// Tables of the folder take the place of the sample's in a copy of the
+// sample of its own.
 void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
                               fs::path* work_out,
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   const fs::path work = *work_out = PrepareGame(name);
-  e2e::AllowShippedFileEdits(work);
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  // System scripts the opening calls, and tables in place of the sample's,
-  // come with it.
-  for (const char* folder : {"system", "table"}) {
-    if (!fs::is_directory(data / folder)) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
-      fs::copy_file(entry.path(), work / "game/script" / folder / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
-    }
+  if (fs::is_directory(data / "table")) {
+    e2e::DamageSampleGame(work, [&data](const fs::path& game) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(data / "table")) {
+        fs::copy_file(entry.path(), game / "script/table" / entry.path().filename(), fs::copy_options::overwrite_existing);
+      }
+    });
   }
-  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds, {}, prepare);
+  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds, {}, prepare, nullptr,
+                    e2e::StartAtTestOpening(work / "game", data));
 }
 
 // PlayOverlayWithRealInput of the overlay folder `overlay` of the test data
@@ -393,11 +392,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DKey") + (window_manager ? "Openbox" : ""));
   const fs::path game = work / "game";
-  {
-    e2e::AllowShippedFileEdits(game.parent_path());
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/G2DTest\");\n";
-  }
+  const std::vector<std::string> start = e2e::StartAtTestScenario(game, "scripts_after_greeting.txt", "g2dtest");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/g2d_key_steps.txt";
   // The script's lines reach the run's output.
   const fs::path debug_log = work / "output.txt";
@@ -408,7 +403,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   // Test runs never put the window in front; the 2D input then counts the
   // window's own key events.
   const std::vector<std::string> g2d_input = {"TORVEX_G2D_TEST_INPUT=1"};
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, tap_until_captured, nullptr, start));
   EXPECT_GT(taps, 0);
   std::string first;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &first));
@@ -421,7 +416,7 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
   EXPECT_NE(*stored & (1 << 24), 0);
   EXPECT_EQ(SavedGameConfigVar(game, "config.g2d.persist.clears"), 1);
 
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input));
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, g2d_input, nullptr, nullptr, start));
   std::string both;
   ASSERT_TRUE(ReadWholeFileText(debug_log.string(), &both));
   // The log goes on from the first run's or starts afresh.
@@ -485,8 +480,6 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsMenus") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::LogTacticsEndOfBattle(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_menu_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
@@ -530,7 +523,7 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTacticsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's 2D test called from the opening after its first line, as
+// The sample's 2D test called after a first line of a test scenario, as
 // in the synthetic run (tests/data/e2e/sample_g2d_steps.txt), with the
 // clicks and keys through the X server: the frame of the running game
 // shows its ship, compared with the synthetic run's golden (the moved copy
@@ -541,10 +534,9 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Game2DSprite") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::CallGame2DTestsFromOpening(work / "game");
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_steps.txt",
-                                            window_manager, 300));
+                                            window_manager, 300, {}, nullptr, nullptr,
+                                            e2e::StartAtGame2DTests(work / "game")));
   const ImageBgra ship = e2e::LoadCapture(work / "captures", "g2d-sprite");
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(ship), TORVEX_E2E_DATA_DIR, (work / "diff").string(), "g2d-sprite"));
   EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(ship)), TORVEX_E2E_DATA_DIR,
@@ -554,7 +546,7 @@ TEST_P(SampleGame2DSpriteRealInputTest, TheRunningGameShowsItsShip) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DSpriteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A circle mask bound to the background (the scenario of
-// tests/data/e2e/mask in place of the opening), kept by a quick save, taken
+// tests/data/e2e/mask played from its start), kept by a quick save, taken
 // away by the scenario and brought back by the quick load, all with real X
 // input: outside the circle the room is hidden, inside it shows, and the
 // scene after the load is the one before the save. Played without a window
@@ -626,7 +618,7 @@ TEST_P(SampleEmoteRealInputTest, QuickLoadBringsTheEndlessNoteBack) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEmoteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The sample's spark played as an FX movie over the room (the scenario of
-// tests/data/e2e/fxmovie in place of the opening), kept by a quick save,
+// tests/data/e2e/fxmovie played from its start), kept by a quick save,
 // stopped by the scenario and brought back by the quick load, all with real
 // X input; without a window manager and under openbox.
 class SampleFxMovieRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -686,7 +678,7 @@ TEST_P(SampleSpeechRealInputTest, AClickOnTheSwitchHasALineReadAloud) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSpeechRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The window closed while the opening's ten-minute cross-fade runs (the
-// scenario of tests/data/e2e/close in place of the opening): by openbox on a
+// scenario of tests/data/e2e/close played from its start): by openbox on a
 // real Alt+F4, or without a window manager by the message one would send.
 // The transition ends at once (a run waiting for its end would be stopped
 // after two minutes) and the program exits with code 0.
@@ -903,8 +895,8 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHillWalkLookTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The command practice (the scenario of tests/data/e2e/command in place of
-// the opening) played on a virtual pad with the real keys and clicks before
+// The command practice (the scenario of tests/data/e2e/command played from
+// its start) played on a virtual pad with the real keys and clicks before
 // it: down, down-forward, forward + A is logged as the executed command.
 class SampleCommandRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -2216,10 +2208,9 @@ TEST_P(SampleBoardSlotTest, LoadingASlotBringsTheSavedBoardBack) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(window_manager ? "BoardSlotOpenbox" : "BoardSlot");
-  e2e::AllowShippedFileEdits(work);
-  ASSERT_NO_FATAL_FAILURE(e2e::CallBoardScriptsFromOpening(work / "game"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_board_slot_steps.txt",
-                                            window_manager, 300));
+                                            window_manager, 300, {}, nullptr, nullptr,
+                                            e2e::StartAtBoardScripts(work / "game")));
   std::string log, terminal;
   ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log);
   ReadWholeFileText((work / "output.txt").string(), &terminal);
