@@ -2379,8 +2379,8 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "skinned_bar/");
 }
 
-// The sample's transition movie (the scenario of tests/data/e2e/transmovie
-// in place of the opening) masks the held room over the hill, in both forms.
+// The sample's transition movie (the scenario of tests/data/e2e/transmovie,
+// started at) masks the held room over the hill, in both forms.
 // The packed form stores that movie compressed, so it is played from a
 // temporary file, which is gone when the program has ended.
 class SampleGameTransitionMovieTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {};
@@ -2391,12 +2391,15 @@ TEST_P(SampleGameTransitionMovieTest, HeldSceneGivesWayThroughTheMovieAndLeavesN
   const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
   fs::remove_all(source);
   e2e::CopySampleData(source);
-  fs::copy_file(data / "opening.txt", source / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  // Added to the data before packing, so the packed form has it in its pack,
+  // and started at by its name without the ending, as the sample's scripts
+  // name scenarios: the pack holds it as a .tsf.
+  e2e::StartAtTestOpening(source, data);
+  const std::vector<std::string> start = e2e::StartAt("scenario/test_transmovie", "start");
   Prepare(form, GetParam(), source);
-  e2e::AllowShippedFileEdits(m_work);
   const std::string steps = (data / "steps.txt").string();
   const std::string log = (m_game / "torvex_diag.log").string();
-  ASSERT_EQ(Play(steps), 0) << e2e::TailOf(log, 4000);
+  ASSERT_EQ(PlayGame(m_work, m_game, steps, {}, nullptr, start), 0) << e2e::TailOf(log, 4000);
   std::string text, terminal;
   ReadWholeFileText(log, &text);
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
