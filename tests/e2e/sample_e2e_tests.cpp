@@ -1414,15 +1414,12 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
   fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
-  // Still reached from the opening: the forecast's golden holds the range's
-  // pulse as the battle's clock stands after the title and the opening.
-  e2e::AllowShippedFileEdits(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
   const fs::path audio = work / "audio";
   fs::create_directories(audio);
   ASSERT_EQ(PlayGame(work, game, steps,
-                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()},
+                     nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;

@@ -461,16 +461,10 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysTo
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsKeys") + (window_manager ? "Openbox" : ""));
-  // The synthetic play's steps from the guide's line on: this play starts
-  // at the episode's label, without the title and the opening before it.
-  std::string text;
-  ASSERT_TRUE(ReadWholeFileText(std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt", &text));
-  const std::size_t guide = text.find("wait-log 表示: \"草原で");
-  ASSERT_NE(guide, std::string::npos);
-  const fs::path steps = work / "steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), text.substr(guide)));
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps.string(), window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"},
-                                            nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
+  // Started at the episode's label as the synthetic play is (its steps are these).
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt",
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheTacticsEpisodePlayed(log);
