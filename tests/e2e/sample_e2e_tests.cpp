@@ -1414,15 +1414,12 @@ TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
   fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
-  // Still reached from the opening: the forecast's golden holds the range's
-  // pulse as the battle's clock stands after the title and the opening.
-  e2e::AllowShippedFileEdits(work);
-  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
   const fs::path audio = work / "audio";
   fs::create_directories(audio);
   ASSERT_EQ(PlayGame(work, game, steps,
-                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+                     {"TORVEX_G2D_TEST_INPUT=1", "SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()},
+                     nullptr, e2e::StartAt("scenario/tactics.txt", "start")),
             0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
@@ -2379,8 +2376,8 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "skinned_bar/");
 }
 
-// The sample's transition movie (the scenario of tests/data/e2e/transmovie
-// in place of the opening) masks the held room over the hill, in both forms.
+// The sample's transition movie (the scenario of tests/data/e2e/transmovie,
+// started at) masks the held room over the hill, in both forms.
 // The packed form stores that movie compressed, so it is played from a
 // temporary file, which is gone when the program has ended.
 class SampleGameTransitionMovieTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {};
@@ -2391,12 +2388,15 @@ TEST_P(SampleGameTransitionMovieTest, HeldSceneGivesWayThroughTheMovieAndLeavesN
   const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
   fs::remove_all(source);
   e2e::CopySampleData(source);
-  fs::copy_file(data / "opening.txt", source / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  // Added to the data before packing, so the packed form has it in its pack,
+  // and started at by its name without the ending, as the sample's scripts
+  // name scenarios: the pack holds it as a .tsf.
+  e2e::StartAtTestOpening(source, data);
+  const std::vector<std::string> start = e2e::StartAt("scenario/test_transmovie", "start");
   Prepare(form, GetParam(), source);
-  e2e::AllowShippedFileEdits(m_work);
   const std::string steps = (data / "steps.txt").string();
   const std::string log = (m_game / "torvex_diag.log").string();
-  ASSERT_EQ(Play(steps), 0) << e2e::TailOf(log, 4000);
+  ASSERT_EQ(PlayGame(m_work, m_game, steps, {}, nullptr, start), 0) << e2e::TailOf(log, 4000);
   std::string text, terminal;
   ReadWholeFileText(log, &text);
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);

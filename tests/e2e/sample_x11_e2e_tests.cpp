@@ -461,11 +461,10 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerSelectsWalksAndAttacksWithRealKeysTo
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsKeys") + (window_manager ? "Openbox" : ""));
-  // Reached from the opening as the synthetic play is (its steps are these).
-  e2e::AllowShippedFileEdits(work);
-  e2e::InsertAfter(work / "game/script/scenario/opening.txt", "msgshow 200\n", "jump tactics *start\n");
+  // Started at the episode's label as the synthetic play is (its steps are these).
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
+                                            e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheTacticsEpisodePlayed(log);
