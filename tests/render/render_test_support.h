@@ -198,7 +198,12 @@ class RenderFixture : public ::testing::Test {
     return ReadBack();
   }
   std::vector<Rgba> ReadBack() {
-    EXPECT_TRUE(scaler->WaitForIdle());
+    // The scaler's wait gives up after two seconds; a loaded machine's
+    // software device may take longer over a first pipeline, so the frame
+    // gets a minute before the test calls it lost.
+    bool idle = false;
+    for (int tries = 0; tries < 30 && !idle; ++tries) idle = scaler->WaitForIdle();
+    EXPECT_TRUE(idle);
     std::vector<std::uint8_t> bytes;
     GpuTexture* back = device->BackBuffer(device->SwapChain()->GetCurrentBackBufferIndex());
     EXPECT_FALSE(GpuFailed(device->Device()->ReadTexture(back, GpuState::kPresent, &bytes)));

@@ -638,7 +638,18 @@ void InstallScene3DActionLoopHooks() {
   hooks.quitRequested = [] { return IsQuitRequested(); };
   hooks.pumpMessages = [] {
     NestedPump nested;
+    // Under the test clock the animation timer's frame comes once a pump,
+    // where a busy machine's timer tick lands, so that every run draws the
+    // same frames.
+    MainWindow* window = IsFrameClock() ? GetMainWindow() : nullptr;
+    if (window == nullptr) {
+      PumpPendingMessages();
+      return;
+    }
+    window->DrawModalKeepAlive();
+    window->SetLoopTakesModalKeepAlive(true);
     PumpPendingMessages();
+    window->SetLoopTakesModalKeepAlive(false);
   };
   hooks.drawFrame = [] {
     const std::uint32_t drawn = GetKeepAliveDrawCount();

@@ -550,14 +550,17 @@ void MainWindow::OnTimer(int id) {
     EvaluateHover();
   } else if (id == kAnimationTimerId) {
     AnimationTimer::Tick();
-    // Inside a modal loop the run loop does not draw; keep frames coming.
-    if (GetNestedPumpDepth() > 0) {
-      KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(4, GetTargetFrameIntervalMs() - 1)));
-    }
+    if (!m_loop_takes_keep_alive) DrawModalKeepAlive();
   } else if (id == kClientSizeTimerId) {
     if (m_window) m_window->StopTimer(kClientSizeTimerId);
     NotifyClientSizeChanged();
   }
+}
+
+void MainWindow::DrawModalKeepAlive() {
+  // Inside a modal loop the run loop does not draw; keep frames coming.
+  if (GetNestedPumpDepth() == 0 || !m_window || !m_window->IsTimerRunning(kAnimationTimerId)) return;
+  KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(4, GetTargetFrameIntervalMs() - 1)));
 }
 
 MainWindow* GetMainWindow() { return g_main_window; }

@@ -211,6 +211,13 @@ class MainWindow final {
   /// When (NowMs) the auto-hide band must be looked at again without
   /// pointer movement: the end of a hold; UINT64_MAX when none is due.
   std::uint64_t NextHoverDueMs() const;
+  /// Inside a modal loop (a nested pump) the animation timer draws a frame
+  /// at its ticks, since the run loop draws none. A loop that draws its own
+  /// frames under the test clock takes that frame itself, once a pump
+  /// (DrawModalKeepAlive after it), instead of at the timer's real-time
+  /// ticks: how many of those fall in a frame follows the machine's load.
+  void SetLoopTakesModalKeepAlive(bool on) { m_loop_takes_keep_alive = on; }
+  void DrawModalKeepAlive();
 
  private:
   void OnMouse(int x, int y, bool inside);
@@ -227,6 +234,7 @@ class MainWindow final {
   bool m_hover_logged = false;
   bool m_has_menu = false;
   bool m_default_menu = false;  ///< the bar holds InstallDefaultMenu's items
+  bool m_loop_takes_keep_alive = false;
 };
 
 /// The process-wide main window object (null before CreatePrimaryWindow).
