@@ -27,7 +27,10 @@ tables of those lines, and a row of theirs without one is an error (exit 1);
 so is a line above no listed row. A 2D family method registered from a list
 of names has its line in a comment table keyed by its full name beside that
 list ("// Object.method: args: ...; answer: ...; does: ..."); a key naming
-no registered method is an error too. The others are listed by name.
+no registered method is an error too. The others are listed by name: the
+objects of the outside genre plug-in (GENRE_PLUGIN_OBJECTS), whose arguments
+are the plug-in's own, in a section of their own, and the rest apart; with
+--strict (the project's test runs it so) any of the rest is an error.
 
 Tables are found by their shape anywhere under runtime/, not by the files
 that hold them. With --check it exits 1 and shows the difference when a
@@ -140,6 +143,20 @@ DESCRIBED_OBJECTS = frozenset({
     "VoiceCharacter",
     "Window",
 })
+# The objects answered by the outside genre plug-in: the engine registers
+# their method names and forwards each call with its arguments as given, so
+# their arguments and answers are the plug-in's own. Every other object is
+# in DESCRIBED_OBJECTS.
+GENRE_PLUGIN_OBJECTS = frozenset({
+    "Cards",
+    "Defense",
+    "Dungeon",
+    "Explore",
+    "Idle",
+    "Physics2D",
+    "Puzzle",
+    "Rhythm",
+})
 DESCRIBED_VALUES = frozenset({
     "Anime",
     "AutoSkip",
@@ -175,6 +192,8 @@ DESCRIBED_VALUES = frozenset({
     "Screen",
     "Select",
     "Sound",
+    "Sound.sysse",
+    "Sound.sysvoice",
     "StaffRoll",
     "Steam",
     "Storages",
@@ -887,7 +906,26 @@ def doc_table(names, head, docs_of, missing, owner):
     return out
 
 
-def render_objects(rows, stand_ins, places, values, docs, missing):
+def names_list(entries):
+    """Bullets of objects listed by name: [("own", obj, (methods, extra)) or ("as", obj, other)]."""
+    out = []
+    for kind, obj, what in entries:
+        if kind == "as":
+            out.append(bullet("`%s`: as `%s`" % (obj, what)))
+            continue
+        methods, extra = what
+        text = "`%s` (%d)" % (obj, len(methods))
+        if methods:
+            text += ": " + code_list(methods)
+        if extra:
+            text += "; stand-ins (%d): %s" % (len(extra), code_list(extra))
+        if not methods and not extra:
+            text += ": no methods registered"
+        out.append(bullet(text))
+    return out
+
+
+def render_objects(rows, stand_ins, places, values, docs, missing, strict=False):
     out = ["# Script objects", "", GENERATED_NOTE]
     n_methods = sum(len(m) for _h, m in rows.values())
     out.append(para(
@@ -928,22 +966,31 @@ def render_objects(rows, stand_ins, places, values, docs, missing):
         if extra:
             out.append(para("Stand-ins (%d): %s." % (len(extra), code_list(extra))))
             out.append("")
+    plugin_objects = [entry for entry in names_only if entry[1] in GENRE_PLUGIN_OBJECTS]
+    names_only = [entry for entry in names_only if entry[1] not in GENRE_PLUGIN_OBJECTS]
+    if strict:
+        for _kind, obj, _what in names_only:
+            missing.append("%s: an object of the engine's own without its lines (name it in DESCRIBED_OBJECTS)"
+                           % obj)
+    if plugin_objects:
+        out.append("## Objects of the genre plug-in")
+        out.append("")
+        out.append(para(
+            "These objects are answered by the outside 2D genre plug-in `kasgenre2d`, which is not part of the "
+            "engine: the engine registers their method names, hands each call to the plug-in with its arguments "
+            "as given (numbers and texts, in order) and gives back the plug-in's answer, a number or a text. The "
+            "arguments and answers of these methods are the plug-in's own. Without the plug-in every method "
+            "answers 0, and the first call of each object in a run writes \"<Object.method>: この版のエンジンでは"
+            "使えません（kasgenre2d.dll を読めません）\" to the 2D log; `Physics2D.isAvailable` answers 0 without a "
+            "line, so a script can ask first. A method the plug-in does not carry out is reported as an unknown "
+            "method of the object."))
+        out.append("")
+        out.extend(names_list(plugin_objects))
+        out.append("")
     if names_only:
         out.append("## Further objects, by name")
         out.append("")
-        for kind, obj, what in names_only:
-            if kind == "as":
-                out.append(bullet("`%s`: as `%s`" % (obj, what)))
-                continue
-            methods, extra = what
-            text = "`%s` (%d)" % (obj, len(methods))
-            if methods:
-                text += ": " + code_list(methods)
-            if extra:
-                text += "; stand-ins (%d): %s" % (len(extra), code_list(extra))
-            if not methods and not extra:
-                text += ": no methods registered"
-            out.append(bullet(text))
+        out.extend(names_list(names_only))
         out.append("")
     out.append("## Values read inside expressions")
     out.append("")
@@ -957,6 +1004,8 @@ def render_objects(rows, stand_ins, places, values, docs, missing):
     for obj, methods in values.items():
         if obj not in DESCRIBED_VALUES:
             later.append(bullet("`%s` (%d): %s" % (obj, len(methods), code_list(list(methods)))))
+            if strict:
+                missing.append("%s: values without their lines (name the object in DESCRIBED_VALUES)" % obj)
             continue
         out.append("### `%s`" % obj)
         out.append("")
@@ -1016,7 +1065,7 @@ def scenario_commands(src, index):
             OrderedDict(sorted(calls.items(), key=lambda kv: kv[0].lower())), places)
 
 
-def render_commands(commands, calls, places, docs, missing):
+def render_commands(commands, calls, places, docs, missing, strict=False):
     out = ["# Scenario commands", "", GENERATED_NOTE]
     n = len({c for names in commands.values() for c in names})
     out.append(para(
@@ -1034,6 +1083,8 @@ def render_commands(commands, calls, places, docs, missing):
     for family, names in commands.items():
         if family not in DESCRIBED_FAMILIES:
             names_only.append(bullet("%s (%d): %s" % (family, len(names), code_list(names) if names else "none")))
+            if strict:
+                missing.append("%s: a command family without its lines (name it in DESCRIBED_FAMILIES)" % family)
             continue
         out.append("## %s" % family)
         out.append("")
@@ -1079,9 +1130,10 @@ class Undescribed(Exception):
     """Rows of described objects or families without their line, or lines above no row."""
 
 
-def render(src):
+def render(src, strict=False):
     """{document path: text}; raises Undescribed when a row of a described
-    object or family has no line, or a line stands above no row."""
+    object or family has no line, or a line stands above no row, and when
+    strict, when an object of the engine's own is not described."""
     index = Index(src)
     docs = Docs(src)
     missing = []
@@ -1095,8 +1147,8 @@ def render(src):
             docs.first(where)
     for where in command_places.values():
         docs.first(where)
-    documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing)),
-                             (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing))])
+    documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing, strict)),
+                             (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing, strict))])
     for rel, line, text in docs.unused():
         missing.append("%s:%d: a line above no method, value or command row: %s" % (rel, line, text[:60]))
     if missing:
@@ -1111,10 +1163,13 @@ def main(argv):
     group = parser.add_mutually_exclusive_group()
     group.add_argument("--check", action="store_true", help="exit 1 when a document differs from the sources")
     group.add_argument("--write", action="store_true", help="write the documents")
+    parser.add_argument("--strict", action="store_true",
+                        help="an object, values or a command family without their lines is an error, "
+                        "except the objects of GENRE_PLUGIN_OBJECTS")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
-        documents = render(list_stand_ins.Sources(root))
+        documents = render(list_stand_ins.Sources(root), args.strict)
     except ParseError as e:
         print("list_script_api: cannot read the tables: %s" % e, file=sys.stderr)
         return 2

@@ -374,7 +374,9 @@ const QueryEntry kSoundQueries[] = {
     {"MenuBar", "isActive", MenuBarActive},
     // args: none; answer: a number; does: how the menu bar shows itself (as setMode took it)
     {"MenuBar", "getMode", MenuBarMode},
+    // args: none; answer: a number; does: the system sounds' volume, 0 to 100 (as Sound.getSysSeVolume)
     {"Sound.sysse", "getVolume", SysSeVolume},
+    // args: none; answer: a number; does: the system voices' volume, 0 to 100 (as Sound.getSysVoiceVolume)
     {"Sound.sysvoice", "getVolume", SysVoiceVolume},
 };
 

@@ -306,6 +306,24 @@ class ListScriptApi(TreeCase):
                     self.render(changed)
                 self.assertIn(shown, str(failed.exception))
 
+    def test_strict_wants_lines_for_all_but_the_genre_plugin(self):
+        # The genre plug-in's objects have a section of their own, apart from the engine's objects listed by
+        # name; with --strict only they may stand without lines.
+        objects = self.render()[list_script_api.OBJECTS_DOCUMENT]
+        plugin = objects.index("## Objects of the genre plug-in")
+        further = objects.index("## Further objects, by name")
+        self.assertLess(plugin, objects.index("- `Idle` (3)"), objects)
+        self.assertLess(objects.index("- `Idle` (3)"), further)
+        self.assertGreater(objects.index("- `Background` (2)"), further)
+        with self.assertRaises(list_script_api.Undescribed) as failed:
+            list_script_api.render(list_stand_ins.Sources(self.root), strict=True)
+        problems = "\n".join(failed.exception.args[0])
+        for shown in ["Background: an object of the engine's own without its lines",
+                      "Display: a command family without its lines"]:
+            self.assertIn(shown, problems)
+        self.assertNotIn("Idle", problems)
+        self.assertEqual(self.run_script("--check", "--strict").returncode, 1)
+
     def test_family_methods_carry_their_line(self):
         # A registry row's line stands above its Insert call or its table row; a method registered from a list
         # of names has its line in a table keyed by its full name.
