@@ -313,14 +313,9 @@ void ExpectFilesAsIn(const fs::path& shipped, const fs::path& game) {
 
 void ExpectSampleAsShipped(const fs::path& game) { ExpectFilesAsIn(TORVEX_SAMPLE_DIR, game); }
 
-void AllowShippedFileEdits(const fs::path& work) {
-  fs::create_directories(work);
-  ASSERT_TRUE(WriteWholeFile((work / "edits-shipped-files").string(), "the test changes shipped files\n"));
-}
-
 void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
-  if (fs::exists(work / "edits-shipped-files") || !fs::is_directory(game / "script")) return;
-  // A game laid out from a damaged copy is held to that copy.
+  if (!fs::is_directory(game / "script")) return;
+  // A game laid out from a changed copy is held to that copy.
   if (fs::is_directory(work / "source") && fs::exists(work / "source" / "script")) {
     ExpectFilesAsIn(work / "source", game);
   } else {
@@ -335,6 +330,24 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_NE(at, std::string::npos) << file;
   content.insert(at + anchor.size(), text);
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
+}
+
+void PutTacticsOnAutoBattle(const fs::path& work, bool going_on) {
+  DamageSampleGame(work, [going_on](const fs::path& game) {
+    const fs::path script = game / "script/system/Tactics.txt";
+    if (going_on) {
+      InsertAfter(script, "var going_on = Game2D.isActive() == 1;\n", "if (going_on) { Tactics.setAutoBattle(1); }\n");
+    } else {
+      InsertAfter(script, "if (Tactics.loadBattle(\"\") != 0) {\n", "  Tactics.setAutoBattle(1);\n");
+    }
+  });
+}
+
+void SeedTheShooterStageRun(const fs::path& work) {
+  DamageSampleGame(work, [](const fs::path& game) {
+    InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
+                "if (going_on) { Game2D.setSeed(2); }\n");
+  });
 }
 
 std::string TacticsEndOfBattle(const std::string& output) {
@@ -633,30 +646,32 @@ float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
   return peak;
 }
 
-void PrepareHillWalk(const fs::path& game) {
-  InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
-  InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
-              "*walkchoice\n");
-  InsertAfter(game / "script/system/HillWalkPlay.txt", "the story how it went.\n",
-              "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
-              "for (var b = 1; b <= 3; b++) {\n"
-              "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
-              "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
-              "             (Scene3D.bodyY(b) > ground + 0.4));\n"
-              "}\n");
-  // The wolf's two bone bodies come after the three crates. Standing, the
-  // upper one's middle is 1.5 m above the ground; lying, both are below
-  // 0.8 m (one may rest on a slope or a crate).
-  InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(2000));\n",
-              "  var lying = true;\n"
-              "  for (var bone = 4; bone <= 5; bone++) {\n"
-              "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
-              "    System.log(\"wolf bone \" + bone + \" at \" + (Scene3D.bodyY(bone) - under));\n"
-              "    if (Scene3D.bodyY(bone) > under + 0.8) lying = false;\n"
-              "  }\n"
-              "  System.log(\"wolf lying \" + lying);\n");
-  std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
-  play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
+void PrepareHillWalk(const fs::path& work) {
+  DamageSampleGame(work, [](const fs::path& game) {
+    InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
+    InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
+                "*walkchoice\n");
+    InsertAfter(game / "script/system/HillWalkPlay.txt", "the story how it went.\n",
+                "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
+                "for (var b = 1; b <= 3; b++) {\n"
+                "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
+                "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
+                "             (Scene3D.bodyY(b) > ground + 0.4));\n"
+                "}\n");
+    // The wolf's two bone bodies come after the three crates. Standing, the
+    // upper one's middle is 1.5 m above the ground; lying, both are below
+    // 0.8 m (one may rest on a slope or a crate).
+    InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(2000));\n",
+                "  var lying = true;\n"
+                "  for (var bone = 4; bone <= 5; bone++) {\n"
+                "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
+                "    System.log(\"wolf bone \" + bone + \" at \" + (Scene3D.bodyY(bone) - under));\n"
+                "    if (Scene3D.bodyY(bone) > under + 0.8) lying = false;\n"
+                "  }\n"
+                "  System.log(\"wolf lying \" + lying);\n");
+    std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
+    play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
+  });
 }
 
 void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {

@@ -95,10 +95,10 @@ std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, 
 /// the story at the scenario's label *start.
 std::vector<std::string> StartAtTestOpening(const std::filesystem::path& game, const std::filesystem::path& data);
 /// The game laid out in `work`/game changed by `damage` (called with a
-/// game folder), to show how the program reports a broken data file, and
-/// a copy of the sample in `work`/source changed the same way: from then on
-/// a play of that game is held to the damaged copy as a play of the
-/// sample's copy is to the sample.
+/// game folder), to show how the program reports a broken data file or to
+/// play an altered game, and a copy of the sample in `work`/source changed
+/// the same way: from then on a play of that game is held to the changed
+/// copy as a play of the sample's copy is to the sample.
 void DamageSampleGame(const std::filesystem::path& work,
                       const std::function<void(const std::filesystem::path& game)>& damage);
 /// LayOutSampleGame, then DamageSampleGame; the game folder.
@@ -108,17 +108,25 @@ std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
 /// of its copy: a test adds its own files beside them and never changes
 /// one (a test failure names the first changed or missing file).
 void ExpectSampleAsShipped(const std::filesystem::path& game);
-/// Marks the play in `work` as one that still changes shipped files of its
-/// game's copy, which ExpectPlayLeftSampleAsShipped then lets pass.
-void AllowShippedFileEdits(const std::filesystem::path& work);
 /// After a play in `work` of the copy `game`: ExpectSampleAsShipped (for a
-/// game of DamageSampleGame, the same against its damaged copy),
-/// unless the play is marked by AllowShippedFileEdits or the game is packed
-/// (no script folder).
+/// game of DamageSampleGame, the same against its changed copy), unless
+/// the game is packed (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
+/// The tactics episode of the game laid out in `work` altered
+/// (DamageSampleGame) to play the player's side by itself: every battle
+/// system/Tactics begins is put on auto-battle, or with `going_on` only a
+/// battle that goes on when the script runs again (as after the first run
+/// of one built again from a save, which is left as the save had it).
+void PutTacticsOnAutoBattle(const std::filesystem::path& work, bool going_on = false);
+/// The shoot-'em-up of the game laid out in `work` altered
+/// (DamageSampleGame) to give its stage run (system/Shooter's second run,
+/// after the intro) the seed 2, so that the stage run's header differs
+/// from the intro run's (seed 0) and a replayed stage log is not taken by
+/// the intro run.
+void SeedTheShooterStageRun(const std::filesystem::path& work);
 /// The lines the tactics episode's stage script logs in debug mode once its
 /// battle's runs are over, in order: every event word of the last run
 /// ("[Script] tactics event WORD") and every unit on the board ("[Script]
@@ -148,12 +156,13 @@ std::vector<std::string> StartAtBoardScripts(const std::filesystem::path& game);
 /// seeded under the frame clock).
 void ExpectSimPlannerMonth(const std::string& output);
 
-/// The laid-out sample's walk on the hill made ready to be played from the
-/// start: the opening jumps to chapter 3's walk choice once the message
-/// window shows; the walk first runs alone for three seconds while its
-/// crates fall and logs whether each is at rest above the grass, and after
-/// the walk the score and kills are logged.
-void PrepareHillWalk(const std::filesystem::path& game);
+/// The game laid out in `work` altered (DamageSampleGame) to make its walk
+/// on the hill ready to be played from the start: the opening jumps to
+/// chapter 3's walk choice once the message window shows; the walk first
+/// runs alone for three seconds while its crates fall and logs whether each
+/// is at rest above the grass, and after the walk the score and kills are
+/// logged.
+void PrepareHillWalk(const std::filesystem::path& work);
 /// What every walk on the hill played that way shows: the crates at rest
 /// on the grass after the first three seconds, the streamed box placed, the
 /// gem picked up and the wolf's fall ending the walk as kill:boss, and the

@@ -21,13 +21,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in in the game's DLL folder, allowed beside its run-time libraries.
-void AddGenrePlugin(const fs::path& game) {
-  fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
-  e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
+// The plug-in in the DLL folder of the game laid out in `work`, and that game
+// made a copy of its own that allows the plug-in beside its run-time
+// libraries and whose story's first lines deal a Cards deck through the
+// script object: the game asks for a 2D mode there.
+void AddGenrePluginAndDealDeck(const fs::path& work) {
+  fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, work / "game" / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+  e2e::DamageSampleGame(work, [](const fs::path& game) {
+    e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
+    ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
+                               "// @torvex\nCards.setDeck(\"starter\");\n"));
+    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
+  });
 }
 
-// Plays the steps; the script debug log of the run.
+// Plays the steps, which must leave the game's copy as it was laid out; the
+// script debug log of the run.
 std::string Play(const fs::path& work, const fs::path& game, const std::string& steps_name,
                  const std::string& run_name) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_name;
@@ -39,27 +48,17 @@ std::string Play(const fs::path& work, const fs::path& game, const std::string& 
   run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
   EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  e2e::ExpectPlayLeftSampleAsShipped(work, game);
   std::string log;
   ReadWholeFileText((game / "torvex_debug.log").string(), &log);
   return log;
-}
-
-// The story's first lines deal a Cards deck through the script object: the
-// game asks for a 2D mode there.
-void DealDeckInTheOpening(const fs::path& game) {
-  ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
-                             "// @torvex\nCards.setDeck(\"starter\");\n"));
-  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
 }
 
 std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin,
                       std::string* terminal = nullptr) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_plugin) {
-    AddGenrePlugin(game);
-    DealDeckInTheOpening(game);
-  }
+  if (with_plugin) AddGenrePluginAndDealDeck(work);
   std::string log = Play(work, game, steps_name, "run");
   if (terminal != nullptr) ReadWholeFileText((work / "run.txt").string(), terminal);
   return log;
@@ -105,8 +104,7 @@ TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
 TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "genre-chunk";
   const fs::path game = e2e::LayOutSampleGame(work);
-  AddGenrePlugin(game);
-  DealDeckInTheOpening(game);
+  AddGenrePluginAndDealDeck(work);
   const std::string first = Play(work, game, "genre_save_steps.txt", "with-plugin");
   EXPECT_NE(first.find("kasgenre2d.dll を読みました"), std::string::npos) << first.substr(0, 4000);
   // Only the plug-in's Cards genre, given the deck, writes this payload.

@@ -1358,15 +1358,14 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 
 // The sample's tactics episode (scenario/tactics.txt, the play started at
 // its *start): the story loads the set, chooses b1 and runs system/Tactics, here
-// put on auto-battle; the battle is won, its line names the turn, the
-// run's "clear" goes back to the story, whose tac_get reads that turn into
-// the closing line, and a second play wins on the same turn.
+// put on auto-battle in a copy of its own, further changed by `change` when
+// one is given; the battle is won, its line names the turn, the run's
+// "clear" goes back to the story, whose tac_get reads that turn into the
+// closing line, and a second play wins on the same turn.
 std::string PlaySampleTactics(const fs::path& work, const std::function<void(const fs::path&)>& change = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
-                   "  Tactics.setAutoBattle(1);\n");
-  if (change) change(game);
+  e2e::PutTacticsOnAutoBattle(work);
+  if (change) e2e::DamageSampleGame(work, change);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt";
   EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -1463,9 +1462,7 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
   EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
 
   // The battle after the story's line goes on by itself.
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
-                   "if (going_on) { Tactics.setAutoBattle(1); }\n");
+  e2e::PutTacticsOnAutoBattle(work, true);
   ASSERT_EQ(PlayGame(work, game, data + "/tactics_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
@@ -2023,9 +2020,7 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
     fs::create_directories(folder);
     const auto play = [&](const std::string& work, const std::string& env) {
       const fs::path game = e2e::LayOutSampleGame(fs::path(TORVEX_E2E_WORK_DIR) / work);
-      e2e::AllowShippedFileEdits(game.parent_path());
-      e2e::InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
-                       "if (going_on) { Game2D.setSeed(2); }\n");
+      e2e::SeedTheShooterStageRun(game.parent_path());
       EXPECT_EQ(PlayGame(game.parent_path(), game, std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps,
                          {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")),
                 0)
@@ -2124,8 +2119,7 @@ TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
 // output.
 std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::PrepareHillWalk(game);
+  e2e::PrepareHillWalk(work);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   EXPECT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;

@@ -438,9 +438,7 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::InsertAfter(work / "game/script/system/Tactics.txt", "if (Tactics.loadBattle(\"\") != 0) {\n",
-                   "  Tactics.setAutoBattle(1);\n");
+  e2e::PutTacticsOnAutoBattle(work);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
@@ -497,7 +495,6 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("TacticsSave") + (window_manager ? "Openbox" : ""));
-  const fs::path game = work / "game";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_save_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
@@ -505,9 +502,7 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   // The menu's two Downs leave the board cursor on the hero's cell.
   e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
                            "[Script] tactics menu:save turn 2 units 3 cursor 1,6", "[QuickSave] SaveState"});
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script/system/Tactics.txt", "var going_on = Game2D.isActive() == 1;\n",
-                   "if (going_on) { Tactics.setAutoBattle(1); }\n");
+  e2e::PutTacticsOnAutoBattle(work, true);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -753,11 +748,13 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
-  e2e::AllowShippedFileEdits(game.parent_path());
-  e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
-                   "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
-                   "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
-                       server.Url() + "\", \"" + signer.PublicKeyText() + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
+  // A copy of its own whose title declares the server.
+  e2e::DamageSampleGame(work, [&](const fs::path& changed) {
+    e2e::InsertAfter(changed / "script" / "system" / "title.txt", "Title.show();\n",
+                     "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
+                     "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
+                         server.Url() + "\", \"" + signer.PublicKeyText() + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
+  });
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_update_click_steps.txt", window_manager, 300,
       {"TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string(),
@@ -784,8 +781,7 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalk") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::PrepareHillWalk(work / "game");
+  e2e::PrepareHillWalk(work);
   const fs::path output = work / "output.txt";
   int shots = 0;
   const auto shoot_until_the_wolf_falls = TapWhile(
@@ -849,8 +845,7 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalkLook") + (window_manager ? "Openbox" : ""));
-  e2e::AllowShippedFileEdits(work);
-  e2e::PrepareHillWalk(work / "game");
+  e2e::PrepareHillWalk(work);
   const fs::path output = work / "output.txt";
   const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
       {"チェックポイント look-turn", {"xdotool", "mousemove_relative", "--", "466", "0"}},
@@ -1367,16 +1362,16 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
   for (const bool real : kinds) {
     const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
     const fs::path game = work / "game";
-    ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "G2DRunTest.txt").string(),
-                               "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
-                               "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
-                               "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
-                               "Game2D.end();\n"));
-    {
-      e2e::AllowShippedFileEdits(game.parent_path());
-      std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+    // A copy of its own whose start-up runs the game.
+    e2e::DamageSampleGame(work, [](const fs::path& changed) {
+      ASSERT_TRUE(WriteWholeFile((changed / "script" / "system" / "G2DRunTest.txt").string(),
+                                 "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
+                                 "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
+                                 "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
+                                 "Game2D.end();\n"));
+      std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
       startup << "\nInclude(\"system/G2DRunTest\");\n";
-    }
+    });
     if (real) {
       ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
     } else {
@@ -1927,10 +1922,7 @@ TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecor
   const std::string suffix = window_manager ? "Openbox" : "";
   const auto play = [&](const std::string& name, const std::string& env) {
     const fs::path work = PrepareGame(name + suffix);
-    const fs::path game = work / "game";
-    e2e::AllowShippedFileEdits(game.parent_path());
-    e2e::InsertAfter(game / "script" / "system" / "Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
-                     "if (going_on) { Game2D.setSeed(2); }\n");
+    e2e::SeedTheShooterStageRun(work);
     PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt", window_manager, 300,
                       {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin"));
     std::string log;
@@ -2088,12 +2080,14 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
 }
 
 // The sample prepared under `name` with the test question asked over its
-// title, and the empty folder its dialog snapshots go to (work/snaps).
+// title (a copy of its own whose start-up includes system/TestQuestion),
+// and the empty folder its dialog snapshots go to (work/snaps).
 fs::path PrepareQuestionGame(const std::string& name) {
   const fs::path work = PrepareGame(name);
-  e2e::AllowShippedFileEdits(work);
-  std::ofstream startup(work / "game" / "script" / "startup.txt", std::ios::app);
-  startup << "\nInclude(\"system/TestQuestion\");\n";
+  e2e::DamageSampleGame(work, [](const fs::path& changed) {
+    std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
+    startup << "\nInclude(\"system/TestQuestion\");\n";
+  });
   fs::create_directories(work / "snaps");
   return work;
 }
