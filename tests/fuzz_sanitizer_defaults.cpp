@@ -6,17 +6,18 @@ extern "C" const char* __lsan_default_options() {
   return "suppressions=" TORVEX_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
 
-// Allocation stacks are walked in full: the fast unwinder stops inside
-// outside libraries built without frame pointers (libvorbis under
-// libvorbisfile), so a leak of theirs would show no frame a suppression
-// names. A target that reaches only this project's code, built with frame
-// pointers, takes the fast unwinder (TORVEX_FUZZ_FAST_UNWIND): the full walk
-// at every allocation was most of its time. ASAN_OPTIONS, when set, still
-// adds to or overrides this.
+// Allocation stacks are walked by frame pointers, as this project's code is
+// built with them: the full walk at every allocation was most of a target's
+// time (the storage target: about 70 runs/s with it, 3,600 without). A
+// target that reaches libvorbisfile walks them in full
+// (TORVEX_FUZZ_FULL_UNWIND): the fast walk stops inside libvorbis, built
+// without frame pointers, and a leak of libvorbisfile's would then show no
+// frame its suppression names. ASAN_OPTIONS, when
+// set, still adds to or overrides this.
 extern "C" const char* __asan_default_options() {
-#ifdef TORVEX_FUZZ_FAST_UNWIND
-  return "fast_unwind_on_malloc=1";
-#else
+#ifdef TORVEX_FUZZ_FULL_UNWIND
   return "fast_unwind_on_malloc=0";
+#else
+  return "fast_unwind_on_malloc=1";
 #endif
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -182,6 +183,20 @@ TEST(WaveTimetable, RepeatsComeOutOnTime) {
   EXPECT_EQ(out[0].type, "b") << "equal times keep the order added";
   EXPECT_EQ(out[2].type, "c") << "count 0 makes one spawn";
   EXPECT_EQ(out[4].kind, WaveKind2D::Event);
+
+  // Repeats due between later rows come out among them; at equal times the
+  // row comes first, as it was handed out first.
+  table.Reset();
+  out.clear();
+  table.Add(Row(1.0f, WaveKind2D::Spawn, 3, 1.0f, "r"));
+  table.Add(Row(2.0f, WaveKind2D::Spawn, 1, 0.0f, "s"));
+  table.Add(Row(3.0f, WaveKind2D::Event, 1, 0.0f, "e"));
+  table.Finalize();
+  EXPECT_EQ(table.Advance(10.0f, out), 5);
+  EXPECT_EQ(TimesOf(out), (std::vector<float>{1.0f, 2.0f, 2.0f, 3.0f, 3.0f}));
+  std::string types;
+  for (const WaveEntry2D& e : out) types += e.type;
+  EXPECT_EQ(types, "rsrer");
 }
 
 // Game data decides the counts: a row makes at most its 256 copies, however

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace torvex {
 
@@ -92,8 +93,20 @@ std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
     }
   }
   std::erase_if(m_pending, [](const Repeat& r) { return r.remaining < 1; });
-  std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                   WaveTimeBefore);
+  // Rows come out in schedule order and a burst's copies share its time:
+  // only repeats due between rows need the sort. It orders the places, so
+  // that each copy (three strings) moves once, not at every merge pass.
+  const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
+  if (!std::is_sorted(begin, out.end(), WaveTimeBefore)) {
+    std::vector<std::size_t> order(out.size() - first);
+    std::iota(order.begin(), order.end(), first);
+    std::stable_sort(order.begin(), order.end(),
+                     [&out](std::size_t a, std::size_t b) { return WaveTimeBefore(out[a], out[b]); });
+    std::vector<WaveEntry2D> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(out[at]));
+    std::move(sorted.begin(), sorted.end(), begin);
+  }
   return static_cast<std::int32_t>(out.size() - first);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/genres/tactics/tactics_board.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -64,17 +65,27 @@ bool TacticsBoard2D::SetMap(const TileMap2D& map, std::string* error) {
   m_unmatched.clear();
   m_turn = 1;
   m_phase = static_cast<std::int32_t>(TacSide::Player);
+  // Each collision code is turned into its terrain row once, not once per
+  // cell; a code that is no terrain leaves its cells without one (-1). A
+  // code whose character no row has is listed at its first cell.
+  std::array<std::int16_t, 256> rowOfCode;
+  std::array<char, 256> unmatchedOfCode{};
+  for (std::size_t code = 0; code < rowOfCode.size(); ++code) {
+    rowOfCode[code] = -1;
+    char c = 0;
+    if (!TileCodeToTerrainChar(static_cast<std::uint8_t>(code), &c)) continue;
+    const std::int16_t terrain = m_terrainByChar[static_cast<unsigned char>(c)];
+    rowOfCode[code] = terrain >= 0 ? terrain : fallback;
+    if (terrain < 0) unmatchedOfCode[code] = c;
+  }
   for (std::int32_t y = 0; y < m_height; ++y) {
     for (std::int32_t x = 0; x < m_width; ++x) {
-      char c = 0;
-      if (!TileCodeToTerrainChar(map.CollisionAt(x, y), &c)) continue;
-      const std::int16_t terrain = m_terrainByChar[static_cast<unsigned char>(c)];
-      if (terrain >= 0) {
-        m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = terrain;
-        continue;
+      const std::uint8_t code = map.CollisionAt(x, y);
+      m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = rowOfCode[code];
+      if (unmatchedOfCode[code] != 0) {
+        m_unmatched.push_back(unmatchedOfCode[code]);
+        unmatchedOfCode[code] = 0;
       }
-      m_terrainLayer[static_cast<std::size_t>(CellIndex(x, y))] = fallback;
-      if (m_unmatched.find(c) == std::string::npos) m_unmatched.push_back(c);
     }
   }
   return true;

@@ -79,8 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   burst.life = in.Float();
   burst.size = in.Float();
 
+  // 24 rows of up to 256 copies each are more than one Advance hands out
+  // (4096), so the copies left for the next call are reached; more rows
+  // would only sort more copies.
   WaveTimetable2D timetable;
-  for (int row = 0; row < 64 && !in.Empty(); ++row) {
+  for (int row = 0; row < 24 && !in.Empty(); ++row) {
     WaveEntry2D entry;
     entry.time = in.Float();
     entry.kind = static_cast<WaveKind2D>(in.Byte() % 3);

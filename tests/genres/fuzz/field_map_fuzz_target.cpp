@@ -5,6 +5,7 @@
 // the grid player never leaves the map; the NPC occupancy counted step by
 // step matches a rebuild from scratch; no position turns NaN; the queues
 // stay within their limit.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t region = 1; region <= 9; ++region) world.encounters.entries.push_back({region, "troop", region});
   world.encounters.steps = 3;
   world.AddTimer("tick", 0.25f, true);
-  const std::size_t count = std::min<std::size_t>(steps.size(), 600);
+  // At most 300 steps (5 s at 60 frames a second), and fewer on a crowded
+  // map, as every step moves every NPC near the view: an input's work stays
+  // about the same (300 steps up to 4 NPCs, 8 for 300 of them on one cell).
+  const std::size_t budget = std::max<std::size_t>(1200 / std::max<std::size_t>(world.npcs.size(), 1), 8);
+  const std::size_t count = std::min({steps.size(), std::size_t{300}, budget});
   for (std::size_t i = 0; i < count; ++i) {
     const auto b = static_cast<std::uint8_t>(steps[i]);
     Game2DInputFrame input;
