@@ -4,10 +4,11 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
+
+#include "platform/module.h"
 
 namespace torvex {
 namespace {
@@ -31,31 +32,26 @@ struct CurlApi final {
   decltype(&curl_free) free = nullptr;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  return *out != nullptr;
-}
-
 /// The library's functions once loaded and initialised, or null when it
 /// cannot be loaded (every request then fails as one without a session).
 const CurlApi* Curl() {
   static CurlApi api;
   static const bool ready = [] {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    ModuleHandle library = LoadSystemLibrary("libcurl.so.4");
     if (library == nullptr) return false;
     CurlApi& a = api;
-    const bool found = Resolve(library, "curl_global_init", &a.global_init) &&
-                       Resolve(library, "curl_easy_init", &a.easy_init) &&
-                       Resolve(library, "curl_easy_setopt", &a.easy_setopt) &&
-                       Resolve(library, "curl_easy_getinfo", &a.easy_getinfo) &&
-                       Resolve(library, "curl_easy_perform", &a.easy_perform) &&
-                       Resolve(library, "curl_easy_cleanup", &a.easy_cleanup) &&
-                       Resolve(library, "curl_slist_append", &a.slist_append) &&
-                       Resolve(library, "curl_slist_free_all", &a.slist_free_all) &&
-                       Resolve(library, "curl_url", &a.url) && Resolve(library, "curl_url_set", &a.url_set) &&
-                       Resolve(library, "curl_url_get", &a.url_get) &&
-                       Resolve(library, "curl_url_cleanup", &a.url_cleanup) && Resolve(library, "curl_free", &a.free);
+    const bool found = ResolveProc(library, "curl_global_init", &a.global_init) &&
+                       ResolveProc(library, "curl_easy_init", &a.easy_init) &&
+                       ResolveProc(library, "curl_easy_setopt", &a.easy_setopt) &&
+                       ResolveProc(library, "curl_easy_getinfo", &a.easy_getinfo) &&
+                       ResolveProc(library, "curl_easy_perform", &a.easy_perform) &&
+                       ResolveProc(library, "curl_easy_cleanup", &a.easy_cleanup) &&
+                       ResolveProc(library, "curl_slist_append", &a.slist_append) &&
+                       ResolveProc(library, "curl_slist_free_all", &a.slist_free_all) &&
+                       ResolveProc(library, "curl_url", &a.url) && ResolveProc(library, "curl_url_set", &a.url_set) &&
+                       ResolveProc(library, "curl_url_get", &a.url_get) &&
+                       ResolveProc(library, "curl_url_cleanup", &a.url_cleanup) &&
+                       ResolveProc(library, "curl_free", &a.free);
     return found && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   }();
   return ready ? &api : nullptr;
