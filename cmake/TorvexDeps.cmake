@@ -20,12 +20,11 @@ pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 # The X11 connection's own requests (the compositor's manager selection, the
 # software device's pictures put into the window through shared memory).
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
-# MeCab (libmecab-dev) has no pkg-config file: its C header and library.
+# MeCab (libmecab-dev) has no pkg-config file: its C header (the platform
+# layer loads the library at its first use).
 find_path(MECAB_INCLUDE_DIR mecab.h REQUIRED)
-find_library(MECAB_LIBRARY mecab REQUIRED)
 add_library(torvex_mecab INTERFACE)
 target_include_directories(torvex_mecab INTERFACE ${MECAB_INCLUDE_DIR})
-target_link_libraries(torvex_mecab INTERFACE ${MECAB_LIBRARY})
 
 # shaderc: Debian's shared library does not link cleanly; use the static
 # combined archive with glslang and SPIRV-Tools.

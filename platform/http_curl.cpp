@@ -1,4 +1,6 @@
-// HTTP GET over libcurl.
+// HTTP GET over libcurl, loaded by the first request: the program's start
+// does not load it and the two dozen TLS, Kerberos and directory libraries
+// behind it, which only a request uses.
 #include "platform/http.h"
 
 #include <curl/curl.h>
@@ -6,18 +8,57 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/module.h"
+
 namespace torvex {
 namespace {
 
 std::mutex g_ca_mutex;
 std::string g_test_ca_file;
 
-void EnsureCurlReady() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+struct CurlApi final {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_free) free = nullptr;
+};
+
+/// The library's functions once loaded and initialised, or null when it
+/// cannot be loaded (every request then fails as one without a session).
+const CurlApi* Curl() {
+  static CurlApi api;
+  static const bool ready = [] {
+    ModuleHandle library = LoadSystemLibrary("libcurl.so.4");
+    if (library == nullptr) return false;
+    CurlApi& a = api;
+    const bool found = ResolveProc(library, "curl_global_init", &a.global_init) &&
+                       ResolveProc(library, "curl_easy_init", &a.easy_init) &&
+                       ResolveProc(library, "curl_easy_setopt", &a.easy_setopt) &&
+                       ResolveProc(library, "curl_easy_getinfo", &a.easy_getinfo) &&
+                       ResolveProc(library, "curl_easy_perform", &a.easy_perform) &&
+                       ResolveProc(library, "curl_easy_cleanup", &a.easy_cleanup) &&
+                       ResolveProc(library, "curl_slist_append", &a.slist_append) &&
+                       ResolveProc(library, "curl_slist_free_all", &a.slist_free_all) &&
+                       ResolveProc(library, "curl_url", &a.url) && ResolveProc(library, "curl_url_set", &a.url_set) &&
+                       ResolveProc(library, "curl_url_get", &a.url_get) &&
+                       ResolveProc(library, "curl_url_cleanup", &a.url_cleanup) &&
+                       ResolveProc(library, "curl_free", &a.free);
+    return found && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  }();
+  return ready ? &api : nullptr;
 }
 
 struct Transfer final {
+  const CurlApi* api = nullptr;
   CURL* curl = nullptr;
   const HttpSink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
@@ -32,7 +73,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   auto* t = static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   long status = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  t->api->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) {
     t->stop = HttpGetStatus::kHttpStatus;
     return CURL_WRITEFUNC_ERROR;
@@ -68,16 +109,17 @@ bool IsCertificateError(CURLcode code) {
 }  // namespace
 
 bool SplitUrl(std::string_view url, UrlParts* parts) {
-  EnsureCurlReady();
-  CURLU* handle = curl_url();
+  const CurlApi* api = Curl();
+  if (api == nullptr) return false;
+  CURLU* handle = api->url();
   if (handle == nullptr) return false;
   const std::string text(url);
-  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+  bool ok = api->url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
   auto take = [&](CURLUPart part, std::string* out) {
     char* value = nullptr;
-    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return false;
+    if (api->url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return false;
     *out = value;
-    curl_free(value);
+    api->free(value);
     return true;
   };
   UrlParts result;
@@ -90,7 +132,7 @@ bool SplitUrl(std::string_view url, UrlParts* parts) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     *parts = std::move(result);
   }
-  curl_url_cleanup(handle);
+  api->url_cleanup(handle);
   return ok;
 }
 
@@ -101,10 +143,11 @@ void SetHttpTestCaFile(std::string_view path) {
 
 HttpGetResult HttpGet(const HttpGetRequest& request, const HttpSink& sink, const std::atomic<bool>* cancel) {
   HttpGetResult result;
-  EnsureCurlReady();
-  CURL* curl = curl_easy_init();
+  const CurlApi* api = Curl();
+  CURL* curl = api != nullptr ? api->easy_init() : nullptr;
   if (curl == nullptr) return result;
   Transfer transfer;
+  transfer.api = api;
   transfer.curl = curl;
   transfer.sink = &sink;
   transfer.cancel = cancel;
@@ -115,35 +158,35 @@ HttpGetResult HttpGet(const HttpGetRequest& request, const HttpSink& sink, const
     ca_file = g_test_ca_file;
   }
   char error_text[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.allow_http ? "https,http" : "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.receive_timeout_ms / 1000));
-  if (request.total_timeout_ms > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.total_timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.allow_http ? "https,http" : "https");
+  api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  api->easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca_file.empty()) api->easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  api->easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+  api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.receive_timeout_ms / 1000));
+  if (request.total_timeout_ms > 0) api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.total_timeout_ms);
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   // No cached answers from a proxy.
-  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_slist* headers = api->slist_append(nullptr, "Cache-Control: no-cache");
+  headers = api->slist_append(headers, "Pragma: no-cache");
+  api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
+  const CURLcode code = api->easy_perform(curl);
+  api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
   result.library_code = static_cast<int>(code);
   if (transfer.stop != HttpGetStatus::kOk) {
     result.status = transfer.stop;
@@ -159,8 +202,8 @@ HttpGetResult HttpGet(const HttpGetRequest& request, const HttpSink& sink, const
   } else {
     result.status = HttpGetStatus::kTransport;
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  api->slist_free_all(headers);
+  api->easy_cleanup(curl);
   return result;
 }
 

@@ -286,6 +286,17 @@ ModuleHandle LoadLibraryAhead(std::string_view path) {
   return handle;
 }
 
+ModuleHandle LoadSystemLibrary(const char* file_name) {
+  dlerror();
+  void* handle = ::dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    SetError(std::string("cannot load ") + file_name + ": " + DlErrorText());
+    return nullptr;
+  }
+  t_last_error.clear();
+  return handle;
+}
+
 void* GetProcAddressSafe(ModuleHandle module, const char* name) {
   if (module == nullptr || name == nullptr) {
     SetError(module == nullptr ? "null module" : "null export name");

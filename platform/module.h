@@ -22,8 +22,18 @@ ModuleHandle GetLoadedModule(std::string_view name);
 /// waiting on the loader's lock; a LoadLibraryUtf8 of the same file on another
 /// thread waits for it and takes its own reference.
 ModuleHandle LoadLibraryAhead(std::string_view path);
+/// A library of the system by its file name ("libcurl.so.4"), through the
+/// system's search: for the system libraries this layer loads at their first
+/// use instead of at the program's start. Null when missing (LastModuleError).
+ModuleHandle LoadSystemLibrary(const char* file_name);
 /// Export address, or null when the module or the name is null or missing.
 void* GetProcAddressSafe(ModuleHandle module, const char* name);
+/// GetProcAddressSafe as a function of type F; false when it is missing.
+template <typename F>
+bool ResolveProc(ModuleHandle module, const char* name, F* out) {
+  *out = reinterpret_cast<F>(GetProcAddressSafe(module, name));
+  return *out != nullptr;
+}
 void FreeModule(ModuleHandle module);
 /// The file the module was loaded from (as the loader opened it), or empty.
 std::string GetModulePath(ModuleHandle module);

@@ -10,9 +10,21 @@
 #include "platform/text.h"
 #include "platform/audio_library_errors.h"
 #include "platform/audio_output.h"
+#include "platform/module.h"
 
 namespace torvex {
 namespace {
+
+// espeak-ng is loaded by the first voice, not at the program's start.
+struct EspeakApi final {
+  decltype(&espeak_Initialize) initialize = nullptr;
+  decltype(&espeak_SetSynthCallback) set_synth_callback = nullptr;
+  decltype(&espeak_ListVoices) list_voices = nullptr;
+  decltype(&espeak_SetVoiceByName) set_voice_by_name = nullptr;
+  decltype(&espeak_SetParameter) set_parameter = nullptr;
+  decltype(&espeak_Synth) synth = nullptr;
+};
+EspeakApi g_espeak;
 
 // espeak-ng keeps one synthesiser per process; it is set up once and then
 // used only by the thread that owns the voice.
@@ -49,8 +61,18 @@ class EspeakSpeechVoice final : public SpeechVoice {
 
   bool Open() {
     std::call_once(g_espeak_once, [] {
-      g_sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
-      if (g_sample_rate > 0) espeak_SetSynthCallback(&PassSamples);
+      ModuleHandle library = LoadSystemLibrary("libespeak-ng.so.1");
+      EspeakApi& e = g_espeak;
+      if (library == nullptr || !ResolveProc(library, "espeak_Initialize", &e.initialize) ||
+          !ResolveProc(library, "espeak_SetSynthCallback", &e.set_synth_callback) ||
+          !ResolveProc(library, "espeak_ListVoices", &e.list_voices) ||
+          !ResolveProc(library, "espeak_SetVoiceByName", &e.set_voice_by_name) ||
+          !ResolveProc(library, "espeak_SetParameter", &e.set_parameter) ||
+          !ResolveProc(library, "espeak_Synth", &e.synth)) {
+        return;
+      }
+      g_sample_rate = e.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
+      if (g_sample_rate > 0) e.set_synth_callback(&PassSamples);
     });
     if (g_sample_rate <= 0) return false;
     if (m_sink) return true;
@@ -79,11 +101,11 @@ class EspeakSpeechVoice final : public SpeechVoice {
   }
 
   bool SelectLanguage(const std::string& language) override {
-    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    const espeak_VOICE** voices = g_espeak.list_voices(nullptr);
     for (int i = 0; voices && voices[i]; ++i) {
       if (!VoiceSpeaks(*voices[i], language)) continue;
       const char* name = voices[i]->identifier ? voices[i]->identifier : voices[i]->name;
-      if (!name || espeak_SetVoiceByName(name) != EE_OK) return false;
+      if (!name || g_espeak.set_voice_by_name(name) != EE_OK) return false;
       m_japanese = language.rfind("ja", 0) == 0;
       return true;
     }
@@ -93,7 +115,7 @@ class EspeakSpeechVoice final : public SpeechVoice {
   void SetRate(int step) override {
     // Rate steps are 10 % apart around the normal words per minute.
     const int wpm = espeakRATE_NORMAL + espeakRATE_NORMAL * std::clamp(step, -10, 10) / 10;
-    espeak_SetParameter(espeakRATE, std::clamp(wpm, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
+    g_espeak.set_parameter(espeakRATE, std::clamp(wpm, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
   }
 
   bool Speak(const std::u16string& text) override {
@@ -105,7 +127,7 @@ class EspeakSpeechVoice final : public SpeechVoice {
     g_sink_failed = false;
     // Plain characters only: no SSML, no phoneme input.
     const espeak_ERROR result =
-        espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+        g_espeak.synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     g_sink = nullptr;
     return result == EE_OK && !g_sink_failed;
   }

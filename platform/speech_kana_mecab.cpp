@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/module.h"
 #include "platform/speech_kana.h"
 #include "platform/text.h"
 
@@ -20,22 +21,30 @@ constexpr const char* kUtf8Dictionary = "/var/lib/mecab/dic/ipadic-utf8";
 constexpr const char* kKanjiReadingFile = "/usr/share/edict/kanjidic2.xml.gz";
 
 // One tagger for the process; MeCab taggers are not safe to share between
-// threads, so every use holds the mutex.
+// threads, so every use holds the mutex. The library is loaded by the first
+// reading, not at the program's start.
 struct Tagger {
   std::mutex mutex;
   mecab_t* mecab = nullptr;
+  decltype(&mecab_sparse_tonode2) sparse_tonode = nullptr;
 };
 
 Tagger& GetTagger() {
   static Tagger tagger;
   static std::once_flag once;
   std::call_once(once, [] {
+    ModuleHandle library = LoadSystemLibrary("libmecab.so.2");
+    decltype(&mecab_new2) make = nullptr;
+    if (library == nullptr || !ResolveProc(library, "mecab_new2", &make) ||
+        !ResolveProc(library, "mecab_sparse_tonode2", &tagger.sparse_tonode)) {
+      return;
+    }
     std::error_code ec;
     if (std::filesystem::is_directory(kUtf8Dictionary, ec)) {
       const std::string args = std::string("-d ") + kUtf8Dictionary;
-      tagger.mecab = mecab_new2(args.c_str());
+      tagger.mecab = make(args.c_str());
     }
-    if (!tagger.mecab) tagger.mecab = mecab_new2("");
+    if (!tagger.mecab) tagger.mecab = make("");
   });
   return tagger;
 }
@@ -227,7 +236,7 @@ bool JapaneseKanaReading(std::string_view utf8, std::string* kana) {
   if (!tagger.mecab) return false;
   const std::string text = WithAsciiDigits(utf8);
   std::lock_guard<std::mutex> lock(tagger.mutex);
-  const mecab_node_t* node = mecab_sparse_tonode2(tagger.mecab, text.data(), text.size());
+  const mecab_node_t* node = tagger.sparse_tonode(tagger.mecab, text.data(), text.size());
   if (!node) return false;
   std::vector<MecabWord> words;
   for (; node; node = node->next) {

@@ -106,6 +106,9 @@ QWidget* WidgetOf(WindowHandle handle) {
 // colour, so nothing is painted into the toolkit's window-sized backing
 // store (3.5 MB at 1280x720 that would stay resident for a fill a frame
 // covers at once); an expose still shows the colour until the next frame.
+// On the offscreen platform nobody sees the toolkit's picture of the window
+// (frames are read from the renderer's own image), so nothing is painted and
+// the backing store's pages are never touched.
 class ClientWidget final : public QWidget {
  public:
   explicit ClientWidget(QWidget* parent) : QWidget(parent) {
@@ -126,13 +129,17 @@ class ClientWidget final : public QWidget {
     m_fill = QColor::fromRgb(rgb);
     if (m_connection != nullptr) ApplyServerFill();
   }
-  bool FilledByServer() const { return m_connection != nullptr; }
+  void PaintNothing() {
+    m_paint_nothing = true;
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+  bool PaintsNothing() const { return m_connection != nullptr || m_paint_nothing; }
   std::function<void(int, int)> resized;
 
  protected:
-  QPaintEngine* paintEngine() const override { return m_connection != nullptr ? nullptr : QWidget::paintEngine(); }
+  QPaintEngine* paintEngine() const override { return PaintsNothing() ? nullptr : QWidget::paintEngine(); }
   void paintEvent(QPaintEvent*) override {
-    if (m_connection != nullptr) return;
+    if (PaintsNothing()) return;
     QPainter painter(this);
     painter.fillRect(rect(), m_fill);
   }
@@ -155,6 +162,7 @@ class ClientWidget final : public QWidget {
 
   QColor m_fill = Qt::black;
   xcb_connection_t* m_connection = nullptr;
+  bool m_paint_nothing = false;
 };
 
 // The menu bar's look is the application's; only its keyboard mode (a menu
@@ -275,6 +283,7 @@ class QtWindow final : public PlatformWindow {
     m_client->setAttribute(Qt::WA_NativeWindow);
     m_client->winId();  // the drawing surface: a child window of its own
     if (QGuiApplication::platformName() == QLatin1String("xcb")) m_client->FillByServer();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) m_client->PaintNothing();
     m_bar->winId();
     m_bar->raise();
     if (QWindow* window = m_widget->windowHandle()) {
@@ -591,7 +600,7 @@ class QtWindow final : public PlatformWindow {
   void RequestPaint() override { m_client->update(); }
   void FillClient(std::uint32_t rgb) override {
     m_client->SetFill(rgb);
-    if (m_client->isVisible() && !m_client->FilledByServer()) m_client->repaint();
+    if (m_client->isVisible() && !m_client->PaintsNothing()) m_client->repaint();
   }
 
   // Under Wayland the drawing area's surface is shown only once the window's

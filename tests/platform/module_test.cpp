@@ -83,6 +83,21 @@ TEST(ModuleTest, BareNamesNeverReachTheSystemSearch) {
   EXPECT_EQ(LoadLibraryUtf8("crypto.dll"), nullptr);
 }
 
+TEST(ModuleTest, SystemLibrariesLoadByTheirFileName) {
+  ModuleHandle zlib = LoadSystemLibrary("libz.so.1");
+  ASSERT_NE(zlib, nullptr) << LastModuleError();
+  using VersionFn = const char* (*)();
+  VersionFn version = nullptr;
+  ASSERT_TRUE(ResolveProc(zlib, "zlibVersion", &version));
+  EXPECT_NE(version(), nullptr);
+  EXPECT_FALSE(ResolveProc(zlib, "NoSuchExport", &version));
+  EXPECT_EQ(version, nullptr);
+  FreeModule(zlib);
+
+  EXPECT_EQ(LoadSystemLibrary("libtorvex-no-such-library.so.1"), nullptr);
+  EXPECT_NE(LastModuleError().find("libtorvex-no-such-library.so.1"), std::string::npos) << LastModuleError();
+}
+
 TEST(ModuleTest, GetLoadedModuleNeverLoads) {
   EXPECT_EQ(GetLoadedModule("TorvexTestMod.dll"), nullptr);
   ModuleHandle module = LoadLibraryUtf8("torvextestmod.dll");
