@@ -332,17 +332,6 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
 }
 
-void PutTacticsOnAutoBattle(const fs::path& work, bool going_on) {
-  DamageSampleGame(work, [going_on](const fs::path& game) {
-    const fs::path script = game / "script/system/Tactics.txt";
-    if (going_on) {
-      InsertAfter(script, "var going_on = Game2D.isActive() == 1;\n", "if (going_on) { Tactics.setAutoBattle(1); }\n");
-    } else {
-      InsertAfter(script, "if (Tactics.loadBattle(\"\") != 0) {\n", "  Tactics.setAutoBattle(1);\n");
-    }
-  });
-}
-
 void SeedTheShooterStageRun(const fs::path& work) {
   DamageSampleGame(work, [](const fs::path& game) {
     InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",

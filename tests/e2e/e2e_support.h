@@ -115,12 +115,6 @@ void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std:
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
-/// The tactics episode of the game laid out in `work` altered
-/// (DamageSampleGame) to play the player's side by itself: every battle
-/// system/Tactics begins is put on auto-battle, or with `going_on` only a
-/// battle that goes on when the script runs again (as after the first run
-/// of one built again from a save, which is left as the save had it).
-void PutTacticsOnAutoBattle(const std::filesystem::path& work, bool going_on = false);
 /// The shoot-'em-up of the game laid out in `work` altered
 /// (DamageSampleGame) to give its stage run (system/Shooter's second run,
 /// after the intro) the seed 2, so that the stage run's header differs

@@ -1357,14 +1357,13 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
 }
 
 // The sample's tactics episode (scenario/tactics.txt, the play started at
-// its *start): the story loads the set, chooses b1 and runs system/Tactics, here
-// put on auto-battle in a copy of its own, further changed by `change` when
-// one is given; the battle is won, its line names the turn, the run's
+// its *start): the story loads the set, chooses b1 and runs system/Tactics,
+// in a copy changed by `change` when one is given; the battle menu's オート
+// puts it on auto-battle and the battle is won, its line names the turn, the run's
 // "clear" goes back to the story, whose tac_get reads that turn into the
 // closing line, and a second play wins on the same turn.
 std::string PlaySampleTactics(const fs::path& work, const std::function<void(const fs::path&)>& change = {}) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::PutTacticsOnAutoBattle(work);
   if (change) e2e::DamageSampleGame(work, change);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt";
   EXPECT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/tactics.txt", "start")), 0)
@@ -1461,8 +1460,7 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
   EXPECT_EQ(saving.find("ブロックを書きません"), std::string::npos);
   EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
 
-  // The battle after the story's line goes on by itself.
-  e2e::PutTacticsOnAutoBattle(work, true);
+  // The battle after the story's line is put on auto-battle from its menu.
   ASSERT_EQ(PlayGame(work, game, data + "/tactics_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;

@@ -427,9 +427,9 @@ TEST_P(SampleGame2DKeyRealInputTest, ACapturedKeyAndAPersistentCountAreKeptForTh
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DKeyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample's tactics episode put on auto-battle
+// The sample's tactics episode put on auto-battle from its battle menu
 // (tests/data/e2e/tactics_auto_steps.txt, as in the synthetic run) with its
-// clicks through the X server: the battle is won, the story's closing line says the turn of the
+// clicks and keys through the X server: the battle is won, the story's closing line says the turn of the
 // battle's line, and the story goes on. Without a window manager and under
 // openbox.
 class SampleTacticsRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -438,7 +438,6 @@ TEST_P(SampleTacticsRealInputTest, TheAutoBattleIsWonAndTheStoryGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("Tactics") + (window_manager ? "Openbox" : ""));
-  e2e::PutTacticsOnAutoBattle(work);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_auto_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, e2e::StartAt("scenario/tactics.txt", "start")));
   std::string log;
@@ -489,8 +488,8 @@ TEST_P(SampleTacticsRealInputTest, ThePlayerWinsThroughTheMenusWithRealKeysAndCl
 // message window's quick save clicked for real, the program quit, and the
 // save loaded from the title's ロード at the next start: the battle is built
 // again on turn 2 with the spawned soldier and the cursor where they were
-// (against the synthetic run's golden), and the copy's auto-battle plays it
-// to "clear".
+// (against the synthetic run's golden), and オート chosen from the battle
+// menu with real keys plays it to "clear".
 TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWithRealKeys) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
@@ -502,7 +501,6 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   // The menu's two Downs leave the board cursor on the hero's cell.
   e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
                            "[Script] tactics menu:save turn 2 units 3 cursor 1,6", "[QuickSave] SaveState"});
-  e2e::PutTacticsOnAutoBattle(work, true);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
