@@ -332,11 +332,12 @@ void InsertAfter(const fs::path& file, const std::string& anchor, const std::str
   ASSERT_TRUE(WriteWholeFile(file.string(), content));
 }
 
-void SeedTheShooterStageRun(const fs::path& work) {
-  DamageSampleGame(work, [](const fs::path& game) {
-    InsertAfter(game / "script/system/Shooter.txt", "var going_on = Game2D.elapsed() > 0;\n",
-                "if (going_on) { Game2D.setSeed(2); }\n");
-  });
+std::string ReplayLogItem(const std::string& text, const std::string& key) {
+  const std::string item = "\n" + key + "=";
+  const std::size_t at = text.find(item);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t from = at + item.size();
+  return text.substr(from, text.find('\n', from) - from);
 }
 
 std::string TacticsEndOfBattle(const std::string& output) {

@@ -115,12 +115,9 @@ void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std:
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
-/// The shoot-'em-up of the game laid out in `work` altered
-/// (DamageSampleGame) to give its stage run (system/Shooter's second run,
-/// after the intro) the seed 2, so that the stage run's header differs
-/// from the intro run's (seed 0) and a replayed stage log is not taken by
-/// the intro run.
-void SeedTheShooterStageRun(const std::filesystem::path& work);
+/// The value of the header item `key` ("key=value" on a line of its own)
+/// of a 2D replay log's text; "(none)" when the log has no such item.
+std::string ReplayLogItem(const std::string& text, const std::string& key);
 /// The lines the tactics episode's stage script logs in debug mode once its
 /// battle's runs are over, in order: every event word of the last run
 /// ("[Script] tactics event WORD") and every unit on the board ("[Script]

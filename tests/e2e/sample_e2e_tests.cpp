@@ -2004,8 +2004,11 @@ TEST(SampleGame2DStars, AStoredRecordingOfTheFirstCatchReplaysWithTheSameHash) {
 // A run recorded in one process and replayed in two new ones ends with the
 // recording's game hash each time: the platform episode's first run (Right
 // held onto the slime and on to the half-way trigger), and the shooter's
-// stage run (its intro run has seed 0, the stage run seed 2, so only the
-// stage run takes the log). The steps' keys are overwritten by the log.
+// stage run. The shooter's intro run has the stage run's header but starts
+// from a new game, the stage run from the game the intro left open (its
+// start is the game hash the intro ended with): the intro says so and
+// plays live, and the stage run takes the log. The steps' keys are
+// overwritten by the log.
 TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
   const struct {
     const char* name;
@@ -2018,7 +2021,6 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
     fs::create_directories(folder);
     const auto play = [&](const std::string& work, const std::string& env) {
       const fs::path game = e2e::LayOutSampleGame(fs::path(TORVEX_E2E_WORK_DIR) / work);
-      e2e::SeedTheShooterStageRun(game.parent_path());
       EXPECT_EQ(PlayGame(game.parent_path(), game, std::string(TORVEX_E2E_DATA_DIR) + "/" + c.steps,
                          {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")),
                 0)
@@ -2028,7 +2030,10 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
       return log;
     };
     const std::string record = (folder / "run.txt").string(), run = (folder / c.log).string();
-    const std::string run_pattern = std::regex_replace(run, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+    const auto pattern_of = [](const std::string& path) {
+      return std::regex_replace(path, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+    };
+    const std::string run_pattern = pattern_of(run);
     const std::string recorded = play("game2d-replay-" + std::string(c.name), "TORVEX_G2D_RECORD=" + record);
     std::smatch written;
     ASSERT_TRUE(std::regex_search(recorded, written,
@@ -2038,9 +2043,32 @@ TEST(SampleGame2DReplay, ARecordedRunEndsWithTheSameGameHashInTwoNewProcesses) {
         << c.name << "\n" << recorded;
     const std::string steps = written[1], hash = written[2];
     EXPECT_GT(std::stoi(steps), 60) << c.name;
+    // The shooter's intro: where it started (its own log) and where it
+    // ended (its game hash), which is where the stage run started.
+    std::string waits;
+    if (run != record) {
+      std::smatch intro;
+      ASSERT_TRUE(std::regex_search(recorded, intro,
+                                    std::regex("記録: 書きました（" + pattern_of(record) +
+                                               "・ステップ [0-9]+・記録のハッシュ値 [0-9a-f]{16}・ゲームのハッシュ値 "
+                                               "([0-9a-f]{16})）")))
+          << recorded;
+      std::string intro_log, stage_log;
+      ASSERT_TRUE(ReadWholeFileText(record, &intro_log));
+      ASSERT_TRUE(ReadWholeFileText(run, &stage_log));
+      const std::string stage_start = e2e::ReplayLogItem(stage_log, "start");
+      EXPECT_EQ(stage_start, intro[1].str());
+      EXPECT_NE(e2e::ReplayLogItem(intro_log, "start"), stage_start);
+      waits = "[Game2D] 再生: 記録の run とは始まりの状態が違うので流しません（記録 start=" + stage_start +
+              "・今 start=" + e2e::ReplayLogItem(intro_log, "start") + "）";
+    }
     for (const char* again : {"-again", "-third"}) {
       const std::string replayed =
           play("game2d-replay-" + std::string(c.name) + again, "TORVEX_G2D_REPLAY=" + run);
+      if (!waits.empty()) {
+        e2e::ExpectInOrder(replayed,
+                           {waits, "[Game2D] run の終わり: timer:intro", "[Game2D] 再生: 記録を流します（" + run});
+      }
       EXPECT_NE(replayed.find("（流したステップ " + steps + "/" + steps + "・ゲームのハッシュ値 " + hash + "）"),
                 std::string::npos)
           << c.name << again << "\n" << replayed;

@@ -1908,10 +1908,11 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleGame2DRecordReplayTest, ::testing
 // intro run writes the file itself, the run played with the arrows and Z
 // the "_1" file), then played in a second process under TORVEX_G2D_REPLAY
 // with that "_1" log: the run ends with the same word and logs the same
-// fingerprint and game hash. The laid-out copy gives the second run a seed
-// of its own, so the intro run of the replaying process does not match the
-// log (it says so and plays live, as it always plays the same way) and the
-// second run takes it.
+// fingerprint and game hash. Both runs have one header; the stage log
+// starts from the game the intro left open (the game hash the intro ended
+// with), so the intro run of the replaying process, which starts from a
+// new game, does not take it (it says so and plays live, as it always plays
+// the same way) and the second run does.
 class SampleShooterRecordReplayTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecordedFingerprint) {
@@ -1920,7 +1921,6 @@ TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecor
   const std::string suffix = window_manager ? "Openbox" : "";
   const auto play = [&](const std::string& name, const std::string& env) {
     const fs::path work = PrepareGame(name + suffix);
-    e2e::SeedTheShooterStageRun(work);
     PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/shooter_steps.txt", window_manager, 300,
                       {"TORVEX_G2D_TEST_INPUT=1", env}, nullptr, nullptr, e2e::StartAt("scenario/pages.txt", "begin"));
     std::string log;
@@ -1944,7 +1944,14 @@ TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecor
   EXPECT_GT(std::atoi(steps_recorded.c_str()), 144) << "more than the intro's 2.4 seconds";
   std::string text;
   ASSERT_TRUE(ReadWholeFileText(stage.string(), &text));
-  EXPECT_EQ(text.rfind("#torvex-g2d-replay 1\nworld=shmup\nseed=2\nhz=60\nwidth=640\nheight=360\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("#torvex-g2d-replay 1\nworld=shmup\nseed=0\nhz=60\nwidth=640\nheight=360\n", 0), 0u) << text;
+  const std::string intro_written = "[Game2D] 記録: 書きました（" + record.string() + "・";
+  const std::string stage_start = e2e::ReplayLogItem(text, "start");
+  EXPECT_EQ(stage_start, Game2DRecordField(recorded, intro_written, "ゲームのハッシュ値 ")) << recorded;
+  std::string intro_text;
+  ASSERT_TRUE(ReadWholeFileText(record.string(), &intro_text));
+  const std::string intro_start = e2e::ReplayLogItem(intro_text, "start");
+  EXPECT_NE(intro_start, stage_start);
   // Left, Right and Z (the shot, bit 0) held through the window system are in the log.
   bool left = false, right = false, shot = false;
   std::istringstream lines(text.substr(text.find("---\n") + 4));
@@ -1960,8 +1967,8 @@ TEST_P(SampleShooterRecordReplayTest, TheReplayedStageEndsTheSameWayWithTheRecor
 
   std::string replayed;
   ASSERT_NO_FATAL_FAILURE(replayed = play("ShooterReplay", "TORVEX_G2D_REPLAY=" + stage.string()));
-  EXPECT_NE(replayed.find("[Game2D] 再生: 記録の頭が今の run と違うので流しません（記録 world=shmup seed=2 hz=60・今 "
-                          "world=shmup seed=0 hz=60）"),
+  EXPECT_NE(replayed.find("[Game2D] 再生: 記録の run とは始まりの状態が違うので流しません（記録 start=" + stage_start +
+                          "・今 start=" + intro_start + "）"),
             std::string::npos)
       << replayed;
   const std::string begun = "[Game2D] 再生: 記録を流します（" + stage.string() + "・";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,101 @@ TEST_F(Game2DRecorderTest, AMismatchingOrBrokenLogIsReportedAndTheRunPlaysLive) 
   EXPECT_FALSE(recorder.Recording());
   EXPECT_TRUE(recorder.Step(&live));
   EXPECT_EQ(live.moveX, 1.0f) << "the live input is replaced";
+}
+
+// Two runs of one process with the same header, told apart by the state
+// they start from: a log of the second run is not taken by the first (that
+// one plays live and says why) but by the second. A log written before the
+// start was kept goes to the first run whose header matches, as it did.
+TEST_F(Game2DRecorderTest, ALogIsReplayedByTheRunThatStartsWhereItsRunStarted) {
+  const auto header = [](std::uint64_t start) {
+    ReplayLog2D h = Header(9);
+    h.start = start;
+    return h;
+  };
+  constexpr std::uint64_t kFirst = 0x1111, kSecond = 0xABCDEF0123456789ULL;
+  setenv("TORVEX_G2D_RECORD", Path("run.txt").c_str(), 1);
+  {
+    Game2DRecorder recording;
+    recording.SetGate(&RecGateYes);
+    for (const std::uint64_t start : {kFirst, kSecond}) {
+      recording.BeginRun(header(start));
+      Game2DInputFrame frame;
+      frame.moveX = start == kFirst ? -1.0f : 0.5f;
+      for (int i = 0; i < 3; ++i) recording.Step(&frame);
+      recording.EndRun(start + 1);
+    }
+  }
+  unsetenv("TORVEX_G2D_RECORD");
+  const std::string second = RecReadFile(Path("run_1.txt"));
+  ASSERT_NE(second.find("\nscript=\nstart=abcdef0123456789\n# steps=3\n"), std::string::npos) << second;
+
+  const std::string old_form = Path("old.txt");
+  {
+    std::string text = second;
+    text.erase(text.find("start="), std::string("start=abcdef0123456789\n").size());
+    std::ofstream(old_form, std::ios::binary) << text;
+  }
+  const struct {
+    std::string path;
+    int replayed_run;  // 0 or 1
+  } cases[] = {{Path("run_1.txt"), 1}, {old_form, 0}};
+  for (const auto& c : cases) {
+    testing::CapturedGame2DLines().clear();
+    setenv("TORVEX_G2D_REPLAY", c.path.c_str(), 1);
+    Game2DRecorder replaying;
+    replaying.SetGate(&RecGateYes);
+    for (const int run : {0, 1}) {
+      replaying.BeginRun(header(run == 0 ? kFirst : kSecond));
+      ASSERT_EQ(replaying.Replaying(), run == c.replayed_run) << c.path << " run " << run;
+      Game2DInputFrame frame;
+      frame.moveX = -0.25f;
+      EXPECT_TRUE(replaying.Step(&frame));
+      EXPECT_EQ(frame.moveX, run == c.replayed_run ? 0.5f : -0.25f) << c.path << " run " << run;
+      replaying.EndRun(0);
+    }
+    EXPECT_EQ(Lines("再生: 記録を流します（" + c.path + "・ステップ 3・").size(), 1u) << c.path;
+    const std::vector<std::string> waited = Lines("再生: 記録の run とは始まりの状態が違うので流しません");
+    if (c.replayed_run == 1) {
+      ASSERT_EQ(waited.size(), 1u);
+      EXPECT_EQ(waited[0],
+                "再生: 記録の run とは始まりの状態が違うので流しません（記録 start=abcdef0123456789・今 "
+                "start=0000000000001111）");
+    } else {
+      EXPECT_TRUE(waited.empty());
+    }
+  }
+}
+
+// In the host, the start of a run is the game hash of the state it starts
+// from: a free-mode run played on after another (the game left open) starts
+// where that one ended, a run of a new game where a new game starts.
+TEST_F(Game2DRecorderTest, TheHostStartsEachRunFromTheGameHashOfItsState) {
+  host().Recorder().SetGate(&RecGateYes);
+  setenv("TORVEX_G2D_RECORD", Path("free.txt").c_str(), 1);
+  const auto start_of = [](const std::string& path) {
+    ReplayLog2D log;
+    std::string error;
+    EXPECT_TRUE(ReadReplayLog(log, RecReadFile(path), error)) << error;
+    return log.start;
+  };
+  m_platform.frames = 6;
+  m_platform.held_in = {1, 2};
+  host().SetPlatform(&m_platform);
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  host().InstallModeSteps();
+  const std::uint64_t fresh = host().GameHash();
+  host().Run(0);
+  const std::string first = host().Recorder().LastWrittenPath();
+  const std::uint64_t first_end = host().Recorder().LastGameHash();
+  host().Run(0);
+  const std::string second = host().Recorder().LastWrittenPath();
+  host().End();
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(start_of(first), std::optional<std::uint64_t>(fresh));
+  EXPECT_EQ(start_of(second), std::optional<std::uint64_t>(first_end));
+  EXPECT_NE(first_end, fresh) << "the first run's steps moved the game on";
 }
 
 // A recorded platform run on a floor 30 cells wide, the right arrow held in

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "runtime/game2d/worlds/replay_log.h"
@@ -53,6 +54,34 @@ TEST(ReplayLogReadTest, TheWritersExampleAndLenientFormsRead) {
   EXPECT_TRUE(log.steps.empty());
 }
 
+// The game hash a run started from: written after the script as 16 hex
+// digits, read in either case with fewer digits too, and part of the
+// fingerprint; a log without it writes no such line.
+TEST(ReplayLogReadTest, TheStartOfTheRunReadsBackAndCountsInTheFingerprint) {
+  ReplayLog2D log;
+  log.world = "shmup";
+  log.start = 0xABCull;
+  std::string text;
+  WriteReplayLog(log, text);
+  EXPECT_NE(text.find("\nscript=\nstart=0000000000000abc\n# steps=0\n---\n"), std::string::npos) << text;
+  ReplayLog2D read;
+  std::string error;
+  ASSERT_TRUE(ReadReplayLog(read, text, error)) << error;
+  EXPECT_EQ(read.start, std::optional<std::uint64_t>(0xABCull));
+  EXPECT_EQ(ReplayLogHash(read), ReplayLogHash(log));
+  ASSERT_TRUE(ReadReplayLog(read, kReplayTestHead + "start=FfFfFfFfFfFfFfFf\n---\n", error)) << error;
+  EXPECT_EQ(read.start, std::optional<std::uint64_t>(~0ull));
+  ReplayLog2D without = log;
+  without.start.reset();
+  EXPECT_NE(ReplayLogHash(without), ReplayLogHash(log));
+  ReplayLog2D zero = log;
+  zero.start = 0;
+  EXPECT_NE(ReplayLogHash(zero), ReplayLogHash(without)) << "a start of 0 is still a start";
+  text.clear();
+  WriteReplayLog(without, text);
+  EXPECT_EQ(text.find("start="), std::string::npos);
+}
+
 TEST(ReplayLogReadTest, EachFaultNamesItsLineAndLeavesTheLogAlone) {
   const std::string step = "0 0 0 0 0 0 0 0 0\n";
   struct Case {
@@ -70,6 +99,9 @@ TEST(ReplayLogReadTest, EachFaultNamesItsLineAndLeavesTheLogAlone) {
       {kReplayTestHead + "hz=0\n---\n", "行 4: hz が読めません"},
       {kReplayTestHead + "\nhz=100001\n---\n", "行 5: hz が読めません"},
       {kReplayTestHead + "width=-5\n---\n", "行 4: width が読めません"},
+      {kReplayTestHead + "start=12345678901234567\n---\n", "行 4: start が読めません"},
+      {kReplayTestHead + "start=0x12\n---\n", "行 4: start が読めません"},
+      {kReplayTestHead + "start=\n---\n", "行 4: start が読めません"},
       {"#torvex-g2d-replay 1\nseed=18446744073709551616\n---\n", "行 2: seed が読めません"},
       {kReplayTestHead + "---\n*3\n", "行 5: くり返し（*N）が読めません"},
       {kReplayTestHead + "---\n" + step + "*0\n", "行 6: くり返し（*N）が読めません"},

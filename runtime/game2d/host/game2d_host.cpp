@@ -487,6 +487,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
     header.width = s.width;
     header.height = s.height;
     header.script = s.stageScript;
+    header.start = GameHash();
     s.runRecorder.BeginRun(header);
     s.recorderActive = s.runRecorder.Active();
   }

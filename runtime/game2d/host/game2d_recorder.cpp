@@ -1,6 +1,5 @@
 #include "runtime/game2d/host/game2d_recorder.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -31,12 +30,6 @@ std::string MakeRecordPath(const std::string& path, std::int32_t n) {
     return path + suffix;
   }
   return path.substr(0, dot) + suffix + path.substr(dot);
-}
-
-std::string FormatHash16(std::uint64_t hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
 }
 
 std::uint64_t MixPlatformGameHash(std::int32_t score, std::int32_t lives, std::int32_t hp, float x, float y,
@@ -78,6 +71,14 @@ bool Game2DRecorder::TryReplay(const std::string& path) {
               " seed=" + std::to_string(now.seed) + " hz=" + std::to_string(now.hz) + "）");
     return false;
   }
+  // Runs of one process can share a header (a stage played on after a
+  // first short run of the same game): a log that says which state its run
+  // started from is kept for the run that starts from it.
+  if (got.start && now.start && *got.start != *now.start) {
+    Game2DLog("再生: 記録の run とは始まりの状態が違うので流しません（記録 start=" + FormatHash16(*got.start) +
+              "・今 start=" + FormatHash16(*now.start) + "）");
+    return false;
+  }
   m_log = std::move(parsed);
   StartReplay(m_cursor, &m_log);
   m_replaying = true;
@@ -99,6 +100,7 @@ void Game2DRecorder::BeginRun(const ReplayLog2D& header) {
   m_log.width = header.width;
   m_log.height = header.height;
   m_log.script = header.script;
+  m_log.start = header.start;
   StartReplay(m_cursor, nullptr);
   if (const std::optional<std::string> replay = ReadEnvUtf8("TORVEX_G2D_REPLAY"); replay && !m_replayUsed) {
     if (TryReplay(*replay)) return;

@@ -24,8 +24,6 @@ std::optional<std::string> ReadEnvUtf8(const char* name);
 /// n <= 0: the path itself; else "_n" before the extension (a '.' after the
 /// last separator that is not that name's first character), or at the end.
 std::string MakeRecordPath(const std::string& path, std::int32_t n);
-/// "%016llx".
-std::string FormatHash16(std::uint64_t hash);
 
 class Game2DRecorder final : public IGame2DRecorder {
  public:
@@ -35,7 +33,10 @@ class Game2DRecorder final : public IGame2DRecorder {
   void SetGate(Gate gate) { m_gate = gate; }
 
   /// Before the first frame of a shoot-'em-up, platform or free run.
-  /// `header`: the run's header fields; its steps are not looked at.
+  /// `header`: the run's header fields with the game hash of the state it
+  /// starts from; its steps are not looked at. A log is replayed by the
+  /// first run whose world, seed and step rate are the log's and, when the
+  /// log names its start, that starts from the same state.
   void BeginRun(const ReplayLog2D& header);
   /// Replay: the frame becomes the recorded one (false when none is left);
   /// recording: the frame is quantised and logged.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 
 namespace torvex {
 namespace {
@@ -85,23 +86,31 @@ bool ReplayReadReal(std::string_view word, std::int64_t& milli) {
   return true;
 }
 
-bool ReplayReadBits(std::string_view word, std::uint32_t& bits) {
-  if (word.empty() || word.size() > 8) return false;
-  std::uint32_t v = 0;
+// 1 to `max_digits` hexadecimal digits in either case.
+bool ReplayReadHex(std::string_view word, std::size_t max_digits, std::uint64_t& value) {
+  if (word.empty() || word.size() > max_digits) return false;
+  std::uint64_t v = 0;
   for (const char c : word) {
-    std::uint32_t digit = 0;
+    std::uint64_t digit = 0;
     if (ReplayIsDigit(c)) {
-      digit = static_cast<std::uint32_t>(c - '0');
+      digit = static_cast<std::uint64_t>(c - '0');
     } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      digit = static_cast<std::uint64_t>(c - 'a' + 10);
     } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      digit = static_cast<std::uint64_t>(c - 'A' + 10);
     } else {
       return false;
     }
     v = (v << 4) | digit;
   }
-  bits = v;
+  value = v;
+  return true;
+}
+
+bool ReplayReadBits(std::string_view word, std::uint32_t& bits) {
+  std::uint64_t value = 0;
+  if (!ReplayReadHex(word, 8, value)) return false;
+  bits = static_cast<std::uint32_t>(value);
   return true;
 }
 
@@ -197,6 +206,12 @@ std::uint64_t FnvMixFloat(std::uint64_t hash, float value) {
   return FnvMixU64(hash, std::bit_cast<std::uint32_t>(value));
 }
 
+std::string FormatHash16(std::uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 std::uint64_t FnvMixSeconds(std::uint64_t hash, double seconds) {
   const double ticks = std::trunc(seconds * 600.0);
   const bool fits = std::isfinite(ticks) && std::fabs(ticks) < 9.0e18;
@@ -277,6 +292,13 @@ bool ReadReplayLog(ReplayLog2D& out, const std::string& fileText, std::string& e
           error = ReplayLineError(line_no, "seed が読めません");
           return false;
         }
+      } else if (key == "start") {
+        std::uint64_t start_hash = 0;
+        if (!ReplayReadHex(value, 16, start_hash)) {
+          error = ReplayLineError(line_no, "start が読めません");
+          return false;
+        }
+        read.start = start_hash;
       } else if (key == "hz" || key == "width" || key == "height") {
         std::uint64_t number = 0;
         if (!ReplayReadDigits(value, 100000, number) || number < 1) {
@@ -343,8 +365,9 @@ std::string FormatReplayStepLine(const Game2DInputFrame& step) {
 void WriteReplayLog(const ReplayLog2D& log, std::string& fileText) {
   fileText += std::string(kReplayHead) + " 1\nworld=" + log.world + "\nseed=" + std::to_string(log.seed) +
               "\nhz=" + std::to_string(log.hz) + "\nwidth=" + std::to_string(log.width) +
-              "\nheight=" + std::to_string(log.height) + "\nscript=" + log.script +
-              "\n# steps=" + std::to_string(log.steps.size()) + "\n---\n";
+              "\nheight=" + std::to_string(log.height) + "\nscript=" + log.script + "\n";
+  if (log.start) fileText += "start=" + FormatHash16(*log.start) + "\n";
+  fileText += "# steps=" + std::to_string(log.steps.size()) + "\n---\n";
   for (std::size_t i = 0; i < log.steps.size();) {
     std::size_t run = 1;
     while (i + run < log.steps.size() && ReplaySameStep(log.steps[i], log.steps[i + run])) ++run;
@@ -363,6 +386,7 @@ std::uint64_t ReplayLogHash(const ReplayLog2D& log) {
   h = ReplayMixSigned(h, log.width);
   h = ReplayMixSigned(h, log.height);
   h = ReplayMixText(h, log.script);
+  if (log.start) h = FnvMixU64(h, *log.start);
   h = FnvMixU64(h, log.steps.size());
   for (const Game2DInputFrame& step : log.steps) {
     h = ReplayMixMilli(h, step.moveX);

@@ -1,5 +1,6 @@
 // The replay log of one 2D run: its header (world, seed, step rate, game
-// size, stage script) and the input frame of every fixed step, the text
+// size, stage script, the game hash of the state the run started from) and
+// the input frame of every fixed step, the text
 // file it is kept in, the playback cursor and the fingerprint a recorded
 // run and its replay are compared by. Logs come from files the user names:
 // outside input, read with limits.
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ std::uint64_t FnvMixU32(std::uint64_t hash, std::uint32_t value);
 std::uint64_t FnvMixFloat(std::uint64_t hash, float value);
 /// A time as trunc(seconds x 600).
 std::uint64_t FnvMixSeconds(std::uint64_t hash, double seconds);
+/// "%016llx".
+std::string FormatHash16(std::uint64_t hash);
 
 /// One hour at 60 steps per second.
 inline constexpr std::size_t kReplayMaxSteps = 216000;
@@ -44,6 +48,9 @@ struct ReplayLog2D {
   std::int32_t width = 1280;
   std::int32_t height = 720;
   std::string script;
+  /// The game hash of the state the run started from ("start=", 16 hex
+  /// digits); logs written before it was kept have none.
+  std::optional<std::uint64_t> start;
   std::vector<Game2DInputFrame> steps;  ///< normalised, at most kReplayMaxSteps
 };
 
