@@ -1345,14 +1345,14 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
 }
 
-// A free 2D game run from the start-up script over the title, with the 2D
-// test input on (the window is never brought to the front in a test run):
-// its first run ends at its time-out, and in the second P, as synthetic
-// steps and as real X input with and without a window manager, pauses it;
-// the script ends the game and the title goes on.
+// A free 2D game run by a system script of a test scenario (the test data's
+// g2d_run), with the 2D test input on (the window is never brought to the
+// front in a test run): its first run ends at its time-out, and in the
+// second P, as synthetic steps and as real X input with and without a window
+// manager, pauses it; the script ends the game and the story goes on.
 class SampleGame2DRunTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
+TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheStoryGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_run_steps.txt";
@@ -1360,18 +1360,10 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
   for (const bool real : kinds) {
     const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
     const fs::path game = work / "game";
-    // A copy of its own whose start-up runs the game.
-    e2e::DamageSampleGame(work, [](const fs::path& changed) {
-      ASSERT_TRUE(WriteWholeFile((changed / "script" / "system" / "G2DRunTest.txt").string(),
-                                 "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
-                                 "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
-                                 "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
-                                 "Game2D.end();\n"));
-      std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
-      startup << "\nInclude(\"system/G2DRunTest\");\n";
-    });
+    const std::vector<std::string> args = e2e::StartAtTestOpening(game, fs::path(TORVEX_E2E_DATA_DIR) / "g2d_run");
     if (real) {
-      ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+      ASSERT_NO_FATAL_FAILURE(
+          PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, args));
     } else {
       XServer x;
       std::string why;
@@ -1380,7 +1372,9 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
       e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
       UseSyntheticInput(&run);
       run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+      run.args = args;
       ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+      e2e::ExpectPlayLeftSampleAsShipped(work, game);
     }
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
@@ -2077,20 +2071,18 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
   return bmp[i] | (bmp[i + 1] << 8) | (bmp[i + 2] << 16) | (static_cast<std::uint32_t>(bmp[i + 3]) << 24);
 }
 
-// The sample prepared under `name` with the test question asked over its
-// title (a copy of its own whose start-up includes system/TestQuestion),
-// and the empty folder its dialog snapshots go to (work/snaps).
-fs::path PrepareQuestionGame(const std::string& name) {
+// The sample prepared under `name` with the test scenario of the test data's
+// question, which asks the sample's test question (system/TestQuestion) over
+// the room, and the empty folder its dialog snapshots go to (work/snaps);
+// the switches that start the story there go to `args`.
+fs::path PrepareQuestionGame(const std::string& name, std::vector<std::string>* args) {
   const fs::path work = PrepareGame(name);
-  e2e::DamageSampleGame(work, [](const fs::path& changed) {
-    std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/TestQuestion\");\n";
-  });
+  *args = e2e::StartAtTestOpening(work / "game", fs::path(TORVEX_E2E_DATA_DIR) / "question");
   fs::create_directories(work / "snaps");
   return work;
 }
 
-// The picture-look question asked by a script row over the title: the
+// The picture-look question asked by a system script of a scenario: the
 // pointer, moved by the X server onto No, lights it (a snapshot of the
 // dialog shows No's rollover picture), a real click answers No, and the
 // game's frames keep being presented while the question waits. Played
@@ -2100,10 +2092,12 @@ class SampleDialogTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = PrepareQuestionGame(window_manager ? "DialogOpenbox" : "Dialog");
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogOpenbox" : "Dialog", &args);
   const fs::path game = work / "game", snaps = work / "snaps";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt",
-                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()}));
+                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
+                                            nullptr, nullptr, args));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[ダイアログ] 形: 画面の中"), std::string::npos) << "no compositor: drawn in the main window";
@@ -2147,14 +2141,16 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
-  const fs::path work = PrepareQuestionGame(window_manager ? "DialogCompositedOpenbox" : "DialogComposited");
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogCompositedOpenbox" : "DialogComposited", &args);
   const fs::path game = work / "game", snaps = work / "snaps";
   pid_t compositor = -1;
   std::string why;
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt", window_manager, 300,
       {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
-      [&](const XServer& x, XInputDriver&) { compositor = e2e::StartCompositor(x.env(), x.display(), &why); }));
+      [&](const XServer& x, XInputDriver&) { compositor = e2e::StartCompositor(x.env(), x.display(), &why); }, nullptr,
+      args));
   Stop(&compositor);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
