@@ -315,6 +315,18 @@ void ExpectSampleAsShipped(const fs::path& game) { ExpectFilesAsIn(TORVEX_SAMPLE
 
 void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
   if (!fs::is_directory(game / "script")) return;
+  // A game of a test's own is held to its test data's scripts and to the
+  // sample's other files.
+  std::string data;
+  if (ReadWholeFileText((work / "test_game.txt").string(), &data)) {
+    ExpectFilesAsIn(fs::path(data) / "script", game / "script");
+    for (const fs::directory_entry& entry : fs::directory_iterator(TORVEX_SAMPLE_DIR)) {
+      if (entry.path().filename() != "script" && entry.is_directory()) {
+        ExpectFilesAsIn(entry.path(), game / entry.path().filename());
+      }
+    }
+    return;
+  }
   // A game laid out from a changed copy is held to that copy.
   if (fs::is_directory(work / "source") && fs::exists(work / "source" / "script")) {
     ExpectFilesAsIn(work / "source", game);
@@ -393,6 +405,29 @@ fs::path LayOutSampleGame(const fs::path& work) {
   CopySampleData(game);
   PlaceProgram(game);
   return game;
+}
+
+fs::path LayOutTestGame(const fs::path& work, const fs::path& data) {
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  for (const fs::directory_entry& entry : fs::directory_iterator(TORVEX_SAMPLE_DIR)) {
+    if (entry.path().filename() != "script") fs::copy(entry.path(), game / entry.path().filename(), fs::copy_options::recursive);
+  }
+  fs::copy(TORVEX_SAMPLE_MOVIE_DIR, game / "movie", fs::copy_options::recursive);
+  fs::copy(data / "script", game / "script", fs::copy_options::recursive);
+  PlaceProgram(game);
+  // Where its scripts came from, for the check after a play.
+  EXPECT_TRUE(WriteWholeFile((work / "test_game.txt").string(), data.string()));
+  return game;
+}
+
+void DeclareTestUpdateServer(const fs::path& game, const std::string& url, const std::string& key,
+                             const std::string& look) {
+  const fs::path script = game / "script" / "system" / "UpdateServer.txt";
+  ASSERT_FALSE(fs::exists(script)) << "the game declares its own server";
+  ASSERT_TRUE(WriteWholeFile(script.string(), "// @torvex\n" + look + "Update.setCheckOnStart(0);\nUpdate.setup(\"" + url +
+                                                  "\", \"" + key + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n"));
 }
 
 void ExpectStoryUnlocksKept(const fs::path& game, const std::string& log) {

@@ -79,6 +79,19 @@ void CopySampleData(const std::filesystem::path& destination);
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+/// A small game of a test's own in `work`/game (`work` emptied first), to
+/// try an engine feature with a configuration or start-up of its own: the
+/// scripts of the test data folder `data` (its script folder) with the
+/// sample's pictures, sounds and other data beside them, copied unchanged,
+/// and the program placed beside it; the game folder.
+std::filesystem::path LayOutTestGame(const std::filesystem::path& work, const std::filesystem::path& data);
+/// Gives the test game tests/data/e2e/update_game, laid out at `game`
+/// (LayOutTestGame), the update server its title declares after the lines
+/// `look` (how its question looks): the server at `url` with the public
+/// key `key` for the application "sample" at version 1.0, which the title
+/// checks before it offers the update in the menu's form.
+void DeclareTestUpdateServer(const std::filesystem::path& game, const std::string& url, const std::string& key,
+                             const std::string& look = "");
 /// The program's switches that start the story at `label` of the scenario
 /// file `scenario` (relative to the script folder, as "scenario/sim.txt"),
 /// in place of the logo and the title: the author's start position.
@@ -109,8 +122,9 @@ std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
 /// one (a test failure names the first changed or missing file).
 void ExpectSampleAsShipped(const std::filesystem::path& game);
 /// After a play in `work` of the copy `game`: ExpectSampleAsShipped (for a
-/// game of DamageSampleGame, the same against its changed copy), unless
-/// the game is packed (no script folder).
+/// game of DamageSampleGame, the same against its changed copy; for a game
+/// of LayOutTestGame, its test data's scripts and the sample's other files),
+/// unless the game is packed (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).

@@ -726,19 +726,21 @@ TEST_P(SampleEyecatchSaveRealInputTest, AQuickSaveFromTheMenuDuringTheEyecatchWr
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEyecatchSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample copy declaring a local HTTPS update server (the update dialog's
-// panel and button pictures come from the sample's dialog skin): its title asks
-// in the update dialog's picture look, a real click on yes quits the game, and
-// the fake updater (a script writing its arguments to argv.txt) is started
-// from "_update/run/" with the update settings.
-class SampleUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
+// A test game of its own (tests/data/e2e/update_game) whose title declares a
+// local HTTPS update server, its update dialog's panel and button pictures
+// from the sample's dialog skin: its title asks in the update dialog's
+// picture look, a real click on yes quits the game, and the fake updater (a
+// script writing its arguments to argv.txt) is started from "_update/run/"
+// with the update settings.
+class GameUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
+TEST_P(GameUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   ASSERT_FALSE(update::testing::TestCertificates().empty());
-  const fs::path work = PrepareGame(window_manager ? "UpdateOpenbox" : "Update");
-  const fs::path game = work / "game";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "UpdateOpenbox" : "Update");
+  const fs::path game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "update_game");
+  fs::create_directories(work / "captures");
   update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
@@ -746,13 +748,9 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
-  // A copy of its own whose title declares the server.
-  e2e::DamageSampleGame(work, [&](const fs::path& changed) {
-    e2e::InsertAfter(changed / "script" / "system" / "title.txt", "Title.show();\n",
-                     "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
-                     "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
-                         server.Url() + "\", \"" + signer.PublicKeyText() + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
-  });
+  ASSERT_NO_FATAL_FAILURE(e2e::DeclareTestUpdateServer(
+      game, server.Url(), signer.PublicKeyText(),
+      "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_update_click_steps.txt", window_manager, 300,
       {"TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string(),
@@ -766,7 +764,7 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   EXPECT_EQ(args.back(), "--allow-loopback-http");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, GameUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The walk on the hill (made ready as in the synthetic run) with the mouse
 // and keys through the X server: the click that captures the pointer, the
