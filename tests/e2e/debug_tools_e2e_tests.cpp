@@ -25,7 +25,7 @@ struct DebugToolsRun {
 
 DebugToolsRun RunWithDebugTools(const std::string& name, bool debug_mode) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
-  const fs::path game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "debug_tools_game");
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "debug_tools_game");
   const fs::path journal = work / "debug_tools_journal.txt";
   fs::copy_file(TORVEX_DEBUG_TOOLS_STUB, game / MapLibraryFileName("TorvexDebugTools.dll"));
   const fs::path captures = work / "captures";

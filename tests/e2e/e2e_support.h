@@ -81,10 +81,17 @@ void CopySampleData(const std::filesystem::path& destination);
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 /// A small game of a test's own in `work`/game (`work` emptied first), to
 /// try an engine feature with a configuration or start-up of its own: the
-/// scripts of the test data folder `data` (its script folder) with the
-/// sample's pictures, sounds and other data beside them, copied unchanged,
-/// and the program placed beside it; the game folder.
-std::filesystem::path LayOutTestGame(const std::filesystem::path& work, const std::filesystem::path& data);
+/// scripts of the test data folders `data` (their script folders, none
+/// giving a file another gives) with the sample's pictures, sounds and
+/// other data beside them, copied unchanged, and the program placed beside
+/// it; the game folder.
+std::filesystem::path LayOutTestGame(const std::filesystem::path& work,
+                                     const std::vector<std::filesystem::path>& data);
+/// LayOutTestGame of tests/data/e2e/story_game (a title whose buttons start
+/// the story or go on from the quick save, and a message window with a
+/// quick-save button) and the test data folder `data`, which gives the
+/// game's configuration (system/Config.txt) and story (scenario/opening.txt).
+std::filesystem::path LayOutStoryTestGame(const std::filesystem::path& work, const std::filesystem::path& data);
 /// Gives the test game tests/data/e2e/update_game, laid out at `game`
 /// (LayOutTestGame), the update server its title declares after the lines
 /// `look` (how its question looks): the server at `url` with the public

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // deck through the script object (the game asks for a 2D mode there), with
 // the plug-in in its DLL folder; the game folder.
 fs::path LayOutGenreGame(const fs::path& work) {
-  const fs::path game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "genre_game");
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "genre_game");
   fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
   return game;
 }

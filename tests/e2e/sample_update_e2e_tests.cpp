@@ -120,7 +120,7 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
 TEST(GameUpdateOffer, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "update_offer";
-  const fs::path game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "update_game");
+  const fs::path game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "update_game"});
   update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;

@@ -739,7 +739,7 @@ TEST_P(GameUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "UpdateOpenbox" : "Update");
-  const fs::path game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "update_game");
+  const fs::path game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "update_game"});
   fs::create_directories(work / "captures");
   update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";

@@ -43,7 +43,7 @@ RunResult RunGame(const std::string& name, bool with_bridge) {
   fs::path game;
   std::vector<std::string> args;
   if (with_bridge) {
-    game = e2e::LayOutTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "steam_game");
+    game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "steam_game"});
     fs::copy_file(TORVEX_STEAM_TEST_BRIDGE, game / "DLL" / MapLibraryFileName("dunsteam.dll"));
     EXPECT_TRUE(WriteWholeFile((game / "DLL" / MapLibraryFileName("steam_api64.dll")).string(), "client"));
     EXPECT_TRUE(WriteWholeFile((game / "steam_appid.txt").string(), "480\n"));
