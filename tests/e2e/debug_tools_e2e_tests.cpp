@@ -44,8 +44,7 @@ DebugToolsRun RunWithDebugTools(const std::string& name, bool debug_mode) {
   run.extra_env.push_back("DEBUG_TOOLS_STUB_JOURNAL=" + journal.string());
   run.output = (work / "run.txt").string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   DebugToolsRun result;
   ReadWholeFileText(run.output, &result.output);
   ReadWholeFileText(journal.string(), &result.journal);

@@ -337,6 +337,12 @@ void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
   }
 }
 
+int RunPlay(const fs::path& work, const ProgramRun& run) {
+  const int code = RunProgram(run);
+  ExpectPlayLeftSampleAsShipped(work, fs::path(run.program).parent_path());
+  return code;
+}
+
 void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
   std::string content;
   ASSERT_TRUE(ReadWholeFileText(file.string(), &content));

@@ -114,11 +114,12 @@ std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, 
 /// a shipped one is never replaced), and answers the switches that start
 /// the story at the scenario's label *start.
 std::vector<std::string> StartAtTestOpening(const std::filesystem::path& game, const std::filesystem::path& data);
-/// The game laid out in `work`/game changed by `damage` (called with a
-/// game folder), to show how the program reports a broken data file or to
-/// play an altered game, and a copy of the sample in `work`/source changed
-/// the same way: from then on a play of that game is held to the changed
-/// copy as a play of the sample's copy is to the sample.
+/// The game laid out in `work`/game damaged by `damage` (called with a game
+/// folder), to show how the program meets a broken or cut data file, and a
+/// copy of the sample in `work`/source damaged the same way: from then on a
+/// play of that game is held to the damaged copy as a play of the sample's
+/// copy is to the sample. A play of the sample as shipped, or of a game of
+/// a test's own, has no use for it.
 void DamageSampleGame(const std::filesystem::path& work,
                       const std::function<void(const std::filesystem::path& game)>& damage);
 /// LayOutSampleGame, then DamageSampleGame; the game folder.
@@ -133,6 +134,9 @@ void ExpectSampleAsShipped(const std::filesystem::path& game);
 /// of LayOutTestGame, its test data's scripts and the sample's other files),
 /// unless the game is packed (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
+/// RunProgram of a play of the game beside `run`'s program, laid out in
+/// `work`, then ExpectPlayLeftSampleAsShipped; the exit code.
+int RunPlay(const std::filesystem::path& work, const ProgramRun& run);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);

@@ -45,8 +45,7 @@ std::string Play(const fs::path& work, const fs::path& game, const std::string& 
   run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
   run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   std::string log;
   ReadWholeFileText((game / "torvex_debug.log").string(), &log);
   return log;

@@ -68,8 +68,7 @@ Live2DRun PlayLive2DGame(const fs::path& work, const fs::path& game, const std::
   run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, result.captures);
   run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   ReadWholeFileText(run.output, &result.output);
   return result;
 }

@@ -138,8 +138,7 @@ TEST(GameUpdateOffer, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   run.extra_env.push_back("TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string());
   run.extra_env.push_back("TORVEX_UPDATE_TEST_ACCEPT=1");
   run.output = (work / "game_output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
 
   const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
   std::string log;

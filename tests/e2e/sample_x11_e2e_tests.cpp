@@ -113,8 +113,7 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.args = args;
-  const int code = e2e::RunProgram(run);
-  e2e::ExpectPlayLeftSampleAsShipped(work, work / "game");
+  const int code = e2e::RunPlay(work, run);
   if (carried != nullptr) *carried = driver.requests();
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -123,8 +122,8 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
 // The sample prepared under the work folder `name` (*work) with the test
 // scenario of the overlay folder `data` and the system scripts it calls,
 // played from its start with that folder's steps by PlayWithRealInput.
-// Tables of the folder take the place of the sample's in a copy of the
-// sample of its own.
+// Tables of the folder (cut ones, as a damaged data file) take the place of
+// the sample's in a damaged copy (e2e::DamageSampleGame).
 void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
                               fs::path* work_out,
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
@@ -228,7 +227,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   // Every frame goes through the X server: slow on a busy machine.
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 600);
   const auto start = std::chrono::steady_clock::now();
-  const int code = e2e::RunProgram(run);
+  const int code = e2e::RunPlay(work, run);
   std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
               driver.slowest_ms(),
               static_cast<long long>(
@@ -291,7 +290,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   // on the night's tile replays it, and one on its line brings the gallery back.
   const std::string gallery_steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
   XInputDriver gallery_driver(x, play.window_manager);
-  ASSERT_EQ(e2e::RunProgram(RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
+  ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(gallery_driver.failures().empty());
   EXPECT_EQ(gallery_driver.carried(), 4);
@@ -343,7 +342,7 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
     XInputDriver driver(x, GetParam());
     driver.set_watch([](const std::string&) {});  // finds the window, and its geometry, without a request
     const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt";
-    ASSERT_EQ(e2e::RunProgram(RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     // The window as the X server has it once it was mapped.
     EXPECT_NE(driver.geometry().find("Geometry: " + shaped), std::string::npos) << driver.geometry();
@@ -1218,7 +1217,7 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
       run.extra_env.push_back("SDL_AUDIODRIVER=disk");
       run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + (work / "audio").string());
     }
-    const int code = e2e::RunProgram(run);
+    const int code = e2e::RunPlay(work, run);
     if (code != 0) {
       ADD_FAILURE() << "exit code " << code << "\n" << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
       return seen;
@@ -1247,7 +1246,7 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
   XInputDriver driver(x, false);
-  const int code = e2e::RunProgram(RealInputRun(work, steps, x, driver, 300));
+  const int code = e2e::RunPlay(work, RealInputRun(work, steps, x, driver, 300));
   ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
   EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
@@ -1303,7 +1302,7 @@ TEST(SampleMovieRealInputTest, RealEscapeSkipsTheOpeningMovie) {
   ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
   XInputDriver driver(x, false);
   const int code =
-      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt", x, driver, 300));
+      e2e::RunPlay(work, RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt", x, driver, 300));
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
   std::string log;
@@ -1330,7 +1329,7 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
     XInputDriver driver(x, false);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
     if (!real) UseSyntheticInput(&run);
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     seen[real ? 1 : 0] = StoryLines(work / "output.txt");
   }
   const std::vector<std::string>& lines = seen[1];
@@ -1371,8 +1370,7 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheStoryGoesOn) {
       UseSyntheticInput(&run);
       run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
       run.args = args;
-      ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-      e2e::ExpectPlayLeftSampleAsShipped(work, game);
+      ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     }
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
@@ -1530,7 +1528,7 @@ TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack)
         std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
     run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

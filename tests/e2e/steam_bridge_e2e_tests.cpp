@@ -61,8 +61,7 @@ RunResult RunGame(const std::string& name, bool with_bridge) {
   run.extra_env.push_back("STEAM_TEST_CALL_LOG=" + calls.string());
   run.output = (work / "run.txt").string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   RunResult result;
   ReadWholeFileText(run.output, &result.output);
   ReadWholeFileText(calls.string(), &result.calls);
