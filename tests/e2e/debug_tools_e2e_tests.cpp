@@ -1,7 +1,8 @@
 // The torvex program with the test debug-tools library beside it: in the
-// debug run mode Debug.open in the start-up script loads and initialises it,
-// and it hears the story's scenario begin and its commands; in a release run
-// the same script loads nothing.
+// debug run mode Debug.open in the start-up scripts of a test game of its
+// own (tests/data/e2e/debug_tools_game) loads and initialises it, and it
+// hears the story's scenario begin and its commands; in a release run the
+// same script loads nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,10 +25,9 @@ struct DebugToolsRun {
 
 DebugToolsRun RunWithDebugTools(const std::string& name, bool debug_mode) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
-  const fs::path game = e2e::LayOutSampleGame(work);
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "debug_tools_game");
   const fs::path journal = work / "debug_tools_journal.txt";
   fs::copy_file(TORVEX_DEBUG_TOOLS_STUB, game / MapLibraryFileName("TorvexDebugTools.dll"));
-  e2e::InsertAfter(game / "script" / "system" / "Initialize.txt", "System.wait(10);\n", "Debug.open();\n");
   const fs::path captures = work / "captures";
   fs::create_directories(captures);
   e2e::ProgramRun run;
@@ -44,7 +44,7 @@ DebugToolsRun RunWithDebugTools(const std::string& name, bool debug_mode) {
   run.extra_env.push_back("DEBUG_TOOLS_STUB_JOURNAL=" + journal.string());
   run.output = (work / "run.txt").string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   DebugToolsRun result;
   ReadWholeFileText(run.output, &result.output);
   ReadWholeFileText(journal.string(), &result.journal);

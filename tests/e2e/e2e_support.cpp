@@ -315,12 +315,32 @@ void ExpectSampleAsShipped(const fs::path& game) { ExpectFilesAsIn(TORVEX_SAMPLE
 
 void ExpectPlayLeftSampleAsShipped(const fs::path& work, const fs::path& game) {
   if (!fs::is_directory(game / "script")) return;
+  // A game of a test's own is held to its test data's scripts and to the
+  // sample's other files.
+  std::string sources;
+  if (ReadWholeFileText((work / "test_game.txt").string(), &sources)) {
+    for (std::size_t at = 0, end; (end = sources.find('\n', at)) != std::string::npos; at = end + 1) {
+      ExpectFilesAsIn(fs::path(sources.substr(at, end - at)) / "script", game / "script");
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(TORVEX_SAMPLE_DIR)) {
+      if (entry.path().filename() != "script" && entry.is_directory()) {
+        ExpectFilesAsIn(entry.path(), game / entry.path().filename());
+      }
+    }
+    return;
+  }
   // A game laid out from a changed copy is held to that copy.
   if (fs::is_directory(work / "source") && fs::exists(work / "source" / "script")) {
     ExpectFilesAsIn(work / "source", game);
   } else {
     ExpectSampleAsShipped(game);
   }
+}
+
+int RunPlay(const fs::path& work, const ProgramRun& run) {
+  const int code = RunProgram(run);
+  ExpectPlayLeftSampleAsShipped(work, fs::path(run.program).parent_path());
+  return code;
 }
 
 void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
@@ -394,6 +414,46 @@ fs::path LayOutSampleGame(const fs::path& work) {
   CopySampleData(game);
   PlaceProgram(game);
   return game;
+}
+
+fs::path LayOutTestGame(const fs::path& work, const std::vector<fs::path>& data) {
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  for (const fs::directory_entry& entry : fs::directory_iterator(TORVEX_SAMPLE_DIR)) {
+    if (entry.path().filename() != "script") fs::copy(entry.path(), game / entry.path().filename(), fs::copy_options::recursive);
+  }
+  fs::copy(TORVEX_SAMPLE_MOVIE_DIR, game / "movie", fs::copy_options::recursive);
+  // Where its scripts came from, one folder a line, for the check after a play.
+  std::string sources;
+  fs::create_directories(game / "script");
+  for (const fs::path& folder : data) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "script")) {
+      const fs::path copy = game / "script" / fs::relative(entry.path(), folder / "script");
+      if (entry.is_directory()) {
+        fs::create_directories(copy);
+      } else {
+        EXPECT_FALSE(fs::exists(copy)) << copy << " is given twice";
+        fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+      }
+    }
+    sources += folder.string() + "\n";
+  }
+  PlaceProgram(game);
+  EXPECT_TRUE(WriteWholeFile((work / "test_game.txt").string(), sources));
+  return game;
+}
+
+fs::path LayOutStoryTestGame(const fs::path& work, const fs::path& data) {
+  return LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "story_game", data});
+}
+
+void DeclareTestUpdateServer(const fs::path& game, const std::string& url, const std::string& key,
+                             const std::string& look) {
+  const fs::path script = game / "script" / "system" / "UpdateServer.txt";
+  ASSERT_FALSE(fs::exists(script)) << "the game declares its own server";
+  ASSERT_TRUE(WriteWholeFile(script.string(), "// @torvex\n" + look + "Update.setCheckOnStart(0);\nUpdate.setup(\"" + url +
+                                                  "\", \"" + key + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n"));
 }
 
 void ExpectStoryUnlocksKept(const fs::path& game, const std::string& log) {

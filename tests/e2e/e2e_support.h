@@ -79,6 +79,26 @@ void CopySampleData(const std::filesystem::path& destination);
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+/// A small game of a test's own in `work`/game (`work` emptied first), to
+/// try an engine feature with a configuration or start-up of its own: the
+/// scripts of the test data folders `data` (their script folders, none
+/// giving a file another gives) with the sample's pictures, sounds and
+/// other data beside them, copied unchanged, and the program placed beside
+/// it; the game folder.
+std::filesystem::path LayOutTestGame(const std::filesystem::path& work,
+                                     const std::vector<std::filesystem::path>& data);
+/// LayOutTestGame of tests/data/e2e/story_game (a title whose buttons start
+/// the story or go on from the quick save, and a message window with a
+/// quick-save button) and the test data folder `data`, which gives the
+/// game's configuration (system/Config.txt) and story (scenario/opening.txt).
+std::filesystem::path LayOutStoryTestGame(const std::filesystem::path& work, const std::filesystem::path& data);
+/// Gives the test game tests/data/e2e/update_game, laid out at `game`
+/// (LayOutTestGame), the update server its title declares after the lines
+/// `look` (how its question looks): the server at `url` with the public
+/// key `key` for the application "sample" at version 1.0, which the title
+/// checks before it offers the update in the menu's form.
+void DeclareTestUpdateServer(const std::filesystem::path& game, const std::string& url, const std::string& key,
+                             const std::string& look = "");
 /// The program's switches that start the story at `label` of the scenario
 /// file `scenario` (relative to the script folder, as "scenario/sim.txt"),
 /// in place of the logo and the title: the author's start position.
@@ -94,11 +114,12 @@ std::vector<std::string> StartAtTestScenario(const std::filesystem::path& game, 
 /// a shipped one is never replaced), and answers the switches that start
 /// the story at the scenario's label *start.
 std::vector<std::string> StartAtTestOpening(const std::filesystem::path& game, const std::filesystem::path& data);
-/// The game laid out in `work`/game changed by `damage` (called with a
-/// game folder), to show how the program reports a broken data file or to
-/// play an altered game, and a copy of the sample in `work`/source changed
-/// the same way: from then on a play of that game is held to the changed
-/// copy as a play of the sample's copy is to the sample.
+/// The game laid out in `work`/game damaged by `damage` (called with a game
+/// folder), to show how the program meets a broken or cut data file, and a
+/// copy of the sample in `work`/source damaged the same way: from then on a
+/// play of that game is held to the damaged copy as a play of the sample's
+/// copy is to the sample. A play of the sample as shipped, or of a game of
+/// a test's own, has no use for it.
 void DamageSampleGame(const std::filesystem::path& work,
                       const std::function<void(const std::filesystem::path& game)>& damage);
 /// LayOutSampleGame, then DamageSampleGame; the game folder.
@@ -109,9 +130,13 @@ std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
 /// one (a test failure names the first changed or missing file).
 void ExpectSampleAsShipped(const std::filesystem::path& game);
 /// After a play in `work` of the copy `game`: ExpectSampleAsShipped (for a
-/// game of DamageSampleGame, the same against its changed copy), unless
-/// the game is packed (no script folder).
+/// game of DamageSampleGame, the same against its changed copy; for a game
+/// of LayOutTestGame, its test data's scripts and the sample's other files),
+/// unless the game is packed (no script folder).
 void ExpectPlayLeftSampleAsShipped(const std::filesystem::path& work, const std::filesystem::path& game);
+/// RunProgram of a play of the game beside `run`'s program, laid out in
+/// `work`, then ExpectPlayLeftSampleAsShipped; the exit code.
+int RunPlay(const std::filesystem::path& work, const ProgramRun& run);
 /// Inserts `text` after the first `anchor` of a game file (a test failure
 /// when the anchor is missing).
 void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);

@@ -3,6 +3,8 @@
 // script debug log through the host callback table. A genre's save chunk
 // written with the plug-in survives a load and a save in a run without it,
 // and the save writers tell the plug-in's Dungeon genre about each save.
+// The plays with the plug-in run a test game of their own
+// (tests/data/e2e/genre_game), which allows it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,18 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in in the DLL folder of the game laid out in `work`, and that game
-// made a copy of its own that allows the plug-in beside its run-time
-// libraries and whose story's first lines deal a Cards deck through the
-// script object: the game asks for a 2D mode there.
-void AddGenrePluginAndDealDeck(const fs::path& work) {
-  fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, work / "game" / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
-  e2e::DamageSampleGame(work, [](const fs::path& game) {
-    e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
-    ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
-                               "// @torvex\nCards.setDeck(\"starter\");\n"));
-    e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
-  });
+// The test game genre_game laid out in `work`, which allows the plug-in
+// beside its run-time libraries and whose story's first lines deal a Cards
+// deck through the script object (the game asks for a 2D mode there), with
+// the plug-in in its DLL folder; the game folder.
+fs::path LayOutGenreGame(const fs::path& work) {
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "genre_game");
+  fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+  return game;
 }
 
 // Plays the steps, which must leave the game's copy as it was laid out; the
@@ -47,18 +45,18 @@ std::string Play(const fs::path& work, const fs::path& game, const std::string& 
   run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
   run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
-  e2e::ExpectPlayLeftSampleAsShipped(work, game);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   std::string log;
   ReadWholeFileText((game / "torvex_debug.log").string(), &log);
   return log;
 }
 
-std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin,
-                      std::string* terminal = nullptr) {
+// The test game with the plug-in, or the sample without it, played with the
+// steps; the script debug log, and the terminal output when asked.
+std::string RunGame(const std::string& name, const std::string& steps_name, bool with_plugin,
+                    std::string* terminal = nullptr) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
-  const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_plugin) AddGenrePluginAndDealDeck(work);
+  const fs::path game = with_plugin ? LayOutGenreGame(work) : e2e::LayOutSampleGame(work);
   std::string log = Play(work, game, steps_name, "run");
   if (terminal != nullptr) ReadWholeFileText((work / "run.txt").string(), terminal);
   return log;
@@ -82,7 +80,7 @@ std::string CardsChunkOf(const fs::path& file) {
 
 TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundWhenAGameAsksForItAndLogsThroughTheHost) {
   std::string terminal;
-  const std::string log = RunSample("genre-plugin", "genre_steps.txt", true, &terminal);
+  const std::string log = RunGame("genre-plugin", "genre_steps.txt", true, &terminal);
   EXPECT_NE(log.find("[Game2D] kasgenre2d.dll を読みました（テスト）"), std::string::npos) << log.substr(0, 4000);
   EXPECT_NE(log.find("[Game2D] genre test plug-in ready"), std::string::npos);
   const std::size_t title = terminal.find("[Title] Show() 開始");
@@ -94,7 +92,7 @@ TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundWhenAGameAsksForItAndLogsThrough
 // plug-in, so neither its debug log nor the terminal mentions it.
 TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
   std::string terminal;
-  const std::string log = RunSample("genre-absent", "genre_absent_steps.txt", false, &terminal);
+  const std::string log = RunGame("genre-absent", "genre_absent_steps.txt", false, &terminal);
   EXPECT_FALSE(log.empty());
   EXPECT_FALSE(terminal.empty());
   EXPECT_EQ(log.find("kasgenre2d"), std::string::npos) << log.substr(0, 4000);
@@ -103,8 +101,7 @@ TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
 
 TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "genre-chunk";
-  const fs::path game = e2e::LayOutSampleGame(work);
-  AddGenrePluginAndDealDeck(work);
+  const fs::path game = LayOutGenreGame(work);
   const std::string first = Play(work, game, "genre_save_steps.txt", "with-plugin");
   EXPECT_NE(first.find("kasgenre2d.dll を読みました"), std::string::npos) << first.substr(0, 4000);
   // Only the plug-in's Cards genre, given the deck, writes this payload.

@@ -194,7 +194,7 @@ void ExpectGameOpensAt(const fs::path& game, int width, int height) {
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
   run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
   ImageBgra frame;
   ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
   EXPECT_EQ(frame.width, width);
@@ -241,7 +241,7 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   run.output = (work / "output.txt").string();
   run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
   run.seconds = 600;  // the whole sample: slow while other tests share the machine
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
   int frames = 0;
@@ -267,7 +267,7 @@ TEST(KelvaneOnTheSample, OneStartAndQuitEnablesTheInGameSettingsPages) {
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
   run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
 
   SetProgramFolderForTests(game.string());
   torvex_tools::settings::SettingsModel model;
@@ -298,7 +298,7 @@ const fs::path& PlayedSample() {
     run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
     run.output = (work / "output.txt").string();
     run.seconds = 600;
-    EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+    EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
     fs::remove_all(work / "captures");
     return game;
   }();

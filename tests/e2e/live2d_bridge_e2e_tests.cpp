@@ -1,8 +1,10 @@
 // The torvex program with the test Live2D bridge library in its DLL folder
 // shows the bridge's canvas on image layer 3 and among the character slots;
 // a model loaded in one run is saved with the game and shown again on its
-// layer when a second run loads the save; the sample without the library
-// runs as before and never speaks of the bridge.
+// layer when a second run loads the save; without the library the game
+// runs as before and never speaks of the bridge. The game is a test game of
+// its own (tests/data/e2e/live2d_game), which allows the bridge and runs the
+// probe the test writes at its start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,13 +40,21 @@ constexpr const char* kLive2DModelLoad =
     "Live2D.setVisible(\"hana\", 0.5);\n"
     "Live2D.attachModel(\"hana\", 5);\n";
 
+// Writes the system script Live2DProbe that the test game's start-up runs:
+// the probe of `layer`, then the lines `more`.
+void WriteLive2DProbe(const fs::path& game, int layer, const std::string& more = "") {
+  const std::string text = "// @torvex\n" + Live2DProbe(layer) + more;
+  ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "Live2DProbe.txt").string(), text));
+}
+
+// The test game live2d_game laid out in `work`, which allows the bridge and
+// probes it at its start on `layer`, with the test bridge in its DLL folder
+// when asked; the game folder.
 fs::path LayOutLive2DGame(const fs::path& work, bool with_bridge, int layer = 3) {
-  const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_bridge) {
-    fs::copy_file(TORVEX_LIVE2D_TEST_BRIDGE, game / "DLL" / MapLibraryFileName("vellive2d.dll"));
-    e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "vellive2d, ");
-  }
-  e2e::InsertAfter(game / "script" / "system" / "Initialize.txt", "System.wait(10);\n", Live2DProbe(layer));
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "live2d_game");
+  if (with_bridge) fs::copy_file(TORVEX_LIVE2D_TEST_BRIDGE, game / "DLL" / MapLibraryFileName("vellive2d.dll"));
+  EXPECT_FALSE(fs::exists(game / "script" / "system" / "Live2DProbe.txt"));
+  WriteLive2DProbe(game, layer);
   return game;
 }
 
@@ -58,7 +68,7 @@ Live2DRun PlayLive2DGame(const fs::path& work, const fs::path& game, const std::
   run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, result.captures);
   run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   ReadWholeFileText(run.output, &result.output);
   return result;
 }
@@ -153,10 +163,7 @@ TEST(Live2DBridgeE2E, SavedModelComesBackOnItsLayerInASecondRun) {
   const fs::path game = LayOutLive2DGame(work, true);
   fs::create_directories(game / "GameData" / "models");
   ASSERT_TRUE(WriteWholeFile((game / "GameData" / "models" / "hana.model3.json").string(), "{}", 2));
-  const fs::path initialize = game / "script" / "system" / "Initialize.txt";
-  std::string plain_initialize;
-  ASSERT_TRUE(ReadWholeFileText(initialize.string(), &plain_initialize));
-  e2e::InsertAfter(initialize, Live2DProbe(3), kLive2DModelLoad);
+  WriteLive2DProbe(game, 3, kLive2DModelLoad);
 
   const Live2DRun first = PlayLive2DGame(work, game, "live2d_save_steps.txt", "save");
   ASSERT_NE(first.output.find("[Live2D] loadModel hana: ok"), std::string::npos)
@@ -165,7 +172,7 @@ TEST(Live2DBridgeE2E, SavedModelComesBackOnItsLayerInASecondRun) {
   ASSERT_GT(saved.width, 0);
 
   // The second run loads no model of its own: only the save brings it.
-  ASSERT_TRUE(WriteWholeFile(initialize.string(), plain_initialize.data(), plain_initialize.size()));
+  WriteLive2DProbe(game, 3);
   const Live2DRun second = PlayLive2DGame(work, game, "live2d_load_steps.txt", "load");
   EXPECT_EQ(e2e::CountOf(second.output, "[Live2D] loadModel hana: ok"), 1u)
       << e2e::TailOf(TORVEX_E2E_WORK_DIR "/live2d-save/load.txt", 6000);
@@ -184,7 +191,7 @@ TEST(Live2DBridgeE2E, SavedModelComesBackOnItsLayerInASecondRun) {
   }
 }
 
-TEST(Live2DBridgeE2E, SampleWithoutTheBridgeRunsOn) {
+TEST(Live2DBridgeE2E, WithoutTheBridgeTheGameRunsOn) {
   const Live2DRun run = RunLive2DGame("live2d-absent", false);
   EXPECT_NE(run.output.find("live2d probe: 0,-1"), std::string::npos)
       << e2e::TailOf(TORVEX_E2E_WORK_DIR "/live2d-absent/run.txt", 6000);

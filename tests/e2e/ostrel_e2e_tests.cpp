@@ -36,7 +36,7 @@ int PlaySteps(const fs::path& work, const fs::path& game, const std::string& ste
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
   run.output = output;
-  return e2e::RunProgram(run);
+  return e2e::RunPlay(work, run);
 }
 
 // Clicks "move" in the manager's main dialog, picks the custom folder

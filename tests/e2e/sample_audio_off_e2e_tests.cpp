@@ -26,7 +26,7 @@ TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
   run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
   run.extra_env.push_back("TORVEX_AUDIO_DEVICE_FAILS=1");
   run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
 
   std::string log, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &log);
@@ -53,7 +53,7 @@ TEST(SampleGameAudioOff, TheTerminalStaysQuietWhileAlsaFindsNoCard) {
     run.extra_env.push_back(std::string("TORVEX_RUNMODE=") + (debug != 0 ? "1" : "0"));
     run.output = (work / ("output" + std::to_string(debug) + ".txt")).string();
     run.seconds = 120;
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
     ReadWholeFileText(run.output, &outputs[debug]);
   }
   EXPECT_EQ(outputs[0], "") << outputs[0].substr(0, 2000);

@@ -1639,7 +1639,7 @@ TEST(SampleRoad, TheDetourReachesTheTownAndTheBattleAndComesBackToThePages) {
     run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
     run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
     run.output = (work / "output.txt").string();
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
     e2e::ExpectTheDetourPlayed(log, rpg);

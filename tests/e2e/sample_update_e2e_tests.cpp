@@ -1,7 +1,9 @@
 // An update of the sample game applied by the Brannock program from a local
 // HTTPS server: the title logo is replaced and one file deleted, and the
 // updater restarts torvex, which inherits the test run's environment, plays
-// tests/data/e2e/update_steps.txt and shows the new logo on its title.
+// tests/data/e2e/update_steps.txt and shows the new logo on its title. A
+// test game whose title declares the server offers the update and quits for
+// the updater.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,10 +113,14 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
   }
 }
 
-TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
+// A test game of its own whose title declares a local HTTPS update server:
+// the menu's form of the notice checks, waits for the answer and offers the
+// update, the offer is taken and the game quits for the updater, which is
+// started with the update settings.
+TEST(GameUpdateOffer, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "update_offer";
-  const fs::path game = e2e::LayOutSampleGame(work);
+  const fs::path game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "update_game"});
   update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
@@ -122,11 +128,7 @@ TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
-  // This copy declares the test server; at its title the menu's form of the
-  // notice checks, waits for the answer and offers the update.
-  e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
-                   "Update.setCheckOnStart(0);\nUpdate.setup(\"" + server.Url() + "\", \"" + signer.PublicKeyText() +
-                       "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
+  ASSERT_NO_FATAL_FAILURE(e2e::DeclareTestUpdateServer(game, server.Url(), signer.PublicKeyText()));
 
   const fs::path captures = work / "captures";
   fs::create_directories(captures);
@@ -136,7 +138,7 @@ TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   run.extra_env.push_back("TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string());
   run.extra_env.push_back("TORVEX_UPDATE_TEST_ACCEPT=1");
   run.output = (work / "game_output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
 
   const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
   std::string log;

@@ -123,7 +123,7 @@ class SampleWaylandTest : public ::testing::Test {
     run.output = (m_work / "output.txt").string();
     run.seconds = 300;
     run.poll = std::move(poll);
-    return e2e::RunProgram(run);
+    return e2e::RunPlay(m_work, run);
   }
 
   std::string Log() const { return e2e::TailOf((m_game / "torvex_diag.log").string(), 4000); }

@@ -113,8 +113,7 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.args = args;
-  const int code = e2e::RunProgram(run);
-  e2e::ExpectPlayLeftSampleAsShipped(work, work / "game");
+  const int code = e2e::RunPlay(work, run);
   if (carried != nullptr) *carried = driver.requests();
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -123,8 +122,8 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
 // The sample prepared under the work folder `name` (*work) with the test
 // scenario of the overlay folder `data` and the system scripts it calls,
 // played from its start with that folder's steps by PlayWithRealInput.
-// Tables of the folder take the place of the sample's in a copy of the
-// sample of its own.
+// Tables of the folder (cut ones, as a damaged data file) take the place of
+// the sample's in a damaged copy (e2e::DamageSampleGame).
 void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
                               fs::path* work_out,
                               const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
@@ -228,7 +227,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   // Every frame goes through the X server: slow on a busy machine.
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 600);
   const auto start = std::chrono::steady_clock::now();
-  const int code = e2e::RunProgram(run);
+  const int code = e2e::RunPlay(work, run);
   std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
               driver.slowest_ms(),
               static_cast<long long>(
@@ -291,7 +290,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   // on the night's tile replays it, and one on its line brings the gallery back.
   const std::string gallery_steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
   XInputDriver gallery_driver(x, play.window_manager);
-  ASSERT_EQ(e2e::RunProgram(RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
+  ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(gallery_driver.failures().empty());
   EXPECT_EQ(gallery_driver.carried(), 4);
@@ -343,7 +342,7 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
     XInputDriver driver(x, GetParam());
     driver.set_watch([](const std::string&) {});  // finds the window, and its geometry, without a request
     const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt";
-    ASSERT_EQ(e2e::RunProgram(RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     // The window as the X server has it once it was mapped.
     EXPECT_NE(driver.geometry().find("Geometry: " + shaped), std::string::npos) << driver.geometry();
@@ -726,19 +725,21 @@ TEST_P(SampleEyecatchSaveRealInputTest, AQuickSaveFromTheMenuDuringTheEyecatchWr
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEyecatchSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample copy declaring a local HTTPS update server (the update dialog's
-// panel and button pictures come from the sample's dialog skin): its title asks
-// in the update dialog's picture look, a real click on yes quits the game, and
-// the fake updater (a script writing its arguments to argv.txt) is started
-// from "_update/run/" with the update settings.
-class SampleUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
+// A test game of its own (tests/data/e2e/update_game) whose title declares a
+// local HTTPS update server, its update dialog's panel and button pictures
+// from the sample's dialog skin: its title asks in the update dialog's
+// picture look, a real click on yes quits the game, and the fake updater (a
+// script writing its arguments to argv.txt) is started from "_update/run/"
+// with the update settings.
+class GameUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
+TEST_P(GameUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   ASSERT_FALSE(update::testing::TestCertificates().empty());
-  const fs::path work = PrepareGame(window_manager ? "UpdateOpenbox" : "Update");
-  const fs::path game = work / "game";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "UpdateOpenbox" : "Update");
+  const fs::path game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "update_game"});
+  fs::create_directories(work / "captures");
   update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
@@ -746,13 +747,9 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
-  // A copy of its own whose title declares the server.
-  e2e::DamageSampleGame(work, [&](const fs::path& changed) {
-    e2e::InsertAfter(changed / "script" / "system" / "title.txt", "Title.show();\n",
-                     "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
-                     "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
-                         server.Url() + "\", \"" + signer.PublicKeyText() + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
-  });
+  ASSERT_NO_FATAL_FAILURE(e2e::DeclareTestUpdateServer(
+      game, server.Url(), signer.PublicKeyText(),
+      "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_update_click_steps.txt", window_manager, 300,
       {"TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string(),
@@ -766,7 +763,7 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   EXPECT_EQ(args.back(), "--allow-loopback-http");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, GameUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The walk on the hill (made ready as in the synthetic run) with the mouse
 // and keys through the X server: the click that captures the pointer, the
@@ -1220,7 +1217,7 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
       run.extra_env.push_back("SDL_AUDIODRIVER=disk");
       run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + (work / "audio").string());
     }
-    const int code = e2e::RunProgram(run);
+    const int code = e2e::RunPlay(work, run);
     if (code != 0) {
       ADD_FAILURE() << "exit code " << code << "\n" << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
       return seen;
@@ -1249,7 +1246,7 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
   XInputDriver driver(x, false);
-  const int code = e2e::RunProgram(RealInputRun(work, steps, x, driver, 300));
+  const int code = e2e::RunPlay(work, RealInputRun(work, steps, x, driver, 300));
   ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
   EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
@@ -1305,7 +1302,7 @@ TEST(SampleMovieRealInputTest, RealEscapeSkipsTheOpeningMovie) {
   ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
   XInputDriver driver(x, false);
   const int code =
-      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt", x, driver, 300));
+      e2e::RunPlay(work, RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt", x, driver, 300));
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
   std::string log;
@@ -1332,7 +1329,7 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
     XInputDriver driver(x, false);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
     if (!real) UseSyntheticInput(&run);
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     seen[real ? 1 : 0] = StoryLines(work / "output.txt");
   }
   const std::vector<std::string>& lines = seen[1];
@@ -1345,14 +1342,14 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
 }
 
-// A free 2D game run from the start-up script over the title, with the 2D
-// test input on (the window is never brought to the front in a test run):
-// its first run ends at its time-out, and in the second P, as synthetic
-// steps and as real X input with and without a window manager, pauses it;
-// the script ends the game and the title goes on.
+// A free 2D game run by a system script of a test scenario (the test data's
+// g2d_run), with the 2D test input on (the window is never brought to the
+// front in a test run): its first run ends at its time-out, and in the
+// second P, as synthetic steps and as real X input with and without a window
+// manager, pauses it; the script ends the game and the story goes on.
 class SampleGame2DRunTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
+TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheStoryGoesOn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_g2d_run_steps.txt";
@@ -1360,18 +1357,10 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
   for (const bool real : kinds) {
     const fs::path work = PrepareGame(std::string("Game2DRun") + (real ? "Real" : "Steps") + (window_manager ? "Openbox" : ""));
     const fs::path game = work / "game";
-    // A copy of its own whose start-up runs the game.
-    e2e::DamageSampleGame(work, [](const fs::path& changed) {
-      ASSERT_TRUE(WriteWholeFile((changed / "script" / "system" / "G2DRunTest.txt").string(),
-                                 "// @torvex\nGame2D.begin(320, 180, 60, \"free\");\n"
-                                 "var first = Game2D.run(500);\nSystem.log(\"first run \" + first);\n"
-                                 "var second = Game2D.run(0);\nSystem.log(\"second run \" + second);\n"
-                                 "Game2D.end();\n"));
-      std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
-      startup << "\nInclude(\"system/G2DRunTest\");\n";
-    });
+    const std::vector<std::string> args = e2e::StartAtTestOpening(game, fs::path(TORVEX_E2E_DATA_DIR) / "g2d_run");
     if (real) {
-      ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
+      ASSERT_NO_FATAL_FAILURE(
+          PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr, args));
     } else {
       XServer x;
       std::string why;
@@ -1380,7 +1369,8 @@ TEST_P(SampleGame2DRunTest, PPausesTheSecondRunAndTheTitleGoesOn) {
       e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
       UseSyntheticInput(&run);
       run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
-      ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+      run.args = args;
+      ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
     }
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &log));
@@ -1538,7 +1528,7 @@ TEST_P(SampleRoadRealInputTest, TheDetourReachesTheTownAndTheBattleAndComesBack)
         std::string(TORVEX_E2E_DATA_DIR) + (rpg ? "/road_rpg_steps.txt" : "/road_tactics_steps.txt");
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
     run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
@@ -2084,20 +2074,18 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
   return bmp[i] | (bmp[i + 1] << 8) | (bmp[i + 2] << 16) | (static_cast<std::uint32_t>(bmp[i + 3]) << 24);
 }
 
-// The sample prepared under `name` with the test question asked over its
-// title (a copy of its own whose start-up includes system/TestQuestion),
-// and the empty folder its dialog snapshots go to (work/snaps).
-fs::path PrepareQuestionGame(const std::string& name) {
+// The sample prepared under `name` with the test scenario of the test data's
+// question, which asks the sample's test question (system/TestQuestion) over
+// the room, and the empty folder its dialog snapshots go to (work/snaps);
+// the switches that start the story there go to `args`.
+fs::path PrepareQuestionGame(const std::string& name, std::vector<std::string>* args) {
   const fs::path work = PrepareGame(name);
-  e2e::DamageSampleGame(work, [](const fs::path& changed) {
-    std::ofstream startup(changed / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/TestQuestion\");\n";
-  });
+  *args = e2e::StartAtTestOpening(work / "game", fs::path(TORVEX_E2E_DATA_DIR) / "question");
   fs::create_directories(work / "snaps");
   return work;
 }
 
-// The picture-look question asked by a script row over the title: the
+// The picture-look question asked by a system script of a scenario: the
 // pointer, moved by the X server onto No, lights it (a snapshot of the
 // dialog shows No's rollover picture), a real click answers No, and the
 // game's frames keep being presented while the question waits. Played
@@ -2107,10 +2095,12 @@ class SampleDialogTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = PrepareQuestionGame(window_manager ? "DialogOpenbox" : "Dialog");
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogOpenbox" : "Dialog", &args);
   const fs::path game = work / "game", snaps = work / "snaps";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt",
-                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()}));
+                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
+                                            nullptr, nullptr, args));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[ダイアログ] 形: 画面の中"), std::string::npos) << "no compositor: drawn in the main window";
@@ -2154,14 +2144,16 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
-  const fs::path work = PrepareQuestionGame(window_manager ? "DialogCompositedOpenbox" : "DialogComposited");
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogCompositedOpenbox" : "DialogComposited", &args);
   const fs::path game = work / "game", snaps = work / "snaps";
   pid_t compositor = -1;
   std::string why;
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt", window_manager, 300,
       {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
-      [&](const XServer& x, XInputDriver&) { compositor = e2e::StartCompositor(x.env(), x.display(), &why); }));
+      [&](const XServer& x, XInputDriver&) { compositor = e2e::StartCompositor(x.env(), x.display(), &why); }, nullptr,
+      args));
   Stop(&compositor);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));

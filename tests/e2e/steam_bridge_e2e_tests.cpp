@@ -1,7 +1,8 @@
 // The torvex program with the test Steam bridge library and steam_appid.txt
 // beside it connects before its window, pumps the callbacks at most once a
-// frame and closes the connection at the end; the sample without the bridge
-// says nothing about Steam and its Steam calls answer neutrally.
+// frame and closes the connection at the end (in a test game of its own,
+// tests/data/e2e/steam_game, which allows the bridge); the sample without
+// the bridge says nothing about Steam and its Steam calls answer neutrally.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,12 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Steam calls of a system script whose answers the script log shows.
-constexpr const char* kNeutralProbe =
-    "var probe = \"\" + Steam.isInitialized() + \",\" + Steam.getSteamId() + \",\" + Steam.getPersonaName() + "
-    "\",\" + Steam.cloudFileExists(\"save1.dat\");\n"
-    "System.log(\"probe answers: \" + probe);\n"
-    "Steam.setRichPresence(\"status\", \"title\");\n";
+// The system script SteamProbe, added to `game`: Steam calls whose answers
+// the script log shows.
+void AddSteamProbe(const fs::path& game) {
+  const fs::path probe = game / "script" / "system" / "SteamProbe.txt";
+  ASSERT_FALSE(fs::exists(probe)) << "the game has a probe of its own";
+  ASSERT_TRUE(WriteWholeFile(
+      probe.string(),
+      "// @torvex\n"
+      "var probe = \"\" + Steam.isInitialized() + \",\" + Steam.getSteamId() + \",\" + Steam.getPersonaName() + "
+      "\",\" + Steam.cloudFileExists(\"save1.dat\");\n"
+      "System.log(\"probe answers: \" + probe);\n"
+      "Steam.setRichPresence(\"status\", \"title\");\n"));
+}
 
 struct RunResult {
   std::string output;     // what the program printed (its debug output)
@@ -31,24 +39,29 @@ struct RunResult {
 
 RunResult RunGame(const std::string& name, bool with_bridge) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
-  const fs::path game = e2e::LayOutSampleGame(work);
   const fs::path calls = work / "steam_calls.txt";
+  fs::path game;
+  std::vector<std::string> args;
   if (with_bridge) {
+    game = e2e::LayOutTestGame(work, {fs::path(TORVEX_E2E_DATA_DIR) / "steam_game"});
     fs::copy_file(TORVEX_STEAM_TEST_BRIDGE, game / "DLL" / MapLibraryFileName("dunsteam.dll"));
     EXPECT_TRUE(WriteWholeFile((game / "DLL" / MapLibraryFileName("steam_api64.dll")).string(), "client"));
     EXPECT_TRUE(WriteWholeFile((game / "steam_appid.txt").string(), "480\n"));
-    e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "dunsteam, ");
+  } else {
+    game = e2e::LayOutSampleGame(work);
+    args = e2e::StartAtTestOpening(game, fs::path(TORVEX_E2E_DATA_DIR) / "steam_probe");
   }
-  e2e::InsertAfter(game / "script" / "system" / "Initialize.txt", "System.wait(10);\n", kNeutralProbe);
+  AddSteamProbe(game);
   const fs::path captures = work / "captures";
   fs::create_directories(captures);
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
+  run.args = args;
   run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/steam_steps.txt", captures);
   run.extra_env.push_back("STEAM_TEST_CALL_LOG=" + calls.string());
   run.output = (work / "run.txt").string();
   run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(run.output, 4000);
   RunResult result;
   ReadWholeFileText(run.output, &result.output);
   ReadWholeFileText(calls.string(), &result.calls);
