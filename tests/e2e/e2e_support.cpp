@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "platform/files.h"
@@ -233,6 +232,19 @@ std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string
     }
   }
   return at;
+}
+
+std::string LineAt(const std::string& text, std::size_t at) {
+  if (at >= text.size()) return {};
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t first = begin == std::string::npos ? 0 : begin + 1;
+  const std::size_t last = text.find('\n', at);
+  return text.substr(first, last == std::string::npos ? std::string::npos : last + 1 - first);
+}
+
+double NumberAfter(const std::string& line, const std::string& label) {
+  const std::size_t at = line.find(label);
+  return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + label.size());
 }
 
 void CopySampleData(const fs::path& destination) {
@@ -696,33 +708,7 @@ float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
   return peak;
 }
 
-void PrepareHillWalk(const fs::path& work) {
-  DamageSampleGame(work, [](const fs::path& game) {
-    InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "bg 0 image/hill 0 0\njump chapter3 *walkchoice\n");
-    InsertAfter(game / "script/scenario/chapter3.txt", "; Escape); the guide says how it went, then the scene ends.\n",
-                "*walkchoice\n");
-    InsertAfter(game / "script/system/HillWalkPlay.txt", "the story how it went.\n",
-                "System.log(\"crates run \" + Scene3D.runAction(3000));\n"
-                "for (var b = 1; b <= 3; b++) {\n"
-                "  var ground = Scene3D.terrainHeight(Scene3D.bodyX(b), Scene3D.bodyZ(b));\n"
-                "  System.log(\"crate \" + b + \" awake \" + Scene3D.bodyAwake(b) + \" above \" +\n"
-                "             (Scene3D.bodyY(b) > ground + 0.4));\n"
-                "}\n");
-    // The wolf's two bone bodies come after the three crates. Standing, the
-    // upper one's middle is 1.5 m above the ground; lying, both are below
-    // 0.8 m (one may rest on a slope or a crate).
-    InsertAfter(game / "script/system/HillWalkPlay.txt", "Scene3D.runAction(2000));\n",
-                "  var lying = true;\n"
-                "  for (var bone = 4; bone <= 5; bone++) {\n"
-                "    var under = Scene3D.terrainHeight(Scene3D.bodyX(bone), Scene3D.bodyZ(bone));\n"
-                "    System.log(\"wolf bone \" + bone + \" at \" + (Scene3D.bodyY(bone) - under));\n"
-                "    if (Scene3D.bodyY(bone) > under + 0.8) lying = false;\n"
-                "  }\n"
-                "  System.log(\"wolf lying \" + lying);\n");
-    std::ofstream play(game / "script/system/HillWalkPlay.txt", std::ios::app);
-    play << "System.log(\"walk score \" + Scene3D.playerScore() + \" kills \" + Scene3D.playerKills());\n";
-  });
-}
+std::vector<std::string> StartAtHillWalk() { return StartAt("scenario/chapter3.txt", "begin"); }
 
 void ExpectTheRpgMenuAndShopPlayed(const std::string& log) {
   ExpectInOrder(log, {"コマンド[4] rpg_menu", "[Game2D] run の終わり: rpg_scene_done", "コマンド[5] rpg_shop",
@@ -805,12 +791,32 @@ void ExpectTheTacticsEpisodePlayed(const std::string& terminal) {
 }
 
 void ExpectTheHillWalkWon(const std::string& log) {
-  ExpectInOrder(log, {"[3D action] 終了: timeout", "[Script] crates run timeout", "[Script] crate 1 awake 0 above true",
-                      "[Script] crate 2 awake 0 above true", "[Script] crate 3 awake 0 above true", "[3D action] 開始",
-                      "[3D action] 終了: kill:boss（", "[Script] Scene3D.runAction -> kill:boss",
-                      "[Script] wolf ragdoll 2", "[Script] wolf falls timeout", "[Script] wolf lying true",
-                      "[Script] wolf rest pose again 2", "[Script] walk score 110 kills 1",
-                      "表示: \"狼を追い払いましたね。お見事です。\""});
+  const std::size_t start = ExpectInOrder(log, {"[3D action] 開始"});
+  const std::size_t end = ExpectInOrder(log, {"[3D action] 終了: kill:boss（"}, start);
+  ASSERT_NE(end, std::string::npos);
+  // The three crates, the first bodies, fall onto the grass while the walk
+  // plays and come to rest on it: a crate's middle 0.45 m over the ground.
+  for (int crate = 1; crate <= 3; ++crate) {
+    const std::string rest = "[3D action] 体 " + std::to_string(crate) + " が止まった";
+    const std::size_t at = log.find(rest, start);
+    ASSERT_LT(at, end) << rest << " during the walk";
+    const double over = NumberAfter(LineAt(log, at), "地面から ");
+    EXPECT_GT(over, 0.4) << LineAt(log, at);
+    EXPECT_LT(over, 0.7) << LineAt(log, at);
+  }
+  EXPECT_NE(LineAt(log, end).find(" 得点=110 倒した敵=1\n"), std::string::npos) << LineAt(log, end);
+  // The wolf falls as a ragdoll of its two bones. Standing, the upper
+  // one's middle is 1.5 m above the ground; after its fall both lie below
+  // 0.8 m (one may rest on a slope or a crate).
+  const std::size_t apart =
+      ExpectInOrder(log, {"[Script] Scene3D.runAction -> kill:boss", "[Script] wolf ragdoll 2", "[Script] wolf falls timeout",
+                          "[3D action] ラグドール（モデル "},
+                    end);
+  ASSERT_NE(apart, std::string::npos);
+  const std::string taken_apart = LineAt(log, apart);
+  EXPECT_NE(taken_apart.find("を外した: 骨 2 本、"), std::string::npos) << taken_apart;
+  EXPECT_LT(NumberAfter(taken_apart, "地面から最も高い骨 "), 0.8) << taken_apart;
+  ExpectInOrder(log, {"[Script] wolf rest pose again 2", "表示: \"狼を追い払いましたね。お見事です。\""}, apart);
   // Every Scene3D call the walk makes is built.
   EXPECT_EQ(log.find("[未実装] Scene3D."), std::string::npos);
   EXPECT_EQ(log.find("未実装のため既定の結果で続けます"), std::string::npos);

@@ -64,6 +64,11 @@ std::size_t CountOf(const std::string& text, const std::string& what);
 /// from `from` on); a failure names the first missing one. The position of
 /// the last, or npos when one is missing.
 std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& marks, std::size_t from = 0);
+/// The line of `text` that holds position `at`, its line feed included;
+/// empty when `at` is past the end.
+std::string LineAt(const std::string& text, std::size_t at);
+/// The number right after `label` in `line`, NaN when `label` is not there.
+double NumberAfter(const std::string& line, const std::string& label);
 
 /// Samples louder than a tenth of full scale in the speech device's
 /// captures of `audio` (SDL's disk driver, mono 16-bit); 0 when none opened.
@@ -172,17 +177,13 @@ std::vector<std::string> StartAtBoardScripts(const std::filesystem::path& game);
 /// seeded under the frame clock).
 void ExpectSimPlannerMonth(const std::string& output);
 
-/// The game laid out in `work` altered (DamageSampleGame) to make its walk
-/// on the hill ready to be played from the start: the opening jumps to
-/// chapter 3's walk choice once the message window shows; the walk first
-/// runs alone for three seconds while its crates fall and logs whether each
-/// is at rest above the grass, and after the walk the score and kills are
-/// logged.
-void PrepareHillWalk(const std::filesystem::path& work);
-/// What every walk on the hill played that way shows: the crates at rest
-/// on the grass after the first three seconds, the streamed box placed, the
-/// gem picked up and the wolf's fall ending the walk as kill:boss, and the
-/// story going on.
+/// The program's arguments that start the sample at chapter 3, whose four
+/// lines lead to the walk on the hill's choice.
+std::vector<std::string> StartAtHillWalk();
+/// What every walk on the hill played from there shows: the crates fallen
+/// to rest on the grass, the streamed box placed, the gem picked up, the
+/// wolf's fall ending the walk as kill:boss, its ragdoll lying on the
+/// slope, and the story going on.
 void ExpectTheHillWalkWon(const std::string& log);
 /// What a play of rpg_menu_steps.txt from tests/data/e2e/start/rpg_menu_shop.txt
 /// leaves in the log: both scenes ended

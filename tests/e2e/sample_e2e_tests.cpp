@@ -2140,14 +2140,13 @@ TEST(SampleGame2DWalk, LeftAloneTheWalkTimesOutAndTheStoryShowsItsOtherLine) {
   EXPECT_EQ(log.find("ゴールに着きました"), std::string::npos);
 }
 
-// The sample laid out under `work` with the walk on the hill made ready as
-// e2e::PrepareHillWalk does, played by the steps; the program's terminal
-// output.
+// The sample laid out under `work`, played from chapter 3's start by the
+// steps; the program's terminal output.
 std::string PlayTheHillWalk(const fs::path& work, const std::string& steps_file) {
   const fs::path game = e2e::LayOutSampleGame(work);
-  e2e::PrepareHillWalk(work);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
-  EXPECT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtHillWalk()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   EXPECT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   return log;
@@ -2190,8 +2189,9 @@ TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
 // much harm. The guide and the traveller are out of the view for the walk.
 TEST(SampleGameHillWalk, APlainPlayerBringsTheWolfDownWithAFewShots) {
   const std::string log = PlayTheHillWalk(fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-plain", "hillwalk_plain_steps.txt");
-  e2e::ExpectInOrder(log, {"[3D action] 開始", "[3D action] 終了: kill:boss（", "[Script] walk hp ",
-                           "[Script] walk score 100 kills 1", "表示: \"狼を追い払いましたね。お見事です。\""});
+  const std::size_t end = e2e::ExpectInOrder(log, {"[3D action] 開始", "[3D action] 終了: kill:boss（"});
+  EXPECT_NE(e2e::LineAt(log, end).find(" 得点=100 倒した敵=1\n"), std::string::npos) << e2e::LineAt(log, end);
+  e2e::ExpectInOrder(log, {"[Script] walk hp ", "表示: \"狼を追い払いましたね。お見事です。\""}, end);
   const std::string said = "[Script] walk hp ";
   const std::size_t at = log.find(said);
   ASSERT_NE(at, std::string::npos);

@@ -765,8 +765,8 @@ TEST_P(GameUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, GameUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The walk on the hill (made ready as in the synthetic run) with the mouse
-// and keys through the X server: the click that captures the pointer, the
+// The walk on the hill (from chapter 3's start, as in the synthetic run)
+// with the mouse and keys through the X server: the click that captures the pointer, the
 // turns and W held to the gem as in the synthetic steps, then clicks where
 // the pointer stands until the wolf falls. The run ends as kill:boss and the story goes on with the guide's
 // line for the win. Without a window manager and under openbox.
@@ -776,7 +776,6 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalk") + (window_manager ? "Openbox" : ""));
-  e2e::PrepareHillWalk(work);
   const fs::path output = work / "output.txt";
   int shots = 0;
   const auto shoot_until_the_wolf_falls = TapWhile(
@@ -787,7 +786,8 @@ TEST_P(SampleHillWalkRealInputTest, MouseAndKeysBringTheWolfDown) {
       },
       {"xdotool", "click", "1"}, std::chrono::milliseconds(300), 400, &shots);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_steps.txt",
-                                            window_manager, 300, {}, shoot_until_the_wolf_falls));
+                                            window_manager, 300, {}, shoot_until_the_wolf_falls, nullptr,
+                                            e2e::StartAtHillWalk()));
   EXPECT_GT(shots, 0);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
@@ -840,7 +840,6 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("HillWalkLook") + (window_manager ? "Openbox" : ""));
-  e2e::PrepareHillWalk(work);
   const fs::path output = work / "output.txt";
   const std::vector<std::pair<std::string, std::vector<std::string>>> sends = {
       {"チェックポイント look-turn", {"xdotool", "mousemove_relative", "--", "466", "0"}},
@@ -861,7 +860,7 @@ TEST_P(SampleHillWalkLookTest, TurnsAfterAShotAndAfterABiteStillTurn) {
   // the play takes over five minutes.
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/hillwalk_x11_look_steps.txt",
                                             window_manager, 480, {"TORVEX_ACTION_TRACE=1"},
-                                            send_at_checkpoints));
+                                            send_at_checkpoints, nullptr, e2e::StartAtHillWalk()));
   EXPECT_EQ(*sent, sends.size());
   std::string log;
   ASSERT_TRUE(ReadWholeFileText(output.string(), &log));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -154,6 +155,8 @@ TEST(PhysicsSceneTest, ASphereOnAFloorComesToRestAndSleeps) {
     if (!slow) rest_time = -1;
     if (slow && rest_time < 0) rest_time = static_cast<float>(frame) / 60;
     if (!b->awake) sleep_time = static_cast<float>(frame) / 60;
+    // The step that puts it to sleep says so, and no other step does.
+    EXPECT_EQ(w.physics.sleptBodies, b->awake ? std::vector<int>{} : std::vector<int>{id}) << frame;
   }
   ASSERT_GT(sleep_time, 0);
   EXPECT_GE(sleep_time - rest_time, 0.6f - 1.0f / 60);
@@ -164,6 +167,7 @@ TEST(PhysicsSceneTest, ASphereOnAFloorComesToRestAndSleeps) {
   // Asleep on a static collider it stays asleep and still.
   w.Run(1);
   EXPECT_FALSE(w.physics.FindBody(id)->awake);
+  EXPECT_TRUE(w.physics.sleptBodies.empty());
 }
 
 TEST(PhysicsSceneTest, RestitutionSetsTheSpeedOfTheBounce) {

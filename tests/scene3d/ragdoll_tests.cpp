@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "runtime/scene3d/action/ragdoll_bones.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/collision/collision_shapes.h"
@@ -240,7 +241,13 @@ TEST_F(RagdollHostTest, ImpulseMovesEveryBoneOfTheModelAndRemoveTakesThemAllApar
     if (r.model == model) joints.insert(joints.end(), r.joints.begin(), r.joints.end());
   }
   ASSERT_EQ(joints.size(), 4u);
+  m_host.world.physics.SetBodyTransform(bodies[4], Vec3{9, 0.7f, 9}, vk3d::Quaternion{});
+  DebugCapture capture;
   EXPECT_EQ(test::Scene3DQuery("removeRagdoll", {double(model)}), 6) << "both ragdolls' bones";
+  // Each says how high its highest bone was over the ground (no terrain: y = 0).
+  const std::string apart = "[3D action] ラグドール（モデル " + std::to_string(model) + "）を外した: 骨 3 本、地面から最も高い骨 ";
+  EXPECT_TRUE(capture.Contains(apart + "0.20 m\n")) << capture.Text();
+  EXPECT_TRUE(capture.Contains(apart + "0.70 m\n")) << capture.Text();
   for (const int id : bodies) EXPECT_EQ(m_host.world.physics.FindBody(id), nullptr) << id;
   ASSERT_EQ(m_host.ragdolls.size(), 1u);
   EXPECT_EQ(m_host.ragdolls[0].model, other);

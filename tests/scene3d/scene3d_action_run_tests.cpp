@@ -320,6 +320,32 @@ TEST_F(ActionRunTest, AnEventWinsOverATimeLimitThatRunsOutInTheSameFrame) {
   EXPECT_EQ(m_host.lastRunFrames, 2);
 }
 
+// A body that comes to rest during a run is said once, with its height
+// over the ground (no terrain: over y = 0); the run's end line gives the
+// score and the kills.
+TEST_F(ActionRunTest, ABodyComingToRestAndTheScoreAtTheEndAreLogged) {
+  DebugCapture capture;
+  vk3d::PhysicsWorld3D& physics = m_host.world.physics;
+  physics.gravity = {};
+  physics.sleepTime = 0.05f;
+  vk3d::BodyDesc3D desc;
+  desc.position = {1, 0.5f, 2};
+  ASSERT_EQ(physics.AddBody(desc), 1);
+  m_host.world.score = 7;
+  m_host.world.kills = 2;
+  m_steps.assign(300, [] {});
+  m_steps.back() = [this] { Inject(ActionRunKey(kVkEscape)); };
+  EXPECT_EQ(m_host.RunAction(0), "cancel");
+  ASSERT_FALSE(physics.FindBody(1)->awake) << "asleep before the run ended";
+  const std::string text = capture.Text();
+  const std::string rest = "[3D action] 体 1 が止まった（コマ ";
+  const std::size_t at = text.find(rest);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(rest, at + 1), std::string::npos) << "said once: " << text;
+  EXPECT_NE(text.find("）位置=(1.00,0.50,2.00) 地面から 0.50 m\n", at), std::string::npos) << text;
+  EXPECT_TRUE(capture.Contains(" 得点=7 倒した敵=2\n")) << text;
+}
+
 TEST_F(ActionRunTest, TheEventLogKeepsTheLatestSixtyFour) {
   m_steps = {[this] {
                for (int i = 0; i < 70; ++i) Raise("e" + std::to_string(i), "", false);

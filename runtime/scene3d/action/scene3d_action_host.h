@@ -219,6 +219,10 @@ class Scene3DActionHost final {
   /// Takes up to 200 held input events: Escape, left clicks (the first
   /// captures the mouse), focus loss (releases it) and pointer moves.
   ActionFrameMessages DrainActionInput(void* window, const Scene3DActionLoopHooks& hooks);
+  /// Says in the diagnostic log which bodies came to rest in the world's
+  /// last step (of the run's `frame`), where and how high over the ground,
+  /// and forgets them.
+  void LogSleptBodies(std::int32_t frame);
   /// Shows and wakes the groups the player entered, hides and freezes the
   /// ones left; only changes are applied.
   void UpdateActionGroups();

@@ -134,6 +134,7 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
       if (!(dt > 0)) CarryActionInput(input, &carried);
       lastInput = input;
       world.Step(input, dt);
+      LogSleptBodies(frames + 1);
       UpdateActionGroups();
       UpdateStreaming();
       done = TakeActionEvents(&result);
@@ -186,11 +187,24 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
   running = false;
   lastRunFrames = frames;
   const vk3d::Vec3& feet = world.player.position;
-  DiagLog::Writef("[3D action] 終了: %s（%d コマ / %.1f 秒）位置=(%.2f,%.2f,%.2f) ヨー=%.1f\n", result.c_str(), frames,
-                  static_cast<double>(NowMs() - start_ms) / 1000.0, static_cast<double>(feet.x),
-                  static_cast<double>(feet.y), static_cast<double>(feet.z),
-                  static_cast<double>(world.camera.yaw * kActionDegreesPerRadian));
+  DiagLog::Writef("[3D action] 終了: %s（%d コマ / %.1f 秒）位置=(%.2f,%.2f,%.2f) ヨー=%.1f 得点=%d 倒した敵=%d\n",
+                  result.c_str(), frames, static_cast<double>(NowMs() - start_ms) / 1000.0,
+                  static_cast<double>(feet.x), static_cast<double>(feet.y), static_cast<double>(feet.z),
+                  static_cast<double>(world.camera.yaw * kActionDegreesPerRadian), static_cast<int>(world.score),
+                  static_cast<int>(world.kills));
   return result;
+}
+
+void Scene3DActionHost::LogSleptBodies(std::int32_t frame) {
+  for (const int id : world.physics.sleptBodies) {
+    const vk3d::RigidBody3D* body = world.physics.FindBody(id);
+    if (body == nullptr) continue;
+    const vk3d::Vec3& at = body->position;
+    DiagLog::Writef("[3D action] 体 %d が止まった（コマ %d）位置=(%.2f,%.2f,%.2f) 地面から %.2f m\n", id, frame,
+                    static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                    static_cast<double>(at.y - TerrainHeightAt(at.x, at.z)));
+  }
+  world.physics.sleptBodies.clear();
 }
 
 ActionFrameMessages Scene3DActionHost::DrainActionInput(void* window, const Scene3DActionLoopHooks& hooks) {

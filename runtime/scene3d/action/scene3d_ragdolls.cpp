@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/diag_log.h"
 #include "runtime/scene3d/action/ragdoll_bones.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
 #include "runtime/scene3d/collision/collision_shapes.h"
@@ -220,6 +221,21 @@ int Scene3DActionHost::RemoveRagdoll(int model_id) {
     if (it->model != model_id) {
       ++it;
       continue;
+    }
+    // How high the ragdoll still stood when taken apart: its highest bone
+    // over the ground below it (bodies removed by the script aside).
+    bool any = false;
+    float highest = 0;
+    for (const RagdollBone& bone : it->bones) {
+      const vk3d::RigidBody3D* body = world.physics.FindBody(bone.body);
+      if (body == nullptr) continue;
+      const float over = body->position.y - TerrainHeightAt(body->position.x, body->position.z);
+      highest = any ? std::max(highest, over) : over;
+      any = true;
+    }
+    if (any) {
+      DiagLog::Writef("[3D action] ラグドール（モデル %d）を外した: 骨 %zu 本、地面から最も高い骨 %.2f m\n", model_id,
+                      it->bones.size(), static_cast<double>(highest));
     }
     for (const std::int32_t joint : it->joints) world.physics.DisableJoint(joint);
     for (const RagdollBone& bone : it->bones) world.physics.RemoveBody(bone.body);

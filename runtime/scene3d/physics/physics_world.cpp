@@ -203,6 +203,7 @@ void PhysicsWorld3D::UpdateBodyBounds(RigidBody3D* body) {
 void PhysicsWorld3D::Step(float dt) {
   if (!(dt > 0)) return;
   impactEvents.clear();
+  sleptBodies.clear();
   const float h = fixedStep;
   accumulator += std::min(dt, 0.25f);
   int substeps = 0;
@@ -247,6 +248,7 @@ void PhysicsWorld3D::Step(float dt) {
           body.awake = false;
           body.linearVelocity = {};
           body.angularVelocity = {};
+          sleptBodies.push_back(static_cast<int>(&body - bodies.data()) + 1);
         }
       } else {
         body.sleepTimer = 0;

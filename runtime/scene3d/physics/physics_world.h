@@ -159,6 +159,7 @@ class PhysicsWorld3D final {
   std::vector<Joint3D> joints;
   std::vector<Contact3D> contacts;
   std::vector<ImpactEvent3D> impactEvents;  ///< of the last Step call
+  std::vector<int> sleptBodies;  ///< the bodies that went to sleep in the last Step call
   float accumulator = 0;
 
   int AddBody(const BodyDesc3D& desc);
