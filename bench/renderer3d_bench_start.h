@@ -11,7 +11,7 @@
 
 #include "platform/pump.h"
 #include "runtime/render/render_core.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace torvex_bench {
 

@@ -18,7 +18,7 @@
 #include "bench_figures.h"
 #include "renderer3d_bench_start.h"
 #include "runtime/render/render_core.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace {
 

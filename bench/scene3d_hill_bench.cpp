@@ -17,7 +17,7 @@
 #include "renderer3d_bench_start.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/action/terrain_heightfield.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 #include "runtime/scene3d/procedural_meshes.h"
 
 namespace {

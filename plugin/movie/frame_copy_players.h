@@ -31,6 +31,7 @@ int FirstFrameLimitMs(std::u16string_view path);
 /// The TORVEX_MF_DXGI_MANAGER switch: off only for "0", "false", "off", "no".
 bool IsDxgiManagerEnabled();
 
+// The NV12 personality of the FFmpeg decode engine (nv12_copy_player.cpp).
 class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
  public:
   MediaFoundationFrameCopyMoviePlayer();
@@ -99,6 +100,7 @@ class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
   std::uint64_t m_duration = 0;
 };
 
+// The bottom-up BGRA personality of the FFmpeg decode engine (bgra_copy_player.cpp).
 class DirectShowFrameCopyMoviePlayer final : public IMoviePlayer {
  public:
   DirectShowFrameCopyMoviePlayer();

@@ -1,7 +1,7 @@
 // The 3D renderer: meshes, materials and textures under integer ids, a
 // camera, frame settings, lights and a list of mesh draws each frame,
 // rendered into an off-screen colour texture that the render core composes
-// like any other texture. Dx12Renderer3D (dx12_renderer3d.h) is the one
+// like any other texture. Dx12Renderer3D (gpu_renderer3d.h) is the one
 // implementation; it borrows the render core's device.
 #pragma once
 

@@ -10,7 +10,7 @@
 
 #include "platform/pump.h"
 #include "runtime/render/render_core.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace vk3d::test {
 

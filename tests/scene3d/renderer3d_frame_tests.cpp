@@ -20,7 +20,7 @@
 #include "platform/image_codec.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/shader_sources.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 #include "runtime/scene3d/procedural_meshes.h"
 #include "tests/scene3d/renderer3d_fixture.h"
 #include "tests/text/golden_image.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/render/render_core.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 #include "tests/scene3d/renderer3d_fixture.h"
 
 namespace vk3d {

@@ -20,15 +20,15 @@
 
 #include "plugin/include/veltheora.h"
 #include "plugin/theora/audio/vorbis_audio_track.h"
-#include "plugin/theora/audio/wasapi_output.h"
+#include "plugin/theora/audio/device_output.h"
 #include "plugin/theora/core/dib_surface.h"
 #include "plugin/theora/core/frame_scheduler.h"
 #include "plugin/theora/ogg/ogg_theora_demuxer.h"
 #include "plugin/theora/ogg/theora_decoder.h"
 #include "plugin/theora/player/audio_resampler.h"
 #include "plugin/theora/player/target_window.h"
-#include "plugin/theora/present/dx12_context.h"
-#include "plugin/theora/present/dx12_presenter.h"
+#include "plugin/theora/present/frame_presenter.h"
+#include "plugin/theora/present/gpu_context.h"
 
 namespace veltheora {
 

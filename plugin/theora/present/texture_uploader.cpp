@@ -8,7 +8,7 @@
 
 #include "plugin/theora/core/dib_surface.h"
 #include "plugin/theora/core/library_log.h"
-#include "plugin/theora/present/dx12_presenter.h"
+#include "plugin/theora/present/frame_presenter.h"
 
 namespace veltheora {
 

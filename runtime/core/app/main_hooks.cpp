@@ -54,7 +54,7 @@
 #include "runtime/core/wipe_text.h"
 #include "runtime/effects/battle/battle_fx_object.h"
 #include "runtime/effects/battle/shatter_effect.h"
-#include "runtime/plugins/emote_host_win.h"
+#include "runtime/plugins/engine_emote_host.h"
 #include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/filter_cutin_objects.h"
 #include "runtime/effects/fx/fx_text_shapes.h"

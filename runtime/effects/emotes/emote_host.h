@@ -3,7 +3,7 @@
 // object that EmoteRegistry points to. EmoteHost gives the neutral answers
 // (no models, no sound, no face window); EmoteEngineHost implements the
 // engine side; the process-wide EmoteHostWin of the plug-in hosts
-// (runtime/plugins/emote_host_win.h) adds the texture and log operations.
+// (runtime/plugins/engine_emote_host.h) adds the texture and log operations.
 // Main thread only.
 #pragma once
 

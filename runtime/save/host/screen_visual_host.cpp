@@ -11,7 +11,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/effects/battle/hit_stop.h"
-#include "runtime/plugins/emote_host_win.h"
+#include "runtime/plugins/engine_emote_host.h"
 #include "runtime/effects/emotes/emote_state_chunk.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/masks/layer_state_chunk.h"

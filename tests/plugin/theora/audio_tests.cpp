@@ -9,7 +9,7 @@
 
 #include "platform/debug_output.h"
 #include "plugin/theora/audio/vorbis_audio_track.h"
-#include "plugin/theora/audio/wasapi_output.h"
+#include "plugin/theora/audio/device_output.h"
 #include "plugin/theora/player/audio_resampler.h"
 #include "test_media.h"
 

@@ -12,8 +12,8 @@
 #include "platform/text.h"
 #include "plugin/theora/core/dib_surface.h"
 #include "plugin/theora/player/theora_player.h"
-#include "plugin/theora/present/dx12_context.h"
-#include "plugin/theora/present/dx12_presenter.h"
+#include "plugin/theora/present/frame_presenter.h"
+#include "plugin/theora/present/gpu_context.h"
 #include "test_media.h"
 
 namespace veltheora::test {

@@ -1,4 +1,4 @@
-#include "plugin/theora/present/dx12_context.h"
+#include "plugin/theora/present/gpu_context.h"
 
 #include <chrono>
 

@@ -13,6 +13,7 @@
 
 namespace torvex::ScriptSystemAPI {
 
+// The engine's emote host on this platform: the render core's textures and the debug log.
 class EmoteHostWin final : public emote::EmoteEngineHost {
  public:
   /// Made on first use, safe against concurrent first use.

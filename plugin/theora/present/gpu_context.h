@@ -15,6 +15,7 @@ namespace veltheora {
 
 class TargetWindow;
 
+// The movie's device, commands and swap chain, here on Vulkan through the GPU layer.
 class Dx12Context final {
  public:
   Dx12Context() = default;

@@ -185,6 +185,7 @@ struct PassTimes3D {
   std::array<std::uint64_t, kPassCount3D> samples{};     ///< samples that passed the depth test
 };
 
+// The 3D renderer over Vulkan through the GPU layer (platform/gpu.h).
 class Dx12Renderer3D final : public IRenderer3D {
  public:
   static constexpr std::uint32_t kDescriptorsPerFrame = 2064;

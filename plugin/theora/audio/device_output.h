@@ -14,6 +14,7 @@
 
 namespace veltheora {
 
+// The player's audio output, here an SDL2 audio device fed from a float queue.
 class WasapiOutput final {
  public:
   WasapiOutput() = default;

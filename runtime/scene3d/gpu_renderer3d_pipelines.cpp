@@ -6,7 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/render/shader_sources.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace vk3d {
 

@@ -1,7 +1,7 @@
 // The emote host's renderer side: textures through the texture owner,
 // emote pictures looked for under their candidate names in order, one log
 // line per missing picture, names that leave the game refused.
-#include "runtime/plugins/emote_host_win.h"
+#include "runtime/plugins/engine_emote_host.h"
 
 #include <gtest/gtest.h>
 

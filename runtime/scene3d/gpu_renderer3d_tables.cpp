@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/render/render_core.h"
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace vk3d {
 

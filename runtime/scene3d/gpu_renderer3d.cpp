@@ -1,4 +1,4 @@
-#include "runtime/scene3d/dx12_renderer3d.h"
+#include "runtime/scene3d/gpu_renderer3d.h"
 
 #include <algorithm>
 #include <cstdio>

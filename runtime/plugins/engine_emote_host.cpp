@@ -1,4 +1,4 @@
-#include "runtime/plugins/emote_host_win.h"
+#include "runtime/plugins/engine_emote_host.h"
 
 #include "runtime/core/debug_log.h"
 #include "runtime/render/image/image_loader.h"

@@ -18,6 +18,7 @@ namespace veltheora {
 class Dx12Context;
 class DibSurface;
 
+// Draws the movie frame, here with a pipeline of the GPU layer over Vulkan.
 class Dx12Presenter final {
  public:
   explicit Dx12Presenter(Dx12Context* context = nullptr) : context_(context) {}

@@ -1,4 +1,4 @@
-#include "plugin/theora/present/dx12_presenter.h"
+#include "plugin/theora/present/frame_presenter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include "platform/shader_compiler.h"
 #include "plugin/theora/core/dib_surface.h"
 #include "plugin/theora/core/library_log.h"
-#include "plugin/theora/present/dx12_context.h"
+#include "plugin/theora/present/gpu_context.h"
 
 namespace veltheora {
 

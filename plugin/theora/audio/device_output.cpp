@@ -1,4 +1,4 @@
-#include "plugin/theora/audio/wasapi_output.h"
+#include "plugin/theora/audio/device_output.h"
 
 #include <SDL.h>
 
