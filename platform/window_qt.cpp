@@ -9,23 +9,18 @@
 #include "platform/window_qt_internal.h"
 #include "platform/cursor_file.h"
 
-#include "platform/debug_output.h"
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/qt_keys.h"
-#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -35,18 +30,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFontMetrics>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyleOption>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QStyle>
 #include <QWindow>
