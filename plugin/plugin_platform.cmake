@@ -31,7 +31,10 @@ endif()
 # position-independent code for the libraries that draw on the GPU.
 # Engine-side code includes only platform/gpu.h.
 if(NOT TARGET torvex_plugin_gpu)
-  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp
+  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan_device.cpp
+                                       ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan_commands.cpp
+                                       ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan_swapchain.cpp
+                                       ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan_factory.cpp
                                        ${CMAKE_SOURCE_DIR}/platform/x11_image_put.cpp)
   target_include_directories(torvex_plugin_gpu PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_gpu PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
