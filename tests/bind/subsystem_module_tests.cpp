@@ -16,7 +16,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/bind/subsystem_module.h"
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/run_loop.h"

@@ -92,7 +92,7 @@ BASE = {
           return false;
         }
     """,
-    "runtime/core/app/main_hooks.cpp": """
+    "runtime/app/main_hooks.cpp": """
         void InstallHooks() { SetLayerScriptExtension(&CutinObjects::Call); }
     """,
     "runtime/dialogs/version.cpp": """

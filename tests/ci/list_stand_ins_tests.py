@@ -183,7 +183,7 @@ BASE = {
           LogStandInOnce("AfterElse");
         }
     """,
-    "runtime/core/app/start.cpp": """
+    "runtime/app/start.cpp": """
         void Start() {
           SetHolder(&Shake);
           SetReady(&Shake);
@@ -292,9 +292,9 @@ class ListStandIns(TreeCase):
         self.assertIn("Input: update answered by real rows, not the stand-in", notes)
         self.assertIn("HostShow: Host::Show is overridden by ScreenHost", notes)
         self.assertIn("FadeFallback: Fade falls back only while hooks.fadeOut is empty, and engine code sets it: "
-                      "fadeOut set in runtime/core/app/start.cpp", notes)
+                      "fadeOut set in runtime/app/start.cpp", notes)
         self.assertIn("QuakeFallback: Quake falls back only while Holder() is empty, and engine code sets it: "
-                      "SetHolder (called in runtime/core/app/start.cpp)", notes)
+                      "SetHolder (called in runtime/app/start.cpp)", notes)
         self.assertIn("stand-in object Orphan (runtime/input) is never consulted: no handler reaches it",
                       notes)
 

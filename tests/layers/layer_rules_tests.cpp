@@ -206,7 +206,7 @@ class LayerRulesTree : public ::testing::Test {
     WriteText(root / "platform/files.h", "#pragma once\n");
     WriteText(root / "runtime/core/log.h", "#include \"platform/files.h\"\n#include <string>\n");
     WriteText(root / "runtime/api/host.h", "#include \"runtime/core/log.h\"\n");
-    WriteText(root / "runtime/core/app/main.cpp", "#include \"runtime/api/host.h\"\n");
+    WriteText(root / "runtime/app/main.cpp", "#include \"runtime/api/host.h\"\n");
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -215,7 +215,7 @@ class LayerRulesTree : public ::testing::Test {
     auto table = ParseTable(
         "## Layers\n| Layer | Folders | May include |\n|---|---|---|\n"
         "| 0 | `platform` | — |\n| 1 | `runtime/core` | 0 |\n| 5 | `runtime/api` | 0, 1 |\n"
-        "| 6 | `runtime/core/app` | 0, 1, 5 |\n## Exceptions\n| From | To | Why |\n|---|---|---|\n" +
+        "| 6 | `runtime/app` | 0, 1, 5 |\n## Exceptions\n| From | To | Why |\n|---|---|---|\n" +
             exceptions,
         &error);
     EXPECT_TRUE(table.has_value()) << error;

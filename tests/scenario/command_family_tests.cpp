@@ -22,7 +22,7 @@
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/genres/sim/sim_game.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"

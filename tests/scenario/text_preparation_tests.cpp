@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/script/system_script_engine.h"

@@ -31,7 +31,7 @@
 namespace torvex {
 
 /// What the run loop reaches outside the 3D scene; the program installs
-/// them (runtime/core/app). A run does not start without a host window.
+/// them (runtime/app). A run does not start without a host window.
 /// The first pad of one action frame, after the input devices were updated.
 struct ActionPadSample {
   bool connected = false;

@@ -84,7 +84,7 @@ inline constexpr int kScene3DLayerCount = 20;
 inline constexpr std::size_t kScene3DMaxLights = 8;
 
 /// What the view does to the 2D side's image layers; the program installs
-/// the API host's (runtime/core/app). Unset members do nothing.
+/// the API host's (runtime/app). Unset members do nothing.
 struct Scene3DLayerHooks {
   /// Shows the texture (borrowed, not released by the layer) on the layer
   /// at (0, 0), opaque, with nothing moving, and recomposes the frame.

@@ -8,7 +8,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/api/api_host_settings.h"
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/media/media_folders.h"

@@ -1,4 +1,4 @@
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 
 #include <array>
 

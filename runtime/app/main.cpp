@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "runtime/core/shell/engine_app.h"
-#include "runtime/core/app/main_hooks.h"
+#include "runtime/app/main_hooks.h"
 #include "platform/gpu.h"
 #include "platform/heap.h"
 

@@ -2,7 +2,7 @@
 // pack archive, the settings tool's defaults, the system save, the render
 // core's graphics settings, the extras and the script engines. Compiled into the
 // program only, so the start-up tests need none of these subsystems.
-#include "runtime/core/app/main_hooks.h"
+#include "runtime/app/main_hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +27,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/bind/subsystem_module.h"
-#include "runtime/core/app/subsystem_list.h"
+#include "runtime/app/subsystem_list.h"
 #include "runtime/input/scene3d_action_pad.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
