@@ -125,6 +125,8 @@ BodyDesc3D ScriptBodyDesc(int kind, const Vec3& position, const Vec3& size, floa
 JointDesc3D ScriptJointDesc(int type, int body_a, int body_b, const Vec3& anchor_a, const Vec3& anchor_b,
                             float limit, const Vec3& axis);
 
+/// Whether the two bodies' bounds touch.
+bool BodyBoundsOverlap(const RigidBody3D& a, const RigidBody3D& b);
 /// Box axes, corners and capsule segments of a body's current pose.
 void BoxAxes(const RigidBody3D& body, Vec3 axes[3]);
 void BoxCorners(const RigidBody3D& body, Vec3 corners[8]);
