@@ -12,6 +12,7 @@
 
 #include "runtime/scene3d/collision/collision_scene.h"
 #include "runtime/scene3d/math3d.h"
+#include "runtime/scene3d/table_cap.h"
 
 namespace vk3d {
 
@@ -144,6 +145,11 @@ bool SphereBoxContact(const Vec3& sphere_centre, float radius, const Vec3& centr
 
 class PhysicsWorld3D final {
  public:
+  /// The most bodies and joints one world is given (ids are not reused):
+  /// every pair of bodies is tested in every substep.
+  static constexpr std::size_t kMaxBodies = 512;
+  static constexpr std::size_t kMaxJoints = 1024;
+
   Vec3 gravity{0, -9.81f, 0};
   float fixedStep = 1.0f / 120.0f;
   int maxSubsteps = 8;
@@ -164,7 +170,12 @@ class PhysicsWorld3D final {
   std::vector<int> sleptBodies;  ///< the bodies that went to sleep in the last Step call
   float accumulator = 0;
 
+  /// The new body's id; 0 (nothing added) when the bodies or the
+  /// collision scene are full.
   int AddBody(const BodyDesc3D& desc);
+  /// Whether `bodies` more bodies (with their proxies) and `joints` more
+  /// joints fit; the first refusal is logged.
+  bool HasRoom(std::size_t bodies, std::size_t joints);
   /// Null unless the id names a live body.
   RigidBody3D* FindBody(int id);
   const RigidBody3D* FindBody(int id) const;
@@ -187,6 +198,7 @@ class PhysicsWorld3D final {
   void CollidePair(int id_a, int id_b);
   void CollideStatic(int id);
 
+  /// The new joint's id; 0 (nothing added) when the joints are full.
   int AddJoint(const JointDesc3D& desc);
   void DisableJoint(int id);
   void SolveJoints(float h);
@@ -204,6 +216,8 @@ class PhysicsWorld3D final {
   void BoxBoxContacts(int id_a, int id_b);
 
   std::vector<int> m_triangle_scratch;
+  TableCap3D m_body_cap;
+  TableCap3D m_joint_cap;
 };
 
 }  // namespace vk3d
