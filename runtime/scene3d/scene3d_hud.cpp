@@ -23,6 +23,9 @@ constexpr std::uint32_t kHudBarHealthy = 0xFF48C048u;
 constexpr std::uint32_t kHudBarLow = 0xFFD03030u;
 constexpr std::uint32_t kHudPromptColour = 0xFFFFE080u;
 constexpr int kCrosshairSize = 32;
+// The keys of the HUD's own texts.
+constexpr char kHudStatKey[] = "__stat";
+constexpr char kHudPromptKey[] = "__prompt";
 
 int HudPixels(float design, float scale) { return static_cast<int>(design * scale); }
 
@@ -98,6 +101,7 @@ void Scene3DActionHost::ReleaseHudTextures() {
     if (entry.texture > 0) target.ReleaseTexture(entry.texture);
   }
   hudTexts.clear();
+  hudTextCap = vk3d::TableCap3D{};
   for (const auto& [colour, id] : colourTextures) {
     if (id > 0) target.ReleaseTexture(id);
   }
@@ -128,6 +132,13 @@ void Scene3DActionHost::SetHudText(const std::string& key, const std::string& te
     return;
   }
   if (text.empty()) return;
+  if (key != kHudStatKey && key != kHudPromptKey) {
+    const auto own = std::count_if(hudTexts.begin(), hudTexts.end(),
+                                   [](const HudText& e) { return e.key == kHudStatKey || e.key == kHudPromptKey; });
+    if (hudTextCap.Full(hudTexts.size() - static_cast<std::size_t>(own), 1, kMaxHudTexts, "[3D action] HUD の文字の数")) {
+      return;
+    }
+  }
   HudText entry;
   entry.key = key;
   entry.text = text;
@@ -194,15 +205,15 @@ void Scene3DActionHost::DrawHud(std::int32_t width, std::int32_t height) {
   char line[96];
   std::snprintf(line, sizeof line, "HP %d/%d   SCORE %d%s", static_cast<int>(world.hp), static_cast<int>(world.maxHp),
                 static_cast<int>(world.score), ammo);
-  SetHudText("__stat", line, HudPixels(24, s), height - HudPixels(72, s), 18 * s, 0xFFFFFFFFu, 0);
+  SetHudText(kHudStatKey, line, HudPixels(24, s), height - HudPixels(72, s), 18 * s, 0xFFFFFFFFu, 0);
   if (!mouseLook) {
-    SetHudText("__prompt", "クリックで操作を始める（ESC でやめる）", width / 2 - HudPixels(180, s),
+    SetHudText(kHudPromptKey, "クリックで操作を始める（ESC でやめる）", width / 2 - HudPixels(180, s),
                height / 2 + HudPixels(40, s), 22 * s, kHudPromptColour, 0);
   } else if (world.interactTarget != 0) {
-    SetHudText("__prompt", "E: 調べる", width / 2 - HudPixels(60, s), height / 2 + HudPixels(40, s), 20 * s,
+    SetHudText(kHudPromptKey, "E: 調べる", width / 2 - HudPixels(60, s), height / 2 + HudPixels(40, s), 20 * s,
                kHudPromptColour, 0);
   } else {
-    SetHudText("__prompt", "", 0, 0, 0, 0, 0);
+    SetHudText(kHudPromptKey, "", 0, 0, 0, 0, 0);
   }
 
   for (auto it = hudTexts.begin(); it != hudTexts.end();) {

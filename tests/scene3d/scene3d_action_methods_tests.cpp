@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -323,6 +325,92 @@ TEST_F(ActionMethodsTest, CameraLookAndEventRowsKeepWhatIsNotAboveTheirLimits) {
   ASSERT_EQ(m_host.world.events.size(), 1u);
   EXPECT_EQ(m_host.world.events[0].tag, "door");
   EXPECT_TRUE(m_host.world.events[0].endsRun);
+}
+
+// Every table a script fills one entry at a time stops at its cap: the add
+// past it answers the row's failure value, leaves the table as it was and
+// is said in one line, which a second refusal does not repeat.
+TEST_F(ActionMethodsTest, EveryTableAScriptFillsStopsAtItsCap) {
+  m_view.materials.clear();
+  const int box = static_cast<int>(test::Scene3DQuery("createBox"));
+  ASSERT_GT(box, 0);
+  int serial = 0;
+  const auto key = [&serial] { return "k" + std::to_string(++serial); };
+  struct Cap {
+    std::string line;  // its notice, before "が上限の <cap> に達したので足しません"
+    std::size_t cap;
+    std::function<void()> fill;  // to the cap, or empty to add one by one
+    std::function<double()> add;
+    std::function<std::size_t()> size;
+    // The failure answer; none where the row answers "ok" either way.
+    std::optional<double> refused;
+  };
+  vk3d::ActionWorld3D& world = m_host.world;
+  const std::vector<Cap> caps = {
+      {"[3D action] 体の数", vk3d::PhysicsWorld3D::kMaxBodies, {}, [] { return test::Scene3DQuery("addBody"); },
+       [&world] { return world.physics.bodies.size(); }, 0},
+      {"[3D action] 関節の数", vk3d::PhysicsWorld3D::kMaxJoints, {},
+       [] { return test::Scene3DQuery("addJoint", {0, 1, 2}); }, [&world] { return world.physics.joints.size(); }, 0},
+      {"[3D action] アクターの数", vk3d::ActionWorld3D::kMaxActors, {},
+       [] { return test::Scene3DQuery("addActor", {0, 0, 1, 0, 1}, "npc", 0); },
+       [&world] { return world.actors.size(); }, 0},
+      {"[3D action] 待っているイベントの数", vk3d::ActionWorld3D::kMaxEvents, {},
+       [] { return test::Scene3DCall("pushActionEvent", {"e", "0"}) == "Scene3D.pushActionEvent ok" ? 1.0 : 0.0; },
+       [&world] { return world.events.size(); }, std::nullopt},
+      {"[3D action] ストリーミングのモデルの数", Scene3DActionHost::kMaxStreamedModels, {},
+       [] { return test::Scene3DQuery("addStreamedModel", {0, 1, 2, 3}, "far.glb", 0); },
+       [this] { return m_host.streamedModels.size(); }, 0},
+      {"[3D action] HUD の文字の数", Scene3DActionHost::kMaxHudTexts, {},
+       [&key] { return test::Scene3DCall("setHudText", {key(), "text"}) == "Scene3D.setHudText ok" ? 1.0 : 0.0; },
+       [this] { return m_host.hudTexts.size(); }, std::nullopt},
+      {"[3D] 材質の数", Scene3DView::kMaxMaterials, {}, [] { return test::Scene3DQuery("createMaterial"); },
+       [this] { return m_view.materials.size(); }, 0},
+      // The colliders fill from one instanced item with a copy for each
+      // place left; a static box then finds no room for its collider.
+      {"[3D action] 当たりの数", vk3d::CollisionScene3D::kMaxColliders,
+       [this, box] {
+         const int item = CreateSceneInstances(box, 0, 20000);
+         const auto left =
+             static_cast<std::int32_t>(vk3d::CollisionScene3D::kMaxColliders) - m_host.world.colliders.Size();
+         ASSERT_TRUE(m_view.SetInstanceCount(item, left));
+         EXPECT_EQ(test::Scene3DQuery("addInstanceColliders", {double(item), 1}), left);
+       },
+       [] { return test::Scene3DQuery("addStaticBox"); },
+       [&world] { return static_cast<std::size_t>(world.colliders.Size()); }, 0},
+      {"[3D] アイテムの数", Scene3DView::kMaxItems, {},
+       [box] { return test::Scene3DQuery("addItem", {double(box)}); }, [this] { return m_view.items.size(); }, 0},
+  };
+  for (const Cap& cap : caps) {
+    SCOPED_TRACE(cap.line);
+    DebugCapture capture;
+    if (cap.fill) {
+      cap.fill();
+    } else {
+      while (cap.size() < cap.cap) {
+        const std::size_t before = cap.size();
+        const double answer = cap.add();
+        ASSERT_EQ(cap.size(), before + 1) << "refused at " << before;
+        if (cap.refused) ASSERT_NE(answer, *cap.refused);
+      }
+    }
+    ASSERT_EQ(cap.size(), cap.cap);
+    const std::string notice = cap.line + "が上限の " + std::to_string(cap.cap) + " に達したので足しません";
+    EXPECT_FALSE(capture.Contains(notice)) << "said only when refused";
+    EXPECT_EQ(cap.add(), cap.refused.value_or(1));
+    EXPECT_EQ(cap.size(), cap.cap);
+    EXPECT_TRUE(capture.Contains(notice)) << capture.Text();
+    capture.Clear();
+    EXPECT_EQ(cap.add(), cap.refused.value_or(1));
+    EXPECT_EQ(cap.size(), cap.cap);
+    EXPECT_FALSE(capture.Contains(notice)) << "said once";
+  }
+  // A full table still takes what replaces an entry, and a reset empties it.
+  EXPECT_EQ(test::Scene3DCall("setHudText", {"k1", "other"}), "Scene3D.setHudText ok");
+  EXPECT_EQ(m_host.hudTexts.front().text, "other");
+  m_host.Reset();
+  EXPECT_EQ(test::Scene3DQuery("addBody"), 1);
+  m_view.materials.clear();
+  m_view.materialCap = vk3d::TableCap3D{};
 }
 
 TEST_F(ActionMethodsTest, ResetEmptiesTheTablesAndTheEventLog) {

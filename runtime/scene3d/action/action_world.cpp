@@ -56,6 +56,8 @@ void ActionWorld3D::Reset() {
   colliders = CollisionScene3D{};
   actors.clear();
   events.clear();
+  m_actor_cap = TableCap3D{};
+  m_event_cap = TableCap3D{};
   player = CharacterMover3D{};
   camera = ActionCameraRig3D{};
   cameraPose = Camera3D{};
@@ -95,6 +97,7 @@ void ActionWorld3D::Reset() {
 
 int ActionWorld3D::AddActor(ActorKind kind, const std::string& name, const Vec3& position, float yaw_degrees,
                             const ActorSpec3D& spec, const Vec3& size) {
+  if (m_actor_cap.Full(actors.size(), 1, kMaxActors, "[3D action] アクターの数") || !colliders.HasRoom(1)) return 0;
   ActionActor3D actor;
   static_cast<ActorSpec3D&>(actor) = spec;
   actor.id = static_cast<std::uint32_t>(actors.size() + 1);
@@ -285,16 +288,22 @@ void ActionWorld3D::RaiseEvent(const std::string& name, const ActionActor3D* act
   }
   event.position = position;
   event.endsRun = ends_run;
-  events.push_back(std::move(event));
+  QueueEvent(std::move(event));
 }
 
-void ActionWorld3D::PushCustomEvent(const std::string& text, bool ends_run) {
+bool ActionWorld3D::PushCustomEvent(const std::string& text, bool ends_run) {
   ActionEvent3D event;
   event.name = "custom";
   event.tag = text;
   event.position = player.position;
   event.endsRun = ends_run;
+  return QueueEvent(std::move(event));
+}
+
+bool ActionWorld3D::QueueEvent(ActionEvent3D event) {
+  if (m_event_cap.Full(events.size(), 1, kMaxEvents, "[3D action] 待っているイベントの数")) return false;
   events.push_back(std::move(event));
+  return true;
 }
 
 bool ActionWorld3D::PopEvent(ActionEvent3D* out) {

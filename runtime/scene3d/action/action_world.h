@@ -142,6 +142,11 @@ struct ActionEvent3D {
 
 class ActionWorld3D final {
  public:
+  /// The most actors one world is given (each walks, looks and is tested
+  /// every frame), and the most events that wait for the script.
+  static constexpr std::size_t kMaxActors = 512;
+  static constexpr std::size_t kMaxEvents = 1024;
+
   ActionWorld3D();
   ActionWorld3D(const ActionWorld3D&) = delete;
   ActionWorld3D& operator=(const ActionWorld3D&) = delete;
@@ -151,7 +156,8 @@ class ActionWorld3D final {
   /// becomes collider 1.
   void Reset();
 
-  /// Answers the new actor's id (the table's size).
+  /// Answers the new actor's id (the table's size); 0 (nothing added) when
+  /// the actors or the colliders are full.
   int AddActor(ActorKind kind, const std::string& name, const Vec3& position, float yaw_degrees,
                const ActorSpec3D& spec, const Vec3& size);
   /// The script's addActor: the kind by its name, the script's defaults of an
@@ -173,8 +179,11 @@ class ActionWorld3D final {
   void ApplyDamage(int id, int damage);
   void UpdatePickupsAndTriggers();
 
+  /// Events past kMaxEvents waiting are dropped; the first drop is logged.
   void RaiseEvent(const std::string& name, const ActionActor3D* actor, bool ends_run, const Vec3& position);
-  void PushCustomEvent(const std::string& text, bool ends_run);
+  /// False (nothing queued) when the queue is full.
+  bool PushCustomEvent(const std::string& text, bool ends_run);
+  bool QueueEvent(ActionEvent3D event);
   /// False when no event waits.
   bool PopEvent(ActionEvent3D* out);
 
@@ -253,6 +262,9 @@ class ActionWorld3D final {
 
  private:
   void EnterState(ActionActor3D* actor, ActorAiState state) const;
+
+  TableCap3D m_actor_cap;
+  TableCap3D m_event_cap;
   Vec3 FollowPath(ActionActor3D* actor, float dt, const Vec3& eye, const Vec3& chest, const Vec3& toward_player);
 };
 

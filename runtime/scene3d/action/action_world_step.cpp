@@ -70,7 +70,7 @@ void ActionWorld3D::Step(const ActionInput3D& input, float dt) {
         event.name = "impact";
         event.tag.assign(digits, written.ptr);
         event.position = impact.point;
-        events.push_back(std::move(event));
+        QueueEvent(std::move(event));
         impactCooldown = kImpactEventPause;
         break;
       }

@@ -30,6 +30,7 @@ Scene3DActionHost::~Scene3DActionHost() { StopLoader(); }
 void Scene3DActionHost::Reset() {
   StopLoader();
   streamedModels.clear();
+  streamedModelCap = vk3d::TableCap3D{};
   groups.clear();
   staticItemColliders.clear();
   // The chunk items stay in the scene; their colliders go with the world.

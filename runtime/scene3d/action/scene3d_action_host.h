@@ -244,6 +244,7 @@ class Scene3DActionHost final {
   // share requests, results and stopLoader under queueLock, and the model
   // of a request, which only the thread holding the request touches.
   std::vector<StreamedModel> streamedModels;
+  vk3d::TableCap3D streamedModelCap;
   std::thread loaderThread;
   std::mutex queueLock;
   std::condition_variable queueSignal;
@@ -256,8 +257,11 @@ class Scene3DActionHost final {
   /// std::system_error as the std::thread constructor does.
   std::function<std::thread(std::function<void()> body)> startThread;
 
+  /// The most streamed models a host keeps (each is looked at every frame).
+  static constexpr std::size_t kMaxStreamedModels = 4096;
   /// Scene3D.addStreamedModel: an Idle entry (a radius of 1 or less: 60, a
-  /// scale not above 0: 1); its id, 0 (nothing added) for an empty path.
+  /// scale not above 0: 1); its id, 0 (nothing added) for an empty path or
+  /// a full list.
   int AddStreamedModel(const std::string& path, const vk3d::Vec3& position, float yaw_degrees, float scale,
                        float radius, bool make_collider);
   /// One pass a frame on the main thread: drops placed models the player
@@ -273,8 +277,9 @@ class Scene3DActionHost final {
   /// The model id of streamed model `id` (1-based); 0 out of range or not placed.
   int StreamedModelHandle(int id) const;
   /// Scene3D.addModelCollider: the model's triangles in its current pose,
-  /// in world space, as a static collider "model<id>"; nothing for an
-  /// unknown model or one without triangles.
+  /// in world space, as a static collider "model<id>"; nothing (0
+  /// triangles) for an unknown model, one without triangles or a full
+  /// collision scene.
   ModelColliderMade AddModelCollider(int model);
   std::int32_t playerModel = 0;
   float playerModelYawOffset = 0;  ///< degrees
@@ -285,8 +290,12 @@ class Scene3DActionHost final {
   static constexpr std::size_t kActionEventLogLimit = 64;
 
   // The HUD (scene3d_hud.cpp).
+  /// The most keyed texts of the script (a texture each, drawn every frame);
+  /// the HUD's own two come on top.
+  static constexpr std::size_t kMaxHudTexts = 64;
   bool crosshairEnabled = true, statsEnabled = true;
   std::vector<HudText> hudTexts;
+  vk3d::TableCap3D hudTextCap;
   std::unordered_map<std::uint32_t, std::int32_t> colourTextures;
   std::int32_t crosshairTexture = 0;
   /// The overlay sprites the HUD lays over the composed frame.
@@ -296,7 +305,8 @@ class Scene3DActionHost final {
   /// Rebuilds hudSprites for a client area of width x height pixels.
   void DrawHud(std::int32_t width, std::int32_t height);
   /// Sets, moves or (with an empty text) removes the keyed text; seconds
-  /// above 0 make it go after that much world time.
+  /// above 0 make it go after that much world time. A new key of the script
+  /// is not added while kMaxHudTexts of them are shown.
   void SetHudText(const std::string& key, const std::string& text, std::int32_t x, std::int32_t y, float size,
                   std::uint32_t colour, float seconds);
   /// Makes sure the entry's texture shows its text; a failed rendering is
@@ -315,7 +325,8 @@ class Scene3DActionHost final {
 
   /// Scene3D.addStaticItem: a scene item of a mesh registered with its CPU
   /// data, placed (degrees, a NaN scale component as 1), with a static mesh
-  /// collider tagged "item<id>"; the item id, 0 on failure.
+  /// collider tagged "item<id>"; the item id, 0 on failure (nothing added
+  /// when the items or the colliders are full).
   int AddStaticItem(int mesh, int material, const vk3d::Vec3& position, const vk3d::Vec3& rotation,
                     const vk3d::Vec3& scale);
   /// Scene3D.addStaticBox: a box mesh of the sizes (uv repeat per metre when
@@ -335,7 +346,8 @@ class Scene3DActionHost final {
   std::vector<Ragdoll> ragdolls;
   /// Scene3D.addRagdoll: the bones (bodies) made, 0 (nothing changed) for a
   /// model that is not in the scene, has no skin or no bone of at least
-  /// minBoneLength. A mass, cone limit or radius factor not above 0 takes
+  /// minBoneLength, or when its bodies and joints would not all fit.
+  /// A mass, cone limit or radius factor not above 0 takes
   /// 60 kg, 50 degrees or 0.22. The model takes the ragdoll's pose at once.
   int AddRagdoll(int model, float mass, float min_bone_length, float cone_degrees, float radius_factor);
   /// Scene3D.removeRagdoll: takes every ragdoll of the model apart (joints

@@ -24,7 +24,7 @@ int Scene3DActionHost::AddStaticItem(int mesh, int material, const Vec3& positio
   Scene3DView& view = GetScene3DView();
   // Only meshes kept with their CPU data can become colliders.
   const vk3d::MeshData3D* data = view.FindMeshData(mesh);
-  if (data == nullptr) return 0;
+  if (data == nullptr || !view.HasItemRoom(1) || !world.colliders.HasRoom(1)) return 0;
   Scene3DItem item;
   item.mesh = mesh;
   item.material = material;
@@ -45,6 +45,8 @@ int Scene3DActionHost::AddStaticItem(int mesh, int material, const Vec3& positio
 int Scene3DActionHost::AddStaticBox(const Vec3& position, const Vec3& size, int material, float uv_repeat) {
   Scene3DView& view = GetScene3DView();
   if (!view.IsRendererReady() || !(size.x > 0) || !(size.y > 0) || !(size.z > 0)) return 0;
+  // No mesh is uploaded for a box that could not be added.
+  if (!view.HasItemRoom(1) || !world.colliders.HasRoom(1)) return 0;
   const int mesh = view.AddMesh(vk3d::MakeBoxMesh(size.x, size.y, size.z, uv_repeat));
   if (mesh <= 0) return 0;
   return AddStaticItem(mesh, material, position, Vec3{}, Vec3{1, 1, 1});

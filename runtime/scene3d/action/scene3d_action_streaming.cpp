@@ -36,7 +36,10 @@ void LogStreaming(const char* what, const std::string& path) {
 
 int Scene3DActionHost::AddStreamedModel(const std::string& path, const vk3d::Vec3& position, float yaw_degrees,
                                         float scale, float radius, bool make_collider) {
-  if (path.empty()) return 0;
+  if (path.empty() ||
+      streamedModelCap.Full(streamedModels.size(), 1, kMaxStreamedModels, "[3D action] ストリーミングのモデルの数")) {
+    return 0;
+  }
   StreamedModel entry;
   entry.path = path;
   entry.position = position;
@@ -234,6 +237,7 @@ ModelColliderMade Scene3DActionHost::AddModelCollider(int model_id) {
   }
   if (made.triangles == 0) return made;
   made.collider = world.AddModelMesh(positions, indices, 0, "model" + std::to_string(model_id));
+  if (made.collider == 0) made.triangles = 0;
   return made;
 }
 

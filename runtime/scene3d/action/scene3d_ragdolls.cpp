@@ -163,6 +163,8 @@ int Scene3DActionHost::AddRagdoll(int model_id, float mass, float min_bone_lengt
   if (spans.empty()) return 0;
 
   vk3d::PhysicsWorld3D& physics = world.physics;
+  // A ragdoll is made whole or not at all: a bone body each, fewer joints.
+  if (!physics.HasRoom(spans.size(), spans.size())) return 0;
   const float bone_mass = (mass > 0 ? mass : kRagdollDefaultMass) / static_cast<float>(spans.size());
   Ragdoll ragdoll;
   ragdoll.model = model_id;

@@ -28,7 +28,12 @@ bool ColliderPassesQuery(const Collider3D& c, int id, int layer_mask, int exclud
 
 }  // namespace
 
+bool CollisionScene3D::HasRoom(std::size_t count) {
+  return !m_cap.Full(m_colliders.size(), count, kMaxColliders, "[3D action] 当たりの数");
+}
+
 int CollisionScene3D::Append(Collider3D collider) {
+  if (!HasRoom(1)) return 0;
   m_colliders.push_back(std::move(collider));
   return static_cast<int>(m_colliders.size());
 }

@@ -13,6 +13,7 @@
 #include "runtime/scene3d/collision/collision_shapes.h"
 #include "runtime/scene3d/collision/triangle_mesh.h"
 #include "runtime/scene3d/math3d.h"
+#include "runtime/scene3d/table_cap.h"
 
 namespace vk3d {
 
@@ -48,7 +49,14 @@ struct Collider3D : ColliderDesc3D {
 
 class CollisionScene3D final {
  public:
-  /// A Mesh description is taken as a Box. Answers the new id.
+  /// The most colliders one scene is given (removed ones keep their ids):
+  /// the player, actors, body proxies, terrain chunks and static geometry.
+  static constexpr std::size_t kMaxColliders = 16384;
+
+  /// Whether `count` more colliders fit; the first refusal is logged.
+  bool HasRoom(std::size_t count);
+  /// A Mesh description is taken as a Box. Each Add answers the new id, 0
+  /// (nothing added) when the scene is full.
   int AddShape(const ColliderDesc3D& desc);
   /// World-space positions and a triangle index list.
   int AddMesh(const std::vector<Vec3>& positions, const std::vector<std::uint32_t>& indices, int layer,
@@ -83,6 +91,7 @@ class CollisionScene3D final {
 
   std::vector<Collider3D> m_colliders;
   mutable std::vector<int> m_candidates;
+  TableCap3D m_cap;
 };
 
 }  // namespace vk3d

@@ -43,7 +43,8 @@ void PhysicsWorld3D::Collide() {
       if (!b.alive) continue;
       if (!a.IsDynamic() && !b.IsDynamic()) continue;
       if (!a.awake && !b.awake) continue;
-      if (Joined(i, j)) continue;
+      // The joints are looked through only for bodies that touch.
+      if (!BodyBoundsOverlap(a, b) || Joined(i, j)) continue;
       CollidePair(i, j);
     }
   }

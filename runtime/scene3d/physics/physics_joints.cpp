@@ -78,6 +78,7 @@ JointDesc3D ScriptJointDesc(int type, int body_a, int body_b, const Vec3& anchor
 }
 
 int PhysicsWorld3D::AddJoint(const JointDesc3D& desc) {
+  if (!HasRoom(0, 1)) return 0;
   joints.push_back(Joint3D{desc, true});
   WakeBody(desc.bodyA);
   WakeBody(desc.bodyB);

@@ -14,12 +14,6 @@ namespace {
 constexpr int kBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
                                   {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
-bool BodyBoundsOverlap(const RigidBody3D& a, const RigidBody3D& b) {
-  for (int k = 0; k < 3; ++k) {
-    if (b.aabbMax[k] < a.aabbMin[k] || a.aabbMax[k] < b.aabbMin[k]) return false;
-  }
-  return true;
-}
 
 // Two spheres, or a sphere and the nearest point of a capsule's axis;
 // normal from a toward b.
@@ -36,6 +30,13 @@ bool SpherePairContact(const Vec3& centre_a, float ra, const Vec3& centre_b, flo
 }
 
 }  // namespace
+
+bool BodyBoundsOverlap(const RigidBody3D& a, const RigidBody3D& b) {
+  for (int k = 0; k < 3; ++k) {
+    if (b.aabbMax[k] < a.aabbMin[k] || a.aabbMax[k] < b.aabbMin[k]) return false;
+  }
+  return true;
+}
 
 void BoxAxes(const RigidBody3D& body, Vec3 axes[3]) {
   axes[0] = RotateByQuaternion({1, 0, 0}, body.orientation);

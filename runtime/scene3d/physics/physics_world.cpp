@@ -33,7 +33,14 @@ BodyDesc3D ScriptBodyDesc(int kind, const Vec3& position, const Vec3& size, floa
   return desc;
 }
 
+bool PhysicsWorld3D::HasRoom(std::size_t body_count, std::size_t joint_count) {
+  if (m_body_cap.Full(bodies.size(), body_count, kMaxBodies, "[3D action] 体の数")) return false;
+  if (m_joint_cap.Full(joints.size(), joint_count, kMaxJoints, "[3D action] 関節の数")) return false;
+  return collisionScene == nullptr || collisionScene->HasRoom(body_count);
+}
+
 int PhysicsWorld3D::AddBody(const BodyDesc3D& desc) {
+  if (!HasRoom(1, 0)) return 0;
   RigidBody3D body;
   body.desc = desc;
   if (desc.kind == BodyShape3D::Capsule) body.desc.height = std::max(desc.height, 2.0f * desc.radius);

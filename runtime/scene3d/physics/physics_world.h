@@ -12,6 +12,7 @@
 
 #include "runtime/scene3d/collision/collision_scene.h"
 #include "runtime/scene3d/math3d.h"
+#include "runtime/scene3d/table_cap.h"
 
 namespace vk3d {
 
@@ -125,6 +126,8 @@ BodyDesc3D ScriptBodyDesc(int kind, const Vec3& position, const Vec3& size, floa
 JointDesc3D ScriptJointDesc(int type, int body_a, int body_b, const Vec3& anchor_a, const Vec3& anchor_b,
                             float limit, const Vec3& axis);
 
+/// Whether the two bodies' bounds touch.
+bool BodyBoundsOverlap(const RigidBody3D& a, const RigidBody3D& b);
 /// Box axes, corners and capsule segments of a body's current pose.
 void BoxAxes(const RigidBody3D& body, Vec3 axes[3]);
 void BoxCorners(const RigidBody3D& body, Vec3 corners[8]);
@@ -142,6 +145,11 @@ bool SphereBoxContact(const Vec3& sphere_centre, float radius, const Vec3& centr
 
 class PhysicsWorld3D final {
  public:
+  /// The most bodies and joints one world is given (ids are not reused):
+  /// every pair of bodies is tested in every substep.
+  static constexpr std::size_t kMaxBodies = 512;
+  static constexpr std::size_t kMaxJoints = 1024;
+
   Vec3 gravity{0, -9.81f, 0};
   float fixedStep = 1.0f / 120.0f;
   int maxSubsteps = 8;
@@ -162,7 +170,12 @@ class PhysicsWorld3D final {
   std::vector<int> sleptBodies;  ///< the bodies that went to sleep in the last Step call
   float accumulator = 0;
 
+  /// The new body's id; 0 (nothing added) when the bodies or the
+  /// collision scene are full.
   int AddBody(const BodyDesc3D& desc);
+  /// Whether `bodies` more bodies (with their proxies) and `joints` more
+  /// joints fit; the first refusal is logged.
+  bool HasRoom(std::size_t bodies, std::size_t joints);
   /// Null unless the id names a live body.
   RigidBody3D* FindBody(int id);
   const RigidBody3D* FindBody(int id) const;
@@ -185,6 +198,7 @@ class PhysicsWorld3D final {
   void CollidePair(int id_a, int id_b);
   void CollideStatic(int id);
 
+  /// The new joint's id; 0 (nothing added) when the joints are full.
   int AddJoint(const JointDesc3D& desc);
   void DisableJoint(int id);
   void SolveJoints(float h);
@@ -202,6 +216,8 @@ class PhysicsWorld3D final {
   void BoxBoxContacts(int id_a, int id_b);
 
   std::vector<int> m_triangle_scratch;
+  TableCap3D m_body_cap;
+  TableCap3D m_joint_cap;
 };
 
 }  // namespace vk3d

@@ -29,7 +29,12 @@ Scene3DView::Scene3DView() = default;
 
 RenderCore* Scene3DView::Core() const { return renderCore != nullptr ? renderCore : &GetRenderCore(); }
 
+bool Scene3DView::HasItemRoom(std::size_t count) {
+  return !itemCap.Full(items.size(), count, kMaxItems, "[3D] アイテムの数");
+}
+
 int Scene3DView::AddItem(const Scene3DItem& item) {
+  if (!HasItemRoom(1)) return 0;
   items.push_back(item);
   transforms.emplace_back();
   return static_cast<int>(items.size());
@@ -52,7 +57,7 @@ const vk3d::MeshData3D* Scene3DView::FindMeshData(int id) const {
 }
 
 int Scene3DView::CreateMaterial(int r, int g, int b, int a, float metallic, float roughness) {
-  if (!IsRendererReady()) return 0;
+  if (!IsRendererReady() || materialCap.Full(materials.size(), 1, kMaxMaterials, "[3D] 材質の数")) return 0;
   vk3d::Material3D material;
   const int channels[4] = {r, g, b, a};
   for (int i = 0; i < 4; ++i) material.baseColor[i] = static_cast<float>(std::clamp(channels[i], 0, 255)) / 255.0f;
@@ -101,6 +106,7 @@ int Scene3DView::CreateInstances(int mesh, int material, std::int32_t count) {
   item.mesh = mesh;
   item.material = material;
   const int id = AddItem(item);
+  if (id == 0) return 0;
   const std::int32_t limit = count < kScene3DMaxInstances ? count : kScene3DMaxInstances;
   std::vector<vk3d::Matrix4>& list = instances[id];
   list.reserve(static_cast<std::size_t>(limit));
@@ -158,6 +164,7 @@ void Scene3DView::ClearItems() {
   spins.clear();
   instances.clear();
   instanceCapacity.clear();
+  itemCap = vk3d::TableCap3D{};
   ++itemClears;
 }
 
@@ -237,6 +244,9 @@ Scene3DModel* Scene3DView::FindModel(int id) {
 
 int Scene3DView::LoadModel(const std::string& path) {
   if (path.empty() || !IsRendererReady()) return 0;
+  // Streamed models that went leave empty slots, which do not count.
+  const auto loaded = std::count_if(models.begin(), models.end(), [](const auto& m) { return m != nullptr; });
+  if (modelCap.Full(static_cast<std::size_t>(loaded), 1, kMaxModels, "[3D] モデルの数")) return 0;
   auto model = std::make_shared<Scene3DModel>(this);
   if (!model->LoadGltf(path, &ReadStreamedModelFile) || !model->BuildRendererResources()) return 0;
   models.push_back(std::move(model));
@@ -264,6 +274,7 @@ void Scene3DView::AdvanceModels(std::uint64_t now_ms) {
 
 void Scene3DView::ClearModels() {
   models.clear();
+  modelCap = vk3d::TableCap3D{};
   modelTickMs = 0;
 }
 
@@ -276,6 +287,7 @@ void Scene3DView::End() {
   lights.clear();
   meshData.clear();
   materials.clear();
+  materialCap = vk3d::TableCap3D{};
   if (renderer != nullptr) renderer->Clear();
   std::vector<int> textures;
   {
@@ -309,6 +321,7 @@ bool Scene3DView::CheckDeviceRecreated() {
   ClearItems();
   meshData.clear();
   materials.clear();
+  materialCap = vk3d::TableCap3D{};
   std::vector<int> textures;
   {
     std::lock_guard<std::mutex> lock(mutex);

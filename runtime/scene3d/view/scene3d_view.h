@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/scene3d/gpu_renderer3d.h"
+#include "runtime/scene3d/table_cap.h"
 
 namespace torvex {
 
@@ -98,6 +99,13 @@ struct Scene3DLayerHooks {
 void SetScene3DLayerHooks(Scene3DLayerHooks hooks);
 
 struct Scene3DView {
+  /// The most items a scene is given until it is emptied (each is drawn
+  /// every frame), the most models loaded at once by script and the most
+  /// materials the scene keeps.
+  static constexpr std::size_t kMaxItems = 16384;
+  static constexpr std::size_t kMaxModels = 256;
+  static constexpr std::size_t kMaxMaterials = 4096;
+
   Scene3DView();
 
   vk3d::Dx12Renderer3D ownRenderer;
@@ -144,11 +152,13 @@ struct Scene3DView {
   std::vector<std::shared_ptr<Scene3DModel>> models;
   /// When the models last stepped their clips (0: not yet).
   std::uint64_t modelTickMs = 0;
+  vk3d::TableCap3D itemCap, modelCap, materialCap;
 
   /// The model of a 1-based id; null for any other id.
   Scene3DModel* FindModel(int id);
   /// Loads, uploads and appends the model file; its id, 0 when the path is
-  /// empty, the renderer not ready or the file unreadable.
+  /// empty, the renderer not ready, the file unreadable or kMaxModels
+  /// models are loaded.
   int LoadModel(const std::string& path);
   /// The first model loaded from exactly this path; 0 when none.
   int FindModelByPath(const std::string& path) const;
@@ -165,8 +175,11 @@ struct Scene3DView {
   /// Unknown ids do nothing.
   void RemoveItem(int id);
 
-  /// Appends the item with a transform at the origin; its 1-based id.
+  /// Appends the item with a transform at the origin; its 1-based id, 0
+  /// (nothing added) when the items are full.
   int AddItem(const Scene3DItem& item);
+  /// Whether `count` more items fit; the first refusal is logged.
+  bool HasItemRoom(std::size_t count);
   /// Uploads the mesh and keeps its CPU copy; its id, 0 when the renderer
   /// is not ready or the upload failed.
   int AddMesh(const vk3d::MeshData3D& data);
@@ -175,7 +188,7 @@ struct Scene3DView {
   const vk3d::MeshData3D* FindMeshData(int id) const;
   /// A material of the colour (0..255 each; below 255 alpha blends), metallic
   /// 0..1 and roughness 0.04..1, kept in the materials; 0 when the renderer
-  /// is not ready.
+  /// is not ready or the materials are full.
   int CreateMaterial(int r, int g, int b, int a, float metallic, float roughness);
   /// The kept material of a ready renderer; null for ids not above 0 or unknown.
   vk3d::Material3D* FindMaterial(int id);
