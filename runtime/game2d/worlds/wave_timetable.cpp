@@ -77,7 +77,7 @@ std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
       }
       // All at once, as far as this call has room; the rest stay due.
       const auto now = static_cast<std::int32_t>(std::min<std::size_t>(room, static_cast<std::size_t>(n - 1)));
-      for (std::int32_t i = 0; i < now; ++i) out.push_back(copy);
+      out.insert(out.end(), static_cast<std::size_t>(now), copy);
       room -= static_cast<std::size_t>(now);
       if (now < n - 1) m_pending.push_back({copy, n - 1 - now, row.time});
     }
