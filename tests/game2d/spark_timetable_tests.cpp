@@ -197,6 +197,22 @@ TEST(WaveTimetable, RepeatsComeOutOnTime) {
   std::string types;
   for (const WaveEntry2D& e : out) types += e.type;
   EXPECT_EQ(types, "rsrer");
+
+  // The same over times of every size: both zeros are one time (the order
+  // added stays), and repeats fall between rows far apart.
+  table.Reset();
+  out.clear();
+  table.Add(Row(0.0f, WaveKind2D::Spawn, 1, 0.0f, "p"));
+  table.Add(Row(-0.0f, WaveKind2D::Spawn, 1, 0.0f, "z"));
+  table.Add(Row(1e-30f, WaveKind2D::Spawn, 2, 2.0f, "r"));
+  table.Add(Row(1e20f, WaveKind2D::Event, 1, 0.0f, "f"));
+  table.Add(Row(1.5f, WaveKind2D::Spawn, 2, 1e19f, "q"));
+  table.Add(Row(3.0f, WaveKind2D::Event, 1, 0.0f, "e"));
+  table.Finalize();
+  EXPECT_EQ(table.Advance(1e21f, out), 8);
+  types.clear();
+  for (const WaveEntry2D& e : out) types += e.type;
+  EXPECT_EQ(types, "pzrqreqf");
 }
 
 // Game data decides the counts: a row makes at most its 256 copies, however

@@ -203,6 +203,22 @@ TEST(TileMapState, QuadsOfTilesFlipsAndImages) {
   EXPECT_EQ(f.Build().size(), 0u);
 }
 
+TEST(TileMapState, ChunksMarkWhereTilesAreDrawn) {
+  // 70 x 40 cells: 3 x 2 chunks, the last column and row of them short.
+  TileMap2D map = BlankMap(70, 40);
+  map.AddLayer("l", "t");
+  map.AddLayer("m", "t");
+  std::vector<std::uint32_t>& cells = map.layers[0].cells;
+  cells[3 * 70 + 5] = 0xFFFF0000u;  // flag bits without a tile: chunk 0 stays empty
+  cells[5 * 70 + 33] = 2;           // chunk 1
+  cells[31 * 70 + 40] = 0x10001u;   // chunk 1 again, in its last row
+  cells[33 * 70 + 69] = 7;          // chunk 5, in its last column
+  TileMapState2D state;
+  state.Bind(&map);
+  EXPECT_EQ(state.Chunks().layers[0], (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(state.Chunks().layers[1], std::vector<std::uint8_t>(6, 0));
+}
+
 TEST(TileMapState, ChunksTallTilesAndViewReach) {
   TileMap2D map = BlankMap(100, 40);
   TileMapTileset tiles;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/game2d/worlds/tile_map.h"
 
@@ -12,6 +13,9 @@ std::int32_t QuadFloor(double value) {
   if (std::isnan(value)) value = 0.0;
   return static_cast<std::int32_t>(std::floor(std::clamp(value, -1e9, 1e9)));
 }
+
+// A chunk's row of empty cells.
+constexpr std::uint32_t kNoCells[kTileChunkCells] = {};
 
 std::int32_t QuadChunksOf(std::int32_t cells) {
   return (std::max(cells, 0) + kTileChunkCells - 1) / kTileChunkCells;
@@ -55,12 +59,19 @@ void TileMapState2D::BuildChunks() {
     if (map.CellCount() == 0 || static_cast<std::int64_t>(cells.size()) != map.CellCount()) continue;
     std::vector<std::uint8_t>& grid = m_chunks.layers[i];
     for (std::int32_t y = 0; y < map.height; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y / kTileChunkCells) * static_cast<std::size_t>(m_chunks.across);
-      for (std::int32_t x = 0; x < map.width; ++x) {
-        if ((cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width) + static_cast<std::size_t>(x)] &
-             kTileIdMask) != 0) {
-          grid[row + static_cast<std::size_t>(x / kTileChunkCells)] = 1;
-        }
+      const std::uint32_t* line = cells.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(map.width);
+      std::uint8_t* row = grid.data() + static_cast<std::size_t>(y / kTileChunkCells) *
+                                            static_cast<std::size_t>(m_chunks.across);
+      // One test per chunk and row: a chunk found drawn on an earlier row is
+      // not read again, a run of zero cells is one comparison, and the bits
+      // of other cells are taken together.
+      for (std::int32_t x = 0, chunk = 0; x < map.width; x += kTileChunkCells, ++chunk) {
+        if (row[chunk] != 0) continue;
+        const std::int32_t end = std::min(x + kTileChunkCells, map.width);
+        if (std::memcmp(line + x, kNoCells, static_cast<std::size_t>(end - x) * sizeof(std::uint32_t)) == 0) continue;
+        std::uint32_t bits = 0;
+        for (std::int32_t c = x; c < end; ++c) bits |= line[c];
+        if ((bits & kTileIdMask) != 0) row[chunk] = 1;
       }
     }
   }

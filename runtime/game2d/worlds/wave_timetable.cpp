@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <bit>
+#include <cstdint>
 
 namespace torvex {
 
@@ -14,6 +15,15 @@ bool WaveTimeBefore(const WaveEntry2D& a, const WaveEntry2D& b) {
   if (std::isnan(a.time)) return false;
   if (std::isnan(b.time)) return true;
   return a.time < b.time;
+}
+
+// The time's bits in number order: NaN after every number, both zeros
+// alike, so that integer order is the order above.
+std::uint32_t WaveTimeKey(float time) {
+  if (std::isnan(time)) return UINT32_MAX;
+  if (time == 0.0f) time = 0.0f;
+  const auto bits = std::bit_cast<std::uint32_t>(time);
+  return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
 }  // namespace
@@ -65,28 +75,27 @@ std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
     WaveEntry2D copy = row;
     copy.count = 1;
     --room;
-    out.push_back(copy);
-    if (row.kind == WaveKind2D::End) {
-      m_stopped = true;
-    } else if (row.kind == WaveKind2D::Spawn) {
-      const std::int32_t n = std::clamp(row.count, 1, kMaxRowCopies);
-      if (n == 1) continue;
+    if (row.kind == WaveKind2D::End) m_stopped = true;
+    const std::int32_t n = row.kind == WaveKind2D::Spawn ? std::clamp(row.count, 1, kMaxRowCopies) : 1;
+    if (n == 1) {
+      out.push_back(std::move(copy));
+    } else {
+      out.push_back(copy);
       if (row.interval > 0.0f) {
         m_pending.push_back({copy, n - 1, row.time + row.interval});
         continue;
       }
       // All at once, as far as this call has room; the rest stay due.
       const auto now = static_cast<std::int32_t>(std::min<std::size_t>(room, static_cast<std::size_t>(n - 1)));
-      for (std::int32_t i = 0; i < now; ++i) out.push_back(copy);
+      out.insert(out.end(), static_cast<std::size_t>(now), copy);
       room -= static_cast<std::size_t>(now);
       if (now < n - 1) m_pending.push_back({copy, n - 1 - now, row.time});
     }
   }
   for (Repeat& repeat : m_pending) {
     while (room > 0 && repeat.remaining > 0 && due >= repeat.due) {
-      WaveEntry2D copy = repeat.entry;
-      copy.time = repeat.due;
-      out.push_back(copy);
+      out.push_back(repeat.entry);
+      out.back().time = repeat.due;
       --room;
       --repeat.remaining;
       if (repeat.entry.interval > 0.0f) repeat.due += repeat.entry.interval;
@@ -94,17 +103,19 @@ std::int32_t WaveTimetable2D::Advance(float dt, std::vector<WaveEntry2D>& out) {
   }
   std::erase_if(m_pending, [](const Repeat& r) { return r.remaining < 1; });
   // Rows come out in schedule order and a burst's copies share its time:
-  // only repeats due between rows need the sort. It orders the places, so
-  // that each copy (three strings) moves once, not at every merge pass.
+  // only repeats due between rows need the sort. It orders keys of time
+  // and place (the place keeps equal times in their order), so that each
+  // copy (three strings) moves once, not at every merge pass.
   const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
   if (!std::is_sorted(begin, out.end(), WaveTimeBefore)) {
-    std::vector<std::size_t> order(out.size() - first);
-    std::iota(order.begin(), order.end(), first);
-    std::stable_sort(order.begin(), order.end(),
-                     [&out](std::size_t a, std::size_t b) { return WaveTimeBefore(out[a], out[b]); });
+    std::vector<std::uint64_t> keys(out.size() - first);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      keys[i] = std::uint64_t{WaveTimeKey(out[first + i].time)} << 32 | i;
+    }
+    std::sort(keys.begin(), keys.end());
     std::vector<WaveEntry2D> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t at : order) sorted.push_back(std::move(out[at]));
+    sorted.reserve(keys.size());
+    for (const std::uint64_t key : keys) sorted.push_back(std::move(out[first + static_cast<std::uint32_t>(key)]));
     std::move(sorted.begin(), sorted.end(), begin);
   }
   return static_cast<std::int32_t>(out.size() - first);

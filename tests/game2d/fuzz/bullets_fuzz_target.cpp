@@ -94,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   timetable.Finalize();
 
-  std::vector<WaveEntry2D> due;
-  std::vector<std::int32_t> hits;
+  // Kept from input to input: each step clears them, and their room is not
+  // grown again from nothing for every input.
+  static std::vector<WaveEntry2D> due;
+  static std::vector<std::int32_t> hits;
   for (int step = 0; step < 16; ++step) {
     const float dt = in.Empty() ? 1.0f / 60.0f : in.Float();
     const BulletPoint2D origin{in.Float(), in.Float()};
