@@ -37,9 +37,6 @@ class TextInputDepthScope final {
 using TextInputPopup = std::function<std::string(const std::string& panel, int x, int y, int w, int h,
                                                  const std::string& initial, int maxChars)>;
 void SetTextInputPopup(TextInputPopup popup);
-/// Replaces the dialog of the dialog style (tests).
-struct MessageEditFields;
-void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog);
 
 /// The answer of a script method: a result text, or an error text.
 struct ApiAnswer {

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "runtime/api/host/host_images.h"
+#include "runtime/api/host/host_screen.h"
 
 namespace torvex {
 namespace {
 
-std::function<bool(const std::string&, AlphaMap*)>& Loader() {
-  static std::function<bool(const std::string&, AlphaMap*)> loader;
-  return loader;
-}
-
 bool LoadAlphaMap(const std::string& path, AlphaMap* out) {
-  if (Loader()) return Loader()(path, out);
+  if (const auto& loader = GetHostScreen().surroundings.alphaMapLoader) return loader(path, out);
   std::string resolved;
   HostImage image;
   if (!FindImageFile(path, &resolved) || !LoadResolvedImage(resolved, &image)) return false;
@@ -35,10 +31,6 @@ bool LoadAlphaMap(const std::string& path, AlphaMap* out) {
 HitAlphaTable& GetHitAlphaTable() {
   static HitAlphaTable table;
   return table;
-}
-
-void SetAlphaMapLoaderForTest(std::function<bool(const std::string&, AlphaMap*)> loader) {
-  Loader() = std::move(loader);
 }
 
 bool TestHitAlpha(const std::string& name, const std::string& image, int left, int top, int right, int bottom,

@@ -61,18 +61,7 @@
 namespace torvex {
 namespace {
 
-int g_test_width = 0, g_test_height = 0;
 double g_last_tick_ms = -1.0;
-
-std::function<bool()>& WindowProbe() {
-  static std::function<bool()> probe;
-  return probe;
-}
-
-std::function<double()>& TestClock() {
-  static std::function<double()> clock;
-  return clock;
-}
 
 void ReleaseUnlessBorrowed(std::int32_t* id, bool borrowed) {
   if (!borrowed) ReleaseHostTexture(id);
@@ -165,13 +154,9 @@ bool TickLayers(double ms) {
   return moved;
 }
 
-std::function<VoiceState()>& VoiceProbe() {
-  static std::function<VoiceState()> probe;
-  return probe;
-}
-
 VoiceState CurrentVoiceState() {
-  if (VoiceProbe()) return VoiceProbe()();
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.voice) return around.voice();
   return VoiceState{IsVoicePlaying(), -1.0};
 }
 
@@ -276,9 +261,10 @@ void StepEventCgMove(EventCgState& cg, double ms) {
 
 // The client area composition maps the design space into.
 bool ClientSize(int* w, int* h) {
-  if (g_test_width > 0 && g_test_height > 0) {
-    *w = g_test_width;
-    *h = g_test_height;
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.compositionWidth > 0 && around.compositionHeight > 0) {
+    *w = around.compositionWidth;
+    *h = around.compositionHeight;
     return true;
   }
   if (!HostHasMainWindow()) return false;
@@ -528,7 +514,9 @@ void ResetHostScreen() {
   for (CharacterSlot& c : s.characters) c.ReleaseTextures();
   s.eventCg.Clear();
   for (SpriteSlot& sp : s.sprites) ReleaseHostTexture(&sp.texture);
+  HostSurroundings around = std::move(s.surroundings);
   s = HostScreen{};
+  s.surroundings = std::move(around);
 }
 
 int CreateHostTexture(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -545,16 +533,15 @@ void ReleaseHostTexture(std::int32_t* id) {
 }
 
 double HostClockMs() {
-  if (TestClock()) return TestClock()();
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.clock) return around.clock();
   return static_cast<double>(NowUs()) / 1000.0;
 }
 
-void SetHostClockForTest(std::function<double()> clock) {
-  TestClock() = std::move(clock);
+void HostSurroundings::UseClock(std::function<double()> source) {
+  clock = std::move(source);
   g_last_tick_ms = -1.0;
 }
-
-void SetVoiceStateProbeForTest(std::function<VoiceState()> probe) { VoiceProbe() = std::move(probe); }
 
 bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
   bool changed = false;
@@ -827,13 +814,9 @@ void ShutdownApiHost() {
   ClearScreenCamera();
 }
 
-bool HostHasMainWindow() { return WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr; }
-
-void SetHostWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = std::move(probe); }
-
-void SetCompositionSizeForTest(int width, int height) {
-  g_test_width = width;
-  g_test_height = height;
+bool HostHasMainWindow() {
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  return around.hasMainWindow ? around.hasMainWindow() : HostWindow::Get() != nullptr;
 }
 
 DesignViewport ComputeTitleViewport(int frame_width, int frame_height) {

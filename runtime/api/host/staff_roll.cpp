@@ -23,11 +23,6 @@
 namespace torvex {
 namespace {
 
-std::function<void(const StaffRollState&)>& StepHook() {
-  static std::function<void(const StaffRollState&)> hook;
-  return hook;
-}
-
 // The pictures are the roll's own; one that is replaced or cleared is
 // released (the roll is never on screen while a script changes it).
 void Release(StaffRollImage* image) {
@@ -136,7 +131,7 @@ bool TickStaffRoll(TickContext* c, double* dt_out) {
   const double t0 = static_cast<double>(NowMs());
   RebuildSystemUiSprites();
   const double t1 = static_cast<double>(NowMs());
-  if (StepHook()) StepHook()(s);
+  if (const auto& step = GetHostScreen().surroundings.staffRollStep) step(s);
   KeepAliveIfStalled(16);
   const double t2 = static_cast<double>(NowMs());
   g_stats.rebuildMs += t1 - t0;
@@ -395,7 +390,6 @@ bool PlayStaffRoll() {
   return completed;
 }
 
-void SetStaffRollStepHookForTest(std::function<void(const StaffRollState&)> hook) { StepHook() = std::move(hook); }
 
 void ComposeStaffRoll(std::vector<SystemUiSprite>* list, int width, int height) {
   const StaffRollState& st = GetStaffRollState();

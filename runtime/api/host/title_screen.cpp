@@ -63,7 +63,6 @@ void ClearTitle() {
   t.hintStyle = style;
   t.fadeInMs = fade_in;
   t.fadeOutMs = fade_out;
-  GetMenuBarState() = MenuBarState{};
   // Only the textures of the UI image cache go: background layers,
   // characters, event CGs and effects keep theirs, which a release of every
   // texture would void (and ids handed out again would then show other
@@ -365,10 +364,7 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
   }
 }
 
-MenuBarState& GetMenuBarState() {
-  static MenuBarState state;
-  return state;
-}
+MenuBarState& GetMenuBarState() { return GetTitleState().menuBar; }
 
 int ParseMenuBarWord(const std::string& text, bool filter) {
   const std::string lower = AsciiToLower(text);
