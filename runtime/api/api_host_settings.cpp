@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
 
@@ -104,8 +105,7 @@ void RefreshCallBurst() {
 void EndCallBurst() { g_burst_stamp.store(0); }
 
 TitleRebuildStats& GetTitleRebuildStats() {
-  static TitleRebuildStats stats;
-  return stats;
+  return HostState().titleRebuildStats;
 }
 
 }  // namespace torvex

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -385,8 +386,7 @@ void WheelAccumulator::IgnoreUntil(std::uint64_t timeMs) {
 }
 
 WheelAccumulator& WheelAccumulator::Shared() {
-  static WheelAccumulator shared;
-  return shared;
+  return HostState().wheel;
 }
 
 std::string ShowSelect() {

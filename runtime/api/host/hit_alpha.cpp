@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 
@@ -29,8 +30,7 @@ bool LoadAlphaMap(const std::string& path, AlphaMap* out) {
 }  // namespace
 
 HitAlphaTable& GetHitAlphaTable() {
-  static HitAlphaTable table;
-  return table;
+  return HostState().hitAlpha;
 }
 
 bool TestHitAlpha(const std::string& name, const std::string& image, int left, int top, int right, int bottom,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
@@ -504,8 +505,7 @@ void EventCgState::Clear() {
 }
 
 HostScreen& GetHostScreen() {
-  static HostScreen screen;
-  return screen;
+  return HostState().screen;
 }
 
 void ResetHostScreen() {
@@ -779,7 +779,7 @@ bool ScreenDrawsThroughRule(std::int32_t texture) {
 void InstallRulePinProbe() { RuleImageCache::Instance().SetPinProbe(ScreenDrawsThroughRule); }
 
 void InstallHostFrameCallers() {
-  static bool installed = false;
+  bool& installed = HostState().hostFrameCallersInstalled;
   if (installed) return;
   installed = true;
   InstallRulePinProbe();

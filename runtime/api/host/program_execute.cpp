@@ -5,6 +5,7 @@
 #include "platform/ini.h"
 #include "platform/launcher.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/work_key.h"
@@ -145,8 +146,7 @@ bool SetExecuteAllowList(const std::vector<std::string>& names) {
 }
 
 ExecutePolicy& GetExecutePolicy() {
-  static ExecutePolicy policy;
-  return policy;
+  return HostState().executePolicy;
 }
 
 }  // namespace torvex

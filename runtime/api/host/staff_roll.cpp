@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -261,8 +262,7 @@ void ShowMessageWindowForRoll(bool visible) {
 }  // namespace
 
 StaffRollState& GetStaffRollState() {
-  static StaffRollState state;
-  return state;
+  return HostState().staffRoll;
 }
 
 void ClearStaffRoll() {

@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -39,8 +40,7 @@ void RedrawSoon(std::uint32_t min_ms) {
 }  // namespace
 
 TitleState& GetTitleState() {
-  static TitleState state;
-  return state;
+  return HostState().title;
 }
 
 void RebuildTitleIfShowing() {
