@@ -5,14 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "runtime/api/api_dispatcher.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/hit_alpha.h"
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/message_text_cache.h"
 #include "runtime/api/host/notifications.h"
@@ -40,11 +46,19 @@ class ApiHostState final {
   ApiHostState& operator=(const ApiHostState&) = delete;
 
   HostScreen screen;
+  std::vector<Live2DSlotCanvas> live2dCanvases;
+  /// The title's message window preview was on the last composed frame.
+  bool messagePreviewShown = false;
+  std::map<std::string, HostTexture, std::less<>> uiTextures;  ///< system UI images by name
+  Wallpaper wallpaper;
+  AspectDeferral aspectDeferral;
   TitleState title;
   TitleRebuildStats titleRebuildStats;
+  std::unordered_map<std::string, std::int32_t> titleLabelCache;
   NotifyState notifications;
   StaffRollState staffRoll;
   SplashState splash;
+  std::string splashVersion;
   AutoSkipState autoSkip;
   std::vector<SceneCheckpoint> checkpoints;
   CameraTween cameraTween;
@@ -59,6 +73,10 @@ class ApiHostState final {
   ApiExitServices exitServices;
   PendingWindowSettings pendingWindowSettings;
   SaveLoadDialogLook saveLoadDialogLook;
+  /// Objects a caller registered over the built-in ones, by name.
+  std::map<std::string, ApiObjectHandler> apiObjectOverrides;
+  std::set<std::string> loggedStandInCalls;  ///< each stand-in call is logged once
+  bool iniAutoCreateNoted = false;           ///< its removal is told once
   /// The frame steps of the screen and of the title are added once.
   bool hostFrameCallersInstalled = false;
   bool titleFrameCallersInstalled = false;

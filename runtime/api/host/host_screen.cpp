@@ -283,7 +283,7 @@ bool ClientSize(int* w, int* h) {
 // Types the title's preview on: its texture is rewritten in place; the
 // frame is composed again only when the preview comes or goes.
 void TickMessagePreview() {
-  static bool s_shown = false;
+  bool& s_shown = HostState().messagePreviewShown;
   const bool active = GetMessagePreview().previewActive != 0 && GetTitleState().showing;
   const bool shown = active && RenderMessagePreview() != 0;
   if (shown != s_shown) {
@@ -387,23 +387,10 @@ bool TickEmotes() {
   return registry.Update(battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(), emote::GetFlashStrength());
 }
 
-// A Live2D canvas shown between the character slots: display layer 100 + k
-// puts it after the first k slots. The tick keeps this list; the rebuild
-// draws from it.
-struct Live2DSlotCanvas {
-  int layer = 0;
-  std::int32_t texture = 0;
-  int width = 0, height = 0;
-  bool operator==(const Live2DSlotCanvas&) const = default;
-};
-
 constexpr int kLive2DFirstSlotLayer = 100;
 constexpr const char* kLive2DLayerName = "<live2d>";
 
-std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() {
-  static std::vector<Live2DSlotCanvas> canvases;
-  return canvases;
-}
+std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() { return HostState().live2dCanvases; }
 
 // The layer shows the canvas texture, borrowed (the bridge owns it), at the
 // canvas size over the design area.

@@ -199,6 +199,17 @@ struct HostScreen {
   std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160
   HostSurroundings surroundings;  ///< kept by ResetHostScreen
 };
+
+// A Live2D canvas shown between the character slots: display layer 100 + k
+// puts it after the first k slots. The tick keeps this list; the rebuild
+// draws from it.
+struct Live2DSlotCanvas {
+  int layer = 0;
+  std::int32_t texture = 0;
+  int width = 0, height = 0;
+  bool operator==(const Live2DSlotCanvas&) const = default;
+};
+
 HostScreen& GetHostScreen();
 /// Releases every texture of the screen state and empties it.
 void ResetHostScreen();

@@ -17,10 +17,7 @@ namespace {
 
 constexpr int kSplashBudgetMs = 10000;
 
-std::string& Version() {
-  static std::string version;
-  return version;
-}
+std::string& Version() { return HostState().splashVersion; }
 
 void ReleaseTexture(int* id) {
   if (*id > 0) GetRenderCore().ReleaseTexture(*id);
