@@ -18,7 +18,7 @@ import sys
 
 FOLDER = os.path.join("runtime", "api")
 # The state that has no owner object yet; lower these as it moves, never raise them.
-MAX_STATICS = 8
+MAX_STATICS = 5
 MAX_TEST_NAMES = 10
 
 TOKEN_RE = re.compile(

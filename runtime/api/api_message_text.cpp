@@ -8,6 +8,7 @@
 
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/script/read_skip_buttons.h"
 #include "runtime/core/debug_log.h"
@@ -20,16 +21,7 @@
 namespace torvex {
 namespace {
 
-struct ShowTextBinding {
-  bool bound = false;
-  bool rangeSet = false;
-  std::int32_t from = 0, to = 0;
-};
-
-ShowTextBinding& Binding() {
-  static ShowTextBinding binding;
-  return binding;
-}
+ShowTextBinding& Binding() { return HostState().showTextBinding; }
 
 struct EditState {
   bool imageStyle = false;

@@ -12,6 +12,13 @@
 
 namespace torvex {
 
+/// How showText is bound to the message window, and the range it keeps.
+struct ShowTextBinding {
+  bool bound = false;
+  bool rangeSet = false;
+  std::int32_t from = 0, to = 0;
+};
+
 /// System.setMessageEditStyle: "image" selects the text-input popups, any
 /// other text the dialog.
 void SetMessageEditStyle(const std::string& style);

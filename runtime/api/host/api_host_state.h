@@ -14,12 +14,14 @@
 
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_text_cache.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/program_execute.h"
@@ -52,6 +54,8 @@ class ApiHostState final {
   std::map<std::string, HostTexture, std::less<>> uiTextures;  ///< system UI images by name
   Wallpaper wallpaper;
   AspectDeferral aspectDeferral;
+  PresenterState maskPresenter;
+  ShowTextBinding showTextBinding;
   TitleState title;
   TitleRebuildStats titleRebuildStats;
   std::unordered_map<std::string, std::int32_t> titleLabelCache;
@@ -62,6 +66,7 @@ class ApiHostState final {
   AutoSkipState autoSkip;
   std::vector<SceneCheckpoint> checkpoints;
   CameraTween cameraTween;
+  SaveSlotThumbnailReader saveSlotThumbnailReader;
   ScreenCameraExtras cameraExtras;
   GuideCoverState guideCover;
   MessageTextCache messageTextCache;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
@@ -22,24 +23,7 @@
 namespace torvex {
 namespace {
 
-// The revisions each mask's textures were built from; 0 = none.
-struct BuiltMaskRevisions {
-  std::int32_t source = 0;
-  std::int32_t items = 0;
-};
-
-// What the presenter keeps between frames.
-struct PresenterState {
-  std::array<BuiltMaskRevisions, kMaskCount + 1> revisions{};
-  // The play serial each effect movie slot was first seen with.
-  std::array<std::uint32_t, kFxMovieSlotCount + 1> shownSerial{};
-  std::uint64_t lastMoveTick = 0;  ///< NowMs of the last running mask move; 0 = none
-};
-
-PresenterState& Presenter() {
-  static PresenterState state;
-  return state;
-}
+PresenterState& Presenter() { return HostState().maskPresenter; }
 
 std::array<BuiltMaskRevisions, kMaskCount + 1>& BuiltRevisions() { return Presenter().revisions; }
 

@@ -18,10 +18,7 @@ int g_staff_roll_petals = 24;
 int g_staff_roll_speed = 70;
 int g_max_save_slots = 20;
 
-SaveSlotThumbnailReader& Reader() {
-  static SaveSlotThumbnailReader reader;
-  return reader;
-}
+SaveSlotThumbnailReader& Reader() { return HostState().saveSlotThumbnailReader; }
 
 }  // namespace
 
