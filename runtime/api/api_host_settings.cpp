@@ -5,22 +5,22 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
 
 namespace torvex {
 namespace {
 
+struct Settings;
+void SetDefaults(Settings& s);
+
 struct Settings {
+  Settings() { SetDefaults(*this); }
   std::mutex mutex;
   std::map<std::string, std::string> extensions;  // lower-case kind -> extension
   std::string overlay_dir;
 };
-
-Settings& State() {
-  static Settings settings;
-  return settings;
-}
 
 void SetDefaults(Settings& s) {
   s.extensions.clear();
@@ -29,14 +29,10 @@ void SetDefaults(Settings& s) {
   s.overlay_dir.clear();
 }
 
+// Built with its defaults on first use.
 Settings& Ready() {
-  static std::once_flag once;
-  Settings& s = State();
-  std::call_once(once, [&] {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    SetDefaults(s);
-  });
-  return s;
+  static Settings settings;
+  return settings;
 }
 
 std::atomic<std::uint64_t> g_burst_stamp{0};
@@ -109,8 +105,7 @@ void RefreshCallBurst() {
 void EndCallBurst() { g_burst_stamp.store(0); }
 
 TitleRebuildStats& GetTitleRebuildStats() {
-  static TitleRebuildStats stats;
-  return stats;
+  return HostState().titleRebuildStats;
 }
 
 }  // namespace torvex

@@ -8,6 +8,8 @@
 
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/script/read_skip_buttons.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_wait.h"
@@ -19,22 +21,12 @@
 namespace torvex {
 namespace {
 
-struct ShowTextBinding {
-  bool bound = false;
-  bool rangeSet = false;
-  std::int32_t from = 0, to = 0;
-};
-
-ShowTextBinding& Binding() {
-  static ShowTextBinding binding;
-  return binding;
-}
+ShowTextBinding& Binding() { return HostState().showTextBinding; }
 
 struct EditState {
   bool imageStyle = false;
   int textInputDepth = 0;
   TextInputPopup popup;
-  std::function<bool(MessageEditFields*)> dialog;
 };
 
 EditState& Edit() {
@@ -69,7 +61,6 @@ int GetTextInputDepth() { return Edit().textInputDepth; }
 TextInputDepthScope::TextInputDepthScope() { ++Edit().textInputDepth; }
 TextInputDepthScope::~TextInputDepthScope() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
 void SetTextInputPopup(TextInputPopup popup) { Edit().popup = std::move(popup); }
-void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog) { Edit().dialog = std::move(dialog); }
 
 bool EditMessage(bool* on, std::string* name, std::string* body) {
   EditState& e = Edit();
@@ -89,7 +80,8 @@ bool EditMessage(bool* on, std::string* name, std::string* body) {
     return true;
   }
   MessageEditFields fields{*on, *name, *body};
-  const bool confirmed = e.dialog ? e.dialog(&fields) : ShowMessageEditDialog(&fields);
+  const auto& dialog = GetHostScreen().surroundings.messageEditDialog;
+  const bool confirmed = dialog ? dialog(&fields) : ShowMessageEditDialog(&fields);
   if (!confirmed) return false;
   *on = fields.on;
   *name = fields.name;

@@ -12,6 +12,13 @@
 
 namespace torvex {
 
+/// How showText is bound to the message window, and the range it keeps.
+struct ShowTextBinding {
+  bool bound = false;
+  bool rangeSet = false;
+  std::int32_t from = 0, to = 0;
+};
+
 /// System.setMessageEditStyle: "image" selects the text-input popups, any
 /// other text the dialog.
 void SetMessageEditStyle(const std::string& style);
@@ -37,9 +44,6 @@ class TextInputDepthScope final {
 using TextInputPopup = std::function<std::string(const std::string& panel, int x, int y, int w, int h,
                                                  const std::string& initial, int maxChars)>;
 void SetTextInputPopup(TextInputPopup popup);
-/// Replaces the dialog of the dialog style (tests).
-struct MessageEditFields;
-void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog);
 
 /// The answer of a script method: a result text, or an error text.
 struct ApiAnswer {

@@ -1,5 +1,7 @@
 #include "runtime/api/system_screen_settings.h"
 
+#include "runtime/api/host/api_host_state.h"
+
 namespace torvex {
 namespace {
 
@@ -15,8 +17,7 @@ void SetScreenFadeEasing(int fade_in, int fade_out) {
 ScreenFadeEasing GetScreenFadeEasing() { return g_easing; }
 
 SaveLoadDialogLook& GetSaveLoadDialogLook() {
-  static SaveLoadDialogLook look;
-  return look;
+  return HostState().saveLoadDialogLook;
 }
 
 void ResetSystemScreenSettings() {

@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/app/subsystem_list.h"
 #include "runtime/input/scene3d_action_pad.h"
@@ -787,7 +788,8 @@ void JoinSubsystemModules() {
 
 }  // namespace
 
-void InstallSubsystemHooks() {
+void InstallSubsystemHooks(ApiHostState& api_host) {
+  InstallApiHostState(&api_host);
   JoinSubsystemModules();
   InstallScene3DActionLoopHooks();
   InstallScene3DLayerHooks();

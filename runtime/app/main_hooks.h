@@ -3,8 +3,12 @@
 
 namespace torvex {
 
+class ApiHostState;
+
 /// Fills the application's hooks with the pack archive, the system save and
-/// the script engines. Called once by main before the start-up runs.
-void InstallSubsystemHooks();
+/// the script engines, and installs `api_host` as the API host's state (the
+/// caller keeps it until the program ends). Called once by main before the
+/// start-up runs.
+void InstallSubsystemHooks(ApiHostState& api_host);
 
 }  // namespace torvex

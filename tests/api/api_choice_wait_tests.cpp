@@ -46,20 +46,20 @@ class ChoiceWaitTest : public ApiTest {
     }
     ResetChoicesForTest();
     ResetMessageWindowForTest();
-    SetChoiceWaitClientSizeForTest(1280, 720);
+    GetHostScreen().surroundings.choiceWait.SetClientSize(1280, 720);
     // Each idle pass of the wait runs the next step.
-    SetChoiceWaitIdleHookForTest([this] {
+    GetHostScreen().surroundings.choiceWait.idle = [this] {
       ++m_idle_passes;
       if (m_idle_passes > 500) PostBacklogJumpRequest({});  // a stuck wait ends
       if (m_steps.empty()) return;
       auto step = std::move(m_steps.front());
       m_steps.pop_front();
       step();
-    });
+    };
   }
   void TearDown() override {
-    SetChoiceWaitIdleHookForTest(nullptr);
-    SetChoiceWaitClientSizeForTest(0, 0);
+    GetHostScreen().surroundings.choiceWait.idle = nullptr;
+    GetHostScreen().surroundings.choiceWait.SetClientSize(0, 0);
     TakeBacklogJumpRequest();
     ResetChoicesForTest();
     m_window.reset();
@@ -268,8 +268,8 @@ class ChoiceWaitScreenTest : public ChoiceWaitTest {
     if (!core.InitializeOffscreen(kW, kH)) GTEST_SKIP() << "no Vulkan device";
     core.SetSystemUiFadeInMs(0);
     core.SetSystemUiFadeOutMs(0);
-    SetCompositionSizeForTest(kW, kH);
-    SetChoiceWaitClientSizeForTest(kW, kH);
+    GetHostScreen().surroundings.SetCompositionSize(kW, kH);
+    GetHostScreen().surroundings.choiceWait.SetClientSize(kW, kH);
     SetMessageWindowClientSizeSource([](int* w, int* h) {
       *w = kW;
       *h = kH;
@@ -286,7 +286,7 @@ class ChoiceWaitScreenTest : public ChoiceWaitTest {
   }
   void TearDown() override {
     SetMessageWindowClientSizeSource(nullptr);
-    SetCompositionSizeForTest(0, 0);
+    GetHostScreen().surroundings.SetCompositionSize(0, 0);
     ResetMessageWindowForTest();
     ShutdownApiHost();
     GetRenderCore().Finalize();

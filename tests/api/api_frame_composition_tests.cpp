@@ -83,7 +83,7 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
       {1280, 1440, 1, "plain", 0, 0, 0, 0, 1280, 720, 2},      // at the top
   };
   for (const Case& c : cases) {
-    SetCompositionSizeForTest(c.width, c.height);
+    GetHostScreen().surroundings.SetCompositionSize(c.width, c.height);
     m_target.scaleMode = c.scale_mode;
     ASSERT_TRUE(ShowBgLayer(0, c.image, c.layer_x, c.layer_y));
     const std::vector<SystemUiSprite> drawn = m_target.Drawn();
@@ -99,7 +99,7 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
   // A taller window clips layers to the design area only while it is centred.
   const SystemUiSprite s = m_target.Drawn()[0];
   EXPECT_GE(s.clipLeft, s.clipRight);
-  SetCompositionSizeForTest(1280, 1440);
+  GetHostScreen().surroundings.SetCompositionSize(1280, 1440);
   m_target.scaleMode = 0;
   RebuildSystemUiSprites();
   EXPECT_EQ(m_target.Drawn()[0].clipTop, 360);
@@ -109,7 +109,7 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
 TEST_F(FrameComposition, ParticleSlotsSitOnTheirLayerWithTheirBlend) {
   ResetParticlesForTest();
   WritePng("plain.png", 1280, 720);
-  SetCompositionSizeForTest(1920, 1080);
+  GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
   const int background = m_target.Drawn()[0].textureId;
   // Slot 2 in front (normal), slot 5 behind everything with blend add.
@@ -142,7 +142,7 @@ TEST_F(FrameComposition, ParticleSlotsSitOnTheirLayerWithTheirBlend) {
 TEST_F(FrameComposition, MarginWallpaperCoversTheClientBehindTheScene) {
   WritePng("wall.png", 400, 300);
   WritePng("plain.png", 1280, 720);
-  SetCompositionSizeForTest(1600, 720);
+  GetHostScreen().surroundings.SetCompositionSize(1600, 720);
   EXPECT_TRUE(Call("Window", "setMarginWallpaper", {Arg("wall")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setMarginWallpaper ok");
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
@@ -500,7 +500,7 @@ TEST_F(FrameComposition, ScriptSpritesInClientPixels) {
   WritePng("s.png", 40, 20);
   ASSERT_TRUE(Call("Sprite", "show", {Arg("2"), Arg("s")})) << m_result;
   EXPECT_EQ(m_target.Drawn()[0].x, 620);
-  SetCompositionSizeForTest(1920, 1080);
+  GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
   RebuildSystemUiSprites();
   EXPECT_EQ(m_target.Drawn()[0].x, 940);  // still centred after a resize
   EXPECT_EQ(m_target.Drawn()[0].width, 40);
@@ -619,7 +619,7 @@ TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
   EXPECT_TRUE(Call("MenuBar", "setButtonEnabled", {Arg("load"), Arg("false", false)}));
   bar.hovered = 1;
   GetMenuBarState().slide = 1.0f;
-  SetCompositionSizeForTest(1920, 1080);
+  GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
   RebuildSystemUiSprites();
   const std::vector<SystemUiSprite>& list = m_target.sprites;
   ASSERT_EQ(list.size(), 3u);
@@ -681,7 +681,7 @@ TEST_F(FrameComposition, MotionModelListsDrawAtTheirStages) {
   motion.shownMain = {{902, 100, 50, 200, 100, 0.5f}};
   motion.shownLayers[2] = {{903, 0, 0, 64, 64, 1}};
   SetModelDrawStage(true, 1);
-  SetCompositionSizeForTest(1920, 1080);
+  GetHostScreen().surroundings.SetCompositionSize(1920, 1080);
   RebuildSystemUiSprites();
   std::vector<SystemUiSprite> models;
   for (const SystemUiSprite& s : m_target.Drawn()) {
@@ -797,7 +797,7 @@ TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) 
   config.SetGestureAction("down", "advance");
   config.SetGestureImage("down", "g/down.png");
   SetGestureDecoration({"", "", "", "g/plate.png", "g/lit.png"});
-  SetCompositionSizeForTest(1280, 720);
+  GetHostScreen().surroundings.SetCompositionSize(1280, 720);
   ShowGestureRing(400, 300);
   ASSERT_TRUE(IsGestureDecorationShown());
   ASSERT_EQ(m_target.sprites.size(), 2u);

@@ -225,14 +225,14 @@ TEST_F(FrameHub, TimedFacesFireWithTheVoiceAndAreDroppedWithout) {
   CharacterSlot& c = GetHostScreen().characters[0];
   const VoiceState voice{true, -1};
   c.timedFaces = {{30, 1, "alice,angry"}};
-  SetVoiceStateProbeForTest([&] { return voice; });
+  GetHostScreen().surroundings.voice = [&] { return voice; };
   for (int i = 0; i < 4; ++i) TickAnimations(100.0);  // through the frame tick
   EXPECT_EQ(c.spec, "alice,smile");
   ASSERT_EQ(c.timedFaces.size(), 1u);
   TickAnimations(100.0);  // 30 frames = 500 ms
   EXPECT_EQ(c.spec, "alice,angry");
   EXPECT_TRUE(c.timedFaces.empty());
-  SetVoiceStateProbeForTest(nullptr);
+  GetHostScreen().surroundings.voice = nullptr;
   // No voice: the schedule is dropped once its counter passes 100 ms.
   c.timedFaces = {{30, 1, "alice,sad"}};
   TickTimedFaces(60.0, VoiceState{});

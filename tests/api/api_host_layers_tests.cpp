@@ -454,7 +454,7 @@ TEST_F(TitleButtons, ShowAnimationOpacity) {
   // The same through the button pass at 350 ms of the fake clock.
   WritePng("b.png", 20, 10);
   WritePng("bg.png");
-  SetHostWindowProbeForTest([] { return true; });
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
   for (const char* id : {"a", "b", "c"}) {
     TitleButtonSpec spec;
     spec.actionId = id;
@@ -469,7 +469,7 @@ TEST_F(TitleButtons, ShowAnimationOpacity) {
   ASSERT_EQ(sprites.size(), 3u);
   EXPECT_NEAR(sprites[2].opacity, 0.875f, 1e-5);
   EXPECT_EQ(sprites[2].x, 5);  // r(0.125 x 40)
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 TEST_F(TitleButtons, StatesSegmentBarsAndSetters) {

@@ -156,9 +156,9 @@ class ExecuteTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     SetProgramLauncher(&m_launcher);
-    ResetExecuteAllowListForTest();
-    SetExecuteGameFolderForTest(m_dir);
-    SetExecuteSwitchForTest(false);
+    GetExecutePolicy() = ExecutePolicy{};
+    GetExecutePolicy().gameFolder = m_dir;
+    GetExecutePolicy().allowAll = false;
     Write("tools/Helper.sh", "#!/bin/sh\n");
     std::filesystem::permissions(m_dir + "/tools/Helper.sh", std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
@@ -167,9 +167,7 @@ class ExecuteTest : public HostTest {
   }
   void TearDown() override {
     SetProgramLauncher(nullptr);
-    ResetExecuteAllowListForTest();
-    SetExecuteGameFolderForTest("");
-    SetExecuteSwitchForTest(std::nullopt);
+    GetExecutePolicy() = ExecutePolicy{};
     HostTest::TearDown();
   }
   RecordingLauncher m_launcher;
@@ -251,7 +249,7 @@ TEST_F(ExecuteTest, ProgramsStartWithAnArgumentListAndTheSwitchOpensDevelopmentR
   EXPECT_EQ(m_launcher.calls,
             std::vector<std::string>{"start " + m_root + "/tools/Helper.sh [--page] [two words]"});
   // The config.ini switch opens development runs only.
-  SetExecuteSwitchForTest(true);
+  GetExecutePolicy().allowAll = true;
   m_launcher.calls.clear();
   EXPECT_FALSE(ExecuteProgram("Manual.txt"));
   SetDistributionBuildForTests(false);

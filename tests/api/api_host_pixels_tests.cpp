@@ -62,8 +62,8 @@ class SamplePictures : public ApiTest {
     ASSERT_FALSE(ec) << ec.message();
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
-    SetHostWindowProbeForTest([] { return true; });
-    SetHostClockForTest([this] { return m_now; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+    GetHostScreen().surroundings.UseClock([this] { return m_now; });
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
@@ -77,8 +77,8 @@ class SamplePictures : public ApiTest {
     HideGestureDecoration();
     SetGestureDecoration({});
     ShutdownApiHost();
-    SetHostClockForTest(nullptr);
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.UseClock(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     SetImageTextureSink(nullptr);
     GetRenderCore().Finalize();
     StorageResolver::SetExeDirectoryForTesting("");

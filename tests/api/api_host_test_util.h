@@ -70,8 +70,8 @@ class HostTest : public ApiTest {
     StorageResolver::Instance().Reset();
     ResetExtensionsOfKinds();
     SetImageTextureSink(&m_sink);
-    SetCompositionSizeForTest(1280, 720);
-    SetHostClockForTest([this] { return m_now; });
+    GetHostScreen().surroundings.SetCompositionSize(1280, 720);
+    GetHostScreen().surroundings.UseClock([this] { return m_now; });
     InstallRulePinProbe();
   }
   void TearDown() override {
@@ -79,8 +79,8 @@ class HostTest : public ApiTest {
     // The scripts of one test (the sample's too) leave no question settings
     // for the next.
     ResetConfirmSettingsForTests();
-    SetHostClockForTest(nullptr);
-    SetCompositionSizeForTest(0, 0);
+    GetHostScreen().surroundings.UseClock(nullptr);
+    GetHostScreen().surroundings.SetCompositionSize(0, 0);
     SetImageTextureSink(nullptr);
     ResetExtensionsOfKinds();
     StorageResolver::SetExeDirectoryForTesting("");

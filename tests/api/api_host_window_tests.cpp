@@ -118,20 +118,20 @@ class WindowSettingsTest : public HostTest {
     std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     OpenWindow();
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
   }
   // Feeds `inputs` one at a time to the screens shown at 1280x720 (every
   // fifth idle pass); a loop that never ends is made to quit.
   void FeedScreenInputs(std::deque<InputEvent>* inputs) {
-    SetScreenShowClientSizeForTest(1280, 720);
+    GetHostScreen().surroundings.screenShow.SetClientSize(1280, 720);
     m_passes = 0;
-    SetScreenShowIdleHookForTest([this, inputs] {
+    GetHostScreen().surroundings.screenShow.idle = [this, inputs] {
       if (++m_passes > 4000) PostQuit(0);
       if (GetMessagePreview().previewActive != 0) m_preview_seen = true;
       if (m_passes % 5 != 0 || inputs->empty()) return;
       ASSERT_TRUE(InjectInputEvent(inputs->front()));
       inputs->pop_front();
-    });
+    };
   }
   static InputEvent LeftClickAt(int x, int y) {
     return test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y);
@@ -921,8 +921,8 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   const int x = (settings.left + settings.right) / 2, y = (settings.top + settings.bottom) / 2;
   TitleMouseButton(x, y, 1, true);
   TitleMouseButton(x, y, 1, false);
-  SetScreenShowIdleHookForTest(nullptr);
-  SetScreenShowClientSizeForTest(0, 0);
+  GetHostScreen().surroundings.screenShow.idle = nullptr;
+  GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
   Drain();
   EXPECT_TRUE(clicks.empty());
   EXPECT_FALSE(IsQuitPending());
@@ -954,7 +954,7 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   Protect(false);
   ClearQuit();
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 // The sample's ゲーム menu on the title opens the save menu with its slots
@@ -974,8 +974,8 @@ TEST_F(WindowSettingsTest, SampleSaveMenuOnTheTitleSaysWhyNothingIsSaved) {
   ASSERT_NE(save, 0);
   m_window.OnCommand(save);
   Drain();
-  SetScreenShowIdleHookForTest(nullptr);
-  SetScreenShowClientSizeForTest(0, 0);
+  GetHostScreen().surroundings.screenShow.idle = nullptr;
+  GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
   Protect(false);
   EXPECT_TRUE(clicks.empty());
   EXPECT_FALSE(IsScreenShowing());
@@ -988,7 +988,7 @@ TEST_F(WindowSettingsTest, SampleSaveMenuOnTheTitleSaysWhyNothingIsSaved) {
   EXPECT_EQ(why->text, "物語を始めてからセーブできます");
   for (const ScreenButton& b : slots->buttons) EXPECT_EQ(b.enabled, b.id == "pick:close") << b.id;
   ClearQuit();
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 // The sample's gallery, opened from the title: the event picture's tile is
@@ -1015,7 +1015,7 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
     const int x = (gallery.left + gallery.right) / 2, y = (gallery.top + gallery.bottom) / 2;
     TitleMouseButton(x, y, 1, true);
     TitleMouseButton(x, y, 1, false);
-    SetScreenShowIdleHookForTest(nullptr);
+    GetHostScreen().surroundings.screenShow.idle = nullptr;
     Drain();
     const std::string log = capture.Text();
     EXPECT_TRUE(inputs.empty()) << unlocked;
@@ -1023,10 +1023,10 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
     EXPECT_FALSE(IsScreenShowing()) << unlocked;
     EXPECT_EQ(log.find("[Screen] Show: gallery.view") != std::string::npos, unlocked) << log;
   }
-  SetScreenShowClientSizeForTest(0, 0);
+  GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
   ResetGallery();
   ClearQuit();
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 // The sample's save and load menus: the save menu (from the ゲーム menu)
@@ -1073,8 +1073,8 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, true);
   TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, false);
   SetScenarioWaitPassHookForTesting(nullptr);
-  SetScreenShowIdleHookForTest(nullptr);
-  SetScreenShowClientSizeForTest(0, 0);
+  GetHostScreen().surroundings.screenShow.idle = nullptr;
+  GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
   Drain();
   Protect(false);
   EXPECT_TRUE(clicks.empty());
@@ -1082,7 +1082,7 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   EXPECT_EQ(m_scenario->variables["page_shown"], 2);
   UserConfig::Instance().SetDialogFlag("qsave", true);
   ClearQuit();
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 
 TEST_F(WindowSettingsTest, MenuBarModeChosenInTheWindowMenuIsSaved) {

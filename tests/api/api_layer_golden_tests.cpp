@@ -86,7 +86,7 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     core.SetSystemUiFadeInMs(0);
     core.SetSystemUiFadeOutMs(0);
     SetImageTextureSink(&core);
-    SetCompositionSizeForTest(scene.width, scene.height);
+    GetHostScreen().surroundings.SetCompositionSize(scene.width, scene.height);
     ResetLayerStates();
   }
   void TearDown() override {
@@ -113,11 +113,11 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     GetMenuBarLook() = MenuBarLook{};
     GetMenuBarState() = MenuBarState{};
     EndBattleShatter();
-    SetShatterSnapshotForTest(nullptr);
+    GetHostScreen().surroundings.shatterSnapshot = nullptr;
     SetCurrentBlendMode(0);
     TitleHide();
     GetTitleState() = TitleState{};
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     ReleaseStaffRollPictures();
     GetStaffRollState() = StaffRollState{};
   }
@@ -307,7 +307,7 @@ void Shatter(LayerScene& t) {
   t.ShowBackground();
   const int copy = t.Texture(BoxPicture(1280, 720, {50, 50, 160}, 400, 200, 480, 320, {220, 200, 60}));
   ASSERT_GT(copy, 0);
-  SetShatterSnapshotForTest([copy] { return copy; });
+  GetHostScreen().surroundings.shatterSnapshot = [copy] { return copy; };
   ASSERT_TRUE(CaptureShatterScreen("", 640, 360, 8, 3, 1000, true, 0xFFFFFF, 0xFFFFFFFFu));
   t.AdvanceMs(400);
 }
@@ -377,7 +377,7 @@ void StaffRollOverTitle(LayerScene& t) {
   t.WritePicture("button.png", BoxPicture(240, 60, {30, 30, 160}, 20, 20, 200, 20, {230, 230, 230}));
   t.WritePicture("strip.png", BoxPicture(1280, 300, {20, 20, 20}, 320, 60, 640, 180, {240, 240, 240}));
   t.WritePicture("petal.png", BoxPicture(40, 40, {200, 160, 250}, 10, 10, 20, 20, {120, 60, 200}));
-  SetHostWindowProbeForTest([] { return true; });
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
   TitleButtonSpec button;
   button.actionId = "credits";
   button.normal = "button";

@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/message_edit_dialog.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/run_mode.h"
@@ -31,7 +32,7 @@ class MessageWindowApiTest : public ApiTest {
   void TearDown() override {
     SetShowTextBound(false);
     SetShowTextCaptureRange(INT32_MIN, INT32_MAX);
-    SetMessageEditDialogForTest(nullptr);
+    GetHostScreen().surroundings.messageEditDialog = nullptr;
     SetMessageEditStyle("dialog");
     SetFontSettings(FontSettings{});
     Backlog::Clear();
@@ -165,20 +166,20 @@ TEST_F(MessageWindowApiTest, EditMessageWritesTheVariablesOnlyWhenConfirmed) {
   m_engine->intVars["on"] = 0;
   m_engine->stringVars["name"] = "Aki";
   std::string seen_name;
-  SetMessageEditDialogForTest([&](MessageEditFields* f) {
+  GetHostScreen().surroundings.messageEditDialog = [&](MessageEditFields* f) {
     seen_name = f->name;
     f->name = "changed";
     return false;
-  });
+  };
   EXPECT_EQ(Sys("editMessage", {Arg("on"), Arg("name"), Arg("body")}), "0");
   EXPECT_EQ(seen_name, "Aki");
   EXPECT_EQ(m_engine->stringVars["name"], "Aki");
   EXPECT_EQ(m_engine->stringVars.count("body"), 0u);
-  SetMessageEditDialogForTest([](MessageEditFields* f) {
+  GetHostScreen().surroundings.messageEditDialog = [](MessageEditFields* f) {
     f->on = true;
     f->body = "new";
     return true;
-  });
+  };
   EXPECT_EQ(Sys("editMessage", {Arg("on"), Arg("name"), Arg("body")}), "1");
   EXPECT_EQ(m_engine->intVars["on"], 1);
   EXPECT_EQ(m_engine->stringVars["body"], "new");

@@ -19,12 +19,12 @@ class Notifications : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;  // the card is drawn with Qt
     SetComposedFrameTargetForTest(&m_target);
-    SetCompositionSizeForTest(1280, 720);
+    GetHostScreen().surroundings.SetCompositionSize(1280, 720);
     ResetNotifications();
   }
   void TearDown() override {
     ResetNotifications();
-    SetCompositionSizeForTest(0, 0);
+    GetHostScreen().surroundings.SetCompositionSize(0, 0);
     SetComposedFrameTargetForTest(nullptr);
   }
   // The card among the composed sprites, or null.
@@ -111,7 +111,7 @@ TEST_F(Notifications, CardScaleFollowsTheWindow) {
   } cases[] = {{2560, 1440, 2, -1, true}, {1000, 720, 1, 2, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
-    SetCompositionSizeForTest(c.w, c.h);
+    GetHostScreen().surroundings.SetCompositionSize(c.w, c.h);
     RebuildSystemUiSprites();
     EXPECT_FLOAT_EQ(state.textureScale, c.scale);
     const SystemUiSprite* card = Card();

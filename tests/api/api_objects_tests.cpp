@@ -233,9 +233,9 @@ class SampleGame : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     // Time moves on, so the ending's staff roll runs to its end.
-    SetHostClockForTest([this] { return m_now += 20.0; });
+    GetHostScreen().surroundings.UseClock([this] { return m_now += 20.0; });
     m_pump_was_ready = IsPumpReady();
     ASSERT_TRUE(InitPump(nullptr, nullptr));
     ASSERT_TRUE(m_window.Create(WindowCreateInfo{}, nullptr));
@@ -245,7 +245,7 @@ class SampleGame : public HostTest {
   }
   void TearDown() override {
     CloseWindow();
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     HostTest::TearDown();
     // The tests that ran before find the pump as they left it.
     if (m_pump_was_ready) EnsureTestPump();

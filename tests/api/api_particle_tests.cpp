@@ -96,12 +96,12 @@ class ParticleUnderTitleTest : public HostTest {
     EnsureTestPump();
     ResetParticlesForTest();
     WritePng("bg.png", 8, 8);
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
   }
   void TearDown() override {
     ClearTitle();
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     ResetParticlesForTest();
     HostTest::TearDown();
   }

@@ -50,7 +50,7 @@ class Pictures : public HostTest {
     UserConfig::Instance().gameAnim = true;
   }
   void TearDown() override {
-    SetStaffRollStepHookForTest(nullptr);
+    GetHostScreen().surroundings.staffRollStep = nullptr;
     GetFilterState() = FilterSlotState{};
     SetBgMoveEasing(3);
     SetBgFadeEasing(1, 2);
@@ -347,7 +347,7 @@ TEST_F(Pictures, SlideWipeReachesItsEndValuesAtItsTimes) {
   ASSERT_TRUE(SetScenarioBackground("old"));
   const std::int32_t old_texture = Layer(0).texture;
   std::vector<int> offsets, drawn_x;
-  SetHostClockForTest([&] {
+  GetHostScreen().surroundings.UseClock([&] {
     const SlideWipeState& w = GetSlideWipeState();
     if (w.active && (offsets.empty() || offsets.back() != w.offsetX)) {
       offsets.push_back(w.offsetX);
@@ -506,7 +506,7 @@ TEST_F(Pictures, RuleTransitionKeepsCachedRuleAndPinsHeldOnes) {
   WritePng("new.png", 64, 36);
   WritePng("wipe_rule.png", 16, 16);
   ASSERT_TRUE(SetScenarioBackground("old"));
-  SetHostClockForTest([this] { return m_now += 5.0; });  // the transition waits on this clock
+  GetHostScreen().surroundings.UseClock([this] { return m_now += 5.0; });  // the transition waits on this clock
   const std::int32_t rule = RuleImageCache::Instance().GetTexture("wipe_rule");
   ASSERT_NE(rule, 0);
   Expect("Transition", "rule", {Arg("new"), Num("40"), Arg("wipe_rule")}, true, "Transition.rule ok");
@@ -540,7 +540,7 @@ TEST_F(Pictures, ScreenFadeSkipsItsFadeInWhenAlreadyCovered) {
 
 TEST_F(Pictures, ShatterScreenCopy) {
   // No copy of the screen: false, and nothing is left behind.
-  SetShatterSnapshotForTest([] { return 0; });
+  GetHostScreen().surroundings.shatterSnapshot = [] { return 0; };
   EXPECT_FALSE(CaptureShatterScreen("hit", 640, 360, 12, 7, 800, false, 0xFFFFFF, 0));
   EXPECT_FALSE(GetBattleFxScreenState().active);
   EXPECT_EQ(GetBattleFxScreenState().snapshotTexture, 0);
@@ -553,7 +553,7 @@ TEST_F(Pictures, ShatterScreenCopy) {
   for (const Case& c : cases) {
     const int copy = m_target.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4);
     copies.push_back(copy);
-    SetShatterSnapshotForTest([copy] { return copy; });
+    GetHostScreen().surroundings.shatterSnapshot = [copy] { return copy; };
     ASSERT_TRUE(CaptureShatterScreen("hit", 640, 360, 99, 7, c.duration, true, 0x12345678, 0));
     const BattleFxScreenState& state = GetBattleFxScreenState();
     EXPECT_EQ(state.shardDurationMs, c.stored);
@@ -569,7 +569,7 @@ TEST_F(Pictures, ShatterScreenCopy) {
   ClearShatterScreen();
   EXPECT_EQ(m_target.live.count(copies[2]), 0u);
   EXPECT_FALSE(GetBattleFxScreenState().active);
-  SetShatterSnapshotForTest(nullptr);
+  GetHostScreen().surroundings.shatterSnapshot = nullptr;
 }
 
 TEST_F(Pictures, GalleryAnswers) {
@@ -813,10 +813,10 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/p2")}));
   ASSERT_TRUE(Call("StaffRoll", "setEnding", {Arg("roll/end"), Num("500")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("100")}));
-  SetHostClockForTest([this] { return m_now; });
+  GetHostScreen().surroundings.UseClock([this] { return m_now; });
   std::vector<float> offsets, ending;
   std::vector<int> second_page_y;
-  SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+  GetHostScreen().surroundings.staffRollStep = [&](const StaffRollState& s) {
     m_now += 25.0;  // each frame takes 25 ms
     offsets.push_back(s.scrollOffset);
     ending.push_back(s.endingAlpha);
@@ -825,7 +825,7 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
       if (sprite.textureId == s.pages[1].texture) y = sprite.y;
     }
     second_page_y.push_back(y);
-  });
+  };
   Expect("StaffRoll", "run", {}, true, "StaffRoll.run completed");
   EXPECT_EQ(m_engine->intVars["staffroll.completed"], 1);
   ASSERT_FALSE(offsets.empty());
@@ -855,14 +855,14 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
 TEST_F(Pictures, StaffRollFromTheTitleIsDrawnAboveIt) {
   WritePng("title_bg.png", 1280, 720);
   WritePng("roll/strip.png", 1280, 200);
-  SetHostWindowProbeForTest([] { return true; });
+  GetHostScreen().surroundings.hasMainWindow = [] { return true; };
   ASSERT_TRUE(TitleSetBackground("title_bg"));
   ASSERT_TRUE(ShowTitle());
   ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/strip")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("2000")}));
-  SetHostClockForTest([this] { return m_now; });
+  GetHostScreen().surroundings.UseClock([this] { return m_now; });
   int frames_with_strip_over_title = 0;
-  SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+  GetHostScreen().surroundings.staffRollStep = [&](const StaffRollState& s) {
     m_now += 25.0;
     const std::vector<SystemUiSprite>& drawn = m_target.Drawn();
     int title = -1, strip = -1;
@@ -871,12 +871,12 @@ TEST_F(Pictures, StaffRollFromTheTitleIsDrawnAboveIt) {
       if (drawn[i].textureId == s.pages[0].texture) strip = static_cast<int>(i);
     }
     if (title >= 0 && strip > title) ++frames_with_strip_over_title;
-  });
+  };
   Expect("StaffRoll", "run", {}, true, "StaffRoll.run completed");
   EXPECT_GT(frames_with_strip_over_title, 5);
   EXPECT_TRUE(GetTitleState().showing);
   TitleHide();
-  SetHostWindowProbeForTest(nullptr);
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
   SetStaffRollSpeed(70);
 }
 
@@ -892,15 +892,15 @@ TEST_F(Pictures, SampleGameEndingStaffRoll) {
   StorageResolver::Instance().Reset();
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
-  SetHostClockForTest([this] { return m_now += 25.0; });
+  GetHostScreen().surroundings.UseClock([this] { return m_now += 25.0; });
   float last_offset = -1, last_ending = -1;
   int petals = 0;
-  SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+  GetHostScreen().surroundings.staffRollStep = [&](const StaffRollState& s) {
     EXPECT_GE(s.scrollOffset, last_offset);
     last_offset = s.scrollOffset;
     last_ending = s.endingAlpha;
     petals = static_cast<int>(s.petalInstances.size());
-  });
+  };
   UnlockCg("ev_sunset", 0);
   ASSERT_TRUE(m_engine->ExecFile("system/StaffRoll", result)) << result;
   EXPECT_EQ(last_offset, 400.0f + 300.0f + 720.0f);
@@ -1003,12 +1003,12 @@ TEST_F(Pictures, FilterSlotChoice) {
 }
 
 TEST_F(Pictures, HitAlpha) {
-  SetAlphaMapLoaderForTest([](const std::string&, AlphaMap* map) {
+  GetHostScreen().surroundings.alphaMapLoader = [](const std::string&, AlphaMap* map) {
     map->width = 2;
     map->height = 1;
     map->alpha = {0, 255};  // left half transparent
     return true;
-  });
+  };
   GetHitAlphaTable().thresholds["start"] = 128;
   struct Case {
     const char* name;
@@ -1026,7 +1026,7 @@ TEST_F(Pictures, HitAlpha) {
   for (const Case& c : cases) {
     EXPECT_EQ(TestHitAlpha(c.name, c.image, 0, 0, c.right, 50, c.x, 20), c.hit) << c.name << " " << c.x;
   }
-  SetAlphaMapLoaderForTest(nullptr);
+  GetHostScreen().surroundings.alphaMapLoader = nullptr;
   GetHitAlphaTable() = HitAlphaTable{};
 }
 

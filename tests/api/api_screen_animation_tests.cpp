@@ -35,10 +35,10 @@ class ScreenAnimation : public HostTest {
     HostTest::SetUp();
     SetComposedFrameTargetForTest(&m_target);
     SetExtensionOfKind("image", "png");
-    SetVoiceStateProbeForTest([this] { return VoiceState{m_voice, 0}; });
+    GetHostScreen().surroundings.voice = [this] { return VoiceState{m_voice, 0}; };
   }
   void TearDown() override {
-    SetVoiceStateProbeForTest(nullptr);
+    GetHostScreen().surroundings.voice = nullptr;
     ClearLipSyncParts();
     ClearLipSyncActive();
     SetLipInterval(100);

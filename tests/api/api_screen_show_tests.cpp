@@ -57,22 +57,22 @@ class ScreenShowTest : public ::testing::Test {
     }
     ClearScreenRegistry();
     ResetMessageWindowForTest();
-    SetHostWindowProbeForTest([] { return true; });
-    SetScreenShowClientSizeForTest(1280, 720);
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+    GetHostScreen().surroundings.screenShow.SetClientSize(1280, 720);
     // A pass a millisecond: the steps below count passes.
     RunLoop::SetTargetFps(1000);
-    SetScreenShowIdleHookForTest([this] {
+    GetHostScreen().surroundings.screenShow.idle = [this] {
       if (++m_passes > 2000) PostQuit(0);  // a stuck loop ends
       if (m_steps.empty()) return;
       for (const InputEvent& e : m_steps.front()) ASSERT_TRUE(InjectInputEvent(e));
       m_steps.pop_front();
-    });
+    };
   }
   void TearDown() override {
     RunLoop::SetTargetFps(60);
-    SetScreenShowIdleHookForTest(nullptr);
-    SetScreenShowClientSizeForTest(0, 0);
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.screenShow.idle = nullptr;
+    GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     ClearQuit();
     ClearScreenRegistry();
     m_window.reset();
@@ -179,11 +179,11 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   s->scroll.minimapWidth = 100;
   s->scroll.minimapHeight = 100;  // nothing scrolls and not always: hidden
   std::vector<SystemUiSprite> drawn;
-  SetScreenShowIdleHookForTest([&] {
+  GetHostScreen().surroundings.screenShow.idle = [&] {
     drawn.clear();
     AppendScreenSprites(&drawn);
     ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
-  });
+  };
   ShowScreen("gauges");
   SetComposedFrameTargetForTest(nullptr);
   ClearSolidColourCache();
@@ -217,7 +217,7 @@ TEST_F(ScreenShowTest, OpenedIsLoggedOnceTheFrameShowsTheWholeScreen) {
     }
   });
   FindOrCreateScreen("menu")->buttons = {Button("pick:slot", 200, 300)};
-  SetScreenShowIdleHookForTest([&] { ASSERT_TRUE(InjectInputEvent(Key(0x1B))); });
+  GetHostScreen().surroundings.screenShow.idle = [&] { ASSERT_TRUE(InjectInputEvent(Key(0x1B))); };
   ShowScreen("menu");
   SetDebugSink(previous);
   SetComposedFrameTargetForTest(nullptr);
@@ -243,11 +243,11 @@ TEST_F(ScreenShowTest, SpritesAreDrawnOverTheButtonsUnderTheLabels) {
   s->labels[0].x = 500;
   s->labels[0].texture = 22;
   std::vector<SystemUiSprite> drawn;
-  SetScreenShowIdleHookForTest([&] {
+  GetHostScreen().surroundings.screenShow.idle = [&] {
     drawn.clear();
     AppendScreenSprites(&drawn);
     ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
-  });
+  };
   ShowScreen("slots");
   std::vector<int> order;
   for (const SystemUiSprite& x : drawn) order.push_back(x.textureId);
@@ -267,14 +267,14 @@ TEST_F(ScreenShowTest, AnOpenScreenRunsAtTheFrameRate) {
   s->buttons = {Button("pick:done", 400, 300)};
   const std::uint64_t start = NowMs();
   int passes_in_window = -1;
-  SetScreenShowIdleHookForTest([&] {
+  GetHostScreen().surroundings.screenShow.idle = [&] {
     ++m_passes;
     if (NowMs() - start >= 500 && passes_in_window < 0) {
       passes_in_window = m_passes;
       ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 450, 320)));
     }
     if (m_passes > 2000) PostQuit(0);
-  });
+  };
   EXPECT_EQ(ShowScreen("still"), "pick:done");
   // 500 ms at 60 frames a second, the opening fade included: about 30.
   EXPECT_GT(passes_in_window, 0);
@@ -327,13 +327,13 @@ TEST_F(ScreenShowTest, ClipBandsCoverWhatSticksOutOfTheView) {
   s->bandCount = MakeScreenBands(0, 100, 1280, 500, s->bands);
   s->bandTextures[0] = 51;
   s->bandTextures[1] = 52;
-  SetScreenShowClientSizeForTest(640, 360);  // half size
+  GetHostScreen().surroundings.screenShow.SetClientSize(640, 360);  // half size
   std::vector<SystemUiSprite> drawn;
-  SetScreenShowIdleHookForTest([&] {
+  GetHostScreen().surroundings.screenShow.idle = [&] {
     drawn.clear();
     AppendScreenSprites(&drawn);
     ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
-  });
+  };
   ShowScreen("banded");
   std::vector<std::vector<int>> rects;
   for (const SystemUiSprite& x : drawn) {
@@ -354,10 +354,10 @@ TEST_F(ScreenShowTest, AScreenDestroyedWhileShownEndsTheShow) {
   s->labels[0].texture = 77;
   GetMessageWindowState().visible = 1;
   int passes = 0;
-  SetScreenShowIdleHookForTest([&] {
+  GetHostScreen().surroundings.screenShow.idle = [&] {
     if (++passes == 3) GetScreenObjectHost().Destroy("doomed");
     if (passes > 100) PostQuit(0);
-  });
+  };
   EXPECT_EQ(ShowScreen("doomed"), "");
   EXPECT_EQ(passes, 3);
   EXPECT_FALSE(IsQuitPending());
@@ -455,12 +455,12 @@ TEST_F(ScreenShowTest, StaffRollSkipOrQuitDuringTheCutsEndsItAtOnce) {
     int frames = 0;
     bool window_hidden = false;
     float ending = 0;
-    SetStaffRollStepHookForTest([&](const StaffRollState& st) {
+    GetHostScreen().surroundings.staffRollStep = [&](const StaffRollState& st) {
       window_hidden = window_hidden || GetMessageWindowState().visible == 0;
       ending = std::max(ending, st.endingAlpha);
       if (++frames == 3) c.end();
       if (frames > 2000) PostQuit(0);
-    });
+    };
     EXPECT_FALSE(PlayStaffRoll());
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(ending, 0.0f);
@@ -468,7 +468,7 @@ TEST_F(ScreenShowTest, StaffRollSkipOrQuitDuringTheCutsEndsItAtOnce) {
     EXPECT_EQ(GetMessageWindowState().visible, 1);
     EXPECT_FALSE(roll.running);
     ClearQuit();
-    SetStaffRollStepHookForTest(nullptr);
+    GetHostScreen().surroundings.staffRollStep = nullptr;
     roll = StaffRollState{};  // the fake pictures are not released
   }
   SetStaffRollMode(0);
@@ -519,20 +519,20 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
     roll.pages = {{901, 64, 1000}};
     SetStaffRollMode(1);
     int frames = 0;
-    SetStaffRollStepHookForTest([&](const StaffRollState&) {
+    GetHostScreen().surroundings.staffRollStep = [&](const StaffRollState&) {
       ++frames;
       if (frames == 2) {
         for (const InputEvent& e : c.input) ASSERT_TRUE(InjectInputEvent(e));
       }
       if (frames == 40) PostQuit(0);
-    });
+    };
     EXPECT_FALSE(PlayStaffRoll());
     EXPECT_EQ(frames, 40) << "the input ended the roll";
     EXPECT_EQ(keys, c.keys);
     EXPECT_EQ(buttons, c.buttons);
     EXPECT_EQ(wheels, 0);
     ClearQuit();
-    SetStaffRollStepHookForTest(nullptr);
+    GetHostScreen().surroundings.staffRollStep = nullptr;
     roll = StaffRollState{};  // the fake pictures are not released
   }
   SetStaffRollSkippable(true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/api_test_util.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/core/config_ini.h"
 
@@ -16,12 +17,12 @@ class SystemBranchingTest : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    SetApiWaitForTesting([this](int ms) {
+    GetHostScreen().surroundings.apiWait = [this](int ms) {
       m_events.push_back("wait " + std::to_string(ms));
-    });
+    };
   }
   void TearDown() override {
-    SetApiWaitForTesting({});
+    GetHostScreen().surroundings.apiWait = nullptr;
     SetIniEnabled(true);
     ApiTest::TearDown();
   }
@@ -33,9 +34,9 @@ class SystemBranchingTest : public ApiTest {
 };
 
 TEST_F(SystemBranchingTest, TimelineWaitsRelativeAndAbsolute) {
-  SetApiWaitForTesting([this](int ms) {
+  GetHostScreen().surroundings.apiWait = [this](int ms) {
     m_events.push_back(m_engine->GetVarString("log") + "wait " + std::to_string(ms));
-  });
+  };
   const std::string definition =
       "{ wait: 100, code: '" + Mark("A") + "' }, { at: 150, code: '" + Mark("B") + "' }";
   ASSERT_TRUE(Call("System", "timeline", {Arg(definition)})) << m_result;

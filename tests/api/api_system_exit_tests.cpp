@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/api_test_util.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
 #include "runtime/core/user_config.h"
@@ -48,11 +49,11 @@ class SystemExitTest : public ApiTest {
     };
     services.delete_quick_resume = [this] { m_events.push_back("delete resume"); };
     services.quit_program = [this] { m_events.push_back("quit"); };
-    SetApiWaitForTesting([this](int ms) { m_events.push_back("wait " + std::to_string(ms)); });
+    GetHostScreen().surroundings.apiWait = [this](int ms) { m_events.push_back("wait " + std::to_string(ms)); };
   }
   void TearDown() override {
     GetApiExitServices() = {};
-    SetApiWaitForTesting({});
+    GetHostScreen().surroundings.apiWait = nullptr;
     ScenarioRunState& state = GetScenarioRunState();
     state.returnByScenarioEnd = false;
     state.returnByReplayEnd = false;

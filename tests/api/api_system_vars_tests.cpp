@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/api_test_util.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/system_variables.h"
 #include "runtime/core/user_config.h"
 
@@ -21,7 +22,7 @@ class SystemVarsTest : public ApiTest {
     GetUserConfigHooks() = {};
   }
   void TearDown() override {
-    SetLocalTimeSourceForTesting({});
+    GetHostScreen().surroundings.localTime = nullptr;
     GetUserConfigHooks() = {};
     UserConfig::Instance().Reset();
     ApiTest::TearDown();
@@ -110,7 +111,7 @@ TEST_F(SystemVarsTest, RandomIntSwapsBoundsAndRepeatsAfterSeed) {
 
 TEST_F(SystemVarsTest, LocalTimeUnitsUnderAFakeClock) {
   // Sunday 2026-03-01 13:45:30.
-  SetLocalTimeSourceForTesting([](std::tm* out) {
+  GetHostScreen().surroundings.localTime = [](std::tm* out) {
     *out = std::tm{};
     out->tm_year = 126;
     out->tm_mon = 2;
@@ -120,7 +121,7 @@ TEST_F(SystemVarsTest, LocalTimeUnitsUnderAFakeClock) {
     out->tm_sec = 30;
     out->tm_wday = 0;
     return true;
-  });
+  };
   const std::pair<const char*, const char*> cases[] = {
       {"weekday", "0"}, {"minutes", "825"}, {"", "825"},    {"hour", "13"}, {"minute", "45"},
       {"second", "30"}, {"day", "1"},       {"month", "3"}, {"year", "2026"}, {"Weekday", "-1"},
@@ -134,7 +135,7 @@ TEST_F(SystemVarsTest, LocalTimeUnitsUnderAFakeClock) {
   m_engine->SetVarInt("config.autoSave", 1);
   ASSERT_TRUE(Call("System", "getLocalTime", {Arg("hour"), Arg("config.autoSave")}));
   EXPECT_EQ(Var("config.autoSave"), 1);
-  SetLocalTimeSourceForTesting([](std::tm*) { return false; });
+  GetHostScreen().surroundings.localTime = [](std::tm*) { return false; };
   ASSERT_TRUE(Call("System", "getLocalTime", {Arg("hour")}));
   EXPECT_EQ(m_result, "-1");
 }

@@ -13,6 +13,7 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/render/render_core.h"
 #include "runtime/storage/storage_resolver.h"
@@ -57,18 +58,18 @@ class TextInputTest : public ApiTest {
     ASSERT_TRUE(WriteWholeFile(m_dir + "/panel.png", png.data(), png.size()));
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
-    SetTextInputClientSizeForTest(1280, 720);
-    SetTextInputIdleHookForTest([this] {
+    GetHostScreen().surroundings.textInput.SetClientSize(1280, 720);
+    GetHostScreen().surroundings.textInput.idle = [this] {
       if (++m_passes > 2000) InjectInputEvent(Key(0x1B));  // a stuck popup ends
       if (m_steps.empty()) return;
       for (const InputEvent& e : m_steps.front()) InjectInputEvent(e);
       m_steps.pop_front();
-    });
+    };
   }
   void TearDown() override {
-    SetTextInputIdleHookForTest(nullptr);
-    SetTextInputClientSizeForTest(0, 0);
-    SetTextInputDialogForTest(nullptr);
+    GetHostScreen().surroundings.textInput.idle = nullptr;
+    GetHostScreen().surroundings.textInput.SetClientSize(0, 0);
+    GetHostScreen().surroundings.textInputDialog = nullptr;
     StorageResolver::SetExeDirectoryForTesting("");
     StorageResolver::Instance().Reset();
     m_window.reset();
@@ -123,18 +124,18 @@ TEST_F(TextInputTest, PicturesBecomeTexturesWithTheirSizeOnSuccessOnly) {
 TEST_F(TextInputTest, WithoutAPanelTheNativeDialogAsks) {
   std::string seen_initial = "unset";
   int seen_max = 0;
-  SetTextInputDialogForTest([&](const std::string& initial, int max, std::string* text) {
+  GetHostScreen().surroundings.textInputDialog = [&](const std::string& initial, int max, std::string* text) {
     seen_initial = initial;
     seen_max = max;
     *text = "typed";
     return true;
-  });
+  };
   ASSERT_TRUE(Call("TextInput", "show"));
   EXPECT_EQ(m_result, "[Line 1] typed");
   EXPECT_EQ(seen_initial, "");
   EXPECT_EQ(seen_max, 64);
   // A panel that does not load falls back too; a refused dialog answers empty.
-  SetTextInputDialogForTest([](const std::string&, int, std::string*) { return false; });
+  GetHostScreen().surroundings.textInputDialog = [](const std::string&, int, std::string*) { return false; };
   EXPECT_EQ(ShowTextInput("missing_panel", 0, 0, 0, 0, "x", 0), "");
 }
 

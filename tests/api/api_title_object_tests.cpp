@@ -235,7 +235,7 @@ class TitleInputTest : public HostTest {
     EnsureTestPump();
     WritePng("bg.png", 8, 8);
     WritePng("b.png", 100, 40);
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
     ASSERT_TRUE(Call("Title", "addButton",
                      {Arg("start"), Arg("100"), Arg("100"), Arg("b"), Arg("b"), Arg("b"), Arg("")}));
@@ -247,7 +247,7 @@ class TitleInputTest : public HostTest {
   }
   void TearDown() override {
     ClearTitle();
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     HostTest::TearDown();
   }
 };
@@ -342,14 +342,14 @@ class TitleUpkeepTest : public HostTest {
     EnsureTestPump();
     WritePng("bg.png", 8, 8);
     WritePng("b.png", 100, 40);
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     SetTitleRebuildCostForTest(40);
     ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
   }
   void TearDown() override {
     SetTitleRebuildCostForTest(-1);
     ClearTitle();
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     HostTest::TearDown();
   }
   void AddButtons(int count, const std::string& image = "b") {
@@ -529,7 +529,7 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
 // unless the change is half a pixel or four steps.
 TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   double now = 0;
-  SetHostClockForTest([&] { return now; });
+  GetHostScreen().surroundings.UseClock([&] { return now; });
   TitleImage image;
   image.id = "cloud";
   image.texture = 1;
@@ -583,7 +583,7 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(250)) << "without animations nothing moves";
   UserConfig::Instance().sysAnim = true;
-  SetHostClockForTest(nullptr);
+  GetHostScreen().surroundings.UseClock(nullptr);
 }
 
 // Half a pixel or four steps go at once only when, at the pace since the
@@ -593,7 +593,7 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
 // taking one just before them.
 TEST_F(TitleUpkeepTest, AChangeThatStaysSmallUntilTheTickWaitsForIt) {
   double now = 0;
-  SetHostClockForTest([&] { return now; });
+  GetHostScreen().surroundings.UseClock([&] { return now; });
   struct Case {
     float swing_x;
     int pulse_ms;
@@ -624,7 +624,7 @@ TEST_F(TitleUpkeepTest, AChangeThatStaysSmallUntilTheTickWaitsForIt) {
     EXPECT_EQ(TitleImageMotionDue(c.at_ms), c.due) << c.what;
     EXPECT_TRUE(TitleImageMotionDue(500)) << c.what << ", at the tick";
   }
-  SetHostClockForTest(nullptr);
+  GetHostScreen().surroundings.UseClock(nullptr);
 }
 
 // A frame composed because one picture's change can show leaves the others
@@ -632,7 +632,7 @@ TEST_F(TitleUpkeepTest, AChangeThatStaysSmallUntilTheTickWaitsForIt) {
 // a pixel (they would ask for a frame of their own soon).
 TEST_F(TitleUpkeepTest, ComposingForOnePictureLeavesTheOthersAsShown) {
   double now = 0;
-  SetHostClockForTest([&] { return now; });
+  GetHostScreen().surroundings.UseClock([&] { return now; });
   TitleImage glow;
   glow.id = "glow";
   glow.texture = 1;
@@ -669,7 +669,7 @@ TEST_F(TitleUpkeepTest, ComposingForOnePictureLeavesTheOthersAsShown) {
     ApplyTitleImageMotion(GetTitleState().images[1], &exact, 0.0f, 0.0f, scale, now);
     EXPECT_EQ(later[1].x + later[1].offsetX, exact.x + exact.offsetX) << at;
   }
-  SetHostClockForTest(nullptr);
+  GetHostScreen().surroundings.UseClock(nullptr);
 }
 
 TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {

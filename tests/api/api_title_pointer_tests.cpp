@@ -51,7 +51,7 @@ class TitlePointerTest : public HostTest {
     WritePng("b.png", 100, 40);
     const std::vector<std::uint8_t> half = HalfTransparentPng();
     Write("half.png", std::string(half.begin(), half.end()));
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     // The left button reads as held while the tests press and move; a test
     // lets it go where the release must go missing.
     SetKeyStateDown(kVkLeftButton, true);
@@ -73,7 +73,7 @@ class TitlePointerTest : public HostTest {
     ClearTitleButtons();
     ClearTitle();
     GetHitAlphaTable() = HitAlphaTable{};
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     HostTest::TearDown();
   }
   void AddButton(const std::string& id, int y, const std::string& image, int x = 100) {
@@ -606,7 +606,7 @@ TEST_F(TitlePointerTest, CoverTransitionFadesTheNewTitleInOverTheFadeInTime) {
 
   // Background only: the background's client rectangle (1000x1000 letterboxed).
   SetComposedFrameTargetForTest(&m_target);
-  SetCompositionSizeForTest(1000, 1000);
+  GetHostScreen().surroundings.SetCompositionSize(1000, 1000);
   ASSERT_TRUE(Call("Title", "show"));
   ASSERT_TRUE(Call("Title", "beginCoverTransitionBackgroundOnly"));
   ASSERT_TRUE(Call("Title", "show"));
@@ -624,7 +624,7 @@ TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeS
   probe.setCursorPos = [&](int x, int y) { return moves.emplace_back(x, y), true; };
   SetPointerWindowForTest(probe);
   SetComposedFrameTargetForTest(&m_target);  // scale mode 0: letterboxed
-  SetCompositionSizeForTest(1000, 1000);
+  GetHostScreen().surroundings.SetCompositionSize(1000, 1000);
   ASSERT_TRUE(Call("Title", "setFade", {Arg("200"), Arg("0")}));
   ASSERT_TRUE(Call("Title", "show"));
   RequestCursorWarp(640, 360);

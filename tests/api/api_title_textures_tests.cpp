@@ -27,12 +27,12 @@ class TitleRecordTest : public HostTest {
     HostTest::SetUp();
     WritePng("bg.png", 8, 8);
     WritePng("b.png", 100, 40);
-    SetHostWindowProbeForTest([] { return true; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
     GetCgImageLoader().ResetForTest();
   }
   void TearDown() override {
     ClearTitle();
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     GetCgImageLoader().ResetForTest();
     HostTest::TearDown();
   }
@@ -169,7 +169,7 @@ TEST_F(TitleRecordTest, APassDefersWhatIsOverItsBudgetAndReportsRealFailures) {
   gone.normal = "gone";
   GetTitleState().buttons.push_back(gone);
   // Every reading of the clock moves it 3 ms: a load takes a few readings.
-  SetHostClockForTest([this] { return m_now += 3; });
+  GetHostScreen().surroundings.UseClock([this] { return m_now += 3; });
   DebugCapture capture;
   EnsureTitleTexturesLoaded(2);
   int loaded = 0;

@@ -628,7 +628,7 @@ class TransitionMovieTest : public LayerMovieTest {
     SetRunMode("debug");  // the transition's log lines
     SetComposedFrameTargetForTest(&m_frames);
     UserConfig::Instance().gameAnim = true;
-    SetHostClockForTest([this] {
+    GetHostScreen().surroundings.UseClock([this] {
       m_now += m_step;
       if (m_on_read) m_on_read(m_now - m_start);
       return m_now;
@@ -640,7 +640,7 @@ class TransitionMovieTest : public LayerMovieTest {
   }
   void TearDown() override {
     DropSceneSnapshot();
-    SetHostClockForTest(nullptr);
+    GetHostScreen().surroundings.UseClock(nullptr);
     SetComposedFrameTargetForTest(nullptr);
     UserConfig::Instance().gameAnim = true;
     SetRunMode("release");

@@ -198,7 +198,7 @@ TEST_F(Live2DGame, CanvasBetweenCharacterSlotsLiesAmongTheCharacters) {
   RenderCore& core = GetRenderCore();
   core.SetSystemUiFadeInMs(0);
   core.SetSystemUiFadeOutMs(0);
-  SetCompositionSizeForTest(1280, 720);
+  GetHostScreen().surroundings.SetCompositionSize(1280, 720);
   struct Colour {
     std::uint8_t b, g, r;
   };
@@ -267,7 +267,7 @@ TEST_F(Live2DGame, CanvasBetweenCharacterSlotsLiesAmongTheCharacters) {
   EXPECT_FALSE(near(at(600, 250), kCanvas));
   for (CharacterSlot& s : screen.characters) s.ReleaseTextures();
   ResetHostScreen();
-  SetCompositionSizeForTest(0, 0);
+  GetHostScreen().surroundings.SetCompositionSize(0, 0);
 }
 
 // After a device change every texture id is void: the rebuild draws no
@@ -275,7 +275,7 @@ TEST_F(Live2DGame, CanvasBetweenCharacterSlotsLiesAmongTheCharacters) {
 TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
   PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
   if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
-  SetCompositionSizeForTest(1280, 720);
+  GetHostScreen().surroundings.SetCompositionSize(1280, 720);
   RecordingFrameTarget target;
   SetComposedFrameTargetForTest(&target);
   const auto drawn = [&target](int texture) {
@@ -297,7 +297,7 @@ TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
   Live2DDetachAll();
   TickLive2DLayers(16.0f);
   SetComposedFrameTargetForTest(nullptr);
-  SetCompositionSizeForTest(0, 0);
+  GetHostScreen().surroundings.SetCompositionSize(0, 0);
 }
 
 TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {

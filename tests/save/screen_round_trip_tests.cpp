@@ -425,8 +425,8 @@ class SampleSceneRoundTrip : public ApiTest {
     ASSERT_FALSE(ec) << ec.message();
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
-    SetHostWindowProbeForTest([] { return true; });
-    SetHostClockForTest([] { return 5000.0; });
+    GetHostScreen().surroundings.hasMainWindow = [] { return true; };
+    GetHostScreen().surroundings.UseClock([] { return 5000.0; });
     SetVisualStateHost(&GetScreenVisualStateHost());
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
@@ -434,8 +434,8 @@ class SampleSceneRoundTrip : public ApiTest {
   void TearDown() override {
     SetVisualStateHost(nullptr);
     ShutdownApiHost();
-    SetHostClockForTest(nullptr);
-    SetHostWindowProbeForTest(nullptr);
+    GetHostScreen().surroundings.UseClock(nullptr);
+    GetHostScreen().surroundings.hasMainWindow = nullptr;
     SetImageTextureSink(nullptr);
     GetRenderCore().Finalize();
     StorageResolver::SetExeDirectoryForTesting("");

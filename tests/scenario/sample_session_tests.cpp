@@ -11,6 +11,7 @@
 
 #include "platform/pump.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/system_exit.h"
@@ -52,7 +53,7 @@ class SampleSession : public ::testing::Test {
   }
   void TearDown() override {
     SetScenarioWaitPassHookForTesting(nullptr);
-    SetChoiceWaitIdleHookForTest(nullptr);
+    GetHostScreen().surroundings.choiceWait.idle = nullptr;
     GetSelectArrangeSettings().timeLimitScale = 1.0;
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = run.loadFadeHoldMs = 500;
@@ -87,10 +88,10 @@ class SampleSession : public ::testing::Test {
       }
     });
     int choice_passes = 0;
-    SetChoiceWaitIdleHookForTest([&] {
+    GetHostScreen().surroundings.choiceWait.idle = [&] {
       if (++choice_passes % 5 != 0) return;
       for (int key : keys_at ? keys_at(scenario) : std::vector<int>{0x28, 0x0D}) InjectInputEvent(Key(key));
-    });
+    };
     m_endings.clear();
     const bool resumes = QuickResume::Exists();
     if (before_start && resumes) before_start(0);
@@ -105,7 +106,7 @@ class SampleSession : public ::testing::Test {
       m_endings.push_back(EndingOf(scenario));
     }
     SetScenarioWaitPassHookForTesting(nullptr);
-    SetChoiceWaitIdleHookForTest(nullptr);
+    GetHostScreen().surroundings.choiceWait.idle = nullptr;
     m_variables = scenario.variables;
     m_back_on_title = scenario.scriptPath.empty();
   }

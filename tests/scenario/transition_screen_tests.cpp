@@ -98,7 +98,7 @@ TEST(TransitionScreen, CoverShowsAtItsCoveredMoment) {
   if (!core.InitializeOffscreen(kW, kH)) GTEST_SKIP() << "no Vulkan device";
   core.SetSystemUiFadeInMs(0);
   core.SetSystemUiFadeOutMs(0);
-  SetCompositionSizeForTest(kW, kH);  // no main window here
+  GetHostScreen().surroundings.SetCompositionSize(kW, kH);  // no main window here
   SceneTransParams params;
   params.type = "fade";
   params.color = 0x3366CC;
@@ -119,7 +119,7 @@ TEST(TransitionScreen, CoverShowsAtItsCoveredMoment) {
   EXPECT_NEAR(covered[1], 0x66, 6);
   EXPECT_NEAR(covered[2], 0xCC, 6);
   RemoveTransitionPictures(fx, rules);
-  SetCompositionSizeForTest(0, 0);
+  GetHostScreen().surroundings.SetCompositionSize(0, 0);
   core.Finalize();
 }
 
@@ -139,7 +139,7 @@ class SampleTransitionScreen : public ::testing::Test {
     core.SetSystemUiFadeInMs(0);
     core.SetSystemUiFadeOutMs(0);
     SetImageTextureSink(&core);
-    SetCompositionSizeForTest(kW, kH);
+    GetHostScreen().surroundings.SetCompositionSize(kW, kH);
     m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false}, {});
     ASSERT_NE(m_window, nullptr);
     m_game = CopySampleGame("sample-transitions");
@@ -162,7 +162,7 @@ class SampleTransitionScreen : public ::testing::Test {
     }
     if (m_core) {
       SetImageTextureSink(nullptr);
-      SetCompositionSizeForTest(0, 0);
+      GetHostScreen().surroundings.SetCompositionSize(0, 0);
       GetRenderCore().Finalize();
     }
     RemoveSampleGame(m_game);

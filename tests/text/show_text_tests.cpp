@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/message_edit_dialog.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/text/message_window.h"
 
@@ -25,7 +26,7 @@ class ShowTextTest : public ::testing::Test {
     SetShowTextBound(false);
     SetShowTextCaptureRange(INT32_MIN, INT32_MAX);
     SetMessageEditStyle("dialog");
-    SetMessageEditDialogForTest(nullptr);
+    GetHostScreen().surroundings.messageEditDialog = nullptr;
     SetTextInputPopup(nullptr);
     ResetMessageWindowForTest();
   }
@@ -64,21 +65,21 @@ TEST_F(ShowTextTest, DialogStyleCancelLeavesTheValuesAndConfirmWritesThem) {
   bool on = false;
   std::string name = "old", body = "text";
   int depth_inside = -1;
-  SetMessageEditDialogForTest([&](MessageEditFields* f) {
+  GetHostScreen().surroundings.messageEditDialog = [&](MessageEditFields* f) {
     depth_inside = GetTextInputDepth();
     f->name = "changed";
     return false;
-  });
+  };
   EXPECT_FALSE(EditMessage(&on, &name, &body));
   EXPECT_EQ(depth_inside, 1);
   EXPECT_EQ(GetTextInputDepth(), 0);
   EXPECT_EQ(name, "old");
-  SetMessageEditDialogForTest([](MessageEditFields* f) {
+  GetHostScreen().surroundings.messageEditDialog = [](MessageEditFields* f) {
     f->on = true;
     f->name = "Aki";
     f->body = "new";
     return true;
-  });
+  };
   EXPECT_TRUE(EditMessage(&on, &name, &body));
   EXPECT_TRUE(on);
   EXPECT_EQ(name, "Aki");

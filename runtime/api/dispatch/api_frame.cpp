@@ -8,6 +8,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -102,10 +103,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Update", &UpdateApiObject},
 };
 
-std::map<std::string, ApiObjectHandler>& Overrides() {
-  static std::map<std::string, ApiObjectHandler> overrides;
-  return overrides;
-}
+std::map<std::string, ApiObjectHandler>& Overrides() { return HostState().apiObjectOverrides; }
 
 // Steps 3 and 4: a compound name dispatched again under its parent object.
 bool Redirect(SystemScriptEngine& engine, const SimpleScript::Call& call, const char* parent,

@@ -7,6 +7,7 @@
 #include "runtime/bind/api_stand_in.h"
 #include "runtime/bind/api_call.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/diag_log.h"
 
 namespace torvex {
@@ -19,10 +20,7 @@ constexpr OwnerTable kOwners[] = {
     &InputApiStandIns, &DialogsApiStandIns,
 };
 
-std::set<std::string>& LoggedCalls() {
-  static std::set<std::string> logged;
-  return logged;
-}
+std::set<std::string>& LoggedCalls() { return HostState().loggedStandInCalls; }
 
 const ApiStandInMethod* FindMethod(const ApiStandInObject& object, std::string_view method) {
   for (const ApiStandInMethod& row : object.methods) {

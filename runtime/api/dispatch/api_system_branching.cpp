@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/ini.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/dev_switches.h"
@@ -193,7 +194,7 @@ bool SetIniBool(ApiCall& c) {
 }
 
 bool SetIniAutoCreateMethod(ApiCall& c) {
-  static bool s_noted = false;
+  bool& s_noted = HostState().iniAutoCreateNoted;
   const bool on = c.Bool(0, false);
   SetIniAutoCreate(false);
   if (!on) return c.Bare("");

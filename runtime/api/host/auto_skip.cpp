@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/text/message_window_fade.h"
@@ -11,8 +12,7 @@
 namespace torvex {
 
 AutoSkipState& GetAutoSkipState() {
-  static AutoSkipState state;
-  return state;
+  return HostState().autoSkip;
 }
 
 void SetAutoMode(bool on) {

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -32,17 +33,15 @@ namespace {
 constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr int kVkPrior = 0x21, kVkL = 0x4C;
 
-int g_test_client_w = 0, g_test_client_h = 0;
-std::function<void()> g_idle_hook;
-
 void ChoiceLog(const std::string& text) { DebugLog("[選択肢] " + text + "\n"); }
 
 void ClientSize(int* w, int* h) {
   *w = 1280;
   *h = 720;
-  if (g_test_client_w > 0 && g_test_client_h > 0) {
-    *w = g_test_client_w;
-    *h = g_test_client_h;
+  const ModalWaitSurroundings& around = GetHostScreen().surroundings.choiceWait;
+  if (around.HasClientSize()) {
+    *w = around.clientWidth;
+    *h = around.clientHeight;
     return;
   }
   MainWindow* window = GetMainWindow();
@@ -149,7 +148,7 @@ struct Wait {
     const bool animating =
         graphical && NowMs() - startTick < static_cast<std::uint64_t>(MaxSelectAnimationMs(true));
     drawn = !(animating || GetChoiceTimeLimit().limitMs > 0);
-    if (g_idle_hook) g_idle_hook();
+    if (const auto& idle = GetHostScreen().surroundings.choiceWait.idle) idle();
     if (IsPumpReady()) {
       KeepAliveIfStalled(16, true);
       if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
@@ -387,16 +386,8 @@ void WheelAccumulator::IgnoreUntil(std::uint64_t timeMs) {
 }
 
 WheelAccumulator& WheelAccumulator::Shared() {
-  static WheelAccumulator shared;
-  return shared;
+  return HostState().wheel;
 }
-
-void SetChoiceWaitClientSizeForTest(int width, int height) {
-  g_test_client_w = width;
-  g_test_client_h = height;
-}
-
-void SetChoiceWaitIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
 
 std::string ShowSelect() {
   ChoiceSettings& s = GetChoiceSettings();

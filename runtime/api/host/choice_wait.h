@@ -41,11 +41,4 @@ class WheelAccumulator final {
   int m_total = 0;
 };
 
-/// The client size the wait maps design pixels into (tests; 0 x 0 restores
-/// the main window's client area).
-void SetChoiceWaitClientSizeForTest(int width, int height);
-/// Called on every idle pass of the wait, before it pumps (tests drive the
-/// wait from here); empty removes it.
-void SetChoiceWaitIdleHookForTest(std::function<void()> hook);
-
 }  // namespace torvex

@@ -6,6 +6,7 @@
 
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/window_settings.h"
@@ -23,15 +24,7 @@
 namespace torvex {
 namespace {
 
-struct Wallpaper {
-  HostTexture texture;
-  std::string path;
-};
-
-Wallpaper& GetWallpaper() {
-  static Wallpaper wallpaper;
-  return wallpaper;
-}
+Wallpaper& GetWallpaper() { return HostState().wallpaper; }
 
 MainWindow* WindowOrNull() {
   MainWindow* window = GetMainWindow();
@@ -191,15 +184,7 @@ bool SetMultiCoreRendering(bool enabled, int count) {
 
 namespace {
 
-struct AspectDeferral {
-  bool menu_loop_active = false;
-  int pending = -1;  ///< chosen while a menu was open; -1 none
-};
-
-AspectDeferral& GetAspectDeferral() {
-  static AspectDeferral deferral;
-  return deferral;
-}
+AspectDeferral& GetAspectDeferral() { return HostState().aspectDeferral; }
 
 }  // namespace
 

@@ -9,9 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "runtime/api/host/host_images.h"
+
 namespace torvex {
 
 struct SystemUiSprite;
+
+/// The margin wallpaper's texture and the path it was loaded from.
+struct Wallpaper {
+  HostTexture texture;
+  std::string path;
+};
+
+/// An aspect change chosen while a menu is open waits for the menu to close.
+struct AspectDeferral {
+  bool menu_loop_active = false;
+  int pending = -1;  ///< chosen while a menu was open; -1 none
+};
 
 /// "Window"/"Normal" (case ignored) are stored as "FALSE"; any other text as
 /// given. Written to the system save and config.ini (when writable); the

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
+#include "runtime/api/host/host_screen.h"
 
 namespace torvex {
 namespace {
 
-std::function<bool(const std::string&, AlphaMap*)>& Loader() {
-  static std::function<bool(const std::string&, AlphaMap*)> loader;
-  return loader;
-}
-
 bool LoadAlphaMap(const std::string& path, AlphaMap* out) {
-  if (Loader()) return Loader()(path, out);
+  if (const auto& loader = GetHostScreen().surroundings.alphaMapLoader) return loader(path, out);
   std::string resolved;
   HostImage image;
   if (!FindImageFile(path, &resolved) || !LoadResolvedImage(resolved, &image)) return false;
@@ -33,12 +30,7 @@ bool LoadAlphaMap(const std::string& path, AlphaMap* out) {
 }  // namespace
 
 HitAlphaTable& GetHitAlphaTable() {
-  static HitAlphaTable table;
-  return table;
-}
-
-void SetAlphaMapLoaderForTest(std::function<bool(const std::string&, AlphaMap*)> loader) {
-  Loader() = std::move(loader);
+  return HostState().hitAlpha;
 }
 
 bool TestHitAlpha(const std::string& name, const std::string& image, int left, int top, int right, int bottom,

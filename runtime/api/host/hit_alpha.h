@@ -21,9 +21,6 @@ struct HitAlphaTable {
 };
 HitAlphaTable& GetHitAlphaTable();
 
-/// Builds the alpha map of an image path (the image loader by default).
-void SetAlphaMapLoaderForTest(std::function<bool(const std::string& path, AlphaMap* out)> loader);
-
 /// Whether (x, y) hits the button whose rectangle is (left, top, right,
 /// bottom): true without a positive threshold for the name, without an
 /// image or without an alpha map; false outside the rectangle; else the

@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
@@ -18,10 +19,7 @@
 namespace torvex {
 namespace {
 
-std::map<std::string, HostTexture, std::less<>>& UiCache() {
-  static std::map<std::string, HostTexture, std::less<>> cache;
-  return cache;
-}
+std::map<std::string, HostTexture, std::less<>>& UiCache() { return HostState().uiTextures; }
 
 void ReleaseAll(std::map<std::string, HostTexture, std::less<>>& cache) {
   for (auto& [name, texture] : cache) ReleaseHostTexture(&texture.id);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
@@ -61,18 +62,7 @@
 namespace torvex {
 namespace {
 
-int g_test_width = 0, g_test_height = 0;
 double g_last_tick_ms = -1.0;
-
-std::function<bool()>& WindowProbe() {
-  static std::function<bool()> probe;
-  return probe;
-}
-
-std::function<double()>& TestClock() {
-  static std::function<double()> clock;
-  return clock;
-}
 
 void ReleaseUnlessBorrowed(std::int32_t* id, bool borrowed) {
   if (!borrowed) ReleaseHostTexture(id);
@@ -165,13 +155,9 @@ bool TickLayers(double ms) {
   return moved;
 }
 
-std::function<VoiceState()>& VoiceProbe() {
-  static std::function<VoiceState()> probe;
-  return probe;
-}
-
 VoiceState CurrentVoiceState() {
-  if (VoiceProbe()) return VoiceProbe()();
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.voice) return around.voice();
   return VoiceState{IsVoicePlaying(), -1.0};
 }
 
@@ -276,9 +262,10 @@ void StepEventCgMove(EventCgState& cg, double ms) {
 
 // The client area composition maps the design space into.
 bool ClientSize(int* w, int* h) {
-  if (g_test_width > 0 && g_test_height > 0) {
-    *w = g_test_width;
-    *h = g_test_height;
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.compositionWidth > 0 && around.compositionHeight > 0) {
+    *w = around.compositionWidth;
+    *h = around.compositionHeight;
     return true;
   }
   if (!HostHasMainWindow()) return false;
@@ -296,7 +283,7 @@ bool ClientSize(int* w, int* h) {
 // Types the title's preview on: its texture is rewritten in place; the
 // frame is composed again only when the preview comes or goes.
 void TickMessagePreview() {
-  static bool s_shown = false;
+  bool& s_shown = HostState().messagePreviewShown;
   const bool active = GetMessagePreview().previewActive != 0 && GetTitleState().showing;
   const bool shown = active && RenderMessagePreview() != 0;
   if (shown != s_shown) {
@@ -400,23 +387,10 @@ bool TickEmotes() {
   return registry.Update(battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(), emote::GetFlashStrength());
 }
 
-// A Live2D canvas shown between the character slots: display layer 100 + k
-// puts it after the first k slots. The tick keeps this list; the rebuild
-// draws from it.
-struct Live2DSlotCanvas {
-  int layer = 0;
-  std::int32_t texture = 0;
-  int width = 0, height = 0;
-  bool operator==(const Live2DSlotCanvas&) const = default;
-};
-
 constexpr int kLive2DFirstSlotLayer = 100;
 constexpr const char* kLive2DLayerName = "<live2d>";
 
-std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() {
-  static std::vector<Live2DSlotCanvas> canvases;
-  return canvases;
-}
+std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() { return HostState().live2dCanvases; }
 
 // The layer shows the canvas texture, borrowed (the bridge owns it), at the
 // canvas size over the design area.
@@ -518,8 +492,7 @@ void EventCgState::Clear() {
 }
 
 HostScreen& GetHostScreen() {
-  static HostScreen screen;
-  return screen;
+  return HostState().screen;
 }
 
 void ResetHostScreen() {
@@ -528,7 +501,9 @@ void ResetHostScreen() {
   for (CharacterSlot& c : s.characters) c.ReleaseTextures();
   s.eventCg.Clear();
   for (SpriteSlot& sp : s.sprites) ReleaseHostTexture(&sp.texture);
+  HostSurroundings around = std::move(s.surroundings);
   s = HostScreen{};
+  s.surroundings = std::move(around);
 }
 
 int CreateHostTexture(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -545,16 +520,15 @@ void ReleaseHostTexture(std::int32_t* id) {
 }
 
 double HostClockMs() {
-  if (TestClock()) return TestClock()();
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  if (around.clock) return around.clock();
   return static_cast<double>(NowUs()) / 1000.0;
 }
 
-void SetHostClockForTest(std::function<double()> clock) {
-  TestClock() = std::move(clock);
+void HostSurroundings::UseClock(std::function<double()> source) {
+  clock = std::move(source);
   g_last_tick_ms = -1.0;
 }
-
-void SetVoiceStateProbeForTest(std::function<VoiceState()> probe) { VoiceProbe() = std::move(probe); }
 
 bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
   bool changed = false;
@@ -792,7 +766,7 @@ bool ScreenDrawsThroughRule(std::int32_t texture) {
 void InstallRulePinProbe() { RuleImageCache::Instance().SetPinProbe(ScreenDrawsThroughRule); }
 
 void InstallHostFrameCallers() {
-  static bool installed = false;
+  bool& installed = HostState().hostFrameCallersInstalled;
   if (installed) return;
   installed = true;
   InstallRulePinProbe();
@@ -827,13 +801,9 @@ void ShutdownApiHost() {
   ClearScreenCamera();
 }
 
-bool HostHasMainWindow() { return WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr; }
-
-void SetHostWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = std::move(probe); }
-
-void SetCompositionSizeForTest(int width, int height) {
-  g_test_width = width;
-  g_test_height = height;
+bool HostHasMainWindow() {
+  const HostSurroundings& around = GetHostScreen().surroundings;
+  return around.hasMainWindow ? around.hasMainWindow() : HostWindow::Get() != nullptr;
 }
 
 DesignViewport ComputeTitleViewport(int frame_width, int frame_height) {

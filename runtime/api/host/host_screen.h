@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -132,6 +133,60 @@ struct SpriteSlot {
   std::int32_t blend = 0;
 };
 
+/// Whether a voice plays and its position in ms (below 0 when unknown).
+struct VoiceState {
+  bool playing = false;
+  double positionMs = -1;
+};
+
+/// A wait that runs its own loop (a choice, a shown screen, the text input):
+/// the client size it maps design pixels into (0 x 0: the main window's
+/// client area) and a step run on every pass of its loop, before it pumps.
+struct ModalWaitSurroundings {
+  int clientWidth = 0, clientHeight = 0;
+  std::function<void()> idle;
+
+  bool HasClientSize() const { return clientWidth > 0 && clientHeight > 0; }
+  void SetClientSize(int width, int height) {
+    clientWidth = width;
+    clientHeight = height;
+  }
+};
+
+struct AlphaMap;
+struct MessageEditFields;
+struct StaffRollState;
+
+/// What the host asks around it. An empty answer asks the engine: steady
+/// time, the shell's window, the audio engine (no position), the render
+/// core's back buffer and frame copy, the native dialogs, the image loader,
+/// the message-pumping wait, the local calendar time. Tests give their own
+/// (and drive the waits from their idle steps).
+struct HostSurroundings {
+  std::function<bool()> hasMainWindow;
+  std::function<VoiceState()> voice;
+  /// Frame-buffer size the rebuild maps the design space into (0: the render
+  /// core's back buffer, else 1280x720).
+  int compositionWidth = 0, compositionHeight = 0;
+  std::function<double()> clock;
+  ModalWaitSurroundings choiceWait, screenShow, textInput;
+  std::function<bool(const std::string& initial, int maxLength, std::string* text)> textInputDialog;
+  std::function<bool(MessageEditFields*)> messageEditDialog;  ///< the dialog style's editor
+  std::function<bool(const std::string& path, AlphaMap* out)> alphaMapLoader;
+  std::function<int()> shatterSnapshot;  ///< the screen copy of the shatter
+  std::function<void(const StaffRollState&)> staffRollStep;  ///< after every frame of the player
+  std::function<void(int ms)> apiWait;  ///< the wait of the API rows
+  std::function<bool(std::tm*)> localTime;
+
+  /// Answers the clock from `source` (null: steady time) and starts the
+  /// frame tick's timing again.
+  void UseClock(std::function<double()> source);
+  void SetCompositionSize(int width, int height) {
+    compositionWidth = width;
+    compositionHeight = height;
+  }
+};
+
 struct HostScreen {
   std::array<ImageLayer, kBgLayerCount> layers;
   std::array<CharacterSlot, kCharacterLayerCount> characters;
@@ -142,7 +197,19 @@ struct HostScreen {
   std::map<int, int> pendingVisiblePercent;
   std::map<std::string, int> fitPercent;  ///< lower-case character folder to percent
   std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160
+  HostSurroundings surroundings;  ///< kept by ResetHostScreen
 };
+
+// A Live2D canvas shown between the character slots: display layer 100 + k
+// puts it after the first k slots. The tick keeps this list; the rebuild
+// draws from it.
+struct Live2DSlotCanvas {
+  int layer = 0;
+  std::int32_t texture = 0;
+  int width = 0, height = 0;
+  bool operator==(const Live2DSlotCanvas&) const = default;
+};
+
 HostScreen& GetHostScreen();
 /// Releases every texture of the screen state and empties it.
 void ResetHostScreen();
@@ -151,17 +218,9 @@ void ResetHostScreen();
 int CreateHostTexture(const std::uint8_t* pixels, int width, int height, int stride);
 void ReleaseHostTexture(std::int32_t* id);
 
-/// The host's millisecond clock (steady time; tests install their own).
+/// The host's millisecond clock (steady time, or the surroundings' clock).
 double HostClockMs();
-void SetHostClockForTest(std::function<double()> clock);
 
-/// Whether a voice plays and its position in ms (below 0 when unknown).
-struct VoiceState {
-  bool playing = false;
-  double positionMs = -1;
-};
-/// Null restores the audio engine's answer (no position).
-void SetVoiceStateProbeForTest(std::function<VoiceState()> probe);
 /// Fires the due timed faces of the 10 character slots; answers whether a
 /// face changed.
 bool TickTimedFaces(double elapsed_ms, const VoiceState& voice);
@@ -208,13 +267,9 @@ void InstallRulePinProbe();
 /// preload worker, the title, the screen layers.
 void ShutdownApiHost();
 
-/// Whether the main window exists (tests install their own answer).
+/// Whether the main window exists (or the surroundings' answer).
 bool HostHasMainWindow();
-void SetHostWindowProbeForTest(std::function<bool()> probe);
 
-/// Frame-buffer size the rebuild maps the design space into (0: the render
-/// core's back buffer, else 1280x720).
-void SetCompositionSizeForTest(int width, int height);
 /// Once per new device generation: every texture id the host keeps is
 /// voided and the shown pictures are loaded again (DeviceRecovery).
 void RecoverTexturesAfterDeviceChange();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
@@ -22,16 +23,9 @@
 namespace torvex {
 namespace {
 
-// The revisions each mask's textures were built from; 0 = none.
-struct BuiltMaskRevisions {
-  std::int32_t source = 0;
-  std::int32_t items = 0;
-};
+PresenterState& Presenter() { return HostState().maskPresenter; }
 
-std::array<BuiltMaskRevisions, kMaskCount + 1>& BuiltRevisions() {
-  static std::array<BuiltMaskRevisions, kMaskCount + 1> revisions{};
-  return revisions;
-}
+std::array<BuiltMaskRevisions, kMaskCount + 1>& BuiltRevisions() { return Presenter().revisions; }
 
 // The upload slots of the frame copies: the movie layers' surfaces and the
 // video masks each have their own, apart from those of the particles (0),
@@ -295,8 +289,7 @@ bool TickFxMovies(float elapsed_ms) {
       if (s.name.empty() || pairs.Entry(entry).pair == nullptr) continue;
       changed |= pairs.CopyFrame(entry, kFxMovieUploadBase + n);
       // Once per play: the moment a slot can first be seen.
-      static std::array<std::uint32_t, kFxMovieSlotCount + 1> shown_serial{};
-      std::uint32_t& shown = shown_serial[static_cast<std::size_t>(n)];
+      std::uint32_t& shown = Presenter().shownSerial[static_cast<std::size_t>(n)];
       if (pairs.Entry(entry).textureId != 0 && shown != s.playSerial) {
         shown = s.playSerial;
         DiagLog::Write("[FX動画] 層 " + std::to_string(n) + " に最初の絵: " + s.name);
@@ -322,7 +315,7 @@ void InstallMaskPresenter() {
 }
 
 bool TickMaskMoves() {
-  static std::uint64_t last = 0;
+  std::uint64_t& last = Presenter().lastMoveTick;
   const std::uint64_t now = NowMs();
   const bool running = GetMaskLayers().anyActive || GetMovieLayers().anyActive;
   const float dt = last == 0 ? 0.0f : static_cast<float>(std::min<std::uint64_t>(now - last, 100));

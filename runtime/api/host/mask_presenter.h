@@ -4,7 +4,27 @@
 // composition after every change.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "runtime/effects/layers/fx_movie_layers.h"
+#include "runtime/render/mask_layers.h"
+
 namespace torvex {
+
+// The revisions each mask's textures were built from; 0 = none.
+struct BuiltMaskRevisions {
+  std::int32_t source = 0;
+  std::int32_t items = 0;
+};
+
+// What the presenter keeps between frames.
+struct PresenterState {
+  std::array<BuiltMaskRevisions, kMaskCount + 1> revisions{};
+  // The play serial each effect movie slot was first seen with.
+  std::array<std::uint32_t, kFxMovieSlotCount + 1> shownSerial{};
+  std::uint64_t lastMoveTick = 0;  ///< NowMs of the last running mask move; 0 = none
+};
 
 /// Installs the change callbacks of the mask store and the movie layers.
 /// Main thread, at start-up.

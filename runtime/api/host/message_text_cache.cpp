@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/text/nvl_page.h"
 
 namespace torvex {
@@ -65,8 +66,7 @@ void MessageTextCache::Release() {
 }
 
 MessageTextCache& GetMessageTextCache() {
-  static MessageTextCache cache;
-  return cache;
+  return HostState().messageTextCache;
 }
 
 }  // namespace torvex

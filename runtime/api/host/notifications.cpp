@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/text_canvas.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
@@ -221,8 +222,7 @@ void NotifyState::Place(std::vector<SystemUiSprite>* list, int cw, int ch) {
 }
 
 NotifyState& GetNotifyState() {
-  static NotifyState state;
-  return state;
+  return HostState().notifications;
 }
 
 void ShowNotify(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "platform/ini.h"
 #include "platform/launcher.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/work_key.h"
@@ -12,29 +13,9 @@
 namespace torvex {
 namespace {
 
-struct AllowList {
-  bool locked = false;
-  std::vector<std::string> entries;  ///< lower-cased
-  std::vector<std::string> written;  ///< as written (resolved on a case-sensitive disk)
-};
-
-AllowList& List() {
-  static AllowList list;
-  return list;
-}
-
-std::string& GameFolderOverride() {
-  static std::string folder;
-  return folder;
-}
-
-std::optional<bool>& SwitchOverride() {
-  static std::optional<bool> on;
-  return on;
-}
-
 bool ExecuteSwitchOn() {
-  if (SwitchOverride()) return *SwitchOverride();
+  const std::optional<bool>& on_override = GetExecutePolicy().allowAll;
+  if (on_override) return *on_override;
   static const bool on = [] {
     IniDocument ini;
     std::string value;
@@ -46,7 +27,8 @@ bool ExecuteSwitchOn() {
 }
 
 std::string GameFolder() {
-  const std::string& folder = GameFolderOverride().empty() ? GetExeDirectory() : GameFolderOverride();
+  const std::string& game = GetExecutePolicy().gameFolder;
+  const std::string& folder = game.empty() ? GetExeDirectory() : game;
   return CanonicalExistingPath(folder);
 }
 
@@ -110,7 +92,7 @@ bool IsExecuteAllowed(const ExecuteCommand& command) {
   const std::string resolved = ResolveInsideGame(command.file);
   if (resolved.empty()) return false;
   const std::string lower = AsciiToLower(command.file);
-  const AllowList& list = List();
+  const ExecuteAllowList& list = GetExecutePolicy().list;
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     if (list.entries[i] == lower && ResolveInsideGame(list.written[i]) == resolved) return true;
   }
@@ -149,7 +131,7 @@ bool ExecuteProgram(const std::string& command) {
 }
 
 bool SetExecuteAllowList(const std::vector<std::string>& names) {
-  AllowList& list = List();
+  ExecuteAllowList& list = GetExecutePolicy().list;
   if (list.locked) {
     DiagLog::Write("[System] System.setExecuteAllowList は最初の 1 回だけです（2 回目は無視しました）\n");
     return false;
@@ -163,8 +145,8 @@ bool SetExecuteAllowList(const std::vector<std::string>& names) {
   return true;
 }
 
-void SetExecuteGameFolderForTest(const std::string& folder) { GameFolderOverride() = folder; }
-void SetExecuteSwitchForTest(std::optional<bool> on) { SwitchOverride() = on; }
-void ResetExecuteAllowListForTest() { List() = AllowList{}; }
+ExecutePolicy& GetExecutePolicy() {
+  return HostState().executePolicy;
+}
 
 }  // namespace torvex

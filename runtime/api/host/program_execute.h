@@ -25,10 +25,19 @@ bool SetExecuteAllowList(const std::vector<std::string>& names);
 /// Whether the split command may open.
 bool IsExecuteAllowed(const ExecuteCommand& command);
 
-/// Tests: the game folder (empty: the executable's folder), the config.ini
-/// switch (nullopt: read config.ini) and a fresh, unlocked list.
-void SetExecuteGameFolderForTest(const std::string& folder);
-void SetExecuteSwitchForTest(std::optional<bool> on);
-void ResetExecuteAllowListForTest();
+struct ExecuteAllowList {
+  bool locked = false;
+  std::vector<std::string> entries;  ///< lower-cased
+  std::vector<std::string> written;  ///< as written (resolved on a case-sensitive disk)
+};
+/// What System.execute allows and where it looks: the allow list, the game
+/// folder (empty: the executable's folder) and the config.ini switch
+/// (nullopt: read config.ini). A fresh policy has an unlocked list.
+struct ExecutePolicy {
+  ExecuteAllowList list;
+  std::string gameFolder;
+  std::optional<bool> allowAll;
+};
+ExecutePolicy& GetExecutePolicy();
 
 }  // namespace torvex

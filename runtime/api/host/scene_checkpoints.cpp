@@ -1,5 +1,6 @@
 #include "runtime/api/host/scene_checkpoints.h"
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/debug_log.h"
 
 namespace torvex {
@@ -10,8 +11,7 @@ constexpr std::size_t kMaxCheckpoints = 512;
 }  // namespace
 
 std::vector<SceneCheckpoint>& SceneCheckpoints::List() {
-  static std::vector<SceneCheckpoint> list;
-  return list;
+  return HostState().checkpoints;
 }
 
 void SceneCheckpoints::Clear() { List().clear(); }

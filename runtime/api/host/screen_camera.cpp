@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
@@ -75,8 +76,7 @@ std::int32_t ScreenColourTexture(ComposedFrameTarget& target, const ScreenColour
 }  // namespace
 
 ScreenCameraExtras& GetScreenCameraExtras() {
-  static ScreenCameraExtras extras;
-  return extras;
+  return HostState().cameraExtras;
 }
 
 void CameraShakeOffset(const CameraShake& shake, double elapsed_ms, float* dx, float* dy) {

@@ -14,15 +14,6 @@
 #include "runtime/effects/battle/hit_stop.h"
 
 namespace torvex {
-namespace {
-
-std::function<int()>& SnapshotSeam() {
-  static std::function<int()> snapshot;
-  return snapshot;
-}
-
-}  // namespace
-
 int ShowScreenFade(int r, int g, int b, int fade_in_ms, int hold_ms, int fade_out_ms) {
   RenderCore& core = GetRenderCore();
   // A second fade to a colour must not flash back to clear.
@@ -40,7 +31,8 @@ bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float imp
   EndBattleShatter();
   RebuildSystemUiSprites();
   KeepAliveIfStalled();
-  const int texture = SnapshotSeam() ? SnapshotSeam()() : GetRenderCore().SnapshotFrameToTexture();
+  const auto& snapshot = GetHostScreen().surroundings.shatterSnapshot;
+  const int texture = snapshot ? snapshot() : GetRenderCore().SnapshotFrameToTexture();
   if (texture < 1) {
     DebugLog("[戦闘の演出] fx_shatter mode=screen: 画面の写しが取れない（場面の上に破片を重ねる形で出す）\n");
     return false;
@@ -70,7 +62,5 @@ bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float imp
 void ClearShatterScreen() {
   if (EndBattleShatter()) RebuildSystemUiSprites();
 }
-
-void SetShatterSnapshotForTest(std::function<int()> snapshot) { SnapshotSeam() = std::move(snapshot); }
 
 }  // namespace torvex

@@ -23,7 +23,5 @@ bool CaptureShatterScreen(const std::string& name, float impact_x, float impact_
                           int duration_ms, bool backdrop, std::uint32_t backdrop_rgb, std::uint32_t crack_colour);
 /// Drops the shatter and its screen copy; recomposes when a copy was held.
 void ClearShatterScreen();
-/// The screen copy (the render core's frame snapshot by default; tests).
-void SetShatterSnapshotForTest(std::function<int()> snapshot);
 
 }  // namespace torvex

@@ -33,12 +33,23 @@ namespace torvex {
 namespace {
 
 
+// Crops of full-screen pictures by "name|x,y,w,h" (a failed crop is kept as
+// 0), owned here and forgotten with the device they were made on.
+struct CropCache {
+  std::uint32_t generation = 0;
+  std::unordered_map<std::string, std::int32_t> crops;
+};
+
 struct ShowRecord {
   bool showing = false;
   std::vector<SystemUiSprite> sprites;
   // A screen that a keep-open pick left up.
   bool leftOpen = false;
   bool messageWindowWasVisible = false;
+  // Label and sprite textures that a destroy or clear took from a screen on
+  // display: its last composition may still draw them.
+  std::vector<std::int32_t> deferredTextures;
+  CropCache crops;
 };
 
 ShowRecord& Record() {
@@ -47,8 +58,6 @@ ShowRecord& Record() {
 }
 
 std::function<bool()> g_script_probe;
-std::function<void()> g_idle_hook;
-int g_test_client_w = 0, g_test_client_h = 0;
 
 // The design space fitted into the client area.
 struct Mapping {
@@ -59,9 +68,9 @@ struct Mapping {
 
 Mapping MakeMapping() {
   Mapping m;
-  if (g_test_client_w > 0 && g_test_client_h > 0) {
-    m.clientW = g_test_client_w;
-    m.clientH = g_test_client_h;
+  if (const ModalWaitSurroundings& around = GetHostScreen().surroundings.screenShow; around.HasClientSize()) {
+    m.clientW = around.clientWidth;
+    m.clientH = around.clientHeight;
   } else if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
     window->platform()->GetClientSize(&m.clientW, &m.clientH);
   }
@@ -524,23 +533,8 @@ void RestoreMessageWindow() {
 
 bool ScriptRunning() { return g_script_probe && g_script_probe(); }
 
-// Label and sprite textures that a destroy or clear took from a screen on
-// display: its last composition may still draw them.
-std::vector<std::int32_t>& DeferredTextures() {
-  static std::vector<std::int32_t> ids;
-  return ids;
-}
-
-// Crops of full-screen pictures by "name|x,y,w,h" (a failed crop is kept as
-// 0), owned here and forgotten with the device they were made on.
-struct CropCache {
-  std::uint32_t generation = 0;
-  std::unordered_map<std::string, std::int32_t> crops;
-};
-CropCache& Crops() {
-  static CropCache cache;
-  return cache;
-}
+std::vector<std::int32_t>& DeferredTextures() { return Record().deferredTextures; }
+CropCache& Crops() { return Record().crops; }
 
 std::uint32_t DeviceGeneration() { return GetRenderCore().GetDeviceGeneration(); }
 
@@ -694,7 +688,7 @@ std::string ShowScreen(const std::string& name) {
       }
       Compose(s, loop.m, loop.hover, loop.pressed, 1, 0);
       RebuildSystemUiSprites();
-      if (g_idle_hook) g_idle_hook();
+      if (const auto& idle = GetHostScreen().surroundings.screenShow.idle) idle();
       const bool go_on = FindScreen(name) != nullptr && (Present(), PumpMessages());
       loop.s = FindScreen(name);
       if (loop.s == nullptr) return EndDestroyedShow(name, was_visible);
@@ -952,10 +946,5 @@ void SetScreenCancelAction(const std::string& name, const std::string& action) {
 }
 
 void SetScreenScriptRunningProbe(std::function<bool()> probe) { g_script_probe = std::move(probe); }
-void SetScreenShowIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
-void SetScreenShowClientSizeForTest(int width, int height) {
-  g_test_client_w = width;
-  g_test_client_h = height;
-}
 
 }  // namespace torvex

@@ -58,9 +58,5 @@ void CloseLeftOpenScreen();
 /// Whether a script execution runs (a keep-open pick needs one to go on);
 /// the script engine installs it. Without one no screen is left open.
 void SetScreenScriptRunningProbe(std::function<bool()> probe);
-/// Runs once per pass of the loop (tests inject input from it).
-void SetScreenShowIdleHookForTest(std::function<void()> hook);
-/// Client size the loop maps into (0: the main window's).
-void SetScreenShowClientSizeForTest(int width, int height);
 
 }  // namespace torvex

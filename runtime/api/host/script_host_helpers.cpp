@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
@@ -92,8 +93,7 @@ void SetCameraClampToBackground(bool on) { g_camera_clamp = on; }
 bool IsCameraClampedToBackground() { return g_camera_clamp; }
 
 GuideCoverState& GetGuideCoverState() {
-  static GuideCoverState state;
-  return state;
+  return HostState().guideCover;
 }
 
 bool IsGuideCoverShown() { return GetGuideCoverState().shown; }

@@ -6,6 +6,7 @@
 #include "platform/image_codec.h"
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/render/image/image_loader.h"
@@ -16,10 +17,7 @@ namespace {
 
 constexpr int kSplashBudgetMs = 10000;
 
-std::string& Version() {
-  static std::string version;
-  return version;
-}
+std::string& Version() { return HostState().splashVersion; }
 
 void ReleaseTexture(int* id) {
   if (*id > 0) GetRenderCore().ReleaseTexture(*id);
@@ -29,8 +27,7 @@ void ReleaseTexture(int* id) {
 }  // namespace
 
 SplashState& GetSplashState() {
-  static SplashState state;
-  return state;
+  return HostState().splash;
 }
 
 void SetSplashFade(int fade_in_ms, int fade_out_ms) {

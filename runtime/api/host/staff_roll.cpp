@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -22,11 +23,6 @@
 
 namespace torvex {
 namespace {
-
-std::function<void(const StaffRollState&)>& StepHook() {
-  static std::function<void(const StaffRollState&)> hook;
-  return hook;
-}
 
 // The pictures are the roll's own; one that is replaced or cleared is
 // released (the roll is never on screen while a script changes it).
@@ -136,7 +132,7 @@ bool TickStaffRoll(TickContext* c, double* dt_out) {
   const double t0 = static_cast<double>(NowMs());
   RebuildSystemUiSprites();
   const double t1 = static_cast<double>(NowMs());
-  if (StepHook()) StepHook()(s);
+  if (const auto& step = GetHostScreen().surroundings.staffRollStep) step(s);
   KeepAliveIfStalled(16);
   const double t2 = static_cast<double>(NowMs());
   g_stats.rebuildMs += t1 - t0;
@@ -266,8 +262,7 @@ void ShowMessageWindowForRoll(bool visible) {
 }  // namespace
 
 StaffRollState& GetStaffRollState() {
-  static StaffRollState state;
-  return state;
+  return HostState().staffRoll;
 }
 
 void ClearStaffRoll() {
@@ -395,7 +390,6 @@ bool PlayStaffRoll() {
   return completed;
 }
 
-void SetStaffRollStepHookForTest(std::function<void(const StaffRollState&)> hook) { StepHook() = std::move(hook); }
 
 void ComposeStaffRoll(std::vector<SystemUiSprite>* list, int width, int height) {
   const StaffRollState& st = GetStaffRollState();

@@ -68,8 +68,6 @@ void SetStaffRollCutTiming(int fade_ms, int hold_ms);
 /// when it ran to its end, false when skipped, ended by a quit or there are
 /// no pages.
 bool PlayStaffRoll();
-/// Called after every frame of the player (tests).
-void SetStaffRollStepHookForTest(std::function<void(const StaffRollState&)> hook);
 
 /// Appends the staff roll's sprites for a frame buffer of that size.
 void ComposeStaffRoll(std::vector<SystemUiSprite>* list, int width, int height);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 
 namespace torvex {
 namespace {
@@ -79,8 +80,7 @@ void SpeakerFocus::Follow(const SpeakerFocusState& settings) {
 }
 
 SpeakerFocus& SpeakerFocus::Get() {
-  static SpeakerFocus focus;
-  return focus;
+  return HostState().speakerFocus;
 }
 
 void SpeakerFocus::Reset() {
@@ -136,8 +136,7 @@ bool SameCharacterBase(std::string_view a, std::string_view b) {
 }
 
 std::map<std::string, std::int32_t>& GetFitOffsetTable() {
-  static std::map<std::string, std::int32_t> table;
-  return table;
+  return HostState().fitOffsets;
 }
 
 std::int32_t GetFitOffset(std::string_view folder) {

@@ -7,13 +7,12 @@
 #include <iterator>
 
 #include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/bind/simple_script_call.h"
 #include "runtime/script/system_script_wait.h"
 
 namespace torvex {
 namespace {
-
-std::function<void(int)> g_wait;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -143,14 +142,13 @@ std::vector<std::int64_t> TimelineDelays(const std::vector<TimelineStep>& steps)
 }
 
 void ApiWaitMs(int ms) {
-  if (g_wait) {
-    g_wait(ms);
+  if (const auto& wait = GetHostScreen().surroundings.apiWait) {
+    wait(ms);
   } else {
     PumpWaitMs(ms);
   }
 }
 
-void SetApiWaitForTesting(std::function<void(int)> wait) { g_wait = std::move(wait); }
 
 bool ReadProcessArgument(int index, std::string* out) {
   if (index < 0) return false;

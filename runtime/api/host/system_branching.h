@@ -24,10 +24,8 @@ std::vector<TimelineStep> ParseTimeline(std::string_view text);
 /// The delay before each step, in order (never negative).
 std::vector<std::int64_t> TimelineDelays(const std::vector<TimelineStep>& steps);
 
-/// The message-pumping wait of the API rows; replaceable for tests (an empty
-/// function restores it).
+/// The message-pumping wait of the API rows (or the host surroundings' wait).
 void ApiWaitMs(int ms);
-void SetApiWaitForTesting(std::function<void(int)> wait);
 
 /// The process argument at `index` (0 is the program path); false when out of
 /// range.

@@ -1,11 +1,12 @@
 // Defaults of the exit services are chosen at the call (see the header).
 #include "runtime/api/host/system_exit.h"
 
+#include "runtime/api/host/api_host_state.h"
+
 namespace torvex {
 
 ApiExitServices& GetApiExitServices() {
-  static ApiExitServices s_services;
-  return s_services;
+  return HostState().exitServices;
 }
 
 }  // namespace torvex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/core/user_config.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -85,7 +86,6 @@ class EngineVariableStore final : public ApiVariableStore {
 };
 
 ApiVariableStore* g_store = nullptr;
-std::function<bool(std::tm*)> g_time_source;
 
 }  // namespace
 
@@ -103,13 +103,11 @@ ApiVariableStore& GetApiVariableStore(SystemScriptEngine& engine) {
 void SetApiVariableStore(ApiVariableStore* store) { g_store = store; }
 
 bool ReadLocalTime(std::tm* out) {
-  if (g_time_source) return g_time_source(out);
+  if (const auto& source = GetHostScreen().surroundings.localTime) return source(out);
   const auto now = static_cast<std::time_t>(WallClockSeconds());
   if (now == static_cast<std::time_t>(-1)) return false;
   return localtime_r(&now, out) != nullptr;
 }
-
-void SetLocalTimeSourceForTesting(std::function<bool(std::tm*)> source) { g_time_source = std::move(source); }
 
 std::int32_t ClampFlagValue(std::int64_t value) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, 9)); }
 

@@ -45,10 +45,9 @@ ApiVariableStore& GetApiVariableStore(SystemScriptEngine& engine);
 /// Null restores the default.
 void SetApiVariableStore(ApiVariableStore* store);
 
-/// The local calendar time; false when the clock or conversion fails.
+/// The local calendar time (or the host surroundings' answer); false when
+/// the clock or conversion fails.
 bool ReadLocalTime(std::tm* out);
-/// Replaces the clock (tests); an empty function restores it.
-void SetLocalTimeSourceForTesting(std::function<bool(std::tm*)> source);
 
 /// Flag value after a set or an addition: clamped to 0..9.
 std::int32_t ClampFlagValue(std::int64_t value);

@@ -28,21 +28,18 @@ namespace {
 constexpr double kFadeMs = 160.0;
 constexpr std::uint64_t kCaretMs = 500;
 
-std::function<bool(const std::string&, int, std::string*)> g_dialog;
-int g_test_client_w = 0, g_test_client_h = 0;
-std::function<void()> g_idle_hook;
-
 std::string ShowTextInputWindow(const std::string& initial, int maxLength) {
   std::string text;
-  const bool ok = g_dialog ? g_dialog(initial, maxLength, &text) : ShowTextInputDialog(initial, maxLength, &text);
+  const auto& dialog = GetHostScreen().surroundings.textInputDialog;
+  const bool ok = dialog ? dialog(initial, maxLength, &text) : ShowTextInputDialog(initial, maxLength, &text);
   return ok ? text : std::string();
 }
 
 DesignViewport ClientViewport() {
   int w = 1280, h = 720;
-  if (g_test_client_w > 0 && g_test_client_h > 0) {
-    w = g_test_client_w;
-    h = g_test_client_h;
+  if (const ModalWaitSurroundings& around = GetHostScreen().surroundings.textInput; around.HasClientSize()) {
+    w = around.clientWidth;
+    h = around.clientHeight;
   } else if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
     window->platform()->GetClientSize(&w, &h);
   }
@@ -132,7 +129,7 @@ class Popup final {
       }
       if (m_dirty) RenderText();
       Compose(m_fade, true);
-      if (g_idle_hook) g_idle_hook();
+      if (const auto& idle = GetHostScreen().surroundings.textInput.idle) idle();
       KeepAliveIfStalled(16, true);
       if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
       NestedPump nested;
@@ -227,7 +224,7 @@ class Popup final {
     const std::uint64_t start = NowMs();
     while (NowMs() - start < static_cast<std::uint64_t>(kFadeMs) && !IsQuitPending() && !IsQuitRequested()) {
       Compose(1.0 - static_cast<double>(NowMs() - start) / kFadeMs, false);
-      if (g_idle_hook) g_idle_hook();
+      if (const auto& idle = GetHostScreen().surroundings.textInput.idle) idle();
       KeepAliveIfStalled(16, true);
       if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, 16)) == WaitResult::kFailed) SleepMs(1);
     }
@@ -283,16 +280,5 @@ std::string ShowTextInput(const std::string& panelImage, int x, int y, int width
   KeepAliveIfStalled(0);
   return accepted ? WideToUtf8(text) : std::string();
 }
-
-void SetTextInputDialogForTest(std::function<bool(const std::string&, int, std::string*)> dialog) {
-  g_dialog = std::move(dialog);
-}
-
-void SetTextInputClientSizeForTest(int width, int height) {
-  g_test_client_w = width;
-  g_test_client_h = height;
-}
-
-void SetTextInputIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
 
 }  // namespace torvex

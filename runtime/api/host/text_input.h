@@ -18,10 +18,4 @@ std::string ShowTextInput(const std::string& panelImage, int x, int y, int width
 /// core; 0 for an empty name or any failure. The size is set on success only.
 int LoadImageFileAsTexture(const std::string& name, int* width, int* height);
 
-/// Tests: replaces the native dialog, sets the client size the popup maps
-/// into (0 x 0: the main window's) and a hook run on every pass of its loop.
-void SetTextInputDialogForTest(std::function<bool(const std::string& initial, int maxLength, std::string* text)> dialog);
-void SetTextInputClientSizeForTest(int width, int height);
-void SetTextInputIdleHookForTest(std::function<void()> hook);
-
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
@@ -302,7 +303,7 @@ void SetTitleRebuildCostForTest(int cost_ms) {
 }
 
 void InstallTitleFrameCallers() {
-  static bool installed = false;
+  bool& installed = HostState().titleFrameCallersInstalled;
   if (installed) return;
   installed = true;
   FrameTickCallers::Add(FrameStage::kInput, "TitleTicker", [](const FrameTime&) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/render/render_core.h"
@@ -18,10 +19,7 @@ namespace {
 
 constexpr std::size_t kCacheLimit = 256;
 
-std::unordered_map<std::string, std::int32_t>& Cache() {
-  static std::unordered_map<std::string, std::int32_t> cache;
-  return cache;
-}
+std::unordered_map<std::string, std::int32_t>& Cache() { return HostState().titleLabelCache; }
 
 int LabelRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 

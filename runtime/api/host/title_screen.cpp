@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -39,8 +40,7 @@ void RedrawSoon(std::uint32_t min_ms) {
 }  // namespace
 
 TitleState& GetTitleState() {
-  static TitleState state;
-  return state;
+  return HostState().title;
 }
 
 void RebuildTitleIfShowing() {
@@ -63,7 +63,6 @@ void ClearTitle() {
   t.hintStyle = style;
   t.fadeInMs = fade_in;
   t.fadeOutMs = fade_out;
-  GetMenuBarState() = MenuBarState{};
   // Only the textures of the UI image cache go: background layers,
   // characters, event CGs and effects keep theirs, which a release of every
   // texture would void (and ids handed out again would then show other
@@ -365,10 +364,7 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
   }
 }
 
-MenuBarState& GetMenuBarState() {
-  static MenuBarState state;
-  return state;
-}
+MenuBarState& GetMenuBarState() { return GetTitleState().menuBar; }
 
 int ParseMenuBarWord(const std::string& text, bool filter) {
   const std::string lower = AsciiToLower(text);

@@ -150,6 +150,22 @@ struct TitleTicker {
   double nextDueMs = 0;
 };
 
+/// The slide-in bar of buttons at the top of the client area.
+struct MenuBarState {
+  std::int32_t mode = 0;   ///< 0 off, 1 scenario, 2 system, 3 both
+  std::int32_t scope = 0;  ///< 0 scenario, 1 system, 2 both
+  std::int32_t slideDurationMs = 250;
+  std::int32_t systemFilter = 0;  ///< bit mask; 0 = all
+  std::int32_t systemTag = 0;
+  bool allowed = true;
+  float slide = 0;                ///< 0..1, 1 = fully in
+  std::int32_t slideDirection = 0;  ///< 1 in, -1 out, 0 idle
+  double slideStartTick = 0;
+  float slideStartValue = 0;
+  std::string hoverSound, clickSound;
+  std::int32_t hotZoneHeight = 10;  ///< pixels at the top that slide the bar in
+};
+
 struct TitleState {
   float lastClickFracX = 0, lastClickFracY = 0;  ///< where the last click hit its button, 0..1 inside
   bool showing = false;
@@ -201,6 +217,7 @@ struct TitleState {
   std::int32_t lastWaitReason = 0;  ///< 0 hidden, 1 ended by skipWait, 2 timed out
   /// The last background name found nowhere: the texture pass does not try it again.
   std::string missingBackground;
+  MenuBarState menuBar;  ///< emptied with the title
 };
 TitleState& GetTitleState();
 /// Rebuilds the title's system-UI pictures when the title is showing.
@@ -491,21 +508,7 @@ bool IsLabelTextureCached(std::int32_t texture);
 /// Empties the cache without releasing (the device's textures are gone).
 void ForgetLabelTextures();
 
-/// The slide-in bar of buttons at the top of the client area.
-struct MenuBarState {
-  std::int32_t mode = 0;   ///< 0 off, 1 scenario, 2 system, 3 both
-  std::int32_t scope = 0;  ///< 0 scenario, 1 system, 2 both
-  std::int32_t slideDurationMs = 250;
-  std::int32_t systemFilter = 0;  ///< bit mask; 0 = all
-  std::int32_t systemTag = 0;
-  bool allowed = true;
-  float slide = 0;                ///< 0..1, 1 = fully in
-  std::int32_t slideDirection = 0;  ///< 1 in, -1 out, 0 idle
-  double slideStartTick = 0;
-  float slideStartValue = 0;
-  std::string hoverSound, clickSound;
-  std::int32_t hotZoneHeight = 10;  ///< pixels at the top that slide the bar in
-};
+/// The title's menu bar.
 MenuBarState& GetMenuBarState();
 /// "scenario", "system", "both" (or "all", "logo", "title" for filters;
 /// compared lower-cased), else the text's integer value.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/input/gesture_ring.h"
@@ -17,10 +18,7 @@ int g_staff_roll_petals = 24;
 int g_staff_roll_speed = 70;
 int g_max_save_slots = 20;
 
-SaveSlotThumbnailReader& Reader() {
-  static SaveSlotThumbnailReader reader;
-  return reader;
-}
+SaveSlotThumbnailReader& Reader() { return HostState().saveSlotThumbnailReader; }
 
 }  // namespace
 
@@ -63,8 +61,7 @@ bool CameraTween::Step(double now_ms) {
 }
 
 CameraTween& GetCameraTween() {
-  static CameraTween camera;
-  return camera;
+  return HostState().cameraTween;
 }
 
 int CameraCommandDurationMs(float to_x, float to_y, int given_ms) {

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/host_images.h"
@@ -70,8 +71,7 @@ void AfterMenuAttached(MainWindow* window) {
 }  // namespace
 
 PendingWindowSettings& GetPendingWindowSettings() {
-  static PendingWindowSettings settings;
-  return settings;
+  return HostState().pendingWindowSettings;
 }
 
 bool SetTargetFpsSetting(int fps) {

@@ -27,7 +27,7 @@ class Snapshots : public HostTest {
     HostTest::SetUp();
     SetComposedFrameTargetForTest(&m_target);
     UserConfig::Instance().gameAnim = true;
-    SetHostClockForTest([this] {
+    GetHostScreen().surroundings.UseClock([this] {
       m_now += m_step;
       if (m_on_read) m_on_read();
       return m_now;
