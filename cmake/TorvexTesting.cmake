@@ -139,6 +139,11 @@ function(_torvex_attach_api_host_state name)
   _torvex_links_api(${name} _links)
   if(_links)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/api_host_state_environment.cpp)
+    # Compiled alone: in a unity batch it would follow test sources whose
+    # toolkit headers define macros (Qt's `slots`) the engine headers use as
+    # names.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/api_host_state_environment.cpp
+                                TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 

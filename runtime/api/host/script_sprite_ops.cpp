@@ -17,9 +17,9 @@
 namespace torvex {
 namespace {
 
-bool InRange(int slot) { return slot >= 0 && slot < kSpriteLayerCount; }
+bool SpriteInRange(int slot) { return slot >= 0 && slot < kSpriteLayerCount; }
 
-SpriteSlot& Slot(int slot) { return GetHostScreen().sprites[static_cast<std::size_t>(slot)]; }
+SpriteSlot& SpriteAt(int slot) { return GetHostScreen().sprites[static_cast<std::size_t>(slot)]; }
 
 }  // namespace
 
@@ -28,8 +28,8 @@ namespace Sprite {
 bool Change(int slot, const std::string& image, int x, int y) { return ShowSprite(slot, image, x, y); }
 
 bool Hide(int slot) {
-  if (!InRange(slot)) return false;
-  SpriteSlot& s = Slot(slot);
+  if (!SpriteInRange(slot)) return false;
+  SpriteSlot& s = SpriteAt(slot);
   ReleaseHostTexture(&s.texture);
   s.shown = false;
   s.name.clear();
@@ -38,8 +38,8 @@ bool Hide(int slot) {
 }
 
 bool SetAlpha(int slot, float alpha) {
-  if (!InRange(slot) || !Slot(slot).shown) return false;
-  Slot(slot).alpha = std::clamp(alpha, 0.0f, 1.0f);
+  if (!SpriteInRange(slot) || !SpriteAt(slot).shown) return false;
+  SpriteAt(slot).alpha = std::clamp(alpha, 0.0f, 1.0f);
   RebuildSystemUiSprites();
   return true;
 }
@@ -47,7 +47,7 @@ bool SetAlpha(int slot, float alpha) {
 void ClearAll() {
   if (EndBattleShatter()) RebuildSystemUiSprites();
   for (int i = 0; i < kSpriteLayerCount; ++i) {
-    SpriteSlot& s = Slot(i);
+    SpriteSlot& s = SpriteAt(i);
     ReleaseHostTexture(&s.texture);
     s = SpriteSlot{};
     s.x = 0;
@@ -56,15 +56,15 @@ void ClearAll() {
 }
 
 bool MoveTo(int slot, int x1, int y1, int ms) {
-  if (!InRange(slot) || !Slot(slot).shown) return false;
+  if (!SpriteInRange(slot) || !SpriteAt(slot).shown) return false;
   if (ms > 0) {
-    const int x0 = Slot(slot).x, y0 = Slot(slot).y;
+    const int x0 = SpriteAt(slot).x, y0 = SpriteAt(slot).y;
     const double start = HostClockMs();
     double last_rebuild = -1e9;
     for (double e = 0; e < ms; e = HostClockMs() - start) {
       const double t = e / ms, s = (3.0 - 2.0 * t) * t * t;
-      Slot(slot).x = x0 + static_cast<int>((x1 - x0) * s);
-      Slot(slot).y = y0 + static_cast<int>((y1 - y0) * s);
+      SpriteAt(slot).x = x0 + static_cast<int>((x1 - x0) * s);
+      SpriteAt(slot).y = y0 + static_cast<int>((y1 - y0) * s);
       if (e - last_rebuild >= 16.0) {
         RebuildSystemUiSprites();
         last_rebuild = e;
@@ -73,13 +73,13 @@ bool MoveTo(int slot, int x1, int y1, int ms) {
       EnterBlockingSection();
       PumpPendingMessages();
       LeaveBlockingSection();
-      if (IsQuitPending() || !InRange(slot) || !Slot(slot).shown) break;
+      if (IsQuitPending() || !SpriteInRange(slot) || !SpriteAt(slot).shown) break;
       KeepAliveIfStalled(16);
     }
-    if (!Slot(slot).shown) return true;
+    if (!SpriteAt(slot).shown) return true;
   }
-  Slot(slot).x = x1;
-  Slot(slot).y = y1;
+  SpriteAt(slot).x = x1;
+  SpriteAt(slot).y = y1;
   RebuildSystemUiSprites();
   return true;
 }
