@@ -57,6 +57,16 @@ class MessageBoxAsker final : public ToolAsker {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // The tools speak Japanese: the buttons carry the words a Japanese
+    // system gives its own questions, with the same access keys.
+    for (QAbstractButton* button : box.buttons()) {
+      switch (box.standardButton(button)) {
+        case QMessageBox::Yes: button->setText(QStringLiteral("はい(&Y)")); break;
+        case QMessageBox::No: button->setText(QStringLiteral("いいえ(&N)")); break;
+        case QMessageBox::Cancel: button->setText(QStringLiteral("キャンセル")); break;
+        default: break;
+      }
+    }
     box.setDefaultButton(ToButton(request.defaultAnswer));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

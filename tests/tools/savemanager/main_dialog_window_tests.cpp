@@ -1,11 +1,16 @@
 // The main dialog on a real X server (a private Xvfb): its picture against
 // a golden image, and a click made with xdotool.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +21,7 @@
 #include "tests/tools/savemanager/dialog_test_support.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
 #include "tools/savemanager/main_dialog_qt.h"
+#include "tools/settings/tool_asker.h"
 
 extern char** environ;
 
@@ -103,6 +109,63 @@ TEST_F(MainDialogWindowTest, RecheckClickedWithXdotool) {
   int exit_status = 0;
   waitpid(pid, &exit_status, 0);
   EXPECT_EQ(status->toPlainText().toStdString(), "セーブデータ ID を再確認しました。");
+}
+
+// The manager's questions are Japanese, and so are their buttons: the box a
+// question opens shows はい / いいえ (and キャンセル), and a real click on
+// いいえ answers No.
+TEST(ToolQuestionWindowTest, ButtonsCarryJapaneseWordsAndAnswerTheClick) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  struct Case {
+    AskButtons buttons;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {AskButtons::kYesNo, {"はい(&Y)", "いいえ(&N)"}},
+      {AskButtons::kYesNoCancel, {"はい(&Y)", "いいえ(&N)", "キャンセル"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    pid_t pid = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || pid != 0) {
+        if (waited.elapsed() > 10000 && pid == 0 && box != nullptr) box->reject();
+        return;
+      }
+      QAbstractButton* no = nullptr;
+      for (QAbstractButton* button : box->buttons()) {
+        if (box->standardButton(button) == QMessageBox::No) no = button;
+      }
+      // The order the box lays them out in is the platform's: compare as a set.
+      for (QAbstractButton* button : box->buttons()) shown.push_back(button->text().toStdString());
+      if (no == nullptr) { box->reject(); return; }
+      const QPoint centre = no->mapTo(box, no->rect().center());
+      std::vector<std::string> args = {"xdotool", "mousemove", "--window", std::to_string(box->winId()),
+                                       std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) box->reject();
+    });
+    poll.start();
+    const AskAnswer answer =
+        Ask(nullptr, "確認", "このまま続けますか？", AskIcon::kQuestion, c.buttons, AskAnswer::kYes);
+    poll.stop();
+    if (pid != 0) {
+      int exit_status = 0;
+      waitpid(pid, &exit_status, 0);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> expected = c.texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(answer, AskAnswer::kNo);
+  }
 }
 
 }  // namespace
