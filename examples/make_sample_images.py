@@ -302,16 +302,37 @@ def locked_tile(x, y):
     return (50, 50, 60, 255)
 
 
+def write_labelled_button(path, width, height, pixel, label, color):
+    # A button face from the pixel function with its word centred on it by
+    # ffmpeg's text filter in the game's Japanese font (the picture-look
+    # question draws no text of its own on its buttons).
+    face = path + ".face.png"
+    write_png(face, width, height, pixel)
+    font = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
+    if shutil.which("ffmpeg") is None or not os.path.exists(font):
+        os.replace(face, path)
+        return
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", face, "-vf",
+                    "drawtext=fontfile=" + font + ":text=" + label + ":fontsize=30:fontcolor=" + color + ":"
+                    "x=(w-tw)/2:y=(h-th)/2",
+                    "-frames:v", "1", "-pix_fmt", "rgba", path], check=True)
+    os.remove(face)
+
+
 def write_dialog_pictures():
     # The picture-look question: a dimming backdrop and 200 x 60 buttons,
-    # green yes and blue no, lighter while the pointer is on them.
+    # green yes (はい) and blue no (いいえ), lighter while the pointer is on
+    # them, their words dark on the lit faces.
     folder = os.path.join(OUT, "dialog")
     os.makedirs(folder, exist_ok=True)
     write_png(os.path.join(folder, "dialog_bg.png"), 1280, 720, lambda x, y: (10, 10, 30, 200))
-    for name, color in (("yes", (40, 160, 80, 255)), ("yes_on", (120, 230, 150, 255)),
-                        ("no", (50, 80, 180, 255)), ("no_on", (140, 170, 250, 255))):
-        write_png(os.path.join(folder, name + ".png"), 200, 60,
-                  lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57 else c)
+    for name, color, label, ink in (("yes", (40, 160, 80, 255), "はい", "white"),
+                                    ("yes_on", (120, 230, 150, 255), "はい", "0x102010"),
+                                    ("no", (50, 80, 180, 255), "いいえ", "white"),
+                                    ("no_on", (140, 170, 250, 255), "いいえ", "0x101830")):
+        write_labelled_button(os.path.join(folder, name + ".png"), 200, 60,
+                              lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57
+                              else c, label, ink)
 
 
 def skin_panel(fill, frame):
