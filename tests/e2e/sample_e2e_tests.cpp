@@ -1038,6 +1038,14 @@ TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
                                 "[Script] RpgTown door:gate on town at 10,2\n",
                                 "表示: \"草原の 宝箱の 鍵で 北の門が 開きました。\""});
   EXPECT_EQ(terminal.find("[Script] RpgTown locked:gate"), std::string::npos);
+  // The meadow's hint is told the first time the hero steps on it, not
+  // again when the walk back to town crosses it.
+  std::size_t hints = 0;
+  const std::string hint = "[Script] RpgTown event:meadow";
+  for (std::size_t at = terminal.find(hint); at != std::string::npos; at = terminal.find(hint, at + 1)) {
+    ++hints;
+  }
+  EXPECT_EQ(hints, 1u);
 }
 
 // The sample's 2D test with a copy of its item table broken on line 3 (a
