@@ -1467,6 +1467,11 @@ TEST(SampleTactics, SavedFromTheBattleMenuAndLoadedFromTheTitleItGoesOnToClear) 
                               "表示: \"ここまでの 戦いを セーブできます。\"", "[QuickSave] SaveState"});
   EXPECT_EQ(saving.find("ブロックを書きません"), std::string::npos);
   EXPECT_EQ(saving.find("ゲームの途中ではセーブできません"), std::string::npos);
+  // The line over the open board: the menu that gave the word is gone, not
+  // left as an empty dark frame.
+  const ImageBgra line = e2e::LoadCapture(work / "captures", "tactics-save-line");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(line), data, (work / "diff").string(),
+                                                  "tactics-save-line"));
 
   // The battle after the story's line is put on auto-battle from its menu.
   ASSERT_EQ(PlayGame(work, game, data + "/tactics_load_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}), 0)

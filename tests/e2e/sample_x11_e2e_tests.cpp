@@ -500,6 +500,9 @@ TEST_P(SampleTacticsRealInputTest, SavedFromTheBattleMenuAndLoadedFromTheTitleWi
   // The menu's two Downs leave the board cursor on the hero's cell.
   e2e::ExpectInOrder(log, {"[Script] tactics reinforcement 1 units 3", "[Game2D] run の終わり: menu:save",
                            "[Script] tactics menu:save turn 2 units 3 cursor 1,6", "[QuickSave] SaveState"});
+  const ImageBgra line = e2e::LoadCapture(work / "captures", "tactics-save-line");
+  EXPECT_TRUE(e2e::MatchesGoldenWithTacticsCursor(e2e::ScaleDesignArea(line), TORVEX_E2E_DATA_DIR,
+                                                  (work / "diff").string(), "tactics-save-line"));
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/tactics_load_steps.txt",
                                             window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}));
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));

@@ -168,6 +168,10 @@ TEST(TacticsSelection, BattleMenuWords) {
   f.Frame({}, kUiNavDown);
   f.Frame({}, kUiNavDown);
   EXPECT_EQ(f.Frame({}, kUiNavConfirm).word, "menu:save");
+  // The word ends the run, so no later frame closes the menu: its frame is
+  // gone at once, not left half closed over the board under the story's line.
+  EXPECT_EQ(f.ui.menu.menu_window.Openness(), 0.0f);
+  EXPECT_FALSE(f.ui.menu.menu_window.IsOpen());
 
   f.Only(&TacticsBoardInput::menu);
   f.Frame({}, 0, 0.3f);

@@ -110,6 +110,12 @@ class UiWindow {
   void SetSkin(const std::string& name, std::int32_t border);
   void Open() { m_open = true; }
   void Close() { m_open = false; }
+  /// Closed with no closing animation, for a window whose run ends now and
+  /// draws no more frames to close it in.
+  void CloseNow() {
+    m_open = false;
+    m_openness = 0;
+  }
   /// Moves the openness towards the target by dt / 0.1; the openness.
   float Animate(float dt);
   bool IsSettled() const { return m_openness == (m_open ? 1.0f : 0.0f); }

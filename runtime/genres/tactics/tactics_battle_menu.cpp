@@ -93,6 +93,11 @@ void TacticsBattleMenu::Finish(const std::string& outcome) {
   confirm_window.Close();
 }
 
+void TacticsBattleMenu::TakeAway() {
+  menu_window.CloseNow();
+  confirm_window.CloseNow();
+}
+
 void TacticsBattleMenu::Animate(float dt) {
   menu_window.Animate(dt);
   confirm_window.Animate(dt);

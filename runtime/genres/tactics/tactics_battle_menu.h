@@ -49,6 +49,10 @@ class TacticsBattleMenu {
   void Finish(const std::string& outcome);
   /// Both windows' openness by dt.
   void Animate(float dt);
+  /// Takes both windows off the board at once: the chosen entry ends the
+  /// run, and the board stays drawn under the story's line without a frame
+  /// left half closed.
+  void TakeAway();
 };
 
 }  // namespace torvex::tac

@@ -130,7 +130,9 @@ TacticsSelectOutcome TacticsSelection::Step(const TacticsBoardInput& input, cons
     if (chosen == "menu:end_turn") {
       out.end_turn = true;
     } else if (!chosen.empty() && chosen != "menu:units") {
+      // The word ends the run: no later frame would finish the closing.
       out.word = chosen;
+      ui->menu.TakeAway();
     }
     return out;
   }
