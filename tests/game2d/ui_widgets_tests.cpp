@@ -469,6 +469,43 @@ TEST(UiPopupMessage, ManyLinesMakeOnlyThePicturesTheScreenShows) {
   EXPECT_LE(dc.draws[0].y + dc.draws[0].height, 720.0f);
 }
 
+// A line wider than the widest window (a long item name in a gain message)
+// goes on in the next rows inside the window, broken between whole
+// characters; a line that fits stays one row. The test context's text is
+// 10 pixels a byte: the window is 1248 wide and holds 1184 pixels a row.
+TEST(UiPopupMessage, ALineTooWideForTheScreenGoesOnInTheNextRows) {
+  struct Case {
+    std::string text;
+    std::vector<float> widths;  // of the rows drawn, in order
+  };
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "あ";
+  const Case cases[] = {
+      {std::string(300, 'a'), {1180, 1180, 640}},
+      {kana, {1170, 1170, 660}},  // 39 characters of 30 pixels a row
+      {"short\n" + std::string(120, 'b'), {50, 1180, 20}},
+  };
+  for (const Case& c : cases) {
+    RecordingDc dc;
+    UiTextCache cache;
+    UiPopupMessage popup;
+    popup.Show(c.text, 0);
+    popup.Update(UiInputState{}, 1.0f);
+    popup.Draw(&dc, &cache, 24, 6);
+    ASSERT_FALSE(dc.draws.empty());
+    const RecordingDc::Draw window = dc.draws[0];
+    EXPECT_FLOAT_EQ(window.width, 1248) << c.text;
+    EXPECT_FLOAT_EQ(window.height, static_cast<float>(c.widths.size()) * 36 + 32) << c.text;
+    std::vector<float> widths;
+    for (const RecordingDc::Draw& d : dc.draws) {
+      if (d.kind != 'r') continue;
+      widths.push_back(d.width);
+      EXPECT_LE(d.x + d.width, window.x + window.width - 32) << "a row runs past the window: " << c.text;
+    }
+    EXPECT_EQ(widths, c.widths) << c.text;
+  }
+}
+
 TEST(UiCornerButton, SixteenPixelsFromTheBottomRight) {
   RecordingDc dc;
   float x = 0, y = 0, w = 0, h = 0;

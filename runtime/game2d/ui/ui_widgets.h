@@ -233,6 +233,12 @@ class UiPopupMessage {
 
  private:
   std::vector<std::string> m_lines;
+  // The lines as drawn: a line wider than the window's room broken where it
+  // no longer fits, made again when the room or the size changes.
+  std::vector<std::string> m_rows;
+  float m_rowsRoom = -1;
+  std::int32_t m_rowsSize = 0;
+  std::size_t m_rowsMax = 0;
   float m_remaining = 0;
   bool m_untilDismissed = false;
   bool m_shown = false;

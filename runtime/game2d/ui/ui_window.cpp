@@ -116,6 +116,8 @@ void UiWindow::Draw(IRpgDrawContext* dc, std::int32_t layer) {
 
 void UiPopupMessage::Show(const std::string& text, float seconds) {
   m_lines = SplitUiLines(text);
+  m_rows.clear();
+  m_rowsRoom = -1;
   m_remaining = seconds;
   m_untilDismissed = !(seconds > 0);
   m_shown = true;
@@ -145,6 +147,27 @@ bool UiPopupMessage::Update(const UiInputState& input, float dt) {
   return true;
 }
 
+namespace {
+
+// The longest head of `line` (whole UTF-8 characters, at least one) whose
+// width fits `room`: a binary search, so a long line measures a few heads.
+std::size_t FittingHead(IRpgDrawContext* dc, UiTextCache* cache, std::string_view line, std::int32_t size,
+                        float room) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= line.size(); ++i) {
+    if (i == line.size() || (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ends.push_back(i);
+  }
+  std::size_t low = 0, high = ends.size() - 1;  // ends[low] always taken
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    if (cache->TextWidth(dc, line.substr(0, ends[mid]), size) <= room) low = mid;
+    else high = mid - 1;
+  }
+  return ends[low];
+}
+
+}  // namespace
+
 void UiPopupMessage::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t text_size, std::int32_t layer) {
   if (!m_shown) return;
   const std::int32_t s = UiWindowTextSize(text_size);
@@ -152,18 +175,41 @@ void UiPopupMessage::Draw(IRpgDrawContext* dc, UiTextCache* cache, std::int32_t 
   // Only the lines that the screen has room for are measured and drawn, so
   // a text of many lines makes no pictures nobody can see.
   const float room = (static_cast<float>(dc->Height()) - 64) / row;
-  const std::size_t rows = std::min(m_lines.size(), static_cast<std::size_t>(std::max(1.0f, room)));
+  const std::size_t max_rows = static_cast<std::size_t>(std::max(1.0f, room));
+  const std::size_t lines = std::min(m_lines.size(), max_rows);
   float widest = 0;
-  for (std::size_t i = 0; i < rows; ++i) widest = std::max(widest, cache->TextWidth(dc, m_lines[i], s));
+  for (std::size_t i = 0; i < lines; ++i) widest = std::max(widest, cache->TextWidth(dc, m_lines[i], s));
   const auto screen_width = static_cast<float>(dc->Width());
-  UiWindow shown = window;
   const float w = std::min(screen_width - 32, std::max(0.4f * screen_width, widest + 64));
+  // A line the widest window cannot hold (a long item name in a gain
+  // message) goes on in the next row instead of past the window's edge.
+  const float inner = std::max(1.0f, w - 64);
+  if (m_rowsRoom != inner || m_rowsSize != s || m_rowsMax != max_rows) {
+    m_rows.clear();
+    for (std::size_t i = 0; i < lines && m_rows.size() < max_rows; ++i) {
+      std::string_view rest = m_lines[i];
+      if (rest.empty() || widest <= inner || cache->TextWidth(dc, rest, s) <= inner) {
+        m_rows.emplace_back(rest);
+        continue;
+      }
+      while (!rest.empty() && m_rows.size() < max_rows) {
+        const std::size_t head = FittingHead(dc, cache, rest, s, inner);
+        m_rows.emplace_back(rest.substr(0, head));
+        rest.remove_prefix(head);
+      }
+    }
+    m_rowsRoom = inner;
+    m_rowsSize = s;
+    m_rowsMax = max_rows;
+  }
+  const std::size_t rows = m_rows.size();
+  UiWindow shown = window;
   shown.SetUiRect((screen_width - w) / 2, 32, w, static_cast<float>(rows) * row + 32);
   shown.Draw(dc, layer);
   if (!shown.IsFullyOpen()) return;
   for (std::size_t i = 0; i < rows; ++i) {
-    if (m_lines[i].empty()) continue;
-    cache->DrawText(dc, m_lines[i], s, shown.x + 32,
+    if (m_rows[i].empty()) continue;
+    cache->DrawText(dc, m_rows[i], s, shown.x + 32,
                     shown.y + 16 + static_cast<float>(i) * row + (row - 1.3f * static_cast<float>(s)) / 2, kUiWindowWhite,
                     layer + 1, UiTextAlign::kLeft);
   }
