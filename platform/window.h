@@ -129,6 +129,9 @@ class PlatformWindow {
   virtual bool IsMinimised() const = 0;
   virtual bool IsActive() const = 0;
   virtual void Activate() = 0;
+  /// Restores a minimised window, raises it over the desktop's other windows
+  /// and asks for the keyboard focus (which the desktop may refuse).
+  virtual void BringToFront() = 0;
 
   virtual void SetTitle(const std::string& title) = 0;
   virtual std::string Title() const = 0;

@@ -339,6 +339,12 @@ class QtWindow final : public PlatformWindow {
   void Activate() override {
     if (!RefuseActivation()) m_widget->activateWindow();
   }
+  void BringToFront() override {
+    if (m_widget->isMinimized()) m_widget->setWindowState(m_widget->windowState() & ~Qt::WindowMinimized);
+    m_widget->show();
+    m_widget->raise();
+    Activate();
+  }
 
   void SetTitle(const std::string& title) override { m_widget->setWindowTitle(WindowToQ(title)); }
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }

@@ -2,7 +2,11 @@
 #include "runtime/core/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -145,6 +149,137 @@ bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
+}
+
+std::string SingleInstanceLockPath(std::string_view key, std::string_view folder) {
+  return JoinPath(LockFolder(folder), SingleInstanceLockName(key));
+}
+
+namespace {
+
+constexpr char kRaiseRequest[] = "raise\n";
+constexpr char kRaiseTaken[] = "ok\n";
+
+// The socket's address beside the lock, or false when the path does not fit
+// a local socket address.
+bool RaiseAddress(const std::string& lock_path, sockaddr_un* address, std::string* path) {
+  *path = lock_path + ".raise";
+  std::memset(address, 0, sizeof(*address));
+  address->sun_family = AF_UNIX;
+  if (path->size() + 1 > sizeof(address->sun_path)) return false;
+  std::memcpy(address->sun_path, path->c_str(), path->size() + 1);
+  return true;
+}
+
+bool WaitFd(int fd, short events, std::uint32_t timeout_ms) {
+  pollfd p{fd, events, 0};
+  int status;
+  do {
+    status = ::poll(&p, 1, static_cast<int>(timeout_ms));
+  } while (status < 0 && errno == EINTR);
+  return status > 0 && (p.revents & events) != 0;
+}
+
+}  // namespace
+
+SingleInstanceBeacon::~SingleInstanceBeacon() { Stop(); }
+
+bool SingleInstanceBeacon::Listen(const std::string& lock_path, std::function<void()> on_request,
+                                  std::string* error) {
+  Stop();
+  sockaddr_un address;
+  std::string path;
+  if (!RaiseAddress(lock_path, &address, &path)) {
+    if (error != nullptr) *error = "socket path too long";
+    return false;
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (error != nullptr) *error = std::string("socket: ") + std::strerror(errno);
+    return false;
+  }
+  // The lock is ours, so a socket file there is a dead copy's; anything else
+  // of that name is left alone.
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  // Only this user may connect (the folder is usually the user's own; the
+  // accepted peer's user is checked too).
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::chmod(path.c_str(), 0600) == 0;
+  const int bind_errno = errno;
+  if (!bound || ::listen(fd, 4) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+    if (error != nullptr) *error = std::string("bind ") + path + ": " + std::strerror(bound ? errno : bind_errno);
+    ::close(fd);
+    if (bound) ::unlink(path.c_str());
+    m_wake[0] = m_wake[1] = -1;
+    return false;
+  }
+  m_listen = fd;
+  m_path = path;
+  m_on_request = std::move(on_request);
+  m_thread = std::thread([this] { Serve(); });
+  return true;
+}
+
+void SingleInstanceBeacon::Serve() {
+  for (;;) {
+    pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    const int peer = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) continue;
+    ucred cred{};
+    socklen_t size = sizeof(cred);
+    char buffer[16] = {};
+    const bool same_user = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    ssize_t got = 0;
+    if (same_user && WaitFd(peer, POLLIN, 1000)) got = ::recv(peer, buffer, sizeof(buffer) - 1, 0);
+    if (same_user && got == static_cast<ssize_t>(sizeof(kRaiseRequest) - 1) &&
+        std::memcmp(buffer, kRaiseRequest, sizeof(kRaiseRequest) - 1) == 0) {
+      ::send(peer, kRaiseTaken, sizeof(kRaiseTaken) - 1, MSG_NOSIGNAL);
+      if (m_on_request) m_on_request();
+    }
+    ::close(peer);
+  }
+}
+
+void SingleInstanceBeacon::Stop() {
+  if (m_thread.joinable()) {
+    const char stop = 1;
+    while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    m_thread.join();
+  }
+  for (int* fd : {&m_listen, &m_wake[0], &m_wake[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  if (!m_path.empty()) ::unlink(m_path.c_str());
+  m_path.clear();
+  m_on_request = nullptr;
+}
+
+bool RequestSingleInstanceRaise(const std::string& lock_path, std::uint32_t timeout_ms) {
+  sockaddr_un address;
+  std::string path;
+  if (!RaiseAddress(lock_path, &address, &path)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool taken = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::send(fd, kRaiseRequest, sizeof(kRaiseRequest) - 1, MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(sizeof(kRaiseRequest) - 1) &&
+      WaitFd(fd, POLLIN, timeout_ms)) {
+    char buffer[8] = {};
+    taken = ::recv(fd, buffer, sizeof(buffer), 0) == static_cast<ssize_t>(sizeof(kRaiseTaken) - 1) &&
+            std::memcmp(buffer, kRaiseTaken, sizeof(kRaiseTaken) - 1) == 0;
+  }
+  ::close(fd);
+  return taken;
 }
 
 void SingleInstanceLock::Release() {

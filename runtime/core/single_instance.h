@@ -1,8 +1,11 @@
 // The single-instance rule: an exclusive lock on a file named after the key.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace torvex {
 
@@ -38,6 +41,41 @@ class SingleInstanceLock final {
   int m_fd = -1;
   std::string m_path;
 };
+
+/// The path of the lock file of `key` in `folder` (empty: as Acquire).
+std::string SingleInstanceLockPath(std::string_view key, std::string_view folder = {});
+
+/// The first copy's ear for later starts of the same game: a local stream
+/// socket beside the lock file (`<lock>.raise`, mode 0600), on a thread of
+/// its own that sleeps until a start connects. A request from a process of
+/// the same user runs `on_request` on that thread; others are dropped.
+class SingleInstanceBeacon final {
+ public:
+  SingleInstanceBeacon() = default;
+  ~SingleInstanceBeacon();
+  SingleInstanceBeacon(const SingleInstanceBeacon&) = delete;
+  SingleInstanceBeacon& operator=(const SingleInstanceBeacon&) = delete;
+
+  /// Only while this process holds the lock at `lock_path` (a socket file
+  /// left there by a copy that is gone is replaced). False when the socket
+  /// cannot be made; the game runs on without it.
+  bool Listen(const std::string& lock_path, std::function<void()> on_request, std::string* error = nullptr);
+  /// Ends the thread and removes the socket file.
+  void Stop();
+  bool listening() const { return m_listen >= 0; }
+
+ private:
+  void Serve();
+  int m_listen = -1;
+  int m_wake[2] = {-1, -1};
+  std::string m_path;
+  std::function<void()> m_on_request;
+  std::thread m_thread;
+};
+
+/// Asks the copy that holds the lock at `lock_path` to bring its window to
+/// the front; true once it has taken the request.
+bool RequestSingleInstanceRaise(const std::string& lock_path, std::uint32_t timeout_ms = 1000);
 
 /// The single-instance setting that the Config script (Window.setSingleInstance,
 /// Window.setSingleInstanceKey) and config.ini [Window] leave for the start-up

@@ -671,6 +671,75 @@ TEST_P(SampleSpeechRealInputTest, AClickOnTheSwitchHasALineReadAloud) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSpeechRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The window's state as the desktop keeps it (WM_STATE: "Normal" or
+// "Iconic"); empty when it has none.
+std::string WindowManagerState(const XServer& x, const std::string& window) {
+  std::string out;
+  if (e2e::RunTool({"xprop", "-id", window, "WM_STATE"}, x.env(), &out) != 0) return {};
+  const std::size_t at = out.find("window state: ");
+  if (at == std::string::npos) return {};
+  return out.substr(at + 14, out.find('\n', at) - at - 14);
+}
+
+// The game started a second time in its folder while it runs: the second
+// copy ends at once (exit code 1) with one line that says the first copy's
+// window was brought to the front, and that window, minimised by openbox
+// before, is shown again (without a window manager it is raised).
+class SampleSecondStartRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSecondStartRealInputTest, TheRunningCopysWindowComesToTheFront) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (!e2e::OnPath("xprop")) GTEST_SKIP() << "xprop is not installed";
+  const fs::path work = PrepareGame(std::string("SecondStart") + (window_manager ? "Openbox" : ""));
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  XInputDriver driver(x, window_manager);
+  e2e::ProgramRun run = RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/second_start_steps.txt", x, driver, 120);
+  e2e::ProgramRun second = run;
+  second.extra_env.pop_back();  // the driver's descriptors: the second copy asks nothing
+  second.fds.clear();
+  second.poll = nullptr;
+  second.seconds = 60;
+  second.output = (work / "second.txt").string();
+  bool started = false;
+  int second_code = -2;
+  std::string minimised, shown;
+  driver.set_watch([&](const std::string& id) {
+    if (started) return;
+    std::string log;
+    // The first copy listens once its title shows.
+    if (!ReadWholeFileText((work / "output.txt").string(), &log) || log.find("[Title] Show() 開始") == std::string::npos) {
+      return;
+    }
+    started = true;
+    if (window_manager) {
+      e2e::RunTool({"xdotool", "windowminimize", id}, x.env());
+      for (int i = 0; i < 100 && (minimised = WindowManagerState(x, id)) != "Iconic"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    second_code = e2e::RunProgram(second);
+    for (int i = 0; i < 100 && (shown = WindowManagerState(x, id)) != "Normal"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(second_code, 1);
+  std::string said;
+  ASSERT_TRUE(ReadWholeFileText(second.output, &said));
+  EXPECT_NE(said.find("torvex: another torvex is already running this game ("), std::string::npos) << said;
+  EXPECT_NE(said.find("; its window was brought to the front\n"), std::string::npos) << said;
+  if (window_manager) {
+    EXPECT_EQ(minimised, "Iconic");
+    EXPECT_EQ(shown, "Normal") << "the first copy's window is still minimised";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSecondStartRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The window closed while the opening's ten-minute cross-fade runs (the
 // scenario of tests/data/e2e/close played from its start): by openbox on a
 // real Alt+F4, or without a window manager by the message one would send.

@@ -39,6 +39,15 @@ constexpr const char* kVersionText = "torvex 0.1.0";
 constexpr std::uint32_t kShutdownWatchdogMs = 8000;
 
 SingleInstanceLock g_single_instance;
+// While the lock is held: a later start of the same game asks this copy to
+// bring its window to the front.
+SingleInstanceBeacon g_single_instance_beacon;
+
+// The key of the start-up check: the configured one, else the game folder.
+std::string SingleInstanceKeyText() {
+  const PendingSingleInstance pending = GetPendingSingleInstance();
+  return pending.key.empty() ? GetExeDirectory() : pending.key;
+}
 
 bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* error) {
   if (!hook) {
@@ -57,7 +66,7 @@ bool AcquireSingleInstanceLock(std::string* error) {
     DiagLog::Write("[SingleInstance] SingleInstance=false: 多重起動を確かめません");
     return true;
   }
-  const std::string key = pending.key.empty() ? GetExeDirectory() : pending.key;
+  const std::string key = SingleInstanceKeyText();
   DiagLog::Writef("[SingleInstance] 確かめます（キー: %s）", pending.key.empty() ? "ゲームのフォルダ" : "設定");
   std::string why;
   if (g_single_instance.Acquire(key, {}, &why)) return true;
@@ -520,6 +529,11 @@ int RunTorvex(int argc, char** argv) {
                                               : AcquireSingleInstanceLock(&error);
   if (!single) {
     DiagLog::Writef("[SingleInstance] 二つ目の起動を止めました: %s", error.c_str());
+    // The player meant to play: the copy already running comes to the front.
+    if (RequestSingleInstanceRaise(SingleInstanceLockPath(SingleInstanceKeyText()))) {
+      DiagLog::Write("[SingleInstance] 先に起動したゲームの窓を前に出しました");
+      error += "; its window was brought to the front";
+    }
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     app.Shutdown();
     ShutdownPump();
@@ -582,6 +596,18 @@ int RunTorvex(int argc, char** argv) {
   if (hooks.flush_early_steam_start) hooks.flush_early_steam_start();
   LogStartupStep("窓の表示");
   window->platform()->Show();
+  if (g_single_instance.held()) {
+    std::string why;
+    const bool listening = g_single_instance_beacon.Listen(g_single_instance.path(), [&app] {
+      PostToPump([&app] {
+        if (app.main_window() != nullptr && app.main_window()->platform() != nullptr) {
+          DiagLog::Write("[SingleInstance] 後から起動したゲームの求めで窓を前に出します");
+          app.main_window()->platform()->BringToFront();
+        }
+      });
+    }, &why);
+    if (!listening) DiagLog::Writef("[SingleInstance] 後の起動を待てません: %s", why.c_str());
+  }
   if (hooks.after_window_shown) hooks.after_window_shown(*window);
   if (hooks.notify_update_startup_ready) hooks.notify_update_startup_ready();
   LogStartupStep("RunStartupScript");
@@ -608,6 +634,7 @@ int RunTorvex(int argc, char** argv) {
   exit_code = RunLoop::Run();
   DiagLog::Writef("[Shutdown] RunLoop 終了 exit=%d presented=%u", exit_code, GetPresentedFrameCount());
   StartShutdownWatchdog(kShutdownWatchdogMs);
+  g_single_instance_beacon.Stop();
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
   RunLoop::SetIdleListener(nullptr);
