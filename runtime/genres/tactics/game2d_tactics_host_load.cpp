@@ -70,6 +70,7 @@ std::int32_t Game2DTacticsHost::LoadDatabase(const std::string& name) {
   const bool own_rpg_tables = HasOwnRpgTables(reader, wanted);
   if (own_rpg_tables) {
     rpg.database.Load(wanted, reader);
+    rpg.LogDatabaseNotes();
   } else {
     if (!rpg.database.loaded) rpg.EnsureDatabase({});
     if (s.sharedRpgSetLogged != wanted) {
