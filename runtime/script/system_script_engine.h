@@ -73,8 +73,9 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// Runs the text in the form its content selects; messages in `result`.
   bool ExecuteString(const std::string& text, std::string& result);
   /// Runs the text in the full language: false for a parse error or an
-  /// exception that ended the run, true otherwise.
-  bool ExecuteScript(const std::string& text, std::string& result);
+  /// exception that ended the run, true otherwise. A text read from a file
+  /// names it in `file`: a parse error is then told with the file and line.
+  bool ExecuteScript(const std::string& text, std::string& result, std::string_view file = {});
   /// Runs a system-script file by name (relative to the script folder).
   bool ExecFile(const std::string& name, std::string& result);
   /// The host call of a full-language run: dispatch, statistics, pump.

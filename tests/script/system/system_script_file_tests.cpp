@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
@@ -135,6 +136,22 @@ TEST_F(FileTest, MissingFileMessageNamesTheChosenName) {
   std::string result;
   EXPECT_FALSE(m_engine->ExecFile("system/none", result));
   EXPECT_EQ(result, "ファイルを開けませんでした: system/none.txt");
+}
+
+// A system script that does not parse runs nothing; the author is told its
+// file and line (not only the Include that ran it), in the log and on the
+// debug notice.
+TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
+  Write("script/system/title.txt", "// @torvex\nRec.first();\n\n\n\nvar x = (1 + ;\nRec.second();\n");
+  DebugCapture capture;
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nInclude(\"system/title\");", result));
+  EXPECT_TRUE(m_calls.empty());
+  const std::string log = capture.Text();
+  const std::size_t told = log.find("[Script] 構文エラー: system/title.txt 6 行目: ");
+  ASSERT_NE(told, std::string::npos) << log;
+  EXPECT_NE(log.find("[System.notify] [Debug] 構文エラー: system/title.txt 6 行目: ", told), std::string::npos) << log;
+  EXPECT_NE(log.find("[TScript] 実行失敗: Include: [Line 6] Parse error: "), std::string::npos) << log;
 }
 
 TEST_F(FileTest, LoaderStripsByteOrderMarkAndReadsBothExtensions) {
