@@ -345,7 +345,13 @@ def table_readers(root, folder):
                     if column is None or column in seen:
                         continue
                     default = default_text(args[2]) if len(args) > 2 else ""
-                    entry["columns"].append((column, ACCESSORS[m.group(1)], default))
+                    kind = ACCESSORS[m.group(1)]
+                    # A comment after the reading line says what the cell holds.
+                    line_end = body.find("\n", m.end())
+                    note = re.search(r"//\s*(.+)$", body[m.end():line_end if line_end >= 0 else len(body)])
+                    if note:
+                        kind += ": " + note.group(1).strip()
+                    entry["columns"].append((column, kind, default))
                     seen.add(column)
                 # Cells read by a helper given the table: (helper, kind).
                 for helper, kind in (("TacReadPairList", "list of name:value pieces (split at ';')"),
@@ -751,8 +757,11 @@ def build(root):
         "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
         "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
         "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
-        "a row with an empty first cell is not used. A type only decides which cells are reported and with "
-        "which words; it never changes a cell. The type words:"))
+        "a row with an empty first cell is not used. A column of an RPG table that no reader asks for (a "
+        "misspelt name) is ignored and noted once for its table in the 2D log, as \"表の注意: <table>.txt <line> "
+        "行目 <column> 列: この列を読むところはありません（列の名前の綴りを確かめてください）\"; a note is no "
+        "problem of the check. A type only decides which cells are reported and with which words; it never "
+        "changes a cell. The type words:"))
     for words in type_words(root):
         meaning = TYPE_MEANING.get(words[0], "")
         out.append(bullet("%s%s" % (" / ".join("`%s`" % w for w in words), (": " + meaning) if meaning else "")))

@@ -6,12 +6,14 @@
 // openbox (tests/data/e2e/first_game/steps.txt); the frames of each run are
 // compared with their goldens. The tutorial's broken reference (an actor
 // whose class the class table lacks) is shown to give the message the
-// tutorial quotes. And every code block of the tutorial must be text of the
-// game's files, so the tutorial cannot drift from the game it describes.
+// tutorial quotes, and a misspelt column is noted. And the tutorial shows
+// every file of the game whole or names it, so it cannot drift from the
+// game it describes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool
                          });
 
 // The tutorial's broken reference: the hero's class renamed to one the
-// class table lacks. The database check names the table, the line, the
-// column and the missing row, and the town's script logs it too.
+// class table lacks, and a map column misspelt. The database check names
+// the table, the line, the column and the missing row, and the town's
+// script logs it too; the misspelt column draws a note of its own.
 TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   const fs::path work = LayOutFirstGame("first-game-broken");
   const fs::path actors = work / "game/script/table/rpg_actor.txt";
@@ -138,6 +141,12 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   ASSERT_NE(at, std::string::npos);
   table.replace(at, std::string("hero,ユウ,fighter,").size(), "hero,ユウ,knight,");
   ASSERT_TRUE(WriteWholeFile(actors.string(), table));
+  // A misspelt optional column beside it is ignored, with a note.
+  const fs::path maps = work / "game/script/table/rpg_map.txt";
+  ASSERT_TRUE(ReadWholeFileText(maps.string(), &table));
+  ASSERT_NE(table.find(",steps:"), std::string::npos);
+  table.replace(table.find(",steps:"), std::string(",steps:").size(), ",stepz:");
+  ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
   const std::string steps = (work / "steps.txt").string();
@@ -159,6 +168,8 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
+  EXPECT_NE(output.find("[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません"),
+            std::string::npos);
   // The tutorial quotes the same message.
   std::string tutorial;
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
@@ -166,18 +177,20 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
 }
 
 // Every fenced code block of the tutorial that names a game file after its
-// language (```txt script/startup.txt) is, line for line, a run of lines of
-// that file; blocks that name none show commands or folders.
-TEST(FirstGame, EveryCodeBlockOfTheTutorialIsInTheGame) {
+// language (```txt script/startup.txt) is that whole file; blocks that name
+// none show commands or folders. Every other file of the game (a picture, a
+// sound) is named by its path in backticks, so a reader who types the
+// blocks and copies the named files has the whole game.
+TEST(FirstGame, TheTutorialShowsEveryFileOfTheGameWholeOrNamesIt) {
   std::string tutorial;
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
   std::istringstream in(tutorial);
-  std::string line, block, file;
+  std::string line, block, file, prose;
+  std::set<std::string> shown;
   bool inside = false;
-  int blocks = 0;
   while (std::getline(in, line)) {
     if (line.rfind("```", 0) != 0) {
-      if (inside) block += line + "\n";
+      (inside ? block : prose) += line + "\n";
       continue;
     }
     if (!inside) {
@@ -189,15 +202,22 @@ TEST(FirstGame, EveryCodeBlockOfTheTutorialIsInTheGame) {
     }
     inside = false;
     if (file.empty()) continue;
-    ++blocks;
+    shown.insert(file);
     std::string text;
     ASSERT_TRUE(ReadWholeFileText((fs::path(TORVEX_FIRST_GAME_DIR) / file).string(), &text)) << file;
-    const bool whole_lines = text.find(block) != std::string::npos &&
-                             (text.rfind(block, 0) == 0 || text.find("\n" + block) != std::string::npos);
-    EXPECT_TRUE(whole_lines) << "not in " << file << ":\n" << block;
+    EXPECT_EQ(block, text) << "the block of " << file << " is not the whole file";
   }
   EXPECT_FALSE(inside) << "an unclosed code block";
-  EXPECT_GE(blocks, 12);
+  EXPECT_GE(shown.size(), 40u);
+  int named = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(TORVEX_FIRST_GAME_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().lexically_relative(TORVEX_FIRST_GAME_DIR).generic_string();
+    if (shown.count(path) != 0) continue;
+    ++named;
+    EXPECT_NE(prose.find("`" + path + "`"), std::string::npos) << path << " is neither shown nor named";
+  }
+  EXPECT_GE(named, 20);
 }
 
 }  // namespace
