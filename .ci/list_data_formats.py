@@ -757,7 +757,7 @@ def build(root):
         "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
         "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
         "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
-        "a row with an empty first cell is not used. A column of an RPG table that no reader asks for (a "
+        "a row with an empty first cell is not used. A column of an RPG or tactics table that no reader asks for (a "
         "misspelt name) is ignored and noted once for its table in the 2D log, as \"表の注意: <table>.txt <line> "
         "行目 <column> 列: この列を読むところはありません（列の名前の綴りを確かめてください）\"; a note is no "
         "problem of the check. A type only decides which cells are reported and with which words; it never "

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool
 // class table lacks, and a map column misspelt. The database check names
 // the table, the line, the column and the missing row, and the town's
 // script logs it too; the misspelt column draws a note of its own.
-TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
+TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   const fs::path work = LayOutFirstGame("first-game-broken");
   const fs::path actors = work / "game/script/table/rpg_actor.txt";
   std::string table;
@@ -168,12 +168,14 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
-  EXPECT_NE(output.find("[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません"),
-            std::string::npos);
+  const std::string note =
+      "[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）";
+  EXPECT_NE(output.find(note), std::string::npos);
   // The tutorial quotes the same message.
   std::string tutorial;
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
   EXPECT_NE(tutorial.find(message), std::string::npos);
+  EXPECT_NE(tutorial.find(note), std::string::npos);
 }
 
 // Every fenced code block of the tutorial that names a game file after its
