@@ -71,7 +71,9 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void SetVarString(const std::string& name, const std::string& value);
 
   /// Runs the text in the form its content selects; messages in `result`.
-  bool ExecuteString(const std::string& text, std::string& result);
+  /// A text read from a file names it in `file`: each line that does not
+  /// parse is then told with the file.
+  bool ExecuteString(const std::string& text, std::string& result, std::string_view file = {});
   /// Runs the text in the full language: false for a parse error or an
   /// exception that ended the run, true otherwise. A text read from a file
   /// names it in `file`: a parse error is then told with the file and line.

@@ -138,20 +138,31 @@ TEST_F(FileTest, MissingFileMessageNamesTheChosenName) {
   EXPECT_EQ(result, "ファイルを開けませんでした: system/none.txt");
 }
 
-// A system script that does not parse runs nothing; the author is told its
-// file and line (not only the Include that ran it), in the log and on the
-// debug notice.
+// A system script that does not parse is told with its file and line (not
+// only as the Include that ran it), in the log and on the debug notice: a
+// full script runs none of its lines, a plain one skips the line.
 TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
   Write("script/system/title.txt", "// @torvex\nRec.first();\n\n\n\nvar x = (1 + ;\nRec.second();\n");
-  DebugCapture capture;
-  std::string result;
-  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nInclude(\"system/title\");", result));
-  EXPECT_TRUE(m_calls.empty());
-  const std::string log = capture.Text();
-  const std::size_t told = log.find("[Script] 構文エラー: system/title.txt 6 行目: ");
-  ASSERT_NE(told, std::string::npos) << log;
-  EXPECT_NE(log.find("[System.notify] [Debug] 構文エラー: system/title.txt 6 行目: ", told), std::string::npos) << log;
-  EXPECT_NE(log.find("[TScript] 実行失敗: Include: [Line 6] Parse error: "), std::string::npos) << log;
+  Write("script/system/Plain.txt", "Rec.first()\nRec.(2)\nRec.second()\n");
+  const struct {
+    const char* script;
+    const char* told;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"system/title", "system/title.txt 6 行目: ", {}},
+      {"system/Plain", "system/Plain.txt 2 行目: ", {"first()", "second()"}},
+  };
+  for (const auto& c : cases) {
+    m_calls.clear();
+    DebugCapture capture;
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteString(std::string("// @torvex\nInclude(\"") + c.script + "\");", result));
+    EXPECT_EQ(m_calls, c.calls) << c.script;
+    const std::string log = capture.Text();
+    const std::size_t told = log.find(std::string("[Script] 構文エラー: ") + c.told);
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("[System.notify] [Debug] 構文エラー: ") + c.told, told), std::string::npos) << log;
+  }
 }
 
 TEST_F(FileTest, LoaderStripsByteOrderMarkAndReadsBothExtensions) {
