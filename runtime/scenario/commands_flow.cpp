@@ -9,12 +9,11 @@
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/core/debug_log.h"
-#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 
 bool JumpFailedReply(CommandContext& ctx, const std::string& error) {
-  ReportScenarioMistake(ctx.engine, ctx.call.line, LogExcerpt(error, 120), "次の行へ進みます");
+  ReportScenarioMistake(ctx.engine, ctx.call.line, error, "次の行へ進みます");
   return ctx.Reply(false, error);
 }
 

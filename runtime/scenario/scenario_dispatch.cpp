@@ -122,7 +122,7 @@ bool Unknown(CommandContext& ctx, const std::string& error) {
   const SimpleScript::Call& call = ctx.call;
   const std::string name = call.object.empty() ? call.method : call.object + "." + call.method;
   DebugLog("[シナリオ] 未知: " + name + " (行 " + std::to_string(call.line) + ")\n");
-  ReportScenarioMistake(ctx.engine, call.line, LogExcerpt(error, 80), "飛ばして次の行へ進みます");
+  ReportScenarioMistake(ctx.engine, call.line, error, "飛ばして次の行へ進みます");
   return ctx.Reply(false, error);
 }
 
@@ -135,8 +135,9 @@ void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::
   told.push_back(line);
   std::string where = engine.scriptPath.empty() ? std::string() : LogExcerpt(engine.scriptPath, 80) + " ";
   where += "行 " + std::to_string(line);
-  DebugLog("[シナリオ] " + std::string(what) + "（" + where + "。" + std::string(after) + "）\n");
-  if (IsDebugMode()) ShowNotify("[Debug] " + std::string(what) + "（" + where + "）");
+  const std::string text = LogExcerpt(what, 160);
+  DebugLog("[シナリオ] " + text + "（" + where + "。" + std::string(after) + "）\n");
+  if (IsDebugMode()) ShowNotify("[Debug] " + text + "（" + where + "）");
 }
 
 const std::string& CommandContext::Arg(std::size_t i) const {

@@ -34,7 +34,6 @@
 #include "runtime/text/message_window.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/debug_log.h"
-#include "runtime/core/log_excerpt.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/script/system_script_engine.h"
@@ -517,7 +516,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         currentIndex = it->second;
       } else {
         error_text.Add("[Error] Label not found: " + jumpLabel);
-        ReportScenarioMistake(*this, call.line, "Label not found: " + LogExcerpt(jumpLabel, 80), "次の行へ進みます");
+        ReportScenarioMistake(*this, call.line, "Label not found: " + jumpLabel, "次の行へ進みます");
         ok = false;
         ++currentIndex;
       }
