@@ -178,6 +178,39 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   EXPECT_NE(tutorial.find(note), std::string::npos);
 }
 
+// An author's mistakes in the story and in a system script are told when
+// they happen, with the file and the line, on the terminal and on the debug
+// notice: a misspelt command, a jump to a missing label, a line of a plain
+// system script that does not parse. The story goes on past them.
+TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
+  const fs::path work = LayOutFirstGame("first-game-mistakes");
+  std::string initialize;
+  ASSERT_TRUE(ReadWholeFileText((work / "game/script/system/Initialize.txt").string(), &initialize));
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/system/Initialize.txt").string(), initialize + "System.(1)\n"));
+  e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "chara_shwo 1 image/girl\njump *nowhere\n");
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "quit\n"));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
+                              "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
+                              "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[シナリオ] jump failed: label not found: nowhere（scenario/start",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere（scenario/start",
+                              "表示: \"こんにちは。"});
+}
+
 // Every fenced code block of the tutorial that names a game file after its
 // language (```txt script/startup.txt) is that whole file; blocks that name
 // none show commands or folders. Every other file of the game (a picture, a
