@@ -156,7 +156,8 @@ void NoteUnaskedColumns(const LoadedTable& loaded, std::initializer_list<std::st
     if (at < loaded.asked.size() && loaded.asked[at]) continue;
     const std::string& name = table.Column(i)->name;
     if (std::find(readElsewhere.begin(), readElsewhere.end(), name) != readElsewhere.end()) continue;
-    notes->push_back(TableProblem{table.Name(), table.HeaderLine(), name, "この列を読むところはありません（列の名前の綴りを確かめてください）"});
+    notes->push_back(TableProblem{table.Name(), table.HeaderLine(), name,
+                                  "この列を読むところはありません（列の名前の綴りを確かめてください）"});
   }
 }
 
