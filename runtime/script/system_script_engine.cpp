@@ -346,7 +346,14 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
     NoteScriptParse();
     if (!ParseScriptText(text, &program, &error)) {
       DebugLog("[TScript] 構文エラー: " + error + "\n");
-      if (!file.empty()) ReportScriptSyntaxError(file, error, "このファイルは 1 行も動きません");
+      if (!file.empty()) {
+        // The statements after the failing one are read on for the author:
+        // the first five errors of the file are told, not only the first.
+        ReportScriptSyntaxError(file, error, "このファイルは 1 行も動きません");
+        for (const std::string& further : FurtherParseErrors(text, ParseErrorLine(error), 4)) {
+          ReportScriptSyntaxError(file, further, "このファイルは 1 行も動きません");
+        }
+      }
       result = error;
       return false;
     }

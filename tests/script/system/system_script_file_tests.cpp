@@ -140,17 +140,19 @@ TEST_F(FileTest, MissingFileMessageNamesTheChosenName) {
 
 // A system script that does not parse is told with its file and line (not
 // only as the Include that ran it), in the log and on the debug notice: a
-// full script runs none of its lines, a plain one skips the line.
+// full script runs none of its lines, and its later errors are told too; a
+// plain one skips the lines it cannot read.
 TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
-  Write("script/system/title.txt", "// @torvex\nRec.first();\n\n\n\nvar x = (1 + ;\nRec.second();\n");
-  Write("script/system/Plain.txt", "Rec.first()\nRec.(2)\nRec.second()\n");
+  Write("script/system/title.txt", "// @torvex\nRec.first();\n\n\n\nvar x = (1 + ;\nRec.second();\nvar y = ];\n");
+  Write("script/system/Plain.txt", "Rec.first()\nRec.(2)\nRec.second()\nRec.(4)\n");
   const struct {
     const char* script;
     const char* told;
+    const char* later;
     std::vector<std::string> calls;
   } cases[] = {
-      {"system/title", "system/title.txt 6 行目: ", {}},
-      {"system/Plain", "system/Plain.txt 2 行目: ", {"first()", "second()"}},
+      {"system/title", "system/title.txt 6 行目: ", "system/title.txt 8 行目: ", {}},
+      {"system/Plain", "system/Plain.txt 2 行目: ", "system/Plain.txt 4 行目: ", {"first()", "second()"}},
   };
   for (const auto& c : cases) {
     m_calls.clear();
@@ -162,6 +164,7 @@ TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
     const std::size_t told = log.find(std::string("[Script] 構文エラー: ") + c.told);
     ASSERT_NE(told, std::string::npos) << log;
     EXPECT_NE(log.find(std::string("[System.notify] [Debug] 構文エラー: ") + c.told, told), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("[Script] 構文エラー: ") + c.later, told), std::string::npos) << log;
   }
 }
 
