@@ -320,9 +320,23 @@ def call_arguments(text, start):
     raise FormatError("an unclosed call")
 
 
+def word_sets(root):
+    """{parser function: [words]} of the RPG loader's word cells (ParseScopeWord and the others)."""
+    text = read(root, RPG_LIST_SOURCE)
+    arrays = {m.group(1): strings_of(m.group(2))
+              for m in re.finditer(r"constexpr std::array<const char\s*\*,\s*\d+>\s*(k\w+Words)\s*=\s*\{([^}]*)\}",
+                                   text)}
+    out = {}
+    for m in re.finditer(r"bool (Parse\w+Word)\([^)]*\)\s*\{\s*return RpgParseWordCode\(text,\s*(k\w+Words)", text):
+        if m.group(2) in arrays:
+            out[m.group(1)] = arrays[m.group(2)]
+    return out
+
+
 def table_readers(root, folder):
     """{table: {"columns": [(column, kind, default)], "messages": [(column, message)]}} of a loader's folder."""
     out = {}
+    words = word_sets(root)
     for name in sorted(os.listdir(os.path.join(root, folder))):
         if not name.endswith(".cpp"):
             continue
@@ -353,6 +367,22 @@ def table_readers(root, folder):
                         kind += ": " + note.group(1).strip()
                     entry["columns"].append((column, kind, default))
                     seen.add(column)
+                # One column per parameter of the param table, by its id and a suffix.
+                for m in re.finditer(r"\bReadParamColumns<[^>]*>\(\s*\"(\w*)\"", body):
+                    inner = re.search(r"\b%s->(IntOr|NumberOr|TextOr)\(\s*row\s*,\s*column\s*,\s*([^)]*)\)"
+                                      % re.escape(var), body[m.end():m.end() + 300])
+                    column = "<param id>" + m.group(1)
+                    if inner and column not in seen:
+                        entry["columns"].append((column, ACCESSORS[inner.group(1)], default_text(inner.group(2))))
+                        seen.add(column)
+                # Word cells: one of the words of their parser.
+                for m in re.finditer(r"\bReadCodedCell\(\s*\*%s\s*,\s*row\s*,\s*\"(\w+)\"\s*,\s*(\w+)"
+                                     % re.escape(var), body):
+                    column, parser = m.group(1), m.group(2)
+                    if column not in seen and parser in words:
+                        entry["columns"].append((column, "one of the words %s (any letter case, blanks left out)"
+                                                 % ", ".join("`%s`" % w for w in words[parser]), ""))
+                        seen.add(column)
                 # Cells read by a helper given the table: (helper, kind).
                 for helper, kind in (("TacReadPairList", "list of name:value pieces (split at ';')"),
                                      ("ReadFormulaCell", "formula")):
