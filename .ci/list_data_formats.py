@@ -320,9 +320,23 @@ def call_arguments(text, start):
     raise FormatError("an unclosed call")
 
 
+def word_sets(root):
+    """{parser function: [words]} of the RPG loader's word cells (ParseScopeWord and the others)."""
+    text = read(root, RPG_LIST_SOURCE)
+    arrays = {m.group(1): strings_of(m.group(2))
+              for m in re.finditer(r"constexpr std::array<const char\s*\*,\s*\d+>\s*(k\w+Words)\s*=\s*\{([^}]*)\}",
+                                   text)}
+    out = {}
+    for m in re.finditer(r"bool (Parse\w+Word)\([^)]*\)\s*\{\s*return RpgParseWordCode\(text,\s*(k\w+Words)", text):
+        if m.group(2) in arrays:
+            out[m.group(1)] = arrays[m.group(2)]
+    return out
+
+
 def table_readers(root, folder):
     """{table: {"columns": [(column, kind, default)], "messages": [(column, message)]}} of a loader's folder."""
     out = {}
+    words = word_sets(root)
     for name in sorted(os.listdir(os.path.join(root, folder))):
         if not name.endswith(".cpp"):
             continue
@@ -345,8 +359,30 @@ def table_readers(root, folder):
                     if column is None or column in seen:
                         continue
                     default = default_text(args[2]) if len(args) > 2 else ""
-                    entry["columns"].append((column, ACCESSORS[m.group(1)], default))
+                    kind = ACCESSORS[m.group(1)]
+                    # A comment after the reading line says what the cell holds.
+                    line_end = body.find("\n", m.end())
+                    note = re.search(r"//\s*(.+)$", body[m.end():line_end if line_end >= 0 else len(body)])
+                    if note:
+                        kind += ": " + note.group(1).strip()
+                    entry["columns"].append((column, kind, default))
                     seen.add(column)
+                # One column per parameter of the param table, by its id and a suffix.
+                for m in re.finditer(r"\bReadParamColumns<[^>]*>\(\s*\"(\w*)\"", body):
+                    inner = re.search(r"\b%s->(IntOr|NumberOr|TextOr)\(\s*row\s*,\s*column\s*,\s*([^)]*)\)"
+                                      % re.escape(var), body[m.end():m.end() + 300])
+                    column = "<param id>" + m.group(1)
+                    if inner and column not in seen:
+                        entry["columns"].append((column, ACCESSORS[inner.group(1)], default_text(inner.group(2))))
+                        seen.add(column)
+                # Word cells: one of the words of their parser.
+                for m in re.finditer(r"\bReadCodedCell\(\s*\*%s\s*,\s*row\s*,\s*\"(\w+)\"\s*,\s*(\w+)"
+                                     % re.escape(var), body):
+                    column, parser = m.group(1), m.group(2)
+                    if column not in seen and parser in words:
+                        entry["columns"].append((column, "one of the words %s (any letter case, blanks left out)"
+                                                 % ", ".join("`%s`" % w for w in words[parser]), ""))
+                        seen.add(column)
                 # Cells read by a helper given the table: (helper, kind).
                 for helper, kind in (("TacReadPairList", "list of name:value pieces (split at ';')"),
                                      ("ReadFormulaCell", "formula")):
@@ -751,8 +787,11 @@ def build(root):
         "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
         "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
         "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
-        "a row with an empty first cell is not used. A type only decides which cells are reported and with "
-        "which words; it never changes a cell. The type words:"))
+        "a row with an empty first cell is not used. A column of an RPG or tactics table that no reader asks for (a "
+        "misspelt name) is ignored and noted once for its table in the 2D log, as \"表の注意: <table>.txt <line> "
+        "行目 <column> 列: この列を読むところはありません（列の名前の綴りを確かめてください）\"; a note is no "
+        "problem of the check. A type only decides which cells are reported and with which words; it never "
+        "changes a cell. The type words:"))
     for words in type_words(root):
         meaning = TYPE_MEANING.get(words[0], "")
         out.append(bullet("%s%s" % (" / ".join("`%s`" % w for w in words), (": " + meaning) if meaning else "")))

@@ -938,8 +938,14 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False)
     out.append("")
     out.append(para(
         "An argument is written `name: type = default`, the default being the value taken when the argument is "
-        "left out or cannot be read; an answer in quotes is the text the call gives back, where `<x>` stands for "
-        "a value."))
+        "left out or cannot be read. An answer in quotes is the text the call reports, where `<x>` stands for a "
+        "value: it is what the call reports, not a value a script can use (in an expression such a call gives an "
+        "empty text), and an answer that tells of success is not logged at all; a failing call writes "
+        "\"[TScript] 実行失敗: <Object.method>: <answer>\" to the debug log, and every call run is in the debug log "
+        "as \"[TScript] 実行: <Object.method> (行 <n>)\" ([diagnostics.md](diagnostics.md)). An answer without "
+        "quotes (a number, 1 or 0, a text, as most of `Game2D` gives) and the values listed at the end (\"Values "
+        "read inside expressions\") are what an expression reads: `var x = Game2D.playerTileX();` reads one and "
+        "`System.log(\"x \" + x);` shows it on the terminal."))
     out.append("")
     described = [obj for obj in rows if obj in DESCRIBED_OBJECTS]
     first_of = {}

@@ -135,7 +135,10 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
     //   the map's entry point, at the next g2d_resume
     {"rpg_goto", &Game2DScenarioCommand},
     // args: name: text, variable: text; answer: "rpg_get <variable> = <value>"; does: puts an RPG value (a name, or a
-    //   condition giving 1 or 0) into the variable
+    //   condition giving 1 or 0) into the variable; the names are gold, steps, playtime, partysize, item.<item id>
+    //   (how many are carried), equip.<equip id> (how many are worn), party.<actor id> and member.<actor id> (1 or
+    //   0), lv.<actor id>, hp.<actor id>, mp.<actor id>, dead.<actor id> and done.<name>; a bare id such as potion
+    //   is no name and answers 0
     {"rpg_get", &Game2DScenarioCommand},
     // args: database: text = "tac"; answer: "tac_new <name>（表の間違い <n> 件）"; does: starts a tactics game from the tables
     //   of the database, and reports how many table mistakes it found

@@ -161,7 +161,7 @@ bool SelectCommand(CommandContext& ctx) {
     }
   }
   if (!timed_out) MarkChoiceRead(ctx.engine, text);
-  if (!ctx.engine.RequestJumpToLabel(picked)) return ctx.Reply(false, name + " failed: label not found: " + picked);
+  if (!ctx.engine.RequestJumpToLabel(picked)) return JumpFailedReply(ctx, name + " failed: label not found: " + picked);
   return ctx.Reply(true, name + " -> " + text + " (*" + picked + ")" + (timed_out ? " 時間切れ" : ""));
 }
 
@@ -195,7 +195,9 @@ bool SelectShowCommand(CommandContext& ctx) {
     auto it = ctx.engine.choiceTargets.find(picked);
     if (it != ctx.engine.choiceTargets.end()) MarkChoiceRead(ctx.engine, it->second);
   }
-  if (!ctx.engine.RequestJumpToLabel(picked)) return ctx.Reply(false, "select_show failed: label not found: " + picked);
+  if (!ctx.engine.RequestJumpToLabel(picked)) {
+    return JumpFailedReply(ctx, "select_show failed: label not found: " + picked);
+  }
   return ctx.Reply(true, "select_show -> *" + picked + (timed_out ? " 時間切れ" : ""));
 }
 

@@ -11,6 +11,12 @@
 #include "runtime/core/debug_log.h"
 
 namespace torvex {
+
+bool JumpFailedReply(CommandContext& ctx, const std::string& error) {
+  ReportScenarioMistake(ctx.engine, ctx.call.line, error, "次の行へ進みます");
+  return ctx.Reply(false, error);
+}
+
 namespace {
 
 bool EnterLabel(CommandContext& ctx, const std::string& name) {
@@ -56,7 +62,7 @@ bool JumpCommand(CommandContext& ctx) {
   const std::string label = StripLabelStar(target);
   if (ctx.engine.RequestJumpToLabel(label)) return ctx.Reply(true, "jump to: " + label);
   if (target.empty() || target.front() != '*') return JumpToFile(ctx, target, "");
-  return ctx.Reply(false, "jump failed: label not found: " + label);
+  return JumpFailedReply(ctx, "jump failed: label not found: " + label);
 }
 
 bool GosubCommand(CommandContext& ctx) {
@@ -67,7 +73,7 @@ bool GosubCommand(CommandContext& ctx) {
   }
   const std::string label = StripLabelStar(ctx.Arg(0));
   if (engine.labels.find(label) == engine.labels.end()) {
-    return ctx.Reply(false, "gosub failed: label not found: " + label);
+    return JumpFailedReply(ctx, "gosub failed: label not found: " + label);
   }
   engine.returnStack.push_back(engine.currentIndex);
   NotifyGosubPush(engine.currentIndex);

@@ -403,6 +403,8 @@ bool CharaVoiceVolumeCommand(CommandContext& ctx) {
   // Short of its two arguments the name is not taken as a command.
   if (ctx.ArgCount() < 2) {
     DebugLog("[シナリオ] 未知: " + ctx.call.method + " (行 " + std::to_string(ctx.call.line) + ")\n");
+    ReportScenarioMistake(ctx.engine, ctx.call.line, "未知のシナリオコマンド: " + ctx.call.method,
+                          "飛ばして次の行へ進みます");
     return ctx.Reply(false, "未知のシナリオコマンド: " + ctx.call.method);
   }
   SERVICE(SetCharaVoiceVolume, ctx.LowerArg(0), VolumeArg(ctx, 1));

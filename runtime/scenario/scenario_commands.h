@@ -119,6 +119,18 @@ bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* h
 bool ShowTextLine(CommandContext& ctx);
 /// The handler of a command name (lower case); null when none.
 ScenarioCommandHandler FindCommandHandler(std::string_view name);
+/// An author's mistake that the run steps over (an unknown command, a jump
+/// to no label), told at once: the debug-log line "[シナリオ] <what>（<file>
+/// 行 <line>。<after>）" and, in debug mode, the screen's debug notice. Each
+/// source line of a run is told once, at most 64 lines a run
+/// (scenario_dispatch.cpp).
+void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
+                           std::string_view after);
+/// A jump whose target is missing (a label the file lacks, a file not
+/// found; jump, gosub, the choices): the error as the result, told at once
+/// as a mistake; answers false
+/// (commands_flow.cpp).
+bool JumpFailedReply(CommandContext& ctx, const std::string& error);
 /// The loaded-data check every "sim_" name passes first; false with the
 /// command's error result when no sim data is loaded.
 bool SimPrefixCheck(CommandContext& ctx);

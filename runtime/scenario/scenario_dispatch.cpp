@@ -1,6 +1,7 @@
 // ScenarioScriptEngine::HandleCommand: the frame every scenario command
 // shares (entry, name matching, `end`/`exit`, unknown names, the text
 // fallback) and the one table from command name to handler.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/tips_glossary.h"
 #include "runtime/script/system_script_engine.h"
@@ -113,14 +116,29 @@ bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* h
 
 namespace {
 
+constexpr std::size_t kMaxMistakeLinesTold = 64;
+
 bool Unknown(CommandContext& ctx, const std::string& error) {
   const SimpleScript::Call& call = ctx.call;
   const std::string name = call.object.empty() ? call.method : call.object + "." + call.method;
   DebugLog("[シナリオ] 未知: " + name + " (行 " + std::to_string(call.line) + ")\n");
+  ReportScenarioMistake(ctx.engine, call.line, error, "飛ばして次の行へ進みます");
   return ctx.Reply(false, error);
 }
 
 }  // namespace
+
+void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
+                           std::string_view after) {
+  std::vector<std::size_t>& told = engine.mistakeLinesTold;
+  if (told.size() >= kMaxMistakeLinesTold || std::find(told.begin(), told.end(), line) != told.end()) return;
+  told.push_back(line);
+  std::string where = engine.scriptPath.empty() ? std::string() : LogExcerpt(engine.scriptPath, 80) + " ";
+  where += "行 " + std::to_string(line);
+  const std::string text = LogExcerpt(what, 160);
+  DebugLog("[シナリオ] " + text + "（" + where + "。" + std::string(after) + "）\n");
+  if (IsDebugMode()) ShowNotify("[Debug] " + text + "（" + where + "）");
+}
 
 const std::string& CommandContext::Arg(std::size_t i) const {
   static const std::string empty;

@@ -151,6 +151,8 @@ class ScenarioScriptEngine final {
   /// Source line per expanded line and the TAB-led command lines of the run.
   std::vector<std::uint64_t> expandedLineMap;
   std::vector<std::uint8_t> tabLedLineFlags;
+  /// The source lines whose mistakes this run has told already.
+  std::vector<std::size_t> mistakeLinesTold;
 
  private:
   const SubsystemModules* m_modules = nullptr;

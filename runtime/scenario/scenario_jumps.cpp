@@ -44,7 +44,7 @@ std::string StripLabelStar(std::string_view label) {
 
 bool JumpToFile(CommandContext& ctx, const std::string& path, const std::string& label) {
   const std::string file = InScenarioFolder(path);
-  if (!RequestScenarioJump(file, label)) return ctx.Reply(false, "jump failed: file not found: " + file);
+  if (!RequestScenarioJump(file, label)) return JumpFailedReply(ctx, "jump failed: file not found: " + file);
   return ctx.Reply(true, "jump to file: " + file + (label.empty() ? "" : " *" + label));
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/resume_points.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/scenario_private.h"
@@ -256,6 +257,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   RunErrorText error_text(errors);
   LoadMacros();
   tabLedLineFlags.clear();
+  mistakeLinesTold.clear();
   std::vector<std::size_t> bom_lines;
   const std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags);
   std::size_t flagged = 0;
@@ -514,6 +516,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         currentIndex = it->second;
       } else {
         error_text.Add("[Error] Label not found: " + jumpLabel);
+        ReportScenarioMistake(*this, call.line, "Label not found: " + jumpLabel, "次の行へ進みます");
         ok = false;
         ++currentIndex;
       }

@@ -2,6 +2,7 @@
 // with the line of the token at which it stopped.
 #include "runtime/script/script_parser.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -808,6 +809,77 @@ StmtPtr ScriptParser::ParseSwitch() {
     }
     s->cases.push_back(std::move(clause));
   }
+}
+
+namespace {
+
+// The byte where the first statement after the last of the failing lines
+// begins outside every block, the brackets of those lines left out; npos
+// when none.
+std::size_t NextTopLevelStatement(const std::string& text, const std::vector<std::int64_t>& failing) {
+  const std::int64_t after_line = failing.back();
+  ScriptLexer lexer(text);
+  int depth = 0;
+  bool ended = true;
+  std::int64_t previous_line = 0;
+  for (;;) {
+    const LexerSnapshot before = lexer.SaveLexerState();
+    const ScriptToken token = lexer.NextToken();
+    if (token.kind == TokenKind::End) return std::string::npos;
+    // A statement that starts its line; else, catch and finally go on one.
+    const bool goes_on = (token.kind == TokenKind::Keyword &&
+                          (token.text == "else" || token.text == "catch" || token.text == "finally")) ||
+                         (token.kind == TokenKind::Operator &&
+                          (token.text == "}" || token.text == ")" || token.text == "]"));
+    if (depth == 0 && ended && token.line > after_line && token.line > previous_line && !goes_on) {
+      return static_cast<std::size_t>(before.position);
+    }
+    previous_line = token.line;
+    const bool counted = token.kind == TokenKind::Operator &&
+                         std::find(failing.begin(), failing.end(), token.line) == failing.end();
+    if (counted && (token.text == "{" || token.text == "(" || token.text == "[")) ++depth;
+    if (counted && (token.text == "}" || token.text == ")" || token.text == "]") && --depth < 0) {
+      return std::string::npos;
+    }
+    // A statement ends at ';' or '}', or without one at the end of its line
+    // after a name, a value or a closing bracket.
+    ended = token.kind != TokenKind::Operator || token.text == ";" || token.text == "}" || token.text == ")" ||
+            token.text == "]";
+  }
+}
+
+}  // namespace
+
+std::int64_t ParseErrorLine(std::string_view error) {
+  std::int64_t line = 0;
+  const std::size_t digits = std::string_view("[Line ").size();
+  for (std::size_t i = digits; i < error.size() && error[i] >= '0' && error[i] <= '9'; ++i) {
+    if (line > 100000000) return 0;
+    line = line * 10 + (error[i] - '0');
+  }
+  return error.rfind("[Line ", 0) == 0 ? line : 0;
+}
+
+std::vector<std::string> FurtherParseErrors(const std::string& text, std::int64_t error_line,
+                                            std::size_t max_errors) {
+  std::vector<std::string> found;
+  std::vector<std::int64_t> failing{error_line};
+  while (found.size() < max_errors && error_line > 0) {
+    const std::size_t start = NextTopLevelStatement(text, failing);
+    if (start == std::string::npos || start >= text.size()) break;
+    // The lines before the start stay as empty lines, so the numbers hold.
+    const auto lines_before = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n');
+    std::string rest(static_cast<std::size_t>(lines_before), '\n');
+    rest.append(text, start, std::string::npos);
+    std::shared_ptr<const StmtList> program;
+    std::string error;
+    if (ParseScriptText(rest, &program, &error)) break;
+    const std::int64_t next = ParseErrorLine(error);
+    if (next <= failing.back()) break;
+    found.push_back(error);
+    failing.push_back(next);
+  }
+  return found;
 }
 
 bool ParseScriptText(const std::string& text, std::shared_ptr<const StmtList>* program,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/script/script_ast.h"
@@ -70,5 +71,17 @@ class ScriptParser final {
 /// Parses a whole text into a shared statement list; false with the error.
 bool ParseScriptText(const std::string& text, std::shared_ptr<const StmtList>* program,
                      std::string* error);
+
+/// The line of a parse error text ("[Line n] Parse error: ..."); 0 when
+/// the text does not begin so.
+std::int64_t ParseErrorLine(std::string_view error);
+
+/// For an author after a parse error at `error_line`: the errors of the
+/// statements after it, at most `max_errors`. Each search starts at the
+/// first statement that begins on a later line outside every block, the
+/// brackets of the failing line left out of the count; a search that finds
+/// no such start, or a text that parses from it, ends the list.
+std::vector<std::string> FurtherParseErrors(const std::string& text, std::int64_t error_line,
+                                            std::size_t max_errors);
 
 }  // namespace torvex

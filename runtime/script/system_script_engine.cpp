@@ -16,9 +16,11 @@
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_log.h"
@@ -271,7 +273,30 @@ void ClearParsedProgramsForTesting() {
 
 // ---- running text ----
 
-bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result) {
+namespace {
+
+// A full script that does not parse runs none of its lines, and the title
+// or menu it was to build never comes; a plain script skips the line. The
+// author is told the file and the line in the diagnostic log and, in debug
+// mode, on the debug notice. `error` is the parser's "[Line N] Parse error:
+// message"; `outcome` says what did not run.
+void ReportScriptSyntaxError(std::string_view file, const std::string& error, std::string_view outcome) {
+  std::string where = LogExcerpt(file, 120);
+  std::string message = error;
+  const std::size_t close = error.find("] ");
+  if (error.rfind("[Line ", 0) == 0 && close != std::string::npos) {
+    where += " " + error.substr(6, close - 6) + " 行目";
+    message = error.substr(close + 2);
+  }
+  if (message.rfind("Parse error: ", 0) == 0) message.erase(0, std::string_view("Parse error: ").size());
+  message = LogExcerpt(message, 200);
+  DiagLog::Write("[Script] 構文エラー: " + where + ": " + message + "（" + std::string(outcome) + "）");
+  if (IsDebugMode()) ShowNotify("[Debug] 構文エラー: " + where + ": " + message);
+}
+
+}  // namespace
+
+bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   ++g_execute_string_depth;
   ScopeExit leave([] {
@@ -280,12 +305,16 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
       CloseScreenLeftOpen();
     }
   });
-  if (HasScriptHeader(text) || HasFunctionKeyword(text)) return ExecuteScript(text, result);
+  if (HasScriptHeader(text) || HasFunctionKeyword(text)) return ExecuteScript(text, result, file);
 
   SimpleScript::ParseResult parsed = SimpleScript::Parse(text);
   bool ok = parsed.errors.empty();
+  std::size_t told = 0;
   for (const SimpleScript::ParseError& error : parsed.errors) {
-    result += "[Line " + std::to_string(error.line) + "] Parse error: " + error.message + "\n";
+    const std::string text_of = "[Line " + std::to_string(error.line) + "] Parse error: " + error.message;
+    // The first 16 lines a file cannot be read at are told with the file.
+    if (!file.empty() && told++ < 16) ReportScriptSyntaxError(file, text_of, "この行は動きません");
+    result += text_of + "\n";
   }
   for (const SimpleScript::Call& call : parsed.calls) {
     std::string message;
@@ -301,7 +330,8 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
   return ok;
 }
 
-bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result) {
+
+bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   OverlayAuthorDefaults();
   ScopeExit exit_step([this] {
@@ -316,6 +346,14 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
     NoteScriptParse();
     if (!ParseScriptText(text, &program, &error)) {
       DebugLog("[TScript] 構文エラー: " + error + "\n");
+      if (!file.empty()) {
+        // The statements after the failing one are read on for the author:
+        // the first five errors of the file are told, not only the first.
+        ReportScriptSyntaxError(file, error, "このファイルは 1 行も動きません");
+        for (const std::string& further : FurtherParseErrors(text, ParseErrorLine(error), 4)) {
+          ReportScriptSyntaxError(file, further, "このファイルは 1 行も動きません");
+        }
+      }
       result = error;
       return false;
     }
@@ -541,8 +579,8 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
   const bool full = HasScriptHeader(text) || HasFunctionKeyword(text) || EndsWithNoCase(chosen, ".tjs") ||
                     EndsWithNoCase(chosen, ".js");
   DiagLog::Write("[Script] ExecFile 開始: " + chosen + "\n");
-  if (full) return ExecuteScript(text, result);
-  bool ok = ExecuteString(text, result);
+  if (full) return ExecuteScript(text, result, chosen);
+  bool ok = ExecuteString(text, result, chosen);
   FlushConfigVars();
   DebugPrintf("[StartupTime] %s = %llu ms\n", name.c_str(), static_cast<unsigned long long>(NowMs() - start_ms));
   return ok;

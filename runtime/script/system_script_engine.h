@@ -71,10 +71,13 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void SetVarString(const std::string& name, const std::string& value);
 
   /// Runs the text in the form its content selects; messages in `result`.
-  bool ExecuteString(const std::string& text, std::string& result);
+  /// A text read from a file names it in `file`: each line that does not
+  /// parse is then told with the file.
+  bool ExecuteString(const std::string& text, std::string& result, std::string_view file = {});
   /// Runs the text in the full language: false for a parse error or an
-  /// exception that ended the run, true otherwise.
-  bool ExecuteScript(const std::string& text, std::string& result);
+  /// exception that ended the run, true otherwise. A text read from a file
+  /// names it in `file`: a parse error is then told with the file and line.
+  bool ExecuteScript(const std::string& text, std::string& result, std::string_view file = {});
   /// Runs a system-script file by name (relative to the script folder).
   bool ExecFile(const std::string& name, std::string& result);
   /// The host call of a full-language run: dispatch, statistics, pump.

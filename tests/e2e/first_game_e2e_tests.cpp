@@ -6,12 +6,14 @@
 // openbox (tests/data/e2e/first_game/steps.txt); the frames of each run are
 // compared with their goldens. The tutorial's broken reference (an actor
 // whose class the class table lacks) is shown to give the message the
-// tutorial quotes. And every code block of the tutorial must be text of the
-// game's files, so the tutorial cannot drift from the game it describes.
+// tutorial quotes, and a misspelt column is noted. And the tutorial shows
+// every file of the game whole or names it, so it cannot drift from the
+// game it describes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,9 +129,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool
                          });
 
 // The tutorial's broken reference: the hero's class renamed to one the
-// class table lacks. The database check names the table, the line, the
-// column and the missing row, and the town's script logs it too.
-TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
+// class table lacks, and a map column misspelt. The database check names
+// the table, the line, the column and the missing row, and the town's
+// script logs it too; the misspelt column draws a note of its own.
+TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   const fs::path work = LayOutFirstGame("first-game-broken");
   const fs::path actors = work / "game/script/table/rpg_actor.txt";
   std::string table;
@@ -138,6 +141,12 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   ASSERT_NE(at, std::string::npos);
   table.replace(at, std::string("hero,ユウ,fighter,").size(), "hero,ユウ,knight,");
   ASSERT_TRUE(WriteWholeFile(actors.string(), table));
+  // A misspelt optional column beside it is ignored, with a note.
+  const fs::path maps = work / "game/script/table/rpg_map.txt";
+  ASSERT_TRUE(ReadWholeFileText(maps.string(), &table));
+  ASSERT_NE(table.find(",steps:"), std::string::npos);
+  table.replace(table.find(",steps:"), std::string(",steps:").size(), ",stepz:");
+  ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
   const std::string steps = (work / "steps.txt").string();
@@ -159,25 +168,64 @@ TEST(FirstGame, AnActorOfAMissingClassGivesTheTutorialsMessage) {
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
+  const std::string note =
+      "[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）";
+  EXPECT_NE(output.find(note), std::string::npos);
   // The tutorial quotes the same message.
   std::string tutorial;
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
   EXPECT_NE(tutorial.find(message), std::string::npos);
+  EXPECT_NE(tutorial.find(note), std::string::npos);
+}
+
+// An author's mistakes in the story and in a system script are told when
+// they happen, with the file and the line, on the terminal and on the debug
+// notice: a misspelt command, a jump to a missing label, a line of a plain
+// system script that does not parse. The story goes on past them.
+TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
+  const fs::path work = LayOutFirstGame("first-game-mistakes");
+  std::string initialize;
+  ASSERT_TRUE(ReadWholeFileText((work / "game/script/system/Initialize.txt").string(), &initialize));
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/system/Initialize.txt").string(), initialize + "System.(1)\n"));
+  e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "chara_shwo 1 image/girl\njump *nowhere\n");
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "quit\n"));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
+                              "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
+                              "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[シナリオ] jump failed: label not found: nowhere（scenario/start",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere（scenario/start",
+                              "表示: \"こんにちは。"});
 }
 
 // Every fenced code block of the tutorial that names a game file after its
-// language (```txt script/startup.txt) is, line for line, a run of lines of
-// that file; blocks that name none show commands or folders.
-TEST(FirstGame, EveryCodeBlockOfTheTutorialIsInTheGame) {
+// language (```txt script/startup.txt) is that whole file; blocks that name
+// none show commands or folders. Every other file of the game (a picture, a
+// sound) is named by its path in backticks, so a reader who types the
+// blocks and copies the named files has the whole game.
+TEST(FirstGame, TheTutorialShowsEveryFileOfTheGameWholeOrNamesIt) {
   std::string tutorial;
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
   std::istringstream in(tutorial);
-  std::string line, block, file;
+  std::string line, block, file, prose;
+  std::set<std::string> shown;
   bool inside = false;
-  int blocks = 0;
   while (std::getline(in, line)) {
     if (line.rfind("```", 0) != 0) {
-      if (inside) block += line + "\n";
+      (inside ? block : prose) += line + "\n";
       continue;
     }
     if (!inside) {
@@ -189,15 +237,22 @@ TEST(FirstGame, EveryCodeBlockOfTheTutorialIsInTheGame) {
     }
     inside = false;
     if (file.empty()) continue;
-    ++blocks;
+    shown.insert(file);
     std::string text;
     ASSERT_TRUE(ReadWholeFileText((fs::path(TORVEX_FIRST_GAME_DIR) / file).string(), &text)) << file;
-    const bool whole_lines = text.find(block) != std::string::npos &&
-                             (text.rfind(block, 0) == 0 || text.find("\n" + block) != std::string::npos);
-    EXPECT_TRUE(whole_lines) << "not in " << file << ":\n" << block;
+    EXPECT_EQ(block, text) << "the block of " << file << " is not the whole file";
   }
   EXPECT_FALSE(inside) << "an unclosed code block";
-  EXPECT_GE(blocks, 12);
+  EXPECT_GE(shown.size(), 40u);
+  int named = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(TORVEX_FIRST_GAME_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().lexically_relative(TORVEX_FIRST_GAME_DIR).generic_string();
+    if (shown.count(path) != 0) continue;
+    ++named;
+    EXPECT_NE(prose.find("`" + path + "`"), std::string::npos) << path << " is neither shown nor named";
+  }
+  EXPECT_GE(named, 20);
 }
 
 }  // namespace

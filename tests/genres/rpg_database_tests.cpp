@@ -281,6 +281,24 @@ TEST(RpgDatabase, SystemValuesAndTerms) {
   EXPECT_TRUE(RpgProblemsBeyondMissing(db).empty());
 }
 
+// A column no reader asks for (a misspelt optional one) is noted once for
+// its table at the header line, however many rows there are; it is no
+// problem. The reach columns of the tactics mode, the experience table's
+// curves and a table without rows draw no note.
+TEST(RpgDatabase, ColumnsNoReaderAsksForAreNotedOncePerTable) {
+  const RpgDatabase db = LoadTables(
+      "rpg", {{"rpg_map", "# maps\nid!,title,stepz:int,can_save:bool\ntown,町,3,true\nfield,野,5,true\n"},
+              {"rpg_skill", "id!,name!,scope!,range,area,pwoer\nattack,こうげき,one_enemy,1,0,10\n"},
+              {"rpg_exp", "lv!,normal,quick\n1,0,0\n"},
+              {"rpg_shop", "id!,goods,colour\n"}});
+  EXPECT_EQ(testing::FormattedProblems(db.notes),
+            (std::vector<std::string>{
+                "rpg_skill.txt 1 行目 pwoer 列: この列を読むところはありません（列の名前の綴りを確かめてください）",
+                "rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）"}));
+  EXPECT_EQ(RpgProblemsBeyondMissing(db), std::vector<std::string>{});
+  EXPECT_EQ(db.maps.at(0).steps, 0);
+}
+
 TEST(RpgDatabase, WordReadersAndSlotNames) {
   for (const auto& [slot, word] : std::vector<std::pair<int, const char*>>{
            {0, "weapon"}, {1, "armor"}, {2, "head"}, {3, "accessory"}, {4, "weapon"}, {7, "weapon"}, {-1, "weapon"}}) {
@@ -477,6 +495,7 @@ TEST(RpgDatabase, SampleTablesThroughStorageLooseAndPacked) {
     RpgDatabase db;
     EXPECT_EQ(db.Load("rpg", storage), 0) << "packed " << packed;
     EXPECT_EQ(RpgProblemLines(db), std::vector<std::string>{});
+    EXPECT_EQ(testing::FormattedProblems(db.notes), std::vector<std::string>{});
     EXPECT_EQ(db.params.size(), 8u);
     EXPECT_EQ(db.params[0].name, "体力");
     EXPECT_EQ(db.formulas.size(), 10u);

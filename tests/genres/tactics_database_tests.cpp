@@ -266,6 +266,15 @@ TEST(TacticsTables, MovetypeZocWords) {
   for (const std::string& line : typed.Beyond()) EXPECT_EQ(line.find("真偽（1 か 0）"), std::string::npos) << line;
 }
 
+// A column no reader asks for is noted once for its table, not reported.
+TEST(TacticsTables, ColumnsNoReaderAsksForAreNoted) {
+  TacLoad load(TacTables{{"tac_movetype", "id,name,flyy\nfoot,,1\nwing,,1\n"}});
+  EXPECT_EQ(testing::FormattedProblems(load.db.notes),
+            std::vector<std::string>{
+                "tac_movetype.txt 1 行目 flyy 列: この列を読むところはありません（列の名前の綴りを確かめてください）"});
+  EXPECT_EQ(load.Beyond(), std::vector<std::string>{});
+}
+
 TEST(TacticsTables, UnitDefaultsClampsAndLists) {
   TacLoad load(TacTables{{"tac_unit", "id,name,side,move,movetype,lv,ai,items,drops,ai_range,exp\n"
                              "grunt,,,,,,,,,,\n"
@@ -446,6 +455,7 @@ TEST(TacticsTables, FixtureSetThroughStorageHasNoProblems) {
                         {"tac_movetype", "tac_terrain", "tac_unit", "tac_battle", "tac_event", "tac_skill"}, &load);
   EXPECT_EQ(load.count, 0);
   EXPECT_EQ(load.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(testing::FormattedProblems(load.db.notes), std::vector<std::string>{});
   EXPECT_EQ(load.db.movetypes.size(), 3u);
   EXPECT_EQ(load.db.terrains.size(), 3u);
   EXPECT_EQ(load.db.unit_types.size(), 5u);
@@ -467,6 +477,7 @@ TEST(TacticsTables, SampleSetLoadsWithItsField) {
   TacLoadThroughStorage(dir, {"tac_movetype", "tac_terrain", "tac_unit", "tac_battle", "tac_event"}, &load);
   EXPECT_EQ(load.count, 0);
   EXPECT_EQ(load.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(testing::FormattedProblems(load.db.notes), std::vector<std::string>{});
   ASSERT_EQ(load.db.battles.size(), 1u);
   const TacBattle& b1 = load.db.battles[0];
   EXPECT_EQ(b1.id, "b1");

@@ -467,6 +467,41 @@ TEST_F(ScenarioRunTest, LinesAfterAMacroCallAreTheAuthorsLines) {
   EXPECT_EQ(Var("d"), 4);
 }
 
+// A misspelt command and jumps to a missing label are told when
+// they run, with the file and the line, in the log and on the debug notice,
+// and the run goes on at the next line. A line in a loop is told once.
+TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
+  m_engine.scriptPath = "scenario/start.txt";
+  DebugCapture capture;
+  EXPECT_FALSE(Run("*top\naddvar n 1\nsetvar a 1\n\nchara_shwo 1 girl\nsetvar b 1\njump *nowhere\nsetvar c 1\n"
+                   "gosub *gone\nsetvar d 1\nif n < 3 top\n"));
+  EXPECT_EQ(Var("n"), 3);
+  EXPECT_EQ(Var("c"), 1);
+  const std::string log = capture.Text();
+  const struct {
+    const char* told;
+    const char* next;  // the trace of the line after it
+  } cases[] = {
+      {"[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start.txt 行 5。飛ばして次の行へ進みます）",
+       "[シナリオ] コマンド[4] setvar (行 6)"},
+      {"[シナリオ] jump failed: label not found: nowhere（scenario/start.txt 行 7。次の行へ進みます）",
+       "[シナリオ] コマンド[6] setvar (行 8)"},
+      {"[シナリオ] gosub failed: label not found: gone（scenario/start.txt 行 9。次の行へ進みます）",
+       "[シナリオ] コマンド[8] setvar (行 10)"},
+      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start.txt 行 5）",
+       "[シナリオ] コマンド[4] setvar (行 6)"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t at = log.find(c.told);
+    ASSERT_NE(at, std::string::npos) << c.told << "\n" << log;
+    EXPECT_LT(at, log.find(c.next)) << c.told;
+    EXPECT_EQ(log.find(c.told, at + 1), std::string::npos) << "told twice: " << c.told;
+  }
+  // The run's own error text still comes at its end, as before.
+  EXPECT_NE(m_errors.find("[Line 5] 未知のシナリオコマンド: chara_shwo"), std::string::npos);
+  EXPECT_NE(m_errors.find("[Line 7] jump failed: label not found: nowhere"), std::string::npos);
+}
+
 // A loop around a failing command keeps at most 1000 lines of errors and
 // counts the rest in one line.
 TEST_F(ScenarioRunTest, ErrorTextIsCappedWithACountOfTheRest) {

@@ -185,6 +185,38 @@ TEST(ScriptParser, LineNumbers) {
   EXPECT_EQ(list[2]->stmt->line, 8);          // the {
 }
 
+// After the first error the author is told the errors of later statements:
+// the search goes on at the next statement outside every block, so the
+// brackets of a broken line, a block around it and an else after it bring
+// no errors of their own.
+TEST(ScriptParser, FurtherErrorsAfterTheFirst) {
+  struct Case {
+    const char* text;
+    std::vector<std::int64_t> lines;  // of the errors after the first
+  };
+  const Case cases[] = {
+      {"a = 1;\nb = (1 + ;\nc = 2;\nd = ];\ne = 3\nf = );\n", {4, 6}},
+      {"function f() {\n  x = (1 + ;\n  y = 2;\n}\nz = ];\n", {5}},
+      {"if (a) {\n  b = (;\n} else {\n  c = 1;\n}\nd = ];\n", {6}},
+      {"a = (;\nb = 1;\nc = 2;\n", {}},
+      {"a = (;\n}\nb = ];\n", {}},
+      {"a = (;\nb = ];\nc = ];\nd = ];\ne = ];\nf = ];\ng = ];\n", {2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<const StmtList> program;
+    std::string error;
+    ASSERT_FALSE(ParseScriptText(c.text, &program, &error)) << c.text;
+    std::vector<std::int64_t> lines;
+    for (const std::string& further : FurtherParseErrors(c.text, ParseErrorLine(error), 4)) {
+      lines.push_back(ParseErrorLine(further));
+      EXPECT_NE(further.find("] Parse error: "), std::string::npos) << further;
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+  EXPECT_EQ(ParseErrorLine("[Line 12] Parse error: x"), 12);
+  EXPECT_EQ(ParseErrorLine("Parse error"), 0);
+}
+
 TEST(ScriptParser, ErrorTable) {
   const std::pair<const char*, const char*> cases[] = {
       {"a === b", "[Line 1] Parse error: Unexpected token: ="},

@@ -218,7 +218,11 @@ constexpr ApiMethod kBacklog[] = {
     //   opacity, 0 to 1
     {"setBackgroundOpacity", &SetBackgroundOpacity},
     // args: folder: text = "backlog"; answer: "Backlog.setAssetDirectory ok"; does: the folder the backlog screen's
-    //   pictures are read from
+    //   pictures are read from, 39 in all: backlog_bg, backlog_frame, backlog_label, backlog_row, backlog_row_frame,
+    //   backlog_rowsep and backlog_scrolltrack, and each of backlog_sbthumb, btn_scroll_up, btn_scroll_down,
+    //   btn_scroll_pageup, btn_scroll_pagedown, btn_back, btn_jump and btn_voice four times, ending _normal,
+    //   _rollover, _active and _inactive (a missing picture leaves its part out: without them the backlog is its
+    //   text alone over the scene)
     {"setAssetDirectory", &SetAssetDirectory},
     // args: family: text = "Meiryo"; answer: "Backlog.setFont ok"; does: the backlog's font family
     {"setFont", &SetFont},

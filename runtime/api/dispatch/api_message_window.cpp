@@ -565,8 +565,11 @@ constexpr ApiMethod kMessageWindowRows[] = {
     //   spacing, 50 to 300 percent
     {"messageWindow.setPreviewLineSpacing", &SetPreviewLineSpacingRow},
     // args: actionId: text, x: int, y: int, normal: text, hover: text, pressed: text, disabled: text; answer:
-    //   "System.messageWindow.addButton <actionId> ok", else failed; does: adds a button on the message window (auto,
-    //   skip, save and so on) with its four pictures
+    //   "System.messageWindow.addButton <actionId> ok", else failed; does: adds a button on the message window with
+    //   its four pictures; a click runs the code a script registered for the action id, else the built-in action of
+    //   the id: qsave, qload, save, load, suspend, bookmark, bookmarks, config, tips, achievements, copytext,
+    //   exportlog, copy, exit, auto, skip, hide, lock, forward, forward_last, back, back_first or backlog (the
+    //   backlog screen); another id does nothing and writes "actionId='<id>' 未登録" to the debug log
     {"messageWindow.addButton", &WindowAddButton},
     // args: none; answer: "System.messageWindow.clearButtons ok"; does: removes every button of the window
     {"messageWindow.clearButtons", &WindowClearButtons},

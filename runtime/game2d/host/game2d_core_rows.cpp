@@ -51,7 +51,10 @@ namespace {
 //   code to the action in that slot; 0 for an unknown action
 // Game2D.keyName: args: action: text, slot: int = 0; answer: text; does: the name of the key or pad button bound to the
 //   action, empty when none
-// Game2D.resetKeys: args: none; answer: 1; does: puts every key binding back to the defaults
+// Game2D.resetKeys: args: none; answer: 1; does: puts every key binding back to the defaults, which are (keys,
+//   then pad button): up Up or W, PadUp; down Down or S, PadDown; left Left or A, PadLeft; right Right or D,
+//   PadRight; shot Z, A; bomb X, B; slow Shift, RB; jump Z or Space, A; attack X, X; dash C, RT; guard V, LB;
+//   interact Enter, Y; confirm Enter or Z, A; cancel X or Backspace, B; pause Esc or P, Start; menu Tab or M, Back
 // Game2D.setTouchPad: args: on: bool = true; answer: 1; does: turns the on-screen touch pad on or off
 // Game2D.isAvailable: args: none; answer: 1; does: whether the 2D games are built in
 // Game2D.worldKind: args: none; answer: "shmup", "platform", "rpg", "tactics", "free" or ""; does: the open game's
@@ -229,12 +232,14 @@ Game2DScriptBinding::Handler BuiltCoreHandler(std::string_view method) {
 // What each free-mode method takes, answers and does, for the script reference.
 // Game2D.addSprite: args: name: text, sprite: text, x: number = 0, y: number = 0, layer: int = 0; answer: 1 or
 //   0; does: adds a sprite object showing the picture or animation ("sheet:picture", or a picture of any loaded
-//   sheet) at its own size (free mode); a failure is logged
+//   sheet) at its own size (free mode); a failure is logged; at most 4,096 objects live at once: past them the
+//   add answers 0 and logs "物が多すぎます"
 // Game2D.addText: args: name: text, text: text, x: number = 0, y: number = 0, size: int = 24, rgb: colour = 0xFFFFFF,
-//   layer: int = 0; answer: 1 or 0; does: adds a text object (free mode); a failure is logged
+//   layer: int = 0; answer: 1 or 0; does: adds a text object (free mode); a failure is logged; counts to the
+//   4,096 live objects, as addSprite
 // Game2D.addRect: args: name: text, x: number = 0, y: number = 0, w: number = 0, h: number = 0,
 //   rgb: colour = 0xFFFFFF, alpha: number = 1, layer: int = 0; answer: 1 or 0; does: adds a filled rectangle
-//   object from its top-left corner (free mode)
+//   object from its top-left corner (free mode); counts to the 4,096 live objects, as addSprite
 // Game2D.removeSprite: args: name: text; answer: 1 or 0; does: removes the object; 0 when there is none
 // Game2D.clearSprites: args: none; answer: 1; does: removes every object
 // Game2D.setSprite: args: name: text, property: text, value: number or text = 0; answer: 1 or 0; does: sets a

@@ -208,6 +208,7 @@ std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
   if (wanted.empty()) wanted = "rpg";
   const std::int32_t problems = database.Load(wanted, ServicesTableReader(services()));
   for (const rpg::TableProblem& problem : database.problems) Game2DLog("表の間違い: " + problem.Format());
+  LogDatabaseNotes();
   Game2DLog("表一式 " + wanted + ": 間違い " + std::to_string(problems) + " 件（仲間 " +
             std::to_string(database.actors.size()) + "・技 " + std::to_string(database.skills.size()) + "・道具 " +
             std::to_string(database.items.size()) + "・敵 " + std::to_string(database.enemies.size()) +
@@ -218,6 +219,10 @@ std::int32_t Game2DRpgHost::LoadDatabase(const std::string& name) {
   spriteGeneration = -1;
   ApplySystemWindowSettings();
   return problems;
+}
+
+void Game2DRpgHost::LogDatabaseNotes() const {
+  for (const rpg::TableProblem& note : database.notes) Game2DLog("表の注意: " + note.Format());
 }
 
 bool Game2DRpgHost::NewGame(std::string* error) {

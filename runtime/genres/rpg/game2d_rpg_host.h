@@ -170,6 +170,9 @@ class Game2DRpgHost final : public GenreModeHostRecord<IGame2DRpgModeHost> {
   /// Loads the tables (empty name: "rpg"), logs each problem and the
   /// summary line: the number of problems (the database is used anyway).
   std::int32_t LoadDatabase(const std::string& name) override;
+  /// One "表の注意" line per note of the loaded database (columns that no
+  /// reader asks for).
+  void LogDatabaseNotes() const;
   bool HasDatabase() const override { return database.loaded; }
   /// Ensures the database ("表一式がありません（Rpg.loadDatabase・rpg_new
   /// で読む）" without one), then starts the game from its system table.

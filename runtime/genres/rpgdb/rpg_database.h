@@ -299,6 +299,9 @@ class RpgDatabase final {
   bool loaded = false;
   std::string name;
   std::vector<TableProblem> problems;
+  /// What the loader ignored that an author may have meant (a column no
+  /// reader asks for); not counted as problems.
+  std::vector<TableProblem> notes;
   FormulaNameTable formula_names;
   std::vector<RpgParamDef> params;
   std::vector<RpgClassDef> classes;

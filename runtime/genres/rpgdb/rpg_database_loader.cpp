@@ -1,5 +1,6 @@
 #include "runtime/genres/rpgdb/rpg_database_loader.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/text.h"
@@ -7,31 +8,39 @@
 
 namespace torvex::rpg {
 
+int LoadedTable::AskColumn(const std::string& column) const {
+  const int index = table->ColumnIndex(column);
+  if (index < 0) return index;
+  if (asked.size() <= static_cast<std::size_t>(index)) asked.resize(static_cast<std::size_t>(table->ColumnCount()));
+  asked[static_cast<std::size_t>(index)] = true;
+  return index;
+}
+
 std::string LoadedTable::RawText(int row, const std::string& column) const {
-  return table->GetText(row, table->ColumnIndex(column));
+  return table->GetText(row, AskColumn(column));
 }
 
 std::string LoadedTable::TextOr(int row, const std::string& column, const std::string& fallback) const {
-  const int index = table->ColumnIndex(column);
+  const int index = AskColumn(column);
   if (index < 0) return fallback;
   std::string text = table->GetTrimmedText(row, index);
   return text.empty() ? fallback : text;
 }
 
 std::int32_t LoadedTable::IntOr(int row, const std::string& column, std::int32_t fallback) const {
-  const int index = table->ColumnIndex(column);
+  const int index = AskColumn(column);
   if (index < 0 || table->GetTrimmedText(row, index).empty()) return fallback;
   return table->GetInt(row, index, fallback);
 }
 
 double LoadedTable::NumberOr(int row, const std::string& column, double fallback) const {
-  const int index = table->ColumnIndex(column);
+  const int index = AskColumn(column);
   if (index < 0 || table->GetTrimmedText(row, index).empty()) return fallback;
   return table->GetNumber(row, index, fallback);
 }
 
 bool LoadedTable::FlagOr(int row, const std::string& column, bool fallback) const {
-  const int index = table->ColumnIndex(column);
+  const int index = AskColumn(column);
   if (index < 0 || table->GetTrimmedText(row, index).empty()) return fallback;
   return table->GetBool(row, index, fallback);
 }
@@ -73,6 +82,7 @@ void RpgDatabaseLoader::Run() {
   for (const auto& [bareName, reader] : TableReaders()) {
     (this->*reader)();
   }
+  NoteUnaskedTableColumns();
   m_db->BuildIndexes();
   CheckRefs();
   ValidateLinks();
@@ -134,6 +144,35 @@ void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& r
       continue;
     }
     if (seen.insert(std::move(id)).second) loaded->rows.push_back(row);
+  }
+}
+
+void NoteUnaskedColumns(const LoadedTable& loaded, std::initializer_list<std::string_view> readElsewhere,
+                        std::vector<TableProblem>* notes) {
+  if (loaded.rows.empty()) return;
+  const DataTable& table = *loaded.table;
+  for (int i = 1; i < table.ColumnCount(); ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (at < loaded.asked.size() && loaded.asked[at]) continue;
+    const std::string& name = table.Column(i)->name;
+    if (std::find(readElsewhere.begin(), readElsewhere.end(), name) != readElsewhere.end()) continue;
+    notes->push_back(TableProblem{table.Name(), table.HeaderLine(), name,
+                                  "この列を読むところはありません（列の名前の綴りを確かめてください）"});
+  }
+}
+
+void RpgDatabaseLoader::NoteUnaskedTableColumns() {
+  for (const std::string& bareName : RpgTableList()) {
+    // Every column of the experience table beside the first is a curve.
+    if (bareName == "exp") continue;
+    const LoadedTable* loaded = FindTable(bareName);
+    if (loaded == nullptr) continue;
+    // The tactics mode reads a skill's reach from two columns of its own.
+    if (bareName == "skill") {
+      NoteUnaskedColumns(*loaded, {"range", "area"}, &m_db->notes);
+    } else {
+      NoteUnaskedColumns(*loaded, {}, &m_db->notes);
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,7 +28,11 @@ struct LoadedTable {
   /// Row positions in file order whose trimmed first cell is not empty and
   /// repeats no earlier row's.
   std::vector<std::int32_t> rows;
+  /// One mark per column that a reader asked for by name.
+  mutable std::vector<bool> asked;
 
+  /// The column's position, marked as asked for; -1 without the column.
+  int AskColumn(const std::string& column) const;
   /// The cell as stored; "" without the column.
   std::string RawText(int row, const std::string& column) const;
   /// The cell trimmed; the fallback without the column or for a blank cell.
@@ -47,6 +53,13 @@ struct LoadedTable {
 /// each blank first cell reported unless that column is required.
 void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& required, LoadedTable* loaded,
                       std::vector<TableProblem>* problems);
+
+/// Once the readers are done: one note at the header line for every column
+/// beside the first that no reader asked for and that is not in
+/// `readElsewhere`. A table without usable rows asked for nothing and is
+/// left out. A note is no fault: the loader ignores the column.
+void NoteUnaskedColumns(const LoadedTable& loaded, std::initializer_list<std::string_view> readElsewhere,
+                        std::vector<TableProblem>* notes);
 
 /// An id written in another table's entry, tested once every table is read.
 struct RpgPendingRef {
@@ -146,6 +159,8 @@ class RpgDatabaseLoader final {
     return values;
   }
 
+  /// Every read table's columns that no reader asked for, to the notes.
+  void NoteUnaskedTableColumns();
   void CheckRefs();
   void ValidateLinks();
   void ValidateSystemLinks();

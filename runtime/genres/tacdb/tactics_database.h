@@ -197,6 +197,8 @@ class TacticsDatabase final {
   bool loaded = false;
   std::string set_name;
   std::vector<TableProblem> problems;
+  /// Columns of the tables that no reader asks for (not problems).
+  std::vector<TableProblem> notes;
   std::vector<TacMovetype> movetypes;
   std::vector<TacTerrain> terrains;
   std::vector<TacUnitType> unit_types;

@@ -37,6 +37,13 @@ void TacticsDatabaseLoader::Run() {
   CheckRefs();
   Validate();
   CheckSystemSettings();
+  NoteUnaskedTableColumns();
+}
+
+void TacticsDatabaseLoader::NoteUnaskedTableColumns() {
+  for (const std::string& bareName : TacticsTableList()) {
+    if (const rpg::LoadedTable* loaded = FindTable(bareName)) rpg::NoteUnaskedColumns(*loaded, {}, &m_db->notes);
+  }
 }
 
 std::string TacticsDatabaseLoader::FullTableName(const std::string& bareName) const {

@@ -69,6 +69,8 @@ class TacticsDatabaseLoader final {
   void CheckConditionNames(const std::string& tableName, std::int32_t line, const std::string& condition);
   void CheckTacticsFormulaNames();
   void CheckSystemSettings();
+  /// Every read table's columns that no reader or check asked for, to the notes.
+  void NoteUnaskedTableColumns();
   /// True without an RPG skill table, else whether the RPG knows the id.
   bool SkillExists(const std::string& skillId) const;
   /// Whether the read table declares the column a reference.

@@ -70,6 +70,7 @@ std::int32_t Game2DTacticsHost::LoadDatabase(const std::string& name) {
   const bool own_rpg_tables = HasOwnRpgTables(reader, wanted);
   if (own_rpg_tables) {
     rpg.database.Load(wanted, reader);
+    rpg.LogDatabaseNotes();
   } else {
     if (!rpg.database.loaded) rpg.EnsureDatabase({});
     if (s.sharedRpgSetLogged != wanted) {
@@ -88,6 +89,7 @@ std::int32_t Game2DTacticsHost::LoadDatabase(const std::string& name) {
   }
   for (const rpg::TableProblem& problem : s.db.problems) s.problems.push_back(problem.Format());
   for (const std::string& line : s.problems) Game2DLog("表の間違い: " + line);
+  for (const rpg::TableProblem& note : s.db.notes) Game2DLog("表の注意: " + note.Format());
   // The RPG game the units come from drops what these tables no longer hold.
   if (rpg::RpgState& game = rpg::RpgState::Instance(); !game.IsEmpty()) rpg::RestoreRpgStateAndLog(rpg.database, &game);
   char summary[200];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
@@ -135,6 +136,36 @@ TEST_F(FileTest, MissingFileMessageNamesTheChosenName) {
   std::string result;
   EXPECT_FALSE(m_engine->ExecFile("system/none", result));
   EXPECT_EQ(result, "ファイルを開けませんでした: system/none.txt");
+}
+
+// A system script that does not parse is told with its file and line (not
+// only as the Include that ran it), in the log and on the debug notice: a
+// full script runs none of its lines, and its later errors are told too; a
+// plain one skips the lines it cannot read.
+TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
+  Write("script/system/title.txt", "// @torvex\nRec.first();\n\n\n\nvar x = (1 + ;\nRec.second();\nvar y = ];\n");
+  Write("script/system/Plain.txt", "Rec.first()\nRec.(2)\nRec.second()\nRec.(4)\n");
+  const struct {
+    const char* script;
+    const char* told;
+    const char* later;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"system/title", "system/title.txt 6 行目: ", "system/title.txt 8 行目: ", {}},
+      {"system/Plain", "system/Plain.txt 2 行目: ", "system/Plain.txt 4 行目: ", {"first()", "second()"}},
+  };
+  for (const auto& c : cases) {
+    m_calls.clear();
+    DebugCapture capture;
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteString(std::string("// @torvex\nInclude(\"") + c.script + "\");", result));
+    EXPECT_EQ(m_calls, c.calls) << c.script;
+    const std::string log = capture.Text();
+    const std::size_t told = log.find(std::string("[Script] 構文エラー: ") + c.told);
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("[System.notify] [Debug] 構文エラー: ") + c.told, told), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("[Script] 構文エラー: ") + c.later, told), std::string::npos) << log;
+  }
 }
 
 TEST_F(FileTest, LoaderStripsByteOrderMarkAndReadsBothExtensions) {
