@@ -2357,6 +2357,34 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
   EXPECT_EQ(seen[0], seen[2]);
 }
 
+// The A key on a line waiting for a click switches auto mode on, and again
+// off (tests/data/e2e/sample_auto_light_steps.txt): the オート button lights
+// with the first press and goes out with the second, as a click on it
+// would show. Synthetic steps and real X input, without and with a window
+// manager.
+TEST(SampleAutoLightTest, TheAutoButtonLightsAndGoesOutWithTheAKey) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra before = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-before"));
+    const ImageBgra on = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-on"));
+    const ImageBgra off = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-off"));
+    // The button in golden pixels (half the design), inside its border.
+    const auto button = [](const ImageBgra& frame) { return ToneOf(frame, 474, 263, 33, 12); };
+    EXPECT_GT(button(on).light - button(before).light, 10.0) << "the button does not light with auto mode";
+    EXPECT_NEAR(button(off).light, button(before).light, 1.0) << "the button stays lit after auto mode went off";
+    EXPECT_NEAR(button(off).colour, button(before).colour, 1.0);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "AutoLight", "sample_auto_light_steps.txt", {"[クリック待ち] オートモード"}, check, false, e2e::StartAtHillWalk());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  EXPECT_EQ(seen[0].size(), 2u) << ::testing::PrintToString(seen[0]);
+}
+
 // A voiced line played again from the backlog: a line on from the guide's
 // voiced greeting, Page Up opens the backlog and a click on the first row's
 // voice button speaks the greeting once more. Synthetic steps and real X
