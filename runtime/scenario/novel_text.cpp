@@ -73,7 +73,8 @@ std::string_view TrimScenarioSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
+std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags,
+                                std::vector<std::size_t>* command_prose) {
   std::string out;
   out.reserve(text.size() + 256);
   std::size_t start = 0;
@@ -111,6 +112,10 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
     std::string_view trimmed = TrimScenarioSpace(line);
     const bool comment = !trimmed.empty() && IsCommentLine(trimmed);
     if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && ContainsNonAscii(trimmed)) {
+      if (command_prose != nullptr) {
+        const std::string word = AsciiToLower(trimmed.substr(0, std::min(trimmed.find_first_of(" \t"), trimmed.size())));
+        if (IsInBuiltinCommandNames(word) || IsMacroName(word)) command_prose->push_back(number);
+      }
       out += MessageStatement(trimmed);
     } else if (comment && !trimmed.starts_with("//")) {
       out += "//";
