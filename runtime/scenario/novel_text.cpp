@@ -1,5 +1,6 @@
 #include "runtime/scenario/novel_text.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -113,7 +114,8 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags,
     const bool comment = !trimmed.empty() && IsCommentLine(trimmed);
     if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && ContainsNonAscii(trimmed)) {
       if (command_prose != nullptr) {
-        const std::string word = AsciiToLower(trimmed.substr(0, std::min(trimmed.find_first_of(" \t"), trimmed.size())));
+        const std::size_t end = std::min(trimmed.find_first_of(" \t"), trimmed.size());
+        const std::string word = AsciiToLower(trimmed.substr(0, end));
         if (IsInBuiltinCommandNames(word) || IsMacroName(word)) command_prose->push_back(number);
       }
       out += MessageStatement(trimmed);

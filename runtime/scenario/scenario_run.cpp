@@ -273,8 +273,9 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   std::vector<std::size_t> bom_lines;
   std::vector<std::size_t> command_prose;
   const std::string prepared =
-      PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags, &command_prose);
-  if (IsDebugMode()) ReportCommandProse(scriptPath, command_prose);
+      PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags,
+                          IsDebugMode() ? &command_prose : nullptr);
+  ReportCommandProse(scriptPath, command_prose);
   std::size_t flagged = 0;
   for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
   if (flagged > 0 && IsDebugMode()) {
