@@ -1,6 +1,6 @@
 // Shared by the message and choice commands: the auto-save history, the
-// scene-back points, the one-shot and persistent choice layouts, the time
-// limit settings and the choice stand shift. Main thread only.
+// scene-back points, the one-shot choice layout, the time limit settings
+// and the choice stand shift. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/text/choice_settings.h"
 
 namespace torvex {
 
@@ -29,31 +30,10 @@ std::string ExtractWaitTags(const std::string& text, std::vector<std::pair<std::
 void AddAutosaveHistory(ScenarioScriptEngine& engine, const std::string& reason);
 void PushSceneBackPoint(ScenarioScriptEngine& engine, std::size_t index, bool with_visual_state);
 
-struct ChoiceLayout {
-  std::int32_t cols = 0;
-  std::int32_t colgap = 0;
-  std::int32_t rowgap = -1;
-  std::int32_t width = -1;
-  bool fit = false;
-  std::int32_t minw = 40;
-  bool last = true;
-  bool hide = false;
-  std::int32_t x = -1;
-  std::int32_t y = -1;
-};
-struct SelectAnchorSetting {
-  std::int32_t anchor = 0;  ///< 0 center, 1 bottom, 2 msgcenter, 3 top
-  std::int32_t margin = 0;
-  std::int32_t extra = 0;
-};
-/// The Select service's arrangement: persistent values and one-shot copies.
+/// The scenario's side of the choices: the time limit settings and the
+/// stand shift. The arrangement, persistent and one-shot, is the choice
+/// list's own (ChoiceSettings, runtime/text/choice_settings.h).
 struct SelectArrangeSettings {
-  ChoiceLayout layout;
-  ChoiceLayout oneShotLayout;
-  bool oneShotLayoutInForce = false;
-  SelectAnchorSetting anchor;
-  SelectAnchorSetting oneShotAnchor;
-  bool oneShotAnchorInForce = false;
   double timeLimitScale = 1.0;
   bool timeLimitEnabled = true;
   std::int32_t standShiftPx = 0;      ///< -720..720
@@ -62,9 +42,8 @@ struct SelectArrangeSettings {
 };
 SelectArrangeSettings& GetSelectArrangeSettings();
 
-void ClampChoiceLayout(ChoiceLayout* layout);
-bool ParseChoiceAnchor(const std::string& word, std::int32_t* anchor);
-std::string SelectLayoutAnchorName(const SelectAnchorSetting& anchor);
+bool ParseChoiceAnchor(const std::string& word, int* anchor);
+std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor);
 std::int64_t EffectiveChoiceTimeLimit(std::int64_t limit_ms);
 void StandShiftForChoice(bool down, bool immediate);
 

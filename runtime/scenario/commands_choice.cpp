@@ -28,11 +28,6 @@ namespace {
 
 std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) { return std::min(std::max(v, lo), hi); }
 
-const ChoiceLayout& LayoutInForce() {
-  const SelectArrangeSettings& s = GetSelectArrangeSettings();
-  return s.oneShotLayoutInForce ? s.oneShotLayout : s.layout;
-}
-
 std::string ExpandNameText(const std::string& text) {
   std::string out = text.size() >= 4 && text.find("<gs=") != std::string::npos ? ExpandGameStateTags(text, true)
                                                                                 : text;
@@ -41,7 +36,7 @@ std::string ExpandNameText(const std::string& text) {
 
 // False when a disabled entry is hidden by the layout in force.
 bool AddSelectItem(const std::string& text, const std::string& label, int enabled) {
-  if (enabled == 0 && LayoutInForce().hide) return false;
+  if (enabled == 0 && GetChoiceSettings().EffectiveArrangement().hideDisabled) return false;
   SelectItem item;
   item.label = label;
   item.text = text;
@@ -84,9 +79,9 @@ void ChoiceArrival(CommandContext& ctx, const std::string& name) {
 void AfterChoice(CommandContext& ctx, const std::string& label) {
   const bool timed_out = ScenarioUi().selectWasTimedOut();
   if (!label.empty() || timed_out) ClearChoiceRecord(ctx.engine.variables);
-  SelectArrangeSettings& s = GetSelectArrangeSettings();
-  s.oneShotLayoutInForce = false;
-  s.oneShotAnchorInForce = false;
+  ChoiceSettings& s = GetChoiceSettings();
+  s.arrangementOverrideSet = false;
+  s.anchorOverrideSet = false;
   StandShiftForChoice(false, label.empty() && !timed_out);
 }
 
@@ -219,19 +214,21 @@ std::int32_t LeadingInt(const std::string& text) {
 }
 
 bool SetOneShotChoiceAnchor(const std::string& word, std::int32_t margin) {
-  std::int32_t anchor = 0;
+  int anchor = 0;
   if (!ParseChoiceAnchor(word, &anchor)) return false;
-  SelectArrangeSettings& s = GetSelectArrangeSettings();
-  s.oneShotAnchor = s.anchor;
-  s.oneShotAnchor.anchor = anchor;
-  if (margin >= 0) s.oneShotAnchor.margin = std::min(margin, 400);
-  s.oneShotAnchorInForce = true;
+  ChoiceSettings& s = GetChoiceSettings();
+  s.anchorOverride = s.anchor;
+  s.anchorOverride.anchor = anchor;
+  if (margin >= 0) s.anchorOverride.margin = std::min(margin, 400);
+  s.anchorOverrideSet = true;
   return true;
 }
 
+// The one-shot arrangement starts from the persistent one of the Select
+// object and is in force until the next choice has been shown.
 bool SelectLayoutCommand(CommandContext& ctx) {
-  SelectArrangeSettings& s = GetSelectArrangeSettings();
-  ChoiceLayout layout = s.layout;
+  ChoiceSettings& s = GetChoiceSettings();
+  ChoiceArrangement layout = s.arrangement;
   std::string anchor_word;
   bool has_anchor = false;
   std::int32_t margin = -1;
@@ -245,17 +242,17 @@ bool SelectLayoutCommand(CommandContext& ctx) {
     const std::string key = AsciiToLower(TrimSpacesTabs(arg.text.substr(0, eq)));
     const std::string value = TrimSpacesTabs(arg.text.substr(eq + 1));
     const std::int32_t number = LeadingInt(value);
-    if (key == "cols") layout.cols = number;
-    else if (key == "colgap") layout.colgap = number;
-    else if (key == "rowgap") layout.rowgap = number;
-    else if (key == "width") layout.width = number;
-    else if (key == "minw") layout.minw = number;
-    else if (key == "x") layout.x = number;
-    else if (key == "y") layout.y = number;
+    if (key == "cols") layout.columns = number;
+    else if (key == "colgap") layout.columnGap = number;
+    else if (key == "rowgap") layout.rowGap = number;
+    else if (key == "width") layout.itemWidth = number;
+    else if (key == "minw") layout.minFitWidth = number;
+    else if (key == "x") layout.overrideX = number;
+    else if (key == "y") layout.overrideY = number;
     else if (key == "margin") margin = number;
-    else if (key == "fit") layout.fit = number != 0;
-    else if (key == "hide") layout.hide = number != 0;
-    else if (key == "last") layout.last = !EqualsNoCase(value, "left");
+    else if (key == "fit") layout.fit = number != 0 ? 1 : 0;
+    else if (key == "hide") layout.hideDisabled = number != 0;
+    else if (key == "last") layout.lastRowAlign = EqualsNoCase(value, "left") ? 0 : 1;
     else if (key == "anchor") {
       anchor_word = AsciiToLower(value);
       has_anchor = true;
@@ -263,16 +260,16 @@ bool SelectLayoutCommand(CommandContext& ctx) {
       ignored += " " + arg.text;
     }
   }
-  ClampChoiceLayout(&layout);
-  s.oneShotLayout = layout;
-  s.oneShotLayoutInForce = true;
+  layout.Normalise();
+  s.arrangementOverride = layout;
+  s.arrangementOverrideSet = true;
   if (has_anchor || margin >= 0) {
     const std::string word = has_anchor ? anchor_word : SelectLayoutAnchorName(s.anchor);
     if (!SetOneShotChoiceAnchor(word, margin)) ignored += " anchor=" + word;
   }
   RecordChoiceLayout(ctx.engine.variables, ctx.call);
   if (!ignored.empty()) return ctx.Reply(true, "select_layout: 知らない指定を無視しました:" + ignored);
-  return ctx.Reply(true, "select_layout cols=" + std::to_string(layout.cols));
+  return ctx.Reply(true, "select_layout cols=" + std::to_string(layout.columns));
 }
 
 bool SelectTimeoutCommand(CommandContext& ctx) {
@@ -366,19 +363,7 @@ SelectArrangeSettings& GetSelectArrangeSettings() {
   return settings;
 }
 
-void ClampChoiceLayout(ChoiceLayout* l) {
-  if (l->cols < 0) l->cols = 1;
-  if (l->cols > 8) l->cols = 8;
-  l->colgap = Clamp(l->colgap, 0, 400);
-  l->rowgap = Clamp(l->rowgap, -1, 400);
-  if (l->width > 1280) l->width = 1280;
-  if (l->width == 0 || l->width < -1) l->width = -1;
-  l->minw = Clamp(l->minw, 40, 1280);
-  if (l->x < -1 || l->x > 4096) l->x = -1;
-  if (l->y < -1 || l->y > 4096) l->y = -1;
-}
-
-bool ParseChoiceAnchor(const std::string& word, std::int32_t* anchor) {
+bool ParseChoiceAnchor(const std::string& word, int* anchor) {
   if (word.empty() || word == "center" || word == "default") *anchor = 0;
   else if (word == "bottom") *anchor = 1;
   else if (word == "msgcenter") *anchor = 2;
@@ -387,7 +372,7 @@ bool ParseChoiceAnchor(const std::string& word, std::int32_t* anchor) {
   return true;
 }
 
-std::string SelectLayoutAnchorName(const SelectAnchorSetting& anchor) {
+std::string SelectLayoutAnchorName(const ChoiceAnchor& anchor) {
   switch (anchor.anchor) {
     case 1: return "bottom";
     case 2: return "msgcenter";

@@ -460,7 +460,9 @@ constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
     {"fx_tri", &FxShapeCommand},
     // args: id: text, text: text, cx: real = 640, cy: real = 360, height: real = 48, thickness: real = 0, color: colour
     //   = white, softness: real = 0.3, slant: real = 0, font=name = none; answer: "fx_text ok"; does: draws the text as
-    //   an item
+    //   an item. Quote the text ("カーン"): a line whose words hold bare Japanese is story text, shown whole in the
+    //   message window (debug mode says so with its file and line). Plain ASCII letters are drawn in capitals
+    //   ("star" shows STAR)
     {"fx_text", &FxShapeCommand},
     // args: id: text, path: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0; answer: "fx_image ok"; does:
     //   draws the picture as an item

@@ -203,7 +203,9 @@ bool SysVarCommand(CommandContext& ctx) {
 
 constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
     // args: text: text, x: int = 0, y: int = 0; answer: "showtext: <text>"; does: shows the text over the screen at x,
-    //   y
+    //   y. While System.messageWindow.bindShowText is on and the message window is visible, the text goes into the
+    //   window at any x, y; it is drawn at x, y only while the window is hidden or y lies outside the range of
+    //   System.messageWindow.setCaptureRange (at 0, 0 it always goes into the window)
     {"showtext", &ShowTextCommand},
     // args: file: text, x: int = 0, y: int = 0; answer: "showimage: <file>"; does: shows the picture over the screen at
     //   x, y

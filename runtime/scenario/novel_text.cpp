@@ -1,5 +1,6 @@
 #include "runtime/scenario/novel_text.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -73,7 +74,8 @@ std::string_view TrimScenarioSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
+std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags,
+                                std::vector<std::size_t>* command_prose) {
   std::string out;
   out.reserve(text.size() + 256);
   std::size_t start = 0;
@@ -111,6 +113,11 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
     std::string_view trimmed = TrimScenarioSpace(line);
     const bool comment = !trimmed.empty() && IsCommentLine(trimmed);
     if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && ContainsNonAscii(trimmed)) {
+      if (command_prose != nullptr) {
+        const std::size_t end = std::min(trimmed.find_first_of(" \t"), trimmed.size());
+        const std::string word = AsciiToLower(trimmed.substr(0, end));
+        if (IsInBuiltinCommandNames(word) || IsMacroName(word)) command_prose->push_back(number);
+      }
       out += MessageStatement(trimmed);
     } else if (comment && !trimmed.starts_with("//")) {
       out += "//";

@@ -22,7 +22,10 @@ using TabLedLineFlags = std::vector<std::uint8_t>;
 /// the 1-based lines that hold one.
 std::string NormalizeScenarioLineEnds(std::string_view text, std::vector<std::size_t>* bom_lines = nullptr);
 /// Rewrites the scenario text; output line N comes from input line N.
-std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags = nullptr);
+/// `command_prose`, when given, receives the 1-based lines that begin with a
+/// command's or macro's name but became prose (their bare non-ASCII words).
+std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags = nullptr,
+                                std::vector<std::size_t>* command_prose = nullptr);
 /// A trimmed line that is a command, label, comment or directive.
 bool IsCommandLine(std::string_view line);
 /// `;`, `//` and `#` lines that are no directive.

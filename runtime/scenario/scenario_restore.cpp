@@ -6,6 +6,8 @@
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/plugins/model_libraries.h"
+#include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_ui.h"
@@ -166,7 +168,16 @@ void ScenarioScriptEngine::RestoreScreen(const std::vector<std::uint8_t>& blob, 
   }
   const bool auto_mode = GetAutoMode();
   const bool skip_mode = GetSkipMode();
+  // The kept screen replaces the one it comes back to: the models and the
+  // name of the screen left behind go, those of the kept one come back as
+  // after a load (a kept screen without a name has none).
+  AnimeDestroyAll();
+  MotionDestroyAll();
+  GetAnimeMotionState().live = AnimeMotionPart{};
+  ClearNameBoxText();
   const bool ok = VisualState::Deserialize(blob);
+  ReshowSavedModels();
+  ReshowSavedShapeEffects();
   SetAutoMode(auto_mode);
   SetSkipMode(skip_mode);
   SetMessageWindowVisible(false);

@@ -124,6 +124,20 @@ void LeaveForFile(ScenarioScriptEngine& engine, Request& request) {
   engine.pendingVisualState = std::move(request.visualState);
 }
 
+// Lines that begin with a command's name and are shown as story text, for
+// the author: once a line each time the file is prepared, at most 20.
+void ReportCommandProse(const std::string& path, const std::vector<std::size_t>& lines) {
+  constexpr std::size_t kMostReported = 20;
+  for (std::size_t i = 0; i < lines.size() && i < kMostReported; ++i) {
+    DebugLog("[シナリオ] [Debug] 命令の名前で始まる行を本文として表示します（引数に引用符の無い全角の文字）: " + path +
+             " 行 " + std::to_string(lines[i]) + "。命令なら文字の引数を \"\" で囲んでください\n");
+  }
+  if (lines.size() > kMostReported) {
+    DebugLog("[シナリオ] [Debug] 命令の名前で始まる本文の行: ほかに " + std::to_string(lines.size() - kMostReported) +
+             " 行（" + path + "）\n");
+  }
+}
+
 // The screen cleared for a scene back.
 void ClearSceneForBack(ScenarioScriptEngine& engine) {
   HideAllBackgroundLayers();
@@ -259,7 +273,11 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   tabLedLineFlags.clear();
   mistakeLinesTold.clear();
   std::vector<std::size_t> bom_lines;
-  const std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags);
+  std::vector<std::size_t> command_prose;
+  const std::string prepared =
+      PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags,
+                          IsDebugMode() ? &command_prose : nullptr);
+  ReportCommandProse(scriptPath, command_prose);
   std::size_t flagged = 0;
   for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
   if (flagged > 0 && IsDebugMode()) {

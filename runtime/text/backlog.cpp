@@ -14,6 +14,7 @@
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/names/asset_names.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/text/message_window.h"
@@ -134,6 +135,8 @@ void Backlog::Push(const std::string& speaker, const std::string& text, const st
   entry.voiceCharacter = std::move(s.pendingVoiceCharacter);
   s.pendingVoiceFile.clear();
   s.pendingVoiceCharacter.clear();
+  // The screen as the line finds it: a jump back to the line shows it again.
+  entry.visualState = VisualState::Serialize();
   s.entries.push_back(std::move(entry));
   if (s.entries.size() > static_cast<std::size_t>(s.maxEntries)) s.entries.erase(s.entries.begin());
   // Once the tools hold the whole list, each new line follows on its own.

@@ -38,6 +38,8 @@ struct ChoiceEntry {
   int w = 0;                    ///< laid-out size, set while the choice shows
   int h = 0;
   int pageSlot = -1;
+  int labelWidth = 0;  ///< the text area its label textures were drawn for
+  int labelHeight = 0;
 };
 
 struct ChoiceAnchor {

@@ -165,6 +165,37 @@ int LoadSelectImageTexture(const std::string& path, int* w, int* h) {
   return id;
 }
 
+namespace {
+
+// The text area of an entry's label in design pixels.
+void LabelArea(const ChoiceEntry& e, int* tw, int* th) {
+  const ChoiceSettings& s = GetChoiceSettings();
+  const int ox = e.textOffsetX >= 0 ? e.textOffsetX : s.defaultTextOffsetX;
+  const int oy = e.textOffsetY >= 0 ? e.textOffsetY : s.defaultTextOffsetY;
+  *tw = e.textWidth > 0 ? e.textWidth : s.defaultTextWidth;
+  *th = e.textHeight > 0 ? e.textHeight : s.defaultTextHeight;
+  if (*tw <= 0 && e.w > 0) *tw = e.w - 2 * ox;
+  if (*th <= 0 && e.h > 0) *th = e.h - 2 * oy;
+}
+
+// Draws the label textures of an entry for its text area (the old ones go).
+void RenderLabels(ChoiceEntry* e) {
+  const ChoiceSettings& s = GetChoiceSettings();
+  for (std::size_t slot : {kTexLabel, kTexLabelHover}) {
+    if (e->textureIds[slot] > 0) ChoiceCore().ReleaseTexture(e->textureIds[slot]);
+    e->textureIds[slot] = 0;
+  }
+  int tw = 0, th = 0;
+  LabelArea(*e, &tw, &th);
+  const std::uint32_t colour = !e->enabled ? s.colorDisabled : e->read ? s.colorRead : s.colorNormal;
+  e->textureIds[kTexLabel] = RenderChoiceLabelTexture(&ChoiceCore(), e->label, tw, th, colour);
+  if (e->enabled) e->textureIds[kTexLabelHover] = RenderChoiceLabelTexture(&ChoiceCore(), e->label, tw, th, s.colorHover);
+  e->labelWidth = tw;
+  e->labelHeight = th;
+}
+
+}  // namespace
+
 void LoadSelectImages() {
   const ChoiceSettings& s = GetChoiceSettings();
   for (ChoiceEntry& e : GetChoiceEntries()) {
@@ -181,15 +212,16 @@ void LoadSelectImages() {
       e.w = w;
       e.h = h;
     }
-    const int ox = e.textOffsetX >= 0 ? e.textOffsetX : s.defaultTextOffsetX;
-    const int oy = e.textOffsetY >= 0 ? e.textOffsetY : s.defaultTextOffsetY;
-    int tw = e.textWidth > 0 ? e.textWidth : s.defaultTextWidth;
-    int th = e.textHeight > 0 ? e.textHeight : s.defaultTextHeight;
-    if (tw <= 0 && e.w > 0) tw = e.w - 2 * ox;
-    if (th <= 0 && e.h > 0) th = e.h - 2 * oy;
-    const std::uint32_t colour = !e.enabled ? s.colorDisabled : e.read ? s.colorRead : s.colorNormal;
-    e.textureIds[kTexLabel] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, colour);
-    if (e.enabled) e.textureIds[kTexLabelHover] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, s.colorHover);
+    RenderLabels(&e);
+  }
+}
+
+void RefreshSelectLabels() {
+  for (ChoiceEntry& e : GetChoiceEntries()) {
+    if (e.textureIds.size() != kSlots) continue;
+    int tw = 0, th = 0;
+    LabelArea(e, &tw, &th);
+    if (tw != e.labelWidth || th != e.labelHeight) RenderLabels(&e);
   }
 }
 
@@ -268,10 +300,8 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
     if (label == 0) continue;
     const int ox = e.textOffsetX >= 0 ? e.textOffsetX : s.defaultTextOffsetX;
     const int oy = e.textOffsetY >= 0 ? e.textOffsetY : s.defaultTextOffsetY;
-    int tw = e.textWidth > 0 ? e.textWidth : s.defaultTextWidth;
-    int th = e.textHeight > 0 ? e.textHeight : s.defaultTextHeight;
-    if (tw <= 0 && e.w > 0) tw = e.w - 2 * ox;
-    if (th <= 0 && e.h > 0) th = e.h - 2 * oy;
+    int tw = 0, th = 0;
+    LabelArea(e, &tw, &th);
     st.sprites.push_back(Sprite(label, ChoiceRound((e.x + ox + sx) * scale) + offX, ChoiceRound((e.y + oy + sy) * scale) + offY,
                                 ChoiceRound(tw * scale), ChoiceRound(th * scale), alpha, sampler));
   }

@@ -15,6 +15,9 @@ struct SystemUiSprite;
 /// Makes the frame and label textures of every entry (kept in the entry's
 /// texture ids) and takes each entry's size from its normal picture.
 void LoadSelectImages();
+/// Draws the labels again of the entries whose text area the layout
+/// changed since their labels were drawn (a grid narrows its entries).
+void RefreshSelectLabels();
 /// Releases every texture the choice made and empties the sprite list.
 void ReleaseSelectTextures();
 /// One picture as a texture (its size into w, h); 0 for an empty path or a failure.

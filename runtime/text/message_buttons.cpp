@@ -153,16 +153,21 @@ void RunAction(const std::string& name) {
   }
 }
 
+// The modes a lit button shows, as bits: auto, skip, lock.
+int ButtonLights() {
+  return (GetAutoMode() ? 1 : 0) | (GetSkipMode() ? 2 : 0) | (Mw().buttonsLocked ? 4 : 0);
+}
+
 // The picture a button shows now, or null.
 const ImageBgra* ButtonPicture(MessageWindowButton* b) {
-  const MessageWindowState& s = Mw();
   std::shared_ptr<ImageBgra>* chosen = &b->normalPicture;
   if (!b->enabled) {
     LoadOnce(b->disabledName, &b->disabledLoaded, &b->disabledPath, &b->disabledPicture);
     chosen = &b->disabledPicture;
   } else {
-    const bool on = (b->name == "auto" && GetAutoMode()) || (b->name == "skip" && GetSkipMode()) ||
-                    (b->name == "lock" && s.buttonsLocked);
+    const int lights = ButtonLights();
+    const bool on = (b->name == "auto" && (lights & 1) != 0) || (b->name == "skip" && (lights & 2) != 0) ||
+                    (b->name == "lock" && (lights & 4) != 0);
     if (on || b->state == 2) {
       LoadOnce(b->pressedName, &b->pressedLoaded, &b->pressedPath, &b->pressedPicture);
       chosen = &b->pressedPicture;
@@ -174,6 +179,18 @@ const ImageBgra* ButtonPicture(MessageWindowButton* b) {
   if (*chosen) return chosen->get();
   return b->normalPicture.get();
 }
+
+}  // namespace
+
+bool TakeButtonLightsChange() {
+  MessageWindowState& s = Mw();
+  const int lights = ButtonLights();
+  if (lights == s.litModes) return false;
+  s.litModes = static_cast<std::uint8_t>(lights);
+  return true;
+}
+
+namespace {
 
 void DrawWhole(TextCanvas* canvas, const ImageBgra& image, double x, double y, int w, int h, double opacity) {
   canvas->DrawImage(image.pixels.data(), image.width, image.height, image.stride, 0, 0, image.width, image.height, x,

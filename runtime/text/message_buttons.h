@@ -59,6 +59,10 @@ void ResetMessageButtonPointerState();
 std::int32_t HitTestMessageButton(std::int32_t x, std::int32_t y);
 /// Starts the buttons' fade in or out from the last pointer position.
 void UpdateButtonProximityFade();
+/// True once whenever the modes that light buttons (auto, skip, the lock)
+/// changed since the last call, however they were changed: the window is
+/// drawn again so that the lights follow.
+bool TakeButtonLightsChange();
 /// Draws the buttons and the tooltip in window-local design pixels.
 void DrawMessageButtons(TextCanvas* canvas, std::int32_t frameWidth);
 

@@ -310,6 +310,7 @@ void RenderMessageWindowImage(bool throttled) {
     ++g.changeCounter;
     return;
   }
+  if (TakeButtonLightsChange()) s.dirty = 1;
   bool animating = TickMessageWindowFades();
   const std::int32_t icon_frame = CurrentIconFrame(s);
   if (s.advanceIconImage && s.iconEnabled && s.iconFrames > 1 && s.textComplete && icon_frame != g.lastIconFrame) {

@@ -120,6 +120,7 @@ struct MessageWindowState {
   std::vector<MessageWindowButton> buttons;
   std::int32_t hoveredButton = -1, pressedButton = -1;
   std::uint8_t buttonsLocked = 1;
+  std::uint8_t litModes = 4;  ///< the auto (1), skip (2) and lock (4) lights last drawn
   ButtonFade tooltipFade{0.0f, 0.0f, false, false, 0, 200, 8.0f, 0, -1, -4, true};
   ButtonFade buttonsFade;
   /// The whole window while the buttons are unlocked: it fades out when the

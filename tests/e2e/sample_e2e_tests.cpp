@@ -1048,6 +1048,21 @@ TEST(SampleRpgEpisode, TheGateOpensWithTheKeyOfTheFieldsChest) {
   EXPECT_EQ(hints, 1u);
 }
 
+// select_layout arranges the next choice and only that one
+// (tests/data/e2e/start/select_layout.txt): select's four entries in two
+// columns 300 wide from (200, 100), the select_add entries shown by
+// select_show in four columns from (100, 400), then a plain select in the
+// one centred column. Each list matches its golden.
+TEST(SampleChoiceLayout, SelectLayoutArrangesTheNextChoiceOnly) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "select-layout";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/select_layout_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAtTestScenario(game, "select_layout.txt")), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "select-layout"), 3);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // The sample's 2D test with a copy of its item table broken on line 3 (a
 // quote never closed): each Table call logs why the table cannot be read,
 // the message line comes without the name, and the story goes on.

@@ -1262,7 +1262,8 @@ int ExpectPlayCheckpoints(const std::string& steps, const fs::path& work, bool r
 // runs with these marks, in that order (fewer when a run failed).
 std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     const std::string& name, const std::string& steps_file, const std::vector<const char*>& marks,
-    const std::function<void(const fs::path& work, bool real)>& check = nullptr, bool with_sound = false) {
+    const std::function<void(const fs::path& work, bool real)>& check = nullptr, bool with_sound = false,
+    const std::vector<std::string>& args = {}) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   const struct {
     const char* suffix;
@@ -1281,6 +1282,7 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     }
     XInputDriver driver(x, r.window_manager);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    run.args = args;
     if (!r.real) UseSyntheticInput(&run);
     if (with_sound) {
       fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
@@ -2377,6 +2379,82 @@ TEST(SampleBacklogJumpTest, TheJumpIsAskedInThePictureLookAndYesJumpsBack) {
   ASSERT_NE(answered, lines.end());
   EXPECT_EQ(std::count(lines.begin(), answered, first), 1);
   EXPECT_NE(std::find(answered, lines.end(), first), lines.end()) << "the first line shows again after the jump";
+}
+
+// Jumps back from the backlog (tests/data/e2e/sample_backlog_scene_steps.txt,
+// from chapter 2's pages to chapter 3's first choice): from the choice to
+// the guide's lantern line, then from there to the last line of the
+// vertical NVL page. Each jump's picture is the picture the story showed at
+// that line (its golden, taken as the story went by): the guide and the
+// lantern with 案内役 on the plate, and the vertical page on its movie
+// without a name, not the characters and name of the line the jump left.
+// Synthetic steps and real X input, without and with a window manager.
+TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const GoldenTolerance tolerance{8, 0.002};
+  // The lantern line comes back read, in the read colour: its picture is
+  // held to the golden above the text (design rows 0..571, the name plate
+  // included); the vertical page's text colours do not change.
+  const struct {
+    const char* line;
+    int rows;
+  } lines[] = {{"page", 360}, {"lantern", 286}};
+  auto check = [&](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const std::string diffs = (work / "diff").string();
+    for (const auto& [line, rows] : lines) {
+      const std::string golden_name = std::string("blj-") + line + "-line";
+      const ImageBgra played = e2e::LoadCapture(captures, golden_name);
+      EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(played), TORVEX_E2E_DATA_DIR, diffs, golden_name, tolerance))
+          << line;
+      e2e::ExpectGoldenRejectsAlteredCopies(played, golden_name, work / "altered", tolerance);
+      if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+      ImageBgra golden;
+      ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
+                ImageCodecStatus::kOk);
+      const ImageBgra jumped = e2e::ScaleDesignArea(e2e::LoadCapture(captures, std::string("blj-") + line + "-jump"));
+      const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel);
+      EXPECT_GE(unlike, 0);
+      EXPECT_LE(unlike, static_cast<int>(tolerance.fraction * 640 * rows))
+          << "the jump to the " << line << " line shows another picture than the story did";
+    }
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "BacklogScene", "sample_backlog_scene_steps.txt", {"表示: \"", "[ダイアログ] 答え="}, check, false,
+      e2e::StartAt("scenario/pages.txt", "pages"));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+}
+
+// The A key on a line waiting for a click switches auto mode on, and again
+// off (tests/data/e2e/sample_auto_light_steps.txt): the オート button lights
+// with the first press and goes out with the second, as a click on it
+// would show. Synthetic steps and real X input, without and with a window
+// manager.
+TEST(SampleAutoLightTest, TheAutoButtonLightsAndGoesOutWithTheAKey) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra before = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-before"));
+    const ImageBgra on = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-on"));
+    const ImageBgra off = e2e::ScaleDesignArea(e2e::LoadCapture(captures, "auto-off"));
+    // The button in golden pixels (half the design), inside its border.
+    const auto button = [](const ImageBgra& frame) { return ToneOf(frame, 474, 263, 33, 12); };
+    EXPECT_GT(button(on).light - button(before).light, 10.0) << "the button does not light with auto mode";
+    EXPECT_NEAR(button(off).light, button(before).light, 1.0) << "the button stays lit after auto mode went off";
+    EXPECT_NEAR(button(off).colour, button(before).colour, 1.0);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "AutoLight", "sample_auto_light_steps.txt", {"[クリック待ち] オートモード"}, check, false, e2e::StartAtHillWalk());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  EXPECT_EQ(seen[0].size(), 2u) << ::testing::PrintToString(seen[0]);
 }
 
 // A voiced line played again from the backlog: a line on from the guide's

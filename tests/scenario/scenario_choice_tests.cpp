@@ -91,6 +91,7 @@ class ChoiceTest : public ::testing::Test {
     ResetSceneHistory();
     UserConfig::Instance().Reset();
     GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceSettings() = ChoiceSettings{};
     SetSkipMode(false);
     SetAutoMode(false);
     g_screen = &m_screen;
@@ -105,6 +106,7 @@ class ChoiceTest : public ::testing::Test {
     SetSkipMode(false);
     SetAutoMode(false);
     GetSelectArrangeSettings() = SelectArrangeSettings{};
+    GetChoiceSettings() = ChoiceSettings{};
     UserConfig::Instance().Reset();
     ReadFlags::Set().clear();
     ResetRunModeForTests();
@@ -219,7 +221,7 @@ TEST_F(ChoiceTest, IncrementalListAccumulatesPlacesAndHides) {
   ASSERT_TRUE(Do("select_show"));
   EXPECT_EQ(m_result, "[Line 1] select_show -> *a");
   EXPECT_TRUE(ReadFlags::IsRead(m_engine.scriptPath, "@choice@Again")) << "the later text of the label is marked";
-  EXPECT_FALSE(GetSelectArrangeSettings().oneShotLayoutInForce);
+  EXPECT_FALSE(GetChoiceSettings().arrangementOverrideSet);
   EXPECT_EQ(m_engine.variables.count("__resume.chn"), 0u);
 }
 
@@ -231,21 +233,21 @@ TEST_F(ChoiceTest, LayoutWordsAreClampedOrIgnored) {
     std::int32_t colgap;
   } cases[] = {
       {"select_layout cols=3 colgap=900", "select_layout cols=3", 3, 400},
-      {"select_layout cols=0", "select_layout cols=0", 0, 0},
-      {"select_layout cols=-5", "select_layout cols=1", 1, 0},
-      {"select_layout cols=12", "select_layout cols=8", 8, 0},
-      {"select_layout big color=red cols=2", "select_layout: 知らない指定を無視しました: big color=red", 2, 0},
-      {"select_layout anchor=middle", "select_layout: 知らない指定を無視しました: anchor=middle", 0, 0},
+      {"select_layout cols=0", "select_layout cols=0", 0, 16},
+      {"select_layout cols=-5", "select_layout cols=1", 1, 16},
+      {"select_layout cols=12", "select_layout cols=8", 8, 16},
+      {"select_layout big color=red cols=2", "select_layout: 知らない指定を無視しました: big color=red", 2, 16},
+      {"select_layout anchor=middle", "select_layout: 知らない指定を無視しました: anchor=middle", 1, 16},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Do(c.line)) << c.line;
     EXPECT_EQ(m_result, std::string("[Line 1] ") + c.result);
-    EXPECT_EQ(GetSelectArrangeSettings().oneShotLayout.cols, c.cols) << c.line;
-    EXPECT_EQ(GetSelectArrangeSettings().oneShotLayout.colgap, c.colgap) << c.line;
+    EXPECT_EQ(GetChoiceSettings().EffectiveArrangement().columns, c.cols) << c.line;
+    EXPECT_EQ(GetChoiceSettings().EffectiveArrangement().columnGap, c.colgap) << c.line;
   }
   ASSERT_TRUE(Do("select_layout anchor=Bottom margin=600"));
-  EXPECT_EQ(GetSelectArrangeSettings().oneShotAnchor.anchor, 1);
-  EXPECT_EQ(GetSelectArrangeSettings().oneShotAnchor.margin, 400);
+  EXPECT_EQ(GetChoiceSettings().EffectiveAnchor().anchor, 1);
+  EXPECT_EQ(GetChoiceSettings().EffectiveAnchor().margin, 400);
 }
 
 TEST_F(ChoiceTest, StandShiftStepsAndSkipMode) {

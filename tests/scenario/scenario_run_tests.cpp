@@ -502,6 +502,28 @@ TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
   EXPECT_NE(m_errors.find("[Line 7] jump failed: label not found: nowhere"), std::string::npos);
 }
 
+// A line that begins with a command's name but has bare Japanese words is
+// story text; in debug mode the author is told once, with the file and the
+// line. Quoted text, story text and commands with plain words say nothing.
+TEST_F(ScenarioRunTest, CommandNamedLinesShownAsProseAreReportedInDebugMode) {
+  const std::string text =
+      "fx_text bell カーン 1000 330\n"
+      "fx_text bell \"カーン\" 1000 330\n"
+      "鐘が鳴りました。\n"
+      "setvar a 1\n"
+      "FX_TEXT bell 鐘\n";
+  const std::string said = "[シナリオ] [Debug] 命令の名前で始まる行を本文として表示します";
+  m_engine.scriptPath = "scenario/bell.txt";
+  DebugCapture capture;
+  Run(text);
+  const std::string log = capture.Text();
+  std::size_t told = 0;
+  for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++told;
+  EXPECT_EQ(told, 2u) << log;
+  EXPECT_TRUE(capture.Contains("scenario/bell.txt 行 1。")) << log;
+  EXPECT_TRUE(capture.Contains("scenario/bell.txt 行 5。")) << log;
+}
+
 // A loop around a failing command keeps at most 1000 lines of errors and
 // counts the rest in one line.
 TEST_F(ScenarioRunTest, ErrorTextIsCappedWithACountOfTheRest) {

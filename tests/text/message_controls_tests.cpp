@@ -294,6 +294,61 @@ TEST_F(MessageControlsTest, AnimationSettersKeepValuesForNegativeArguments) {
   EXPECT_EQ(GetMessageWindowState().tooltipFade.offsetY, 0);
 }
 
+// The window handed to a render core, which keeps its picture until the
+// window changes.
+class MessageButtonLightsTest : public MessageControlsTest {
+ protected:
+  static void SetUpTestSuite() { s_core = test::NewOffscreenRenderCore(1280, 720); }
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
+  void SetUp() override {
+    if (!s_core) GTEST_SKIP() << "no Vulkan device or no GUI";
+    MessageControlsTest::SetUp();
+    SetMessageWindowRenderCore(s_core);
+  }
+  void TearDown() override {
+    SetMessageWindowRenderCore(nullptr);
+    MessageControlsTest::TearDown();
+  }
+  static RenderCore* s_core;
+};
+RenderCore* MessageButtonLightsTest::s_core = nullptr;
+
+// The auto and skip buttons show their lit picture while their mode is on,
+// whoever switched it: a key, the menu or a script sets the mode without
+// touching the window, and the next drawing follows it.
+TEST_F(MessageButtonLightsTest, AutoAndSkipLightsFollowTheModeHoweverItChanged) {
+  ShowWindow();
+  Button("auto", 0, 0);
+  Button("skip", 100, 0);
+  EXPECT_EQ(Pixel(10, 505), kRed);
+  const struct {
+    const char* what;
+    void (*change)();
+    std::uint32_t auto_light, skip_light;
+  } cases[] = {
+      {"auto cycled on", [] { CycleAutoMode(); }, kGreen, kRed},
+      {"auto cycled off", [] { CycleAutoMode(); }, kRed, kRed},
+      {"auto set on", [] { SetAutoMode(true); }, kGreen, kRed},
+      {"auto set off", [] { SetAutoMode(false); }, kRed, kRed},
+      {"skip set on", [] { SetSkipMode(true); }, kRed, kGreen},
+      {"skip set off", [] { SetSkipMode(false); }, kRed, kRed},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_EQ(Pixel(10, 505), c.auto_light) << c.what;
+    EXPECT_EQ(Pixel(110, 505), c.skip_light) << c.what;
+  }
+  // Hidden while the mode changes: lit at once when it shows again.
+  SetMessageWindowVisible(false);
+  Pixel(10, 505);
+  SetAutoMode(true);
+  SetMessageWindowVisible(true);
+  EXPECT_EQ(Pixel(10, 505), kGreen);
+}
+
 TEST_F(MessageControlsTest, ButtonsDrawAndAWideTooltipEndsAtTheRightEdge) {
   ShowWindow();
   Button("auto", 1240, 100, kRed);

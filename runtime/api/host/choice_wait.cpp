@@ -414,6 +414,7 @@ std::string ShowSelect() {
     if (w.graphical) {
       LoadSelectImages();
       LayoutSelect(1280, 720);
+      RefreshSelectLabels();
       w.startTick = NowMs();
     } else if (s.textX == 100 && s.textWidth == 600) {
       s.textWidth = static_cast<int>(w.map.clientW * 0.6);
