@@ -139,6 +139,7 @@ class JsonReader final {
         too_deep = true;
         return TScriptValue();
       }
+      CheckArrayLength(items.size() + 1);
       items.push_back(std::move(item));
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
@@ -172,6 +173,7 @@ class JsonReader final {
         return TScriptValue();
       }
       ValueMap& members = object.MutableMembers();
+      CheckMemberCount(members.size() + 1);
       // Names written in order land at the end of the map.
       members.insert_or_assign(members.end(), std::move(name), std::move(value));
       SkipSpace();
