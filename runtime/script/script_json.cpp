@@ -173,9 +173,10 @@ class JsonReader final {
         return TScriptValue();
       }
       ValueMap& members = object.MutableMembers();
-      CheckMemberCount(members.size() + 1);
+      const std::size_t before = members.size();
       // Names written in order land at the end of the map.
       members.insert_or_assign(members.end(), std::move(name), std::move(value));
+      if (members.size() > before) CheckMemberCount(members.size());  // a repeated name replaces
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
         ++m_pos;

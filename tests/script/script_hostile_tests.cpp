@@ -245,7 +245,7 @@ TEST(ScriptHostile, EveryWayOfGrowingStopsAtTheCaps) {
   }
   auto at_cap = RunScript(full + "big.splice(0, 1, 2); x = big.length; y = 'a'.repeat(1000).split('').length;"
                                  "u = ''; for (i = 0; i < 99; i++) u = u + ('\"k' + i + '\":0,');"
-                                 "z = JSON.parse('{' + u + '\"end\":1}').k98;");
+                                 "z = JSON.parse('{' + u + '\"end\":1, \"k98\":0}').k98;");
   SetContainerCapsForTesting(0, 0);
   ASSERT_TRUE(at_cap.ok) << at_cap.error;
   EXPECT_EQ(at_cap.Var("x"), "1000");
