@@ -2,6 +2,7 @@
 // while the terminal is switched on.
 #include "platform/debug_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -113,7 +114,14 @@ void WriteDebugToTerminal(std::string_view text) {
   std::lock_guard<std::mutex> lock(*mutex);
   const bool admitted = limiter->Admit(text, SteadyMs(), &notes);
   for (const std::string& note : notes) std::fwrite(note.data(), 1, note.size(), stderr);
-  if (admitted) std::fwrite(text.data(), 1, text.size(), stderr);
+  if (admitted) {
+    const std::size_t kept = limiter->KeptBytes(text);
+    std::fwrite(text.data(), 1, kept, stderr);
+    if (kept < text.size()) {
+      const std::string mark = LogLineLimiter::CutMark(text.size(), kept);
+      std::fwrite(mark.data(), 1, mark.size(), stderr);
+    }
+  }
   if (admitted || !notes.empty()) std::fflush(stderr);
 }
 
@@ -134,17 +142,27 @@ std::string_view LogLineLimiter::SourceOf(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t count, std::uint32_t perSecond) {
+std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t count, const Limits& limits) {
   std::string name = source.empty() ? std::string("札のない行") : source == kOtherSources ? std::string("その他の行")
                                                                                              : std::string(source) + " の行";
   return "[ログ] " + name + "が多すぎるので " + std::to_string(count) + " 行を省いた（1 秒に " +
-         std::to_string(perSecond) + " 行まで）\n";
+         std::to_string(limits.perSecond) + " 行・" + std::to_string(limits.bytesPerSecond >> 10) + " KiB まで）\n";
+}
+
+std::size_t LogLineLimiter::KeptBytes(std::string_view line) const {
+  if (line.size() <= m_limits.burstBytes) return line.size();
+  return WholeUtf8Prefix(line.data(), m_limits.burstBytes);
+}
+
+std::string LogLineLimiter::CutMark(std::size_t lineBytes, std::size_t keptBytes) {
+  return "…（" + std::to_string(lineBytes) + " バイトの行の先頭 " + std::to_string(keptBytes) +
+         " バイトだけを書いた）\n";
 }
 
 void LogLineLimiter::Report(const std::string& key, Source& source, std::uint64_t nowMs,
                             std::vector<std::string>* notes) {
   if (source.leftOut == 0 || nowMs - source.reportedMs < kReportEveryMs) return;
-  notes->push_back(NoteText(key, source.leftOut, m_limits.perSecond));
+  notes->push_back(NoteText(key, source.leftOut, m_limits));
   source.leftOut = 0;
   source.reportedMs = nowMs;
 }
@@ -158,14 +176,18 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
     if (it == m_sources.end()) {
       Source fresh;
       fresh.tokens = m_limits.burst;
+      fresh.byteTokens = static_cast<double>(m_limits.burstBytes);
       fresh.refilledMs = nowMs;
       it = m_sources.emplace(std::string(tag), fresh).first;
     }
   }
   Source& source = it->second;
   if (nowMs > source.refilledMs) {
-    source.tokens += static_cast<double>(nowMs - source.refilledMs) * m_limits.perSecond / 1000.0;
+    const auto elapsed = static_cast<double>(nowMs - source.refilledMs);
+    source.tokens += elapsed * m_limits.perSecond / 1000.0;
     if (source.tokens > m_limits.burst) source.tokens = m_limits.burst;
+    source.byteTokens += elapsed * static_cast<double>(m_limits.bytesPerSecond) / 1000.0;
+    source.byteTokens = std::min(source.byteTokens, static_cast<double>(m_limits.burstBytes));
     source.refilledMs = nowMs;
   }
   // The counts of sources that fell quiet are reported by later lines.
@@ -175,8 +197,11 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
   } else {
     Report(it->first, source, nowMs, notes);
   }
-  if (source.tokens >= 1.0) {
+  // A line longer than the byte burst costs the burst: it is written cut.
+  const auto bytes = static_cast<double>(std::min(line.size(), m_limits.burstBytes));
+  if (source.tokens >= 1.0 && source.byteTokens >= bytes) {
     source.tokens -= 1.0;
+    source.byteTokens -= bytes;
     return true;
   }
   if (source.leftOut == 0 && nowMs - source.reportedMs >= kReportEveryMs) source.reportedMs = nowMs;
@@ -187,7 +212,7 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
 void LogLineLimiter::TakeNotes(std::vector<std::string>* notes) {
   for (auto& [key, source] : m_sources) {
     if (source.leftOut == 0) continue;
-    notes->push_back(NoteText(key, source.leftOut, m_limits.perSecond));
+    notes->push_back(NoteText(key, source.leftOut, m_limits));
     source.leftOut = 0;
   }
 }

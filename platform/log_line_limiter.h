@@ -13,17 +13,23 @@
 
 namespace torvex {
 
-/// Bounds how many lines a log takes from each source (the line's leading
-/// "[tag]", or no tag): a source may write `burst` lines at once and
-/// `perSecond` more each second; what goes over is left out and counted, and
-/// at most once a second a source's count becomes one line. Not locked: the
-/// log that owns it locks.
+/// Bounds how many lines and bytes a log takes from each source (the line's
+/// leading "[tag]", or no tag): a source may write `burst` lines and
+/// `burstBytes` bytes at once and `perSecond` lines and `bytesPerSecond`
+/// bytes more each second; what goes over is left out and counted, and at
+/// most once a second a source's count becomes one line. A line longer than
+/// `burstBytes` is written cut to that length (KeptBytes, CutMark). Not
+/// locked: the log that owns it locks.
 class LogLineLimiter final {
  public:
   struct Limits {
     std::uint32_t burst = 2000;
     std::uint32_t perSecond = 200;
     std::size_t maxSources = 64;  ///< later sources share one budget
+    // A state dump is one line of some hundred kilobytes; a loop that logs
+    // a megabyte a turn must not fill the terminal's file.
+    std::size_t burstBytes = std::size_t{1} << 20;
+    std::size_t bytesPerSecond = std::size_t{128} << 10;
   };
   LogLineLimiter();
   explicit LogLineLimiter(Limits limits);
@@ -32,15 +38,21 @@ class LogLineLimiter final {
   bool Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes);
   /// Appends the counts still unreported (at the end of a log).
   void TakeNotes(std::vector<std::string>* notes);
+  /// How many bytes of an admitted line are written: all of it, or its
+  /// first `burstBytes` cut after a whole UTF-8 character.
+  std::size_t KeptBytes(std::string_view line) const;
+  /// Written after a line cut to KeptBytes: what was left out of it.
+  static std::string CutMark(std::size_t lineBytes, std::size_t keptBytes);
 
   /// The source of a line: its leading "[tag]" of at most 48 bytes, else "".
   static std::string_view SourceOf(std::string_view line);
   /// The line that reports `count` left-out lines of `source`.
-  static std::string NoteText(std::string_view source, std::uint64_t count, std::uint32_t perSecond);
+  static std::string NoteText(std::string_view source, std::uint64_t count, const Limits& limits);
 
  private:
   struct Source {
     double tokens = 0;
+    double byteTokens = 0;
     std::uint64_t refilledMs = 0;
     std::uint64_t reportedMs = 0;
     std::uint64_t leftOut = 0;

@@ -85,11 +85,17 @@ void RotateDebugLog(LogState& s) {
   StartDebugLogFile(s);
 }
 
-// Under the lock, on a usable stream: one entry.
+// Under the lock, on a usable stream: one entry, cut to the limiter's
+// longest line.
 void WriteEntry(LogState& s, std::string_view text) {
   std::string entry = '[' + LocalTime("%H:%M:%S") + "] ";
-  entry.append(text);
-  if (text.empty() || text.back() != '\n') entry += '\n';
+  const std::size_t kept = s.limiter.KeptBytes(text);
+  entry.append(text.substr(0, kept));
+  if (kept < text.size()) {
+    entry += LogLineLimiter::CutMark(text.size(), kept);
+  } else if (text.empty() || text.back() != '\n') {
+    entry += '\n';
+  }
   if (s.bytes + entry.size() > s.max_bytes && s.bytes > 0) {
     RotateDebugLog(s);
     if (!StreamUsable(s)) return;

@@ -91,8 +91,11 @@ void HostLocalize(const char* key, GenreTextCb cb, void* user) {
   Deliver(cb, user, platform != nullptr ? platform->Localize(StringOf(key), "").c_str() : "");
 }
 std::int32_t HostGetUiTextSize() { return Host().UiLayer().TextSize(); }
-void HostGetUiMessage(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
-std::int32_t HostGetUiMessageSpeed() { return 0; }
+void HostGetUiMessage(GenreTextCb cb, void* user) { Deliver(cb, user, Host().UiLayer().CurrentMessage().c_str()); }
+std::int32_t HostGetUiMessageSpeed() {
+  const std::int32_t rate = Host().StepRate();
+  return Host().UiLayer().MessageSpeed(rate > 0 ? 1.0 / rate : 0.0);
+}
 std::int32_t HostReadTextFile(const char* name, BytesCb cb, void* user) {
   game2d::IDataTextSource* source = Host().TextSource();
   std::string text;

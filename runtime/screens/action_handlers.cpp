@@ -39,8 +39,6 @@ bool DeliverSystemMenuAction(const std::string& id) { return Deliver(kSystemMenu
 bool DeliverMenuBarAction(const std::string& id) { return Deliver(kMenuBar, id); }
 bool DeliverMessageWindowAction(const std::string& id) { return Deliver(kMessageWindow, id); }
 
-void CloseScreenLeftOpen() {}
-
 bool IsTitleVisible() { return g_title_visible.load(); }
 void SetTitleVisible(bool visible) { g_title_visible.store(visible); }
 

@@ -25,9 +25,6 @@ bool DeliverSystemMenuAction(const std::string& action_id);
 bool DeliverMenuBarAction(const std::string& action_id);
 bool DeliverMessageWindowAction(const std::string& action_id);
 
-/// Closes a popup screen that a script opened without a following
-/// Screen.show (nothing while no screen is open).
-void CloseScreenLeftOpen();
 /// Whether the title screen is shown.
 bool IsTitleVisible();
 void SetTitleVisible(bool visible);

@@ -9,6 +9,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/host/game2d_recorder.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/genres/genre_host_set.h"
 #include "runtime/genres/tactics/tactics_script_methods.h"
 #include "runtime/genres/rpg/rpg_script_handlers.h"
@@ -19,6 +20,7 @@
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace Game2DSystemHooks {
@@ -111,6 +113,8 @@ void InstallGame2DHostHooks() {
   host.SetTextSource(&Game2DSystemHooks::GetTextSource());
   host.SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
   host.SetPlatform(&game2d::GetGame2DPlatform());
+  // The 2D messages' reveal speed follows the player's text speed.
+  host.UiLayer().SetMessageDelaySource([] { return GetTextSpeed(); });
   static GenreHostSet genres;
   host.AttachGenreHosts(&genres.rpg, &genres.tactics);
   game2d::Game2DRpgHost::InstallResolvers();

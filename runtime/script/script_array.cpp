@@ -118,6 +118,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
   if (!array || array->tag != ValueTag::Array) return TScriptValue();
   if (method == "push") {
     if (!CanHold(args, 0)) return TScriptValue();
+    CheckArrayLength(array->items().size() + args.size());
     for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
     if (args.size() == 1) {
@@ -142,6 +143,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
   }
   if (method == "unshift") {
     if (!CanHold(args, 0)) return TScriptValue();
+    CheckArrayLength(array->items().size() + args.size());
     for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
     items.insert(items.begin(), args.begin(), args.end());
@@ -156,6 +158,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     if (count < 0) count = 0;
     if (start + count > n) count = n - start;
     if (!CanHold(args, 2)) return TScriptValue();
+    if (args.size() > 2) CheckArrayLength(static_cast<std::size_t>(n - count) + args.size() - 2);
     for (std::size_t i = 2; i < args.size(); ++i) static_cast<void>(array->NoteChild(args[i]));
     const std::uint32_t depth = array->Depth();
     ValueList& items = array->MutableItems();
@@ -237,6 +240,9 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
     return ArrayOfDepth(ValueList(items.begin() + start, items.begin() + end), array.Depth());
   }
   if (method == "concat") {
+    std::size_t total = n;
+    for (const TScriptValue& arg : args) total += arg.tag == ValueTag::Array ? arg.items().size() : 1;
+    CheckArrayLength(total);
     TScriptValue result = ArrayOfDepth(items, array.Depth());
     for (const TScriptValue& arg : args) {
       bool held = true;

@@ -4,10 +4,26 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/core/debug_log.h"
 #include "runtime/core/engine_random.h"
 #include "runtime/script/script_interpreter.h"
 
 namespace torvex {
+
+namespace {
+
+// A repeat count past the copies made is cut without failing; the first cut
+// of a run says so.
+void NoteRepeatCut(ScriptInterpreter& interpreter, const ValueList& args, std::int64_t line) {
+  const std::int32_t n = ArgIntOr0(args, 0);
+  if (n <= kMaxRepeatCopies || interpreter.repeatCutLogged) return;
+  interpreter.repeatCutLogged = true;
+  DebugLog("[TScript] [Line " + std::to_string(line) + "] repeat(" + std::to_string(n) + ") は " +
+           std::to_string(kMaxRepeatCopies) + " 回までなので " + std::to_string(kMaxRepeatCopies) +
+           " 回にした（この実行で 1 度だけ書く）\n");
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Argument readers
@@ -280,6 +296,7 @@ TScriptValue CallMethod(ScriptInterpreter& interpreter, const TScriptValue& rece
     case ValueTag::RegExp:
       return RegExpCall(receiver, method, args);
     case ValueTag::String:
+      if (method == "repeat") NoteRepeatCut(interpreter, args, line);
       return StringCall(receiver.text(), method, args);
     case ValueTag::Array:
       return ArrayCall(interpreter, receiver, method, args, output);

@@ -41,6 +41,8 @@ bool GlobalFunctionCall(std::string_view name, const ValueList& args, TScriptVal
 TScriptValue MathCall(const std::string& method, const ValueList& args);
 
 /// String methods on s; undefined for unknown names.
+/// `repeat` makes at most this many copies.
+inline constexpr std::int32_t kMaxRepeatCopies = 10000;
 TScriptValue StringCall(const std::string& s, const std::string& method, const ValueList& args);
 std::size_t Utf8ByteOffset(std::string_view text, std::int64_t n);
 std::string Utf8Substr(std::string_view text, std::int64_t start, std::int64_t count);

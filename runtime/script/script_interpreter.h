@@ -327,6 +327,8 @@ class ScriptInterpreter final {
   std::function<bool()> quitRequested;
   ScriptEngineObjectCall engineObjectCall;
   ScopeStack scopes;
+  /// A `repeat` count was cut in this run (it is logged once).
+  bool repeatCutLogged = false;
 
   /// Predefined name, read after all frames.
   void SetGlobal(const std::string& name, TScriptValue value);

@@ -139,6 +139,7 @@ class JsonReader final {
         too_deep = true;
         return TScriptValue();
       }
+      CheckArrayLength(items.size() + 1);
       items.push_back(std::move(item));
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
@@ -172,8 +173,10 @@ class JsonReader final {
         return TScriptValue();
       }
       ValueMap& members = object.MutableMembers();
+      const std::size_t before = members.size();
       // Names written in order land at the end of the map.
       members.insert_or_assign(members.end(), std::move(name), std::move(value));
+      if (members.size() > before) CheckMemberCount(members.size());  // a repeated name replaces
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
         ++m_pos;

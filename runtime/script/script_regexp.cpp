@@ -3,6 +3,7 @@
 // which matches the bytes of the UTF-8 text with ASCII case folding. Compile
 // and match failures give neutral results.
 #include <locale>
+#include <stdexcept>
 #include <optional>
 
 #include <boost/regex.hpp>
@@ -68,6 +69,7 @@ std::vector<std::string> MatchAll(const std::string& subject, const CompiledRege
   while (pos <= subject.size()) {
     Match match;
     if (!SearchFrom(subject, pos, compiled, &match)) break;
+    CheckArrayLength(found.size() + 1);
     found.push_back(match[0].str());
     const std::size_t start = StartOf(subject, match);
     const std::size_t length = static_cast<std::size_t>(match[0].length());
@@ -179,6 +181,8 @@ TScriptValue StringMatch(const std::string& s, const TScriptValue& pattern) {
     items.reserve(found.size());
     for (std::string& text : found) items.push_back(MakeString(std::move(text)));
     return MakeArray(std::move(items));
+  } catch (const std::length_error&) {
+    throw;  // a result past the array cap fails the script
   } catch (const std::exception&) {
     return TScriptValue();
   }
@@ -251,6 +255,7 @@ TScriptValue RegexSplitText(const std::string& s, const TScriptValue& regexp) {
         pos = AdvanceEmpty(s, start);
         continue;
       }
+      CheckArrayLength(pieces.size() + match.size() + 1);  // these pieces and the last
       pieces.push_back(MakeString(s.substr(cut, start - cut)));
       for (std::size_t g = 1; g < match.size(); ++g) {
         pieces.push_back(match[g].matched ? MakeString(match[g].str()) : TScriptValue());
@@ -260,6 +265,8 @@ TScriptValue RegexSplitText(const std::string& s, const TScriptValue& regexp) {
     }
     pieces.push_back(MakeString(s.substr(cut)));
     return MakeArray(std::move(pieces));
+  } catch (const std::length_error&) {
+    throw;
   } catch (const std::exception&) {
     return MakeArray({MakeString(s)});
   }

@@ -37,6 +37,7 @@ void CheckLength(std::size_t bytes) {
 TScriptValue SplitByText(const std::string& s, const std::string& separator) {
   ValueList pieces;
   if (separator.empty()) {
+    CheckArrayLength(Utf8CharCount(s));
     for (std::string& c : SplitUtf8Chars(s)) pieces.push_back(MakeString(std::move(c)));
     return MakeArray(std::move(pieces));
   }
@@ -44,6 +45,7 @@ TScriptValue SplitByText(const std::string& s, const std::string& separator) {
   for (;;) {
     const std::size_t found = s.find(separator, start);
     if (found == std::string::npos) break;
+    CheckArrayLength(pieces.size() + 2);  // this piece and the last
     pieces.push_back(MakeString(s.substr(start, found - start)));
     start = found + separator.size();
   }
@@ -204,7 +206,7 @@ TScriptValue StringCall(const std::string& s, const std::string& method, const V
   if (method == "repeat") {
     const std::int32_t n = ArgIntOr0(args, 0);
     if (n < 1) return MakeString(std::string());
-    const std::size_t copies = std::min<std::int32_t>(n, 10000);
+    const std::size_t copies = std::min<std::int32_t>(n, kMaxRepeatCopies);
     CheckLength(s.size() * copies);
     std::string out;
     out.reserve(s.size() * copies);

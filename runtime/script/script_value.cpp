@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,26 @@ TScriptValue MakeNamedObject(std::string name) {
   value.tag = ValueTag::NamedObject;
   if (!name.empty()) value.MutableText() = std::move(name);
   return value;
+}
+
+namespace {
+std::atomic<std::size_t> g_array_cap{kMaxArrayItems};
+std::atomic<std::size_t> g_member_cap{kMaxObjectMembers};
+}  // namespace
+
+void CheckArrayLength(std::size_t items) {
+  if (items > g_array_cap.load(std::memory_order_relaxed)) throw std::length_error("Array too long");
+}
+
+void CheckMemberCount(std::size_t members) {
+  if (members > g_member_cap.load(std::memory_order_relaxed)) {
+    throw std::length_error("Object has too many members");
+  }
+}
+
+void SetContainerCapsForTesting(std::size_t items, std::size_t members) {
+  g_array_cap.store(items == 0 ? kMaxArrayItems : items, std::memory_order_relaxed);
+  g_member_cap.store(members == 0 ? kMaxObjectMembers : members, std::memory_order_relaxed);
 }
 
 TScriptValue MakeArray(ValueList items) {

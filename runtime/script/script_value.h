@@ -169,6 +169,20 @@ inline TScriptValue::Payload& TScriptValue::Unshare() {
 /// long") instead of exhausting memory.
 inline constexpr std::size_t kMaxStringBytes = std::size_t{512} << 20;
 
+/// Arrays of more elements, and objects of more members, are refused
+/// (std::length_error "Array too long", "Object has too many members"), so
+/// that a loop that adds without end stops near a hundred megabytes of one
+/// container's own storage, not at the machine's last page: an element is
+/// 24 bytes (a full array of numbers is 96 MiB; a grid of 2048 x 2048 cells
+/// fits), a member about a hundred with its name and tree node.
+inline constexpr std::size_t kMaxArrayItems = std::size_t{1} << 22;
+inline constexpr std::size_t kMaxObjectMembers = std::size_t{1} << 20;
+/// Throw std::length_error when a container would hold more than its cap.
+void CheckArrayLength(std::size_t items);
+void CheckMemberCount(std::size_t members);
+/// Smaller caps for tests (0: the normal one).
+void SetContainerCapsForTesting(std::size_t items, std::size_t members);
+
 namespace script_detail {
 const std::string& EmptyText();
 const ValueList& EmptyItems();

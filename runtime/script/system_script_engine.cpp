@@ -17,6 +17,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/notifications.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
@@ -302,7 +303,7 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
   ScopeExit leave([] {
     if (--g_execute_string_depth <= 0) {
       g_execute_string_depth = 0;
-      CloseScreenLeftOpen();
+      CloseLeftOpenScreen();  // a keep-open pick no later Screen.show went on from
     }
   });
   if (HasScriptHeader(text) || HasFunctionKeyword(text)) return ExecuteScript(text, result, file);

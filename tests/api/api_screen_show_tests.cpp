@@ -24,6 +24,7 @@
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/sim_screen_registry.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex::testing {
@@ -76,6 +77,17 @@ class ScreenShowTest : public ::testing::Test {
     ClearQuit();
     ClearScreenRegistry();
     m_window.reset();
+  }
+  // The screen "tabs", whose tab_ picks keep it open, shown over the
+  // message window and left open by a click on its first tab.
+  void LeaveTabsOpen() {
+    ScreenDef* s = FindOrCreateScreen("tabs");
+    s->buttons = {Button("tab_2", 0, 0), Button("pick:done", 200, 0)};
+    SetScreenKeepOpen("tabs", "tab_");
+    GetMessageWindowState().visible = 1;
+    m_steps.push_back({Click(MouseButton::kLeft, 10, 10)});
+    EXPECT_EQ(ShowScreen("tabs"), "tab_2");
+    EXPECT_TRUE(IsScreenShowing());
   }
   std::unique_ptr<PlatformWindow> m_window;
   std::deque<std::vector<InputEvent>> m_steps;
@@ -295,18 +307,27 @@ TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
 TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheNextShow) {
   DebugCapture capture;
   SetScreenScriptRunningProbe([] { return true; });
-  ScreenDef* s = FindOrCreateScreen("tabs");
-  s->buttons = {Button("tab_2", 0, 0), Button("pick:done", 200, 0)};
-  SetScreenKeepOpen("tabs", "tab_");
-  GetMessageWindowState().visible = 1;
-  m_steps.push_back({Click(MouseButton::kLeft, 10, 10)});
-  EXPECT_EQ(ShowScreen("tabs"), "tab_2");
-  EXPECT_TRUE(IsScreenShowing());
+  LeaveTabsOpen();
   m_steps.push_back({Click(MouseButton::kLeft, 210, 10)});
   EXPECT_EQ(ShowScreen("tabs"), "pick:done");
   EXPECT_TRUE(capture.Contains("[Screen] Show: tabs buttons=2 (続き)"));
   EXPECT_FALSE(IsScreenShowing());
   EXPECT_EQ(GetMessageWindowState().visible, 1);  // hidden under the first show, back after the last
+  SetScreenScriptRunningProbe(nullptr);
+}
+
+// A keep-open pick that no later Screen.show goes on from is closed when
+// the outermost script run ends, with the message window back.
+TEST_F(ScreenShowTest, AScreenLeftOpenClosesWhenTheOutermostScriptEnds) {
+  DebugCapture capture;
+  SetScreenScriptRunningProbe([] { return true; });
+  LeaveTabsOpen();
+  SystemScriptEngine engine;
+  std::string result;
+  EXPECT_TRUE(engine.ExecuteString("", result));
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_TRUE(capture.Contains("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n"));
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
   SetScreenScriptRunningProbe(nullptr);
 }
 

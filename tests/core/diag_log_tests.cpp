@@ -154,6 +154,22 @@ TEST_F(DebugLogFileTest, FloodOfOneSourceIsBounded) {
   EXPECT_FALSE(std::filesystem::exists(OldDebugLogFilePath()));
 }
 
+// Long lines take the file's byte budget: the first is kept cut to the
+// longest line, the flood after it is counted, and a short source still
+// gets in.
+TEST_F(DebugLogFileTest, FloodOfLongLinesIsBoundedInBytes) {
+  const std::string line = "[Script] " + std::string(3u << 20, 'q');
+  for (int i = 0; i < 40; ++i) AppendDebugLogFile(line.c_str(), false);
+  AppendDebugLogFile("[other] after", false);
+  ForceFlushDebugLog();
+  const std::string text = ReadFile(DebugLogFilePath());
+  EXPECT_LT(text.size(), 4u << 20);
+  EXPECT_NE(text.find("q…（3145737 バイトの行の先頭 1048576 バイトだけを書いた）\n"), std::string::npos);
+  EXPECT_NE(text.find("] [other] after\n"), std::string::npos);
+  EXPECT_NE(text.find("] [ログ] [Script] の行が多すぎるので "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(OldDebugLogFilePath()));
+}
+
 // A quote is cut after whole characters, whatever their byte length.
 TEST(LogExcerpt, CutsAfterWholeCharactersAndMarksTheCut) {
   struct Case {

@@ -770,5 +770,36 @@ TEST_F(Game2DModeStepsTest, TheProfilersShmupCountersReadTheWorld) {
   std::filesystem::remove(csv);
 }
 
+// Three objects, two of them moving (one on two properties): the free
+// mode's columns count the objects and the running tweens.
+TEST_F(Game2DModeStepsTest, TheProfilersFreeCountersReadTheObjectsAndTheirTweens) {
+  const std::filesystem::path csv = std::filesystem::path(::testing::TempDir()) / "g2d_free_profile.csv";
+  std::filesystem::remove(csv);
+  setenv("TORVEX_G2D_PROFILE", csv.c_str(), 1);
+  host().SetDeveloperGate(&StepGateYes);
+  for (int i = 0; i < 3; ++i) m_platform.next_frames.push_back({});
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  host().InstallModeSteps();
+  using Value = Game2DScriptBinding::Value;
+  Value out;
+  for (const char* name : {"r1", "r2", "still"}) {
+    ASSERT_TRUE(CallByFullName("Game2D.addRect", {Value::Text(name), Value::Number(0), Value::Number(0),
+                                                  Value::Number(8), Value::Number(8)},
+                               out));
+  }
+  ASSERT_TRUE(CallByFullName("Game2D.tween", {Value::Text("r1"), Value::Text("x=100;y=50"), Value::Number(10)}, out));
+  ASSERT_TRUE(CallByFullName("Game2D.tween", {Value::Text("r2"), Value::Text("alpha=0"), Value::Number(10)}, out));
+  ASSERT_TRUE(CallByFullName("Game2D.isTweening", {Value::Text("r1")}, out));
+  EXPECT_EQ(out.number, 1);
+  host().Run(0);
+  host().End();
+  unsetenv("TORVEX_G2D_PROFILE");
+  host().SetDeveloperGate(nullptr);
+  EXPECT_EQ(StepProfileColumn(csv, "free_sprites"), 3);
+  EXPECT_EQ(StepProfileColumn(csv, "tweens"), 3);
+  EXPECT_EQ(StepProfileColumn(csv, "mode"), 20);
+  std::filesystem::remove(csv);
+}
+
 }  // namespace
 }  // namespace torvex

@@ -110,7 +110,7 @@ TEST(LogLineLimiter, KeepsEveryLineUnderBudgetAndCountsTheRest) {
   std::uint64_t counted = 0;
   for (const std::string& note : notes) {
     EXPECT_EQ(note.rfind("[ログ] [a] の行が多すぎるので ", 0), 0u) << note;
-    EXPECT_NE(note.find("行を省いた（1 秒に 20 行まで）\n"), std::string::npos) << note;
+    EXPECT_NE(note.find("行を省いた（1 秒に 20 行・128 KiB まで）\n"), std::string::npos) << note;
     counted += std::stoull(note.substr(note.find("ので ") + std::string_view("ので ").size()));
   }
   std::vector<std::string> rest;
@@ -121,6 +121,28 @@ TEST(LogLineLimiter, KeepsEveryLineUnderBudgetAndCountsTheRest) {
   rest.clear();
   limiter.TakeNotes(&rest);
   EXPECT_TRUE(rest.empty());
+}
+
+// Few lines but long ones: the byte budget holds them back, and a line
+// longer than the byte burst is written cut after a whole character.
+TEST(LogLineLimiter, LongLinesAreBoundedInBytes) {
+  LogLineLimiter::Limits limits;
+  limits.burstBytes = 1000;
+  limits.bytesPerSecond = 100;
+  LogLineLimiter limiter(limits);
+  std::vector<std::string> notes;
+  const std::string line = "[big] " + std::string(494, 'x');  // 500 bytes
+  // Two fit the burst, then one each five seconds.
+  EXPECT_EQ(FeedLines(limiter, line, 1000, 0, 10000, &notes), 3);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes[0].find("[big] の行が多すぎるので "), std::string::npos) << notes[0];
+  EXPECT_TRUE(limiter.Admit("[short] ok", 10000, &notes)) << "another source keeps its own budget";
+
+  const std::string wide = "[wide] " + std::string(992, 'y') + "あい";  // 1005 bytes, byte 1000 inside あ
+  EXPECT_TRUE(limiter.Admit(wide, 10000, &notes));
+  EXPECT_EQ(limiter.KeptBytes(wide), 999u);
+  EXPECT_EQ(limiter.KeptBytes(line), line.size());
+  EXPECT_EQ(LogLineLimiter::CutMark(1005, 999), "…（1005 バイトの行の先頭 999 バイトだけを書いた）\n");
 }
 
 TEST(LogLineLimiter, SourcesHaveTheirOwnBudgetUpToTheirCap) {
@@ -158,6 +180,20 @@ TEST(DebugOutput, TerminalFloodIsBounded) {
   EXPECT_LT(written.size(), 200000u);
   EXPECT_NE(written.find("[flood] n=0\n"), std::string::npos);
   EXPECT_NE(written.find("[flood] n=1999\n"), std::string::npos);
+}
+
+// Long lines (a script logging a megabyte a turn) reach the terminal at a
+// bounded number of bytes, each cut to the longest line.
+TEST(DebugOutput, TerminalFloodOfLongLinesIsBoundedInBytes) {
+  const bool before = SetDebugOutputToTerminal(true);
+  const std::string line = "[long] " + std::string(3u << 20, 'z') + "\n";
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 40; ++i) DebugOut(line);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  SetDebugOutputToTerminal(before);
+  EXPECT_GE(written.size(), 1u << 20);
+  EXPECT_LT(written.size(), 4u << 20) << "one cut line, and what the next seconds add";
+  EXPECT_NE(written.find("z…（3145736 バイトの行の先頭 1048576 バイトだけを書いた）\n"), std::string::npos);
 }
 
 TEST(Clock, ManualClockDrivesTime) {

@@ -115,11 +115,17 @@ TEST_F(DebugToolsFreshProcess, AbsentLibraryIsFoundOnceItIsPutInPlace) {
   InChild([this] {
     DebugCapture capture;
     std::string failures = Expect(Answer("isAvailable") == "[Line 1] Debug not available", m_result);
-    failures += Expect(Answer("open").find("Debug.open failed") != std::string::npos, m_result);
+    // Without the library both ways of starting the tools fail the call.
+    failures += Expect(!Call("Debug", "open") &&
+                           m_result == "[Line 1] Debug.open failed (not debug mode, distribution build or DLL missing)",
+                       "open: " + m_result);
+    failures += Expect(!Call("Debug", "initialize") &&
+                           m_result == "[Line 1] Debug.initialize failed (DLL not loaded or not debug mode)",
+                       "initialize: " + m_result);
     failures += Expect(capture.Text().find("[DebugTools] 開けません") != std::string::npos, capture.Text());
     PlaceLibrary(TORVEX_DEBUG_TOOLS_STUB);
     failures += Expect(Answer("isAvailable") == "[Line 1] Debug available", m_result);
-    failures += Expect(Answer("open") == "[Line 1] Debug.open ok", m_result);
+    failures += Expect(Call("Debug", "open") && m_result == "[Line 1] Debug.open ok", m_result);
     failures += Expect(capture.Text().find("[DebugTools] 手で開きました（読み込み ") != std::string::npos, capture.Text());
     return failures;
   });

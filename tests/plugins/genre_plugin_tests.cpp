@@ -34,6 +34,9 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/state/game_state.h"
 #include "game2d/config_access_fake.h"
+#include "game2d/draw_services_fake.h"
+#include "runtime/game2d/ui/ui_parts_layer.h"
+#include "runtime/game2d/ui_input_state.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_host_hooks.h"
@@ -1027,6 +1030,50 @@ TEST(GenreHostCallbacksTest, TableAndNeutralAnswersWithoutAFreeWorld) {
   using Tween = std::int32_t (*)(const char*, const GenreTweenItem*, std::uint32_t, double, std::uint32_t,
                                  const char*);
   EXPECT_EQ(HostEntry<Tween>(46)("box", items.data(), 65, 1.0, 0, ""), 0);
+}
+
+// Entries 11 and 12 read the 2D UI layer: the text of the message window it
+// shows (none while a choice is shown), and how many characters a message
+// reveals per step at the player's text speed.
+TEST(GenreHostCallbacksTest, UiMessageAndItsSpeedComeFromTheUiLayer) {
+  using GetMessage = void (*)(GenreTextCb, void*);
+  using GetSpeed = std::int32_t (*)();
+  Game2DUiPartsLayer& layer = Game2DHost::Instance().UiLayer();
+  layer.Reset();
+  const auto message = [] {
+    std::string text = "(not called)";
+    HostEntry<GetMessage>(11)([](void* user, const char* t) { *static_cast<std::string*>(user) = t; }, &text);
+    return text;
+  };
+  EXPECT_EQ(message(), "");
+  testing_fakes::FakeDrawServices services;
+  IRpgDrawServices* place = &services;
+  Game2DRpgDrawContext context(&place);
+  context.SetSize(1280, 720);
+  std::vector<std::string> events;
+  ASSERT_TRUE(layer.Message("扉が開いた\\n奥へ進もう"));
+  ASSERT_TRUE(layer.Choose({"はい", "いいえ"}, ""));
+  for (int i = 0; i < 3; ++i) layer.Update(0.05f, {}, &context, &events);
+  EXPECT_EQ(message(), "扉が開いた\\n奥へ進もう");
+  UiInputState confirm;
+  confirm.triggers = kUiNavConfirm;
+  layer.Update(0.05f, confirm, &context, &events);
+  for (int i = 0; i < 4 && !layer.IsChoiceShowing(); ++i) layer.Update(0.05f, {}, &context, &events);
+  ASSERT_TRUE(layer.IsChoiceShowing());
+  EXPECT_EQ(message(), "") << "a choice is no message";
+
+  // Milliseconds per character against the 60 steps a second of the host.
+  struct Case {
+    std::int32_t delay_ms;
+    std::int32_t per_step;
+  };
+  for (const Case c : {Case{0, 0}, Case{30, 1}, Case{100, 1}, Case{5, 3}, Case{1, 17}}) {
+    layer.SetMessageDelaySource([&c] { return c.delay_ms; });
+    EXPECT_EQ(HostEntry<GetSpeed>(12)(), c.per_step) << c.delay_ms;
+  }
+  layer.SetMessageDelaySource(nullptr);
+  EXPECT_EQ(HostEntry<GetSpeed>(12)(), 0) << "without the story's speed messages show whole";
+  layer.Reset();
 }
 
 TEST(GenreHostCallbacksTest, BoardCellsWithCapacityAndVersionTokens) {

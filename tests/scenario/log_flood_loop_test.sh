@@ -4,7 +4,8 @@
 # whose file failed to load. For 10 s each, the debug log and the terminal
 # output stay under 2 MB each; the program still ends with code 0 within 2 s
 # on SIGTERM and, for the first loop, on closing its window through openbox
-# (Alt+F4 typed on the X server with xdotool).
+# (Alt+F4 typed on the X server with xdotool). A system script that logs a
+# megabyte a turn leaves the terminal under 2 MB too, its lines cut.
 # Usage: log_flood_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -18,10 +19,14 @@ printf 'sim_load sim/missing\n*week\nsim_week\nsim_if "week > 4" *end\njump *wee
 # Closing the window quits without the exit question.
 printf '[Display]\nExitDialog=false\n' >"$game/config.ini"
 
-# Starts scenario $2 (QT_QPA_PLATFORM $1) and waits until its line $3 shows,
-# then lets it run $4 seconds.
+# Starts scenario $2 (QT_QPA_PLATFORM $1), or the start-up script $startup
+# when set, and waits until its line $3 shows, then lets it run $4 seconds.
 start_loop() {
-  printf 'Scenario.play("scenario/%s.txt")\n' "$2" >"$game/script/startup.txt"
+  if [ -n "${startup:-}" ]; then
+    printf '%s' "$startup" >"$game/script/startup.txt"
+  else
+    printf 'Scenario.play("scenario/%s.txt")\n' "$2" >"$game/script/startup.txt"
+  fi
   rm -f "$game/torvex_diag.log" "$game/torvex_debug.log" "$game/torvex_debug.old.log"
   QT_QPA_PLATFORM=$1 "$game/torvex" >"$work/out" 2>&1 &
   pid=$!
@@ -66,6 +71,29 @@ expect_quick_end "count, SIGTERM" '\[変数\] addvar n='
 start_loop offscreen weeks '先に sim_load' 10
 kill -TERM $pid
 expect_quick_end "weeks, SIGTERM" '先に sim_load'
+
+startup='// @torvex
+var s = "x".repeat(8192);
+while (s.length < 1048576) s = s + s;
+while (true) System.log(s);
+'
+start_loop offscreen long '\[Script\] xx' 3
+startup=''
+kill -TERM $pid
+i=0
+while kill -0 $pid 2>/dev/null; do
+  i=$((i + 1))
+  [ $i -gt 40 ] && { kill -KILL $pid; fail "long lines: the program did not end within 2 s"; }
+  sleep 0.05
+done
+wait $pid
+code=$?
+pid=0
+[ "$code" = 0 ] || fail "long lines: exit code $code"
+size=$(stat -c %s "$work/out")
+[ "$size" -lt 2097152 ] || fail "long lines: the terminal took $size bytes"
+grep -q 'バイトの行の先頭 1048576 バイトだけを書いた' "$work/out" || fail "long lines: no line is marked as cut"
+grep -q '\[ログ\] \[Script\] の行が多すぎるので .*行を省いた' "$work/out" || fail "long lines: nothing tells what was left out"
 
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   start_openbox

@@ -197,5 +197,61 @@ TEST(ScriptHostile, HugeStrings) {
   EXPECT_EQ(run.Var("r"), "\"String too long\"");
 }
 
+// A loop that pushes without end stops at the array cap with its error:
+// caught by the script, or ending the run.
+TEST(ScriptHostile, PushingWithoutEndStopsAtTheArrayCap) {
+  auto caught = RunScript("r = 0; big = []; try { while (true) big.push(0); } catch (e) { r = e; } x = big.length;");
+  ASSERT_TRUE(caught.ok) << caught.error;
+  EXPECT_EQ(caught.Var("r"), "\"Array too long\"");
+  EXPECT_EQ(caught.Var("x"), std::to_string(kMaxArrayItems));
+  auto uncaught = RunScript("big = []; while (true) big.push(0); x = 1;");
+  EXPECT_FALSE(uncaught.ok);
+  EXPECT_EQ(uncaught.error, "Array too long");
+  EXPECT_EQ(uncaught.Var("x"), "<none>");
+}
+
+// Every other way of growing an array or an object stops at its cap (made
+// small here) with an error the script can catch; at the cap itself
+// nothing is refused.
+TEST(ScriptHostile, EveryWayOfGrowingStopsAtTheCaps) {
+  SetContainerCapsForTesting(1000, 100);
+  const std::string full = "big = []; for (i = 0; i < 1000; i++) big.push(i); ";  // at the cap
+  const std::string letters = "txt = 'a'.repeat(1001); ";
+  struct Case {
+    const char* name;
+    std::string grow;  // statements that pass the cap
+    const char* error;
+  };
+  const Case cases[] = {
+      {"push of two", "big = []; for (i = 0; i < 999; i++) big.push(i); big.push(1, 2);", "Array too long"},
+      {"unshift", full + "big.unshift(1);", "Array too long"},
+      {"splice", full + "big.splice(0, 1, 7, 8);", "Array too long"},
+      {"concat", full + "big = big.concat(5);", "Array too long"},
+      {"concat of arrays", "big = [0]; while (true) big = big.concat(big, [5]);", "Array too long"},
+      {"split into characters", letters + "big = txt.split('');", "Array too long"},
+      {"split by text", letters + "big = ('x' + txt).split('a');", "Array too long"},
+      {"split by a pattern", letters + "big = txt.split(/a/);", "Array too long"},
+      {"match all", letters + "big = txt.match(/a/g);", "Array too long"},
+      {"JSON array", "big = JSON.parse('[' + '0,'.repeat(1000) + '0]');", "Array too long"},
+      {"JSON object", "u = ''; for (i = 0; i <= 100; i++) u = u + ('\"k' + i + '\":0,');"
+                      "big = JSON.parse('{' + u + '\"end\":1}');",
+       "Object has too many members"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = RunScript("r = 0; big = 0; try { " + c.grow + " } catch (e) { r = e; }");
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.Var("r"), "\"" + std::string(c.error) + "\"");
+  }
+  auto at_cap = RunScript(full + "big.splice(0, 1, 2); x = big.length; y = 'a'.repeat(1000).split('').length;"
+                                 "u = ''; for (i = 0; i < 99; i++) u = u + ('\"k' + i + '\":0,');"
+                                 "z = JSON.parse('{' + u + '\"end\":1, \"k98\":0}').k98;");
+  SetContainerCapsForTesting(0, 0);
+  ASSERT_TRUE(at_cap.ok) << at_cap.error;
+  EXPECT_EQ(at_cap.Var("x"), "1000");
+  EXPECT_EQ(at_cap.Var("y"), "1000");
+  EXPECT_EQ(at_cap.Var("z"), "0");
+}
+
 }  // namespace
 }  // namespace torvex

@@ -41,7 +41,7 @@ bool InitializeRow(ApiCall& c) {
   // No module instance here: the window handle alone names the main window.
   const bool ok = InitializeDebugTools(nullptr, HostWindow::GetOrActive(), c.Text(0, "data0/scenario"),
                                        c.Text(1, "data0/particle"), c.Text(2, "data0/macro"));
-  return c.Ok(ok ? "Debug.initialize ok" : "Debug.initialize failed (DLL not loaded or not debug mode)");
+  return ok ? c.Ok("Debug.initialize ok") : c.Fail("Debug.initialize failed (DLL not loaded or not debug mode)");
 }
 
 bool ShutdownRow(ApiCall& c) {
@@ -52,8 +52,8 @@ bool ShutdownRow(ApiCall& c) {
 bool IsAvailableRow(ApiCall& c) { return CanOpenDebugTools() ? c.Ok("Debug available") : c.Fail("Debug not available"); }
 
 bool OpenRow(ApiCall& c) {
-  return c.Ok(OpenDebugTools() ? "Debug.open ok"
-                               : "Debug.open failed (not debug mode, distribution build or DLL missing)");
+  return OpenDebugTools() ? c.Ok("Debug.open ok")
+                          : c.Fail("Debug.open failed (not debug mode, distribution build or DLL missing)");
 }
 
 bool ShowAllRow(ApiCall& c) {
@@ -116,16 +116,16 @@ constexpr ApiMethod kDebugMethods[] = {
     // args: none; answer: "Debug.break"; does: nothing; a mark a script may leave in (requestBreak stops the debugger)
     {"break", &BreakRow},
     // args: scenarioFolder: text = "data0/scenario", particleFolder: text = "data0/particle", macroFolder: text =
-    //   "data0/macro"; answer: "Debug.initialize ok" or "Debug.initialize failed (DLL not loaded or not debug mode)";
-    //   does: starts the debug tools on the folders
+    //   "data0/macro"; answer: "Debug.initialize ok", or "Debug.initialize failed (DLL not loaded or not debug mode)"
+    //   (a failed call); does: starts the debug tools on the folders
     {"initialize", &InitializeRow},
     // args: none; answer: "Debug.shutdown ok"; does: stops the debug tools
     {"shutdown", &ShutdownRow},
     // args: none; answer: "Debug available", or "Debug not available" (a failed call); does: whether the debug tools
     //   can open
     {"isAvailable", &IsAvailableRow},
-    // args: none; answer: "Debug.open ok", or "Debug.open failed (not debug mode, distribution build or DLL missing)";
-    //   does: opens the debug tools
+    // args: none; answer: "Debug.open ok", or "Debug.open failed (not debug mode, distribution build or DLL missing)"
+    //   (a failed call); does: opens the debug tools
     {"open", &OpenRow},
     // args: none; answer: "Debug.showAll ok"; does: shows every debug tool window
     {"showAll", &ShowAllRow},

@@ -905,6 +905,7 @@ void Game2DHost::Impl::ProfilerFrameEnd() {
   switch (mode) {
     case kGame2DFree:
       counters.freeSprites = objects.Count();
+      counters.tweens = static_cast<std::int32_t>(objects.TweenCount());
       counters.mode = 20;
       break;
     case kGame2DRpg:

@@ -3,9 +3,6 @@
 // its picture on one of the engine's image layers, drives it and closes it.
 // The host owns every object of the 2D modes for the life of the process;
 // callers reach it through Game2DHost::Instance each time. Main thread only.
-// The debug overlay and the frame profiler are not built yet (their join
-// points in the loop do nothing), nor the UI values the genre
-// hosts ask for by name (none answers).
 #pragma once
 
 #include <cstdint>

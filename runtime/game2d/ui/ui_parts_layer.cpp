@@ -393,6 +393,17 @@ bool Game2DUiPartsLayer::IsMessageShowing() const {
 bool Game2DUiPartsLayer::IsChoiceShowing() const {
   return m_state->active && m_state->current.kind == kPartsEntryChoices;
 }
+const std::string& Game2DUiPartsLayer::CurrentMessage() const {
+  static const std::string kNone;
+  return IsMessageShowing() ? m_state->current.text : kNone;
+}
+void Game2DUiPartsLayer::SetMessageDelaySource(MessageDelaySource source) { m_messageDelay = std::move(source); }
+std::int32_t Game2DUiPartsLayer::MessageSpeed(double step_seconds) const {
+  const std::int32_t delay_ms = m_messageDelay ? m_messageDelay() : 0;
+  if (delay_ms <= 0 || !(step_seconds > 0) || !std::isfinite(step_seconds)) return 0;
+  const double per_step = std::round(step_seconds * 1000.0 / delay_ms);
+  return static_cast<std::int32_t>(std::clamp(per_step, 1.0, 1000000.0));
+}
 std::size_t Game2DUiPartsLayer::QueuedCount() const { return m_state->queue.size(); }
 bool Game2DUiPartsLayer::IsNoticeShowing() const { return m_state->notice.IsShown(); }
 bool Game2DUiPartsLayer::IsFadeRunning() const { return m_state->fadeRunning; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,17 @@ class Game2DUiPartsLayer final {
 
   bool IsDialogBusy() const;
   bool IsMessageShowing() const;
+  /// The text of the message window shown; empty while none (or a choice)
+  /// is shown.
+  const std::string& CurrentMessage() const;
+  /// Where the layer reads the story's message speed, in milliseconds per
+  /// character (0: whole at once): the player's text speed, set by the
+  /// program. Without one messages count as shown whole.
+  using MessageDelaySource = std::function<std::int32_t()>;
+  void SetMessageDelaySource(MessageDelaySource source);
+  /// The characters a message reveals per step of `step_seconds` at that
+  /// speed, at least 1; 0 when messages show whole at once.
+  std::int32_t MessageSpeed(double step_seconds) const;
   bool IsChoiceShowing() const;
   std::size_t QueuedCount() const;
   bool IsNoticeShowing() const;
@@ -109,6 +121,7 @@ class Game2DUiPartsLayer final {
 
   std::vector<UiGauge> m_gauges;
   std::unique_ptr<Game2DUiPartsState> m_state;
+  MessageDelaySource m_messageDelay;
 };
 
 /// One frame of the layer as the host's step runs it: the draw context

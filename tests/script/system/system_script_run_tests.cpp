@@ -2,6 +2,7 @@
 
 #include "platform/pump.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/script_value.h"
 #include "runtime/script/system_script_engine.h"
 #include "script/system/system_script_test_util.h"
 
@@ -73,6 +74,38 @@ TEST_F(RunTest, FullLanguageFailures) {
   EXPECT_EQ(result, "TORVEX Script 不明な実行時例外");
   EXPECT_FALSE(m_engine->ExecuteString("// @tjs\nvar = ;", result));
   EXPECT_EQ(result.rfind("[Line 2] Parse error: ", 0), 0u) << result;
+}
+
+// A script that fills an array without end fails with the array's error,
+// as one past the string cap does.
+TEST_F(RunTest, AnArrayPastItsCapFailsTheScript) {
+  SetContainerCapsForTesting(1000, 0);
+  std::string result;
+  const bool ran = m_engine->ExecuteString("// @torvex\nvar a = [];\nwhile (true) a.push(1);\nDebug.after();", result);
+  SetContainerCapsForTesting(0, 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(result, "TORVEX Script 実行時例外: Array too long");
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_NE(ReadDebugLog().find("[TScript] 実行例外: Array too long\n"), std::string::npos);
+}
+
+// A repeat count past the copies it makes is cut as before; the first cut
+// of a run is logged, once.
+TEST_F(RunTest, RepeatPastItsCopiesIsCutAndLoggedOncePerRun) {
+  std::string result;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nvar a = 'ab'.repeat(2e9);\nvar b = 'c'.repeat(20000);\n"
+                                        "Debug.take(a.length, b.length);",
+                                        result));
+  }
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"take(20000|10000)", "take(20000|10000)"}));
+  const std::string log = ReadDebugLog();
+  const std::string line =
+      "[TScript] [Line 2] repeat(2000000000) は 10000 回までなので 10000 回にした（この実行で 1 度だけ書く）\n";
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(line, first + 1), std::string::npos) << "the second run logs it again";
+  EXPECT_EQ(log.find("repeat(20000)"), std::string::npos) << "once in a run";
 }
 
 TEST_F(RunTest, QuitRaisedInsideAnEngineCallStopsTheRunWithItsExitCode) {
