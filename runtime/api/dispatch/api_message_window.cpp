@@ -533,7 +533,8 @@ constexpr ApiMethod kMessageWindowRows[] = {
     //   its settings
     {"messageWindow.apply", &WindowApply},
     // args: on: bool = false; answer: "System.messageWindow.bindShowText -> <true|false>"; does: while on,
-    //   System.showText at 0, 0 writes into the message window
+    //   System.showText at 0, 0 writes into the message window and shows it; while the window is visible, a
+    //   showText at any x, y (at a y inside the capture range, once one is set) writes into it too
     {"messageWindow.bindShowText", &BindShowText},
     // args: from: int = 0, to: int = 0; answer: "System.messageWindow.setCaptureRange ok"; does: a bound
     //   System.showText at a y from from to to also writes into the message window
