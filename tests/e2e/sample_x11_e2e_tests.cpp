@@ -53,7 +53,10 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_files.h"
+#include "runtime/save/visual/save_blob_writer.h"
 #include "sign_manifest.h"
 #include "updater/update_server_fixture.h"
 
@@ -642,6 +645,75 @@ TEST_P(SampleFxMovieRealInputTest, QuickLoadBringsTheSparkBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleFxMovieRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// ---- A damaged resume point and a slot of another game ----
+// The sample started over a damaged save/quickresume.dat (a changed byte,
+// as a disk error leaves it; tests/data/e2e/damaged_resume_steps.txt): the
+// load is refused, the title shows with the notice, and a real click on
+// つづきから opens the load menu. The file is kept aside byte for byte
+// under a name of its own, so the next start
+// (tests/data/e2e/foreign_slot_steps.txt) tries no resume point; there slot
+// 1, a save of another game whose scenario this game lacks, is chosen with
+// real clicks: the load is refused, the title comes back with the notice,
+// and the slot file is left as it was. Without a window manager and under
+// openbox, against the same golden images.
+class SampleDamagedSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDamagedSaveRealInputTest, ADamagedResumePointAndAForeignSlotLeaveThePlayerAtTheTitle) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = window_manager ? "DamagedSaveOpenbox" : "DamagedSave";
+  const fs::path work = PrepareGame(name);
+  const fs::path save = work / "game" / "save";
+  fs::create_directories(save);
+  // A resume point at the opening's start, as the engine writes it, then
+  // one byte of its payload changed.
+  std::vector<std::uint8_t> payload;
+  AppendText32(payload, "scenario/opening.txt");
+  AppendText32(payload, "start");
+  AppendU32LE(payload, 0);
+  AppendU32LE(payload, 0);
+  std::vector<std::uint8_t> resume = WrapSaveFilePayload("QRSV", 3, std::move(payload));
+  resume[20] ^= 0xFF;
+  ASSERT_TRUE(WriteFileAtomically((save / "quickresume.dat").string(), resume));
+  SaveBlob other;
+  other.scenarioPath = "scenario/other_game.txt";
+  other.label = "start";
+  other.meta = {{"__dataId__", "OTHER-GAME-0001"}, {"__savedAt__", "2026/01/01 00:00:00"}};
+  const std::vector<std::uint8_t> slot = EncodeSaveSlotFile(other);
+  ASSERT_TRUE(WriteFileAtomically((save / "save001.dat").string(), slot));
+
+  const GoldenTolerance real_input{2, 0.001};
+  const std::string resume_steps = std::string(TORVEX_E2E_DATA_DIR) + "/damaged_resume_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, resume_steps, window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(resume_steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(resume_steps, work / "captures", work / "altered", "x11-", real_input);
+  EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+  std::vector<fs::path> kept;
+  for (const fs::directory_entry& entry : fs::directory_iterator(save)) {
+    if (entry.path().filename().string().rfind("quickresume.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &bytes));
+  EXPECT_EQ(bytes, resume);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  EXPECT_EQ(e2e::CountOf(log, "[System.notify] 前回の続きのデータが壊れていて読み込めませんでした"), 1u);
+
+  const std::string slot_steps = std::string(TORVEX_E2E_DATA_DIR) + "/foreign_slot_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, slot_steps, window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(slot_steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(slot_steps, work / "captures", work / "altered", "x11-", real_input);
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  EXPECT_EQ(log.find("[QuickResume] LoadState"), std::string::npos) << "the kept-aside file is not tried again";
+  EXPECT_EQ(e2e::CountOf(log, "[System.notify] このセーブの場面が見つからないので読み込めません"), 1u);
+  EXPECT_EQ(log.find("[LoadFileUtf8] disk open failed"), std::string::npos);
+  ASSERT_TRUE(ReadWholeFile((save / "save001.dat").string(), &bytes));
+  EXPECT_EQ(bytes, slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDamagedSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // Reading aloud switched on with a real click on the settings screen's
 // switch (tests/data/e2e/speech_steps.txt), without a window manager and
