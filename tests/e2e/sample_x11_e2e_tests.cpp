@@ -53,10 +53,7 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
-#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/system_save.h"
-#include "runtime/save/system/system_save_files.h"
-#include "runtime/save/visual/save_blob_writer.h"
 #include "sign_manifest.h"
 #include "updater/update_server_fixture.h"
 
@@ -664,53 +661,21 @@ TEST_P(SampleDamagedSaveRealInputTest, ADamagedResumePointAndAForeignSlotLeaveTh
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const std::string name = window_manager ? "DamagedSaveOpenbox" : "DamagedSave";
   const fs::path work = PrepareGame(name);
-  const fs::path save = work / "game" / "save";
-  fs::create_directories(save);
-  // A resume point at the opening's start, as the engine writes it, then
-  // one byte of its payload changed.
-  std::vector<std::uint8_t> payload;
-  AppendText32(payload, "scenario/opening.txt");
-  AppendText32(payload, "start");
-  AppendU32LE(payload, 0);
-  AppendU32LE(payload, 0);
-  std::vector<std::uint8_t> resume = WrapSaveFilePayload("QRSV", 3, std::move(payload));
-  resume[20] ^= 0xFF;
-  ASSERT_TRUE(WriteFileAtomically((save / "quickresume.dat").string(), resume));
-  SaveBlob other;
-  other.scenarioPath = "scenario/other_game.txt";
-  other.label = "start";
-  other.meta = {{"__dataId__", "OTHER-GAME-0001"}, {"__savedAt__", "2026/01/01 00:00:00"}};
-  const std::vector<std::uint8_t> slot = EncodeSaveSlotFile(other);
-  // The menu's slot 1 is the file of slot index 1.
-  ASSERT_TRUE(WriteFileAtomically((save / "save002.dat").string(), slot));
-
+  std::vector<std::uint8_t> resume, slot;
+  ASSERT_NO_FATAL_FAILURE(e2e::WriteDamagedResumeAndForeignSlot(work / "game", &resume, &slot));
   const GoldenTolerance real_input{2, 0.001};
   const std::string resume_steps = std::string(TORVEX_E2E_DATA_DIR) + "/damaged_resume_steps.txt";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, resume_steps, window_manager, 300));
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(resume_steps, work / "captures", name, "x11-", real_input), 1);
   e2e::ExpectAlteredCopiesFail(resume_steps, work / "captures", work / "altered", "x11-", real_input);
-  EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
-  std::vector<fs::path> kept;
-  for (const fs::directory_entry& entry : fs::directory_iterator(save)) {
-    if (entry.path().filename().string().rfind("quickresume.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
-  }
-  ASSERT_EQ(kept.size(), 1u);
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &bytes));
-  EXPECT_EQ(bytes, resume);
-  std::string log;
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  EXPECT_EQ(e2e::CountOf(log, "[System.notify] 前回の続きのデータが壊れていて読み込めませんでした"), 1u);
-
+  std::string first, second;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &first));
   const std::string slot_steps = std::string(TORVEX_E2E_DATA_DIR) + "/foreign_slot_steps.txt";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, slot_steps, window_manager, 300));
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(slot_steps, work / "captures", name, "x11-", real_input), 1);
   e2e::ExpectAlteredCopiesFail(slot_steps, work / "captures", work / "altered", "x11-", real_input);
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  EXPECT_EQ(log.find("[QuickResume] LoadState"), std::string::npos) << "the kept-aside file is not tried again";
-  EXPECT_EQ(e2e::CountOf(log, "[System.notify] このセーブの場面が見つからないので読み込めません"), 1u);
-  ASSERT_TRUE(ReadWholeFile((save / "save002.dat").string(), &bytes));
-  EXPECT_EQ(bytes, slot);
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &second));
+  e2e::ExpectDamagedSavesKept(work / "game", resume, slot, first, second);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDamagedSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
