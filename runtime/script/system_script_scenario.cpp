@@ -66,6 +66,14 @@ std::string StripStar(std::string label) {
 
 bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
 
+// After a scenario file was not found: the line that says so when a pack
+// holds it, its bytes failing the pack's check.
+void LogWhenPackedScriptIsDamaged(const std::string& verb, const std::string& name) {
+  if (ScriptHeldInPack(name)) {
+    DebugLog("[シナリオ] " + verb + " " + name + " はパックにありますが、中身が壊れていて読めません\n");
+  }
+}
+
 // Follows the scenario's jumps into other files; `quiet` drops the logs.
 bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_result, bool ok, bool quiet) {
   while (scenario.crossFileJumpPending) {
@@ -75,7 +83,10 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
     std::u16string path;
     std::string text;
     if (!ReadScriptForCurrentLanguage(jump.script, name, path, text)) {
-      if (!quiet) DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
+      if (!quiet) {
+        DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
+        LogWhenPackedScriptIsDamaged("Cross-file jump", name);
+      }
       break;
     }
     SetScenarioScriptName(scenario, name);
@@ -279,9 +290,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   if (!ReadScriptForCurrentLanguage(path, name, file_path, text)) {
     result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
     DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
-    if (ScriptHeldInPack(name)) {
-      DebugLog("[シナリオ] " + verb + " " + name + " はパックにありますが、中身が壊れていて読めません\n");
-    }
+    LogWhenPackedScriptIsDamaged(verb, name);
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");
