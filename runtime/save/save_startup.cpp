@@ -4,9 +4,11 @@
 #include <string>
 
 #include "runtime/core/config_state.h"
+#include "runtime/core/localization.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/save_folder_leftovers.h"
+#include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/location/save_root_discovery.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -31,8 +33,18 @@ bool LoadSystemSaveForStartup() {
   StartupConfig startup = config.GetStartupConfig();
   bool startup_dialog = startup.startup_dialog;
   int target_monitor = 0;
-  EnsureSystemSaveExists(display, startup_dialog, target_monitor);
-  if (LoadSystemSave(&display, &startup_dialog, &target_monitor)) {
+  bool restored = false;
+  EnsureSystemSaveExists(display, startup_dialog, target_monitor, &restored);
+  const bool loaded = LoadSystemSave(&display, &startup_dialog, &target_monitor, &restored);
+  if (restored) {
+    // The log names the copy; the player hears that the settings and the
+    // read marks are those of the last good save.
+    const SaveServiceHooks& hooks = GetSaveServiceHooks();
+    if (hooks.showNotice) {
+      hooks.showNotice(Localize("systemsave.restored", "設定と既読の記録が壊れていたので、控えから戻しました"));
+    }
+  }
+  if (loaded) {
     config.SetDisplayConfig(display);
     startup.startup_dialog = startup_dialog;
     config.SetStartupConfig(startup);

@@ -388,7 +388,12 @@ void SystemScriptEngine::QuickLoadAction() {
   std::unordered_map<std::string, int> vars;
   std::size_t index = 0;
   std::vector<std::uint8_t> visual, backlog_blob;
-  if (!LoadQuickSave(&script, &label, &vars, &index, &visual, &backlog_blob)) return;
+  if (!LoadQuickSave(&script, &label, &vars, &index, &visual, &backlog_blob)) {
+    // The player asked for the load: the refusal is told, and the game goes on.
+    ShowNotify(Localize("qload.failed", "クイックセーブを読み込めませんでした"));
+    return;
+  }
+  if (!SavedScenarioReadable("QuickLoad", script)) return;
   SetAutoMode(false);
   SetSkipMode(false);
   SetSceneSkip(false);

@@ -337,17 +337,21 @@ bool SystemScriptExists(const std::string& name) {
     std::string alternate = AlternateExtension(LastFourLower(chosen));
     if (!alternate.empty()) candidates.push_back(name + alternate);
   }
-  const std::u16string exe = GetExeDirW();
   for (const std::string& candidate : candidates) {
     std::u16string path = BuildScriptPath(candidate);
     if (path.empty()) continue;
     if (FileExists(WideToUtf8(path))) return true;
-    if (PackArchive::Instance().IsActive() && path.size() > exe.size() &&
-        PackArchive::Instance().Exists(std::u16string_view(path).substr(exe.size()))) {
-      return true;
-    }
+    if (ScriptHeldInPack(candidate)) return true;
   }
   return false;
+}
+
+bool ScriptHeldInPack(const std::string& name) {
+  const std::u16string path = BuildScriptPath(name);
+  const std::u16string exe = GetExeDirW();
+  PackArchive& packs = PackArchive::Instance();
+  return !path.empty() && packs.IsActive() && path.size() > exe.size() &&
+         packs.Exists(std::u16string_view(path).substr(exe.size()));
 }
 
 int LoadLanguageTable(const std::string& language, const std::string& file) {

@@ -53,6 +53,9 @@ bool LoadScriptFileText(const std::string& path, std::string& text);
 bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);
 /// Whether a system script can be found on disk or in the packs (either form).
 bool SystemScriptExists(const std::string& name);
+/// Whether a mounted pack holds the script file of that name (its data may
+/// still fail the pack's checks).
+bool ScriptHeldInPack(const std::string& name);
 
 /// Text.load: a language table file into the localisation table; entries.
 int LoadLanguageTable(const std::string& language, const std::string& file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -11,6 +12,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
@@ -41,6 +43,8 @@
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/script/transition_bridges.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
@@ -62,6 +66,14 @@ std::string StripStar(std::string label) {
 
 bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
 
+// After a scenario file was not found: the line that says so when a pack
+// holds it, its bytes failing the pack's check.
+void LogWhenPackedScriptIsDamaged(const std::string& verb, const std::string& name) {
+  if (ScriptHeldInPack(name)) {
+    DebugLog("[シナリオ] " + verb + " " + name + " はパックにありますが、中身が壊れていて読めません\n");
+  }
+}
+
 // Follows the scenario's jumps into other files; `quiet` drops the logs.
 bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_result, bool ok, bool quiet) {
   while (scenario.crossFileJumpPending) {
@@ -71,7 +83,10 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
     std::u16string path;
     std::string text;
     if (!ReadScriptForCurrentLanguage(jump.script, name, path, text)) {
-      if (!quiet) DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
+      if (!quiet) {
+        DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
+        LogWhenPackedScriptIsDamaged("Cross-file jump", name);
+      }
       break;
     }
     SetScenarioScriptName(scenario, name);
@@ -230,6 +245,15 @@ bool ScenarioFileReadable(const std::string& path) {
   return !path.empty() && ReadScriptForCurrentLanguage(path, name, file_path, text);
 }
 
+bool SavedScenarioReadable(const std::string& what, const std::string& path) {
+  if (ScenarioFileReadable(path)) return true;
+  // A save of another game, or one whose scenario an update took away,
+  // would end on a black screen: the player stays where the load was asked.
+  DebugOut("[" + what + "] シナリオが読めないので読み込みません: \"" + LogExcerpt(path) + "\"\n");
+  ShowNotify(Localize("load.noScenario", "このセーブの場面が見つからないので読み込めません"));
+  return false;
+}
+
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result) {
   ScenarioRunState& state = GetScenarioRunState();
@@ -266,6 +290,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   if (!ReadScriptForCurrentLanguage(path, name, file_path, text)) {
     result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
     DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
+    LogWhenPackedScriptIsDamaged(verb, name);
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");

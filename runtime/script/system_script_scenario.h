@@ -67,6 +67,10 @@ void ClearPendingScenarioRequest();
 void RunLoadFade();
 /// Whether the scenario loader would find and read the scenario file.
 bool ScenarioFileReadable(const std::string& path);
+/// ScenarioFileReadable of the scenario a save (`what`, for the log line)
+/// goes on in; when it cannot be read, the load is refused with a log line
+/// and a notice to the player before anything of the screen has changed.
+bool SavedScenarioReadable(const std::string& what, const std::string& path);
 
 /// The bodies of System.jumpScenario, System.loadScenario and
 /// System.loadStartPosition.

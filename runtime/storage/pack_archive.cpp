@@ -431,17 +431,23 @@ bool ForEachStripped(std::u16string s, Visit visit) {
 
 }  // namespace
 
-bool PackArchive::Exists(std::u16string_view path) {
+bool PackArchive::Exists(std::u16string_view path) { return FindEntryName(path, nullptr); }
+
+bool PackArchive::FindEntryName(std::u16string_view path, std::u16string* entry) {
   std::lock_guard lock(m_mutex);
   State& s = *m_state;
   const std::u16string normalised = NormalizePackPath(path);
   if (!s.index.empty()) {
     EntryLocation location;
-    return s.FindEntry(normalised, &location);
+    if (!s.FindEntry(normalised, &location)) return false;
+    if (entry != nullptr) *entry = location.entry_name;
+    return true;
   }
-  return ForEachStripped(normalised, [&s](const std::u16string& p) {
+  return ForEachStripped(normalised, [&s, entry](const std::u16string& p) {
     for (MountedPack& pack : s.packs) {
-      if (pack.file->Exists(p)) return true;
+      if (!pack.file->Exists(p)) continue;
+      if (entry != nullptr) *entry = p;
+      return true;
     }
     return false;
   });

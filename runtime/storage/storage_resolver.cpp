@@ -252,15 +252,20 @@ bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
 bool StorageResolver::TryPackCandidate(const std::u16string& candidate, const char* label, int extension_count,
                                        const std::string& key, const std::u16string& norm, std::string* out) {
   PackArchive& archive = PackArchive::Instance();
+  std::u16string read;
   auto hit = [&](const std::u16string& entry) {
     Found(key, "pack:///" + WideToUtf8(entry), out);
     WriteLog(ResolveLine(norm, std::string(" -> found in pack (") + label + "): " + Quoted(entry)));
+    // The pack answers a candidate with its leading folders dropped when it
+    // has to: the line names the entry that is read.
+    const std::u16string asked = NormalizePackPath(entry);
+    if (asked.size() != read.size() || !StartsWithNoCase(asked, read)) WriteLog(ResolveLine(norm, " -> pack entry read: " + Quoted(read)));
     return true;
   };
-  if (archive.Exists(std::u16string_view(candidate))) return hit(candidate);
+  if (archive.FindEntryName(std::u16string_view(candidate), &read)) return hit(candidate);
   for (int i = 0; i < extension_count; ++i) {
     const std::u16string with_extension = candidate + kPackExtensions[i];
-    if (archive.Exists(std::u16string_view(with_extension))) return hit(with_extension);
+    if (archive.FindEntryName(std::u16string_view(with_extension), &read)) return hit(with_extension);
   }
   return false;
 }

@@ -13,11 +13,13 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/system_screen_settings.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/action_handlers.h"
@@ -232,6 +234,64 @@ TEST_F(SaveObjects, LoadFadeWaitsItsTimesAndFadesInAfterTheLoad) {
   EXPECT_EQ(m_result, "[Line 1] System.setLoadFadeIn: 0");
   EXPECT_TRUE(Call("System", "getLoadFadeIn"));
   EXPECT_EQ(m_result, "[Line 1] 0");
+}
+
+// A save of another game (its data ID is accepted: the game sets none) or
+// one whose scenario is gone: the load is refused before the screen fades,
+// the title stays or the running story goes on, the player is told once,
+// and the slot file is left as it was.
+TEST_F(SaveObjects, ASaveWhoseScenarioIsGoneIsRefusedWhereItWasAsked) {
+  SaveBlob blob;
+  blob.scenarioPath = "scenario/other_game.txt";
+  blob.label = "start";
+  blob.meta = {{"__dataId__", "OTHER-GAME-0001"}, {"__savedAt__", "2026/01/01 00:00:00"}};
+  ASSERT_TRUE(WriteSaveSlotBlob(2, blob));
+  std::vector<std::uint8_t> before, after;
+  ASSERT_TRUE(ReadWholeFile(GetSaveSlotPath(2), &before));
+  MidStory(1);
+  ASSERT_TRUE(Call("QuickResume", "save"));
+  ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("3")}));
+  std::filesystem::remove(m_dir + "/script/scenario/s.txt");  // an update took it away
+  SetLoadFade(300, 200, 0);
+  SetClockSource(&SelfAdvancingClock);
+  const struct {
+    const char* object;
+    const char* slot;
+    bool in_story;
+  } cases[] = {{"SaveSlot", "2", false}, {"SaveSlot", "2", true}, {"SaveSlot", "3", false}, {"QuickResume", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.object) + " " + c.slot + (c.in_story ? " in the story" : " at the title"));
+    ResetNotifications();
+    m_fades.clear();
+    if (c.in_story) {
+      MidStory(9);
+    } else {
+      Idle();
+    }
+    SetTitleVisible(!c.in_story);
+    GetTitleState().showing = !c.in_story;
+    if (*c.slot != 0) {
+      EXPECT_FALSE(Call(c.object, "loadState", {Arg(c.slot)}));
+      EXPECT_EQ(m_result, "[Line 1] 0");
+    } else {
+      // The loader's own answer for a missing file, with the screen untouched.
+      Call(c.object, "load");
+      EXPECT_NE(m_result.find("ファイルが見つかりません"), std::string::npos) << m_result;
+    }
+    EXPECT_TRUE(m_fades.empty()) << m_fades.front();
+    EXPECT_EQ(GetTitleState().showing, !c.in_story);
+    EXPECT_TRUE(GetScenarioRunState().pendingReloadScript.empty());
+    EXPECT_FALSE(IsQuitRequested());
+    EXPECT_EQ(Var("v"), c.in_story ? 9 : -1);
+    EXPECT_EQ(GetNotifyState().pending,
+              (std::deque<std::u16string>{u"このセーブの場面が見つからないので読み込めません"}));
+  }
+  SetClockSource(nullptr);
+  ASSERT_TRUE(ReadWholeFile(GetSaveSlotPath(2), &after));
+  EXPECT_EQ(after, before);
+  SetTitleVisible(false);
+  GetTitleState().showing = false;
+  ResetNotifications();
 }
 
 TEST_F(SaveObjects, SaveSlotRows) {

@@ -22,8 +22,11 @@
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
+#include "runtime/save/system/system_save_files.h"
+#include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/screens/gallery_services.h"
 
 extern char** environ;
@@ -293,6 +296,48 @@ std::vector<std::string> StartAtTestOpening(const fs::path& game, const fs::path
     fs::copy_file(entry.path(), script);
   }
   return StartAt("scenario/" + name, "start");
+}
+
+void WriteDamagedResumeAndForeignSlot(const fs::path& game, std::vector<std::uint8_t>* resume,
+                                      std::vector<std::uint8_t>* slot) {
+  const fs::path save = game / "save";
+  fs::create_directories(save);
+  // A resume point as the engine writes it, then one byte changed, as a
+  // disk error leaves it.
+  std::vector<std::uint8_t> payload;
+  AppendText32(payload, "scenario/opening.txt");
+  AppendText32(payload, "start");
+  AppendU32LE(payload, 0);
+  AppendU32LE(payload, 0);
+  *resume = WrapSaveFilePayload("QRSV", 3, std::move(payload));
+  (*resume)[20] ^= 0xFF;
+  ASSERT_TRUE(WriteFileAtomically((save / "quickresume.dat").string(), *resume));
+  SaveBlob other;
+  other.scenarioPath = "scenario/other_game.txt";
+  other.label = "start";
+  other.meta = {{"__dataId__", "OTHER-GAME-0001"}, {"__savedAt__", "2026/01/01 00:00:00"}};
+  *slot = EncodeSaveSlotFile(other);
+  ASSERT_TRUE(WriteFileAtomically((save / "save002.dat").string(), *slot));
+}
+
+void ExpectDamagedSavesKept(const fs::path& game, const std::vector<std::uint8_t>& resume,
+                            const std::vector<std::uint8_t>& slot, const std::string& first_log,
+                            const std::string& second_log) {
+  const fs::path save = game / "save";
+  EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+  std::vector<fs::path> kept;
+  for (const fs::directory_entry& entry : fs::directory_iterator(save)) {
+    if (entry.path().filename().string().rfind("quickresume.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &bytes));
+  EXPECT_EQ(bytes, resume);
+  ASSERT_TRUE(ReadWholeFile((save / "save002.dat").string(), &bytes));
+  EXPECT_EQ(bytes, slot);
+  EXPECT_EQ(CountOf(first_log, "[System.notify] 前回の続きのデータが壊れていて読み込めませんでした"), 1u);
+  EXPECT_EQ(second_log.find("[QuickResume] LoadState"), std::string::npos) << "the kept-aside file is not tried again";
+  EXPECT_EQ(CountOf(second_log, "[System.notify] このセーブの場面が見つからないので読み込めません"), 1u);
 }
 
 void DamageSampleGame(const fs::path& work, const std::function<void(const fs::path& game)>& damage) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -130,6 +131,22 @@ void DamageSampleGame(const std::filesystem::path& work,
 /// LayOutSampleGame, then DamageSampleGame; the game folder.
 std::filesystem::path LayOutDamagedSampleGame(const std::filesystem::path& work,
                                               const std::function<void(const std::filesystem::path& game)>& damage);
+/// The save files of a player whose resume point is damaged and whose slot 1
+/// holds a save of another game, written into the game's save folder:
+/// save/quickresume.dat at the opening's start with one byte of its payload
+/// changed, and save/save002.dat (the menus' slot 1) of the data ID
+/// OTHER-GAME-0001 going on in scenario/other_game.txt, which the sample
+/// lacks. Their bytes go to `resume` and `slot`.
+void WriteDamagedResumeAndForeignSlot(const std::filesystem::path& game, std::vector<std::uint8_t>* resume,
+                                      std::vector<std::uint8_t>* slot);
+/// After the two plays of damaged_resume_steps.txt and foreign_slot_steps.txt
+/// in `work`: the resume file kept aside byte for byte as
+/// quickresume.dat.bad-load-*, the slot file unchanged, each notice shown
+/// once, and no resume point tried at the second start (`second_log`, its
+/// terminal output).
+void ExpectDamagedSavesKept(const std::filesystem::path& game, const std::vector<std::uint8_t>& resume,
+                            const std::vector<std::uint8_t>& slot, const std::string& first_log,
+                            const std::string& second_log);
 /// Every file the sample ships must be in `game` as it ships, after a play
 /// of its copy: a test adds its own files beside them and never changes
 /// one (a test failure names the first changed or missing file).

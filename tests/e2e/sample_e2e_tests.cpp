@@ -1355,6 +1355,30 @@ TEST(SampleResume, TheResumedPagesPlayTheirBackgroundMovieAgain) {
   }
 }
 
+// The sample started over a damaged resume point, then again with a slot of
+// another game chosen from the load menu (damaged_resume_steps.txt, then
+// foreign_slot_steps.txt, with synthetic input): each load is refused, the
+// player is at the title with the notice (goldens damaged-resume-title and
+// foreign-slot-title), the resume file is kept aside byte for byte and the
+// slot file is left as it was.
+TEST(SampleResume, ADamagedResumePointAndAForeignSlotLeaveThePlayerAtTheTitle) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "damaged_saves";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  std::vector<std::uint8_t> resume, slot;
+  ASSERT_NO_FATAL_FAILURE(e2e::WriteDamagedResumeAndForeignSlot(game, &resume, &slot));
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  std::string first, second;
+  for (const char* name : {"damaged_resume_steps.txt", "foreign_slot_steps.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string steps = data + "/" + name;
+    ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "damaged_saves"), 1);
+    e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), first.empty() ? &first : &second));
+  }
+  e2e::ExpectDamagedSavesKept(game, resume, slot, first, second);
+}
+
 // The same month on the planner with a command, a date (partner, then spot)
 // and the status page (tests/data/e2e/sim_planner_steps.txt): the sim's
 // lines come in the month's order with the same amounts and ending in every

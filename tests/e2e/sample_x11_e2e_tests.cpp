@@ -646,6 +646,43 @@ TEST_P(SampleFxMovieRealInputTest, QuickLoadBringsTheSparkBack) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleFxMovieRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// ---- A damaged resume point and a slot of another game ----
+// The sample started over a damaged save/quickresume.dat (a changed byte,
+// as a disk error leaves it; tests/data/e2e/damaged_resume_steps.txt): the
+// load is refused, the title shows with the notice, and a real click on
+// つづきから opens the load menu. The file is kept aside byte for byte
+// under a name of its own, so the next start
+// (tests/data/e2e/foreign_slot_steps.txt) tries no resume point; there slot
+// 1, a save of another game whose scenario this game lacks, is chosen with
+// real clicks: the load is refused, the title comes back with the notice,
+// and the slot file is left as it was. Without a window manager and under
+// openbox, against the same golden images.
+class SampleDamagedSaveRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDamagedSaveRealInputTest, ADamagedResumePointAndAForeignSlotLeaveThePlayerAtTheTitle) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = window_manager ? "DamagedSaveOpenbox" : "DamagedSave";
+  const fs::path work = PrepareGame(name);
+  std::vector<std::uint8_t> resume, slot;
+  ASSERT_NO_FATAL_FAILURE(e2e::WriteDamagedResumeAndForeignSlot(work / "game", &resume, &slot));
+  const GoldenTolerance real_input{2, 0.001};
+  const std::string resume_steps = std::string(TORVEX_E2E_DATA_DIR) + "/damaged_resume_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, resume_steps, window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(resume_steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(resume_steps, work / "captures", work / "altered", "x11-", real_input);
+  std::string first, second;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &first));
+  const std::string slot_steps = std::string(TORVEX_E2E_DATA_DIR) + "/foreign_slot_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, slot_steps, window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(slot_steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(slot_steps, work / "captures", work / "altered", "x11-", real_input);
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &second));
+  e2e::ExpectDamagedSavesKept(work / "game", resume, slot, first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDamagedSaveRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // Reading aloud switched on with a real click on the settings screen's
 // switch (tests/data/e2e/speech_steps.txt), without a window manager and
 // under openbox: the switch shows itself in use, and the opening's first

@@ -1,6 +1,7 @@
 // Quick resume, quick save and suspend files: versions 1 to 3, the data-ID
 // refusal, checks, the existence tests and the deletions.
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/core/eyecatch_count.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -116,16 +117,65 @@ TEST_F(QuickResumeFiles, ExistenceTestsWriteNoLoadLine) {
   EXPECT_EQ(log.find("LoadState", first + 20), std::string::npos) << log;
 }
 
-TEST_F(QuickResumeFiles, DamagedFileExistsButDoesNotLoad) {
-  ASSERT_TRUE(SaveQuickResumeState("scenario/s.txt", "*a", {}, 1));
-  std::vector<std::uint8_t> bytes = ReadBytes(GetQuickResumePath());
-  bytes[20] ^= 0xFF;
-  WriteBytes(GetQuickResumePath(), bytes);
-  EXPECT_TRUE(QuickResume::Exists());
-  ResumeState state;
-  EXPECT_FALSE(LoadQuickResume(&state));
-  EXPECT_TRUE(Logged("[QuickResume] LoadState: checksum mismatch"));
+// A resume file with a changed byte or cut short still counts as there,
+// but its load fails: the file is kept aside under a name of its own, byte
+// for byte, so the next start finds no resume point; the log says it is
+// damaged and the player is told once. A damaged quick save is left in
+// place, and a file of a newer version is no damage.
+TEST_F(QuickResumeFiles, ADamagedResumeFileIsKeptAsideAndTold) {
+  std::vector<std::string> notices;
+  {
+    SaveServiceHooks hooks;
+    hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+    SetSaveServiceHooks(std::move(hooks));
+  }
+  ASSERT_TRUE(SaveQuickResumeState("scenario/s.txt", "*a", {{"v", 1}}, 1));
+  const std::vector<std::uint8_t> good = ReadBytes(GetQuickResumePath());
+  std::vector<std::uint8_t> flipped = good;
+  flipped[20] ^= 0xFF;
+  const std::vector<std::uint8_t> cut(good.begin(), good.begin() + 24);
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    const char* line;
+  } cases[] = {{"flipped", flipped, "checksum mismatch"}, {"cut", cut, "truncated payload"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    ClearLog();
+    WriteBytes(GetQuickResumePath(), c.bytes);
+    EXPECT_TRUE(QuickResume::Exists());
+    ResumeState state;
+    EXPECT_FALSE(LoadQuickResume(&state));
+    EXPECT_TRUE(Logged(std::string("[QuickResume] LoadState: ") + c.line));
+    EXPECT_TRUE(Logged("[QuickResume] load: 前回の続きのファイルが壊れているので読めません（別名で残しました: "));
+    EXPECT_EQ(notices, (std::vector<std::string>{"前回の続きのデータが壊れていて読み込めませんでした"}));
+    EXPECT_FALSE(FileExists(GetQuickResumePath()));
+    EXPECT_FALSE(QuickResume::Exists());
+    const std::vector<std::string> kept = FilesStartingWith("quickresume.dat.bad-load-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadBytes(GetSaveFolderPath() + kept.front()), c.bytes);
+    std::filesystem::remove(GetSaveFolderPath() + kept.front());
+  }
 
+  notices.clear();
+  ASSERT_TRUE(SaveQuickSave("scenario/q.txt", "*q", {}, 3));
+  std::vector<std::uint8_t> quick = ReadBytes(GetQuickSavePath());
+  quick[20] ^= 0xFF;
+  WriteBytes(GetQuickSavePath(), quick);
+  std::vector<std::uint8_t> newer = good;
+  newer[4] = 4;
+  WriteBytes(GetQuickResumePath(), newer);
+  ResumeState state;
+  EXPECT_FALSE(LoadQuickSave(&state));
+  EXPECT_TRUE(Logged("[QuickSave] load: クイックセーブのファイルが壊れているので読めません（ファイルはそのまま）"));
+  EXPECT_FALSE(LoadQuickResume(&state));
+  EXPECT_EQ(ReadBytes(GetQuickSavePath()), quick);
+  EXPECT_EQ(ReadBytes(GetQuickResumePath()), newer);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(FilesStartingWith("quickresume.dat.bad-").empty());
+
+  std::vector<std::uint8_t> bytes = good;
   bytes[0] = 'X';
   WriteBytes(GetQuickResumePath(), bytes);
   EXPECT_FALSE(QuickResume::Exists());

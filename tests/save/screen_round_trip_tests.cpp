@@ -673,7 +673,8 @@ TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
 // Save files cut short or with one bit flipped in their middle: the sample's
 // load menu shows the slots as damaged, without a picture, beside an empty
 // one; neither they, the quick save nor the resume point load, and every
-// file stays byte for byte as it was.
+// file stays byte for byte as it was, the resume point kept aside under a
+// name of its own so that the next start does not try it again.
 TEST_F(SampleSceneRoundTrip, DamagedSaveFilesAreShownAsDamagedNeverLoadedAndKept) {
   BeginSaves();
   ScenarioRunState& run = GetScenarioRunState();
@@ -724,11 +725,20 @@ TEST_F(SampleSceneRoundTrip, DamagedSaveFilesAreShownAsDamagedNeverLoadedAndKept
     EXPECT_EQ(run.pendingReloadScript, "");
     EXPECT_FALSE(m_scenario->resumePending);
     EXPECT_TRUE(m_scenario->variables.empty());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      std::string now;
-      EXPECT_TRUE(ReadWholeFileText(paths[i], &now)) << paths[i];
-      EXPECT_EQ(now, damaged[i]) << paths[i];
+    std::vector<std::string> kept_aside;
+    for (const auto& entry : std::filesystem::directory_iterator(GetSaveFolderPath())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("quickresume.dat.bad-load-", 0) == 0) kept_aside.push_back(entry.path().string());
     }
+    ASSERT_EQ(kept_aside.size(), 1u);
+    EXPECT_FALSE(FileExists(GetQuickResumePath()));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string& now_at = paths[i] == GetQuickResumePath() ? kept_aside.front() : paths[i];
+      std::string now;
+      EXPECT_TRUE(ReadWholeFileText(now_at, &now)) << now_at;
+      EXPECT_EQ(now, damaged[i]) << now_at;
+    }
+    std::filesystem::remove(kept_aside.front());
   }
   EndSaves();
 }

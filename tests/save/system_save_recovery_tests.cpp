@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/crypto.h"
+#include "runtime/save/save_startup.h"
+#include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/system/sdat_container.h"
 #include "runtime/save/system/system_save_payload.h"
 #include "runtime/save/system/system_save_sections.h"
@@ -39,6 +41,26 @@ class SystemSaveRecovery : public SaveTest {
     return 0;
   }
 };
+
+// A start that finds the system save unreadable and puts its backup in its
+// place tells the player once, through the save's notice; a start over a
+// readable save tells nothing.
+TEST_F(SystemSaveRecovery, ARestoredBackupIsToldToThePlayerOnce) {
+  std::vector<std::string> notices;
+  SaveServiceHooks hooks;
+  hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  SetSaveServiceHooks(std::move(hooks));
+  WriteGoodSave(kWriteModeCompressed);
+  LoadSystemSaveForStartup();
+  EXPECT_TRUE(notices.empty());
+  WriteBytes(SavePath(), std::vector<std::uint8_t>(64, 0));
+  InvalidateSystemSaveCache(true);
+  LoadSystemSaveForStartup();
+  EXPECT_TRUE(Logged("restored from bak"));
+  EXPECT_EQ(notices, (std::vector<std::string>{"設定と既読の記録が壊れていたので、控えから戻しました"}));
+  EXPECT_EQ(StoredVolume(), 42);
+  SetSaveServiceHooks({});
+}
 
 TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak) {
   struct Case {

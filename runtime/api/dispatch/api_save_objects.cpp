@@ -82,6 +82,11 @@ bool ResumeSave(ApiCall& c) {
 bool ResumeLoad(ApiCall& c) {
   ResumeState state;
   if (!LoadQuickResume(&state)) return c.Fail("QuickResume.load: no data");
+  // A scenario that is gone is answered by the loader with the screen as it
+  // was: no fade to a black that nothing would lift.
+  if (!SavedScenarioReadable("QuickResume.load", state.scriptPath)) {
+    return RunScenario(c, "QuickResume.load", state.scriptPath);
+  }
   Backlog::LoadFromFile();
   HandOver(c, state.label, state.variables, state.lineIndex, std::move(state.visualBlob));
   return RunScenario(c, "QuickResume.load", state.scriptPath);
@@ -237,6 +242,10 @@ bool SlotLoadState(ApiCall& c) {
   if (!SlotArg(c, &slot)) return false;
   SaveSlotState state;
   if (!ReadSaveSlotState(slot, &state)) {
+    c.Ok("0");
+    return false;
+  }
+  if (!SavedScenarioReadable("SaveSlot.loadState スロット " + std::to_string(slot), state.scriptPath)) {
     c.Ok("0");
     return false;
   }

@@ -8,10 +8,12 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/localization.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/system/system_save_files.h"
 #include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/save/visual/visual_state.h"
@@ -23,6 +25,9 @@ constexpr std::uint32_t kMaxResumeVariables = 100000;
 constexpr std::size_t kMaxDataIdBytes = 1024;
 
 bool g_refused = false;
+// Set by a load that met a file cut short or changed (not one of another
+// save-data ID or of a newer version).
+bool g_damaged = false;
 // The existence probe reads a file the way a load does but writes no lines:
 // the load that follows logs them once.
 bool g_quiet = false;
@@ -122,6 +127,7 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
   state->visualBlob.clear();
   state->backlogBlob.clear();
   g_refused = false;
+  g_damaged = false;
   std::vector<std::uint8_t> file;
   if (!ReadFileLimited(path, &file)) return false;
   if (file.size() < 16) {
@@ -139,15 +145,19 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
   }
   const std::uint32_t length = ResumeLoadU32(file.data() + 8);
   if (file.size() - 16 < length) {
+    g_damaged = true;
     Log(kind, "LoadState: truncated payload");
     return false;
   }
   std::vector<std::uint8_t> payload(file.begin() + 16, file.begin() + 16 + length);
   ScrambleSaveBytes(payload.data(), payload.size());
   if (SaveFileChecksum(payload.data(), payload.size()) != ResumeLoadU32(file.data() + 12)) {
+    g_damaged = true;
     Log(kind, "LoadState: checksum mismatch");
     return false;
   }
+  // A payload that passes the checksum but does not parse is as damaged.
+  g_damaged = true;
   ByteCursor in(payload);
   if (!in.Text32(&state->scriptPath) || !in.Text32(&state->label)) return false;
   state->lineIndex = 0;
@@ -161,6 +171,7 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
     if (!in.Text32(&name) || !in.U32(&value)) return false;
     if (!name.empty()) state->variables[name] = static_cast<std::int32_t>(value);
   }
+  g_damaged = false;
   std::string file_id;
   if (version >= 3 && in.Left() >= 4) {
     ReadOptionalBlob(in, &state->visualBlob);
@@ -225,11 +236,32 @@ bool SaveSuspend(const std::string& script, const std::string& label, const Resu
 }
 
 bool LoadQuickResume(ResumeState* state) {
-  const bool ok = LoadState(GetQuickResumePath(), "QuickResume", state);
+  const std::string path = GetQuickResumePath();
+  const bool ok = LoadState(path, "QuickResume", state);
   state->backlogBlob.clear();
+  if (!ok && g_damaged) {
+    g_damaged = false;
+    // Kept under a name of its own, so that the next start does not try it
+    // again and nothing is ever written over it.
+    std::string kept;
+    const MoveAsideResult moved = MoveFileAsideAsBad(path, "load", &kept);
+    Log("QuickResume", "load: 前回の続きのファイルが壊れているので読めません（" +
+                           (moved.moved ? "別名で残しました: " + kept : std::string("別名にできませんでした")) + "）");
+    const SaveServiceHooks& hooks = GetSaveServiceHooks();
+    if (hooks.showNotice) {
+      hooks.showNotice(Localize("resume.damaged", "前回の続きのデータが壊れていて読み込めませんでした"));
+    }
+  }
   return ok;
 }
-bool LoadQuickSave(ResumeState* state) { return LoadState(GetQuickSavePath(), "QuickSave", state); }
+bool LoadQuickSave(ResumeState* state) {
+  const bool ok = LoadState(GetQuickSavePath(), "QuickSave", state);
+  if (!ok && g_damaged) {
+    g_damaged = false;
+    Log("QuickSave", "load: クイックセーブのファイルが壊れているので読めません（ファイルはそのまま）");
+  }
+  return ok;
+}
 bool LoadSuspend(ResumeState* state) { return LoadState(GetSuspendPath(), "Suspend", state); }
 
 namespace {

@@ -150,7 +150,8 @@ bool WriteSystemDataFile(std::string_view path, const SystemSaveData& record, in
   return WriteSdatContainer(path, copy, mode);
 }
 
-bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, int target_monitor_index) {
+bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, int target_monitor_index,
+                            bool* restored_out) {
   SetSystemSaveOperationTag("EnsureSystemSaveExists");
   if (!CreateCurrentSaveFolder()) return false;
   const std::string path = GetSystemDataPath();
@@ -168,6 +169,7 @@ bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, i
     if (RestoreRecord(path, &restored)) {
       if (WriteSystemDataFile(path, restored, g_write_mode)) {
         DebugOut("[SystemSave] EnsureSystemSaveExists: restored from backup and rewritten\n");
+        if (restored_out != nullptr) *restored_out = true;
         DeleteFileIfExists(SaveRootFilePath());
         return true;
       }
@@ -205,7 +207,7 @@ bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, i
   return false;
 }
 
-bool LoadSystemSave(DisplayConfig* display, bool* startup_dialog, int* target_monitor_index) {
+bool LoadSystemSave(DisplayConfig* display, bool* startup_dialog, int* target_monitor_index, bool* restored_out) {
   const std::string path = GetSystemDataPath();
   if (!IsExistingFileW(path)) return false;
   SystemSaveData record;
@@ -217,6 +219,7 @@ bool LoadSystemSave(DisplayConfig* display, bool* startup_dialog, int* target_mo
     if (!RestoreRecord(path, &restored) || !WriteSystemDataFile(path, restored, g_write_mode)) return false;
     record = restored;
     DebugOut("[SystemSave] LoadSystemSave: restored from backup\n");
+    if (restored_out != nullptr) *restored_out = true;
   }
   const std::uint32_t mask = record.presenceMask;
   if (mask & HasTargetMonitor) *target_monitor_index = record.TargetMonitorIndex;

@@ -40,9 +40,14 @@ bool WriteSystemDataFile(std::string_view path, const SystemSaveData& record, in
 void FillMissingSectionsFromFile(std::string_view path, SystemSaveData* record);
 
 /// Makes sure a readable system save exists: restores, migrates or creates it.
-bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, int target_monitor_index);
-/// Copies the stored display settings into the arguments (unchanged when absent).
-bool LoadSystemSave(DisplayConfig* display, bool* startup_dialog, int* target_monitor_index);
+/// `restored` (when given) is set when an unreadable save was moved aside
+/// and a backup put in its place; it is left alone otherwise.
+bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, int target_monitor_index,
+                            bool* restored = nullptr);
+/// Copies the stored display settings into the arguments (unchanged when
+/// absent); `restored` as for EnsureSystemSaveExists.
+bool LoadSystemSave(DisplayConfig* display, bool* startup_dialog, int* target_monitor_index,
+                    bool* restored = nullptr);
 /// Stores the display settings, keeping everything else the file holds.
 bool SaveSystemSave(const DisplayConfig& display, bool startup_dialog, int target_monitor_index);
 

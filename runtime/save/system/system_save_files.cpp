@@ -148,28 +148,43 @@ std::string SystemSaveTimeStamp() {
   return text;
 }
 
-bool BackupBadSystemData(std::string_view path, const char* reason) {
-  if (!IsExistingFileW(path)) return false;
+MoveAsideResult MoveFileAsideAsBad(std::string_view path, const char* reason, std::string* target) {
+  MoveAsideResult result;
+  if (!IsExistingFileW(path)) return result;
   const std::string stamp = SystemSaveTimeStamp();
   const std::string why = (reason && *reason) ? reason : "unknown";
   const std::string base = GetDirectoryPart(path) + GetFileNamePart(path) + ".bad-" + why + "-" + stamp;
   for (int k = 0; k <= 9; ++k) {
-    const std::string target = k == 0 ? base : base + "-" + std::to_string(k);
+    std::string name = k == 0 ? base : base + "-" + std::to_string(k);
     errno = 0;
-    const bool moved = MoveFileUtf8(path, target);
+    const bool moved = MoveFileUtf8(path, name);
     const int error = errno;  // before FileExists below can change it
     if (moved) {
-      DebugPrintf("[SystemSave] systemdata backup: \"%.*s\" -> \"%s\"\n", static_cast<int>(path.size()),
-                  path.data(), target.c_str());
-      return true;
+      result.moved = true;
+      if (target != nullptr) *target = std::move(name);
+      return result;
     }
-    if (FileExists(target)) continue;  // name taken: next suffix
-    DebugPrintf("[SystemSave] systemdata backup failed err=%lu path=\"%.*s\"\n",
-                static_cast<unsigned long>(error), static_cast<int>(path.size()), path.data());
-    return false;
+    if (FileExists(name)) continue;  // name taken: next suffix
+    result.error = error;
+    return result;
   }
-  DebugOut("[SystemSave] systemdata backup failed: too many name collisions\n");
-  return false;
+  result.collisions = true;
+  return result;
+}
+
+bool BackupBadSystemData(std::string_view path, const char* reason) {
+  std::string target;
+  const MoveAsideResult result = MoveFileAsideAsBad(path, reason, &target);
+  if (result.moved) {
+    DebugPrintf("[SystemSave] systemdata backup: \"%.*s\" -> \"%s\"\n", static_cast<int>(path.size()), path.data(),
+                target.c_str());
+  } else if (result.collisions) {
+    DebugOut("[SystemSave] systemdata backup failed: too many name collisions\n");
+  } else if (IsExistingFileW(path)) {
+    DebugPrintf("[SystemSave] systemdata backup failed err=%lu path=\"%.*s\"\n",
+                static_cast<unsigned long>(result.error), static_cast<int>(path.size()), path.data());
+  }
+  return result.moved;
 }
 
 bool RestoreFromBadBackups(std::string_view path, SystemSaveData* out) {

@@ -39,8 +39,18 @@ void InvalidateSystemSaveCache(bool drop_payload);
 
 /// Local-time stamp "YYYYMMDD-hhmmss".
 std::string SystemSaveTimeStamp();
-/// Moves the file aside as <path>.bad-<reason>-<stamp>[-k]. False when there
-/// is no file or it could not be moved.
+/// What MoveFileAsideAsBad did: moved, or why not (no file: neither flag).
+struct MoveAsideResult {
+  bool moved = false;
+  bool collisions = false;  ///< every name of that second was taken
+  int error = 0;            ///< errno of the failed move
+};
+/// Moves an unreadable file aside as <path>.bad-<reason>-<stamp>[-k], so
+/// that it is kept and never read or written again under its own name; the
+/// new name goes to `target` when it was moved.
+MoveAsideResult MoveFileAsideAsBad(std::string_view path, const char* reason, std::string* target);
+/// MoveFileAsideAsBad of the system save, logged. False when there is no
+/// file or it could not be moved.
 bool BackupBadSystemData(std::string_view path, const char* reason);
 /// Loads the newest readable .bad- copy of this save-data ID into `out`.
 bool RestoreFromBadBackups(std::string_view path, SystemSaveData* out);

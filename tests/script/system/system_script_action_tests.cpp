@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/launcher.h"
+#include "platform/text.h"
 #include "platform/clipboard.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/notifications.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/host/auto_skip.h"
@@ -19,8 +22,10 @@
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_files.h"
 #include "runtime/save/slots/slot_series.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -218,6 +223,7 @@ TEST_F(ActionTest, WindowActionsLockCopyMoveAndCycleAuto) {
 }
 
 TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
+  Write("script/scenario/ch2.txt", "setvar ran 1");
   ScenarioRunState& run = GetScenarioRunState();
   run.loadFadeOutMs = 0;
   run.loadFadeHoldMs = 0;
@@ -248,6 +254,43 @@ TEST_F(ActionTest, QuickLoadWithoutAQuickSaveDoesNothing) {
   m_engine->OnMessageWindowAction("qload");
   EXPECT_TRUE(GetScenarioRunState().pendingReloadScript.empty());
   EXPECT_FALSE(IsQuitRequested());
+}
+
+// The quick-load button (or menu entry) pressed over a quick save that is
+// damaged, or whose scenario is gone: the player is told once, the story
+// goes on as it was, and the damaged file is left byte for byte.
+TEST_F(ActionTest, ARefusedQuickLoadIsToldAndTheStoryGoesOn) {
+  ScenarioRunState& run = GetScenarioRunState();
+  ASSERT_TRUE(SaveQuickSave("scenario/ch2", "*mid", ResumeVariables{}, std::uint32_t{7}));
+  std::vector<std::uint8_t> bytes, after;
+  ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &bytes));
+  bytes[20] ^= 0xFF;
+  ASSERT_TRUE(WriteFileAtomically(GetQuickSavePath(), bytes));
+  const struct {
+    const char* what;
+    bool from_file;
+    const char* notice;
+  } cases[] = {{"damaged file", true, "クイックセーブを読み込めませんでした"},
+               {"scenario gone", false, "このセーブの場面が見つからないので読み込めません"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetNotifications();
+    if (c.from_file) {
+      SetQuickSaveSourceForTests(nullptr);
+    } else {
+      SetQuickSaveSourceForTests([](QuickSaveData* data) {
+        data->script = "scenario/gone";
+        return true;
+      });
+    }
+    m_engine->OnMessageWindowAction("qload");
+    EXPECT_TRUE(run.pendingReloadScript.empty());
+    EXPECT_FALSE(IsQuitRequested());
+    EXPECT_EQ(GetNotifyState().pending, (std::deque<std::u16string>{Utf8ToWide(c.notice)}));
+  }
+  ASSERT_TRUE(ReadWholeFile(GetQuickSavePath(), &after));
+  EXPECT_EQ(after, bytes);
+  ResetNotifications();
 }
 
 TEST_F(ActionTest, ExportLogWritesTheBacklogIntoTheExportFolder) {

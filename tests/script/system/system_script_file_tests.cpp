@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
@@ -246,6 +248,37 @@ TEST_F(FileTest, DataTextsComeFromPacksBeforeLooseFiles) {
   std::string text;
   EXPECT_TRUE(Game2DSystemHooks::GetTextSource().ReadText("data/both", text));
   EXPECT_EQ(text, "packed both.txt");
+}
+
+// A scenario the pack holds but whose bytes fail the pack's check: the
+// loader answers the missing file as for any other, and one more line says
+// that the pack's entry is damaged; a scenario the pack does not hold gets
+// no such line.
+TEST_F(FileTest, ADamagedPackedScenarioIsNamedDamaged) {
+  struct PacksOff {
+    ~PacksOff() { PackArchive::Instance().Shutdown(); }
+  } packs_off;
+  std::vector<std::uint8_t> pack = BuildTestPack(TestPackOptions{}, {MakeEntry(u"script/scenario/packed.txt", "setvar ran 1")});
+  const std::string content = "setvar ran 1";
+  const auto at = std::search(pack.begin(), pack.end(), content.begin(), content.end());
+  ASSERT_NE(at, pack.end());
+  *at ^= 0x20;
+  ASSERT_TRUE(WriteBytes(m_dir + "/data1.taf", pack));
+  InvalidatePathCache();
+  ASSERT_EQ(PackArchive::Instance().Init(m_dir, u"", false), 1);
+  std::string result;
+  for (const char* name : {"packed", "absent"}) {
+    m_engine->ExecuteString(std::string("System.loadScenario(\"scenario/") + name + "\")", result);
+  }
+  const std::string log = ReadDebugLog();
+  const std::size_t missing = log.find("System.loadScenario エラー: ファイルが見つかりません: scenario/packed.txt\n");
+  ASSERT_NE(missing, std::string::npos) << log;
+  const std::size_t damaged =
+      log.find("] [シナリオ] System.loadScenario scenario/packed.txt はパックにありますが、中身が壊れていて読めません\n");
+  ASSERT_NE(damaged, std::string::npos) << log;
+  EXPECT_EQ(log.find('\n', missing) + 1, log.find('[', damaged - 9)) << "the line right after the loader's own";
+  EXPECT_NE(log.find("エラー: ファイルが見つかりません: scenario/absent.txt"), std::string::npos);
+  EXPECT_EQ(log.find("absent.txt はパック"), std::string::npos);
 }
 
 // The 2D tables come through the same source: a table name finds its file
