@@ -707,6 +707,24 @@ TEST_P(SampleEndlessBattleCloseRealInputTest, ClosingTheWindowEndsAnAutomaticBat
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEndlessBattleCloseRealInputTest, ::testing::Bool(),
                          WindowManagerCaseName);
 
+// The window destroyed by the window system while the story waits for a
+// click (tests/data/e2e/destroyed_window; xdotool windowclose, as a crashed
+// X client or a killed window manager leaves it): no close message comes,
+// yet the program ends (exit code 0) and the story does not go on.
+class SampleDestroyedWindowRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDestroyedWindowRealInputTest, AWindowThatIsGoneEndsTheGame) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("DestroyedWindow", "destroyed_window", window_manager, 60, &log));
+  e2e::ExpectInOrder(log, {"表示: \"部屋で待っています。\"", "[TestSteps] 窓を壊します",
+                           "[MainWindow] 窓がなくなったので終わります", "[Shutdown] 完了"});
+  EXPECT_EQ(log.find("次の行です。"), std::string::npos) << "the story does not go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDestroyedWindowRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A quick save chosen from the ゲーム menu with real keys while the eyecatch
 // plays (tests/data/e2e/eyecatch_save) writes nothing; the same keys after
 // the eyecatch save once.
