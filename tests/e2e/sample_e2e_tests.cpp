@@ -865,17 +865,13 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
 }
 
 // A stage script that reads an enemy table of a million rows, each a type
-// of its own (tests/data/e2e/huge_enemy_table; the table is made here):
+// of its own (tests/data/e2e/huge_enemy_table; the table made by the test):
 // SIGTERM while the rows are read stops the reading and ends the program
 // (exit code 0) without the story going on.
 TEST(SampleGame2DShmup, SigtermWhileAMillionRowEnemyTableIsReadEndsTheProgram) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "huge-enemy-table";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "huge_enemy_table";
-  const fs::path game = e2e::LayOutDamagedSampleGame(work, [](const fs::path& copy) {
-    std::string table = "id,hp\n";
-    for (int row = 0; row < 1000000; ++row) table += "foe" + std::to_string(row) + ",1\n";
-    ASSERT_TRUE(WriteWholeFile((copy / "script/table/huge_foes.txt").string(), table));
-  });
+  const fs::path game = e2e::LayOutHugeEnemyTableGame(work);
   // The signal goes a little after the script's line before the table:
   // sent at once, it could still meet the pump that follows the line
   // (which ends the script as well) instead of the reading, which lasts
@@ -883,14 +879,10 @@ TEST(SampleGame2DShmup, SigtermWhileAMillionRowEnemyTableIsReadEndsTheProgram) {
   bool sent = false;
   std::optional<std::chrono::steady_clock::time_point> begun;
   const auto signal_at_the_table = [&](pid_t pid) {
-    std::string output;
-    if (sent) return;
-    if (!begun) {
-      if (!ReadWholeFileText((work / "output.txt").string(), &output)) return;
-      if (output.find("[Script] huge table begins") == std::string::npos) return;
-      begun = std::chrono::steady_clock::now();
+    if (sent || !e2e::PastLineBy(work / "output.txt", "[Script] huge table begins", std::chrono::milliseconds(250),
+                                 &begun)) {
+      return;
     }
-    if (std::chrono::steady_clock::now() - *begun < std::chrono::milliseconds(250)) return;
     sent = kill(pid, SIGTERM) == 0;
   };
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, signal_at_the_table,
