@@ -63,6 +63,9 @@ struct WindowCallbacks {
   std::function<bool()> close_requested;
   /// The window was closed and is about to be destroyed.
   std::function<void()> closed;
+  /// The window system destroyed the window without a close (another
+  /// client did, or a killed window manager took it along); reported once.
+  std::function<void()> destroyed;
   std::function<void(bool active)> activation_changed;
   std::function<void(bool minimised)> minimised_changed;
   /// Client area size changed (pixels, without the menu bar).

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -217,6 +218,39 @@ class PointerTracker final : public QObject {
   std::optional<QPoint> m_global;
 };
 
+// Hears from the X server that the top-level window of one of ours was
+// destroyed by someone else (a client that crashed holding it, a window
+// manager killed with its frames): Qt takes no note of that by itself.
+class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
+ public:
+  DestroyedWindowWatch(const QWidget* widget, std::function<void()> gone)
+      : m_widget(widget), m_gone(std::move(gone)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~DestroyedWindowWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  DestroyedWindowWatch(const DestroyedWindowWatch&) = delete;
+  DestroyedWindowWatch& operator=(const DestroyedWindowWatch&) = delete;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (m_told || type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+    // The id the widget holds now: a window Qt made again in its place
+    // (a change of its flags) keeps the widget.
+    const WId current = m_widget->internalWinId();
+    if (current == 0 || destroyed->window != static_cast<xcb_window_t>(current)) return false;
+    m_told = true;
+    m_gone();
+    return false;
+  }
+
+ private:
+  const QWidget* m_widget;
+  std::function<void()> m_gone;
+  bool m_told = false;
+};
+
 class QtMainWidget final : public QMainWindow {
  public:
   explicit QtMainWidget(QtWindow* owner) : m_owner(owner) {}
@@ -283,10 +317,16 @@ class QtWindow final : public PlatformWindow {
     PlaceBar();
     SetTopMost(info.top_most);
     RegisterWindow(Handle());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      m_destroy_watch = std::make_unique<DestroyedWindowWatch>(m_widget, [this] {
+        if (m_callbacks.destroyed) m_callbacks.destroyed();
+      });
+    }
     if (info.visible) Show();
   }
 
   ~QtWindow() override {
+    m_destroy_watch.reset();
     UnregisterWindow(Handle());
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
@@ -828,6 +868,7 @@ class QtWindow final : public PlatformWindow {
   bool m_full_screen = false;
   QRect m_normal_geometry;  ///< the windowed place before full screen
   std::map<int, QTimer*> m_timers;
+  std::unique_ptr<DestroyedWindowWatch> m_destroy_watch;
   std::vector<MenuItemSpec> m_system_entries;
   std::optional<QPoint> m_set_cursor;
   std::uint64_t m_custom_serial = 0;

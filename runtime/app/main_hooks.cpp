@@ -630,6 +630,23 @@ bool IsPointerOverClickablePart() {
   return IsMessageButtonUnderPointer();
 }
 
+// A nested drain of the window messages for a loop that draws its own
+// frames (the 3D action run, the 2D game loop). Under the test clock the
+// animation timer's frame comes once a pump, not where a busy machine's
+// timer tick lands, so that every run draws the same frames.
+void PumpTakingOneTimerFrame() {
+  NestedPump nested;
+  MainWindow* window = IsFrameClock() ? GetMainWindow() : nullptr;
+  if (window == nullptr) {
+    PumpPendingMessages();
+    return;
+  }
+  window->DrawModalKeepAlive();
+  window->SetLoopTakesModalKeepAlive(true);
+  PumpPendingMessages();
+  window->SetLoopTakesModalKeepAlive(false);
+}
+
 // The 3D action run: the host window, the quit request, a nested drain of
 // the window messages, the keep-alive frame and the message window it
 // hides while it plays.
@@ -637,21 +654,7 @@ void InstallScene3DActionLoopHooks() {
   Scene3DActionLoopHooks hooks;
   hooks.hostWindow = [] { return static_cast<void*>(HostWindow::GetOrActive()); };
   hooks.quitRequested = [] { return IsQuitRequested(); };
-  hooks.pumpMessages = [] {
-    NestedPump nested;
-    // Under the test clock the animation timer's frame comes once a pump,
-    // where a busy machine's timer tick lands, so that every run draws the
-    // same frames.
-    MainWindow* window = IsFrameClock() ? GetMainWindow() : nullptr;
-    if (window == nullptr) {
-      PumpPendingMessages();
-      return;
-    }
-    window->DrawModalKeepAlive();
-    window->SetLoopTakesModalKeepAlive(true);
-    PumpPendingMessages();
-    window->SetLoopTakesModalKeepAlive(false);
-  };
+  hooks.pumpMessages = &PumpTakingOneTimerFrame;
   hooks.drawFrame = [] {
     const std::uint32_t drawn = GetKeepAliveDrawCount();
     KeepAliveIfStalled();
@@ -756,6 +759,7 @@ void InstallGame2DEngineHooks() {
   hooks.cursorClientPos = &GetCursorClientPos;
   hooks.mouseActivity = &NoteMouseActivity;
   hooks.displayGeneration = [] { return GetRenderCore().GetDeviceGeneration(); };
+  hooks.pumpMessages = &PumpTakingOneTimerFrame;
   SetGame2DFrameDriverHooks(std::move(hooks));
 }
 

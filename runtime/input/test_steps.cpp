@@ -299,6 +299,8 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       step.kind = TestStepKind::kQuit;
     } else if (word == "close") {
       step.kind = TestStepKind::kClose;
+    } else if (word == "destroy") {
+      step.kind = TestStepKind::kDestroy;
     } else if (word == "resize") {
       step.kind = TestStepKind::kResize;
       if (!number(100, 8192, &step.x) || !number(100, 8192, &step.y)) return bad("resize needs a size 100..8192");
@@ -667,6 +669,16 @@ void TestStepRunner::OnFrame() {
         } else if (m_services.close_window) {
           m_services.close_window();
         }
+        break;
+      case TestStepKind::kDestroy:
+        // The window goes without a close (a crashed client, a killed
+        // window manager): only the window system can do that.
+        if (!m_services.drive) {
+          Fail(step, "destroy は実入力でだけ使えます");
+          return;
+        }
+        if (m_services.log) m_services.log("[TestSteps] 窓を壊します");
+        Drive("destroy");
         break;
       case TestStepKind::kQuit:
         ++m_next;

@@ -25,7 +25,7 @@ class VirtualGamePad;
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
   kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease, kWaitMs,
-  kResize
+  kResize, kDestroy
 };
 
 struct TestStep {
@@ -92,7 +92,7 @@ struct TestStepServices {
   /// Real input: hands one request line to the outside driver ("click X Y
   /// BUTTON", "press X Y BUTTON", "release X Y BUTTON", "move X Y",
   /// "wheel X Y NOTCHES", "key VK MODIFIERS", "keydown VK", "keyup VK",
-  /// "confirm X Y CAPTION yes|no", "close", "resize WIDTH HEIGHT"; client
+  /// "confirm X Y CAPTION yes|no", "close", "destroy", "resize WIDTH HEIGHT"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
   std::function<bool(const std::string& request)> drive;

@@ -121,11 +121,14 @@ bool TakeDueConfigSave() {
   return true;
 }
 
-void PumpWaitMs(int totalMs) {
+namespace {
+
+// PumpWaitMs over the clock `now_us` gives.
+void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
   if (totalMs <= 0 || IsQuitRequested()) return;
   g_pump_wait_active.store(1);
-  const std::uint64_t start = NowUs();
-  auto elapsed_ms = [start] { return static_cast<double>(NowUs() - start) / 1000.0; };
+  const std::uint64_t start = now_us();
+  auto elapsed_ms = [start, now_us] { return static_cast<double>(now_us() - start) / 1000.0; };
   if (totalMs > 32) DebugLog("[PumpWaitMs] start totalMs=" + std::to_string(totalMs) + "\n");
   const bool pump = IsPumpReady();
   const bool watch = g_input_watch && pump;
@@ -220,6 +223,10 @@ void PumpWaitMs(int totalMs) {
   RunDeferredActions(false);
 }
 
+}  // namespace
+
+void PumpWaitMs(int totalMs) { PumpWaitOn(totalMs, &NowUs); }
+
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
 int GetCloseFadeMs() { return g_close_fade_ms; }
 
@@ -240,7 +247,10 @@ void closeFade() {
     SetMessageWindowVisible(false);
     InvalidateMessageWindow();
     FadeToBlack(ms, 0, 0);
-    PumpWaitMs(ms);
+    // In real time under the test clock too: the close comes from the pump
+    // of whatever loop was running, and a loop that draws its own frames
+    // draws none until the close has been handled.
+    PumpWaitOn(ms, &RealNowUs);
     StartBlackScreenFade(0);
     SetMainLoopTicking(ticking);
   }

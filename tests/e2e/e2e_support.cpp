@@ -352,6 +352,24 @@ fs::path LayOutDamagedSampleGame(const fs::path& work, const std::function<void(
   return game;
 }
 
+bool PastLineBy(const fs::path& output, const std::string& line, std::chrono::milliseconds delay,
+                std::optional<std::chrono::steady_clock::time_point>* seen) {
+  if (!*seen) {
+    std::string text;
+    if (!ReadWholeFileText(output.string(), &text) || text.find(line) == std::string::npos) return false;
+    *seen = std::chrono::steady_clock::now();
+  }
+  return std::chrono::steady_clock::now() - **seen >= delay;
+}
+
+fs::path LayOutHugeEnemyTableGame(const fs::path& work) {
+  std::string table = "id,hp\n";
+  for (int row = 0; row < 1000000; ++row) table += "foe" + std::to_string(row) + ",1\n";
+  return LayOutDamagedSampleGame(work, [&table](const fs::path& game) {
+    EXPECT_TRUE(WriteWholeFile((game / "script/table/huge_foes.txt").string(), table));
+  });
+}
+
 namespace {
 
 // Every file of `shipped` is in `game` as it is in `shipped`.

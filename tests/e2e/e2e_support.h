@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -147,6 +148,15 @@ void WriteDamagedResumeAndForeignSlot(const std::filesystem::path& game, std::ve
 void ExpectDamagedSavesKept(const std::filesystem::path& game, const std::vector<std::uint8_t>& resume,
                             const std::vector<std::uint8_t>& slot, const std::string& first_log,
                             const std::string& second_log);
+/// For a poll while the program runs: true once `line` is in the file
+/// `output` and `delay` has passed since a call first found it there
+/// (`*seen` keeps when).
+bool PastLineBy(const std::filesystem::path& output, const std::string& line, std::chrono::milliseconds delay,
+                std::optional<std::chrono::steady_clock::time_point>* seen);
+/// LayOutDamagedSampleGame with an enemy table of a million rows added,
+/// script/table/huge_foes.txt (each row a type of its own name), for the
+/// stage script of tests/data/e2e/huge_enemy_table; the game folder.
+std::filesystem::path LayOutHugeEnemyTableGame(const std::filesystem::path& work);
 /// Every file the sample ships must be in `game` as it ships, after a play
 /// of its copy: a test adds its own files beside them and never changes
 /// one (a test failure names the first changed or missing file).

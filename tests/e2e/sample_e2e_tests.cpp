@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -861,6 +862,40 @@ TEST(SampleGame2DShmup, TheActorTableDefinesThreeTypesAndASpawnedBatIsCounted) {
   e2e::ExpectInOrder(log, {"[Game2D] 敵の表 enemy: 3 行 → 型 3\n", "[Game2D] end\n",
                            "[メッセージ] 表示: \"よろしくお願いします。\""});
   EXPECT_EQ(e2e::CountOf(log, "[Game2D] Game2D.setCameraBounds: この 2D のモードでは使えません"), 1u);
+}
+
+// A stage script that reads an enemy table of a million rows, each a type
+// of its own (tests/data/e2e/huge_enemy_table; the table made by the test):
+// SIGTERM while the rows are read stops the reading and ends the program
+// (exit code 0) without the story going on.
+TEST(SampleGame2DShmup, SigtermWhileAMillionRowEnemyTableIsReadEndsTheProgram) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "huge-enemy-table";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "huge_enemy_table";
+  const fs::path game = e2e::LayOutHugeEnemyTableGame(work);
+  // The signal goes a little after the script's line before the table:
+  // sent at once, it could still meet the pump that follows the line
+  // (which ends the script as well) instead of the reading, which lasts
+  // far longer here.
+  bool sent = false;
+  std::optional<std::chrono::steady_clock::time_point> begun;
+  const auto signal_at_the_table = [&](pid_t pid) {
+    if (sent || !e2e::PastLineBy(work / "output.txt", "[Script] huge table begins", std::chrono::milliseconds(250),
+                                 &begun)) {
+      return;
+    }
+    sent = kill(pid, SIGTERM) == 0;
+  };
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, signal_at_the_table,
+                     e2e::StartAtTestOpening(game, data)),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(sent);
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectInOrder(terminal, {"[Script] huge table begins", "[Game2D] 表 huge_foes: 終わりの求めがあったので ",
+                                "[Shutdown] 完了"});
+  EXPECT_EQ(terminal.find("[Script] huge table types 1000000"), std::string::npos) << "the reading stops";
+  EXPECT_EQ(terminal.find("表を読み終えました。"), std::string::npos) << "the story does not go on";
 }
 
 // The sample with its platform methods test script called after a first line

@@ -816,6 +816,65 @@ TEST_P(SampleEndlessBattleCloseRealInputTest, ClosingTheWindowEndsAnAutomaticBat
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEndlessBattleCloseRealInputTest, ::testing::Bool(),
                          WindowManagerCaseName);
 
+// The window closed while a stage script reads an enemy table of a million
+// rows (tests/data/e2e/huge_enemy_table, the table made by the test), a
+// little after the script's line before it: by openbox on a real Alt+F4, or
+// without a window manager by the message one would send. The reading
+// hears the close, stops, and the program ends (exit code 0) without the
+// story going on.
+class SampleHugeTableCloseRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleHugeTableCloseRealInputTest, ClosingTheWindowDuringALongTableReadEndsTheProgram) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "HugeTableCloseOpenbox" : "HugeTableClose");
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "huge_enemy_table";
+  const fs::path game = e2e::LayOutHugeEnemyTableGame(work);
+  fs::create_directories(work / "captures");
+  bool closed = false;
+  std::optional<std::chrono::steady_clock::time_point> begun;
+  const auto close_at_the_table = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_watch([&, window_manager](const std::string& id) {
+      // As SIGTERM in the synthetic run: past the pump after the line.
+      if (closed || !e2e::PastLineBy(work / "output.txt", "[Script] huge table begins",
+                                     std::chrono::milliseconds(250), &begun)) {
+        return;
+      }
+      closed = window_manager ? RunTool({"xdotool", "key", "alt+F4"}, x.env()) == 0
+                              : e2e::SendDeleteWindow(x.display(), id);
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, 120, {},
+                                            close_at_the_table, nullptr, e2e::StartAtTestOpening(game, data)));
+  EXPECT_TRUE(closed);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] huge table begins", "[MainWindow] 閉じる操作を受けました",
+                           "[Game2D] 表 huge_foes: 終わりの求めがあったので ", "[Shutdown] 完了"});
+  EXPECT_EQ(log.find("[Script] huge table types 1000000"), std::string::npos) << "the reading stops";
+  EXPECT_EQ(log.find("表を読み終えました。"), std::string::npos) << "the story does not go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHugeTableCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The window destroyed by the window system while the story waits for a
+// click (tests/data/e2e/destroyed_window; xdotool windowclose, as a crashed
+// X client or a killed window manager leaves it): no close message comes,
+// yet the program ends (exit code 0) and the story does not go on.
+class SampleDestroyedWindowRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDestroyedWindowRealInputTest, AWindowThatIsGoneEndsTheGame) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("DestroyedWindow", "destroyed_window", window_manager, 60, &log));
+  e2e::ExpectInOrder(log, {"表示: \"部屋で待っています。\"", "[TestSteps] 窓を壊します",
+                           "[MainWindow] 窓がなくなったので終わります", "[Shutdown] 完了"});
+  EXPECT_EQ(log.find("次の行です。"), std::string::npos) << "the story does not go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDestroyedWindowRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A quick save chosen from the ゲーム menu with real keys while the eyecatch
 // plays (tests/data/e2e/eyecatch_save) writes nothing; the same keys after
 // the eyecatch save once.

@@ -251,6 +251,11 @@ class XInputDriver {
       if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
       return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
+    // The window destroyed by another client, as after a crash of ours or
+    // of the window manager: no close message, the window is simply gone.
+    if (words[0] == "destroy" && words.size() == 1) {
+      return RunTool({"xdotool", "windowclose", m_window}, m_x.env()) == 0;
+    }
     // The player's drag of the frame, as the window system carries it out.
     if (words[0] == "resize" && words.size() == 3) {
       return RunTool({"xdotool", "windowsize", "--sync", m_window, words[1], words[2]}, m_x.env()) == 0;

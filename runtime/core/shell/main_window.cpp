@@ -164,6 +164,12 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     DiagLog::Write("[MainWindow] 窓が閉じられました");
     PostQuit(0);
   };
+  // A window that is gone ends the game as a close does; there is nothing
+  // left to ask in or to fade.
+  callbacks.destroyed = [] {
+    DiagLog::Write("[MainWindow] 窓がなくなったので終わります");
+    PostQuit(0);
+  };
   callbacks.activation_changed = [this](bool active) {
     if (active) {
       if (m_hooks.resume_media_on_activate) m_hooks.resume_media_on_activate();

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/clock.h"
+
 namespace torvex {
 namespace {
 
@@ -49,5 +51,21 @@ void LeaveNestedPump() {
 }
 
 int GetNestedPumpDepth() { return g_nested_depth.load(); }
+
+bool LongWorkCheck::Stop() {
+  constexpr std::uint64_t kPumpEveryUs = 20'000;
+  if (IsQuitPending()) return true;
+  // The clock is read every 256 steps.
+  if ((++m_steps & 255u) != 0) return false;
+  const std::uint64_t now = RealNowUs();
+  if (m_last_us == 0) m_last_us = now;
+  if (now - m_last_us < kPumpEveryUs) return false;
+  m_last_us = now;
+  if (IsPumpReady()) {
+    BlockingSection blocking;
+    PumpPendingMessages();
+  }
+  return IsQuitPending();
+}
 
 }  // namespace torvex

@@ -3,6 +3,8 @@
 // (WaitEventOrMessage, the quit latch, input peeking) are in platform/pump.h.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/pump.h"
 
 namespace torvex {
@@ -36,6 +38,20 @@ class NestedPump final {
   ~NestedPump() { LeaveNestedPump(); }
   NestedPump(const NestedPump&) = delete;
   NestedPump& operator=(const NestedPump&) = delete;
+};
+
+/// Asked at each step of a long piece of work of the main thread (a table
+/// of a great many rows read into types): every 20 ms or so of real time it
+/// lets the window system in (the waiting messages dispatched in a blocking
+/// section), so that a close of the window is heard as SIGTERM is; true
+/// once the quit latch is raised, and the work stops there.
+class LongWorkCheck final {
+ public:
+  bool Stop();
+
+ private:
+  std::uint32_t m_steps = 0;
+  std::uint64_t m_last_us = 0;
 };
 
 }  // namespace torvex

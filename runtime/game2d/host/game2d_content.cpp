@@ -3,6 +3,7 @@
 // movement programs of the current mode's world.
 #include <cmath>
 
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
 
@@ -18,6 +19,11 @@ const DataTable* ContentTable(DataTableCache& tables, const std::string& name, s
   return table;
 }
 
+// A table read stopped by the program's end (a close, SIGTERM).
+void StoppedAtRow(const std::string& name, int row) {
+  Game2DLog("表 " + name + ": 終わりの求めがあったので " + std::to_string(row) + " 行までで止めました");
+}
+
 }  // namespace
 
 std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::string* error) {
@@ -27,7 +33,12 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
   const SpriteLookup2D lookup = [&s](const std::string& reference) { return s.sheets.FindSheetFrame(reference); };
   std::int32_t defined = 0;
   const bool platform = s.mode == kGame2DPlatform;
+  LongWorkCheck check;
   for (int row = 0; row < table->RowCount(); ++row) {
+    if (check.Stop()) {
+      StoppedAtRow(name, row);
+      break;
+    }
     const std::string type_name = TableRowName(*table, row);
     if (type_name.empty()) continue;
     const TableRowReader reader(*table, row);
@@ -74,7 +85,12 @@ std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* erro
   if (table == nullptr) return -1;
   timeline.Reset();
   m_impl->timelineName = name;
+  LongWorkCheck check;
   for (int row = 0; row < table->RowCount(); ++row) {
+    if (check.Stop()) {
+      StoppedAtRow(name, row);
+      break;
+    }
     TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row));
     entry.row = row + 1;
     const std::string where = "時刻表 " + name + " の " + std::to_string(row + 1) + " 行: ";

@@ -123,7 +123,11 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     if (IsQuitPending()) return false;
     {
       NestedPump nested;
-      PumpPendingMessages();
+      if (hooks.pumpMessages) {
+        hooks.pumpMessages();
+      } else {
+        PumpPendingMessages();
+      }
       if (IsQuitPending()) return false;
       InputEvent event;
       for (int n = 0; n < kGame2DEventsPerPoll && PeekInputEvent(&event, kAnyInput | kPointerNotes, true); ++n) {
@@ -171,13 +175,6 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   }
 
   void PresentFrame() override {
-    // Under the frame clock of test runs the window's own frames draw the
-    // game's layer and move the clock, each a frame the steps count; a
-    // present of our own would move the clock by real time in between.
-    if (IsFrameClock()) {
-      SleepMs(1);
-      return;
-    }
     // Where the display's refresh does not hold the present (no vertical
     // sync, a virtual display), the frame waits for its time here, so the
     // loop draws no frame that is never shown.
@@ -185,6 +182,14 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     if (m_last_present_us != 0 && now_us - m_last_present_us < m_present_spacing_us) {
       std::this_thread::sleep_for(std::chrono::microseconds(m_last_present_us + m_present_spacing_us - now_us));
       now_us = RealNowUs();
+    }
+    // Under the frame clock of test runs the window's frame of the next
+    // poll draws the game's layer and moves the clock, one frame the steps
+    // count for each step of the game; a present of our own would move the
+    // clock once more in between.
+    if (IsFrameClock()) {
+      m_last_present_us = now_us;
+      return;
     }
     const Game2DFrameDriverHooks& hooks = DriverHooks();
     bool presented = false;

@@ -24,7 +24,8 @@ class IGame2DFrameDriver {
   virtual bool PollInput(Game2DRawInput& input) = 0;
   /// Gets the composed screen presented once, not sooner than a frame of
   /// the rate set by SetFrameRate after the last one (a call that presents
-  /// nothing sleeps a millisecond).
+  /// nothing sleeps a millisecond). Under the test clock the next poll's
+  /// pump draws the frame; the call only keeps the loop to that rate.
   virtual void PresentFrame() = 0;
   /// Once when the run ends.
   virtual void EndRun() = 0;
@@ -60,6 +61,10 @@ struct Game2DFrameDriverHooks {
   /// Presents one frame when the engine's loop is not ticking; true when
   /// one was presented. Empty: KeepAliveIfStalled and its draw count.
   std::function<bool()> presentFrame;
+  /// Dispatches the waiting window messages once a poll; under the test
+  /// clock it draws the window's frame of that poll too. Empty:
+  /// PumpPendingMessages.
+  std::function<void()> pumpMessages;
 };
 void SetGame2DFrameDriverHooks(Game2DFrameDriverHooks hooks);
 const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks();

@@ -47,6 +47,7 @@ void ActionWorld2D::Reset() {
   pending.clear();
   refusedSpawns.Clear();
   actorTypes.clear();
+  actorTypeIndex.clear();
   patterns.clear();
   programs.clear();
   phaseLists.clear();
@@ -84,7 +85,9 @@ void ActionWorld2D::Reset() {
 
 // ---- definitions ----
 
-std::int32_t ActionWorld2D::DefineEnemy(const ActorType& type) { return WorldDefineNamed(actorTypes, type); }
+std::int32_t ActionWorld2D::DefineEnemy(const ActorType& type) {
+  return WorldDefineNamed(actorTypes, actorTypeIndex, type);
+}
 
 std::int32_t ActionWorld2D::DefinePattern(const ShotPattern2D& pattern) {
   return WorldDefineNamed(patterns, pattern);
@@ -260,7 +263,9 @@ const ActionWorld2D::ActorType* ActionWorld2D::ActorTypeAt(std::int32_t index) c
                                                                            : nullptr;
 }
 
-std::int32_t ActionWorld2D::FindActorType(std::string_view name) const { return WorldFindNamed(actorTypes, name); }
+std::int32_t ActionWorld2D::FindActorType(std::string_view name) const {
+  return WorldFindNamed(actorTypeIndex, name);
+}
 
 std::int32_t ActionWorld2D::FindPattern(std::string_view name) const { return WorldFindNamed(patterns, name); }
 

@@ -24,6 +24,7 @@
 #include "runtime/game2d/worlds/spatial_hash.h"
 #include "runtime/game2d/worlds/spawn_refusals.h"
 #include "runtime/game2d/worlds/wave_timetable.h"
+#include "runtime/game2d/worlds/world_tables.h"
 
 namespace torvex {
 
@@ -193,6 +194,7 @@ class ActionWorld2D {
   std::int32_t playerId = 0;
   PlayerConfig player;
   std::vector<ActorType> actorTypes;
+  WorldNameIndex actorTypeIndex;  ///< of actorTypes (DefineEnemy keeps it)
   std::deque<ShotPattern2D> patterns;
   std::deque<ActorProgram> programs;
   std::vector<std::vector<Phase>> phaseLists;

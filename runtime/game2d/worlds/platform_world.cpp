@@ -31,6 +31,7 @@ void PlatformWorld2D::Reset() {
   autoPilot.Clear();
   actors.clear();
   objectTypes.clear();
+  objectTypeIndex.clear();
   patterns.clear();
   programs.clear();
   bursts.clear();
@@ -79,11 +80,11 @@ void PlatformWorld2D::Reset() {
 // ---- definitions ----
 
 std::int32_t PlatformWorld2D::DefineObjectType(const PlatformObjectDef& type) {
-  return WorldDefineNamed(objectTypes, type);
+  return WorldDefineNamed(objectTypes, objectTypeIndex, type);
 }
 
 std::int32_t PlatformWorld2D::FindObjectType(std::string_view name) const {
-  return WorldFindNamed(objectTypes, name);
+  return WorldFindNamed(objectTypeIndex, name);
 }
 
 const PlatformObjectDef* PlatformWorld2D::TypeAt(std::int32_t index) const {

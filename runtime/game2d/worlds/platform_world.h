@@ -267,6 +267,7 @@ class PlatformWorld2D {
   Pcg32 generator;
   std::vector<PlatformActor> actors;
   std::vector<PlatformObjectDef> objectTypes;
+  WorldNameIndex objectTypeIndex;  ///< of objectTypes (DefineObjectType keeps it)
   std::deque<ShotPattern2D> patterns;  ///< never moves an element: emitters point into it
   std::deque<ActorProgram> programs;   ///< likewise for program runs
   std::unordered_map<std::string, SparkBurst2D> bursts;

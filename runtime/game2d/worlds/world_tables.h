@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,35 @@ std::int32_t WorldDefineNamed(List& list, const Entry& entry) {
   }
   list.push_back(entry);
   return static_cast<std::int32_t>(list.size() - 1);
+}
+
+/// Hashes a name for the lookups by a view of it.
+struct WorldNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+/// The index of each name of a list of definitions, kept beside a list
+/// that a table may fill with a great many types, so that neither a
+/// definition nor a lookup walks the list.
+using WorldNameIndex = std::unordered_map<std::string, std::int32_t, WorldNameHash, std::equal_to<>>;
+
+/// WorldFindNamed through the list's index.
+inline std::int32_t WorldFindNamed(const WorldNameIndex& index, std::string_view name) {
+  const auto found = index.find(name);
+  return found == index.end() ? -1 : found->second;
+}
+
+/// WorldDefineNamed for a list with an index; both are changed only here
+/// (and cleared together).
+template <typename List, typename Entry>
+std::int32_t WorldDefineNamed(List& list, WorldNameIndex& index, const Entry& entry) {
+  const auto [at, added] = index.try_emplace(entry.name, static_cast<std::int32_t>(list.size()));
+  if (added) {
+    list.push_back(entry);
+  } else {
+    list[static_cast<std::size_t>(at->second)] = entry;
+  }
+  return at->second;
 }
 
 /// Parses the text and gives programs of a known name the new commands in
