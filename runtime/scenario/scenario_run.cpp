@@ -226,7 +226,7 @@ void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops) {
   g_replay_ops = ops != nullptr ? ops : &kServiceReplayOps;
 }
 
-bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors) {
+bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
   errors.clear();
   if (running) {
     errors = "[エラー] ScenarioScriptEngine::Execute 再入をブロック";
@@ -257,7 +257,10 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   LoadMacros();
   tabLedLineFlags.clear();
   std::vector<std::size_t> bom_lines;
-  const std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags);
+  // Each stage's text is freed as soon as the next one stands, so a run
+  // holds its parsed calls and no copy of the file.
+  std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags);
+  std::string().swap(text);
   std::size_t flagged = 0;
   for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
   if (flagged > 0 && IsDebugMode()) {
@@ -266,7 +269,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   }
   expandedLineMap.clear();
   std::string expand_error;
-  const std::string expanded = ExpandMacros(prepared, &expandedLineMap, &expand_error);
+  std::string expanded = ExpandMacros(prepared, &expandedLineMap, &expand_error);
+  std::string().swap(prepared);
   if (!expand_error.empty()) {
     // Nothing of a scenario whose expansion was cut off is run.
     error_text.Add(expand_error);
@@ -278,6 +282,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     return false;
   }
   SimpleScript::ParseResult parsed = SimpleScript::Parse(expanded);
+  std::string().swap(expanded);
   bool ok = parsed.errors.empty() && bom_lines.empty();
   for (std::size_t line : bom_lines) {
     error_text.Add("[行 " + std::to_string(line) + "] 行の中に BOM（EF BB BF）があります。ファイルの頭のほかには書けません: " +

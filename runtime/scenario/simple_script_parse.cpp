@@ -341,19 +341,26 @@ ParseResult Parse(const std::string& text) {
     return Parse(text.substr(3));
   }
   ParseResult result;
-  for (Statement& statement : SplitStatements(BlankComments(text))) {
+  std::vector<Statement> statements = SplitStatements(BlankComments(text));
+  // One record a statement, and each statement's text freed once read, so
+  // the parse holds little more than its calls.
+  result.calls.reserve(statements.size());
+  for (Statement& statement : statements) {
     Call call;
     std::string error = statement.unclosedQuote ? kUnterminatedString : "";
     std::size_t open = FindOpenParen(statement.text);
     bool ok = !statement.unclosedQuote && (open != std::string::npos ? ParseCallForm(statement.text, open, &call, &error)
                                                                       : ParseCommandForm(statement.text, &call, &error));
+    std::string().swap(statement.text);
     if (ok) {
       call.line = statement.line;
+      call.args.shrink_to_fit();
       result.calls.push_back(std::move(call));
     } else {
       result.errors.push_back({statement.line, std::move(error)});
     }
   }
+  if (result.calls.capacity() > result.calls.size() + result.calls.size() / 8) result.calls.shrink_to_fit();
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -82,7 +83,7 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
     }
     ClearQuitRequest();
     run_result.clear();
-    ok = scenario.Execute(text, run_result);
+    ok = scenario.Execute(std::move(text), run_result);
     if (!quiet) DebugLog(std::string("[Scenario] Cross-file jump Execute done ok=") + (ok ? "1" : "0") + "\n");
   }
   return ok;
@@ -281,7 +282,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   EnableScenarioMenuActions(true);
 
   std::string run_result;
-  bool ok = scenario->Execute(text, run_result);
+  bool ok = scenario->Execute(std::move(text), run_result);
   DebugLog("[Scenario] " + verb + " Execute done ok=" + (ok ? "1" : "0") + "\n");
   ok = FollowCrossFileJumps(*scenario, run_result, ok, false);
   ReturnToTitleIfScenarioEnded(engine, "first run");
@@ -306,7 +307,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
       SetScenarioScriptName(*scenario, reload_name);
       EnableScenarioMenuActions(true);
       run_result.clear();
-      ok = scenario->Execute(reload_text, run_result);
+      ok = scenario->Execute(std::move(reload_text), run_result);
       ok = FollowCrossFileJumps(*scenario, run_result, ok, true);
       SaveOnQuit(*scenario);
     }
