@@ -224,7 +224,6 @@ bool Dx12Renderer3D::EnsureShadowMap(int size) {
 
 bool Dx12Renderer3D::EnsureFrameSlots(std::uint64_t upload, std::uint32_t descriptors) {
   if (upload <= m_upload_per_frame && descriptors <= m_descriptors_per_frame) return true;
-  if (m_device == nullptr || !WaitForGpuIdle()) return false;
   // A slot that grows takes at least twice its size (in whole MiB and
   // 1024 views), so a scene that grows item by item makes new slots only
   // now and then.
@@ -235,6 +234,9 @@ bool Dx12Renderer3D::EnsureFrameSlots(std::uint64_t upload, std::uint32_t descri
   const std::uint64_t want_upload = grow(upload, m_upload_per_frame, 0x100000, kMaxUploadPerFrame);
   const auto want_descriptors =
       static_cast<std::uint32_t>(grow(descriptors, m_descriptors_per_frame, 1024, kMaxDescriptorsPerFrame));
+  // Slots at their most make the frame wait for nothing.
+  if (want_upload == m_upload_per_frame && want_descriptors == m_descriptors_per_frame) return false;
+  if (m_device == nullptr || !WaitForGpuIdle()) return false;
   if (want_upload != m_upload_per_frame) {
     torvex::GpuBufferPtr grown;
     if (GpuFailed(m_device->CreateBuffer(torvex::GpuBufferKind::kUpload, 3 * want_upload, &grown)) || !grown ||
