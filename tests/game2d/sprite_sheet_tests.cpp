@@ -138,7 +138,7 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
                                     "22 y must be a whole number from -1000000000 to 1000000000: -2000000000",
                                     "23 rect needs: name x y w h",
                                     "23 h must be a whole number from -1000000000 to 1000000000: "
-                                    "12345678901234567890123456789012...",
+                                    "12345678901234567890123456789012…",
                                 }));
   // A rect looks at picture names only, so line 3 reports nothing, but the
   // sheet itself keeps the grid's name from becoming a picture.

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/common/line_comment.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/text_words.h"
@@ -64,11 +65,8 @@ struct ShapeLine {
 // The line after a bad number of a shape: which value it is, its word (a
 // short part of it) and the range.
 std::string BadShapeNumber(const char* name, const std::string& word) {
-  constexpr std::size_t kQuoted = 32;
-  std::string quoted = word.substr(0, kQuoted);
-  if (word.size() > kQuoted) quoted += "...";
   return std::string(name) + " must be a whole number from " + std::to_string(-kDefinitionNumberLimit) + " to " +
-         std::to_string(kDefinitionNumberLimit) + ": " + quoted;
+         std::to_string(kDefinitionNumberLimit) + ": " + LogExcerpt(word, 32);
 }
 
 // Reads `words` after the command: false with the message of the fault and,
