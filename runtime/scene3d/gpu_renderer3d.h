@@ -264,9 +264,6 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// The mesh or material of an id, or null.
   const Mesh3D* FindMesh(int id) const;
   const Material3D* FindMaterial(int id) const;
-  /// A frame slot's views and upload bytes now (tests).
-  std::uint32_t DescriptorsPerFrame() const { return m_descriptors_per_frame; }
-  std::uint64_t UploadPerFrame() const { return m_upload_per_frame; }
   /// The frame's lists and lights as the draws left them (tests).
   std::size_t OpaqueCount() const { return m_opaque.size(); }
   std::size_t TransparentCount() const { return m_transparent.size(); }
