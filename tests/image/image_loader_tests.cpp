@@ -161,7 +161,8 @@ TEST_F(ImageLoaderTest, PackEntriesLoadInBothFormats) {
   ASSERT_TRUE(testing::MountPack(packs.path(), {BytesEntry(u"cg\\a.vkc", SmallVkc(7, 3, 4, 3, 4, &vkc_bgra)),
                                                 BytesEntry(u"cg\\b.png", ReadTestFile(PngSuite("basn3p08.png"))),
                                                 BytesEntry(u"cg\\broken.vkc", {'V', 'K', 'C', '1'}),
-                                                BytesEntry(u"cg\\broken.png", {0x89, 'P', 'N', 'G', 0, 0})}));
+                                                BytesEntry(u"cg\\broken.png", {0x89, 'P', 'N', 'G', 0, 0}),
+                                                BytesEntry(u"cg\\huge.png", TinyPng(30000, 30000))}));
   Loaded l = Load("pack:///cg/a.vkc");
   ASSERT_TRUE(l.ok);
   EXPECT_EQ(l.resolved, "pack:///cg\\a.vkc");
@@ -185,6 +186,10 @@ TEST_F(ImageLoaderTest, PackEntriesLoadInBothFormats) {
   EXPECT_TRUE(capture.Contains("[画像] VKC デコード失敗: pack:///cg/broken.vkc\n"));
   EXPECT_FALSE(Load("pack:///cg/broken.png").ok);
   EXPECT_TRUE(capture.Contains("[画像] GDI+ pack 読み込み失敗: pack:///cg/broken.png\n"));
+  EXPECT_FALSE(capture.Contains("大きすぎます")) << "not refused for its size";
+  EXPECT_FALSE(Load("pack:///cg/huge.png").ok);
+  EXPECT_TRUE(capture.Contains("[画像] GDI+ pack 読み込み失敗: pack:///cg/huge.png\n"
+                               "[画像] 画像が大きすぎます: 30000x30000（一辺は 16384 まで）\n"));
   p = Bgra("pack:///cg\\broken.vkc");
   EXPECT_FALSE(p.ok);
   EXPECT_TRUE(p.pixels.empty());
