@@ -41,6 +41,10 @@ inline constexpr std::uint64_t kMaxDecodedImageBytes = 0x20000000;  // 512 MiB
 /// from the declared size before any pixel is decoded.
 inline constexpr std::uint64_t kImageDecodeCopies = 3;
 
+/// Most pixels a decode accepts: the copies it holds fit
+/// kMaxDecodedImageBytes together.
+inline constexpr std::uint64_t kMaxDecodedImagePixels = kMaxDecodedImageBytes / (4 * kImageDecodeCopies);
+
 /// Loads the decoders once; true when at least PNG can be decoded. Call on
 /// the main thread before decoding on other threads.
 bool EnsureImageCodecs();
@@ -53,6 +57,13 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
 /// (larger files, the same pixels) for pictures written often and kept
 /// briefly.
 enum class PngPacking { kDefault, kFast };
+/// The size a picture's header declares (for a GIF the larger of its
+/// logical screen and its first frame), read without decoding: what a
+/// decode that answered kTooLarge was refused for. False when the header
+/// gives none.
+bool ReadImageFileSize(std::string_view path, int* width, int* height);
+bool ReadImageMemorySize(const std::uint8_t* data, std::size_t size, int* width, int* height);
+
 /// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
 bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out, PngPacking packing = PngPacking::kDefault);
 /// Encodes BGRA32 pixels as a 24-bit PNG: the alpha is dropped, as a saved

@@ -61,6 +61,20 @@ QSize GifScreenSize(QImageReader* reader) {
   return QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
 }
 
+bool DeclaredSize(QImageReader* reader, int* width, int* height) {
+  QSize size = reader->size();
+  const QSize screen = GifScreenSize(reader);
+  if (screen.isValid() && !screen.isEmpty() &&
+      (!size.isValid() || static_cast<qint64>(screen.width()) * screen.height() >
+                              static_cast<qint64>(size.width()) * size.height())) {
+    size = screen;
+  }
+  if (!size.isValid() || size.isEmpty()) return false;
+  *width = size.width();
+  *height = size.height();
+  return true;
+}
+
 ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
   // The header's sizes are checked before any pixel memory is allocated;
   // the reader's own allocation limit covers formats that do not report one.
@@ -155,6 +169,27 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
   ImageCodecStatus status = Decode(&reader, out);
   if (status != ImageCodecStatus::kOk) Clear(out);
   return status;
+}
+
+bool ReadImageFileSize(std::string_view path, int* width, int* height) {
+  if (path.empty() || width == nullptr || height == nullptr) return false;
+  EnsureImageCodecs();
+  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  reader.setDecideFormatFromContent(true);
+  return DeclaredSize(&reader, width, height);
+}
+
+bool ReadImageMemorySize(const std::uint8_t* data, std::size_t size, int* width, int* height) {
+  if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX) || width == nullptr ||
+      height == nullptr) {
+    return false;
+  }
+  EnsureImageCodecs();
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&buffer);
+  return DeclaredSize(&reader, width, height);
 }
 
 namespace {

@@ -74,7 +74,8 @@ class ScenarioScriptEngine final {
   /// Runs the scenario text to its end, a quit request or a jump into
   /// another file. `errors` gets one line per syntax error, failed command
   /// and missing jump label; false when there was any, and on re-entry.
-  bool Execute(const std::string& text, std::string& errors);
+  /// The text is taken over (callers move it in) and freed once parsed.
+  bool Execute(std::string text, std::string& errors);
   /// Carries out one statement; `result` gets its "[Line n] ..." answer.
   bool HandleCommand(const SimpleScript::Call& call, std::string& result);
 

@@ -241,7 +241,7 @@ void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops) {
   g_replay_ops = ops != nullptr ? ops : &kServiceReplayOps;
 }
 
-bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors) {
+bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
   errors.clear();
   if (running) {
     errors = "[エラー] ScenarioScriptEngine::Execute 再入をブロック";
@@ -273,10 +273,13 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   tabLedLineFlags.clear();
   mistakeLinesTold.clear();
   std::vector<std::size_t> bom_lines;
+  // Each stage's text is freed as soon as the next one stands, so a run
+  // holds its parsed calls and no copy of the file.
   std::vector<std::size_t> command_prose;
-  const std::string prepared =
+  std::string prepared =
       PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags,
                           IsDebugMode() ? &command_prose : nullptr);
+  std::string().swap(text);
   ReportCommandProse(scriptPath, command_prose);
   std::size_t flagged = 0;
   for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
@@ -284,20 +287,28 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     DebugLog("[シナリオ実行] 行の頭にタブがあり命令として読んだ行: " + std::to_string(flagged) +
              " 行（動かしたときに知らせます）\n");
   }
-  expandedLineMap.clear();
-  std::string expand_error;
-  const std::string expanded = ExpandMacros(prepared, &expandedLineMap, &expand_error);
-  if (!expand_error.empty()) {
-    // Nothing of a scenario whose expansion was cut off is run.
-    error_text.Add(expand_error);
+  // Nothing of a scenario whose expansion or statements were cut off is run.
+  const auto refuse_run = [&](const std::string& error, const std::string& why) {
+    error_text.Add(error);
     error_text.Finish();
-    DebugLog("[シナリオ実行] マクロの展開が大きすぎるので実行しない: " + scriptPath + "\n");
+    DebugLog("[シナリオ実行] " + why + "ので実行しない: " + scriptPath + "\n");
     NotifyScriptEnd(scriptPath);
     calls.clear();
     running = false;
     return false;
-  }
+  };
+  expandedLineMap.clear();
+  std::string expand_error;
+  std::string expanded = ExpandMacros(prepared, &expandedLineMap, &expand_error);
+  std::string().swap(prepared);
+  if (!expand_error.empty()) return refuse_run(expand_error, "マクロの展開が大きすぎる");
   SimpleScript::ParseResult parsed = SimpleScript::Parse(expanded);
+  std::string().swap(expanded);
+  if (parsed.cut) {
+    return refuse_run("[行 " + std::to_string(SourceLineOf(expandedLineMap, parsed.errors.back().line)) +
+                          "] 構文エラー: " + parsed.errors.back().message,
+                      "文と引数が合わせて " + std::to_string(SimpleScript::kMaxParsedParts) + " より多い");
+  }
   bool ok = parsed.errors.empty() && bom_lines.empty();
   for (std::size_t line : bom_lines) {
     error_text.Add("[行 " + std::to_string(line) + "] 行の中に BOM（EF BB BF）があります。ファイルの頭のほかには書けません: " +

@@ -1,5 +1,7 @@
 #include "runtime/scenario/simple_script_parse.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -68,13 +70,19 @@ std::string BlankComments(const std::string& text) {
 
 constexpr const char* kUnterminatedString = "Unterminated string literal";
 
+std::string TooManyArguments() {
+  return "Too many arguments (at most " + std::to_string(kMaxCallArguments) + ")";
+}
+
 struct Statement {
   std::string text;
   std::size_t line = 0;
   bool unclosedQuote = false;  ///< a quote was still open at the end of its line
 };
 
-std::vector<Statement> SplitStatements(const std::string& text) {
+// The statements of the text, at most kMaxParsedParts: `cut` is set when
+// more follow.
+std::vector<Statement> SplitStatements(const std::string& text, bool* cut) {
   std::vector<Statement> out;
   std::string buffer;
   std::size_t line = 1;
@@ -94,6 +102,10 @@ std::vector<Statement> SplitStatements(const std::string& text) {
     unclosed = false;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (out.size() >= kMaxParsedParts) {
+      *cut = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char b) { return !IsBlank(b); });
+      return out;
+    }
     char c = text[i];
     if (quote != 0) {
       if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
@@ -143,6 +155,10 @@ std::vector<Statement> SplitStatements(const std::string& text) {
     append(c);
   }
   finish();
+  if (out.size() > kMaxParsedParts) {
+    out.resize(kMaxParsedParts);
+    *cut = true;
+  }
   return out;
 }
 
@@ -260,6 +276,7 @@ bool ParseCallForm(const std::string& s, std::size_t open, Call* call, std::stri
     start = end + 1;
   };
   for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (call->args.size() > kMaxCallArguments) break;
     char c = inner[i];
     if (quote != 0) {
       if (c == '\\' && i + 1 < inner.size()) {
@@ -279,7 +296,11 @@ bool ParseCallForm(const std::string& s, std::size_t open, Call* call, std::stri
       piece(i);
     }
   }
-  piece(inner.size());
+  if (call->args.size() <= kMaxCallArguments) piece(inner.size());
+  if (call->args.size() > kMaxCallArguments) {
+    *error = TooManyArguments();
+    return false;
+  }
   return true;
 }
 
@@ -303,6 +324,10 @@ bool ParseCommandForm(const std::string& s, Call* call, std::string* error) {
     if (IsBlank(c)) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
+      if (words.size() > kMaxCallArguments + 1) {
+        *error = TooManyArguments();
+        return false;
+      }
       continue;
     }
     if (c == '"' || c == '\'') quote = c;
@@ -313,6 +338,10 @@ bool ParseCommandForm(const std::string& s, Call* call, std::string* error) {
     return false;
   }
   if (!word.empty()) words.push_back(std::move(word));
+  if (words.size() > kMaxCallArguments + 1) {
+    *error = TooManyArguments();
+    return false;
+  }
   if (words.empty()) {
     *error = "Empty command";
     return false;
@@ -341,18 +370,35 @@ ParseResult Parse(const std::string& text) {
     return Parse(text.substr(3));
   }
   ParseResult result;
-  for (Statement& statement : SplitStatements(BlankComments(text))) {
+  std::vector<Statement> statements = SplitStatements(BlankComments(text), &result.cut);
+  // One record a statement, and each statement's text freed once read, so
+  // the parse holds little more than its calls.
+  result.calls.reserve(statements.size());
+  std::size_t parts = 0;
+  for (Statement& statement : statements) {
+    if (parts >= kMaxParsedParts) {
+      result.cut = true;
+      break;
+    }
     Call call;
     std::string error = statement.unclosedQuote ? kUnterminatedString : "";
     std::size_t open = FindOpenParen(statement.text);
     bool ok = !statement.unclosedQuote && (open != std::string::npos ? ParseCallForm(statement.text, open, &call, &error)
                                                                       : ParseCommandForm(statement.text, &call, &error));
+    std::string().swap(statement.text);
     if (ok) {
       call.line = statement.line;
+      call.args.shrink_to_fit();
+      parts += 1 + call.args.size();
       result.calls.push_back(std::move(call));
     } else {
       result.errors.push_back({statement.line, std::move(error)});
     }
+  }
+  if (result.calls.capacity() > result.calls.size() + result.calls.size() / 8) result.calls.shrink_to_fit();
+  if (result.cut) {
+    result.errors.push_back({result.calls.empty() ? 0 : result.calls.back().line,
+                             "Too many statements and arguments (at most " + std::to_string(kMaxParsedParts) + ")"});
   }
   return result;
 }

@@ -16,9 +16,16 @@ struct ParseError {
   std::string message;
 };
 
+/// The most calls and arguments together one text is parsed into (a call
+/// costs some 100 bytes and an argument some 70, however short their
+/// words), and the most arguments one call takes.
+inline constexpr std::size_t kMaxParsedParts = 2000000;
+inline constexpr std::size_t kMaxCallArguments = 4096;
+
 struct ParseResult {
   std::vector<Call> calls;
   std::vector<ParseError> errors;
+  bool cut = false;  ///< statements past kMaxParsedParts followed, unread
 };
 
 /// Splits the text into calls in text order; a bad statement yields an error

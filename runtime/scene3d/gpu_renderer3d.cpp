@@ -69,9 +69,14 @@ bool Dx12Renderer3D::CreateDeviceObjects() {
   m_fence_value = 0;
   if (GpuFailed(m_device->CreateFence(0, &m_fence))) return false;
   m_upload.reset();
-  if (GpuFailed(m_device->CreateBuffer(torvex::GpuBufferKind::kUpload, kUploadTotal, &m_upload))) return false;
+  m_upload_per_frame = kUploadPerFrame;
+  m_descriptors_per_frame = kDescriptorsPerFrame;
+  if (GpuFailed(m_device->CreateBuffer(torvex::GpuBufferKind::kUpload, 3 * m_upload_per_frame, &m_upload))) {
+    return false;
+  }
   m_upload_cursor = m_upload_limit = 0;
-  if (GpuFailed(m_device->CreateDescriptorHeap(torvex::GpuHeapKind::kTextures, kDescriptorsTotal, &m_srv_heap))) {
+  if (GpuFailed(m_device->CreateDescriptorHeap(torvex::GpuHeapKind::kTextures, 3 * m_descriptors_per_frame,
+                                               &m_srv_heap))) {
     return false;
   }
   m_descriptor_cursor = m_descriptor_limit = 0;
@@ -215,6 +220,43 @@ bool Dx12Renderer3D::EnsureShadowMap(int size) {
   std::snprintf(line, sizeof line, "[Renderer3D] 影の深度 %dx%d\n", size, size);
   DebugOut(line);
   return true;
+}
+
+bool Dx12Renderer3D::EnsureFrameSlots(std::uint64_t upload, std::uint32_t descriptors) {
+  if (upload <= m_upload_per_frame && descriptors <= m_descriptors_per_frame) return true;
+  // A slot that grows takes at least twice its size (in whole MiB and
+  // 1024 views), so a scene that grows item by item makes new slots only
+  // now and then.
+  const auto grow = [](std::uint64_t need, std::uint64_t have, std::uint64_t step, std::uint64_t most) {
+    if (need <= have) return have;
+    return std::min(most, std::max(2 * have, (need + step - 1) / step * step));
+  };
+  const std::uint64_t want_upload = grow(upload, m_upload_per_frame, 0x100000, kMaxUploadPerFrame);
+  const auto want_descriptors =
+      static_cast<std::uint32_t>(grow(descriptors, m_descriptors_per_frame, 1024, kMaxDescriptorsPerFrame));
+  // Slots at their most make the frame wait for nothing.
+  if (want_upload == m_upload_per_frame && want_descriptors == m_descriptors_per_frame) return false;
+  if (m_device == nullptr || !WaitForGpuIdle()) return false;
+  if (want_upload != m_upload_per_frame) {
+    torvex::GpuBufferPtr grown;
+    if (GpuFailed(m_device->CreateBuffer(torvex::GpuBufferKind::kUpload, 3 * want_upload, &grown)) || !grown ||
+        grown->Data() == nullptr) {
+      return false;
+    }
+    m_upload = std::move(grown);
+    m_upload_per_frame = want_upload;
+  }
+  if (want_descriptors != m_descriptors_per_frame) {
+    std::unique_ptr<torvex::GpuDescriptorHeap> grown;
+    if (GpuFailed(m_device->CreateDescriptorHeap(torvex::GpuHeapKind::kTextures, 3 * want_descriptors, &grown))) {
+      return false;
+    }
+    m_srv_heap = std::move(grown);
+    m_descriptors_per_frame = want_descriptors;
+  }
+  DebugOut("[Renderer3D] 1 フレームの枠を広げた: 定数 " + std::to_string(m_upload_per_frame >> 20) + " MiB / 絵の参照 " +
+           std::to_string(m_descriptors_per_frame) + "\n");
+  return upload <= m_upload_per_frame && descriptors <= m_descriptors_per_frame;
 }
 
 bool Dx12Renderer3D::WaitForGpuIdle() {

@@ -1,8 +1,9 @@
 // The 3D renderer on the render core's device: its output texture (registered
 // with the render core, so composing the 3D picture costs one sprite), the
 // multisampled colour, scene colour, bloom, depth and shadow targets, a ring
-// of three frame slots (2064 descriptors and 1 MiB of upload memory each,
-// reused once the renderer's fence has passed the slot's last frame), the
+// of three frame slots (at first 2064 descriptors and 1 MiB of upload memory
+// each, grown to what a frame's items need; a slot is reused once the
+// renderer's fence has passed its last frame), the
 // white texture and the mesh, shadow, sky and post pipelines built from the
 // Mesh3D, Sky3D and Post3D shader sources.
 // One renderer exists, inside the Scene3D view; all calls come from the main
@@ -188,10 +189,12 @@ struct PassTimes3D {
 // The 3D renderer over Vulkan through the GPU layer (platform/gpu.h).
 class Dx12Renderer3D final : public IRenderer3D {
  public:
+  /// A frame slot's views and upload bytes at first, and the most a slot
+  /// grows to (a frame needing more draws what fits and says so once).
   static constexpr std::uint32_t kDescriptorsPerFrame = 2064;
-  static constexpr std::uint32_t kDescriptorsTotal = 3 * kDescriptorsPerFrame;
   static constexpr std::uint64_t kUploadPerFrame = 0x100000;
-  static constexpr std::uint64_t kUploadTotal = 3 * kUploadPerFrame;
+  static constexpr std::uint32_t kMaxDescriptorsPerFrame = 1u << 20;
+  static constexpr std::uint64_t kMaxUploadPerFrame = 256ull << 20;
   static constexpr std::uint32_t kGpuWaitMs = 5000;
 
   Dx12Renderer3D() = default;
@@ -294,13 +297,20 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// Copies `size` bytes into the frame's upload slice (256-byte pieces);
   /// an item's piece leaves the part held back for the frame's own passes.
   bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset, bool item = false);
+  /// Grows the three frame slots (after the GPU is done with all of them)
+  /// to hold a frame of `upload` bytes and `descriptors` views, within the
+  /// most a slot takes; false when they stay smaller than asked.
+  bool EnsureFrameSlots(std::uint64_t upload, std::uint32_t descriptors);
+  /// The upload bytes and views this frame's lists need at most.
+  void FrameNeeds(bool shadows, std::uint64_t* upload, std::uint32_t* descriptors) const;
   /// A view of the texture in the frame's descriptor slice; -1 when full.
   int FrameSrv(torvex::GpuTexture* texture);
   /// The descriptor table of a main-pass item's four material views, and
-  /// their flags. When the items' part of the slice is used up, the frame's
-  /// table of four white views (flags 0), made once a frame from the part
-  /// held back; -1 when there is none.
-  int MaterialTable(const Material3D& material, float flags[4]);
+  /// their flags, made once a frame for each material id. When the items'
+  /// part of the slice is used up, the frame's table of four white views
+  /// (flags 0), made once a frame from the part held back; -1 when there is
+  /// none.
+  int MaterialTable(int material_id, const Material3D& material, float flags[4]);
   /// Draws one item in the shadow pass or the main pass; false when its
   /// constants do not fit.
   bool DrawItem(torvex::GpuCommandList* list, const FrameContext3D& frame, const DrawItem3D& item, bool transparent,
@@ -331,6 +341,15 @@ class Dx12Renderer3D final : public IRenderer3D {
   int m_output_id = 0;
   // frame ring
   std::unique_ptr<torvex::GpuDescriptorHeap> m_srv_heap, m_mesh_samplers, m_post_samplers;
+  std::uint32_t m_descriptors_per_frame = kDescriptorsPerFrame;
+  std::uint64_t m_upload_per_frame = kUploadPerFrame;
+  bool m_slots_short_logged = false;  ///< a frame past the slots' most was told once
+  struct FrameTable3D {
+    int table = -1;
+    float flags[4] = {0, 0, 0, 0};
+  };
+  /// This frame's material tables by material id.
+  std::unordered_map<int, FrameTable3D> m_frame_tables;
   std::uint32_t m_descriptor_cursor = 0, m_descriptor_limit = 0;
   /// Views and upload bytes at the end of the slices that items leave to
   /// the frame's own passes (shadow view, sky, post chain, white table).

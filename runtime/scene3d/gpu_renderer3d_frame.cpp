@@ -6,12 +6,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/debug_output.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scene3d/gpu_renderer3d.h"
 
 namespace vk3d {
 
+using torvex::DebugOut;
 using torvex::GpuFailed;
 using torvex::GpuFormat;
 using torvex::GpuState;
@@ -128,8 +132,14 @@ int Dx12Renderer3D::FrameSrv(torvex::GpuTexture* texture) {
   return m_srv_heap->SetTextureView(slot, texture, GpuFormat::kUnknown) ? static_cast<int>(slot) : -1;
 }
 
-int Dx12Renderer3D::MaterialTable(const Material3D& material, float flags[4]) {
+int Dx12Renderer3D::MaterialTable(int material_id, const Material3D& material, float flags[4]) {
   if (!m_srv_heap) return -1;
+  // The items of one material share its table for the frame.
+  const auto made = m_frame_tables.find(material_id);
+  if (made != m_frame_tables.end()) {
+    std::copy(made->second.flags, made->second.flags + 4, flags);
+    return made->second.table;
+  }
   if (m_descriptor_cursor + 4 + m_descriptors_held <= m_descriptor_limit) {
     const std::int32_t ids[4] = {material.baseColorTexture, material.normalTexture,
                                  material.occlusionRoughnessMetallicTexture, material.emissiveTexture};
@@ -142,6 +152,9 @@ int Dx12Renderer3D::MaterialTable(const Material3D& material, float flags[4]) {
                                  texture != nullptr ? texture : m_white.get(), GpuFormat::kUnknown);
     }
     m_descriptor_cursor += 4;
+    FrameTable3D& entry = m_frame_tables[material_id];
+    entry.table = table;
+    std::copy(flags, flags + 4, entry.flags);
     return table;
   }
   // The shaders read the table even when the flags say no texture, so an
@@ -280,7 +293,7 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   const Material3D material = found != nullptr ? *found : DefaultMaterial3D();
   // Material textures: four consecutive views, the white texture where none is.
   float flags[4] = {0, 0, 0, 0};
-  const int table = shadow_pass ? -1 : MaterialTable(material, flags);
+  const int table = shadow_pass ? -1 : MaterialTable(item.material, material, flags);
   std::uint64_t bone_offset = frame.frameOffset;
   int bone_count = 0;
   if (item.bones != nullptr && item.boneCount >= 1) {
@@ -377,6 +390,33 @@ void Dx12Renderer3D::DrawFullscreenPass(torvex::GpuCommandList* list, const torv
   list->Draw(3, 1);
 }
 
+void Dx12Renderer3D::FrameNeeds(bool shadows, std::uint64_t* upload, std::uint32_t* descriptors) const {
+  const auto piece = [](std::uint64_t size) { return (size + 255) / 256 * 256; };
+  const auto item_bytes = [&](const DrawItem3D& item) {
+    std::uint64_t bytes = piece(sizeof(ObjectConstants3D));
+    if (item.bones != nullptr && item.boneCount >= 1) bytes += kBoneBytes;
+    if (item.instances != nullptr && item.instanceCount > 0) {
+      bytes += piece(static_cast<std::uint64_t>(item.instanceCount) * 16 * sizeof(float));
+    }
+    return bytes;
+  };
+  std::uint64_t bytes = piece(sizeof(FrameConstants3D)) + piece(sizeof(LightConstants3D)) + m_upload_held;
+  std::vector<int> materials;
+  materials.reserve(m_opaque.size() + m_transparent.size());
+  for (const DrawItem3D& item : m_opaque) {
+    bytes += item_bytes(item) * (shadows && item.castsShadow ? 2 : 1);
+    materials.push_back(item.material);
+  }
+  for (const DrawItem3D& item : m_transparent) {
+    bytes += item_bytes(item);
+    materials.push_back(item.material);
+  }
+  std::sort(materials.begin(), materials.end());
+  const auto distinct = static_cast<std::uint64_t>(std::unique(materials.begin(), materials.end()) - materials.begin());
+  *upload = bytes;
+  *descriptors = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_descriptors_held + 4 * distinct, UINT32_MAX));
+}
+
 void Dx12Renderer3D::EndFrame() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_draw_count = 0;
@@ -443,11 +483,6 @@ void Dx12Renderer3D::EndFrame() {
     list->ResetQueries(m_pass_stats.get(), k * kPassCount3D, kPassCount3D);
     list->ResetQueries(m_pass_samples.get(), k * kPassCount3D, kPassCount3D);
   }
-  m_upload_cursor = k * kUploadPerFrame;
-  m_upload_limit = m_upload_cursor + kUploadPerFrame;
-  m_descriptor_cursor = k * kDescriptorsPerFrame;
-  m_descriptor_limit = m_descriptor_cursor + kDescriptorsPerFrame;
-
   const bool bloom = m_settings.bloom && m_post_available && m_bloom_a && m_bloom_b;
   const bool post = m_post_available && m_scene_color && (m_sample_count > 1 || bloom);
   torvex::GpuTexture* main = m_sample_count > 1 ? m_msaa_color.get() : post ? m_scene_color.get() : m_output.get();
@@ -460,6 +495,20 @@ void Dx12Renderer3D::EndFrame() {
   m_descriptors_held = 4 + 1 + (sky ? 2 + 1 : 0) + 2 * post_passes;
   m_upload_held = 256 * ((sky ? 1 : 0) + post_passes);
   m_white_table = -1;
+  m_frame_tables.clear();
+  // The slots grow to hold every item of the frame, in both passes.
+  std::uint64_t upload_need = 0;
+  std::uint32_t descriptor_need = 0;
+  FrameNeeds(shadows, &upload_need, &descriptor_need);
+  if (!EnsureFrameSlots(upload_need, descriptor_need) && !m_slots_short_logged) {
+    m_slots_short_logged = true;
+    DebugOut("[Renderer3D] 1 フレームの枠に収まらない物は描かない（定数 " + std::to_string(upload_need) + " バイト / 絵の参照 " +
+             std::to_string(descriptor_need) + "）\n");
+  }
+  m_upload_cursor = k * m_upload_per_frame;
+  m_upload_limit = m_upload_cursor + m_upload_per_frame;
+  m_descriptor_cursor = k * m_descriptors_per_frame;
+  m_descriptor_limit = m_descriptor_cursor + m_descriptors_per_frame;
   const GpuState main_rest = m_sample_count > 1 ? GpuState::kResolveSource : GpuState::kShaderResource;
 
   Matrix4 view, projection, view_projection;

@@ -163,9 +163,24 @@ bool ReadPackedFormOf(std::u16string_view path, std::vector<std::uint8_t>* raw, 
   return false;
 }
 
-bool ReadLooseScriptFile(std::u16string_view path, std::vector<std::uint8_t>* raw) {
+// A script past the size limit is named once and not read.
+bool ScriptTooLarge(std::u16string_view path, std::uint64_t size, std::uint64_t max_bytes) {
+  if (size <= max_bytes) return false;
+  DiagLog::Write("[スクリプト] ファイルが大きすぎるので読みません（" + std::to_string(size) + " バイト、" +
+                 std::to_string(max_bytes) + " バイトまで）: " + WideToUtf8(path));
+  return true;
+}
+
+bool ReadLooseScriptFile(std::u16string_view path, std::vector<std::uint8_t>* raw, std::uint64_t max_bytes,
+                         bool* refused) {
   const std::string utf8 = WideToUtf8(path);
-  if (utf8.empty() || !ReadWholeFile(utf8, raw)) return false;
+  if (utf8.empty()) return false;
+  const std::int64_t size = GetFileSizeOf(utf8);
+  if (size > 0 && ScriptTooLarge(path, static_cast<std::uint64_t>(size), max_bytes)) {
+    *refused = true;
+    return false;
+  }
+  if (!ReadWholeFile(utf8, raw)) return false;
   if (PrefetchPathHook hook = StartupPrefetchReadHook.load()) {
     const std::u16string wide(path);
     hook(wide.c_str(), nullptr);
@@ -180,17 +195,19 @@ enum class ScriptSourceOrder { kLooseFirst, kPacksFirst };
 // The bytes of a script path: "pack:///" paths from the packs, others from
 // disk and the packs in the order given.
 bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, bool* from_disk, bool quiet,
-                      ScriptSourceOrder order) {
+                      ScriptSourceOrder order, std::uint64_t max_bytes) {
   std::u16string rest;
   if (path.size() > 8 && StorageResolver::StripPackScheme(path, &rest)) {
     return PackArchive::Instance().GetFileData(std::u16string_view(rest), raw);
   }
   const bool active = PackArchive::Instance().IsActive();
   if (order == ScriptSourceOrder::kPacksFirst && active && ReadPackedFormOf(path, raw, true)) return true;
-  if (ReadLooseScriptFile(path, raw)) {
+  bool refused = false;
+  if (ReadLooseScriptFile(path, raw, max_bytes, &refused)) {
     *from_disk = true;
     return true;
   }
+  if (refused) return false;
   if (!quiet) {
     DebugLog(std::string("[LoadFileUtf8] disk open failed, PackArchive active=") + (active ? "YES" : "NO") + "\n");
   }
@@ -198,10 +215,12 @@ bool FetchScriptBytes(std::u16string_view path, std::vector<std::uint8_t>* raw, 
 }
 
 bool LoadScriptBytes(std::u16string_view path, std::string& text, bool quiet, bool strictPlain,
-                     ScriptSourceOrder order) {
+                     ScriptSourceOrder order, std::uint64_t max_bytes = UINT64_MAX) {
   std::vector<std::uint8_t> raw;
   bool from_disk = false;
-  if (!FetchScriptBytes(path, &raw, &from_disk, quiet, order)) return false;
+  if (!FetchScriptBytes(path, &raw, &from_disk, quiet, order, max_bytes)) return false;
+  // A packed file is only known by its size once read.
+  if (ScriptTooLarge(path, raw.size(), max_bytes)) return false;
 
   const bool envelope = IsScriptEnvelope(raw.data(), raw.size());
   if (IsScriptSourcePolicyOn()) {
@@ -241,8 +260,8 @@ bool LoadScriptBytes(std::u16string_view path, std::string& text, bool quiet, bo
 
 }  // namespace
 
-bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain) {
-  return LoadScriptBytes(path, text, quiet, strictPlain, ScriptSourceOrder::kLooseFirst);
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain, std::uint64_t maxBytes) {
+  return LoadScriptBytes(path, text, quiet, strictPlain, ScriptSourceOrder::kLooseFirst, maxBytes);
 }
 
 bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
@@ -253,11 +272,11 @@ bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::str
     alternate = AlternateExtension(LastFourLower(nameWithExt));
   }
   path = BuildScriptPath(nameWithExt);
-  if (!path.empty() && LoadFileUtf8(path, text, !alternate.empty(), true)) return true;
+  if (!path.empty() && LoadFileUtf8(path, text, !alternate.empty(), true, kMaxScenarioFileBytes)) return true;
   if (!alternate.empty()) {
     std::string name2 = baseName + alternate;
     std::u16string path2 = BuildScriptPath(name2);
-    if (!path2.empty() && LoadFileUtf8(path2, text, false, true)) {
+    if (!path2.empty() && LoadFileUtf8(path2, text, false, true, kMaxScenarioFileBytes)) {
       nameWithExt = name2;
       path = path2;
       return true;
@@ -394,7 +413,7 @@ bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string
                          PackArchive::Instance().Exists(std::string_view(folder + "/" + candidate));
     if (!on_disk && !in_pack) continue;
     std::string read;
-    if (!LoadFileUtf8(p, read, false, true)) continue;
+    if (!LoadFileUtf8(p, read, false, true, kMaxScenarioFileBytes)) continue;
     path = p;
     text = std::move(read);
     DebugLog("[多言語] シナリオを上書きフォルダから: " + candidate + "\n");

@@ -30,9 +30,15 @@ bool IsSafeScenarioName(std::string_view name);
 
 /// Reads a script: "pack:///" paths from the packs, others from disk and
 /// then the packs; content policy, envelope and byte-order mark handled.
-/// `text` is written only on success.
-bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain);
-/// The override folder first, then nameWithExt, then the other of .txt/.tsf.
+/// `text` is written only on success. A file of more than `maxBytes` is
+/// refused unread with one line that names it.
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain,
+                  std::uint64_t maxBytes = UINT64_MAX);
+/// The longest scenario file (and Config script) read by name: a run holds
+/// every statement of its file parsed, several times the file's bytes.
+inline constexpr std::uint64_t kMaxScenarioFileBytes = 16u << 20;
+/// The override folder first, then nameWithExt, then the other of .txt/.tsf;
+/// files of at most kMaxScenarioFileBytes.
 bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
                                std::string& nameWithExt, std::u16string& path, std::string& text);
 /// ReadScriptWithExtFallback with the current override folder.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -97,7 +98,7 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
     }
     ClearQuitRequest();
     run_result.clear();
-    ok = scenario.Execute(text, run_result);
+    ok = scenario.Execute(std::move(text), run_result);
     if (!quiet) DebugLog(std::string("[Scenario] Cross-file jump Execute done ok=") + (ok ? "1" : "0") + "\n");
   }
   return ok;
@@ -306,7 +307,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   EnableScenarioMenuActions(true);
 
   std::string run_result;
-  bool ok = scenario->Execute(text, run_result);
+  bool ok = scenario->Execute(std::move(text), run_result);
   DebugLog("[Scenario] " + verb + " Execute done ok=" + (ok ? "1" : "0") + "\n");
   ok = FollowCrossFileJumps(*scenario, run_result, ok, false);
   ReturnToTitleIfScenarioEnded(engine, "first run");
@@ -331,7 +332,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
       SetScenarioScriptName(*scenario, reload_name);
       EnableScenarioMenuActions(true);
       run_result.clear();
-      ok = scenario->Execute(reload_text, run_result);
+      ok = scenario->Execute(std::move(reload_text), run_result);
       ok = FollowCrossFileJumps(*scenario, run_result, ok, true);
       SaveOnQuit(*scenario);
     }

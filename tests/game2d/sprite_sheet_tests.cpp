@@ -108,7 +108,10 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
                                           "anim z\n"
                                           "anim x a\n"
                                           "anim x a\n"
-                                          "sprite q\n",
+                                          "sprite q\n"
+                                          "rect big 0 0 2000000000 8\n"
+                                          "grid wide 0 -2000000000 4 4 2\n"
+                                          "rect long 0 0 8 1234567890123456789012345678901234567890\n",
                                           problems));
   EXPECT_EQ(Messages(problems), (std::vector<std::string>{
                                     "4 fps needs a positive number",
@@ -119,6 +122,7 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
                                     "8 cols needs a positive number",
                                     "9 rect needs: name x y w h",
                                     "10 rect needs: name x y w h",
+                                    "10 h must be a whole number from -1000000000 to 1000000000: 8.5",
                                     "11 position must be >= 0, size and count must be > 0",
                                     "12 pivot needs 2 numbers",
                                     "13 unknown word: cols",
@@ -128,6 +132,13 @@ TEST(SpriteSheetText, EachFaultyLineGivesItsMessageAndReadingGoesOn) {
                                     "17 anim needs a name and frames",
                                     "19 duplicate anim name: x",
                                     "20 unknown command: sprite",
+                                    "21 rect needs: name x y w h",
+                                    "21 w must be a whole number from -1000000000 to 1000000000: 2000000000",
+                                    "22 grid needs: name x y w h count",
+                                    "22 y must be a whole number from -1000000000 to 1000000000: -2000000000",
+                                    "23 rect needs: name x y w h",
+                                    "23 h must be a whole number from -1000000000 to 1000000000: "
+                                    "12345678901234567890123456789012…",
                                 }));
   // A rect looks at picture names only, so line 3 reports nothing, but the
   // sheet itself keeps the grid's name from becoming a picture.

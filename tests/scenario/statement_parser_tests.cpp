@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/scenario/simple_script_parse.h"
 
 namespace torvex {
@@ -24,6 +26,31 @@ TEST(StatementParser, LinesObjectsAndContinuations) {
   EXPECT_EQ(r.calls[1].object, "System");
   EXPECT_EQ(r.calls[1].method, "setTitle");
   EXPECT_EQ(Parse("say \"a\\qb\\\\\"").calls.at(0).args.at(0).text, "aqb\\");
+}
+
+// A call takes at most kMaxCallArguments arguments in either form; one more
+// is the statement's error, and the next statement is read as ever.
+TEST(StatementParser, ACallPastTheArgumentLimitIsAnError) {
+  const auto ones = [](std::size_t n, const char* separator) {
+    std::string words;
+    for (std::size_t i = 0; i < n; ++i) words += i == 0 ? "1" : std::string(separator) + "1";
+    return words;
+  };
+  const std::size_t most = SimpleScript::kMaxCallArguments;
+  for (const bool call_form : {true, false}) {
+    SCOPED_TRACE(call_form ? "call form" : "command form");
+    const auto statement = [&](std::size_t n) {
+      return call_form ? "a(" + ones(n, ",") + ")\n" : "a " + ones(n, " ") + "\n";
+    };
+    auto r = Parse(statement(most) + statement(most + 1) + "b\n");
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0].args.size(), most);
+    EXPECT_EQ(r.calls[1].method, "b");
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, 2u);
+    EXPECT_EQ(r.errors[0].message, "Too many arguments (at most 4096)");
+    EXPECT_FALSE(r.cut);
+  }
 }
 
 TEST(StatementParser, ArgumentConversions) {

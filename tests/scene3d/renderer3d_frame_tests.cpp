@@ -22,6 +22,7 @@
 #include "runtime/render/shader_sources.h"
 #include "runtime/scene3d/gpu_renderer3d.h"
 #include "runtime/scene3d/procedural_meshes.h"
+#include "runtime/scene3d/view/scene3d_view.h"
 #include "tests/scene3d/renderer3d_fixture.h"
 #include "tests/text/golden_image.h"
 #include "vkframework/include/embedded_shaders.h"
@@ -429,70 +430,96 @@ TEST_F(RendererFrameTest, CompositeOverNothingIsTransparentBlack) {
   for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
 }
 
-// However many items a frame holds, the frame's own passes (the shadow
-// view, the sky, the resolve and the composite) keep the views and the
-// constants they need, so the output is always this frame's picture. With
-// four samples and a sky, as a scene has by default: a red square over the
-// whole view, then 2000 dots on a grid (textured while the frame has views
-// for their textures, plain white past them), then 5000 items on one spot,
-// more than the frame has constants for.
-TEST_F(RendererFrameTest, ManyItemsStillGiveThisFramesPicture) {
-  constexpr int kWidth = 100, kHeight = 80, kColumns = 50, kRows = 40;
-  ASSERT_TRUE(m_renderer.CreateTarget(kWidth, kHeight));
+// Every item a frame is given is drawn, with its material's textures, in
+// the shadow pass and the main pass alike, up to the most items a scene
+// takes; the frame's own passes (the shadow view, the sky, the resolve and
+// the composite) still run. With four samples and a sky, as a scene has by
+// default: one-pixel squares filling the rows of the view from the top in
+// six materials (three textured), after a frame of a red square over the
+// whole view. A row missing, or a square without its texture, changes the
+// golden.
+TEST_F(RendererFrameTest, EveryItemOfAFrameIsDrawnWithItsTextures) {
+  constexpr int kSide = 128;
+  static_assert(kSide * kSide == static_cast<int>(torvex::Scene3DView::kMaxItems));
+  ASSERT_TRUE(m_renderer.CreateTarget(kSide, kSide));
   ASSERT_EQ(m_renderer.GetSampleCount(), 4);
   m_camera.orthographic = true;
-  m_camera.orthoHeight = kHeight;  // one unit a pixel
-  const std::uint8_t blue[4] = {255, 0, 0, 255};
-  Material3D textured = Unlit(1, 1, 1);
-  textured.baseColorTexture = m_renderer.CreateTexture(blue, 1, 1, 4, false);
-  ASSERT_GT(textured.baseColorTexture, 0);
-  const int dot_material = m_renderer.CreateMaterial(textured);
+  m_camera.orthoHeight = kSide;  // one unit a pixel
+  m_settings.shadowMapSize = 256;
+  Light3D sun;
+  sun.direction[2] = -1;
+  sun.castsShadow = true;
+  m_renderer.SetLights(&sun, 1);
+  const std::uint8_t blue[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255};
+  const float colours[3][3] = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  std::vector<int> materials;
+  for (int k = 0; k < 3; ++k) {
+    Material3D plain = Unlit(colours[k][0], colours[k][1], colours[k][2]);
+    Material3D textured = Unlit(1, 1, 1);
+    textured.baseColorTexture = m_renderer.CreateTexture(k == 1 ? green : blue, 1, 1, 4, false);
+    ASSERT_GT(textured.baseColorTexture, 0);
+    if (k == 2) textured.baseColor[0] = 0.5f;
+    materials.push_back(m_renderer.CreateMaterial(plain));
+    materials.push_back(m_renderer.CreateMaterial(textured));
+  }
   const int dot_mesh = m_renderer.CreateMesh(Square(0.5f, 0));
-
   DrawItem3D cover;
-  cover.mesh = m_renderer.CreateMesh(Square(kWidth, 0));
+  cover.mesh = m_renderer.CreateMesh(Square(kSide, 0));
   cover.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
-  Render({cover});
-  ASSERT_EQ(Pixel(Render({cover}), kWidth, 1, 1), 0xFFFF0000u);
 
-  // Dot (c, r) covers pixel (2c, 2r) exactly.
-  m_settings.sky = true;
-  std::vector<DrawItem3D> dots;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
+  struct Case {
+    int items;
+    bool shadows;
+    const char* golden;
+  };
+  for (const Case& c : {Case{3000, true, "items-3000-shadowed"}, Case{5000, false, "items-5000"},
+                        Case{kSide * kSide, true, "items-most-shadowed"}}) {
+    SCOPED_TRACE(c.golden);
+    m_settings.sky = false;
+    m_settings.shadows = false;
+    ASSERT_EQ(Pixel(Render({cover}), kSide, 1, 1), 0xFFFF0000u);
+    m_settings.sky = true;
+    m_settings.shadows = c.shadows;
+    std::vector<DrawItem3D> dots;
+    for (int i = 0; i < c.items; ++i) {
       DrawItem3D dot;
       dot.mesh = dot_mesh;
-      dot.material = dot_material;
-      dot.world = At(-kWidth / 2.0f + 2 * c + 0.5f, kHeight / 2.0f - 2 * r - 0.5f, 0);
+      // Runs of seven squares a material, so neighbours differ.
+      dot.material = materials[static_cast<std::size_t>(i / 7 % 6)];
+      dot.world = At(-kSide / 2.0f + static_cast<float>(i % kSide) + 0.5f,
+                     kSide / 2.0f - static_cast<float>(i / kSide) - 0.5f, 0);
       dots.push_back(dot);
     }
-  }
-  const auto px = Render(dots);
-  EXPECT_EQ(m_renderer.GetDrawCount(), kColumns * kRows);
-  const std::uint32_t sky = Pixel(px, kWidth, 1, 1);
-  EXPECT_NE(sky, 0xFFFF0000u) << "the last frame's picture";
-  EXPECT_EQ(Pixel(px, kWidth, 0, 0), 0xFF0000FFu) << "the first dot has its texture";
-  EXPECT_EQ(Pixel(px, kWidth, kWidth - 2, kHeight - 2), 0xFFFFFFFFu) << "the last is drawn without it";
-  torvex::ImageBgra image;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.stride = kWidth * 4;
-  image.pixels = px;
-  EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, "many-items"));
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
-                                         TORVEX_SCENE3D_DIFF_DIR, "many-items-moved"));
+    const auto px = Render(dots);
+    EXPECT_EQ(m_renderer.GetDrawCount(), c.items);
+    const int last = c.items - 1;
+    EXPECT_EQ(Pixel(px, kSide, 7, 0), 0xFF0000FFu) << "the first textured square";
+    EXPECT_NE(Pixel(px, kSide, last % kSide, last / kSide), 0xFFFF0000u) << "the last square is this frame's";
+    if (c.items < kSide * kSide) EXPECT_NE(Pixel(px, kSide, kSide - 1, kSide - 1), 0xFFFF0000u) << "the sky";
+    torvex::ImageBgra image;
+    image.width = kSide;
+    image.height = kSide;
+    image.stride = kSide * 4;
+    image.pixels = px;
+    EXPECT_TRUE(torvex::MatchesGoldenIn(image, TORVEX_SCENE3D_GOLDEN_DIR, TORVEX_SCENE3D_DIFF_DIR, c.golden));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(image), TORVEX_SCENE3D_GOLDEN_DIR,
+                                           TORVEX_SCENE3D_DIFF_DIR, std::string(c.golden) + "-moved"));
+    }
   }
 
-  // Items past the frame's constants are dropped; the picture is still new.
-  DrawItem3D piled_dot = dots[kColumns * kRows / 2 + kColumns / 2];
-  piled_dot.material = cover.material;
-  const std::vector<DrawItem3D> pile(5000, piled_dot);
-  const auto piled = Render(pile);
-  EXPECT_GT(m_renderer.GetDrawCount(), 4000);
-  EXPECT_LT(m_renderer.GetDrawCount(), 5000);
-  EXPECT_EQ(Pixel(piled, kWidth, 0, 0), sky) << "the last frame's dot";
-  EXPECT_EQ(Pixel(piled, kWidth, kWidth / 2, kHeight / 2), 0xFFFF0000u);
+  // The most copies one instanced item takes are drawn too, in both passes.
+  std::vector<Matrix4> placements;
+  for (int i = 0; i < torvex::kScene3DMaxInstances; ++i) {
+    placements.push_back(At(static_cast<float>(i % kSide - kSide / 2), static_cast<float>(i / kSide % kSide - kSide / 2), 0));
+  }
+  DrawItem3D crowd;
+  crowd.mesh = dot_mesh;
+  crowd.material = materials[0];
+  crowd.instances = placements.data();
+  crowd.instanceCount = torvex::kScene3DMaxInstances;
+  Render({crowd});
+  EXPECT_EQ(m_renderer.GetDrawCount(), torvex::kScene3DMaxInstances);
 }
 
 TEST(RendererPassesTest, ShadowLightBloomRoundsAndTheStraightDownView) {

@@ -406,7 +406,10 @@ std::string FindGameData(const std::string& exe_directory) {
   return {};
 }
 
-int RunTorvex(int argc, char** argv) {
+namespace {
+
+// The program's steps; `pump_up` is set once the window system is open.
+int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("%s\n", kVersionText);
@@ -462,6 +465,7 @@ int RunTorvex(int argc, char** argv) {
     std::fprintf(stderr, "torvex: cannot open a window: %s\n", error.c_str());
     return 1;
   }
+  *pump_up = true;
   InstallQuitSignalHandlers();
   InstallQuietTestHook();
   // A quit request ends start-up cleanly at the next step.
@@ -646,6 +650,34 @@ int RunTorvex(int argc, char** argv) {
   FinishShutdownWatchdog();
   DiagLog::Write("[Shutdown] 完了");
   return exit_code;
+}
+
+// An exception that ends the run still closes the window, the render core
+// and the window system in order: left to the static destructors, they
+// would go after the libraries they need.
+void ShutDownAfterException(const char* what) {
+  DiagLog::Writef("[Shutdown] 例外で終わります: %s", what);
+  SetFrameDrawHooks({});
+  SetKeepAliveProbes({});
+  RunLoop::SetIdleListener(nullptr);
+  SetRunModeListener(nullptr);
+  EngineApp::Instance().Shutdown();
+  ShutdownPump();
+}
+
+}  // namespace
+
+int RunTorvex(int argc, char** argv) {
+  bool pump_up = false;
+  try {
+    return RunTorvexSteps(argc, argv, &pump_up);
+  } catch (const std::exception& e) {
+    if (pump_up) ShutDownAfterException(e.what());
+    throw;
+  } catch (...) {
+    if (pump_up) ShutDownAfterException("?");
+    throw;
+  }
 }
 
 }  // namespace torvex

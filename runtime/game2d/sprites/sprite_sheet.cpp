@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/common/line_comment.h"
 #include "runtime/game2d/tables/table_numbers.h"
 #include "runtime/game2d/worlds/text_words.h"
@@ -60,8 +62,17 @@ struct ShapeLine {
   bool hasPivot = false;
 };
 
-// Reads `words` after the command: false with the message of the fault.
-bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shape, std::string* message) {
+// The line after a bad number of a shape: which value it is, its word (a
+// short part of it) and the range.
+std::string BadShapeNumber(const char* name, const std::string& word) {
+  return std::string(name) + " must be a whole number from " + std::to_string(-kDefinitionNumberLimit) + " to " +
+         std::to_string(kDefinitionNumberLimit) + ": " + LogExcerpt(word, 32);
+}
+
+// Reads `words` after the command: false with the message of the fault and,
+// for a bad number, `detail` naming it.
+bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shape, std::string* message,
+               std::string* detail) {
   const std::size_t numbers = grid ? 5 : 4;
   const char* needs = grid ? "grid needs: name x y w h count" : "rect needs: name x y w h";
   if (words.size() < 2 + numbers) {
@@ -70,10 +81,12 @@ bool ReadShape(const std::vector<std::string>& words, bool grid, ShapeLine* shap
   }
   shape->name = words[1];
   std::int32_t values[5] = {0, 0, 0, 0, 1};
+  static constexpr const char* kNames[5] = {"x", "y", "w", "h", "count"};
   for (std::size_t i = 0; i < numbers; ++i) {
     const std::optional<std::int32_t> value = SheetInt(words[2 + i]);
     if (!value) {
       *message = needs;
+      *detail = BadShapeNumber(kNames[i], words[2 + i]);
       return false;
     }
     values[i] = *value;
@@ -355,9 +368,10 @@ bool ParseSpriteSheetDefinition(SpriteSheet& sheet, std::string_view text, std::
     } else if (command == "rect" || command == "grid") {
       const bool grid = command == "grid";
       ShapeLine shape;
-      std::string message;
-      if (!ReadShape(words, grid, &shape, &message)) {
+      std::string message, detail;
+      if (!ReadShape(words, grid, &shape, &message, &detail)) {
         report(message);
+        if (!detail.empty()) report(detail);
       } else if (!grid) {
         if (sheet.FindFrame(shape.name) >= 0) {
           report("duplicate frame name: " + shape.name);

@@ -72,6 +72,20 @@ void AuthorLog(std::string text) {
   DebugLog(text);
 }
 
+// After a decode refused for its size: the line that gives the picture's
+// size and the limit it passes.
+void LogTooLarge(bool known, int width, int height) {
+  if (!known) return;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width > kMaxDecodedImageSide || height > kMaxDecodedImageSide) {
+    AuthorLog("[画像] 画像が大きすぎます: " + size + "（一辺は " + std::to_string(kMaxDecodedImageSide) + " まで）");
+  } else {
+    AuthorLog("[画像] 画像が大きすぎます: " + size + " は " +
+              std::to_string(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)) + " 画素（" +
+              std::to_string(kMaxDecodedImagePixels) + " 画素まで）");
+  }
+}
+
 std::string PackRest(std::string_view path) { return std::string(path.substr(kPackScheme.size())); }
 
 bool ReadPackEntry(std::string_view rest, std::vector<std::uint8_t>* out) {
@@ -332,6 +346,10 @@ bool LoadImage(const std::string& path, std::string* resolved_path, std::unique_
     const ImageCodecStatus status = DecodeImageFile(MakeLongPath(resolved), decoded.get());
     if (status != ImageCodecStatus::kOk) {
       AuthorLog("[画像] GDI+ 読み込み失敗: " + path + " status=" + std::to_string(static_cast<int>(status)));
+      if (status == ImageCodecStatus::kTooLarge) {
+        int w = 0, h = 0;
+        LogTooLarge(ReadImageFileSize(MakeLongPath(resolved), &w, &h), w, h);
+      }
       return false;
     }
     RecordImagePrefetch(resolved);
@@ -347,8 +365,13 @@ bool LoadImage(const std::string& path, std::string* resolved_path, std::unique_
     AuthorLog("[画像] pack file not found: " + path);
     return false;
   }
-  if (DecodeImageMemory(bytes.data(), bytes.size(), decoded.get()) != ImageCodecStatus::kOk) {
+  const ImageCodecStatus pack_status = DecodeImageMemory(bytes.data(), bytes.size(), decoded.get());
+  if (pack_status != ImageCodecStatus::kOk) {
     AuthorLog("[画像] GDI+ pack 読み込み失敗: " + path);
+    if (pack_status == ImageCodecStatus::kTooLarge) {
+      int w = 0, h = 0;
+      LogTooLarge(ReadImageMemorySize(bytes.data(), bytes.size(), &w, &h), w, h);
+    }
     return false;
   }
   *width = static_cast<unsigned>(decoded->width);
