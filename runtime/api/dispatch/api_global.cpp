@@ -70,6 +70,10 @@ bool WaitMovieEnd(ApiCall& c) {
   const int mode = c.Int(1, 3);
   InputManager& input = InputManager::Instance();
   const MovieWaitScope movie_wait;
+  // The clicks and Escape are taken from the events the wait's pumps see:
+  // the frames drawn inside those pumps update the input manager too, and
+  // the one that comes first would take a press's edge from this loop.
+  SetPumpInputWatch(true);
   const std::uint64_t start = NowMs();
   bool finished = false;
   bool cancelled = false;
@@ -84,13 +88,17 @@ bool WaitMovieEnd(ApiCall& c) {
       break;
     }
     input.Update();
+    const bool left = TakePumpSawLeftClick() || input.IsLeftClicked();
+    const bool right = TakePumpSawRightClick() || input.IsRightClicked();
+    const bool escape = TakePumpSawEscape() || (IsGameWindowInFront() && input.WasKeyPressed(kVkEscape));
     if (mode >= 1 && IsCursorInMainClient()) {
-      if ((mode == 1 || mode == 3) && input.IsLeftClicked()) cancelled = true;
-      if ((mode == 2 || mode == 3) && input.IsRightClicked()) cancelled = true;
+      if ((mode == 1 || mode == 3) && left) cancelled = true;
+      if ((mode == 2 || mode == 3) && right) cancelled = true;
     }
-    if (mode >= 1 && IsGameWindowInFront() && input.WasKeyPressed(kVkEscape)) cancelled = true;
+    if (mode >= 1 && escape) cancelled = true;
     PumpWaitMs(16);
   }
+  SetPumpInputWatch(false);
   if (cancelled) StopMovie();
   const std::uint64_t elapsed = NowMs() - start;
   return c.Ok("WaitMovieEnd " + std::to_string(elapsed) + "ms (finished=" + TrueFalse(finished) +
