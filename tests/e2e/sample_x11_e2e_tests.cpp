@@ -45,6 +45,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "runtime/input/test_steps.h"
 #include "runtime/save/system/system_save.h"
 #include "sign_manifest.h"
 #include "updater/update_server_fixture.h"
@@ -364,6 +366,136 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// A top-down 32-bit BMP dialog snapshot as a picture, its premultiplied
+// colours as they show over black.
+ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int height) {
+  ImageBgra image;
+  image.width = width;
+  image.height = height;
+  image.stride = width * 4;
+  image.pixels.assign(bmp.begin() + 54, bmp.begin() + 54 + static_cast<std::ptrdiff_t>(image.stride) * height);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+// ---- A resize while the game waits for the player ----
+// Each play of tests/data/e2e/resize/ reaches a wait (the title, the
+// settings screen, the opening movie, a story line, a choice, the stars
+// game's もう一度/やめる window, the RPG battle's commands, the tactics
+// battle menu, the platform stage's pause screen, the save menu's slot
+// question) and resizes the window there, by xdotool and under openbox also
+// by a drag of the frame's corner. The frame after each resize is captured:
+// it is the window's new size, and the whole picture, letterboxed, matches
+// its golden (resize/NAME.png, the capture at half size); the click after
+// it lands on an entry where that frame shows it, and the step after waits
+// for that entry's line.
+struct ResizePlay {
+  const char* name;
+  const char* steps;  ///< in tests/data/e2e/resize/
+  const char* scenario;  ///< the play starts at this scenario's label; null: at the title
+  const char* label;     ///< with an empty scenario: the test scenario of that name
+  /// The slot question is a window of its own over the game's: its first
+  /// snapshot at the size of the last resize is compared with this golden.
+  const char* dialog = nullptr;
+  /// A box of the halved frames left out of the comparison (filled black):
+  /// the RPG status panel's cursor pulses with the 2D clock, which the
+  /// window manager's frames before the battle move on.
+  int maskX = 0, maskY = 0, maskW = 0, maskH = 0;
+};
+
+// The frame at half size with the play's box filled black.
+ImageBgra HalvedAndMasked(const ImageBgra& frame, const ResizePlay& play) {
+  ImageBgra out = e2e::HalveFrame(frame);
+  for (int y = play.maskY; y < std::min(out.height, play.maskY + play.maskH); ++y) {
+    for (int x = play.maskX; x < std::min(out.width, play.maskX + play.maskW); ++x) {
+      std::uint8_t* p = out.pixels.data() + static_cast<std::size_t>(y) * out.stride + static_cast<std::size_t>(x) * 4;
+      p[0] = p[1] = p[2] = 0;
+    }
+  }
+  return out;
+}
+
+const ResizePlay kResizePlays[] = {
+    {"Title", "title_steps.txt", nullptr, nullptr},
+    {"Stars", "stars_steps.txt", "scenario/pages.txt", "begin"},
+    {"Pause", "pause_steps.txt", "scenario/pages.txt", "begin"},
+    {"SlotQuestion", "slot_steps.txt", nullptr, nullptr, "slot-question"},
+    {"RpgBattle", "rpg_steps.txt", "", "rpg_battle.txt", nullptr, 10, 214, 118, 46},
+    {"Tactics", "tactics_steps.txt", "scenario/tactics.txt", "start"},
+};
+
+class SampleResizeRealInputTest : public ::testing::TestWithParam<std::tuple<ResizePlay, bool>> {};
+
+// The steps' checkpoints with the client size each was taken at (that of
+// the resize before it), and the size of the last resize.
+struct ResizeSteps {
+  std::vector<std::pair<std::string, std::pair<int, int>>> checkpoints;
+  std::pair<int, int> last{1280, 720};
+};
+ResizeSteps ReadResizeSteps(const std::string& steps_file) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFileText(steps_file, &text)) << steps_file;
+  std::vector<TestStep> steps;
+  std::string error;
+  EXPECT_TRUE(ParseTestSteps(text, &steps, &error)) << error;
+  ResizeSteps out;
+  for (const TestStep& step : steps) {
+    if (step.kind == TestStepKind::kResize) out.last = {step.x, step.y};
+    if (step.kind == TestStepKind::kCheckpoint) out.checkpoints.emplace_back(step.name, out.last);
+  }
+  return out;
+}
+
+TEST_P(SampleResizeRealInputTest, TheFrameAfterAResizeShowsTheWholePictureAndClicksLandOnIt) {
+  const auto& [play, window_manager] = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = std::string("Resize") + play.name + (window_manager ? "Openbox" : "");
+  const fs::path work = PrepareGame(name);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/resize/" + play.steps;
+  std::vector<std::string> args;
+  if (play.scenario != nullptr) {
+    args = play.scenario[0] != '\0' ? e2e::StartAt(play.scenario, play.label)
+                                     : e2e::StartAtTestScenario(work / "game", play.label);
+  }
+  const fs::path snaps = work / "snaps";
+  fs::create_directories(snaps);
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300,
+                                            {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
+                                            nullptr, nullptr, args));
+  const GoldenTolerance real_input{2, 0.001};
+  const std::string goldens = std::string(TORVEX_E2E_DATA_DIR) + "/resize";
+  const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + name;
+  const ResizeSteps resize = ReadResizeSteps(steps);
+  for (const auto& [checkpoint, size] : resize.checkpoints) {
+    SCOPED_TRACE(checkpoint);
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", checkpoint);
+    ASSERT_EQ(std::make_pair(frame.width, frame.height), size);
+    EXPECT_TRUE(MatchesGoldenIn(HalvedAndMasked(frame, play), goldens, diffs, checkpoint, real_input));
+  }
+  if (play.dialog == nullptr) {
+    EXPECT_FALSE(resize.checkpoints.empty());
+    return;
+  }
+  // The question's first picture laid out for the window's new size.
+  const auto [width, height] = resize.last;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const std::size_t bytes = 54 + static_cast<std::size_t>(width) * height * 4;
+  const auto resized = std::find_if(files.begin(), files.end(), [&](const fs::path& f) { return fs::file_size(f) == bytes; });
+  ASSERT_NE(resized, files.end()) << "no snapshot of the question at " << width << "x" << height;
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(ReadWholeFile(resized->string(), &bmp));
+  EXPECT_TRUE(MatchesGoldenIn(e2e::HalveFrame(SnapshotImage(bmp, width, height)), goldens, diffs, play.dialog,
+                              GoldenTolerance{8, 0.002}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SampleResizeRealInputTest, ::testing::Combine(::testing::ValuesIn(kResizePlays), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ResizePlay, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Openbox" : "NoWindowManager");
+                         });
 
 // ---- A key for the 2D game's "confirm", chosen by a press ----
 // The sample's G2DTest waits for one key (Game2D.captureKey 5000) while the
@@ -2175,18 +2307,6 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
-
-// A top-down 32-bit BMP dialog snapshot as a picture, its premultiplied
-// colours as they show over black.
-ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int height) {
-  ImageBgra image;
-  image.width = width;
-  image.height = height;
-  image.stride = width * 4;
-  image.pixels.assign(bmp.begin() + 54, bmp.begin() + 54 + static_cast<std::ptrdiff_t>(image.stride) * height);
-  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-  return image;
-}
 
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
