@@ -497,6 +497,126 @@ INSTANTIATE_TEST_SUITE_P(Plays, SampleResizeRealInputTest, ::testing::Combine(::
                                   (std::get<1>(info.param) ? "Openbox" : "NoWindowManager");
                          });
 
+// ---- Alt+Enter, the settings screen's mark, the movie and logo waits ----
+// Alt+Enter with real keys on the title, in the settings screen, on a story
+// line (window_keys/alt_enter_steps.txt) and at the stars game's window
+// (alt_enter_2d_steps.txt): each press switches the window, as the X server
+// has it, to the whole screen and the next one back, and no Return reaches
+// the game (the screen ends only by Escape, the story goes on by one line
+// for the one click, and the 2D window's lit entry is not taken).
+class SampleAltEnterRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleAltEnterRealInputTest, AltEnterSwitchesTheWindowEverywhereAndIsNoReturn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const struct {
+    const char* steps;
+    const char* scenario;
+    const char* label;
+    int switches;  ///< to full screen and back
+  } plays[] = {{"alt_enter_steps.txt", nullptr, nullptr, 3}, {"alt_enter_2d_steps.txt", "scenario/pages.txt", "begin", 1}};
+  for (const auto& play : plays) {
+    SCOPED_TRACE(play.steps);
+    const fs::path work = PrepareGame(std::string("AltEnter") + (play.scenario ? "2D" : "") + (window_manager ? "Openbox" : ""));
+    std::vector<std::pair<int, int>> sizes;  // the window's size at each change
+    const auto watch_sizes = [&sizes](const XServer& x, XInputDriver& driver) {
+      driver.set_watch([&sizes, display = x.display()](const std::string& window) {
+        int width = 0, height = 0;
+        if (e2e::ReadWindowSize(display, window, &width, &height) && (sizes.empty() || sizes.back() != std::pair{width, height})) {
+          sizes.emplace_back(width, height);
+        }
+      });
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/" + play.steps,
+                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, watch_sizes, nullptr,
+                                              play.scenario ? e2e::StartAt(play.scenario, play.label)
+                                                            : std::vector<std::string>{}));
+    std::string seen;
+    for (const auto& [width, height] : sizes) seen += " " + std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::pair{1280, 1024}), play.switches) << seen;
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), std::make_pair(1280, 720)) << seen;
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    if (play.scenario == nullptr) {
+      EXPECT_EQ(log.find("[Screen] Show 終了: settings -> \"pick:window\""), std::string::npos);
+      e2e::ExpectInOrder(log, {"[Screen] Show 終了: settings -> \"pick:close\"", "表示: \"ようこそ、Torvex のサンプルへ。\"",
+                               "[TestSteps] 終わりまで進みました"});
+      // The one click shows the second line, no third.
+      std::size_t lines = 0;
+      for (std::size_t at = log.find("[メッセージ] 表示: "); at != std::string::npos; at = log.find("[メッセージ] 表示: ", at + 1)) {
+        ++lines;
+      }
+      EXPECT_EQ(lines, 2u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAltEnterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// 全画面 chosen in the settings screen with keys, F11 back to the window and
+// the game ended: the next start opens the window, and its settings screen
+// marks ウィンドウ, the window's real state (x11-settings-mark.png).
+class SampleSettingsMarkRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("SettingsMark") + (window_manager ? "Openbox" : ""));
+  const std::string data = std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, data + "settings_mark_steps.txt", window_manager, 300));
+  std::pair<int, int> size;
+  const auto watch_size = [&size](const XServer& x, XInputDriver& driver) {
+    driver.set_watch([&size, display = x.display()](const std::string& window) {
+      e2e::ReadWindowSize(display, window, &size.first, &size.second);
+    });
+  };
+  const std::string again = data + "settings_mark_again_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, again, window_manager, 300, {}, watch_size));
+  EXPECT_EQ(size, std::make_pair(1280, 720)) << "the game opens in its window";
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(again, work / "captures", std::string("SettingsMark") + (window_manager ? "Openbox" : ""),
+                                        "x11-", real_input),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSettingsMarkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The movie and logo waits of a system script (movie_waits/): a real click
+// in the window ends WaitMovieEnd's mode 1, a real Escape its mode 3, and
+// both buttons held over the window WaitLogoSkip's mode 2, each long before
+// the movie (6 s) or the wait (8 s) would end.
+class SampleMovieWaitsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMovieWaitsRealInputTest, ClicksEscapeAndBothButtonsEndTheWaits) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  bool held = false;
+  const fs::path output =
+      fs::path(TORVEX_E2E_WORK_DIR) / (std::string("MovieWaits") + (window_manager ? "Openbox" : "")) / "output.txt";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("MovieWaits", "movie_waits", window_manager, 300, &log,
+                                [&held, output](const XServer& x, XInputDriver& driver) {
+                                  driver.set_watch([&held, output, env = x.env()](const std::string& window) {
+                                    std::string so_far;
+                                    if (held || !ReadWholeFileText(output.string(), &so_far) ||
+                                        so_far.find("[Script] logo wait") == std::string::npos) {
+                                      return;
+                                    }
+                                    held = true;
+                                    RunTool({"xdotool", "mousemove", "--window", window, "640", "360", "mousedown", "1",
+                                             "mousedown", "3", "sleep", "0.5", "mouseup", "3", "mouseup", "1"},
+                                            env);
+                                  });
+                                }));
+  EXPECT_TRUE(held);
+  e2e::ExpectInOrder(log, {"[Script] movie wait 1", "(finished=false, cancelled=true) mode=1", "[Script] movie wait 2",
+                           "(finished=false, cancelled=true) mode=3", "[Script] logo wait",
+                           "[ロゴ待ち] WaitLogoSkip 8000ms (skipped=true) mode=2", "表示: \"待つのはおしまいです。\""});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMovieWaitsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // ---- A key for the 2D game's "confirm", chosen by a press ----
 // The sample's G2DTest waits for one key (Game2D.captureKey 5000) while the
 // test taps F through the X server until the script reports what came: 70,

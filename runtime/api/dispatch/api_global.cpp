@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
@@ -61,7 +62,9 @@ bool WaitLogoSkip(ApiCall& c) {
   c.StoreInt("common.skipped", skipped ? 1 : 0);
   const std::string name = c.Text(2);
   if (!name.empty() && !name.starts_with("config.")) c.StoreInt(name, skipped ? 1 : 0);
-  return c.Ok("WaitLogoSkip " + Ms(ms) + " (skipped=" + TrueFalse(skipped) + ")");
+  const std::string outcome = "WaitLogoSkip " + Ms(ms) + " (skipped=" + TrueFalse(skipped) + ")";
+  DiagLog::Write("[ロゴ待ち] " + outcome + " mode=" + std::to_string(mode));
+  return c.Ok(outcome);
 }
 
 // Waits for the playing movie to end, the limit, a cancel or a quit.
@@ -101,8 +104,10 @@ bool WaitMovieEnd(ApiCall& c) {
   SetPumpInputWatch(false);
   if (cancelled) StopMovie();
   const std::uint64_t elapsed = NowMs() - start;
-  return c.Ok("WaitMovieEnd " + std::to_string(elapsed) + "ms (finished=" + TrueFalse(finished) +
-              ", cancelled=" + TrueFalse(cancelled) + ")");
+  const std::string outcome = "WaitMovieEnd " + std::to_string(elapsed) + "ms (finished=" + TrueFalse(finished) +
+                              ", cancelled=" + TrueFalse(cancelled) + ")";
+  DiagLog::Write("[動画待ち] " + outcome + " mode=" + std::to_string(mode));
+  return c.Ok(outcome);
 }
 
 bool Include(ApiCall& c) {
