@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -413,12 +414,21 @@ bool IsAltAccessKey(const QEvent* ev) {
 
 // Alt+Enter switches the window between full screen and a window: a key
 // of the window itself, which reaches its handler and never the game's
-// input (no wait, screen or 2D run takes it as a Return).
+// input (no wait, screen or 2D run takes it as a Return). Its Return's
+// release belongs to it too, with or without Alt still down.
+bool g_own_return_down = false;
 bool IsWindowOwnKey(const QEvent* ev) {
   if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(ev);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (ev->type() == QEvent::KeyRelease) {
+    if (key->isAutoRepeat()) return g_own_return_down;
+    return std::exchange(g_own_return_down, false);
+  }
   const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-  return mods == Qt::AltModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+  if (mods != Qt::AltModifier) return false;
+  g_own_return_down = true;
+  return true;
 }
 
 bool IsAltKey(int key) { return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta; }
