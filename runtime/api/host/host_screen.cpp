@@ -850,32 +850,20 @@ void RecoverTexturesAfterDeviceChange() {
   Live2DSlotCanvases().clear();
 }
 
-namespace {
-
-struct RelayoutStep {
-  int id;
-  std::function<void()> step;
-};
-std::vector<RelayoutStep>& RelayoutSteps() {
-  static std::vector<RelayoutStep> steps;
-  return steps;
-}
-int g_next_relayout_id = 1;
-
-}  // namespace
-
-FrameSizeRelayoutScope::FrameSizeRelayoutScope(std::function<void()> step) : m_id(g_next_relayout_id++) {
-  RelayoutSteps().push_back({m_id, std::move(step)});
+FrameSizeRelayoutScope::FrameSizeRelayoutScope(std::function<void()> step) {
+  FrameSizeRelayouts& relayouts = HostState().frameSizeRelayouts;
+  m_id = relayouts.nextId++;
+  relayouts.steps.push_back({m_id, std::move(step)});
 }
 
 FrameSizeRelayoutScope::~FrameSizeRelayoutScope() {
-  std::erase_if(RelayoutSteps(), [this](const RelayoutStep& s) { return s.id == m_id; });
+  std::erase_if(HostState().frameSizeRelayouts.steps, [this](const FrameSizeRelayouts::Step& s) { return s.id == m_id; });
 }
 
 void RelayOutForFrameSize() {
   // A copy: a step may end a scope (never its own while it runs).
-  const std::vector<RelayoutStep> steps = RelayoutSteps();
-  for (const RelayoutStep& s : steps) {
+  const std::vector<FrameSizeRelayouts::Step> steps = HostState().frameSizeRelayouts.steps;
+  for (const FrameSizeRelayouts::Step& s : steps) {
     if (s.step) s.step();
   }
   RecomposeShownScreenForFrameSize();

@@ -277,6 +277,16 @@ void RecoverTexturesAfterDeviceChange();
 /// the title and the shown picture.
 void RebuildSystemUiSprites();
 
+/// The re-layout steps of the running waits (FrameSizeRelayoutScope).
+struct FrameSizeRelayouts {
+  struct Step {
+    int id = 0;
+    std::function<void()> step;
+  };
+  std::vector<Step> steps;
+  int nextId = 1;
+};
+
 /// What a running wait keeps laid out for the client size (its mapping,
 /// the sprites it built with it) is laid out again by its step while the
 /// scope lives, whenever the frame takes another size.
