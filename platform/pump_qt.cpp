@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -411,6 +412,25 @@ bool IsAltAccessKey(const QEvent* ev) {
   return key->modifiers() == Qt::AltModifier && ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9));
 }
 
+// Alt+Enter switches the window between full screen and a window: a key
+// of the window itself, which reaches its handler and never the game's
+// input (no wait, screen or 2D run takes it as a Return). Its Return's
+// release belongs to it too, with or without Alt still down.
+bool g_own_return_down = false;
+bool IsWindowOwnKey(const QEvent* ev) {
+  if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<const QKeyEvent*>(ev);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (ev->type() == QEvent::KeyRelease) {
+    if (key->isAutoRepeat()) return g_own_return_down;
+    return std::exchange(g_own_return_down, false);
+  }
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::AltModifier) return false;
+  g_own_return_down = true;
+  return true;
+}
+
 bool IsAltKey(int key) { return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta; }
 
 void NoteMenuKey(QWindow* window, QEvent* ev) {
@@ -529,6 +549,7 @@ class PumpObject final : public QObject {
     if (!g_replaying && (engine_window || ev->type() == QEvent::ShortcutOverride)) {
       NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
     }
+    if (engine_window && IsWindowOwnKey(ev)) return false;
     if (!g_replaying && engine_window) NoteKeyState(ev);
     if (g_hold_depth > 0 && g_pointer_notes > 0 && !g_replaying && engine_window && IsPointerNote(ev->type())) {
       QueuePointerNote(obj, ev);

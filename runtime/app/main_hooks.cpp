@@ -244,6 +244,8 @@ bool InitRenderCore(std::string* error) {
     return false;
   }
   SetImageTextureSink(&GetRenderCore());
+  // Whatever loop draws, the frame after a resize is laid out for it.
+  GetRenderCore().SetFrameSizeListener([](int, int) { RelayOutForFrameSize(); });
   GetRenderCore().SetSkipUnchangedFrames(true);  // an unchanging screen costs no GPU work
   RunLoop::SetFpsListener([](int fps) { GetRenderCore().SetTargetFps(fps); });
   MainWindowHooks& window_hooks = window->hooks();
@@ -299,6 +301,7 @@ bool InitRenderCore(std::string* error) {
 }
 
 void StopRenderCore() {
+  GetRenderCore().SetFrameSizeListener(nullptr);
   StopMessageWindowPrewarm();
   ReleaseMessageWindowImages();
   ShutdownApiHost();
@@ -484,6 +487,7 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
   draw.copy_movie_frame = &MovieOverlay::CopyFrame;
   draw.draw_frame = [] {
+    GetRenderCore().FitFrameToWindow();
     GetRenderCore().DrawFrame();
     return true;
   };

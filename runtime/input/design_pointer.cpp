@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_settings.h"
@@ -164,6 +165,13 @@ bool IsMainWindowActive() {
   if (window == nullptr || !window->IsVisible() || window->IsMinimised()) return false;
   const WindowHandle active = GetActiveWindowHandle();
   return active != nullptr && active == main->handle();
+}
+
+bool IsCursorInMainClient() {
+  if (!IsMainWindowActive()) return false;
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!PointerCursorPos(&x, &y) || !PointerClientSize(&width, &height)) return false;
+  return x >= 0 && y >= 0 && x < width && y < height;
 }
 
 bool MoveCursorTo(int cx, int cy) {

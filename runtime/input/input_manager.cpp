@@ -440,8 +440,6 @@ std::int32_t GetRemap(std::int32_t action_id) {
 
 }  // namespace input_utility
 
-bool IsCursorInMainClient() { return false; }
-
 std::u16string& GetTextBuffer() {
   static std::u16string buffer;
   return buffer;

@@ -301,8 +301,10 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       step.kind = TestStepKind::kClose;
     } else if (word == "destroy") {
       step.kind = TestStepKind::kDestroy;
-    } else if (word == "resize") {
+    } else if (word == "resize" || word == "drag-resize") {
+      // drag-resize: with real input, by a drag of the frame's corner.
       step.kind = TestStepKind::kResize;
+      step.value = word == "drag-resize" ? 1 : 0;
       if (!number(100, 8192, &step.x) || !number(100, 8192, &step.y)) return bad("resize needs a size 100..8192");
     } else {
       return bad("unknown step");
@@ -657,7 +659,7 @@ void TestStepRunner::OnFrame() {
         break;
       case TestStepKind::kResize:
         if (m_services.drive) {
-          Drive("resize " + std::to_string(step.x) + " " + std::to_string(step.y));
+          Drive((step.value != 0 ? "drag " : "resize ") + std::to_string(step.x) + " " + std::to_string(step.y));
         } else if (m_services.resize_window) {
           m_services.resize_window(step.x, step.y);
         }

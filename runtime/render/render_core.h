@@ -260,6 +260,17 @@ class RenderCore final : public ImageTextureSink {
   /// Test seam: off, every frame is drawn whole.
   void SetPartialFramesForTest(bool on);
   bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
+  /// The first step of every frame, before its picture is composed: the
+  /// frame buffers take the window's client size, and when that is another
+  /// size than the picture was last laid out for (the window was resized,
+  /// by the player or the program, in whatever loop is drawing), the frame
+  /// size listener lays the picture out again for it first. So the frame
+  /// after a resize is drawn at the new size, and the picture and the
+  /// pointer's mapping (which reads the client size) change together.
+  /// Main thread.
+  void FitFrameToWindow();
+  /// Called by FitFrameToWindow with the new size; empty: nobody.
+  void SetFrameSizeListener(std::function<void(int width, int height)> listener);
   /// The caller holds the main mutex (Present and ReselectGpu do).
   bool RecoverDeviceLost(bool useWarp);
   bool ReselectGpu();
@@ -564,6 +575,9 @@ class RenderCore final : public ImageTextureSink {
   std::unique_ptr<RenderCorePipeline> m_pipeline;
   std::unique_ptr<RenderCoreScaler> m_scaler;
   std::uint32_t m_last_width = 0, m_last_height = 0;
+  // The size FitFrameToWindow last told the listener of (0: none yet).
+  std::uint32_t m_laid_out_width = 0, m_laid_out_height = 0;
+  std::function<void(int, int)> m_frame_size_listener;
   std::unique_ptr<WarmUp> m_warm_up;  ///< from StartWarmUp until Initialize takes it
   // InitializeAsync's worker, until the first use takes its objects.
   std::mutex m_init_mutex;

@@ -420,6 +420,42 @@ std::uint64_t RenderCore::NextRefreshMs() {
   return m_skip_unchanged && m_shown_valid ? m_shown_ms + kStillRefreshMs : UINT64_MAX;
 }
 
+void RenderCore::SetFrameSizeListener(std::function<void(int width, int height)> listener) {
+  m_frame_size_listener = std::move(listener);
+}
+
+void RenderCore::FitFrameToWindow() {
+  EnsureInitialized();
+  std::uint32_t width = 0, height = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_main_mutex);
+    GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+    if (!m_window || chain == nullptr || WindowGone()) return;
+    ClientSize(&width, &height);
+    if (width == 0 || height == 0) return;  // minimised: nothing is drawn
+    bool resized = false;
+    if (width != chain->Width() || height != chain->Height()) {
+      if (!m_device->ResizeBackBuffers(width, height)) {
+        DebugPrintf("[RenderCore] ResizeSwapChain(frame) failed desired=%ux%u current=%ux%u\n", width, height,
+                    chain->Width(), chain->Height());
+        return;
+      }
+      NoteBuffersReplaced();
+      m_last_width = width;
+      m_last_height = height;
+      resized = true;
+    }
+    // Buffers resized elsewhere (the window's deferred resize) count too.
+    const bool changed = m_laid_out_width != 0 && (width != m_laid_out_width || height != m_laid_out_height);
+    m_laid_out_width = width;
+    m_laid_out_height = height;
+    if (!resized && !changed) return;
+  }
+  DiagLog::Writef("[大きさ変化] 描画の大きさ %ux%u に合わせて組み直す", width, height);
+  // Outside the lock: the listener composes the picture through this core.
+  if (m_frame_size_listener) m_frame_size_listener(static_cast<int>(width), static_cast<int>(height));
+}
+
 void RenderCore::DrawFrame() {
   EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);

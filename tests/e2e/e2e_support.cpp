@@ -649,6 +649,20 @@ ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   return out;
 }
 
+ImageBgra HalveFrame(const ImageBgra& frame) {
+  ImageBgra out;
+  out.width = frame.width / 2;
+  out.height = frame.height / 2;
+  out.stride = out.width * 4;
+  out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 255);
+  DownscaleSource source;
+  source.pixels = frame.pixels.data();
+  source.rowPitch = static_cast<std::uint32_t>(frame.stride);
+  DownscaleBox2x2(out.width * 2, out.height * 2, false, false, out.width, out.height, &out.pixels, 0, out.height,
+                  source);
+  return out;
+}
+
 namespace {
 
 std::vector<std::string> CheckpointNames(const std::string& steps_file) {

@@ -259,6 +259,8 @@ void ExpectStoryUnlocksKept(const std::filesystem::path& game, const std::string
 /// The design area of a capture (the window may letterbox it), scaled down
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
+/// The whole frame, bars and all, at half its size (each side rounded down).
+ImageBgra HalveFrame(const ImageBgra& frame);
 
 /// A golden comparison of a picture with the tactics board's cursor, which
 /// blinks with the battle's clock (a save keeps it from a run timed by the

@@ -45,6 +45,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "runtime/input/test_steps.h"
 #include "runtime/save/system/system_save.h"
 #include "sign_manifest.h"
 #include "updater/update_server_fixture.h"
@@ -364,6 +366,256 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowSizeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// A top-down 32-bit BMP dialog snapshot as a picture, its premultiplied
+// colours as they show over black.
+ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int height) {
+  ImageBgra image;
+  image.width = width;
+  image.height = height;
+  image.stride = width * 4;
+  image.pixels.assign(bmp.begin() + 54, bmp.begin() + 54 + static_cast<std::ptrdiff_t>(image.stride) * height);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+// ---- A resize while the game waits for the player ----
+// Each play of tests/data/e2e/resize/ reaches a wait (the title, the
+// settings screen, the opening movie, a story line, a choice, the stars
+// game's もう一度/やめる window, the RPG battle's commands, the tactics
+// battle menu, the platform stage's pause screen, the save menu's slot
+// question) and resizes the window there, by xdotool and under openbox also
+// by a drag of the frame's corner. The frame after each resize is captured:
+// it is the window's new size, and the whole picture, letterboxed, matches
+// its golden (resize/NAME.png, the capture at half size); the click after
+// it lands on an entry where that frame shows it, and the step after waits
+// for that entry's line.
+struct ResizePlay {
+  const char* name;
+  const char* steps;  ///< in tests/data/e2e/resize/
+  const char* scenario;  ///< the play starts at this scenario's label; null: at the title
+  const char* label;     ///< with an empty scenario: the test scenario of that name
+  /// The slot question is a window of its own over the game's: its first
+  /// snapshot at the size of the last resize is compared with this golden.
+  const char* dialog = nullptr;
+  /// A box of the halved frames left out of the comparison (filled black):
+  /// the RPG status panel's cursor pulses with the 2D clock, which the
+  /// window manager's frames before the battle move on.
+  int maskX = 0, maskY = 0, maskW = 0, maskH = 0;
+};
+
+// The frame at half size with the play's box filled black.
+ImageBgra HalvedAndMasked(const ImageBgra& frame, const ResizePlay& play) {
+  ImageBgra out = e2e::HalveFrame(frame);
+  for (int y = play.maskY; y < std::min(out.height, play.maskY + play.maskH); ++y) {
+    for (int x = play.maskX; x < std::min(out.width, play.maskX + play.maskW); ++x) {
+      std::uint8_t* p = out.pixels.data() + static_cast<std::size_t>(y) * out.stride + static_cast<std::size_t>(x) * 4;
+      p[0] = p[1] = p[2] = 0;
+    }
+  }
+  return out;
+}
+
+const ResizePlay kResizePlays[] = {
+    {"Title", "title_steps.txt", nullptr, nullptr},
+    {"Stars", "stars_steps.txt", "scenario/pages.txt", "begin"},
+    {"Pause", "pause_steps.txt", "scenario/pages.txt", "begin"},
+    {"SlotQuestion", "slot_steps.txt", nullptr, nullptr, "slot-question"},
+    {"RpgBattle", "rpg_steps.txt", "", "rpg_battle.txt", nullptr, 10, 214, 118, 46},
+    {"Tactics", "tactics_steps.txt", "scenario/tactics.txt", "start"},
+};
+
+class SampleResizeRealInputTest : public ::testing::TestWithParam<std::tuple<ResizePlay, bool>> {};
+
+// The steps' checkpoints with the client size each was taken at (that of
+// the resize before it), and the size of the last resize.
+struct ResizeSteps {
+  std::vector<std::pair<std::string, std::pair<int, int>>> checkpoints;
+  std::pair<int, int> last{1280, 720};
+};
+ResizeSteps ReadResizeSteps(const std::string& steps_file) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFileText(steps_file, &text)) << steps_file;
+  std::vector<TestStep> steps;
+  std::string error;
+  EXPECT_TRUE(ParseTestSteps(text, &steps, &error)) << error;
+  ResizeSteps out;
+  for (const TestStep& step : steps) {
+    if (step.kind == TestStepKind::kResize) out.last = {step.x, step.y};
+    if (step.kind == TestStepKind::kCheckpoint) out.checkpoints.emplace_back(step.name, out.last);
+  }
+  return out;
+}
+
+TEST_P(SampleResizeRealInputTest, TheFrameAfterAResizeShowsTheWholePictureAndClicksLandOnIt) {
+  const auto& [play, window_manager] = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = std::string("Resize") + play.name + (window_manager ? "Openbox" : "");
+  const fs::path work = PrepareGame(name);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/resize/" + play.steps;
+  std::vector<std::string> args;
+  if (play.scenario != nullptr) {
+    args = play.scenario[0] != '\0' ? e2e::StartAt(play.scenario, play.label)
+                                     : e2e::StartAtTestScenario(work / "game", play.label);
+  }
+  const fs::path snaps = work / "snaps";
+  fs::create_directories(snaps);
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300,
+                                            {"TORVEX_G2D_TEST_INPUT=1", "TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
+                                            nullptr, nullptr, args));
+  const GoldenTolerance real_input{2, 0.001};
+  const std::string goldens = std::string(TORVEX_E2E_DATA_DIR) + "/resize";
+  const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + name;
+  const ResizeSteps resize = ReadResizeSteps(steps);
+  for (const auto& [checkpoint, size] : resize.checkpoints) {
+    SCOPED_TRACE(checkpoint);
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", checkpoint);
+    ASSERT_EQ(std::make_pair(frame.width, frame.height), size);
+    EXPECT_TRUE(MatchesGoldenIn(HalvedAndMasked(frame, play), goldens, diffs, checkpoint, real_input));
+  }
+  if (play.dialog == nullptr) {
+    EXPECT_FALSE(resize.checkpoints.empty());
+    return;
+  }
+  // The question's first picture laid out for the window's new size.
+  const auto [width, height] = resize.last;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(snaps)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const std::size_t bytes = 54 + static_cast<std::size_t>(width) * height * 4;
+  const auto resized = std::find_if(files.begin(), files.end(), [&](const fs::path& f) { return fs::file_size(f) == bytes; });
+  ASSERT_NE(resized, files.end()) << "no snapshot of the question at " << width << "x" << height;
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(ReadWholeFile(resized->string(), &bmp));
+  EXPECT_TRUE(MatchesGoldenIn(e2e::HalveFrame(SnapshotImage(bmp, width, height)), goldens, diffs, play.dialog,
+                              GoldenTolerance{8, 0.002}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SampleResizeRealInputTest, ::testing::Combine(::testing::ValuesIn(kResizePlays), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ResizePlay, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Openbox" : "NoWindowManager");
+                         });
+
+// ---- Alt+Enter, the settings screen's mark, the movie and logo waits ----
+// Alt+Enter with real keys on the title, in the settings screen, on a story
+// line (window_keys/alt_enter_steps.txt) and at the stars game's window
+// (alt_enter_2d_steps.txt): each press switches the window, as the X server
+// has it, to the whole screen and the next one back, and no Return reaches
+// the game (the screen ends only by Escape, the story goes on by one line
+// for the one click, and the 2D window's lit entry is not taken).
+class SampleAltEnterRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleAltEnterRealInputTest, AltEnterSwitchesTheWindowEverywhereAndIsNoReturn) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const struct {
+    const char* steps;
+    const char* scenario;
+    const char* label;
+    int switches;  ///< to full screen and back
+  } plays[] = {{"alt_enter_steps.txt", nullptr, nullptr, 3}, {"alt_enter_2d_steps.txt", "scenario/pages.txt", "begin", 1}};
+  for (const auto& play : plays) {
+    SCOPED_TRACE(play.steps);
+    const fs::path work = PrepareGame(std::string("AltEnter") + (play.scenario ? "2D" : "") + (window_manager ? "Openbox" : ""));
+    std::vector<std::pair<int, int>> sizes;  // the window's size at each change
+    const auto watch_sizes = [&sizes](const XServer& x, XInputDriver& driver) {
+      driver.set_watch([&sizes, display = x.display()](const std::string& window) {
+        int width = 0, height = 0;
+        if (e2e::ReadWindowSize(display, window, &width, &height) && (sizes.empty() || sizes.back() != std::pair{width, height})) {
+          sizes.emplace_back(width, height);
+        }
+      });
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/" + play.steps,
+                                              window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, watch_sizes, nullptr,
+                                              play.scenario ? e2e::StartAt(play.scenario, play.label)
+                                                            : std::vector<std::string>{}));
+    std::string seen;
+    for (const auto& [width, height] : sizes) seen += " " + std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::pair{1280, 1024}), play.switches) << seen;
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), std::make_pair(1280, 720)) << seen;
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    if (play.scenario == nullptr) {
+      EXPECT_EQ(log.find("[Screen] Show 終了: settings -> \"pick:window\""), std::string::npos);
+      e2e::ExpectInOrder(log, {"[Screen] Show 終了: settings -> \"pick:close\"", "表示: \"ようこそ、Torvex のサンプルへ。\"",
+                               "[TestSteps] 終わりまで進みました"});
+      // The one click shows the second line, no third.
+      std::size_t lines = 0;
+      for (std::size_t at = log.find("[メッセージ] 表示: "); at != std::string::npos; at = log.find("[メッセージ] 表示: ", at + 1)) {
+        ++lines;
+      }
+      EXPECT_EQ(lines, 2u);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAltEnterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// 全画面 chosen in the settings screen with keys, F11 back to the window and
+// the game ended: the next start opens the window, and its settings screen
+// marks ウィンドウ, the window's real state (x11-settings-mark.png).
+class SampleSettingsMarkRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(std::string("SettingsMark") + (window_manager ? "Openbox" : ""));
+  const std::string data = std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, data + "settings_mark_steps.txt", window_manager, 300));
+  std::pair<int, int> size;
+  const auto watch_size = [&size](const XServer& x, XInputDriver& driver) {
+    driver.set_watch([&size, display = x.display()](const std::string& window) {
+      e2e::ReadWindowSize(display, window, &size.first, &size.second);
+    });
+  };
+  const std::string again = data + "settings_mark_again_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, again, window_manager, 300, {}, watch_size));
+  EXPECT_EQ(size, std::make_pair(1280, 720)) << "the game opens in its window";
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(again, work / "captures", std::string("SettingsMark") + (window_manager ? "Openbox" : ""),
+                                        "x11-", real_input),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSettingsMarkRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The movie and logo waits of a system script (movie_waits/): a real click
+// in the window ends WaitMovieEnd's mode 1, a real Escape its mode 3, and
+// both buttons held over the window WaitLogoSkip's mode 2, each long before
+// the movie (6 s) or the wait (8 s) would end.
+class SampleMovieWaitsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMovieWaitsRealInputTest, ClicksEscapeAndBothButtonsEndTheWaits) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  bool held = false;
+  const fs::path output =
+      fs::path(TORVEX_E2E_WORK_DIR) / (std::string("MovieWaits") + (window_manager ? "Openbox" : "")) / "output.txt";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("MovieWaits", "movie_waits", window_manager, 300, &log,
+                                [&held, output](const XServer& x, XInputDriver& driver) {
+                                  driver.set_watch([&held, output, env = x.env()](const std::string& window) {
+                                    std::string so_far;
+                                    if (held || !ReadWholeFileText(output.string(), &so_far) ||
+                                        so_far.find("[Script] logo wait") == std::string::npos) {
+                                      return;
+                                    }
+                                    held = true;
+                                    RunTool({"xdotool", "mousemove", "--window", window, "640", "360", "mousedown", "1",
+                                             "mousedown", "3", "sleep", "0.5", "mouseup", "3", "mouseup", "1"},
+                                            env);
+                                  });
+                                }));
+  EXPECT_TRUE(held);
+  e2e::ExpectInOrder(log, {"[Script] movie wait 1", "(finished=false, cancelled=true) mode=1", "[Script] movie wait 2",
+                           "(finished=false, cancelled=true) mode=3", "[Script] logo wait",
+                           "[ロゴ待ち] WaitLogoSkip 8000ms (skipped=true) mode=2", "表示: \"待つのはおしまいです。\""});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMovieWaitsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // ---- A key for the 2D game's "confirm", chosen by a press ----
 // The sample's G2DTest waits for one key (Game2D.captureKey 5000) while the
@@ -2345,18 +2597,6 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
-
-// A top-down 32-bit BMP dialog snapshot as a picture, its premultiplied
-// colours as they show over black.
-ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int height) {
-  ImageBgra image;
-  image.width = width;
-  image.height = height;
-  image.stride = width * 4;
-  image.pixels.assign(bmp.begin() + 54, bmp.begin() + 54 + static_cast<std::ptrdiff_t>(image.stride) * height);
-  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-  return image;
-}
 
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading

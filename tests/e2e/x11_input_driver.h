@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -256,9 +258,15 @@ class XInputDriver {
     if (words[0] == "destroy" && words.size() == 1) {
       return RunTool({"xdotool", "windowclose", m_window}, m_x.env()) == 0;
     }
-    // The player's drag of the frame, as the window system carries it out.
-    if (words[0] == "resize" && words.size() == 3) {
+    // The player's drag of the frame, as the window system carries it out
+    // (without a window manager there is no frame to drag).
+    if ((words[0] == "resize" || (words[0] == "drag" && !m_window_manager)) && words.size() == 3) {
       return RunTool({"xdotool", "windowsize", "--sync", m_window, words[1], words[2]}, m_x.env()) == 0;
+    }
+    // The same by a drag of the frame's bottom right corner (a window
+    // manager's frame only).
+    if (words[0] == "drag" && words.size() == 3 && m_window_manager) {
+      return DragFrameCorner(std::atoi(words[1].c_str()), std::atoi(words[2].c_str()));
     }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
       return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
@@ -283,6 +291,48 @@ class XInputDriver {
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
     if (found != nullptr) *found = id;
     return focused == 0;
+  }
+
+  // Drags the bottom right corner of the window manager's frame with the
+  // mouse (the grip at the right end of the handle under the window) until
+  // the client area is width x height; done once the server has it so.
+  bool DragFrameCorner(int width, int height) {
+    std::string info, extents;
+    if (RunTool({"xwininfo", "-id", m_window}, m_x.env(), &info) != 0) return false;
+    if (RunTool({"xprop", "-id", m_window, "_NET_FRAME_EXTENTS"}, m_x.env(), &extents) != 0) return false;
+    const auto field = [&info](const std::string& name) {
+      const std::size_t at = info.find(name + ":");
+      return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size() + 1);
+    };
+    // The client area on the screen.
+    const int x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
+    const int w = field("Width"), h = field("Height");
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::size_t equals = extents.find('=');
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || equals == std::string::npos ||
+        std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4 || bottom < 2) {
+      return false;
+    }
+    // The handle under the client (its borders included in `bottom`).
+    const int from_x = x + w - 4, from_y = y + h + bottom / 2;
+    const int to_x = from_x + (width - w), to_y = from_y + (height - h);
+    std::vector<std::string> drag = {"xdotool", "mousemove", std::to_string(from_x), std::to_string(from_y),
+                                     "mousedown", "1"};
+    for (int step = 1; step <= 4; ++step) {
+      drag.insert(drag.end(), {"mousemove", std::to_string(from_x + (to_x - from_x) * step / 4),
+                               std::to_string(from_y + (to_y - from_y) * step / 4), "sleep", "0.05"});
+    }
+    drag.insert(drag.end(), {"mouseup", "1"});
+    if (RunTool(drag, m_x.env()) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int got_w = 0, got_h = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ReadWindowSize(m_x.display(), m_window, &got_w, &got_h) && got_w == width && got_h == height) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the drag left the window at " << got_w << "x" << got_h;
+    return false;
   }
 
   // Clicks, waits for the question window the click opens (found by its
@@ -373,7 +423,8 @@ inline std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(
 // The plays parametrised by the window manager: the first tool such a play
 // needs that is not installed (null when all are), and the cases' names.
 inline const char* MissingRealInputTool(bool window_manager) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
+  for (const char* tool :
+       {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool", window_manager ? "xwininfo" : "xprop"}) {
     if (!OnPath(tool)) return tool;
   }
   return nullptr;

@@ -12,6 +12,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/text/choice_settings.h"
 
 namespace torvex {
@@ -92,6 +93,24 @@ class DesignPointerTest : public ::testing::Test {
   std::pair<int, int> m_cursor{960, 540};
   std::vector<std::pair<int, int>> m_moves;
 };
+
+// In front and inside the client area (its right and bottom edges are
+// outside); a window behind another, or none, never has the cursor.
+TEST_F(DesignPointerTest, TheCursorIsInTheMainClientOnlyInFrontAndInsideIt) {
+  const struct {
+    bool window, in_front;
+    int x, y;
+    bool inside;
+  } cases[] = {{true, true, 960, 540, true},  {true, true, 0, 0, true},      {true, true, 1919, 1079, true},
+               {true, true, 1920, 540, false}, {true, true, 960, 1080, false}, {true, true, -1, 540, false},
+               {true, false, 960, 540, false}, {false, true, 960, 540, false}};
+  for (const auto& c : cases) {
+    m_window = c.window;
+    m_in_front = c.in_front;
+    m_cursor = {c.x, c.y};
+    EXPECT_EQ(IsCursorInMainClient(), c.inside) << c.x << "," << c.y << " window " << c.window << " front " << c.in_front;
+  }
+}
 
 TEST_F(DesignPointerTest, PointerReadsInDesignSpaceAndKeepsTheLastAnswerWithoutAWindow) {
   EXPECT_EQ(GetMouseDesignX(), 640);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -53,7 +54,12 @@ class RealKeysTest : public ::testing::Test {
     info.client_width = 320;
     info.client_height = 180;
     info.visible = true;
-    m_window = CreatePlatformWindow(info, WindowCallbacks{}, &error);
+    WindowCallbacks callbacks;
+    callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
+      m_window_keys.emplace_back(key, modifiers);
+      return false;
+    };
+    m_window = CreatePlatformWindow(info, std::move(callbacks), &error);
     ASSERT_TRUE(m_window) << error;
     m_window->Show();
     PumpPendingMessages();
@@ -70,6 +76,7 @@ class RealKeysTest : public ::testing::Test {
     InputManager::Instance().Shutdown();
   }
   std::unique_ptr<PlatformWindow> m_window;
+  std::vector<std::pair<int, std::uint32_t>> m_window_keys;  ///< what reached the window's own key handler
 };
 
 TEST_F(RealKeysTest, CtrlHeldSkipsWhileHeldAndATapIsSeenOnce) {
@@ -131,13 +138,34 @@ TEST_F(RealKeysTest, ModifiersAreDownUnderTheirSidesCodeToo) {
   }
 }
 
-TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
+// Alt+Enter is the window's own key: it reaches the window's handler, also
+// while a wait holds the input, and is no input of the game's (no Return in
+// the key table, no held event, nothing to select or advance).
+TEST_F(RealKeysTest, AltEnterReachesTheWindowAndIsNoGameInput) {
   InputManager& m = InputManager::Instance();
-  ASSERT_EQ(XDoTool({"key", "alt+Return"}), 0);
-  ASSERT_TRUE(PumpUntil([] { return IsKeyStateDown(13); }));
-  m.Update();
-  EXPECT_TRUE(m.IsFullscreenToggleRequested());
-  EXPECT_TRUE(m.IsSelectRequested());
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "input held" : "input not held");
+    m_window_keys.clear();
+    if (held) BeginInputHold();
+    ASSERT_EQ(XDoTool({"key", "alt+Return"}), 0);
+    ASSERT_TRUE(PumpUntil([this] { return !m_window_keys.empty(); }));
+    for (int i = 0; i < 10; ++i) WaitEventOrMessage(nullptr, 10);  // the releases arrive too
+    std::erase_if(m_window_keys, [](const auto& key) { return key.first == 0x12; });  // Alt on its own
+    EXPECT_EQ(m_window_keys, (std::vector<std::pair<int, std::uint32_t>>{{0x0D, kModAlt}}));
+    EXPECT_FALSE(IsKeyStateDown(13));
+    InputEvent event;
+    bool return_seen = false;
+    while (PeekInputEvent(&event, kAnyInput, true)) return_seen = return_seen || event.key == 13;
+    EXPECT_FALSE(return_seen);
+    if (held) EndInputHold();
+    m.Update();
+    EXPECT_FALSE(m.IsSelectRequested());
+    EXPECT_FALSE(m.IsAdvanceTextRequested());
+  }
+}
+
+TEST_F(RealKeysTest, MouseButtons) {
+  InputManager& m = InputManager::Instance();
   ASSERT_EQ(XDoTool({"search", "--onlyvisible", "--name", kTitle, "mousemove", "--window", "%1", "100", "100",
                      "mousedown", "3"}),
             0);

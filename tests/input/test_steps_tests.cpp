@@ -287,7 +287,7 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   std::string error;
   ASSERT_TRUE(ParseTestSteps(
       "click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nconfirm 300 610 終了確認 no\nclose\n"
-      "dismiss Shift+A バージョン情報\nquit\n",
+      "drag-resize 960 540\ndismiss Shift+A バージョン情報\nquit\n",
       &steps, &error))
       << error;
   std::vector<std::string> requests;
@@ -338,6 +338,9 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   answers = 1;
   runner.OnFrame();
   EXPECT_EQ(requests.back(), "close");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "drag 960 540");
   answers = 1;
   runner.OnFrame();
   EXPECT_EQ(requests.back(), "dismiss 65 1 バージョン情報");

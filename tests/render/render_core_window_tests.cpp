@@ -115,6 +115,52 @@ TEST_F(RenderCoreWindowTest, PresentsPacedFramesAndReadsThemBack) {
   core.Finalize();
 }
 
+// A resize of the window, however it came, is laid out before the next
+// frame is drawn: the listener hears the new size once, the buffers have it
+// already (a picture composed there is drawn whole), and frames at an
+// unchanged size call it no more.
+TEST_F(RenderCoreWindowTest, TheFrameAfterAResizeIsLaidOutForTheNewSizeFirst) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  core.SetVsyncEnabled(false);
+  std::vector<std::pair<int, int>> heard;
+  std::pair<std::uint32_t, std::uint32_t> buffers_then;
+  core.SetFrameSizeListener([&](int w, int h) {
+    heard.emplace_back(w, h);
+    buffers_then = {core.GetDevice()->SwapChain()->Width(), core.GetDevice()->SwapChain()->Height()};
+  });
+  const auto frame = [&] {
+    PumpPendingMessages();
+    core.FitFrameToWindow();
+    core.DrawFrame();
+    core.Present();
+  };
+  frame();
+  frame();
+  EXPECT_TRUE(heard.empty()) << "the first size is the one the picture was made for";
+  for (const auto& [w, h] : {std::pair{400, 300}, std::pair{240, 200}}) {
+    window->SetClientSize(w, h);
+    int cw = 0, ch = 0;
+    for (int i = 0; i < 200 && (cw != w || ch != h); ++i) {
+      WaitEventOrMessage(nullptr, 5);
+      PumpPendingMessages();
+      window->GetClientSize(&cw, &ch);
+    }
+    ASSERT_EQ(std::make_pair(cw, ch), std::make_pair(w, h));
+    frame();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), std::make_pair(w, h));
+    EXPECT_EQ(buffers_then, std::make_pair(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)));
+    const std::size_t count = heard.size();
+    frame();
+    frame();
+    EXPECT_EQ(heard.size(), count) << "an unchanged size is laid out once";
+  }
+  EXPECT_EQ(heard.size(), 2u);
+  core.SetFrameSizeListener(nullptr);
+  core.Finalize();
+}
+
 // After a present the capture shows the frame just presented, not the older
 // one that the next image of the swap chain still holds.
 TEST_F(RenderCoreWindowTest, CaptureAfterPresentShowsTheLastPresentedFrame) {

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
@@ -61,7 +62,9 @@ bool WaitLogoSkip(ApiCall& c) {
   c.StoreInt("common.skipped", skipped ? 1 : 0);
   const std::string name = c.Text(2);
   if (!name.empty() && !name.starts_with("config.")) c.StoreInt(name, skipped ? 1 : 0);
-  return c.Ok("WaitLogoSkip " + Ms(ms) + " (skipped=" + TrueFalse(skipped) + ")");
+  const std::string outcome = "WaitLogoSkip " + Ms(ms) + " (skipped=" + TrueFalse(skipped) + ")";
+  DiagLog::Write("[ロゴ待ち] " + outcome + " mode=" + std::to_string(mode));
+  return c.Ok(outcome);
 }
 
 // Waits for the playing movie to end, the limit, a cancel or a quit.
@@ -70,6 +73,10 @@ bool WaitMovieEnd(ApiCall& c) {
   const int mode = c.Int(1, 3);
   InputManager& input = InputManager::Instance();
   const MovieWaitScope movie_wait;
+  // The clicks and Escape are taken from the events the wait's pumps see:
+  // the frames drawn inside those pumps update the input manager too, and
+  // the one that comes first would take a press's edge from this loop.
+  SetPumpInputWatch(true);
   const std::uint64_t start = NowMs();
   bool finished = false;
   bool cancelled = false;
@@ -84,17 +91,23 @@ bool WaitMovieEnd(ApiCall& c) {
       break;
     }
     input.Update();
+    const bool left = TakePumpSawLeftClick() || input.IsLeftClicked();
+    const bool right = TakePumpSawRightClick() || input.IsRightClicked();
+    const bool escape = TakePumpSawEscape() || (IsGameWindowInFront() && input.WasKeyPressed(kVkEscape));
     if (mode >= 1 && IsCursorInMainClient()) {
-      if ((mode == 1 || mode == 3) && input.IsLeftClicked()) cancelled = true;
-      if ((mode == 2 || mode == 3) && input.IsRightClicked()) cancelled = true;
+      if ((mode == 1 || mode == 3) && left) cancelled = true;
+      if ((mode == 2 || mode == 3) && right) cancelled = true;
     }
-    if (mode >= 1 && IsGameWindowInFront() && input.WasKeyPressed(kVkEscape)) cancelled = true;
+    if (mode >= 1 && escape) cancelled = true;
     PumpWaitMs(16);
   }
+  SetPumpInputWatch(false);
   if (cancelled) StopMovie();
   const std::uint64_t elapsed = NowMs() - start;
-  return c.Ok("WaitMovieEnd " + std::to_string(elapsed) + "ms (finished=" + TrueFalse(finished) +
-              ", cancelled=" + TrueFalse(cancelled) + ")");
+  const std::string outcome = "WaitMovieEnd " + std::to_string(elapsed) + "ms (finished=" + TrueFalse(finished) +
+                              ", cancelled=" + TrueFalse(cancelled) + ")";
+  DiagLog::Write("[動画待ち] " + outcome + " mode=" + std::to_string(mode));
+  return c.Ok(outcome);
 }
 
 bool Include(ApiCall& c) {

@@ -77,6 +77,7 @@ class ApiHostState final {
   ExecutePolicy executePolicy;
   ApiExitServices exitServices;
   PendingWindowSettings pendingWindowSettings;
+  FrameSizeRelayouts frameSizeRelayouts;
   SaveLoadDialogLook saveLoadDialogLook;
   /// Objects a caller registered over the built-in ones, by name.
   std::map<std::string, ApiObjectHandler> apiObjectOverrides;

@@ -132,16 +132,19 @@ struct Wait {
   std::uint64_t startTick = 0;
 
   void Redraw() { drawn = false; }
+  void BuildSprites() {
+    const int shown = GetChoiceSettings().hiddenByPlayer ? -1 : hover;
+    if (graphical) {
+      BuildSelectSprites(map.scale, map.offX, map.offY, shown, -1, startTick, true, false);
+    } else {
+      BuildTextSelectSprites(map.clientW, map.clientH, shown);
+    }
+  }
   void Idle() {
     // The list is a sprite above the overlay: the message window keeps
     // repainting the overlay under it while the wait runs.
     if (!drawn) {
-      const int shown = GetChoiceSettings().hiddenByPlayer ? -1 : hover;
-      if (graphical) {
-        BuildSelectSprites(map.scale, map.offX, map.offY, shown, -1, startTick, true, false);
-      } else {
-        BuildTextSelectSprites(map.clientW, map.clientH, shown);
-      }
+      BuildSprites();
       RebuildSystemUiSprites();
     }
     // The show animation and the time gauge move on every pass.
@@ -421,6 +424,11 @@ std::string ShowSelect() {
       s.textX = (w.map.clientW - s.textWidth) / 2;
       s.textY = (w.map.clientH - static_cast<int>(GetChoiceEntries().size()) * s.textRowHeight) / 2;
     }
+    // Clicks are hit and the list is drawn in the window as it is now.
+    FrameSizeRelayoutScope relayout([&w] {
+      w.map = MakeMapping();
+      w.BuildSprites();
+    });
     RunWait(&w);
   }
 

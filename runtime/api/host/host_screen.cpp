@@ -850,6 +850,29 @@ void RecoverTexturesAfterDeviceChange() {
   Live2DSlotCanvases().clear();
 }
 
+FrameSizeRelayoutScope::FrameSizeRelayoutScope(std::function<void()> step) {
+  FrameSizeRelayouts& relayouts = HostState().frameSizeRelayouts;
+  m_id = relayouts.nextId++;
+  relayouts.steps.push_back({m_id, std::move(step)});
+}
+
+FrameSizeRelayoutScope::~FrameSizeRelayoutScope() {
+  std::erase_if(HostState().frameSizeRelayouts.steps, [this](const FrameSizeRelayouts::Step& s) { return s.id == m_id; });
+}
+
+void RelayOutForFrameSize() {
+  // A copy: a step may end a scope (never its own while it runs).
+  const std::vector<FrameSizeRelayouts::Step> steps = HostState().frameSizeRelayouts.steps;
+  for (const FrameSizeRelayouts::Step& s : steps) {
+    if (s.step) s.step();
+  }
+  RecomposeShownScreenForFrameSize();
+  // The message window draws itself at the client size into its own layer.
+  FitMessageWindowToMain();
+  RenderMessageWindowImage(false);
+  RebuildSystemUiSprites();
+}
+
 void RebuildSystemUiSprites() {
   ComposedFrameTarget& target = GetComposedFrameTarget();
   RecoverTexturesAfterDeviceChange();

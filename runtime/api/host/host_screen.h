@@ -277,6 +277,34 @@ void RecoverTexturesAfterDeviceChange();
 /// the title and the shown picture.
 void RebuildSystemUiSprites();
 
+/// The re-layout steps of the running waits (FrameSizeRelayoutScope).
+struct FrameSizeRelayouts {
+  struct Step {
+    int id = 0;
+    std::function<void()> step;
+  };
+  std::vector<Step> steps;
+  int nextId = 1;
+};
+
+/// What a running wait keeps laid out for the client size (its mapping,
+/// the sprites it built with it) is laid out again by its step while the
+/// scope lives, whenever the frame takes another size.
+class FrameSizeRelayoutScope {
+ public:
+  explicit FrameSizeRelayoutScope(std::function<void()> step);
+  ~FrameSizeRelayoutScope();
+  FrameSizeRelayoutScope(const FrameSizeRelayoutScope&) = delete;
+  FrameSizeRelayoutScope& operator=(const FrameSizeRelayoutScope&) = delete;
+
+ private:
+  int m_id = 0;
+};
+/// The frame took another size (the render core's frame size listener):
+/// the running waits' steps, the shown screen and the message window are
+/// laid out for it, then the whole picture is composed again.
+void RelayOutForFrameSize();
+
 /// The design space in frame-buffer pixels: origin and scale.
 struct DesignViewport {
   float originX = 0, originY = 0, scale = 1;

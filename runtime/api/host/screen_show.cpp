@@ -43,6 +43,11 @@ struct CropCache {
 struct ShowRecord {
   bool showing = false;
   std::vector<SystemUiSprite> sprites;
+  // What the sprites show, so that they can be laid out again for another
+  // frame size: the screen's name and the last composition's state.
+  std::string name;
+  int hover = -1, pressed = -1;
+  double opacity = 1, darkening = 0;
   // A screen that a keep-open pick left up.
   bool leftOpen = false;
   bool messageWindowWasVisible = false;
@@ -238,9 +243,16 @@ struct Composer {
   }
 };
 
-// Rebuilds the shown screen's sprite list.
-void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, double opacity, double darkening) {
-  std::vector<SystemUiSprite>& list = Record().sprites;
+// Rebuilds the shown screen's sprite list, laid out for the client area as
+// it is now.
+void Compose(const ScreenDef& s, int hover, int pressed, double opacity, double darkening) {
+  ShowRecord& rec = Record();
+  rec.hover = hover;
+  rec.pressed = pressed;
+  rec.opacity = opacity;
+  rec.darkening = darkening;
+  const Mapping m = MakeMapping();
+  std::vector<SystemUiSprite>& list = rec.sprites;
   list.clear();
   Composer c{s, m, &list, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), m.scale > 1.01 ? 2 : 1,
              ScreenPopupLook(s, static_cast<double>(NowMs()))};
@@ -312,7 +324,7 @@ bool QuitNow() { return IsQuitPending() || IsQuitRequested(); }
 
 // Steps the whole screen's opacity from `from` to `to` over `ms`; false
 // when script code that ran meanwhile destroyed the screen.
-bool AnimateOpacity(const std::string& name, const Mapping& m, double from, double to, double ms) {
+bool AnimateOpacity(const std::string& name, double from, double to, double ms) {
   if (QuitNow()) return FindScreen(name) != nullptr;
   const std::uint64_t start = NowMs();
   for (;;) {
@@ -320,7 +332,7 @@ bool AnimateOpacity(const std::string& name, const Mapping& m, double from, doub
     const ScreenDef* s = FindScreen(name);
     if (s == nullptr) return false;
     const double u = std::min(1.0, static_cast<double>(NowMs() - start) / ms);
-    Compose(*s, m, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
+    Compose(*s, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
     RebuildSystemUiSprites();
     Present();
     if (u >= 1 || QuitNow()) return FindScreen(name) != nullptr;
@@ -331,7 +343,7 @@ bool AnimateOpacity(const std::string& name, const Mapping& m, double from, doub
 // as composed (the black curtain a picked screen closed with, or a fade of
 // the system UI, may still cover it), so that "開き終わり" comes with the
 // screen in full view. False when the screen was destroyed meanwhile.
-bool PresentUntilSettled(const std::string& name, const Mapping& m) {
+bool PresentUntilSettled(const std::string& name) {
   constexpr int kMostSettleFrames = 240;  // a curtain held for good does not hold the screen
   // The fade's step comes before the drawing in a frame: settled now, the
   // frame last presented showed the screen whole.
@@ -340,7 +352,7 @@ bool PresentUntilSettled(const std::string& name, const Mapping& m) {
     if (!PumpMessages()) break;
     const ScreenDef* s = FindScreen(name);
     if (s == nullptr) return false;
-    Compose(*s, m, -1, -1, 1, 0);
+    Compose(*s, -1, -1, 1, 0);
     RebuildSystemUiSprites();
     Present();
   }
@@ -649,6 +661,7 @@ std::string ShowScreen(const std::string& name) {
     }
   }
   rec.showing = true;
+  rec.name = name;
   DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(loop.s->buttons.size()) +
            (continuation ? " (続き)" : "") + "\n");
   {
@@ -656,12 +669,12 @@ std::string ShowScreen(const std::string& name) {
     // opening fade waits for the screen instead of reaching what lies under it.
     InputHoldScope hold;
     if (continuation) {
-      Compose(*loop.s, loop.m, -1, -1, 1, 0);
+      Compose(*loop.s, -1, -1, 1, 0);
       RebuildSystemUiSprites();
       Present();
     } else {
-      if (!AnimateOpacity(name, loop.m, 0, 1, 280)) return EndDestroyedShow(name, was_visible);
-      if (!PresentUntilSettled(name, loop.m)) return EndDestroyedShow(name, was_visible);
+      if (!AnimateOpacity(name, 0, 1, 280)) return EndDestroyedShow(name, was_visible);
+      if (!PresentUntilSettled(name)) return EndDestroyedShow(name, was_visible);
       DebugOut("[Screen] 開き終わり: " + name + "\n");
     }
     ReleaseDeferredScreenTextures();
@@ -672,6 +685,9 @@ std::string ShowScreen(const std::string& name) {
     }
     while (!loop.decided && !QuitNow()) {
       ScreenDef& s = *loop.s;
+      // The pointer is read in the window as it is now (it may have been
+      // resized since the last pass), as the picture is laid out.
+      loop.m = MakeMapping();
       for (int n = 0; n < 200 && !loop.decided; ++n) {
         InputEvent e;
         if (!PeekInputEvent(&e, kAnyInput, true)) break;
@@ -686,7 +702,7 @@ std::string ShowScreen(const std::string& name) {
       if (s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart >= 300) {
         s.popup.phase = 2;
       }
-      Compose(s, loop.m, loop.hover, loop.pressed, 1, 0);
+      Compose(s, loop.hover, loop.pressed, 1, 0);
       RebuildSystemUiSprites();
       if (const auto& idle = GetHostScreen().surroundings.screenShow.idle) idle();
       const bool go_on = FindScreen(name) != nullptr && (Present(), PumpMessages());
@@ -704,7 +720,7 @@ std::string ShowScreen(const std::string& name) {
     while (!QuitNow() && static_cast<double>(NowMs()) - s.popup.phaseStart < 200) {
       if (!PumpMessages()) break;
       if (FindScreen(name) == nullptr) return EndDestroyedShow(name, was_visible);
-      Compose(s, loop.m, -1, -1, 1, 0);
+      Compose(s, -1, -1, 1, 0);
       RebuildSystemUiSprites();
       Present();
     }
@@ -728,7 +744,7 @@ std::string ShowScreen(const std::string& name) {
       const ScreenDef* now = FindScreen(name);
       if (now == nullptr) break;
       const double t = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
-      Compose(*now, loop.m, -1, -1, 1, 1 - (1 - t) * (1 - t));
+      Compose(*now, -1, -1, 1, 1 - (1 - t) * (1 - t));
       RebuildSystemUiSprites();
       Present();
       if (t >= 1) break;
@@ -736,7 +752,7 @@ std::string ShowScreen(const std::string& name) {
     FadeToBlack(0, 500, 550);
     EndShowSprites();
   } else {
-    AnimateOpacity(name, loop.m, 1, 0, 280);
+    AnimateOpacity(name, 1, 0, 280);
     EndShowSprites();
     if (was_visible) RestoreMessageWindow();
   }
@@ -768,6 +784,14 @@ void CloseLeftOpenScreen() {
 
 int GetLastScreenResultIndex() { return GetScreenPickIndex(); }
 bool IsScreenShowing() { return Record().showing || Record().leftOpen; }
+
+void RecomposeShownScreenForFrameSize() {
+  ShowRecord& rec = Record();
+  if (!IsScreenShowing() || rec.sprites.empty()) return;
+  const ScreenDef* s = FindScreen(rec.name);
+  if (s == nullptr) return;
+  Compose(*s, rec.hover, rec.pressed, rec.opacity, rec.darkening);
+}
 
 void AppendScreenSprites(std::vector<SystemUiSprite>* list) {
   if (!IsScreenShowing()) return;

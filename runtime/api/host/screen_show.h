@@ -19,6 +19,9 @@ std::string ShowScreen(const std::string& name);
 int GetLastScreenResultIndex();
 /// True while a screen is up.
 bool IsScreenShowing();
+/// Lays the shown screen's picture out again for the client area as it is
+/// now, as it was last composed (the frame took another size).
+void RecomposeShownScreenForFrameSize();
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation);
 /// The same with the style as a number (0 fade, 1 slide, 2 scale, 3 slide and scale; others 3).
