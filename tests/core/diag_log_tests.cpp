@@ -113,11 +113,14 @@ constexpr std::string_view kDiagHeader = "===== Torvex DIAG session start =====\
 TEST_F(DiagLogTest, FloodOfOneSourceIsBoundedAndCounted) {
   DiagLog::SetEnabled(true);
   constexpr int kFlood = 10000;
+  const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < kFlood; ++i) DiagLog::Writef("[Script] Value nesting too deep (%d)", i);
   DiagLog::Write("[other] still written");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 200 lines a second come back
   DiagLog::Write("[Script] after the flood");
   DiagLog::SetEnabled(false);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
   const std::string log = ReadFile(DiagLog::FilePath());
   EXPECT_LT(log.size(), 256u * 1024u);
   EXPECT_NE(log.find("] [Script] Value nesting too deep (1999)\n"), std::string::npos);
@@ -131,7 +134,9 @@ TEST_F(DiagLogTest, FloodOfOneSourceIsBoundedAndCounted) {
     ++notes;
     left_out += std::stoul((*it)[1].str());
   }
-  EXPECT_EQ(notes, 1u) << log.substr(log.size() - 400);
+  // One note a second at most: one, unless the machine took over a second.
+  EXPECT_GE(notes, 1u);
+  EXPECT_LE(notes, 1u + static_cast<std::size_t>(seconds)) << log.substr(log.size() - 400);
   EXPECT_EQ(CountOf(log, "] [Script] Value nesting too deep (") + left_out, std::size_t{kFlood});
 }
 
