@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kLogFileName = "torvex_diag.log";
 constexpr const char* kSessionHeader = "===== Torvex DIAG session start =====\n";
 constexpr std::uint64_t kFlushIntervalMs = 500;
+constexpr std::size_t kMaxPendingBytes = std::size_t{256} << 10;
 
 struct LogFile {
   std::mutex mutex;
@@ -111,6 +112,7 @@ void WriteHeaderLocked(LogFile* log) {
 }
 
 void TakeNotesLocked(LogFile* log);
+void RotateLocked(LogFile* log);
 
 // Opens the log on first use; a failure is remembered so that a folder that
 // cannot be written is not retried on every line.
@@ -133,6 +135,11 @@ bool EnsureOpenLocked(LogFile* log) {
                                         WritePendingLocked(&at_exit);
                                       }) == 0;
   (void)s_flush_at_exit;
+  // A file that earlier sessions filled is set aside before this one starts.
+  if (LogFileIsFull(log->bytes, std::string_view(kSessionHeader).size(), log->max_bytes)) {
+    RotateLocked(log);
+    return log->fd >= 0;
+  }
   WriteHeaderLocked(log);
   return true;
 }
@@ -168,6 +175,7 @@ void AddEntryLocked(LogFile* log, const std::string& entry) {
   }
   log->pending += entry;
   log->bytes += entry.size();
+  if (log->pending.size() >= kMaxPendingBytes) WritePendingLocked(log);
 }
 
 // Under the lock, on an open file: the counts of left-out lines not yet told.

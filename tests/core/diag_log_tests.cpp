@@ -35,6 +35,7 @@ class DiagLogTest : public ::testing::Test {
   }
   void TearDown() override {
     DiagLog::SetEnabled(false);
+    DiagLog::SetMaxBytesForTesting(0);
     DiagLog::SetDirectory("");
     SetStartupReportSink(nullptr);
     std::error_code ignored;
@@ -147,7 +148,6 @@ TEST_F(DiagLogTest, FullFileRotatesKeepingOneOld) {
   DiagLog::SetEnabled(true);
   for (int i = 0; i < 200; ++i) DiagLog::Write("[r] line " + std::to_string(i) + " " + std::string(40, 'x'));
   DiagLog::Flush();
-  DiagLog::SetMaxBytesForTesting(0);
   const std::string current = ReadFile(DiagLog::FilePath());
   const std::string old = ReadFile(DiagLog::OldFilePath());
   EXPECT_EQ(DiagLog::OldFilePath(), m_folder + "/torvex_diag.old.log");
@@ -163,6 +163,19 @@ TEST_F(DiagLogTest, FullFileRotatesKeepingOneOld) {
     const std::string needle = "] [r] line " + std::to_string(i) + " x";
     EXPECT_EQ(CountOf(current, needle) + CountOf(old, needle), 1u) << i;
   }
+
+  // A file that earlier sessions filled is set aside before the next
+  // session's header.
+  DiagLog::SetEnabled(false);
+  const std::string filled = ReadFile(DiagLog::FilePath());
+  DiagLog::SetMaxBytesForTesting(filled.size());
+  DiagLog::SetEnabled(true);
+  DiagLog::Write("[r] next session");
+  DiagLog::Flush();
+  DiagLog::SetMaxBytesForTesting(0);
+  EXPECT_EQ(ReadFile(DiagLog::OldFilePath()), filled);
+  EXPECT_TRUE(std::regex_match(ReadFile(DiagLog::FilePath()),
+                               std::regex("===== Torvex DIAG session start =====\n\\[[0-9:.]{12}\\] \\[r\\] next session\n")));
 }
 
 // Another copy of the game (one that stops at the single-instance check)
