@@ -159,6 +159,17 @@ std::string LogLineLimiter::CutMark(std::size_t lineBytes, std::size_t keptBytes
          " バイトだけを書いた）\n";
 }
 
+std::string LogLineLimiter::WrittenLine(std::string_view line) const {
+  const std::size_t kept = KeptBytes(line);
+  std::string written(line.substr(0, kept));
+  if (kept < line.size()) {
+    written += CutMark(line.size(), kept);
+  } else if (written.empty() || written.back() != '\n') {
+    written += '\n';
+  }
+  return written;
+}
+
 void LogLineLimiter::Report(const std::string& key, Source& source, std::uint64_t nowMs,
                             std::vector<std::string>* notes) {
   if (source.leftOut == 0 || nowMs - source.reportedMs < kReportEveryMs) return;

@@ -43,6 +43,9 @@ class LogLineLimiter final {
   std::size_t KeptBytes(std::string_view line) const;
   /// Written after a line cut to KeptBytes: what was left out of it.
   static std::string CutMark(std::size_t lineBytes, std::size_t keptBytes);
+  /// An admitted line as a log file holds it: cut to KeptBytes and followed
+  /// by its CutMark, else whole and ended by a line feed.
+  std::string WrittenLine(std::string_view line) const;
 
   /// The source of a line: its leading "[tag]" of at most 48 bytes, else "".
   static std::string_view SourceOf(std::string_view line);

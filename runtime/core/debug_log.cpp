@@ -18,6 +18,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/core/exe_folder.h"
+#include "runtime/core/log_file_rotation.h"
 
 namespace torvex {
 namespace {
@@ -80,23 +81,15 @@ void OpenDebugLog(LogState& s) {
 void RotateDebugLog(LogState& s) {
   s.stream.close();
   s.stream.clear();
-  const std::string path = DebugLogFilePath();
-  std::rename(path.c_str(), OldDebugLogFilePath().c_str());
+  SetAsideFullLogFile(DebugLogFilePath());
   StartDebugLogFile(s);
 }
 
 // Under the lock, on a usable stream: one entry, cut to the limiter's
 // longest line.
 void WriteEntry(LogState& s, std::string_view text) {
-  std::string entry = '[' + LocalTime("%H:%M:%S") + "] ";
-  const std::size_t kept = s.limiter.KeptBytes(text);
-  entry.append(text.substr(0, kept));
-  if (kept < text.size()) {
-    entry += LogLineLimiter::CutMark(text.size(), kept);
-  } else if (text.empty() || text.back() != '\n') {
-    entry += '\n';
-  }
-  if (s.bytes + entry.size() > s.max_bytes && s.bytes > 0) {
+  const std::string entry = '[' + LocalTime("%H:%M:%S") + "] " + s.limiter.WrittenLine(text);
+  if (LogFileIsFull(s.bytes, entry.size(), s.max_bytes)) {
     RotateDebugLog(s);
     if (!StreamUsable(s)) return;
   }
@@ -106,11 +99,7 @@ void WriteEntry(LogState& s, std::string_view text) {
 
 }  // namespace
 
-std::string OldDebugLogFilePath() {
-  std::string path = DebugLogFilePath();
-  path.resize(path.size() - std::string_view(".log").size());
-  return path + ".old.log";
-}
+std::string OldDebugLogFilePath() { return OldLogFilePath(DebugLogFilePath()); }
 
 void SetDebugLogMaxBytesForTesting(std::uint64_t max_bytes) {
   LogState& s = State();

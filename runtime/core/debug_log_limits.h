@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/log_file_rotation.h"
+
 namespace torvex {
 
-inline constexpr std::uint64_t kDebugLogMaxBytes = 8ull << 20;
+inline constexpr std::uint64_t kDebugLogMaxBytes = kLogFileMaxBytes;
 
 /// torvex_debug.old.log beside the log: the file that filled up last.
 std::string OldDebugLogFilePath();

@@ -1,17 +1,26 @@
 // Diagnostic log, console error output and start-up error reports.
 #include "runtime/core/diag_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/log_line_limiter.h"
+#include "runtime/core/log_file_rotation.h"
 #include "runtime/core/log_flush_worker.h"
 #include "runtime/core/run_mode.h"
 
@@ -19,13 +28,23 @@ namespace torvex {
 namespace {
 
 constexpr const char* kLogFileName = "torvex_diag.log";
+constexpr const char* kSessionHeader = "===== Torvex DIAG session start =====\n";
 constexpr std::uint64_t kFlushIntervalMs = 500;
+constexpr std::size_t kMaxPendingBytes = std::size_t{256} << 10;
 
 struct LogFile {
   std::mutex mutex;
-  std::FILE* file = nullptr;
+  // Lines reach the file in writes of whole lines on a descriptor opened
+  // for appending, so that another copy of the game appending to the same
+  // file (one that stops at the single-instance check) never cuts into a
+  // line of this one.
+  int fd = -1;
+  std::string pending;
   bool open_failed = false;
   std::string directory;  // empty: the executable's folder
+  std::uint64_t bytes = 0;  // what the file holds, `pending` included
+  std::uint64_t max_bytes = kLogFileMaxBytes;
+  LogLineLimiter limiter;
   std::uint64_t last_flush_ms = 0;
   DelayedLogFlush flusher{[] { DiagLog::Flush(); }};
 };
@@ -57,27 +76,122 @@ std::string TimeStamp() {
   return buffer;
 }
 
-// Opens the log on first use; a failure is remembered so that a folder that
-// cannot be written is not retried on every line.
-bool EnsureOpenLocked(LogFile* log) {
-  if (log->file != nullptr) return true;
-  if (log->open_failed) return false;
-  log->file = std::fopen(PathLocked(*log).c_str(), "ab");
-  if (log->file == nullptr) {
-    log->open_failed = true;
-    return false;
+// Async-signal-safe: the crash report writes through it too.
+void WriteAllTo(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
   }
-  std::fputs("===== Torvex DIAG session start =====\n", log->file);
-  std::fflush(log->file);
+}
+
+int OpenForAppend(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+void WritePendingLocked(LogFile* log) {
+  if (log->fd >= 0 && !log->pending.empty()) WriteAllTo(log->fd, log->pending.data(), log->pending.size());
+  log->pending.clear();
   log->last_flush_ms = NowMs();
-  return true;
 }
 
 void CloseLocked(LogFile* log) {
-  if (log->file != nullptr) {
-    std::fflush(log->file);
-    std::fclose(log->file);
-    log->file = nullptr;
+  if (log->fd < 0) return;
+  WritePendingLocked(log);
+  ::close(log->fd);
+  log->fd = -1;
+}
+
+// Under the lock, on an open file: the header of a session or of a fresh file.
+void WriteHeaderLocked(LogFile* log) {
+  log->pending += kSessionHeader;
+  log->bytes += std::string_view(kSessionHeader).size();
+  WritePendingLocked(log);
+}
+
+void TakeNotesLocked(LogFile* log);
+void RotateLocked(LogFile* log);
+
+// Opens the log on first use; a failure is remembered so that a folder that
+// cannot be written is not retried on every line.
+bool EnsureOpenLocked(LogFile* log) {
+  if (log->fd >= 0) return true;
+  if (log->open_failed) return false;
+  log->fd = OpenForAppend(PathLocked(*log));
+  if (log->fd < 0) {
+    log->open_failed = true;
+    return false;
+  }
+  struct stat info {};
+  log->bytes = ::fstat(log->fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  // Lines still buffered at the end of the program reach the file.
+  static const bool s_flush_at_exit = std::atexit([] {
+                                        LogFile& at_exit = GetLogFile();
+                                        std::lock_guard<std::mutex> exit_lock(at_exit.mutex);
+                                        if (at_exit.fd < 0) return;
+                                        TakeNotesLocked(&at_exit);
+                                        WritePendingLocked(&at_exit);
+                                      }) == 0;
+  (void)s_flush_at_exit;
+  // A file that earlier sessions filled is set aside before this one starts.
+  if (LogFileIsFull(log->bytes, std::string_view(kSessionHeader).size(), log->max_bytes)) {
+    RotateLocked(log);
+    return log->fd >= 0;
+  }
+  WriteHeaderLocked(log);
+  return true;
+}
+
+// Under the lock, before an entry that would take the file past its bound.
+// Another copy of the game may have set the file aside already: then the
+// log goes on in the file that now has the name, and the old one stays.
+void RotateLocked(LogFile* log) {
+  WritePendingLocked(log);
+  const std::string path = PathLocked(*log);
+  struct stat ours {};
+  struct stat named {};
+  const bool still_ours = ::fstat(log->fd, &ours) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                          ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
+  ::close(log->fd);
+  if (still_ours) SetAsideFullLogFile(path);
+  log->fd = OpenForAppend(path);
+  if (log->fd < 0) {
+    log->open_failed = true;
+    return;
+  }
+  struct stat info {};
+  log->bytes = ::fstat(log->fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (log->bytes == 0) WriteHeaderLocked(log);
+}
+
+// Under the lock, on an open file: one entry, set in a fresh file when it
+// would take this one past its bound.
+void AddEntryLocked(LogFile* log, const std::string& entry) {
+  if (LogFileIsFull(log->bytes, entry.size(), log->max_bytes)) {
+    RotateLocked(log);
+    if (log->fd < 0) return;
+  }
+  log->pending += entry;
+  log->bytes += entry.size();
+  if (log->pending.size() >= kMaxPendingBytes) WritePendingLocked(log);
+}
+
+// Under the lock, on an open file: the counts of left-out lines not yet told.
+void TakeNotesLocked(LogFile* log) {
+  std::vector<std::string> notes;
+  log->limiter.TakeNotes(&notes);
+  for (const std::string& note : notes) AddEntryLocked(log, TimeStamp() + note);
+}
+
+// Under the lock: written at once when the last write is 500 ms old, else
+// within 500 ms by the worker.
+void FlushSoonLocked(LogFile* log) {
+  if (NowMs() - log->last_flush_ms >= kFlushIntervalMs) {
+    WritePendingLocked(log);
+  } else {
+    log->flusher.Note();
   }
 }
 
@@ -92,15 +206,12 @@ void DiagLog::Write(std::string_view line) {
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
   if (!EnsureOpenLocked(&log)) return;
-  const std::string stamped = TimeStamp() + text;
-  std::fwrite(stamped.data(), 1, stamped.size(), log.file);
-  const std::uint64_t now = NowMs();
-  if (now - log.last_flush_ms >= kFlushIntervalMs) {
-    std::fflush(log.file);
-    log.last_flush_ms = now;
-  } else {
-    log.flusher.Note();
-  }
+  // A loop that logs on every turn takes a bounded share of the file.
+  std::vector<std::string> notes;
+  const bool admitted = log.limiter.Admit(text, RealNowUs() / 1000, &notes);
+  for (const std::string& note : notes) AddEntryLocked(&log, TimeStamp() + note);
+  if (admitted) AddEntryLocked(&log, TimeStamp() + log.limiter.WrittenLine(text));
+  if (admitted || !notes.empty()) FlushSoonLocked(&log);
 }
 
 void DiagLog::Writef(const char* format, ...) {
@@ -118,16 +229,28 @@ void DiagLog::AppendRaw(std::string_view text) {
   if (text.empty() || !g_enabled.load(std::memory_order_acquire)) return;
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
-  if (log.file != nullptr) {
-    std::fwrite(text.data(), 1, text.size(), log.file);
-    std::fflush(log.file);
-    log.last_flush_ms = NowMs();
+  std::vector<std::string> notes;
+  const bool admitted = log.limiter.Admit(text, RealNowUs() / 1000, &notes);
+  const std::string kept(text.substr(0, log.limiter.KeptBytes(text)));
+  if (log.fd >= 0) {
+    for (const std::string& note : notes) AddEntryLocked(&log, TimeStamp() + note);
+    if (admitted) AddEntryLocked(&log, kept);
+    WritePendingLocked(&log);
     return;
   }
-  std::FILE* file = std::fopen(PathLocked(log).c_str(), "ab");
-  if (file == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  if (!admitted) return;
+  const std::string path = PathLocked(log);
+  int fd = OpenForAppend(path);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 &&
+      LogFileIsFull(static_cast<std::uint64_t>(info.st_size), kept.size(), log.max_bytes)) {
+    ::close(fd);
+    SetAsideFullLogFile(path);
+    fd = OpenForAppend(path);
+  }
+  if (fd < 0) return;
+  WriteAllTo(fd, kept.data(), kept.size());
+  ::close(fd);
 }
 
 bool DiagLog::SetEnabled(bool enabled) {
@@ -137,9 +260,9 @@ bool DiagLog::SetEnabled(bool enabled) {
   const bool previous = g_enabled.exchange(enabled, std::memory_order_acq_rel);
   // The terminal shows the debug output exactly while diagnostics are on.
   SetDebugOutputToTerminal(enabled);
-  if (!enabled && log.file != nullptr) {
-    const std::string line = TimeStamp() + "[DiagLog] Disabled (Release mode)\n";
-    std::fwrite(line.data(), 1, line.size(), log.file);
+  if (!enabled && log.fd >= 0) {
+    TakeNotesLocked(&log);
+    AddEntryLocked(&log, TimeStamp() + "[DiagLog] Disabled (Release mode)\n");
     CloseLocked(&log);
   }
   if (enabled) log.open_failed = false;
@@ -157,6 +280,7 @@ void DiagLog::SetDirectory(std::string_view folder) {
   CloseLocked(&log);
   log.directory = std::string(folder);
   log.open_failed = false;
+  log.limiter = LogLineLimiter();
 }
 
 std::string DiagLog::FilePath() {
@@ -165,20 +289,28 @@ std::string DiagLog::FilePath() {
   return PathLocked(log);
 }
 
+std::string DiagLog::OldFilePath() { return OldLogFilePath(FilePath()); }
+
+void DiagLog::SetMaxBytesForTesting(std::uint64_t max_bytes) {
+  LogFile& log = GetLogFile();
+  std::lock_guard<std::mutex> lock(log.mutex);
+  log.max_bytes = max_bytes == 0 ? kLogFileMaxBytes : max_bytes;
+}
+
 void DiagLog::Flush() {
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
-  if (log.file != nullptr) {
-    std::fflush(log.file);
-    log.last_flush_ms = NowMs();
-  }
+  WritePendingLocked(&log);
 }
 
 void DiagLog::FlushForCrash() {
   LogFile& log = GetLogFile();
   // The crashing thread may hold the lock; then the buffer stays as it is.
   std::unique_lock<std::mutex> lock(log.mutex, std::try_to_lock);
-  if (lock.owns_lock() && log.file != nullptr) std::fflush(log.file);
+  if (lock.owns_lock() && log.fd >= 0 && !log.pending.empty()) {
+    WriteAllTo(log.fd, log.pending.data(), log.pending.size());
+    log.pending.clear();
+  }
 }
 
 void PrintError(std::string_view text) {

@@ -1,7 +1,10 @@
 // The diagnostic log: every line goes to the debug output and, while
 // diagnostics are on, time-stamped to torvex_diag.log beside the executable.
+// Like the debug log, each source's lines are bounded in rate and bytes
+// (LogLineLimiter) and a full file is set aside as the one old log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,10 @@ class DiagLog final {
   /// Folder of the log file; defaults to the executable's folder (tests).
   static void SetDirectory(std::string_view folder);
   static std::string FilePath();
+  /// torvex_diag.old.log beside the log: the file that filled up last.
+  static std::string OldFilePath();
+  /// The size bound of the file (0: the normal one), for tests.
+  static void SetMaxBytesForTesting(std::uint64_t max_bytes);
   /// Writes pending file output to disk (the file is otherwise flushed at
   /// most every 500 ms, and within 500 ms of a write by a worker).
   static void Flush();

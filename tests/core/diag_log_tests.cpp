@@ -1,7 +1,10 @@
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,7 @@ class DiagLogTest : public ::testing::Test {
   }
   void TearDown() override {
     DiagLog::SetEnabled(false);
+    DiagLog::SetMaxBytesForTesting(0);
     DiagLog::SetDirectory("");
     SetStartupReportSink(nullptr);
     std::error_code ignored;
@@ -94,6 +98,127 @@ TEST(PrintError, OnlyWhileConsoleErrorsAreOn) {
   PrintError("shown");
   SetConsoleErrorOutput(false);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ERROR] shown\n");
+}
+
+std::size_t CountOf(const std::string& text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+constexpr std::string_view kDiagHeader = "===== Torvex DIAG session start =====\n";
+
+// A script loop that triggers one diagnostic on every turn takes a bounded
+// share of the file; every left-out line is counted in a note, other
+// sources still get in, and the source itself again once its window passed.
+TEST_F(DiagLogTest, FloodOfOneSourceIsBoundedAndCounted) {
+  DiagLog::SetEnabled(true);
+  constexpr int kFlood = 10000;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFlood; ++i) DiagLog::Writef("[Script] Value nesting too deep (%d)", i);
+  DiagLog::Write("[other] still written");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 200 lines a second come back
+  DiagLog::Write("[Script] after the flood");
+  DiagLog::SetEnabled(false);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+  const std::string log = ReadFile(DiagLog::FilePath());
+  EXPECT_LT(log.size(), 256u * 1024u);
+  EXPECT_NE(log.find("] [Script] Value nesting too deep (1999)\n"), std::string::npos);
+  EXPECT_NE(log.find("] [other] still written\n"), std::string::npos);
+  EXPECT_NE(log.find("] [Script] after the flood\n"), std::string::npos);
+  // The written lines and the counts of the notes add up to the flood.
+  const std::regex note("\\] \\[ログ\\] \\[Script\\] の行が多すぎるので (\\d+) 行を省いた");
+  std::size_t notes = 0;
+  std::size_t left_out = 0;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), note); it != std::sregex_iterator(); ++it) {
+    ++notes;
+    left_out += std::stoul((*it)[1].str());
+  }
+  // One note a second at most: one, unless the machine took over a second.
+  EXPECT_GE(notes, 1u);
+  EXPECT_LE(notes, 1u + static_cast<std::size_t>(seconds)) << log.substr(log.size() - 400);
+  EXPECT_EQ(CountOf(log, "] [Script] Value nesting too deep (") + left_out, std::size_t{kFlood});
+}
+
+// A full file is set aside as the one old file, and the log goes on in a
+// fresh file with the header; every line stays in one of them.
+TEST_F(DiagLogTest, FullFileRotatesKeepingOneOld) {
+  DiagLog::SetMaxBytesForTesting(4096);
+  DiagLog::SetEnabled(true);
+  for (int i = 0; i < 200; ++i) DiagLog::Write("[r] line " + std::to_string(i) + " " + std::string(40, 'x'));
+  DiagLog::Flush();
+  const std::string current = ReadFile(DiagLog::FilePath());
+  const std::string old = ReadFile(DiagLog::OldFilePath());
+  EXPECT_EQ(DiagLog::OldFilePath(), m_folder + "/torvex_diag.old.log");
+  for (const std::string* file : {&current, &old}) {
+    EXPECT_EQ(file->rfind(kDiagHeader, 0), 0u);
+    EXPECT_LE(file->size(), 4096u);
+  }
+  EXPECT_NE(current.find("] [r] line 199 x"), std::string::npos);
+  const std::size_t first_kept = old.find("] [r] line ");
+  ASSERT_NE(first_kept, std::string::npos);
+  const int first = std::stoi(old.substr(first_kept + std::string_view("] [r] line ").size()));
+  for (int i = first; i < 200; ++i) {
+    const std::string needle = "] [r] line " + std::to_string(i) + " x";
+    EXPECT_EQ(CountOf(current, needle) + CountOf(old, needle), 1u) << i;
+  }
+
+  // A file that earlier sessions filled is set aside before the next
+  // session's header.
+  DiagLog::SetEnabled(false);
+  const std::string filled = ReadFile(DiagLog::FilePath());
+  DiagLog::SetMaxBytesForTesting(filled.size());
+  DiagLog::SetEnabled(true);
+  DiagLog::Write("[r] next session");
+  DiagLog::Flush();
+  DiagLog::SetMaxBytesForTesting(0);
+  EXPECT_EQ(ReadFile(DiagLog::OldFilePath()), filled);
+  EXPECT_TRUE(std::regex_match(ReadFile(DiagLog::FilePath()),
+                               std::regex("===== Torvex DIAG session start =====\n\\[[0-9:.]{12}\\] \\[r\\] next session\n")));
+}
+
+// Another copy of the game (one that stops at the single-instance check)
+// appends to the same file: it truncates nothing and cuts into no line
+// still buffered here; when it has set the file aside, this copy goes on in
+// the file that now has the name and leaves the old one as it is.
+TEST_F(DiagLogTest, AnotherCopyAppendingOrRotatingKeepsEveryLine) {
+  const std::string path = DiagLog::FilePath();
+  auto append_other = [&path](const std::string& text) {
+    std::FILE* other = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputs(text.c_str(), other);
+    std::fclose(other);
+  };
+  DiagLog::SetEnabled(true);
+  for (int i = 0; i < 100; ++i) DiagLog::Write("[p] line " + std::to_string(i) + " " + std::string(50, 'p'));
+  append_other(std::string(kDiagHeader) + "[00:00:00.000] [SingleInstance] second copy\n");
+  DiagLog::Flush();
+  const std::string log = ReadFile(path);
+  EXPECT_EQ(log.rfind(kDiagHeader, 0), 0u);
+  EXPECT_EQ(CountOf(log, kDiagHeader), 2u);
+  EXPECT_NE(log.find("\n[00:00:00.000] [SingleInstance] second copy\n"), std::string::npos) << log;
+  for (int i = 0; i < 100; ++i) {
+    const std::regex whole("\n\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[p\\] line " + std::to_string(i) + " p{50}\n");
+    EXPECT_TRUE(std::regex_search(log, whole)) << i;
+  }
+
+  // The other copy sets the file aside and starts a fresh one.
+  ASSERT_EQ(std::rename(path.c_str(), DiagLog::OldFilePath().c_str()), 0);
+  append_other(std::string(kDiagHeader) + "[00:00:00.000] [SingleInstance] third copy\n");
+  DiagLog::SetMaxBytesForTesting(log.size() + 2048);
+  for (int i = 0; i < 60; ++i) DiagLog::Write("[q] line " + std::to_string(i) + " " + std::string(50, 'q'));
+  DiagLog::SetMaxBytesForTesting(0);
+  DiagLog::Flush();
+  const std::string old = ReadFile(DiagLog::OldFilePath());
+  const std::string current = ReadFile(path);
+  EXPECT_EQ(old.rfind(log, 0), 0u) << "the set-aside file lost lines";
+  EXPECT_EQ(current.rfind(std::string(kDiagHeader) + "[00:00:00.000] [SingleInstance] third copy\n", 0), 0u);
+  EXPECT_NE(current.find("] [q] line 59 q"), std::string::npos);
+  for (int i = 0; i < 60; ++i) {
+    const std::string needle = "] [q] line " + std::to_string(i) + " q";
+    EXPECT_EQ(CountOf(current, needle) + CountOf(old, needle), 1u) << i;
+  }
 }
 
 constexpr std::string_view kHeader = "\xEF\xBB\xBF" "スクリプトエンジン デバッグログ - 起動日時: ";

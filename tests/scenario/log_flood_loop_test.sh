@@ -5,7 +5,9 @@
 # output stay under 2 MB each; the program still ends with code 0 within 2 s
 # on SIGTERM and, for the first loop, on closing its window through openbox
 # (Alt+F4 typed on the X server with xdotool). A system script that logs a
-# megabyte a turn leaves the terminal under 2 MB too, its lines cut.
+# megabyte a turn leaves the terminal under 2 MB too, its lines cut, and a
+# script that makes a too deep value on every turn leaves the diagnostic
+# log under 2 MB.
 # Usage: log_flood_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -43,7 +45,7 @@ start_loop() {
 
 # Waits at most 2 s for the program to end with code 0; then the sizes, and
 # the line that tells how many lines were left out.
-expect_quick_end() {
+end_within_2s() {
   i=0
   while kill -0 $pid 2>/dev/null; do
     i=$((i + 1))
@@ -54,6 +56,9 @@ expect_quick_end() {
   code=$?
   pid=0
   [ "$code" = 0 ] || fail "$1: exit code $code"
+}
+expect_quick_end() {
+  end_within_2s "$1"
   for f in "$work/out" "$game/torvex_debug.log"; do
     [ -f "$f" ] || fail "$1: no $(basename "$f")"
     size=$(stat -c %s "$f")
@@ -80,20 +85,30 @@ while (true) System.log(s);
 start_loop offscreen long '\[Script\] xx' 3
 startup=''
 kill -TERM $pid
-i=0
-while kill -0 $pid 2>/dev/null; do
-  i=$((i + 1))
-  [ $i -gt 40 ] && { kill -KILL $pid; fail "long lines: the program did not end within 2 s"; }
-  sleep 0.05
-done
-wait $pid
-code=$?
-pid=0
-[ "$code" = 0 ] || fail "long lines: exit code $code"
+end_within_2s "long lines"
 size=$(stat -c %s "$work/out")
 [ "$size" -lt 2097152 ] || fail "long lines: the terminal took $size bytes"
 grep -q 'バイトの行の先頭 1048576 バイトだけを書いた' "$work/out" || fail "long lines: no line is marked as cut"
 grep -q '\[ログ\] \[Script\] の行が多すぎるので .*行を省いた' "$work/out" || fail "long lines: nothing tells what was left out"
+
+# A value one level too deep, built on every turn: each turn writes the
+# same diagnostic line; the diagnostic log stays under 2 MB and tells what
+# it left out.
+startup='// @torvex
+var a = JSON.parse("[".repeat(1000) + "]".repeat(1000));
+while (true) var b = [a];
+'
+start_loop offscreen deep 'Value nesting too deep' 5
+startup=''
+# A loop without calls does not look at the quit request yet: it is killed.
+kill -KILL $pid
+wait $pid
+pid=0
+size=$(stat -c %s "$game/torvex_diag.log")
+[ "$size" -lt 2097152 ] || fail "deep values: torvex_diag.log holds $size bytes"
+grep -q '\] \[TScript\] Value nesting too deep' "$game/torvex_diag.log" || fail "deep values: no diagnostic line"
+grep -q '\] \[ログ\] \[TScript\] の行が多すぎるので .*行を省いた' "$game/torvex_diag.log" ||
+  fail "deep values: torvex_diag.log does not tell what it left out"
 
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   start_openbox

@@ -60,6 +60,9 @@ wait $pid || fail "exit code $? after a quit request"
 run_seconds=$(($(date +%s) - run_started + 1))
 log="$game/torvex_diag.log"
 grep -q '\[Shutdown\] 完了' "$log" || fail "shutdown did not finish"
+# The refused copy appended to the running one's log and truncated nothing.
+grep -q '\[SingleInstance\] 二つ目の起動を止めました' "$log" || fail "the second copy's refusal is not logged"
+[ "$(grep -c '^===== Torvex DIAG session start =====$' "$log")" = 2 ] || fail "a session header is missing"
 
 # Start-up steps in order.
 last=0
