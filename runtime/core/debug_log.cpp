@@ -19,6 +19,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/core/exe_folder.h"
 #include "runtime/core/log_file_rotation.h"
+#include "runtime/core/single_instance.h"
 
 namespace torvex {
 namespace {
@@ -36,6 +37,10 @@ struct LogState {
   std::atomic<bool> flush_pending{false};
   std::atomic<std::uint64_t> pending_since{0};
   DelayedLogFlush flusher{[] { FlushPendingDebugLog(); }};
+  // Held on the file while this process writes it. A second copy of the
+  // game logs its start-up before the single-instance check stops it; it
+  // must not empty the file the running copy writes.
+  SingleInstanceLock owner;
 };
 
 LogState& State() {
@@ -55,9 +60,18 @@ std::string LocalTime(const char* format) {
 
 bool StreamUsable(const LogState& s) { return s.stream.is_open() && !s.stream.fail() && !s.stream.bad(); }
 
-// Under the lock: an empty file with its header.
+// Under the lock: an empty file with its header, unless another process
+// writes that file (then this one writes none).
 void StartDebugLogFile(LogState& s) {
-  s.stream.open(DebugLogFilePath(), std::ios::out | std::ios::trunc | std::ios::binary);
+  const std::string path = DebugLogFilePath();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (s.owner.TryAcquireFile(name, folder) == SingleInstanceLock::Attempt::kHeld) {
+    DebugOutA("[DebugLog] another copy of the game writes torvex_debug.log; this one leaves it alone\n");
+    return;
+  }
+  s.stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!s.stream.good()) return;
   const std::string header = "\xEF\xBB\xBF" + std::string("スクリプトエンジン デバッグログ - 起動日時: ") +
                              LocalTime("%Y-%m-%d %H:%M:%S") + '\n' + std::string(60, '=') + '\n';
@@ -197,6 +211,7 @@ void ResetDebugLogForTesting() {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.stream.is_open()) s.stream.close();
   s.stream.clear();
+  s.owner.Release();
   s.open_tried = false;
   s.flush_pending = false;
   s.last_flush = 0;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exe_folder.h"
 #include "runtime/core/log_excerpt.h"
+#include "runtime/core/single_instance.h"
 
 namespace torvex {
 namespace {
@@ -293,6 +295,30 @@ TEST_F(DebugLogFileTest, FloodOfLongLinesIsBoundedInBytes) {
   EXPECT_NE(text.find("] [other] after\n"), std::string::npos);
   EXPECT_NE(text.find("] [ログ] [Script] の行が多すぎるので "), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(OldDebugLogFilePath()));
+}
+
+// A second copy of the game (it logs its start-up before the single-instance
+// check stops it) leaves the file of the copy that writes it as it was; once
+// that copy is gone, a start empties the file for its own lines as before.
+TEST_F(DebugLogFileTest, AnotherCopysFileIsLeftAsItWas) {
+  const std::string path = DebugLogFilePath();
+  {
+    std::ofstream running(path, std::ios::binary | std::ios::trunc);
+    running << "the running copy's lines\n";
+  }
+  SingleInstanceLock running;
+  ASSERT_EQ(running.TryAcquireFile("torvex_debug.log", m_folder), SingleInstanceLock::Attempt::kAcquired);
+  AppendDebugLogFile("[Script] the second copy's start-up", false);
+  ForceFlushDebugLog();
+  EXPECT_EQ(ReadFile(path), "the running copy's lines\n");
+  running.Release();
+  ResetDebugLogForTesting();
+  AppendDebugLogFile("[Script] a later start", false);
+  ForceFlushDebugLog();
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.rfind(kHeader, 0), 0u);
+  EXPECT_EQ(text.find("the running copy's lines"), std::string::npos);
+  EXPECT_NE(text.find("] [Script] a later start\n"), std::string::npos);
 }
 
 // A quote is cut after whole characters, whatever their byte length.
