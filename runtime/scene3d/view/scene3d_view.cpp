@@ -232,9 +232,26 @@ bool Scene3DView::Attach(int layer) {
   const int logo = hooks.logoBackground && hooks.logoBackground() ? 1 : 0;
   DiagLog::Writef("[3D] 層 %d へ載せた（テクスチャ %d / %dx%d） タイトル表示中=%d ロゴ背景=%d\n", layer, id,
                   renderer->GetWidth(), renderer->GetHeight(), title, logo);
+  // The view is set up: what its first frames would build is built now,
+  // while the layers below still show the picture before it.
+  PreparePipelines();
   if (hooks.bindTexture) hooks.bindTexture(layer, id, renderer->GetWidth(), renderer->GetHeight());
   layerIndex = layer;
   return true;
+}
+
+int Scene3DView::PreparePipelines() {
+  if (!IsRendererReady() || items.empty()) return 0;
+  const std::uint64_t start = NowUs();
+  renderer->BeginFrame(camera, frameSettings);
+  renderer->SetLights(lights.empty() ? nullptr : lights.data(), static_cast<int>(lights.size()));
+  for (const Scene3DItem& item : items) renderer->Draw(item);
+  const int built = renderer->PrepareFramePipelines();
+  if (built > 0) {
+    DiagLog::Writef("[3D] 描く前にパイプラインを %d 本作った（%.1fms）\n", built,
+                    static_cast<double>(NowUs() - start) / 1000.0);
+  }
+  return built;
 }
 
 Scene3DModel* Scene3DView::FindModel(int id) {
