@@ -195,6 +195,7 @@ bool Scene3DView::Begin(int width, int height) {
   }
   if (!(renderer->IsReady() && renderer->GetWidth() == width && renderer->GetHeight() == height &&
         renderer->GetTargetTextureId() != 0)) {
+    const std::uint64_t start = NowUs();
     if (!renderer->IsReady() && !renderer->Initialize(Core())) {
       DiagLog::Write(kUnavailableLine);
       return false;
@@ -204,7 +205,7 @@ bool Scene3DView::Begin(int width, int height) {
       return false;
     }
     deviceLost = false;
-    DiagLog::Write("[3D] 描画先を用意した\n");
+    DiagLog::Writef("[3D] 描画先を用意した（%.1fms）\n", static_cast<double>(NowUs() - start) / 1000.0);
     // A new size released the old target: the layer that showed it shows
     // the new one at once instead of keeping a freed id.
     if (layerIndex >= 0 && layerIndex < kScene3DLayerCount && LayerHooks().bindTexture) {
