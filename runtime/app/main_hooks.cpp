@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/app/subsystem_list.h"
@@ -483,6 +484,36 @@ void LogFirstTitleFrame() {
   id = FrameTickCallers::AddStep(FrameStage::kInput, "FirstTitleFrame", check, true);
 }
 
+// A test run's look at the frames of start-up (TORVEX_TEST_START_FRAMES=1):
+// every frame presented until the first one that shows the title is read
+// back and logged with its brightest channel, so that a test sees a black
+// frame between the logo and the title however short it was on screen.
+void WatchStartFrame() {
+  static const bool on = IsTestNoActivate() && GetDeveloperEnv("TORVEX_TEST_START_FRAMES").value_or("") == "1";
+  static bool done = false;
+  if (!on || done) return;
+  // The title's frame: the title shown and the logo's picture gone.
+  const bool title = GetTitleState().showing && GetSplashState().textureId <= 0;
+  done = title;
+  MainWindow* w = GetMainWindow();
+  int width = 0, height = 0;
+  if (w != nullptr && w->platform() != nullptr) w->platform()->GetClientSize(&width, &height);
+  RenderCore& core = GetRenderCore();
+  std::vector<std::uint8_t> pixels;
+  if (width < 2 || height < 2 || !core.RequestFrameCapture() ||
+      core.ReadCapturedFrameScaled(width / 2, height / 2, &pixels, true) != 1) {
+    DiagLog::Writef("[起動の画面] 表示 %u 読めない\n", GetPresentedFrameCount() + 1);
+    return;
+  }
+  int brightest = 0;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    brightest = std::max({brightest, static_cast<int>(pixels[i]), static_cast<int>(pixels[i + 1]),
+                          static_cast<int>(pixels[i + 2])});
+  }
+  DiagLog::Writef("[起動の画面] 表示 %u タイトル=%d 最も明るい %d\n", GetPresentedFrameCount() + 1, title ? 1 : 0,
+                  brightest);
+}
+
 void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
   draw.copy_movie_frame = &MovieOverlay::CopyFrame;
@@ -493,7 +524,9 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   draw.present = [] {
     GetRenderCore().Present();
-    return GetRenderCore().LastPresentSucceeded();
+    const bool presented = GetRenderCore().LastPresentSucceeded();
+    if (presented) WatchStartFrame();
+    return presented;
   };
   draw.frame_still = [] { return GetRenderCore().LastFrameSkipped(); };
   SetFrameDrawHooks(draw);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -164,6 +165,18 @@ unsigned FrameMeshVariant3D(const FrameSettings3D& settings, const std::vector<L
 unsigned ItemMeshVariant3D(unsigned frame_variant, const DrawItem3D& item, const Material3D& material,
                            const float flags[4]);
 
+/// Threads that build pipelines side by side, the calling one included: the
+/// driver compiles each pipeline on the thread that asks for it.
+inline constexpr std::size_t kSideBySideThreads3D = 4;
+/// Runs work(0) .. work(count - 1) on up to kSideBySideThreads3D threads,
+/// the calling one among them, and returns when all are done.
+void RunSideBySide3D(std::size_t count, const std::function<void(std::size_t)>& work);
+
+/// The mesh pipeline slot of a main-pass draw (see MeshVariantPipeline):
+/// `cutoff` is the material's alpha cut-off as drawn (0: none), and
+/// `cutoff_free` whether the opaque entry without the cut-off's discard is there.
+std::size_t MeshSlot3D(bool transparent, bool post, const Material3D& material, float cutoff, bool cutoff_free);
+
 /// The frame's passes as the pass timing counts them, in their order.
 enum PassKind3D : int {
   kPassShadow3D = 0,
@@ -211,6 +224,7 @@ class Dx12Renderer3D final : public IRenderer3D {
   void SetLights(const Light3D* lights, int count) override;
   void Draw(const DrawItem3D& item) override;
   void EndFrame() override;
+  int PrepareFramePipelines() override;
   int GetTargetTextureId() const override { return m_output_id; }
   int GetDrawCount() const override { return m_draw_count; }
   bool Initialize(torvex::RenderCore* core) override;
@@ -243,8 +257,19 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// compiles to the full shader (a game's own source without the names):
   /// then the full shader's pipeline draws.
   torvex::GpuPipelineState* MeshVariantPipeline(unsigned variant, std::size_t slot);
+  /// Compiles a variant's pixel shaders once (empty when it draws through
+  /// the full shader).
+  void CompileMeshVariant(unsigned variant);
+  /// Whether a variant's pipeline for a slot is still to be made (or its
+  /// shaders still to be compiled).
+  bool MeshVariantWanted(unsigned variant, std::size_t slot) const;
+  /// Makes the variants' pipelines of these slots side by side, their
+  /// shaders first; one that cannot be made is not tried again.
+  void BuildMeshVariants(const std::vector<std::pair<unsigned, std::size_t>>& wanted);
   /// Variants whose pipelines have been made (tests).
   std::vector<unsigned> MadeMeshVariants() const;
+  /// Variants' pipelines made, every slot counted (tests).
+  std::size_t MeshVariantPipelineCount() const;
 
   // State the frame and the tests read.
   int GetSampleCount() const { return m_sample_count; }
@@ -322,6 +347,12 @@ class Dx12Renderer3D final : public IRenderer3D {
                           int width, int height, const float texel[2], const float params[4]);
   torvex::GpuTexturePtr MakeTexture(int width, int height, torvex::GpuFormat format, int samples,
                                     torvex::GpuState state, bool target);
+  /// Closes the open frame and readies what drawing it needs (the targets at
+  /// the asked sample count, the shadow map), with the shadow light's index
+  /// or -1; false when the frame cannot be drawn. Under the lock.
+  bool CloseFrameForDrawing(int* shadow_light);
+  /// Whether the frame draws into the scene colour for the post chain.
+  bool FrameUsesPost() const;
 
   // binding
   torvex::RenderCore* m_core = nullptr;

@@ -311,17 +311,13 @@ bool Dx12Renderer3D::DrawItem(torvex::GpuCommandList* list, const FrameContext3D
   list->SetGraphicsRootConstantBufferView(kRootBones, m_upload.get(), bone_offset, kBoneBytes);
   list->SetGraphicsRootShaderResourceView(kRootInstances, m_upload.get(), instance_offset, instance_size);
   const std::size_t sides = material.doubleSided ? 1 : 0;
-  const std::size_t pass = transparent ? (frame.post ? 2 : 1) : 0;
-  std::size_t slot = pass * 2 + sides;
-  torvex::GpuPipelineState* pipeline = m_mesh_pipelines[slot].get();
+  const std::size_t slot =
+      MeshSlot3D(transparent, frame.post, material, constants.matParams[3], m_opaque_plain_pipelines[sides] != nullptr);
+  torvex::GpuPipelineState* pipeline = slot >= 6 ? m_opaque_plain_pipelines[sides].get() : m_mesh_pipelines[slot].get();
   if (shadow_pass) {
     pipeline = m_shadow_pipelines[sides].get();
   } else {
-    if (pass == 0 && constants.matParams[3] <= 0 && m_opaque_plain_pipelines[sides]) {
-      slot = 6 + sides;
-      pipeline = m_opaque_plain_pipelines[sides].get();
-      m_cutoff_free_draws += static_cast<int>(instance_count);
-    }
+    if (slot >= 6) m_cutoff_free_draws += static_cast<int>(instance_count);
     torvex::GpuPipelineState* variant =
         MeshVariantPipeline(ItemMeshVariant3D(frame.variant, item, material, flags), slot);
     if (variant != nullptr) pipeline = variant;
@@ -417,21 +413,76 @@ void Dx12Renderer3D::FrameNeeds(bool shadows, std::uint64_t* upload, std::uint32
   *descriptors = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_descriptors_held + 4 * distinct, UINT32_MAX));
 }
 
-void Dx12Renderer3D::EndFrame() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+bool Dx12Renderer3D::CloseFrameForDrawing(int* shadow_light) {
   m_draw_count = 0;
   m_cutoff_free_draws = 0;
   const bool open = m_frame_open;
   m_frame_open = false;
-  if (!m_ready || !open || m_device == nullptr || !m_output || !m_depth) return;
+  if (!m_ready || !open || m_device == nullptr || !m_output || !m_depth) return false;
   if (PickSampleCount(m_settings.msaaSamples) != m_sample_count) {
-    if (!WaitForGpuIdle() || !CreateRenderTargets()) return;
+    if (!WaitForGpuIdle() || !CreateRenderTargets()) return false;
   }
-  const int shadow_light = m_settings.shadows ? FindShadowLight3D(m_lights.data(), static_cast<int>(m_lights.size()))
-                                             : -1;
-  if (shadow_light >= 0 && (!m_shadow_map || m_shadow_size != std::clamp(m_settings.shadowMapSize, 256, 8192))) {
+  *shadow_light = m_settings.shadows ? FindShadowLight3D(m_lights.data(), static_cast<int>(m_lights.size())) : -1;
+  if (*shadow_light >= 0 && (!m_shadow_map || m_shadow_size != std::clamp(m_settings.shadowMapSize, 256, 8192))) {
     EnsureShadowMap(m_settings.shadowMapSize);
   }
+  return true;
+}
+
+bool Dx12Renderer3D::FrameUsesPost() const {
+  const bool bloom = m_settings.bloom && m_post_available && m_bloom_a && m_bloom_b;
+  return m_post_available && m_scene_color && (m_sample_count > 1 || bloom);
+}
+
+std::size_t MeshSlot3D(bool transparent, bool post, const Material3D& material, float cutoff, bool cutoff_free) {
+  const std::size_t sides = material.doubleSided ? 1 : 0;
+  if (!transparent && cutoff <= 0 && cutoff_free) return 6 + sides;
+  return (transparent ? (post ? 2 : 1) : 0) * 2 + sides;
+}
+
+int Dx12Renderer3D::PrepareFramePipelines() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  int shadow_light = -1;
+  if (!CloseFrameForDrawing(&shadow_light)) return 0;
+  const bool shadows = shadow_light >= 0 && m_shadow_map != nullptr;
+  const unsigned frame_variant = FrameMeshVariant3D(m_settings, m_lights, shadows);
+  const bool post = FrameUsesPost();
+  std::vector<std::pair<unsigned, std::size_t>> wanted;
+  const auto want = [&](const DrawItem3D& item, bool transparent) {
+    const Material3D* found = FindMaterial(item.material);
+    const Material3D material = found != nullptr ? *found : DefaultMaterial3D();
+    const std::int32_t ids[4] = {material.baseColorTexture, material.normalTexture,
+                                 material.occlusionRoughnessMetallicTexture, material.emissiveTexture};
+    float flags[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      if (ids[k] > 0 && m_core != nullptr && m_core->GetTextureResource(ids[k], nullptr, nullptr) != nullptr) {
+        flags[k] = 1;
+      }
+    }
+    const float cutoff = material.alphaMode == 1 ? material.alphaCutoff : 0.0f;
+    const std::size_t sides = material.doubleSided ? 1 : 0;
+    const std::size_t slot = MeshSlot3D(transparent, post, material, cutoff, m_opaque_plain_pipelines[sides] != nullptr);
+    const std::pair<unsigned, std::size_t> entry{ItemMeshVariant3D(frame_variant, item, material, flags), slot};
+    if (MeshVariantWanted(entry.first, entry.second) &&
+        std::find(wanted.begin(), wanted.end(), entry) == wanted.end()) {
+      wanted.push_back(entry);
+    }
+  };
+  for (const DrawItem3D& item : m_opaque) want(item, false);
+  for (const DrawItem3D& item : m_transparent) want(item, true);
+  m_opaque.clear();
+  m_transparent.clear();
+  if (wanted.empty()) return 0;
+  BuildMeshVariants(wanted);
+  int built = 0;
+  for (const auto& [variant, slot] : wanted) built += m_variants[variant].pipelines[slot] ? 1 : 0;
+  return built;
+}
+
+void Dx12Renderer3D::EndFrame() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  int shadow_light = -1;
+  if (!CloseFrameForDrawing(&shadow_light)) return;
   const bool shadows = shadow_light >= 0 && m_shadow_map != nullptr;
   // The slot's previous frame must be done before its list and ring
   // slices are reused; a wait that cannot tell ends the frame here.
@@ -484,7 +535,7 @@ void Dx12Renderer3D::EndFrame() {
     list->ResetQueries(m_pass_samples.get(), k * kPassCount3D, kPassCount3D);
   }
   const bool bloom = m_settings.bloom && m_post_available && m_bloom_a && m_bloom_b;
-  const bool post = m_post_available && m_scene_color && (m_sample_count > 1 || bloom);
+  const bool post = FrameUsesPost();
   torvex::GpuTexture* main = m_sample_count > 1 ? m_msaa_color.get() : post ? m_scene_color.get() : m_output.get();
   // Items take their views and constants only up to what the frame's own
   // passes still need after them, so however many items there are, the

@@ -2,7 +2,12 @@
 // meshes: b0 frame, b1 lights, b2 object, t0..t3 material textures, b3
 // bones, t4 shadow map, t5 instance matrices, s0..s1 samplers. Of the sky
 // and post passes: b0 constants, t0..t1 sources, s0 sampler.
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/debug_output.h"
 #include "runtime/render/shader_sources.h"
@@ -66,8 +71,46 @@ bool Dx12Renderer3D::CreatePipelines() {
   }
   m_post_available = CreatePostPipelines();
   if (!m_post_available) DebugOut("[Renderer3D] 後段（MSAA/ブルーム/空）は使えない。直描きで続ける\n");
-  return CreateMeshPipelines(1);
+  // The mesh pipelines come with the target, at its sample count: built
+  // here too, a view that multisamples built every one of them twice.
+  return true;
 }
+
+void RunSideBySide3D(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t wanted = std::min(count, kSideBySideThreads3D);
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;  // the calling thread takes what is left
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+namespace {
+
+// Builds each description into its slot side by side; false when one
+// fails (its slot left empty).
+bool BuildPipelines3D(torvex::GpuDevice* device, const std::vector<torvex::GpuPipelineDesc>& descs,
+                      const std::vector<std::unique_ptr<torvex::GpuPipelineState>*>& slots) {
+  std::atomic<bool> ok{true};
+  RunSideBySide3D(descs.size(), [&](std::size_t i) {
+    if (GpuFailed(device->CreatePipelineState(descs[i], slots[i]))) {
+      slots[i]->reset();
+      ok = false;
+    }
+  });
+  return ok;
+}
+
+}  // namespace
 
 bool Dx12Renderer3D::CreatePostPipelines() {
   torvex::GpuRootSignatureDesc post;
@@ -88,7 +131,9 @@ bool Dx12Renderer3D::CreatePostPipelines() {
   }
   const char* entries[3] = {"PSBright", "PSBlur", "PSComposite"};
   const std::vector<std::uint32_t>* code[3] = {&bright, &blur, &composite};
-  for (int i = 0; i < 3; ++i) {
+  std::vector<torvex::GpuPipelineDesc> descs;
+  std::vector<std::unique_ptr<torvex::GpuPipelineState>*> slots;
+  for (std::size_t i = 0; i < 3; ++i) {
     torvex::GpuPipelineDesc d;
     d.root_signature = m_post_root.get();
     d.vertex_spirv = &vs;
@@ -96,9 +141,10 @@ bool Dx12Renderer3D::CreatePostPipelines() {
     d.pixel_spirv = code[i];
     d.pixel_entry = entries[i];
     d.target_format = i < 2 ? GpuFormat::kR16G16B16A16Float : GpuFormat::kB8G8R8A8Unorm;
-    if (GpuFailed(m_device->CreatePipelineState(d, &m_post_pipelines[static_cast<std::size_t>(i)]))) return false;
+    descs.push_back(d);
+    slots.push_back(&m_post_pipelines[i]);
   }
-  return true;
+  return BuildPipelines3D(m_device, descs, slots);
 }
 
 namespace {
@@ -159,24 +205,14 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
   const torvex::ShaderCompileResult plain =
       torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", "PSMainOpaque", "ps_5_0", 0, &ps_plain);
   if (GpuFailed(plain.hr) || plain.looseFailed) ps_plain.clear();
-  // Made in the order opaque, opaque two-sided, blended two-sided, blended,
-  // premultiplied, premultiplied two-sided; kept by slot.
-  const std::size_t order[6] = {0, 1, 3, 2, 4, 5};
+  // Everything below is built side by side: slots 0..5 of the full shader,
+  // the two cut-off-free opaque ones, the two shadow ones and the sky.
+  std::vector<torvex::GpuPipelineDesc> descs;
+  std::vector<std::unique_ptr<torvex::GpuPipelineState>*> slots;
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 6> made;
-  for (std::size_t slot : order) {
-    const torvex::GpuPipelineDesc d = MeshPipelineDesc(m_mesh_root.get(), &vs, samples, slot, &ps, "PSMain");
-    if (GpuFailed(m_device->CreatePipelineState(d, &made[slot]))) return false;
-  }
-  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> plain_made;
-  if (!ps_plain.empty()) {
-    for (std::size_t sides = 0; sides < 2; ++sides) {
-      const torvex::GpuPipelineDesc d =
-          MeshPipelineDesc(m_mesh_root.get(), &vs, samples, 6 + sides, &ps_plain, "PSMainOpaque");
-      if (GpuFailed(m_device->CreatePipelineState(d, &plain_made[sides]))) {
-        plain_made = {};
-        break;
-      }
-    }
+  for (std::size_t slot = 0; slot < 6; ++slot) {
+    descs.push_back(MeshPipelineDesc(m_mesh_root.get(), &vs, samples, slot, &ps, "PSMain"));
+    slots.push_back(&made[slot]);
   }
   const torvex::GpuPipelineDesc base = MeshPipelineDesc(m_mesh_root.get(), &vs, samples, 0, &ps, "PSMain");
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> shadows;
@@ -192,74 +228,110 @@ bool Dx12Renderer3D::CreateMeshPipelines(int samples) {
     d.depth_bias = 250;
     d.depth_bias_clamp = 0;
     d.slope_scaled_depth_bias = 1.5f;
-    if (GpuFailed(m_device->CreatePipelineState(d, &shadows[i]))) return false;
+    descs.push_back(d);
+    slots.push_back(&shadows[i]);
   }
+  const std::size_t required = descs.size();
+  std::array<std::unique_ptr<torvex::GpuPipelineState>, 2> plain_made;
+  if (!ps_plain.empty()) {
+    for (std::size_t sides = 0; sides < 2; ++sides) {
+      descs.push_back(MeshPipelineDesc(m_mesh_root.get(), &vs, samples, 6 + sides, &ps_plain, "PSMainOpaque"));
+      slots.push_back(&plain_made[sides]);
+    }
+  }
+  std::unique_ptr<torvex::GpuPipelineState> sky;
+  std::vector<std::uint32_t> vs_sky, ps_sky;
+  if (m_post_root && CompileShader3D("Sky3D.hlsl", "VSSky", "vs_5_0", &vs_sky) &&
+      CompileShader3D("Sky3D.hlsl", "PSSky", "ps_5_0", &ps_sky)) {
+    torvex::GpuPipelineDesc d;
+    d.root_signature = m_post_root.get();
+    d.vertex_spirv = &vs_sky;
+    d.vertex_entry = "VSSky";
+    d.pixel_spirv = &ps_sky;
+    d.pixel_entry = "PSSky";
+    d.target_format = GpuFormat::kB8G8R8A8Unorm;
+    d.cull = torvex::GpuCull::kNone;
+    d.depth_clip = false;
+    d.depth_format = GpuFormat::kD32Float;
+    d.depth_test = true;
+    d.depth_func = torvex::GpuCompare::kLessEqual;
+    d.sample_count = static_cast<std::uint32_t>(samples);
+    descs.push_back(d);
+    slots.push_back(&sky);
+  }
+  BuildPipelines3D(m_device, descs, slots);
+  for (std::size_t i = 0; i < required; ++i) {
+    if (!*slots[i]) return false;
+  }
+  if (!plain_made[0] || !plain_made[1]) plain_made = {};
   m_mesh_pipelines = std::move(made);
   m_opaque_plain_pipelines = std::move(plain_made);
   m_shadow_pipelines = std::move(shadows);
-  // Variants are made again when first drawn, from the sources as they are now.
+  // Variants are made again before they are drawn, from the sources as they are now.
   m_variants = {};
   m_mesh_vs = std::move(vs);
   m_mesh_ps = std::move(ps);
   m_mesh_ps_plain = std::move(ps_plain);
-  m_sky.reset();
-  if (m_post_root) {
-    std::vector<std::uint32_t> vs_sky, ps_sky;
-    if (CompileShader3D("Sky3D.hlsl", "VSSky", "vs_5_0", &vs_sky) &&
-        CompileShader3D("Sky3D.hlsl", "PSSky", "ps_5_0", &ps_sky)) {
-      torvex::GpuPipelineDesc d;
-      d.root_signature = m_post_root.get();
-      d.vertex_spirv = &vs_sky;
-      d.vertex_entry = "VSSky";
-      d.pixel_spirv = &ps_sky;
-      d.pixel_entry = "PSSky";
-      d.target_format = GpuFormat::kB8G8R8A8Unorm;
-      d.cull = torvex::GpuCull::kNone;
-      d.depth_clip = false;
-      d.depth_format = GpuFormat::kD32Float;
-      d.depth_test = true;
-      d.depth_func = torvex::GpuCompare::kLessEqual;
-      d.sample_count = static_cast<std::uint32_t>(samples);
-      if (GpuFailed(m_device->CreatePipelineState(d, &m_sky))) {
-        m_sky.reset();
-        DebugOut("[Renderer3D] 空の PSO を作れない（空は出ない）\n");
-      }
-    }
-  }
+  m_sky = std::move(sky);
+  if (!vs_sky.empty() && !ps_sky.empty() && !m_sky) DebugOut("[Renderer3D] 空の PSO を作れない（空は出ない）\n");
   m_pipeline_samples = samples;
   return true;
 }
 
-torvex::GpuPipelineState* Dx12Renderer3D::MeshVariantPipeline(unsigned variant, std::size_t slot) {
-  if (variant == 0 || variant >= kMeshVariantCount3D || slot >= 8 || m_mesh_vs.empty()) return nullptr;
+void Dx12Renderer3D::CompileMeshVariant(unsigned variant) {
   MeshVariantPipelines3D& v = m_variants[variant];
-  if (!v.compiled) {
-    v.compiled = true;
-    const std::vector<std::string> defines = MeshVariantDefines3D(variant);
-    // A variant that compiles to the full shader's code (a source that
-    // ignores the names) or fails draws through the full shader's pipeline.
-    const auto compile = [&](const char* entry, const std::vector<std::uint32_t>& full,
-                             std::vector<std::uint32_t>* out) {
-      const torvex::ShaderCompileResult r =
-          torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", entry, "ps_5_0", 0, out, defines);
-      if (GpuFailed(r.hr) || r.looseFailed || full.empty() || *out == full) out->clear();
-    };
-    compile("PSMain", m_mesh_ps, &v.ps);
-    compile("PSMainOpaque", m_mesh_ps_plain, &v.ps_plain);
-  }
-  const bool plain = slot >= 6;
-  const std::vector<std::uint32_t>& ps = plain ? v.ps_plain : v.ps;
-  if (ps.empty() || v.failed[slot]) return nullptr;
-  if (!v.pipelines[slot]) {
-    const torvex::GpuPipelineDesc d = MeshPipelineDesc(m_mesh_root.get(), &m_mesh_vs, m_pipeline_samples, slot, &ps,
-                                                       plain ? "PSMainOpaque" : "PSMain");
-    if (GpuFailed(m_device->CreatePipelineState(d, &v.pipelines[slot]))) {
-      v.pipelines[slot].reset();
-      v.failed[slot] = true;
-      return nullptr;
+  if (v.compiled) return;
+  v.compiled = true;
+  const std::vector<std::string> defines = MeshVariantDefines3D(variant);
+  // A variant that compiles to the full shader's code (a source that
+  // ignores the names) or fails draws through the full shader's pipeline.
+  const auto compile = [&](const char* entry, const std::vector<std::uint32_t>& full,
+                           std::vector<std::uint32_t>* out) {
+    const torvex::ShaderCompileResult r =
+        torvex::ShaderSourceLibrary::Instance().Compile("Mesh3D.hlsl", entry, "ps_5_0", 0, out, defines);
+    if (GpuFailed(r.hr) || r.looseFailed || full.empty() || *out == full) out->clear();
+  };
+  compile("PSMain", m_mesh_ps, &v.ps);
+  compile("PSMainOpaque", m_mesh_ps_plain, &v.ps_plain);
+}
+
+bool Dx12Renderer3D::MeshVariantWanted(unsigned variant, std::size_t slot) const {
+  if (variant == 0 || variant >= kMeshVariantCount3D || slot >= 8 || m_mesh_vs.empty()) return false;
+  const MeshVariantPipelines3D& v = m_variants[variant];
+  if (v.pipelines[slot] || v.failed[slot]) return false;
+  return !v.compiled || !(slot >= 6 ? v.ps_plain : v.ps).empty();
+}
+
+void Dx12Renderer3D::BuildMeshVariants(const std::vector<std::pair<unsigned, std::size_t>>& wanted) {
+  std::vector<unsigned> sources;
+  for (const auto& [variant, slot] : wanted) {
+    if (!m_variants[variant].compiled && std::find(sources.begin(), sources.end(), variant) == sources.end()) {
+      sources.push_back(variant);
     }
   }
-  return v.pipelines[slot].get();
+  RunSideBySide3D(sources.size(), [&](std::size_t i) { CompileMeshVariant(sources[i]); });
+  std::vector<torvex::GpuPipelineDesc> descs;
+  std::vector<std::unique_ptr<torvex::GpuPipelineState>*> slots;
+  for (const auto& [variant, slot] : wanted) {
+    MeshVariantPipelines3D& v = m_variants[variant];
+    const bool plain = slot >= 6;
+    const std::vector<std::uint32_t>& ps = plain ? v.ps_plain : v.ps;
+    if (ps.empty() || v.failed[slot] || v.pipelines[slot]) continue;
+    descs.push_back(MeshPipelineDesc(m_mesh_root.get(), &m_mesh_vs, m_pipeline_samples, slot, &ps,
+                                     plain ? "PSMainOpaque" : "PSMain"));
+    slots.push_back(&v.pipelines[slot]);
+  }
+  BuildPipelines3D(m_device, descs, slots);
+  for (const auto& [variant, slot] : wanted) {
+    MeshVariantPipelines3D& v = m_variants[variant];
+    if (!v.pipelines[slot] && !(slot >= 6 ? v.ps_plain : v.ps).empty()) v.failed[slot] = true;
+  }
+}
+
+torvex::GpuPipelineState* Dx12Renderer3D::MeshVariantPipeline(unsigned variant, std::size_t slot) {
+  if (variant == 0 || variant >= kMeshVariantCount3D || slot >= 8 || m_mesh_vs.empty()) return nullptr;
+  if (MeshVariantWanted(variant, slot)) BuildMeshVariants({{variant, slot}});
+  return m_variants[variant].pipelines[slot].get();
 }
 
 std::vector<unsigned> Dx12Renderer3D::MadeMeshVariants() const {
@@ -273,6 +345,14 @@ std::vector<unsigned> Dx12Renderer3D::MadeMeshVariants() const {
     }
   }
   return made;
+}
+
+std::size_t Dx12Renderer3D::MeshVariantPipelineCount() const {
+  std::size_t count = 0;
+  for (const MeshVariantPipelines3D& v : m_variants) {
+    for (const auto& p : v.pipelines) count += p ? 1 : 0;
+  }
+  return count;
 }
 
 }  // namespace vk3d

@@ -151,6 +151,11 @@ class IRenderer3D {
   virtual void SetLights(const Light3D* lights, int count) = 0;
   virtual void Draw(const DrawItem3D& item) = 0;
   virtual void EndFrame() = 0;
+  /// Closes the frame begun with BeginFrame without drawing it, after
+  /// building every pipeline its items would draw through, in sight or not,
+  /// so that the first frame that shows them builds none. The number built;
+  /// a renderer with nothing to build leaves the frame to the next BeginFrame.
+  virtual int PrepareFramePipelines() { return 0; }
   /// The render core's texture id of the output, 0 without one.
   virtual int GetTargetTextureId() const = 0;
   virtual int GetDrawCount() const = 0;

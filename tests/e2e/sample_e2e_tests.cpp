@@ -756,6 +756,44 @@ TEST(SampleGameDamagedMovie, AStartThatBlocksIsGivenUpAndTheStoryGoesOn) {
 // (confirm keeps Enter) as does a short one after it, and the script names
 // the potion of the sample's item table on a message line, all logged in
 // order.
+// From the logo to the title no frame is black: every frame of start-up is
+// read back (under the frame clock each redraw the start-up scripts ask for
+// is presented, so a picture shown for one frame is seen), and from the
+// first frame that shows the logo to the first that shows the title, the
+// title's own included, each has a bright pixel.
+TEST(SampleStart, NoFrameBetweenTheLogoAndTheTitleIsBlack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "start-frames";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/start_frames_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_TEST_START_FRAMES=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string diag;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
+  constexpr double kBlack = 16;  // the brightest channel of a black frame, at most
+  int logo_frames = 0, title_frames = 0;
+  std::string black;
+  const std::string mark = "[起動の画面] 表示 ";
+  for (std::size_t at = diag.find(mark); at != std::string::npos; at = diag.find(mark, at + mark.size())) {
+    const std::string line = e2e::LineAt(diag, at);
+    ASSERT_EQ(line.find("読めない"), std::string::npos) << line;
+    const double brightest = e2e::NumberAfter(line, "最も明るい ");
+    const bool title = line.find("タイトル=1") != std::string::npos;
+    if (logo_frames == 0 && !title) {
+      if (brightest > kBlack) ++logo_frames;  // the logo has faded in from black
+      continue;
+    }
+    if (brightest <= kBlack) black += line;
+    if (title) {
+      ++title_frames;
+      break;
+    }
+    ++logo_frames;
+  }
+  EXPECT_GT(logo_frames, 0) << "no frame showed the logo";
+  EXPECT_EQ(title_frames, 1) << "no frame showed the title";
+  EXPECT_EQ(black, "") << "black frames between the logo and the title";
+}
+
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);

@@ -18,6 +18,7 @@
 #include "runtime/render/shader_sources.h"
 #include "platform/image_codec.h"
 #include "runtime/render/texture_registry.h"
+#include "runtime/scene3d/procedural_meshes.h"
 #include "runtime/scene3d/scene3d_textures.h"
 #include "runtime/scene3d/view/scene3d_view.h"
 
@@ -188,6 +189,41 @@ TEST_F(Scene3DViewGpuTest, SampleCountsFollowTheRequestTheDeviceAndThePostChain)
 
 // A target that cannot be made leaves no size behind, so the next begin of
 // that size makes one instead of trusting a target that is not there.
+// A view set up with its items out of sight: attaching it builds the
+// pipelines they draw through, so the frame that first shows them builds
+// none (on the software device a pipeline made inside a frame held it up by
+// tens of milliseconds).
+TEST_F(Scene3DViewGpuTest, AttachBuildsThePipelinesOfItemsNotYetInSight) {
+  ASSERT_TRUE(m_view->Begin(64, 36));
+  m_view->lights.push_back(vk3d::Light3D{});
+  Scene3DItem plain;
+  plain.mesh = m_view->AddMesh(vk3d::MakeBoxMesh(1.0f));
+  plain.material = m_view->CreateMaterial(200, 80, 40, 255, 0, 0.8f);
+  ASSERT_NE(plain.mesh, 0);
+  Scene3DItem shadowless = plain;
+  shadowless.receivesShadow = false;
+  Scene3DItem faded = plain;
+  faded.opacity = 0.5f;
+  for (const Scene3DItem& item : {plain, shadowless, faded}) ASSERT_GT(m_view->AddItem(item), 0);
+  // The camera looks away from the boxes at the origin.
+  m_view->camera.eye[2] = 5;
+  m_view->camera.target[2] = 10;
+  m_view->DrawFrame();
+  EXPECT_EQ(m_view->drawCount, 0);
+  EXPECT_TRUE(Renderer().MadeMeshVariants().empty()) << "a frame with nothing in sight builds no variant";
+  DebugCapture capture;
+  ASSERT_TRUE(m_view->Attach(5));
+  const std::size_t made = Renderer().MeshVariantPipelineCount();
+  EXPECT_GE(made, 2u) << "the opaque boxes' and the faded one's";
+  EXPECT_TRUE(capture.Contains("[3D] 描く前にパイプラインを ")) << capture.Text();
+  // The same frame seen with the boxes in sight builds nothing more.
+  m_view->camera.target[2] = 0;
+  m_view->DrawFrame();
+  EXPECT_EQ(m_view->drawCount, 3);
+  EXPECT_EQ(Renderer().MeshVariantPipelineCount(), made);
+  EXPECT_EQ(m_view->PreparePipelines(), 0) << "nothing left to build";
+}
+
 TEST_F(Scene3DViewGpuTest, FailedTargetRecordsNoSize) {
   ASSERT_TRUE(m_view->Begin(64, 64));
   EXPECT_FALSE(Renderer().CreateTarget(0, 64));

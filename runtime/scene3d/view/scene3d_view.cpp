@@ -195,6 +195,7 @@ bool Scene3DView::Begin(int width, int height) {
   }
   if (!(renderer->IsReady() && renderer->GetWidth() == width && renderer->GetHeight() == height &&
         renderer->GetTargetTextureId() != 0)) {
+    const std::uint64_t start = NowUs();
     if (!renderer->IsReady() && !renderer->Initialize(Core())) {
       DiagLog::Write(kUnavailableLine);
       return false;
@@ -204,7 +205,7 @@ bool Scene3DView::Begin(int width, int height) {
       return false;
     }
     deviceLost = false;
-    DiagLog::Write("[3D] 描画先を用意した\n");
+    DiagLog::Writef("[3D] 描画先を用意した（%.1fms）\n", static_cast<double>(NowUs() - start) / 1000.0);
     // A new size released the old target: the layer that showed it shows
     // the new one at once instead of keeping a freed id.
     if (layerIndex >= 0 && layerIndex < kScene3DLayerCount && LayerHooks().bindTexture) {
@@ -232,9 +233,26 @@ bool Scene3DView::Attach(int layer) {
   const int logo = hooks.logoBackground && hooks.logoBackground() ? 1 : 0;
   DiagLog::Writef("[3D] 層 %d へ載せた（テクスチャ %d / %dx%d） タイトル表示中=%d ロゴ背景=%d\n", layer, id,
                   renderer->GetWidth(), renderer->GetHeight(), title, logo);
+  // The view is set up: what its first frames would build is built now,
+  // while the layers below still show the picture before it.
+  PreparePipelines();
   if (hooks.bindTexture) hooks.bindTexture(layer, id, renderer->GetWidth(), renderer->GetHeight());
   layerIndex = layer;
   return true;
+}
+
+int Scene3DView::PreparePipelines() {
+  if (!IsRendererReady() || items.empty()) return 0;
+  const std::uint64_t start = NowUs();
+  renderer->BeginFrame(camera, frameSettings);
+  renderer->SetLights(lights.empty() ? nullptr : lights.data(), static_cast<int>(lights.size()));
+  for (const Scene3DItem& item : items) renderer->Draw(item);
+  const int built = renderer->PrepareFramePipelines();
+  if (built > 0) {
+    DiagLog::Writef("[3D] 描く前にパイプラインを %d 本作った（%.1fms）\n", built,
+                    static_cast<double>(NowUs() - start) / 1000.0);
+  }
+  return built;
 }
 
 Scene3DModel* Scene3DView::FindModel(int id) {

@@ -231,8 +231,13 @@ struct Scene3DView {
   /// Makes a target of the size (width below 1: 1280, height below 1: 720,
   /// each at most 8192) and starts drawing; false when 3D cannot start.
   bool Begin(int width, int height);
-  /// Shows the target on image layer 0..19.
+  /// Shows the target on image layer 0..19, after building the pipelines
+  /// that the scene's items draw through (PreparePipelines).
   bool Attach(int layer);
+  /// Builds every pipeline the items as they are now would draw through,
+  /// in sight or not, so that the frame that first shows one does not build
+  /// it; the number built.
+  int PreparePipelines();
   void SetActive(bool on) { active = on; }
   /// Stops drawing, empties the scene and frees the layer; the target,
   /// camera and settings stay.
