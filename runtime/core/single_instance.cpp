@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -160,15 +161,25 @@ namespace {
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr char kRaiseTaken[] = "ok\n";
 
-// The socket's address beside the lock, or false when the path does not fit
-// a local socket address.
-bool RaiseAddress(const std::string& lock_path, sockaddr_un* address, std::string* path) {
+// The socket's address: a file beside the lock, or, where that path does
+// not fit a local socket address, an abstract name made from it and the
+// user (`path` then stays empty: there is no file to make or remove). The
+// length of the address goes to `length`.
+void RaiseAddress(const std::string& lock_path, sockaddr_un* address, socklen_t* length, std::string* path) {
   *path = lock_path + ".raise";
   std::memset(address, 0, sizeof(*address));
   address->sun_family = AF_UNIX;
-  if (path->size() + 1 > sizeof(address->sun_path)) return false;
-  std::memcpy(address->sun_path, path->c_str(), path->size() + 1);
-  return true;
+  if (path->size() + 1 <= sizeof(address->sun_path)) {
+    std::memcpy(address->sun_path, path->c_str(), path->size() + 1);
+    *length = sizeof(*address);
+    return;
+  }
+  std::uint8_t digest[32] = {};
+  Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(path->data()), path->size()), digest);
+  const std::string name = "torvex-raise-" + std::to_string(::getuid()) + "-" + BytesToHex(digest, 8);
+  std::memcpy(address->sun_path + 1, name.data(), name.size());
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  path->clear();
 }
 
 bool WaitFd(int fd, short events, std::uint32_t timeout_ms) {
@@ -188,11 +199,9 @@ bool SingleInstanceBeacon::Listen(const std::string& lock_path, std::function<vo
                                   std::string* error) {
   Stop();
   sockaddr_un address;
+  socklen_t length = 0;
   std::string path;
-  if (!RaiseAddress(lock_path, &address, &path)) {
-    if (error != nullptr) *error = "socket path too long";
-    return false;
-  }
+  RaiseAddress(lock_path, &address, &length, &path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     if (error != nullptr) *error = std::string("socket: ") + std::strerror(errno);
@@ -201,16 +210,19 @@ bool SingleInstanceBeacon::Listen(const std::string& lock_path, std::function<vo
   // The lock is ours, so a socket file there is a dead copy's; anything else
   // of that name is left alone.
   struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
   // Only this user may connect (the folder is usually the user's own; the
   // accepted peer's user is checked too).
-  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                     ::chmod(path.c_str(), 0600) == 0;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                     (path.empty() || ::chmod(path.c_str(), 0600) == 0);
   const int bind_errno = errno;
   if (!bound || ::listen(fd, 4) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
-    if (error != nullptr) *error = std::string("bind ") + path + ": " + std::strerror(bound ? errno : bind_errno);
+    if (error != nullptr) {
+      *error = std::string("bind ") + (path.empty() ? "(abstract)" : path) + ": " +
+               std::strerror(bound ? errno : bind_errno);
+    }
     ::close(fd);
-    if (bound) ::unlink(path.c_str());
+    if (bound && !path.empty()) ::unlink(path.c_str());
     m_wake[0] = m_wake[1] = -1;
     return false;
   }
@@ -265,12 +277,13 @@ void SingleInstanceBeacon::Stop() {
 
 bool RequestSingleInstanceRaise(const std::string& lock_path, std::uint32_t timeout_ms) {
   sockaddr_un address;
+  socklen_t length = 0;
   std::string path;
-  if (!RaiseAddress(lock_path, &address, &path)) return false;
+  RaiseAddress(lock_path, &address, &length, &path);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool taken = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
       ::send(fd, kRaiseRequest, sizeof(kRaiseRequest) - 1, MSG_NOSIGNAL) ==
           static_cast<ssize_t>(sizeof(kRaiseRequest) - 1) &&
       WaitFd(fd, POLLIN, timeout_ms)) {

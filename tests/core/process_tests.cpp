@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -379,6 +380,32 @@ TEST_F(ProcessTest, SingleInstanceAcrossProcesses) {
   lock.Release();
   result = RunChild(m_exe, "lock", {"TORVEX_CORE_LOCK_DIR=" + lock_dir});
   EXPECT_EQ(result.out, "held=1 \n");
+}
+
+// A later start asks the copy holding the lock to come to the front: the
+// request reaches the listener whether its socket lies beside the lock or,
+// for a lock path too long for a socket file, under an abstract name; with
+// nobody listening, or once the listener stopped, nothing takes it.
+TEST(SingleInstanceBeacon, ALaterStartsRequestReachesTheListener) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() / ("torvex_beacon_" + std::to_string(::getpid()));
+  const std::filesystem::path deep = base / std::string(120, 'd');
+  std::filesystem::create_directories(deep);
+  for (const std::filesystem::path& folder : {base, deep}) {
+    const std::string lock = (folder / "game.lock").string();
+    EXPECT_FALSE(RequestSingleInstanceRaise(lock, 200)) << folder;
+    SingleInstanceBeacon beacon;
+    std::atomic<int> requests{0};
+    std::string why;
+    ASSERT_TRUE(beacon.Listen(lock, [&] { ++requests; }, &why)) << why;
+    EXPECT_TRUE(RequestSingleInstanceRaise(lock));
+    EXPECT_TRUE(RequestSingleInstanceRaise(lock));
+    for (int i = 0; i < 200 && requests < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(requests.load(), 2);
+    beacon.Stop();
+    EXPECT_FALSE(RequestSingleInstanceRaise(lock, 200));
+    EXPECT_FALSE(std::filesystem::exists(lock + ".raise")) << "the socket file goes with the listener";
+  }
+  std::filesystem::remove_all(base);
 }
 
 TEST_F(ProcessTest, ShutdownWatchdogEndsAStuckShutdown) {
