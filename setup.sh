@@ -81,7 +81,8 @@ step_end() {
     'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
 }
 if [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
-  # The fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest. The
+  # The fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s unless the
+  # environment gives another time; CI gives 10) under CTest. The
   # clang build instruments everything with AddressSanitizer and UBSan, so
   # `checks` builds and runs the "sanitize" programs in it as well instead of
   # compiling the same code a second time in build-asan.
@@ -90,7 +91,7 @@ if [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
   [ "$mode" = checks ] && targets=(torvex_sanitizer_tests torvex_fuzzers)
   step_begin
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
-    -DTORVEX_BUILD_BENCH=OFF "${ci_flags[@]}" >/dev/null
+    -DTORVEX_FUZZ_SECONDS="${TORVEX_FUZZ_SECONDS:-25}" -DTORVEX_BUILD_BENCH=OFF "${ci_flags[@]}" >/dev/null
   step_end "$mode configure"
   step_begin
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
