@@ -533,11 +533,15 @@ TEST_P(SampleAltEnterRealInputTest, AltEnterSwitchesTheWindowEverywhereAndIsNoRe
                                                             : std::vector<std::string>{}));
     std::string seen;
     for (const auto& [width, height] : sizes) seen += " " + std::to_string(width) + "x" + std::to_string(height);
-    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::pair{1280, 1024}), play.switches) << seen;
+    // The X server shows each switch; a window manager may pass through a
+    // size twice on its way, so the count of switches is the program's own.
+    EXPECT_GE(std::count(sizes.begin(), sizes.end(), std::pair{1280, 1024}), play.switches) << seen;
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes.back(), std::make_pair(1280, 720)) << seen;
     std::string log;
     ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    EXPECT_EQ(e2e::CountOf(log, "[画面] 表示の仕方=1"), static_cast<std::size_t>(play.switches)) << seen;
+    EXPECT_EQ(e2e::CountOf(log, "[画面] 表示の仕方=0"), static_cast<std::size_t>(play.switches)) << seen;
     if (play.scenario == nullptr) {
       EXPECT_EQ(log.find("[Screen] Show 終了: settings -> \"pick:window\""), std::string::npos);
       e2e::ExpectInOrder(log, {"[Screen] Show 終了: settings -> \"pick:close\"", "表示: \"ようこそ、Torvex のサンプルへ。\"",
