@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/api_host_state.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/render/image/image_loader.h"
@@ -93,13 +94,11 @@ bool Common::ShowImage(const std::string& path) {
   s.width = image->width;
   s.height = image->height;
   s.imagePath = path;
-  SystemUiSprite sprite;
-  sprite.textureId = id;
-  sprite.width = 1280;
-  sprite.height = 720;
   core.SetSystemUiFadeInMs(s.fadeInMs);
   core.SetSystemUiFadeOutMs(s.fadeOutMs);
-  core.SetSystemUiSprites(&sprite, 1);
+  // The composition fits the picture into the window with its shape kept
+  // and centres it, from its first frame on.
+  RebuildSystemUiSprites();
   core.SetSystemUiVisible(true);
   DiagLog::Write("[Common::ShowImage] 表示: " + resolved + " (" + std::to_string(width) + "x" +
                  std::to_string(height) + ")");
