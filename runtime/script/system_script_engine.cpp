@@ -363,6 +363,26 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
 }
 
 
+namespace {
+
+// A text that is not a file is named by its first line of code (comments
+// and blank lines passed over), quoted short.
+std::string QuoteOfScriptText(std::string_view text) {
+  std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.empty() && line.rfind("//", 0) != 0) return "スクリプト「" + LogExcerpt(line, 40) + "」";
+    start = end + 1;
+  }
+  return "スクリプト";
+}
+
+}  // namespace
+
 bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   OverlayAuthorDefaults();
@@ -413,22 +433,39 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
            CallBuiltinObject(in, receiver, method, args, line, output, result);
   };
   EnterPredefinedScriptNames(*interpreter, m_modules);
-  bool ok = true;
+  interpreter->placeName = file.empty() ? QuoteOfScriptText(text) : std::string(file);
+  std::exception_ptr failure;
   try {
     interpreter->RunStatements(*program, result);
     if (!result.empty() && result.back() == '\n') result.pop_back();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const std::int64_t fault_line = interpreter->faultLine;
+  const std::string place = std::move(interpreter->placeName);
+  // The run's values go before the lines are written: a run that ran out of
+  // memory leaves little for them.
+  interpreter.reset();
+  WriteRunProfileReport(profile);
+  if (!failure) return true;
+  // The place is a line of its own beside the fixed lines.
+  constexpr std::string_view kStopped = "スクリプトはここで止まりました";
+  try {
+    std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     DebugLog(std::string("[TScript] 実行例外: ") + e.what() + "\n");
     result = std::string("TORVEX Script 実行時例外: ") + e.what();
-    ok = false;
+    TellScriptFault(place, fault_line, e.what(), kStopped);
+  } catch (const ScriptException& e) {
+    DebugLog("[TScript] 不明な実行時例外\n");
+    result = "TORVEX Script 不明な実行時例外";
+    TellScriptFault(place, fault_line, "捕まえられていない throw: " + ValueToDisplayText(e.value), kStopped);
   } catch (...) {
     DebugLog("[TScript] 不明な実行時例外\n");
     result = "TORVEX Script 不明な実行時例外";
-    ok = false;
+    TellScriptFault(place, fault_line, "不明な例外", kStopped);
   }
-  WriteRunProfileReport(profile);
-  interpreter.reset();
-  return ok;
+  return false;
 }
 
 // ---- host calls ----
