@@ -106,8 +106,9 @@ wait $pid
 pid=0
 size=$(stat -c %s "$game/torvex_diag.log")
 [ "$size" -lt 2097152 ] || fail "deep values: torvex_diag.log holds $size bytes"
-grep -q '\] \[TScript\] Value nesting too deep' "$game/torvex_diag.log" || fail "deep values: no diagnostic line"
-grep -q '\] \[ログ\] \[TScript\] の行が多すぎるので .*行を省いた' "$game/torvex_diag.log" ||
+grep -q '\] \[Script\] 実行時エラー: startup.txt 3 行目: Value nesting too deep' "$game/torvex_diag.log" ||
+  fail "deep values: no diagnostic line"
+grep -q '\] \[ログ\] \[Script\] の行が多すぎるので .*行を省いた' "$game/torvex_diag.log" ||
   fail "deep values: torvex_diag.log does not tell what it left out"
 
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
