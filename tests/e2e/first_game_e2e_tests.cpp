@@ -169,7 +169,7 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
   const std::string note =
-      "[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）";
+      "[Game2D] 表の注意: rpg_map.txt 2 行目: 読むところのない列が 1 列あります: \"stepz\"（列の名前の綴りを確かめてください）";
   EXPECT_NE(output.find(note), std::string::npos);
   // The tutorial quotes the same message.
   std::string tutorial;

@@ -306,6 +306,42 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
                          "[Game2D] Game2D.defineEnemiesFromTable: cannot read table/content_none.csv\n"});
 }
 
+// Columns no row asks for (a misspelt "hpp") are noted in one line for
+// their table, with their count and first five names however wide the
+// table is, once however often it is read; the misspelt field keeps its
+// default. Each mode has its own columns (the platform mode reads "w", the
+// shoot-'em-up mode does not), and a schedule's first column is one of its
+// values.
+TEST_F(Game2DContentTest, ColumnsNoRowAsksForAreNotedInOneLineATable) {
+  std::string wide = "id,hpp";
+  for (int i = 1; i < 10000; ++i) wide += ",c" + std::to_string(i);
+  m_texts.texts["table/content_wide.csv"] = wide + "\nbat,5\n";
+  m_texts.texts["table/content_sized.csv"] = "name,w,hp\nbox,8,2\n";
+  m_texts.texts["table/content_times.csv"] = "tiem,type\n0.5,bat\n";
+  const std::string check = "（列の名前の綴りを確かめてください）\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  lines().clear();
+  for (int load = 0; load < 2; ++load) EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_wide.csv"}), 1);
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_sized.csv"}), 1);
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_times.csv"}), 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 表の注意: content_wide.csv 1 行目: 読むところのない列が 10000 列あります: \"hpp\", "
+                         "\"c1\", \"c2\", \"c3\", \"c4\" ほか 9995 列" + check,
+                         "[Game2D] 敵の表 content_wide.csv: 1 行 → 型 1\n", "[Game2D] 敵の表 content_wide.csv: 1 行 → 型 1\n",
+                         "[Game2D] 表の注意: content_sized.csv 1 行目: 読むところのない列が 1 列あります: \"w\"" + check,
+                         "[Game2D] 敵の表 content_sized.csv: 1 行 → 型 1\n",
+                         "[Game2D] 表の注意: content_times.csv 1 行目: 読むところのない列が 1 列あります: \"tiem\"" + check,
+                         "[Game2D] 時刻表 content_times.csv: 1 行\n"}));
+  const ActionWorld2D::ActorType* bat = host().ShmupWorld().ActorTypeAt(host().ShmupWorld().FindActorType("bat"));
+  ASSERT_NE(bat, nullptr);
+  EXPECT_EQ(bat->hp, 1) << "hpp is not hp";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_sized.csv"}), 1);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 物の表 content_sized.csv（アクション）: 1 行 → 型 1\n"});
+}
+
 TEST_F(Game2DContentTest, BadCellsTakeTheirDefaultsAndEveryNamedRowMakesAType) {
   m_texts.texts["table/content_badcells.csv"] =
       "id,kind,radius,hp,score,drop_rate\n"
