@@ -488,7 +488,7 @@ TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
        "[シナリオ] コマンド[6] setvar (行 8)"},
       {"[シナリオ] gosub failed: label not found: gone（scenario/start.txt 行 9。次の行へ進みます）",
        "[シナリオ] コマンド[8] setvar (行 10)"},
-      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start.txt 行 5）",
+      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/start.txt 行 5）",
        "[シナリオ] コマンド[4] setvar (行 6)"},
   };
   for (const auto& c : cases) {
