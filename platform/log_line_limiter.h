@@ -70,12 +70,9 @@ class LogLineLimiter final {
     std::uint64_t reportedMs = 0;
     std::uint64_t leftOut = 0;
   };
-  // What all sources together may still write (with the bound on).
-  struct Total {
-    double byteTokens = 0;
-    std::uint64_t refilledMs = 0;
-    std::uint64_t reportedMs = 0;
-    std::uint64_t leftOut = 0;
+  // What all sources together may still write (with the bound on): a
+  // source's byte budget and count, and the bytes left out.
+  struct Total : Source {
     std::uint64_t leftOutBytes = 0;
     bool started = false;
   };
