@@ -137,7 +137,9 @@ void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::
   where += "行 " + std::to_string(line);
   const std::string text = LogExcerpt(what, 160);
   DebugLog("[シナリオ] " + text + "（" + where + "。" + std::string(after) + "）\n");
-  if (notify && IsDebugMode()) ShowNotify("[Debug] " + text + "（" + where + "）");
+  // The notice card cuts a long line at its width: the file and the line
+  // get a line of their own, so the card always shows them.
+  if (notify && IsDebugMode()) ShowNotify("[Debug] " + text + "\n（" + where + "）");
 }
 
 const std::string& CommandContext::Arg(std::size_t i) const {

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -56,6 +58,22 @@ std::string TutorialShellBlock(const std::string& text) {
   }
   ADD_FAILURE() << "the tutorial has no shell block with " << text;
   return {};
+}
+
+// Plays the game laid out under `work` with the test steps of the file
+// `steps` (and the program arguments `args`) to its end with code 0; its
+// output.
+std::string PlaySteps(const fs::path& work, const std::string& steps, std::vector<std::string> args = {}) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.args = std::move(args);
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  EXPECT_TRUE(ReadWholeFileText(run.output, &output));
+  return output;
 }
 
 // What every play of the steps shows in the program's output, in order;
@@ -273,21 +291,74 @@ TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
                              "click 640 430\n"
                              "wait-log ShowText 結果=成功、クリック待ち\n"
                              "quit\n"));
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  std::string output;
-  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  const std::string output = PlaySteps(work, steps);
   e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
-                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/start",
                               "[シナリオ] jump failed: label not found: nowhere（scenario/start",
-                              "[System.notify] [Debug] jump failed: label not found: nowhere（scenario/start",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/start",
                               "表示: \"こんにちは。"});
+}
+
+// Three mistakes in a row queue three debug notices: the card shows each in
+// turn, every one with its file and line on a line of its own (a card cuts
+// a long line at its width). The same misspelling on two lines gives two
+// cards that differ by their line only. Each card, drawn over the black of
+// an empty scene, is compared at full size with its golden.
+TEST(FirstGame, QueuedNoticesAreDrawnInTurnWithTheirFileAndLine) {
+  const fs::path work = LayOutFirstGame("first-game-notices");
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/scenario/notices.txt").string(),
+                             "*start\n"
+                             "chara_shwo 1 image/girl center 20\n"
+                             "jump *nowhere\n"
+                             "chara_shwo 1 image/girl center 20\n"
+                             "wait 30000\n"));
+  // Each card stays about 400 frames of the test clock (16 ms a frame),
+  // fading in over the first 13: each capture comes some 55 frames into
+  // its card.
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log コマンド[4] wait\n"
+                             "wait-frames 60\n"
+                             "checkpoint notice-1\n"
+                             "wait-frames 400\n"
+                             "checkpoint notice-2\n"
+                             "wait-frames 440\n"
+                             "checkpoint notice-3\n"
+                             "quit\n"));
+  const std::string output = PlaySteps(work, steps, e2e::StartAt("scenario/notices.txt", "start"));
+  e2e::ExpectInOrder(output, {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/notices.txt 行 2）",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/notices.txt 行 3）",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/notices.txt 行 4）",
+                              "[TestSteps] 終わりまで進みました"});
+  // The top right corner of the design surface, where the card stands.
+  const auto corner = [](const ImageBgra& frame) {
+    ImageBgra crop;
+    crop.width = 580;
+    crop.height = 120;
+    crop.stride = crop.width * 4;
+    crop.pixels.resize(static_cast<std::size_t>(crop.stride) * crop.height);
+    for (int y = 0; y < crop.height && y < frame.height; ++y) {
+      std::copy_n(&frame.pixels[static_cast<std::size_t>(y) * frame.stride + (frame.width - crop.width) * 4],
+                  crop.stride, &crop.pixels[static_cast<std::size_t>(y) * crop.stride]);
+    }
+    return crop;
+  };
+  const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_first-game-notices";
+  for (const char* name : {"notice-1", "notice-2", "notice-3"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    ASSERT_EQ(frame.width, 1280) << name;
+    const ImageBgra card = corner(frame);
+    EXPECT_TRUE(MatchesGoldenIn(card, TORVEX_E2E_DATA_DIR, diffs, std::string("first_game/") + name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(card), TORVEX_E2E_DATA_DIR, diffs + "/altered",
+                                   std::string("first_game/") + name))
+          << name << " moved";
+    }
+  }
 }
 
 // Every fenced code block of the tutorial that names a game file after its

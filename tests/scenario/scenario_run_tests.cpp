@@ -488,7 +488,7 @@ TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
        "[シナリオ] コマンド[6] setvar (行 8)"},
       {"[シナリオ] gosub failed: label not found: gone（scenario/start.txt 行 9。次の行へ進みます）",
        "[シナリオ] コマンド[8] setvar (行 10)"},
-      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start.txt 行 5）",
+      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/start.txt 行 5）",
        "[シナリオ] コマンド[4] setvar (行 6)"},
   };
   for (const auto& c : cases) {
@@ -522,7 +522,7 @@ TEST_F(ScenarioRunTest, AnOpenBracketTellsTheLinesItTookIn) {
            "[シナリオ] 構文エラー: Missing ')' in statement。3 行目の ( が閉じていないので、行 4–7 は動きません"
            "（scenario/start.txt 行 3。この行は動きません）\n",
            "[System.notify] [Debug] 構文エラー: Missing ')' in statement。3 行目の ( が閉じていないので、行 4–7 は動きません"
-           "（scenario/start.txt 行 3）\n",
+           "\n（scenario/start.txt 行 3）\n",
            "[シナリオ] 構文の注意: 対応する ( のない ) があります（scenario/start.txt 行 2。文はそのまま動きます）\n",
        }) {
     EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;

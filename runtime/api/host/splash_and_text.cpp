@@ -54,11 +54,11 @@ void SetSplashDelay(int delay_ms) {
 }
 
 void ShowSystemText(const std::string& text, int x, int y) {
-  // The bound message window takes the text; otherwise it is drawn here.
-  if (MessageWindowTakesShowText(x, y)) {
-    ShowTextInMessageWindow(text, x, y);
-    return;
-  }
+  // The bound message window takes the text; otherwise the fallback draws
+  // it nowhere (and says so in debug mode), and it is only kept here.
+  const bool taken = MessageWindowTakesShowText(x, y);
+  ShowTextInMessageWindow(text, x, y);
+  if (taken) return;
   SplashState& s = GetSplashState();
   s.text = text;
   s.textX = x;
