@@ -244,6 +244,7 @@ class ClickWait final {
   }
   Next AfterGestureAdvance(const std::string& reason);
   Next Backlog(bool wheel);
+  void AfterView();
   Next Wheel(const InputEvent& e);
   void RefreshDetailStyle();
   bool AutoAdvanceDue();
@@ -306,10 +307,17 @@ Next ClickWait::AfterGestureAdvance(const std::string& reason) {
   return EndOrComplete(reason);
 }
 
+// A view that ran over the wait (the backlog, a screen of a button) took the
+// input from the press that opened it on: a release that comes after it
+// closed, such as that of the right click that closed it, belongs to a
+// press this wait did not see and is dropped.
+void ClickWait::AfterView() { GestureTracker::Instance().pressSeen = false; }
+
 Next ClickWait::Backlog(bool wheel) {
   if (GetBacklogCount() < 1) return Next::kPass;
   if (!IsTextComplete()) CompleteMessageText();
   BacklogUI::Open();
+  AfterView();
   if (IsBacklogJumpRequested()) return End("[クリック待ち] シーンジャンプ要求あり、Executeループへ戻る");
   // The input that closed the backlog does not act again.
   constexpr std::uint32_t kButtonsAndKeys = InputKindBit(InputKind::kMouseDown) | InputKindBit(InputKind::kMouseUp) |
@@ -359,6 +367,7 @@ Next ClickWait::Wheel(const InputEvent& e) {
     return EndOrComplete("[クリック待ち] 入力受付（ホイール）");
   }
   InvokeMessageButtonAction(key);
+  AfterView();
   if (IsQuitRequested()) return End("");
   if (!IsMessageWindowVisible()) m_hidden = true;
   if (IsBacklogJumpRequested() || IsSceneBackRequested()) return End("");
@@ -496,6 +505,8 @@ Next ClickWait::Handle(const InputEvent& e) {
   if (IsLeftPress(e) || IsLeftRelease(e)) {
     const MessageMouse kind = IsLeftPress(e) ? MessageMouse::kLeftDown : MessageMouse::kLeftUp;
     if (MessageWindowMouseHandler(kind, e.x, e.y)) {
+      // The release ran the button's action.
+      if (kind == MessageMouse::kLeftUp) AfterView();
       if (!IsMessageWindowVisible()) m_hidden = true;
       if (IsBacklogJumpRequested()) return End("[クリック待ち] ボタン経由シーンジャンプ要求あり");
       if (IsSceneBackRequested()) return End("[クリック待ち] シーンバック要求あり");

@@ -1780,7 +1780,8 @@ const std::string kCurtainLine = "[画面遷移] curtain 既読=0 判定=play le
 // Held from the opening's first line and let go while chapter 1's choice
 // shows (sample_ctrl_choice_steps.txt): after 先へ進む the next line, never
 // read, waits for a click, and S on it leaves skip mode off (only read lines
-// may be skipped); a click goes on to the hill's line. Synthetic steps and
+// may be skipped); the backlog closed with a right click leaves the message
+// window shown, so one click goes on to the hill's line. Synthetic steps and
 // real X input, without and with a window manager, see the same.
 TEST(SampleCtrlReleaseTest, LetGoAtTheChoiceTheNextLineWaits) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
@@ -1795,7 +1796,7 @@ TEST(SampleCtrlReleaseTest, LetGoAtTheChoiceTheNextLineWaits) {
   const auto onward = std::find(lines.begin(), lines.end(), "表示: \"先へ進みます。\"");
   ASSERT_NE(onward, lines.end());
   EXPECT_EQ(std::vector<std::string>(onward + 1, lines.end()),
-            (std::vector<std::string>{"[クリック待ち] 入力受付(ジェスチャー判定後)",
+            (std::vector<std::string>{"[BacklogUI] Closed", "[クリック待ち] 入力受付(ジェスチャー判定後)",
                                       kCurtainLine, kCurtainLine, "表示: \"夕焼けの丘に着きました。\""}))
       << ::testing::PrintToString(lines);
 }
