@@ -558,9 +558,12 @@ TEST_P(SampleAltEnterRealInputTest, AltEnterSwitchesTheWindowEverywhereAndIsNoRe
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAltEnterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// 全画面 chosen in the settings screen with keys, F11 back to the window and
-// the game ended: the next start opens the window, and its settings screen
-// marks ウィンドウ, the window's real state (x11-settings-mark.png).
+// 全画面 chosen in the settings screen with keys, F11 back to the window,
+// Alt+Enter to full screen and back, and the game ended: while the screen is
+// shown its screen row follows each switch (x11-settings-mark-f11.png marks
+// ウィンドウ, x11-settings-mark-alt-enter.png 全画面), and the next start
+// opens the window, whose settings screen marks ウィンドウ, the window's real
+// state (x11-settings-mark.png).
 class SampleSettingsMarkRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
@@ -568,7 +571,13 @@ TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("SettingsMark") + (window_manager ? "Openbox" : ""));
   const std::string data = std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/";
+  const GoldenTolerance real_input{2, 0.001};
+  // The screen row follows F11 and Alt+Enter while the screen is shown.
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, data + "settings_mark_steps.txt", window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(data + "settings_mark_steps.txt", work / "captures",
+                                        std::string("SettingsMarkKeys") + (window_manager ? "Openbox" : ""), "x11-",
+                                        real_input),
+            2);
   std::pair<int, int> size;
   const auto watch_size = [&size](const XServer& x, XInputDriver& driver) {
     driver.set_watch([&size, display = x.display()](const std::string& window) {
@@ -578,7 +587,6 @@ TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
   const std::string again = data + "settings_mark_again_steps.txt";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, again, window_manager, 300, {}, watch_size));
   EXPECT_EQ(size, std::make_pair(1280, 720)) << "the game opens in its window";
-  const GoldenTolerance real_input{2, 0.001};
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(again, work / "captures", std::string("SettingsMark") + (window_manager ? "Openbox" : ""),
                                         "x11-", real_input),
             1);
