@@ -4,12 +4,12 @@
 // command lines flagged, the command lines that became prose noted), macro
 // expansion with no macro defined, and the statement parser over the result.
 // What must hold: the rewrite keeps one output line per input line; the
-// flags, notes and marked lines lie within the text; the parser's calls and
-// errors come in text order on lines of the text, every call names a method
-// and keeps its arguments within their limit, every argument is trimmed,
-// quoted exactly when its raw form is wrapped in one quote character, and
-// unquoted arguments keep their raw text; the conversions answer for every
-// argument.
+// flags, notes and marked lines lie within the text, a flagged line began
+// with a TAB and a noted one became a message; the parser's calls and errors
+// come in text order on lines of the text, every call names a method and
+// keeps its arguments within their limit, every argument is trimmed, quoted
+// exactly when its raw form is wrapped in one quote character, and unquoted
+// arguments keep their raw text; the conversions answer for every argument.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +46,19 @@ bool ArgumentHolds(const torvex::ScriptArg& arg) {
   return arg.quoted || arg.text == arg.raw;
 }
 
+// The lines of a text, LF-separated (the piece after the last LF only when
+// it is not empty).
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t lf = text.find('\n', start);
+    const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+    lines.push_back(text.substr(start, stop - start));
+    start = stop + 1;
+  }
+  return lines;
+}
+
 bool WithinLines(const std::vector<std::size_t>& lines, std::size_t count) {
   std::size_t previous = 0;
   for (const std::size_t line : lines) {
@@ -71,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   if (!WithinLines(bom_lines, lines) || !WithinLines(command_prose, lines)) __builtin_trap();
+  // A flagged line began with a TAB; a noted one became a message.
+  const std::vector<std::string_view> source = Lines(text);
+  const std::vector<std::string_view> rewritten = Lines(prepared);
+  for (std::size_t n = 1; n < flags.size(); ++n) {
+    if (flags[n] != 0 && !source[n - 1].starts_with('\t')) __builtin_trap();
+  }
+  for (const std::size_t n : command_prose) {
+    if (!rewritten[n - 1].starts_with("message \"")) __builtin_trap();
+  }
   ExpandedLineMap map;
   std::string error;
   const std::string expanded = ExpandMacros(prepared, &map, &error);
