@@ -9,7 +9,10 @@
 // come in text order on lines of the text, every call names a method and
 // keeps its arguments within their limit, every argument is trimmed, quoted
 // exactly when its raw form is wrapped in one quote character, and unquoted
-// arguments keep their raw text; the conversions answer for every argument.
+// arguments keep their raw text; the conversions answer for every argument;
+// a bracket left open (of an error, or of a call that took in later lines)
+// lies within its statement's lines, and the notes come in text order with
+// the unmatched `)` last.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,6 +60,20 @@ std::vector<std::string_view> Lines(std::string_view text) {
     start = stop + 1;
   }
   return lines;
+}
+
+// A bracket left open in a statement of line `line`: one of ( [ {, opened
+// on that line or after it, the statement reaching at least to that line
+// and at most to the text's end; its outcome names lines exactly when the
+// statement took in lines after the bracket's.
+bool OpenBracketHolds(char bracket, std::size_t line, std::size_t open_line, std::size_t last_line,
+                      std::size_t count) {
+  if (bracket == 0 && open_line == 0) return true;
+  if ((bracket != '(' && bracket != '[' && bracket != '{') || open_line < line || last_line < open_line ||
+      last_line > count) {
+    return false;
+  }
+  return torvex::SimpleScript::OpenBracketOutcome(bracket, open_line, last_line).empty() == (last_line == open_line);
 }
 
 bool WithinLines(const std::vector<std::size_t>& lines, std::size_t count) {
@@ -114,10 +131,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   previous = 0;
   for (const SimpleScript::ParseError& parse_error : parsed.errors) {
     if (parse_error.line < previous || parse_error.line < 1 || parse_error.line > lines ||
-        parse_error.message.empty()) {
+        parse_error.message.empty() ||
+        !OpenBracketHolds(parse_error.bracket, parse_error.line, parse_error.openLine, parse_error.lastLine, lines)) {
       __builtin_trap();
     }
     previous = parse_error.line;
+  }
+  // The notes: calls that took in later lines through an open bracket, in
+  // text order, then the first `)` that closed nothing with their count.
+  previous = 0;
+  for (std::size_t i = 0; i < parsed.notes.size(); ++i) {
+    const SimpleScript::ParseNote& note = parsed.notes[i];
+    const bool last = i + 1 == parsed.notes.size();
+    if (note.line < 1 || note.line > lines) __builtin_trap();
+    if (note.kind == SimpleScript::ParseNote::Kind::kUnmatchedClose) {
+      if (!last || note.count < 1) __builtin_trap();
+      continue;
+    }
+    if (note.line < previous || note.lastLine <= note.openLine ||
+        !OpenBracketHolds(note.bracket, note.line, note.openLine, note.lastLine, lines)) {
+      __builtin_trap();
+    }
+    previous = note.line;
   }
   return 0;
 }
