@@ -218,14 +218,17 @@ set(TORVEX_FUZZ_SECONDS 25 CACHE STRING "How long each fuzz target runs under ct
 
 # torvex_add_fuzz_target(<base> LABEL <label> TARGET <fuzz target source>
 #                        CORPUS <dir> LIBS <targets...> [DEFINITIONS <defs...>]
-#                        [OPTIONS <libFuzzer flags...>])
+#                        [OPTIONS <libFuzzer flags...>] [VULKAN])
 # Replays the corpus through the target in every build (<base>_fuzz_corpus_tests)
 # and, with -DTORVEX_BUILD_FUZZ=ON and clang, builds the libFuzzer executable
 # <base>_fuzzer into build/fuzz plus its bounded run <base>_fuzz (label "fuzz").
 # OPTIONS go to that run after the defaults, e.g. a tighter time or memory
-# limit per input (-timeout=, -rss_limit_mb=, -malloc_limit_mb=).
+# limit per input (-timeout=, -rss_limit_mb=, -malloc_limit_mb=). VULKAN: the
+# target draws on the software rasteriser, whose driver then stays mapped to
+# the end (tests/keep_vulkan_driver.cpp), so that its own leaks at exit are
+# named and suppressed as in the test programs.
 function(torvex_add_fuzz_target base)
-  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(F "VULKAN" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS;OPTIONS" ${ARGN})
   # The replay test is compiled once for every corpus program; each program
   # names its corpus in a generated source of its own.
   if(NOT TARGET torvex_fuzz_corpus_replay)
@@ -254,6 +257,10 @@ const char* FuzzCorpusDir() { return R"torvex_corpus(@F_CORPUS@)torvex_corpus"; 
   endif()
   set(_fuzzer ${base}_fuzzer)
   add_executable(${_fuzzer} ${F_TARGET} ${CMAKE_SOURCE_DIR}/tests/fuzz_sanitizer_defaults.cpp)
+  if(F_VULKAN)
+    target_sources(${_fuzzer} PRIVATE ${CMAKE_SOURCE_DIR}/tests/keep_vulkan_driver.cpp)
+    target_link_libraries(${_fuzzer} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   target_compile_definitions(${_fuzzer} PRIVATE ${F_DEFINITIONS}
     TORVEX_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   target_include_directories(${_fuzzer} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
