@@ -145,7 +145,12 @@ bool StorageResolver::StripPackScheme(std::u16string_view path, std::u16string* 
 
 void StorageResolver::Found(const std::string& key, const std::string& result, std::string* out) {
   *out = result;
-  m_resolve_cache[key] = result;
+  Remember(key, result);
+}
+
+void StorageResolver::Remember(const std::string& key, std::string result) {
+  if (m_resolve_cache.size() >= kMaxCachedNames && !m_resolve_cache.contains(key)) m_resolve_cache.clear();
+  m_resolve_cache[key] = std::move(result);
 }
 
 bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
@@ -170,7 +175,7 @@ bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
       Found(key, "pack:///" + WideToUtf8(rest), out);
       return true;
     }
-    m_resolve_cache[key].clear();
+    Remember(key, {});
     return false;
   }
   const std::u16string norm = ToBackslashes(wide);
@@ -182,7 +187,7 @@ bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
       WriteLog(ResolveLine(norm, " -> absolute path found"));
       return true;
     }
-    m_resolve_cache[key].clear();
+    Remember(key, {});
     WriteLog(ResolveLine(norm, " -> absolute path not found"));
     return false;
   }
@@ -244,7 +249,7 @@ bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
     }
     if (TryPackCandidate(norm, "bare", extension_count, key, norm, out)) return true;
   }
-  m_resolve_cache[key].clear();
+  Remember(key, {});
   WriteLog(ResolveLine(norm, " -> NOT FOUND (checked " + std::to_string(m_auto_paths.size()) + " auto paths + pack)"));
   return false;
 }

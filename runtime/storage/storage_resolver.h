@@ -51,6 +51,11 @@ class StorageResolver final {
 
   /// Forgets every setting and cache (tests).
   void Reset();
+  /// Names the lookup cache holds, found or not (at most kMaxCachedNames).
+  std::size_t CachedNameCount() const { return m_resolve_cache.size(); }
+  /// A script may name any number of files: past this many names the cache
+  /// starts again empty.
+  static constexpr std::size_t kMaxCachedNames = 16384;
   /// Replaces the executable's folder (tests); empty restores it.
   static void SetExeDirectoryForTesting(std::string_view folder);
 
@@ -62,6 +67,8 @@ class StorageResolver final {
   bool FindInOverlay(std::u16string_view name, std::string* out) const;
   std::u16string BaseOrExe() const;
   void Found(const std::string& key, const std::string& result, std::string* out);
+  /// Keeps the answer for the name (empty: not found) within kMaxCachedNames.
+  void Remember(const std::string& key, std::string result);
   void RemoveNegativeEntries();
 
   std::u16string m_base_dir;

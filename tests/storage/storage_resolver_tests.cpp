@@ -55,6 +55,20 @@ TEST_F(StorageResolverTest, DiskNamesMatchAnyCaseAndSeparator) {
   EXPECT_EQ(log.find(line), log.rfind(line));
 }
 
+// A script that names ever new files (found or not) keeps the cache within
+// its bound, and what is on the disk is still found after the cache began
+// again.
+TEST_F(StorageResolverTest, TheCacheOfNamesStaysWithinItsBound) {
+  const std::string file = game.Write("bg/title.png", std::string("png"));
+  EXPECT_EQ(Resolve("bg/title.png"), file);
+  for (std::size_t i = 0; i < StorageResolver::kMaxCachedNames + 100; ++i) {
+    Resolve("bg/missing" + std::to_string(i) + ".png");
+    ASSERT_LE(resolver.CachedNameCount(), StorageResolver::kMaxCachedNames);
+  }
+  EXPECT_LT(resolver.CachedNameCount(), 200u);
+  EXPECT_EQ(Resolve("bg/title.png"), file);
+}
+
 TEST_F(StorageResolverTest, PacksFillInPreferredExtensionsAndPackForm) {
   MountPack({MakeEntry(u"bg/title.png", "png"), MakeEntry(u"bg/title.vkc", "vkc"), MakeEntry(u"se/click.ogg", "ogg"),
              MakeEntry(u"v.1/voice", "dot folder")});
