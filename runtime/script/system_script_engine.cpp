@@ -51,7 +51,6 @@ namespace {
 
 SystemScriptEngine* g_engine = nullptr;
 std::atomic<std::int32_t> g_quit_requested{0};
-int g_execute_string_depth = 0;
 
 // The run's clock: microseconds.
 constexpr std::int64_t kCounterFrequency = 1000000;
@@ -299,10 +298,10 @@ void ReportScriptSyntaxError(std::string_view file, const std::string& error, st
 
 bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
-  ++g_execute_string_depth;
-  ScopeExit leave([] {
-    if (--g_execute_string_depth <= 0) {
-      g_execute_string_depth = 0;
+  ++m_execute_string_depth;
+  ScopeExit leave([this] {
+    if (--m_execute_string_depth <= 0) {
+      m_execute_string_depth = 0;
       CloseLeftOpenScreen();  // a keep-open pick no later Screen.show went on from
     }
   });

@@ -78,6 +78,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// exception that ended the run, true otherwise. A text read from a file
   /// names it in `file`: a parse error is then told with the file and line.
   bool ExecuteScript(const std::string& text, std::string& result, std::string_view file = {});
+  /// True while at least one ExecuteString of this engine runs: a screen's
+  /// keep-open pick leaves it up only then, and the outermost run's end
+  /// closes a screen so left open.
+  bool IsExecutingText() const { return m_execute_string_depth > 0; }
   /// Runs a system-script file by name (relative to the script folder).
   bool ExecFile(const std::string& name, std::string& result);
   /// The host call of a full-language run: dispatch, statistics, pump.
@@ -141,6 +145,7 @@ class SystemScriptEngine final : public ScriptVariableStore {
 
  private:
   const SubsystemModules* m_modules = nullptr;
+  int m_execute_string_depth = 0;
   void RunScreenFromGame(const std::string& id, const std::string& storage);
   void SuspendAction();
   void BookmarkAction();
