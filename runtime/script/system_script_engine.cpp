@@ -294,6 +294,14 @@ void ReportScriptSyntaxError(std::string_view file, const std::string& error, st
   if (IsDebugMode()) ShowNotify("[Debug] 構文エラー: " + where + ": " + message);
 }
 
+// The one line that tells the author where a quit (a close of the window,
+// SIGTERM, System.exit) stopped a run's loop: the innermost loop it ended.
+void ReportLoopStoppedForQuit(std::string_view file, std::int64_t line) {
+  if (line <= 0) return;
+  const std::string where = file.empty() ? std::string("（ファイルではない文）") : LogExcerpt(file, 120);
+  DiagLog::Write("[Script] 終わりの求めでループを止めました: " + where + " " + std::to_string(line) + " 行目");
+}
+
 }  // namespace
 
 bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
@@ -385,6 +393,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
   try {
     interpreter->RunStatements(*program, result);
     if (!result.empty() && result.back() == '\n') result.pop_back();
+    ReportLoopStoppedForQuit(file, interpreter->QuitStopLine());
   } catch (const std::exception& e) {
     DebugLog(std::string("[TScript] 実行例外: ") + e.what() + "\n");
     result = std::string("TORVEX Script 実行時例外: ") + e.what();
@@ -441,8 +450,18 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
 
   if (IsInCallBurst()) {
     RefreshCallBurst();
+    // Nothing is let in, yet a quit that came (SIGTERM, a quit posted by
+    // the call) still stops the loops of the run.
+    if (IsQuitPending()) RequestQuit();
     return ok;
   }
+  const std::int64_t pump_ticks = PumpScriptMessages();
+  profile.pumpTicks += pump_ticks;
+  if (title.active.load()) title.pumpTicks += pump_ticks;
+  return ok;
+}
+
+std::int64_t PumpScriptMessages() {
   const std::int64_t pump_start = Counter();
   int dispatched = 0;
   EnterBlockingSection();
@@ -451,14 +470,20 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
   if (IsQuitPending()) RequestQuit();
   LeaveBlockingSection();
   const std::int64_t pump_ticks = Counter() - pump_start;
-  profile.pumpTicks += pump_ticks;
-  if (title.active.load()) title.pumpTicks += pump_ticks;
   const std::int64_t pump_ms = TicksToMs(pump_ticks, kCounterFrequency);
   if (pump_ms >= 200) {
     DiagLog::Writef("[合間] %lldms かかりました（さばいた件数=%d 最後のメッセージ=0x%04X）\n",
                     static_cast<long long>(pump_ms), dispatched, 0u);
   }
-  return ok;
+  return pump_ticks;
+}
+
+void LetScriptMessagesInAtLoop() {
+  if (!IsInCallBurst()) {
+    PumpScriptMessages();
+  } else if (IsQuitPending()) {
+    RequestQuit();
+  }
 }
 
 void WriteRunProfileReport(const ScriptRunProfile& profile) {

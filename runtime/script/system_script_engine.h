@@ -160,6 +160,17 @@ bool IsQuitRequested();
 void RequestQuit();
 /// Clears the quit request (runs that handled it).
 void ClearQuitRequest();
+/// Lets the window's waiting messages in between the steps of a script
+/// run, in a blocking section: a quit among them, or SIGTERM, sets the quit
+/// request. Answers the clock's ticks it took (microseconds); a pass of
+/// 200 ms or more is logged. It runs after each host call (which also
+/// refreshes a call burst and lets nothing in during one) and, about every
+/// 20 ms, at the back-edges of loops (SetScriptLoopPump).
+std::int64_t PumpScriptMessages();
+/// The loop pump of the script language: PumpScriptMessages, except that
+/// inside a call burst (a title being built is not drawn half made) only a
+/// quit is looked for.
+void LetScriptMessagesInAtLoop();
 /// Lets a title button run again although a title handler is still on the
 /// stack (the return to the title runs the title script inside one).
 void ClearTitleActionBusy();
