@@ -466,7 +466,9 @@ kStepLabel:                                                                     
   r[s->dst] += s->constant;                                                                            \
   goto kLabel;                                                                                     \
 kLabel:                                                                                                \
-  s = !in->IsQuitRequested(&pump_steps) && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b]) ? steps + s->target : s + 1; \
+  s = !in->IsQuitRequested(&pump_steps) && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b])             \
+          ? steps + s->target                                                                          \
+          : s + 1;                                                                                     \
   TORVEX_NEXT;
   TORVEX_AGAIN(again_eq, step_again_eq, Eq)
   TORVEX_AGAIN(again_ne, step_again_ne, Ne)

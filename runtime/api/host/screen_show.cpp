@@ -972,5 +972,4 @@ void SetScreenCancelAction(const std::string& name, const std::string& action) {
   s->cancelAction = plain ? action : std::string();
 }
 
-
 }  // namespace torvex
