@@ -63,6 +63,12 @@ void ScriptInterpreter::RunLoopPump() {
   if (const std::function<void()>& pump = LoopPump()) pump();
 }
 
+std::uint32_t ScriptInterpreter::LookAtLoopClock() {
+  std::uint32_t steps = 1;
+  if (m_long_run.Due(&steps)) RunLoopPump();
+  return steps;
+}
+
 void ThrowNestingTooDeep() {
   throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
 }

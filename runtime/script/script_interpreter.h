@@ -418,7 +418,7 @@ class ScriptInterpreter final {
   /// The same for a loop that keeps the loop pump's count of steps in
   /// *steps while it runs (from TakeLoopSteps, back with PutLoopSteps).
   bool IsQuitRequested(std::uint32_t* steps) {
-    if (m_long_run.Due(steps)) [[unlikely]] RunLoopPump();
+    if (--*steps == 0) [[unlikely]] *steps = LookAtLoopClock();
     return AskQuit();
   }
   std::uint32_t TakeLoopSteps() const { return m_long_run.TakeSteps(); }
@@ -587,6 +587,9 @@ class ScriptInterpreter final {
   TScriptValue* const* m_param_slots = nullptr;
   const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
   [[gnu::noinline]] static void RunLoopPump();
+  /// The loop pump's look at its clock for a count that ran out, the pump
+  /// when it came due; the next count.
+  [[gnu::noinline]] std::uint32_t LookAtLoopClock();
   bool AskQuit() {
     if (!quitRequested || !quitRequested()) return false;
     m_quit_seen = true;
