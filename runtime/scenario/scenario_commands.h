@@ -121,11 +121,12 @@ bool ShowTextLine(CommandContext& ctx);
 ScenarioCommandHandler FindCommandHandler(std::string_view name);
 /// An author's mistake that the run steps over (an unknown command, a jump
 /// to no label), told at once: the debug-log line "[シナリオ] <what>（<file>
-/// 行 <line>。<after>）" and, in debug mode, the screen's debug notice. Each
+/// 行 <line>。<after>）" and, in debug mode, the screen's debug notice with
+/// "（<file> 行 <line>）" on its second line. Each
 /// source line of a run is told once, at most 64 lines a run
-/// (scenario_dispatch.cpp).
+/// (scenario_dispatch.cpp). `notify` false: the log line only.
 void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
-                           std::string_view after);
+                           std::string_view after, bool notify = true);
 /// A jump whose target is missing (a label the file lacks, a file not
 /// found; jump, gosub, the choices): the error as the result, told at once
 /// as a mistake; answers false

@@ -74,6 +74,11 @@ void InstallGame2DSoundHooks() {
   sound.unload = [](const std::string& path) { Quavena_UnloadSe(GetQuavena(), path.c_str()); };
   sound.unloadAll = [] { Quavena_UnloadAllSe(GetQuavena()); };
   sound.playOther = [](const std::string& file) { return Sound::SE::Play(file, 0); };
+  sound.findFile = [](const std::string& name, std::string* place) {
+    bool found = false;
+    *place = ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se", &found);
+    return found;
+  };
   game2d::SetGame2DSoundHooks(std::move(sound));
 }
 

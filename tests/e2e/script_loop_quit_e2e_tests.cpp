@@ -4,7 +4,7 @@
 // within 2 s with exit code 0; so does, on a private X server without and
 // under openbox, a close of the window once its exit question (終了確認) has
 // been answered by the test. Each run tells the file and the line of the
-// loop the quit stopped, on the terminal and in torvex_diag.log.
+// loop the quit stopped, on the terminal and in both logs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -75,15 +75,18 @@ e2e::ProgramRun SpinRun(const fs::path& work, const std::string& platform) {
   return run;
 }
 
-// After the run: the stop line on the terminal after `marks`, and in the
-// diagnostic log.
+// After the run: the stop line on the terminal after `marks`, and in both
+// logs.
 void ExpectTheStopTold(const fs::path& work, std::vector<std::string> marks) {
-  std::string output, diag;
+  std::string output;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &output));
   marks.insert(marks.end(), {kStopLine, "[Shutdown] 完了"});
   e2e::ExpectInOrder(output, marks);
-  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &diag));
-  EXPECT_NE(diag.find(kStopLine), std::string::npos);
+  for (const char* log : {"torvex_diag.log", "torvex_debug.log"}) {
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText((work / "game" / log).string(), &text)) << log;
+    EXPECT_NE(text.find(kStopLine), std::string::npos) << log;
+  }
 }
 
 std::string SpinCaseName(const ::testing::TestParamInfo<Spin>& info) { return info.param.name; }
