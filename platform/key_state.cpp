@@ -30,6 +30,10 @@ void SetKeyStateDown(int vk, bool down) {
 
 bool IsKeyStateDown(int vk) { return vk >= 1 && vk <= 255 && (g_keys[static_cast<std::size_t>(vk)] & 0x80) != 0; }
 
+bool IsKeyHeldNow(int vk) {
+  return IsKeyStateDown(vk) && !g_release_pending[static_cast<std::size_t>(vk)];
+}
+
 void ReadKeyStates(std::uint8_t out[256]) {
   std::memcpy(out, g_keys.data(), g_keys.size());
   for (std::size_t i = 0; i < g_keys.size(); ++i) {

@@ -27,6 +27,9 @@ inline constexpr int kVkF5 = 116, kVkF9 = 120, kVkF11 = 122, kVkF12 = 123;
 void SetKeyStateDown(int vk, bool down);
 /// True while virtual key `vk` reads as down.
 bool IsKeyStateDown(int vk);
+/// True while virtual key `vk` is held now (GetAsyncKeyState's high bit):
+/// a tap already released reads as up here, whoever took its events.
+bool IsKeyHeldNow(int vk);
 /// Copies the 256 states (bit 7 = down, the GetKeyboardState layout), then
 /// lets the taps it reported go up.
 void ReadKeyStates(std::uint8_t out[256]);

@@ -367,7 +367,7 @@ bool TransBeginCommand(CommandContext& ctx) {
 // front.
 bool IsSkipRequestedNow() {
   if (IsSceneFastForward() || GetSkipMode()) return true;
-  return IsGameWindowInFront() && IsScenarioCtrlDown();
+  return IsSkipKeyHeld();
 }
 
 bool TransCommand(CommandContext& ctx) {

@@ -212,10 +212,7 @@ constexpr std::array<ScenarioCommandEntry, 2> kMessageCommands = {{
 }  // namespace
 
 bool IsCtrlSkipActive(bool skip_mode, bool line_read) {
-  if (skip_mode || IsSceneFastForward()) return true;
-  if (!IsGameWindowInFront()) return false;
-  if (!IsScenarioCtrlDown()) return false;
-  return !(UserConfig::Instance().ctrlSkipMode == 0 && !line_read);
+  return skip_mode || IsSceneFastForward() || IsCtrlSkipHeld(line_read);
 }
 
 std::string ExtractWaitTags(const std::string& text, std::vector<std::pair<std::string, int>>* marks) {

@@ -45,7 +45,6 @@ namespace {
 
 constexpr float kFinish = 100000.0f;
 
-bool g_ctrl_down = false;
 std::function<void()> g_pass_hook;
 
 void FinishAnimations() {
@@ -69,12 +68,6 @@ bool IsPress(const InputEvent& e) {
          (e.button == MouseButton::kLeft || e.button == MouseButton::kRight || e.button == MouseButton::kMiddle);
 }
 
-// Ctrl from the key events the waits take.
-void NoteCtrl(const InputEvent& e) {
-  if (e.key == kVkControl && e.kind == InputKind::kKeyDown) g_ctrl_down = true;
-  if (e.key == kVkControl && e.kind == InputKind::kKeyUp) g_ctrl_down = false;
-}
-
 // Any press, wheel turn or non-repeat key while skipping asks to end skip.
 void NoteSkipCancel(const InputEvent& e) {
   if (IsPress(e) || e.kind == InputKind::kWheel || (e.kind == InputKind::kKeyDown && !e.auto_repeat)) {
@@ -86,8 +79,17 @@ std::uint64_t ElapsedMs(std::uint64_t start_us) { return (NowUs() - start_us + 5
 
 }  // namespace
 
-// The right shoulder of a pad, held while the game is in front, skips like Ctrl.
-bool IsScenarioCtrlDown() { return g_ctrl_down || IsGamepadRightShoulderHeld(); }
+// The right shoulder of a pad, held while the game is in front, skips like
+// Ctrl. Both are asked as they are now, not as the waits' own events left
+// them: a release that a choice, a screen or the backlog takes still ends
+// the skipping.
+bool IsSkipKeyHeld() {
+  return IsGameWindowInFront() && (IsKeyHeldNow(kVkControl) || IsGamepadRightShoulderHeld());
+}
+
+bool IsCtrlSkipHeld(bool read) {
+  return IsSkipKeyHeld() && (read || UserConfig::Instance().ctrlSkipMode != 0);
+}
 
 void SetScenarioWaitPassHookForTesting(std::function<void()> hook) { g_pass_hook = std::move(hook); }
 
@@ -114,10 +116,7 @@ void ScenarioWaitMs(int ms) {
       EnterBlockingSection();
       PumpPendingMessages();
       InputEvent e;
-      for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, true); ++taken) {
-        NoteCtrl(e);
-        NoteSkipCancel(e);
-      }
+      for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, true); ++taken) NoteSkipCancel(e);
       if (IsQuitPending()) {
         LeaveBlockingSection();
         RequestQuit();
@@ -140,7 +139,7 @@ void ScenarioWaitMs(int ms) {
   } else {
     for (;;) {
       std::uint64_t deadline = static_cast<std::uint64_t>(ms);
-      if (IsGameWindowInFront() && IsScenarioCtrlDown()) {
+      if (IsSkipKeyHeld()) {
         const int delay = GetSkipDelay() < 0 ? 0 : GetSkipDelay();
         if (delay < ms) deadline = static_cast<std::uint64_t>(delay);
         FinishForCtrl();
@@ -158,7 +157,6 @@ void ScenarioWaitMs(int ms) {
         }
         InputEvent e;
         while (ElapsedMs(start) < deadline && PeekInputEvent(&e, kAnyInput, true)) {
-          NoteCtrl(e);
           if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) skip = true;
           if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
             skip = true;
@@ -246,6 +244,7 @@ class ClickWait final {
   }
   Next AfterGestureAdvance(const std::string& reason);
   Next Backlog(bool wheel);
+  void AfterView();
   Next Wheel(const InputEvent& e);
   void RefreshDetailStyle();
   bool AutoAdvanceDue();
@@ -308,10 +307,17 @@ Next ClickWait::AfterGestureAdvance(const std::string& reason) {
   return EndOrComplete(reason);
 }
 
+// A view that ran over the wait (the backlog, a screen of a button) took the
+// input from the press that opened it on: a release that comes after it
+// closed, such as that of the right click that closed it, belongs to a
+// press this wait did not see and is dropped.
+void ClickWait::AfterView() { GestureTracker::Instance().pressSeen = false; }
+
 Next ClickWait::Backlog(bool wheel) {
   if (GetBacklogCount() < 1) return Next::kPass;
   if (!IsTextComplete()) CompleteMessageText();
   BacklogUI::Open();
+  AfterView();
   if (IsBacklogJumpRequested()) return End("[クリック待ち] シーンジャンプ要求あり、Executeループへ戻る");
   // The input that closed the backlog does not act again.
   constexpr std::uint32_t kButtonsAndKeys = InputKindBit(InputKind::kMouseDown) | InputKindBit(InputKind::kMouseUp) |
@@ -361,6 +367,7 @@ Next ClickWait::Wheel(const InputEvent& e) {
     return EndOrComplete("[クリック待ち] 入力受付（ホイール）");
   }
   InvokeMessageButtonAction(key);
+  AfterView();
   if (IsQuitRequested()) return End("");
   if (!IsMessageWindowVisible()) m_hidden = true;
   if (IsBacklogJumpRequested() || IsSceneBackRequested()) return End("");
@@ -498,6 +505,8 @@ Next ClickWait::Handle(const InputEvent& e) {
   if (IsLeftPress(e) || IsLeftRelease(e)) {
     const MessageMouse kind = IsLeftPress(e) ? MessageMouse::kLeftDown : MessageMouse::kLeftUp;
     if (MessageWindowMouseHandler(kind, e.x, e.y)) {
+      // The release ran the button's action.
+      if (kind == MessageMouse::kLeftUp) AfterView();
       if (!IsMessageWindowVisible()) m_hidden = true;
       if (IsBacklogJumpRequested()) return End("[クリック待ち] ボタン経由シーンジャンプ要求あり");
       if (IsSceneBackRequested()) return End("[クリック待ち] シーンバック要求あり");
@@ -588,7 +597,6 @@ void ClickWait::Run() {
   if (UserConfig::Instance().mouseGesture) PreloadOneGestureImage();
   InputHoldScope hold;
   PointerNotesScope notes;
-  const UserConfig& config = UserConfig::Instance();
   for (bool done = IsQuitRequested() && !(m_reason = "[クリック待ち] 終了要求検出、ループ終了").empty(); !done;) {
     RunDueConfigSave();
     RefreshDetailStyle();
@@ -598,7 +606,7 @@ void ClickWait::Run() {
       m_reason = "[クリック待ち] オートモード: 自動進行";
       break;
     }
-    if (IsGameWindowInFront() && IsScenarioCtrlDown() && (config.ctrlSkipMode != 0 || currentLineRead)) {
+    if (IsCtrlSkipHeld(currentLineRead)) {
       if (m_hidden) {
         SetMessageWindowVisible(true);
         InvalidateMessageWindow();
@@ -630,7 +638,6 @@ void ClickWait::Run() {
       taken = PeekInputEvent(&e, kAnyInput | kPointerNotes, true);
     }
     if (taken) {
-      NoteCtrl(e);
       // A release counts as still held while it is handled, so the press
       // it ends is not taken for a stale one.
       if (e.kind != InputKind::kMouseUp) NoteButtons(e);

@@ -26,8 +26,14 @@ extern std::uint32_t clickWaitGeneration;
 std::string ReadSystemVarString(const std::string& name);
 /// True without a main window or when it is the active window.
 bool IsGameWindowInFront();
-/// Ctrl as the waits last saw it.
-bool IsScenarioCtrlDown();
+/// Ctrl or the pad's right shoulder held now, while the game window is in
+/// front (or there is none). Asked of the live key state, so its release
+/// counts whichever loop took it (a line, a choice, a screen, a movie).
+bool IsSkipKeyHeld();
+/// Ctrl skipping applies now: the skip key is held and the line or
+/// transition was read before (`read`) or `config.ctrlSkipMode` lets Ctrl
+/// pass unread ones too.
+bool IsCtrlSkipHeld(bool read);
 /// Read state of the line now shown (the click wait's Ctrl skip uses it).
 extern bool currentLineRead;
 

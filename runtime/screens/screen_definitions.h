@@ -122,6 +122,9 @@ struct ScreenDef {
   std::vector<ScreenMapItem> mapItems;
   std::string keepOpenPrefix;
   std::string cancelAction;
+  /// The menu action delivered while the screen is shown whenever the
+  /// window switches between a window and full screen (Screen.setModeAction).
+  std::string modeAction;
   ScreenPopup popup;
   // The background repainted around the scroll view over the scrolled
   // items, so that they look clipped (made for bandKey).

@@ -136,6 +136,26 @@ class WindowSettingsTest : public HostTest {
   static InputEvent LeftClickAt(int x, int y) {
     return test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y);
   }
+  // The sample's start-up scripts up to its title shown.
+  void ShowSampleTitle() {
+    std::string result;
+    for (const char* file : {"system/Config", "system/Settings", "system/title"}) {
+      ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+    }
+    ASSERT_TRUE(GetTitleState().showing);
+  }
+  // A click on the title's button of that index: the screen it opens runs
+  // until the fed input ends it.
+  static void ClickTitleButton(std::size_t index) {
+    const TitleRect button = GetTitleState().hitRects[index];
+    ASSERT_FALSE(button.Empty());
+    const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
+    TitleMouseButton(x, y, 1, true);
+    TitleMouseButton(x, y, 1, false);
+    GetHostScreen().surroundings.screenShow.idle = nullptr;
+    GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
+    Drain();
+  }
   int m_passes = 0;
   bool m_preview_seen = false;  // while a screen showed
   std::pair<int, int> ClientSize() {
@@ -903,11 +923,7 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
 // and the next start applies the kept values again.
 TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   OpenSample();
-  std::string result;
-  for (const char* file : {"system/Config", "system/Settings", "system/title"}) {
-    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
-  }
-  ASSERT_TRUE(GetTitleState().showing);
+  ASSERT_NO_FATAL_FAILURE(ShowSampleTitle());
   ASSERT_EQ(GetTitleState().buttons.size(), 6u);
   // The text sample types only on the settings screen, not on the title.
   EXPECT_EQ(GetMessagePreview().previewActive, 0);
@@ -916,14 +932,7 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   std::deque<InputEvent> clicks = {LeftClickAt(800, 190), LeftClickAt(520, 270), LeftClickAt(800, 350),
                                    LeftClickAt(520, 430), LeftClickAt(520, 510), LeftClickAt(1080, 650)};
   FeedScreenInputs(&clicks);
-  const TitleRect settings = GetTitleState().hitRects[3];
-  ASSERT_FALSE(settings.Empty());
-  const int x = (settings.left + settings.right) / 2, y = (settings.top + settings.bottom) / 2;
-  TitleMouseButton(x, y, 1, true);
-  TitleMouseButton(x, y, 1, false);
-  GetHostScreen().surroundings.screenShow.idle = nullptr;
-  GetHostScreen().surroundings.screenShow.SetClientSize(0, 0);
-  Drain();
+  ASSERT_NO_FATAL_FAILURE(ClickTitleButton(3));
   EXPECT_TRUE(clicks.empty());
   EXPECT_FALSE(IsQuitPending());
   EXPECT_FALSE(IsScreenShowing());
@@ -942,6 +951,7 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
 
   // The next start: the engine's defaults, then the kept values (the
   // message window's own opacity gives way to the kept one).
+  std::string result;
   SetTextSpeed(30);
   SetAutoDelay(3000);
   SetMasterVolume(100);
@@ -953,6 +963,44 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   Protect(false);
+  ClearQuit();
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
+}
+
+// The sample's settings screen marks what the window is while it is shown:
+// the player's switch to full screen (F11's) and the 設定 menu's ウィンドウ,
+// each with the screen up, move the gold rim of its screen row at once.
+TEST_F(WindowSettingsTest, SampleSettingsScreenRowFollowsTheWindowWhileShown) {
+  OpenSample();
+  ASSERT_NO_FATAL_FAILURE(ShowSampleTitle());
+  // The option that carries the gold rim in the screen row, or none.
+  const auto marked = [] {
+    const ScreenDef* s = FindScreen("settings");
+    std::string in_use;
+    for (const ScreenButton& b : s != nullptr ? s->buttons : std::vector<ScreenButton>{}) {
+      if ((b.id == "pick:window" || b.id == "pick:fullscreen") && b.normalImage == "image/button_pick") {
+        in_use += b.id;
+      }
+    }
+    return in_use;
+  };
+  std::vector<std::string> seen;
+  GetHostScreen().surroundings.screenShow.SetClientSize(1280, 720);
+  m_passes = 0;
+  GetHostScreen().surroundings.screenShow.idle = [&] {
+    if (++m_passes > 4000) PostQuit(0);
+    if (m_passes == 10) seen.push_back(marked());
+    if (m_passes == 11) m_window.ToggleScreenModeForPlayer();
+    if (m_passes == 20) seen.push_back(marked());
+    if (m_passes == 21) m_window.OnCommand(MenuCommandIdOfAction("settings.window"));
+    if (m_passes == 30) seen.push_back(marked());
+    if (m_passes == 31) ASSERT_TRUE(InjectInputEvent(test::Key(0x1B)));
+  };
+  ASSERT_NO_FATAL_FAILURE(ClickTitleButton(3));
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_EQ(seen, (std::vector<std::string>{"pick:window", "pick:fullscreen", "pick:window"}));
+  EXPECT_FALSE(m_window.platform()->IsFullScreen());
   ClearQuit();
   GetHostScreen().surroundings.hasMainWindow = nullptr;
 }

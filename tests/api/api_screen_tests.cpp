@@ -50,6 +50,7 @@ class RecordingScreenHost final : public ScreenObjectHost {
   void AddMapItem(const std::string&, int, int, int, int, std::uint32_t color) override { map_colors.push_back(color); }
   void SetKeepOpen(const std::string&, const std::string&) override {}
   void SetCancelAction(const std::string&, const std::string& a) override { cancel = a; }
+  void SetModeAction(const std::string&, const std::string& a) override { mode_action = a; }
   void SetPopup(const std::string&, const ScreenRect& r, int s) override {
     rect = r;
     style = s;
@@ -67,6 +68,7 @@ class RecordingScreenHost final : public ScreenObjectHost {
   ScreenMinimapArgs minimap;
   std::vector<std::uint32_t> map_colors;
   std::string cancel = "unset";
+  std::string mode_action = "unset";
 };
 
 class ScreenObjectTest : public ApiTest {
@@ -122,6 +124,10 @@ TEST_F(ScreenObjectTest, ScrollMinimapCancelAndPopupRules) {
   EXPECT_EQ(m_host.cancel, "");
   EXPECT_TRUE(Call("Screen", "setCancelAction", {Arg("m"), Arg("back")}));
   EXPECT_EQ(m_host.cancel, "back");
+  EXPECT_TRUE(Call("Screen", "setModeAction", {Arg("m"), Arg(std::string(300, 'a'))}));
+  EXPECT_EQ(m_host.mode_action, "");
+  EXPECT_TRUE(Call("Screen", "setModeAction", {Arg("m"), Arg("marks")}));
+  EXPECT_EQ(m_host.mode_action, "marks");
   struct Style {
     const char* word;
     int style;

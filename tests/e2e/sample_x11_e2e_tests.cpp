@@ -559,9 +559,12 @@ TEST_P(SampleAltEnterRealInputTest, AltEnterSwitchesTheWindowEverywhereAndIsNoRe
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAltEnterRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// 全画面 chosen in the settings screen with keys, F11 back to the window and
-// the game ended: the next start opens the window, and its settings screen
-// marks ウィンドウ, the window's real state (x11-settings-mark.png).
+// 全画面 chosen in the settings screen with keys, F11 back to the window,
+// Alt+Enter to full screen and back, and the game ended: while the screen is
+// shown its screen row follows each switch (x11-settings-mark-f11.png marks
+// ウィンドウ, x11-settings-mark-alt-enter.png 全画面), and the next start
+// opens the window, whose settings screen marks ウィンドウ, the window's real
+// state (x11-settings-mark.png).
 class SampleSettingsMarkRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
@@ -569,7 +572,13 @@ TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = PrepareGame(std::string("SettingsMark") + (window_manager ? "Openbox" : ""));
   const std::string data = std::string(TORVEX_E2E_DATA_DIR) + "/window_keys/";
+  const GoldenTolerance real_input{2, 0.001};
+  // The screen row follows F11 and Alt+Enter while the screen is shown.
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, data + "settings_mark_steps.txt", window_manager, 300));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(data + "settings_mark_steps.txt", work / "captures",
+                                        std::string("SettingsMarkKeys") + (window_manager ? "Openbox" : ""), "x11-",
+                                        real_input),
+            2);
   std::pair<int, int> size;
   const auto watch_size = [&size](const XServer& x, XInputDriver& driver) {
     driver.set_watch([&size, display = x.display()](const std::string& window) {
@@ -579,7 +588,6 @@ TEST_P(SampleSettingsMarkRealInputTest, TheScreenRowMarksWhatTheWindowIs) {
   const std::string again = data + "settings_mark_again_steps.txt";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, again, window_manager, 300, {}, watch_size));
   EXPECT_EQ(size, std::make_pair(1280, 720)) << "the game opens in its window";
-  const GoldenTolerance real_input{2, 0.001};
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(again, work / "captures", std::string("SettingsMark") + (window_manager ? "Openbox" : ""),
                                         "x11-", real_input),
             1);
@@ -1626,12 +1634,14 @@ int ExpectPlayCheckpoints(const std::string& steps, const fs::path& work, bool r
 // "Real", "Openbox"). Each run must end with exit code 0 and every request
 // carried out; `check` then looks at its work folder. With `with_sound` the
 // game has the sounds made at build time and its audio is captured through
-// SDL's disk driver into the work folder's audio/. The StoryLines of the
-// runs with these marks, in that order (fewer when a run failed).
+// SDL's disk driver into the work folder's audio/. With an `overlay` folder
+// of the test data each run starts at its test scenario
+// (e2e::StartAtTestOpening) instead of `args`. The StoryLines of the runs
+// with these marks, in that order (fewer when a run failed).
 std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     const std::string& name, const std::string& steps_file, const std::vector<const char*>& marks,
     const std::function<void(const fs::path& work, bool real)>& check = nullptr, bool with_sound = false,
-    const std::vector<std::string>& args = {}) {
+    const std::vector<std::string>& args = {}, const fs::path& overlay = {}) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   const struct {
     const char* suffix;
@@ -1650,7 +1660,7 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     }
     XInputDriver driver(x, r.window_manager);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    run.args = args;
+    run.args = overlay.empty() ? args : e2e::StartAtTestOpening(work / "game", overlay);
     if (!r.real) UseSyntheticInput(&run);
     if (with_sound) {
       fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
@@ -1781,6 +1791,62 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
   ASSERT_NE(first, lines.end());
   EXPECT_LE(std::count_if(first + 1, lines.end(), [](const std::string& l) { return l.starts_with("表示"); }), 1);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
+}
+
+// Ctrl skips only while it is held, whichever wait takes its release: a
+// line, a choice, a screen or a transition. Its marks in the story's log.
+const std::vector<const char*> kCtrlReleaseMarks = {
+    "表示: \"", "[クリック待ち] Ctrlスキップ", "[クリック待ち] 入力受付", "[クリック待ち] スキップモードON",
+    "[クリック待ち] 右クリック", "[BacklogUI] Closed", "[Screen] Show 終了", "[画面遷移] curtain"};
+// The curtain's first line, in the debug output and the diagnostic log.
+const std::string kCurtainLine = "[画面遷移] curtain 既読=0 判定=play length=800 cover=400 out=400";
+
+// Held from the opening's first line and let go while chapter 1's choice
+// shows (sample_ctrl_choice_steps.txt): after 先へ進む the next line, never
+// read, waits for a click, and S on it leaves skip mode off (only read lines
+// may be skipped); the backlog closed with a right click leaves the message
+// window shown, so one click goes on to the hill's line. Synthetic steps and
+// real X input, without and with a window manager, see the same.
+TEST(SampleCtrlReleaseTest, LetGoAtTheChoiceTheNextLineWaits) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("CtrlChoice", "sample_ctrl_choice_steps.txt", kCtrlReleaseMarks);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[1];
+  const auto onward = std::find(lines.begin(), lines.end(), "表示: \"先へ進みます。\"");
+  ASSERT_NE(onward, lines.end());
+  EXPECT_EQ(std::vector<std::string>(onward + 1, lines.end()),
+            (std::vector<std::string>{"[BacklogUI] Closed", "[クリック待ち] 入力受付(ジェスチャー判定後)",
+                                      kCurtainLine, kCurtainLine, "表示: \"夕焼けの丘に着きました。\""}))
+      << ::testing::PrintToString(lines);
+}
+
+// The test scenario of ctrl_release/: Ctrl held from its first line is let
+// go over a screen, then held again and let go during a curtain that Ctrl
+// may not shorten; the line after each waits for a click. Synthetic steps
+// and real X input, without and with a window manager.
+TEST(SampleCtrlReleaseTest, LetGoOverAScreenOrDuringATransitionTheNextLineWaits) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("CtrlRelease", "ctrl_release/steps.txt", kCtrlReleaseMarks, nullptr, false, {},
+                           fs::path(TORVEX_E2E_DATA_DIR) / "ctrl_release");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::string skipped = "[クリック待ち] Ctrlスキップ（スキップモード互換）";
+  const std::string clicked = "[クリック待ち] 入力受付(ジェスチャー判定後)";
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"表示: \"一つ目の行です。\"", skipped, "表示: \"二つ目の行です。\"",
+                                               skipped, "[Screen] Show 終了: ctrlscreen -> \"pick:close\"",
+                                               "表示: \"画面の後の行です。\"", clicked, "表示: \"遷移の前の行です。\"",
+                                               skipped, kCurtainLine, kCurtainLine,
+                                               "表示: \"遷移の後の行です。\"", clicked}))
+      << ::testing::PrintToString(seen[1]);
 }
 
 // A free 2D game run by a system script of a test scenario (the test data's

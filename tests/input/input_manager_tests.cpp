@@ -131,7 +131,9 @@ TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsSeenOnce) {
   InputManager& m = InputManager::Instance();
   Frame({});
   SetKeyStateDown(122, true);
+  EXPECT_TRUE(IsKeyHeldNow(122));
   SetKeyStateDown(122, false);
+  EXPECT_FALSE(IsKeyHeldNow(122)) << "the live state has the tap up at once";
   m.Update();
   EXPECT_TRUE(m.IsFullscreenToggleRequested());
   m.Update();

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
@@ -28,6 +29,7 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
+#include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/speech_engine.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog.h"
@@ -135,9 +137,7 @@ class ScenarioWaitTest : public ::testing::Test {
   }
   void TearDown() override {
     // Release a Ctrl that a test left down.
-    m_inputs = {{kStepMs, {WaitKey(0x11, false)}}};
-    m_passes = 0;
-    ScenarioWaitMs(3 * static_cast<int>(kStepMs));
+    ClearKeyStates();
     SetScenarioWaitPassHookForTesting(nullptr);
     StopThreadTimer(m_pass_timer);
     m_clock.reset();
@@ -563,10 +563,74 @@ TEST_F(ScenarioWaitTest, ClickWaitOutcomesOfScriptedInput) {
     InjectInputEvent(WaitKey(kCtrl, false));
     ScenarioWaitMs(3 * static_cast<int>(kStepMs));
     SetSkipDelay(0);
-    ASSERT_FALSE(IsScenarioCtrlDown());
+    ASSERT_FALSE(IsSkipKeyHeld());
   }
   config.ctrlSkipMode = saved_ctrl;
   config.wheelDown = saved_wheel;
+  ResetMessageWindowForTest();
+}
+
+// Ctrl skips while it is held, whichever loop takes its press and its
+// release: a loop that swallows keys (as a choice or a screen does), the
+// transition pump, or none (the window itself). Once it is up, the next
+// unread line waits for Return, though ctrlSkipMode 1 lets Ctrl pass it.
+TEST_F(ScenarioWaitTest, CtrlSkipEndsWhereverCtrlIsLetGo) {
+  enum class Taker { kTimedWait, kSwallowingLoop, kTransitionPump, kWindow };
+  auto pass = [this](bool down, Taker taker) {
+    const InputEvent e = WaitKey(0x11, down);
+    if (taker == Taker::kTimedWait) {
+      // A skip delay above the wait keeps a held Ctrl from ending it first.
+      SetSkipDelay(100);
+      m_inputs = {{kStepMs, {e}}};
+      Wait(3 * static_cast<int>(kStepMs));
+      SetSkipDelay(0);
+      return;
+    }
+    std::unique_ptr<InputHoldScope> hold;
+    if (taker != Taker::kWindow) hold = std::make_unique<InputHoldScope>();
+    ASSERT_TRUE(InjectInputEvent(e));
+    bool clicked = false;
+    for (int i = 0; i < 3; ++i) {
+      if (taker == Taker::kTransitionPump) {
+        PumpTransitionFrame(clicked);
+      } else {
+        WaitEventOrMessage(nullptr, 1);
+      }
+    }
+    if (taker == Taker::kSwallowingLoop) DiscardHeldInput();
+  };
+  const struct {
+    const char* name;
+    Taker down, up;
+  } cases[] = {
+      {"let go in a loop that swallows keys", Taker::kTimedWait, Taker::kSwallowingLoop},
+      {"let go during a transition", Taker::kTimedWait, Taker::kTransitionPump},
+      {"let go while no wait runs", Taker::kTimedWait, Taker::kWindow},
+      {"pressed during a transition, let go in a wait", Taker::kTransitionPump, Taker::kTimedWait},
+      {"pressed in a loop that swallows keys", Taker::kSwallowingLoop, Taker::kTimedWait},
+  };
+  UserConfig& config = UserConfig::Instance();
+  const int saved_ctrl = config.ctrlSkipMode;
+  config.ctrlSkipMode = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pass(true, c.down);
+    EXPECT_TRUE(IsCtrlSkipHeld(true)) << "Ctrl is held";
+    pass(false, c.up);
+    EXPECT_FALSE(IsCtrlSkipHeld(true)) << "Ctrl is up";
+    ResetMessageWindowForTest();
+    SetMessageWindowVisible(true);
+    currentLineRead = false;
+    m_inputs = {{100, {WaitKey(0x0D)}}};
+    DebugCapture log;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    EXPECT_GE(NowMs() - start, 100u);
+    EXPECT_TRUE(log.Contains("[クリック待ち] 入力受付"));
+    EXPECT_FALSE(log.Contains("Ctrlスキップ"));
+  }
+  config.ctrlSkipMode = saved_ctrl;
   ResetMessageWindowForTest();
 }
 

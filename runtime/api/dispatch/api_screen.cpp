@@ -286,6 +286,12 @@ bool SetCancelAction(ApiCall& c) {
   return c.Ok("Screen.setCancelAction ok");
 }
 
+bool SetModeAction(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Screen.setModeAction requires name, actionId");
+  Host().SetModeAction(NameCreated(c), CheckedAction(c.AsWritten(1)));
+  return c.Ok("Screen.setModeAction ok");
+}
+
 bool SetPopup(ApiCall& c) {
   if (c.Count() < 5) return c.Fail("Screen.setPopup requires name, x, y, w, h");
   Host().SetPopup(NameCreated(c), RectAt(c, 1), ParsePopupTransitionKind(c.AsWritten(5)));
@@ -369,6 +375,10 @@ constexpr ApiMethod kScreenMethods[] = {
     // args: name: text, actionId: text; answer: "Screen.setCancelAction ok"; does: the action id a right click or
     //   Escape gives
     {"setCancelAction", &SetCancelAction},
+    // args: name: text, actionId: text; answer: "Screen.setModeAction ok"; does: the menu action (Menu.register) that
+    //   runs while the screen is shown whenever the window switches between a window and full screen, so that the
+    //   screen can mark what the window is now; empty for none
+    {"setModeAction", &SetModeAction},
     // args: name: text, x: int, y: int, w: int, h: int, transition: text = none; answer: "Screen.setPopup ok"; does:
     //   shows the screen as a window of that rectangle over the scene, coming in by the transition
     {"setPopup", &SetPopup},

@@ -121,6 +121,9 @@ class RegistryScreenHost final : public ScreenObjectHost {
     AddScreenMapItem(name, x, y, width, height, color);
   }
   void SetKeepOpen(const std::string& name, const std::string& prefix) override { SetScreenKeepOpen(name, prefix); }
+  void SetModeAction(const std::string& name, const std::string& action) override {
+    SetScreenModeAction(name, action);
+  }
   void SetCancelAction(const std::string& name, const std::string& action) override {
     SetScreenCancelAction(name, action);
   }

@@ -95,6 +95,8 @@ class ScreenObjectHost {
   virtual void SetKeepOpen(const std::string& name, const std::string& prefix) = 0;
   /// The text is already checked (empty when refused).
   virtual void SetCancelAction(const std::string& name, const std::string& action) = 0;
+  /// The text is already checked (empty when refused).
+  virtual void SetModeAction(const std::string& name, const std::string& action) = 0;
   /// Width and height positive: popup on with the style (0 fade, 1 slide,
   /// 2 scale, 3 slide and scale); otherwise off.
   virtual void SetPopup(const std::string& name, const ScreenRect& rect, int style) = 0;

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
@@ -23,6 +24,7 @@
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
@@ -367,6 +369,29 @@ struct Loop {
   bool decided = false, picked = false, cancelled = false;
   int hover = -1, pressed = -1, focus = -1;
   bool keyboardMode = false;
+  bool fullScreen = false;  ///< the window's mode as the last pass saw it
+
+  // The window switched between a window and full screen (F11, Alt+Enter,
+  // a menu) since the last pass: the screen's mode action runs, which may
+  // make its buttons again to mark what the window is now. False when that
+  // took the screen away.
+  bool FollowWindowMode(const std::string& name) {
+    const bool full = IsVirtualFullscreen();
+    if (full == fullScreen) return true;
+    fullScreen = full;
+    if (s->modeAction.empty()) return true;
+    const std::string action = s->modeAction;
+    DebugOut("[Screen] 窓と全画面が切り替わった: " + name + " -> " + action + "\n");
+    DeliverMenuAction(action);
+    s = FindScreen(name);
+    if (s == nullptr) return false;
+    // Buttons made again may be fewer.
+    const int count = static_cast<int>(s->buttons.size());
+    for (int* index : {&hover, &pressed, &focus}) {
+      if (*index >= count) *index = -1;
+    }
+    return true;
+  }
 
   bool InFirstPopupMoment() const {
     return s->popup.on && s->popup.phase == 1 && static_cast<double>(NowMs()) - s->popup.phaseStart < 300;
@@ -649,6 +674,7 @@ std::string ShowScreen(const std::string& name) {
   if (!HostHasMainWindow() || !IsPumpReady()) return {};
   BuildScreenSprites(name);
   Loop loop(FindScreen(name), MakeMapping());
+  loop.fullScreen = IsVirtualFullscreen();
 
   const bool continuation = rec.leftOpen;
   bool was_visible = false;
@@ -687,6 +713,7 @@ std::string ShowScreen(const std::string& name) {
       loop.s->popup.phaseStart = static_cast<double>(NowMs());
     }
     while (!loop.decided && !QuitNow()) {
+      if (!loop.FollowWindowMode(name)) return EndDestroyedShow(name, was_visible);
       ScreenDef& s = *loop.s;
       // The pointer is read in the window as it is now (it may have been
       // resized since the last pass), as the picture is laid out.
@@ -970,6 +997,10 @@ void SetScreenCancelAction(const std::string& name, const std::string& action) {
                        return u < 0x20 || u == 0x7F;
                      });
   s->cancelAction = plain ? action : std::string();
+}
+
+void SetScreenModeAction(const std::string& name, const std::string& action) {
+  if (ScreenDef* s = FindOrCreateScreen(name)) s->modeAction = action;
 }
 
 }  // namespace torvex

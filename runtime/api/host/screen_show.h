@@ -36,6 +36,11 @@ int GetScreenScrollY(const std::string& name);
 void AddScreenMapItem(const std::string& name, int x, int y, int w, int h, std::uint32_t color = 0xFF586070);
 void SetScreenKeepOpen(const std::string& name, const std::string& prefix);
 void SetScreenCancelAction(const std::string& name, const std::string& action);
+/// The menu action (its code registered with Menu.register) that runs while
+/// the screen is shown whenever the window switches between a window and
+/// full screen, so that the screen's marks can follow; empty for none. The
+/// text is already checked.
+void SetScreenModeAction(const std::string& name, const std::string& action);
 
 struct ScreenDef;
 

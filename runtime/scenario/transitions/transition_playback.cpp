@@ -13,7 +13,6 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -28,11 +27,9 @@ namespace {
 constexpr int kVkReturn = 0x0D;
 constexpr int kVkEscape = 0x1B;
 constexpr int kVkSpace = 0x20;
-constexpr int kVkControl = 0x11;
 constexpr std::int64_t kForever = 0x3FFFFFFF;
 
 int g_wait_depth = 0;
-bool g_ctrl_held = false;
 std::function<void()> g_frame_hook;
 
 bool IsAdvanceKey(int key) { return key == kVkReturn || key == kVkEscape || key == kVkSpace; }
@@ -107,9 +104,6 @@ bool PumpTransitionFrame(bool& clicked) {
   }
   InputEvent e;
   for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, true); ++taken) {
-    if (e.key == kVkControl && (e.kind == InputKind::kKeyDown || e.kind == InputKind::kKeyUp)) {
-      g_ctrl_held = e.kind == InputKind::kKeyDown;
-    }
     if (e.kind == InputKind::kMouseDown && (e.button == MouseButton::kLeft || e.button == MouseButton::kRight)) {
       clicked = true;
     } else if (e.kind == InputKind::kKeyDown && !e.auto_repeat && IsAdvanceKey(e.key)) {
@@ -117,12 +111,6 @@ bool PumpTransitionFrame(bool& clicked) {
     }
   }
   return true;
-}
-
-bool IsCtrlSkipHeld(bool ctrl_flag) {
-  if (!IsGameWindowInFront()) return false;
-  if (!g_ctrl_held && !IsScenarioCtrlDown()) return false;
-  return ctrl_flag || UserConfig::Instance().ctrlSkipMode != 0;
 }
 
 void DrainMouseClicks() {

@@ -27,8 +27,6 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
                  std::uint64_t* frames = nullptr);
 /// One frame of input; false when the application must quit.
 bool PumpTransitionFrame(bool& clicked);
-/// Ctrl (or the pad's right shoulder) skips now.
-bool IsCtrlSkipHeld(bool ctrl_flag);
 /// Drops pending mouse presses and releases.
 void DrainMouseClicks();
 /// Shows the params' bg behind the cover and clears the scene (unless chara keep).

@@ -18,6 +18,7 @@
 #include "runtime/render/render_target_flag.h"
 #include "runtime/save/host/script_accessors.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/transitions/eyecatch_play.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
 #include "runtime/scenario/transitions/transition_playback.h"
