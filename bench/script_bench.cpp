@@ -1,5 +1,7 @@
 // One fixed workload in the script language, timed part by part: recursion,
-// a numeric loop, string appends, a comparator sort and JSON round trips.
+// a numeric loop, string appends, a comparator sort and JSON round trips;
+// the loop and the appends also as a run of the game watches them for a
+// quit.
 // When Lua 5.4 is present (TORVEX_BENCH_LUA) the same parts also run in Lua
 // and a table of our time, Lua's time and the ratio ends the output.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
+#include "runtime/script/system_script_engine.h"
 
 #if defined(TORVEX_BENCH_LUA)
 #include <lua.hpp>
@@ -55,17 +58,22 @@ std::shared_ptr<const StmtList> Parse(const char* text) {
   return program;
 }
 
-void RunPart(benchmark::State& state, const char* text) {
+// `watched`: as a run of the game has it, every loop's back-edge asks the
+// engine's quit request and the program's loop pump is installed (with no
+// window here it lets nothing in when it comes due, every 20 ms).
+void RunPart(benchmark::State& state, const char* text, bool watched = false) {
   const std::shared_ptr<const StmtList> program = Parse(text);
   if (!program) {
     state.SkipWithError("parse error");
     return;
   }
+  SetScriptLoopPump(watched ? &LetScriptMessagesInAtLoop : nullptr);
   std::string result;
   for (auto _ : state) {
     ScriptInterpreter interpreter;
     interpreter.SetGlobal("JSON", MakeNamedObject("JSON"));
     interpreter.hostCall = [](const SimpleScript::Call&, std::string&) { return true; };
+    if (watched) interpreter.quitRequested = [] { return IsQuitRequested(); };
     std::string output;
     interpreter.RunStatements(*program, output);
     result = ValueToDisplayText(interpreter.ReadVariable(InternName("r")));
@@ -77,6 +85,8 @@ void RunPart(benchmark::State& state, const char* text) {
 void BM_ScriptFib27(benchmark::State& state) { RunPart(state, kFib); }
 void BM_ScriptLoop3M(benchmark::State& state) { RunPart(state, kLoop); }
 void BM_ScriptAppend200k(benchmark::State& state) { RunPart(state, kAppend); }
+void BM_ScriptLoop3MWatched(benchmark::State& state) { RunPart(state, kLoop, true); }
+void BM_ScriptAppend200kWatched(benchmark::State& state) { RunPart(state, kAppend, true); }
 void BM_ScriptSort100k(benchmark::State& state) { RunPart(state, kSort); }
 void BM_ScriptJson5000x20(benchmark::State& state) { RunPart(state, kJson); }
 
@@ -86,6 +96,8 @@ void BM_ScriptJson5000x20(benchmark::State& state) { RunPart(state, kJson); }
 TORVEX_SCRIPT_BENCH(BM_ScriptFib27);
 TORVEX_SCRIPT_BENCH(BM_ScriptLoop3M);
 TORVEX_SCRIPT_BENCH(BM_ScriptAppend200k);
+TORVEX_SCRIPT_BENCH(BM_ScriptLoop3MWatched);
+TORVEX_SCRIPT_BENCH(BM_ScriptAppend200kWatched);
 TORVEX_SCRIPT_BENCH(BM_ScriptSort100k);
 TORVEX_SCRIPT_BENCH(BM_ScriptJson5000x20);
 

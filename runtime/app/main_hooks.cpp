@@ -138,6 +138,7 @@
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scene3d/action/scene3d_action_host.h"
+#include "runtime/script/script_interpreter.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
@@ -856,6 +857,9 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   AddBuiltinObjectBinder(&emote::EmoteScriptObject);
   // Effect text beyond the stroke font is drawn in the message window's fonts.
   SetFxTextRasterizer(&RasterizeGlyphText);
+  // A script's loop that calls nothing lets the window in through the
+  // script engine's pump, so a close or SIGTERM ends it.
+  SetScriptLoopPump(&LetScriptMessagesInAtLoop);
   // The screen shatter breaks the render core's copy of the composed frame.
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();

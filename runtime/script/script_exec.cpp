@@ -52,7 +52,24 @@ std::int64_t DistinctParamCount(const std::vector<NameId>& ids) {
   return static_cast<std::int64_t>(ids.size());
 }
 
+std::function<void()>& LoopPump() {
+  static std::function<void()> pump;
+  return pump;
+}
+
 }  // namespace
+
+void SetScriptLoopPump(std::function<void()> pump) { LoopPump() = std::move(pump); }
+
+void ScriptInterpreter::RunLoopPump() {
+  if (const std::function<void()>& pump = LoopPump()) pump();
+}
+
+std::uint32_t ScriptInterpreter::LookAtLoopClock() {
+  std::uint32_t steps = 1;
+  if (m_long_run.Due(&steps)) RunLoopPump();
+  return steps;
+}
 
 void ThrowNestingTooDeep() {
   throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");

@@ -14,9 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/bind/simple_script_call.h"
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/script/script_ast.h"
 #include "runtime/script/script_value.h"
-#include "runtime/bind/simple_script_call.h"
 
 namespace torvex {
 
@@ -27,6 +28,13 @@ inline constexpr int kMaxCallDepth = 1000;
 
 /// Throws the nesting error above (a std::runtime_error).
 [[noreturn]] void ThrowNestingTooDeep();
+
+/// What lets the window in while a run goes round a loop that calls nothing
+/// else: it is called about every 20 ms of real time at a loop's back-edge
+/// (and before a top-level statement), so that a close of the window or
+/// SIGTERM sets the quit request that ends the loop. Start-up installs the
+/// script engine's pump; without one (an empty function) nothing is let in.
+void SetScriptLoopPump(std::function<void()> pump);
 
 /// Tells the author of a fault a run met, with its place, in the debug and
 /// diagnostic logs: "[Script] 実行時エラー: <place> <line> 行目: <what>
@@ -420,7 +428,29 @@ class ScriptInterpreter final {
   /// goes to hostCall, messages are appended, the receiver is the value.
   TScriptValue NamedObjectHostCall(const TScriptValue& receiver, const std::string& method,
                                    const ValueList& args, std::int64_t line, std::string& output);
-  bool IsQuitRequested() const { return quitRequested && quitRequested(); }
+  /// Asked at each loop's back-edge and before each top-level statement:
+  /// about every 20 ms it runs the loop pump (SetScriptLoopPump) first; then
+  /// the engine's quit request.
+  bool IsQuitRequested() {
+    if (m_long_run.Due()) [[unlikely]] RunLoopPump();
+    return AskQuit();
+  }
+  /// The same for a loop that keeps the loop pump's count of steps in
+  /// *steps while it runs (from TakeLoopSteps, back with PutLoopSteps).
+  bool IsQuitRequested(std::uint32_t* steps) {
+    if (--*steps == 0) [[unlikely]] *steps = LookAtLoopClock();
+    return AskQuit();
+  }
+  std::uint32_t TakeLoopSteps() const { return m_long_run.TakeSteps(); }
+  void PutLoopSteps(std::uint32_t steps) { m_long_run.PutSteps(steps); }
+  /// The line of the first loop that ended after the quit request was seen
+  /// (the innermost of those it stopped), 0 when none did.
+  std::int64_t QuitStopLine() const { return m_quit_stop_line; }
+  /// Called by each loop as it ends: the first to end after a quit request
+  /// gives its line.
+  void NoteLoopEnd(const ScriptStmt& loop) {
+    if (m_quit_seen && m_quit_stop_line == 0) [[unlikely]] m_quit_stop_line = loop.line;
+  }
 
  private:
   /// NoteFaultLine of the statement an exception left (null: none).
@@ -578,6 +608,18 @@ class ScriptInterpreter final {
   // The variables of the running call's parameters (see ScriptExpr::paramSlot).
   TScriptValue* const* m_param_slots = nullptr;
   const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
+  [[gnu::noinline]] static void RunLoopPump();
+  /// The loop pump's look at its clock for a count that ran out, the pump
+  /// when it came due; the next count.
+  [[gnu::noinline]] std::uint32_t LookAtLoopClock();
+  bool AskQuit() {
+    if (!quitRequested || !quitRequested()) return false;
+    m_quit_seen = true;
+    return true;
+  }
+  LongWorkCheck m_long_run;  // the loop pump's clock
+  bool m_quit_seen = false;
+  std::int64_t m_quit_stop_line = 0;
 };
 
 }  // namespace torvex

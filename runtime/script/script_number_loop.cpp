@@ -403,6 +403,8 @@ const void* const* ScriptRoutines::RunLoopSteps(In* in, const NumberLoop::Step* 
   };
   static_assert(std::size(kCode) == static_cast<std::size_t>(NumberLoop::Code::End) + 1);
   if (!steps) return kCode;
+  // The loop pump's count stays in a register while the program runs.
+  std::uint32_t pump_steps = in->TakeLoopSteps();
   const NumberLoop::Step* s = steps;
 #define TORVEX_NEXT goto* s->handler
 #define TORVEX_ARITHMETIC(kLabel, kExpression) \
@@ -454,17 +456,19 @@ jump:
   s = steps + s->target;
   TORVEX_NEXT;
 quit:
-  s = in->IsQuitRequested() ? steps + s->target : s + 1;
+  s = in->IsQuitRequested(&pump_steps) ? steps + s->target : s + 1;
   TORVEX_NEXT;
 repeat:
-  s = in->IsQuitRequested() ? s + 1 : steps + s->target;
+  s = in->IsQuitRequested(&pump_steps) ? s + 1 : steps + s->target;
   TORVEX_NEXT;
 #define TORVEX_AGAIN(kLabel, kStepLabel, kOp)                                                          \
 kStepLabel:                                                                                            \
   r[s->dst] += s->constant;                                                                            \
   goto kLabel;                                                                                     \
 kLabel:                                                                                                \
-  s = !in->IsQuitRequested() && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b]) ? steps + s->target : s + 1;   \
+  s = !in->IsQuitRequested(&pump_steps) && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b])             \
+          ? steps + s->target                                                                          \
+          : s + 1;                                                                                     \
   TORVEX_NEXT;
   TORVEX_AGAIN(again_eq, step_again_eq, Eq)
   TORVEX_AGAIN(again_ne, step_again_ne, Ne)
@@ -473,6 +477,7 @@ kLabel:                                                                         
   TORVEX_AGAIN(again_le, step_again_le, Le)
   TORVEX_AGAIN(again_ge, step_again_ge, Ge)
 end:
+  in->PutLoopSteps(pump_steps);
   return nullptr;
 #undef TORVEX_AGAIN
 #undef TORVEX_JUMP_IF

@@ -650,6 +650,7 @@ struct ScriptRoutines {
       stepped = Update::Run(in, update, o);
       if (!shared) stepped = nullptr;
     }
+    in.NoteLoopEnd(n);
     return ScriptFlow::Normal;
   }
   // Loops on numbers only (see NumberLoop): the program when every variable
@@ -657,7 +658,10 @@ struct ScriptRoutines {
   static ScriptFlow NumberLoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
     in.CheckStack();
     if (n.init) in.Evaluate(n.init, o);
-    if (RunNumberLoop(in, *n.numberLoop)) return ScriptFlow::Normal;
+    if (RunNumberLoop(in, *n.numberLoop)) {
+      in.NoteLoopEnd(n);
+      return ScriptFlow::Normal;
+    }
     return n.numberLoop->general(in, n, o, value);
   }
   // Runs the program; false, having run nothing, when a variable is unbound
@@ -694,6 +698,7 @@ struct ScriptRoutines {
         if (flow == ScriptFlow::Break) break;
       }
     }
+    in.NoteLoopEnd(n);
     return ScriptFlow::Normal;
   }
   static ScriptFlow DoWhileRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
@@ -704,6 +709,7 @@ struct ScriptRoutines {
       if (flow == ScriptFlow::Break) break;
       if (!in.EvaluateTruth(n.expr, o)) break;
     }
+    in.NoteLoopEnd(n);
     return ScriptFlow::Normal;
   }
   static ScriptFlow BreakRun(In&, const ScriptStmt&, Out&, TScriptValue*) { return ScriptFlow::Break; }

@@ -51,7 +51,6 @@ namespace {
 
 SystemScriptEngine* g_engine = nullptr;
 std::atomic<std::int32_t> g_quit_requested{0};
-int g_execute_string_depth = 0;
 
 // The run's clock: microseconds.
 constexpr std::int64_t kCounterFrequency = 1000000;
@@ -320,14 +319,23 @@ void ReportScriptParseNotes(std::string_view file, const std::vector<SimpleScrip
   }
 }
 
+// The one line that tells the author where a quit (a close of the window,
+// SIGTERM, System.exit) stopped a run's loop: the innermost loop it ended,
+// at the run's place (its file, or a quote of a text that is not one).
+void ReportLoopStoppedForQuit(std::string_view place, std::int64_t line) {
+  if (line <= 0) return;
+  DebugAndDiagLog("[Script] 終わりの求めでループを止めました: " + LogExcerpt(place, 120) + " " + std::to_string(line) +
+                  " 行目");
+}
+
 }  // namespace
 
 bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
-  ++g_execute_string_depth;
-  ScopeExit leave([] {
-    if (--g_execute_string_depth <= 0) {
-      g_execute_string_depth = 0;
+  ++m_execute_string_depth;
+  ScopeExit leave([this] {
+    if (--m_execute_string_depth <= 0) {
+      m_execute_string_depth = 0;
       CloseLeftOpenScreen();  // a keep-open pick no later Screen.show went on from
     }
   });
@@ -438,6 +446,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
   try {
     interpreter->RunStatements(*program, result);
     if (!result.empty() && result.back() == '\n') result.pop_back();
+    ReportLoopStoppedForQuit(interpreter->placeName, interpreter->QuitStopLine());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -510,8 +519,18 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
 
   if (IsInCallBurst()) {
     RefreshCallBurst();
+    // Nothing is let in, yet a quit that came (SIGTERM, a quit posted by
+    // the call) still stops the loops of the run.
+    if (IsQuitPending()) RequestQuit();
     return ok;
   }
+  const std::int64_t pump_ticks = PumpScriptMessages();
+  profile.pumpTicks += pump_ticks;
+  if (title.active.load()) title.pumpTicks += pump_ticks;
+  return ok;
+}
+
+std::int64_t PumpScriptMessages() {
   const std::int64_t pump_start = Counter();
   int dispatched = 0;
   EnterBlockingSection();
@@ -520,14 +539,20 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
   if (IsQuitPending()) RequestQuit();
   LeaveBlockingSection();
   const std::int64_t pump_ticks = Counter() - pump_start;
-  profile.pumpTicks += pump_ticks;
-  if (title.active.load()) title.pumpTicks += pump_ticks;
   const std::int64_t pump_ms = TicksToMs(pump_ticks, kCounterFrequency);
   if (pump_ms >= 200) {
     DiagLog::Writef("[合間] %lldms かかりました（さばいた件数=%d 最後のメッセージ=0x%04X）\n",
                     static_cast<long long>(pump_ms), dispatched, 0u);
   }
-  return ok;
+  return pump_ticks;
+}
+
+void LetScriptMessagesInAtLoop() {
+  if (!IsInCallBurst()) {
+    PumpScriptMessages();
+  } else if (IsQuitPending()) {
+    RequestQuit();
+  }
 }
 
 void WriteRunProfileReport(const ScriptRunProfile& profile) {

@@ -78,6 +78,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// exception that ended the run, true otherwise. A text read from a file
   /// names it in `file`: a parse error is then told with the file and line.
   bool ExecuteScript(const std::string& text, std::string& result, std::string_view file = {});
+  /// True while at least one ExecuteString of this engine runs: a screen's
+  /// keep-open pick leaves it up only then, and the outermost run's end
+  /// closes a screen so left open.
+  bool IsExecutingText() const { return m_execute_string_depth > 0; }
   /// Runs a system-script file by name (relative to the script folder).
   bool ExecFile(const std::string& name, std::string& result);
   /// The host call of a full-language run: dispatch, statistics, pump.
@@ -141,6 +145,7 @@ class SystemScriptEngine final : public ScriptVariableStore {
 
  private:
   const SubsystemModules* m_modules = nullptr;
+  int m_execute_string_depth = 0;
   void RunScreenFromGame(const std::string& id, const std::string& storage);
   void SuspendAction();
   void BookmarkAction();
@@ -155,6 +160,17 @@ bool IsQuitRequested();
 void RequestQuit();
 /// Clears the quit request (runs that handled it).
 void ClearQuitRequest();
+/// Lets the window's waiting messages in between the steps of a script
+/// run, in a blocking section: a quit among them, or SIGTERM, sets the quit
+/// request. Answers the clock's ticks it took (microseconds); a pass of
+/// 200 ms or more is logged. It runs after each host call (which also
+/// refreshes a call burst and lets nothing in during one) and, about every
+/// 20 ms, at the back-edges of loops (SetScriptLoopPump).
+std::int64_t PumpScriptMessages();
+/// The loop pump of the script language: PumpScriptMessages, except that
+/// inside a call burst (a title being built is not drawn half made) only a
+/// quit is looked for.
+void LetScriptMessagesInAtLoop();
 /// Lets a title button run again although a title handler is still on the
 /// stack (the return to the title runs the title script inside one).
 void ClearTitleActionBusy();

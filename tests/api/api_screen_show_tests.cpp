@@ -78,16 +78,14 @@ class ScreenShowTest : public ::testing::Test {
     ClearScreenRegistry();
     m_window.reset();
   }
-  // The screen "tabs", whose tab_ picks keep it open, shown over the
-  // message window and left open by a click on its first tab.
-  void LeaveTabsOpen() {
+  // The screen "tabs", whose tab_ picks keep it open, over the message
+  // window; the first click lands on its first tab.
+  void DefineTabs() {
     ScreenDef* s = FindOrCreateScreen("tabs");
     s->buttons = {Button("tab_2", 0, 0), Button("pick:done", 200, 0)};
     SetScreenKeepOpen("tabs", "tab_");
     GetMessageWindowState().visible = 1;
     m_steps.push_back({Click(MouseButton::kLeft, 10, 10)});
-    EXPECT_EQ(ShowScreen("tabs"), "tab_2");
-    EXPECT_TRUE(IsScreenShowing());
   }
   std::unique_ptr<PlatformWindow> m_window;
   std::deque<std::vector<InputEvent>> m_steps;
@@ -304,31 +302,47 @@ TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
   EXPECT_EQ(s->popup.phase, 4);
 }
 
-TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheNextShow) {
+// A keep-open pick made while a script runs leaves the screen up for the
+// script's next Screen.show, which goes on from it; outside a script run
+// the same pick closes the screen.
+TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheScriptsNextShow) {
   DebugCapture capture;
-  SetScreenScriptRunningProbe([] { return true; });
-  LeaveTabsOpen();
+  SystemScriptEngine engine;
+  DefineTabs();
   m_steps.push_back({Click(MouseButton::kLeft, 210, 10)});
-  EXPECT_EQ(ShowScreen("tabs"), "pick:done");
+  std::string result;
+  EXPECT_TRUE(engine.ExecuteString("// @torvex\n"
+                                   "var first = Screen.show('tabs');\n"
+                                   "System.setVarStr('first', first + ' visible ' + Screen.isVisible());\n"
+                                   "System.setVarStr('second', Screen.show('tabs'));\n",
+                                   result))
+      << result;
+  EXPECT_TRUE(capture.Contains("[Screen] Show 終了（開いたまま）: tabs -> \"tab_2\"\n"));
+  EXPECT_EQ(engine.GetVarString("first"), "tab_2 visible 1");
   EXPECT_TRUE(capture.Contains("[Screen] Show: tabs buttons=2 (続き)"));
+  EXPECT_EQ(engine.GetVarString("second"), "pick:done");
   EXPECT_FALSE(IsScreenShowing());
   EXPECT_EQ(GetMessageWindowState().visible, 1);  // hidden under the first show, back after the last
-  SetScreenScriptRunningProbe(nullptr);
+
+  DefineTabs();
+  EXPECT_EQ(ShowScreen("tabs"), "tab_2");
+  EXPECT_TRUE(capture.Contains("[Screen] Show 終了: tabs -> \"tab_2\"\n"));
+  EXPECT_FALSE(IsScreenShowing());
 }
 
 // A keep-open pick that no later Screen.show goes on from is closed when
 // the outermost script run ends, with the message window back.
 TEST_F(ScreenShowTest, AScreenLeftOpenClosesWhenTheOutermostScriptEnds) {
   DebugCapture capture;
-  SetScreenScriptRunningProbe([] { return true; });
-  LeaveTabsOpen();
   SystemScriptEngine engine;
+  DefineTabs();
   std::string result;
-  EXPECT_TRUE(engine.ExecuteString("", result));
+  EXPECT_TRUE(engine.ExecuteString("// @torvex\nSystem.setVarStr('picked', Screen.show('tabs'));\n", result))
+      << result;
+  EXPECT_EQ(engine.GetVarString("picked"), "tab_2");
   EXPECT_FALSE(IsScreenShowing());
   EXPECT_TRUE(capture.Contains("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n"));
   EXPECT_EQ(GetMessageWindowState().visible, 1);
-  SetScreenScriptRunningProbe(nullptr);
 }
 
 // With clip bands a scroll item that sticks out of the view is drawn, and

@@ -455,6 +455,14 @@ void ExpectTheTacticsMenusPlayed(const std::string& terminal) {
   EXPECT_EQ(terminal.find("負けてしまいました"), std::string::npos);
 }
 
+void ExpectTheKeepOpenScreenPlayed(const std::string& terminal) {
+  const std::string kept = "[Screen] Show 終了（開いたまま）: tabs -> \"tab:a\"";
+  ExpectInOrder(terminal, {"[Screen] Show: tabs buttons=2\n", kept, "[Script] keep-open first tab:a visible 1",
+                           "[Screen] Show: tabs buttons=2 (続き)\n", kept, "[Script] keep-open second tab:a visible 1",
+                           "[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）"});
+  EXPECT_EQ(terminal.find("[Screen] Show 終了: tabs"), std::string::npos) << "a pick closed the screen";
+}
+
 std::vector<std::string> StartAtGame2DTests(const fs::path& game) {
   EXPECT_TRUE(WriteWholeFile((game / "script/system/G2DSimple.txt").string(),
                              "Game2D.Begin(640, 360)\nSystem.log(\"G2DSimple: after Begin\")\n"));

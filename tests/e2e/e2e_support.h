@@ -185,6 +185,11 @@ std::string TacticsEndOfBattle(const std::string& output);
 /// the skill pick window, the battle won in turn 5 and the story's winning
 /// line.
 void ExpectTheTacticsMenusPlayed(const std::string& terminal);
+/// What a play of tests/data/e2e/keep_open leaves in the terminal: the tab
+/// picked at the first show keeps the screen up (Screen.isVisible answers
+/// 1), the second show goes on from it and keeps it up again, and the end of
+/// the outermost script run closes it; the screen never closes on a pick.
+void ExpectTheKeepOpenScreenPlayed(const std::string& terminal);
 /// The switches that start the story at *simple of the test scenario
 /// scripts_after_greeting.txt, added to `game`: after a first line it calls
 /// a Simple-mode system script G2DSimple (added too) whose Game2D.Begin

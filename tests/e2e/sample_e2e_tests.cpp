@@ -2428,6 +2428,18 @@ TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
   EXPECT_EQ(log.find("[SaveSeries] push quicksave"), log.rfind("[SaveSeries] push quicksave"));
 }
 
+// A screen whose tab: picks keep it up, shown twice by a system script of a
+// scenario (tests/data/e2e/keep_open): each pick of its tab leaves it up,
+// the second show goes on from the first, and the end of the story's
+// script run closes it.
+TEST(SampleGameKeepOpen, AKeptScreenStaysUpUntilTheScriptRunEnds) {
+  fs::path work, game;
+  ASSERT_NO_FATAL_FAILURE(PlayOpeningOverlay("keep_open", &work, &game));
+  std::string terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
+  e2e::ExpectTheKeepOpenScreenPlayed(terminal);
+}
+
 // A quick save taken while a circle mask clips the background (the scenario
 // of tests/data/e2e/mask played from its start), loaded after the scenario
 // took the mask away: the scene after the load is the one before the save.

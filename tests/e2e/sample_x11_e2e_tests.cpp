@@ -1062,6 +1062,21 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The keep-open screen of tests/data/e2e/keep_open, its tab clicked at each
+// show through the X server: the screen stays up from a pick to the next
+// show and closes when the story's script run ends.
+class SampleKeepOpenRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleKeepOpenRealInputTest, AKeptScreenStaysUpUntilTheScriptRunEnds) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("KeepOpen", "keep_open", window_manager, 120, &log));
+  e2e::ExpectTheKeepOpenScreenPlayed(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleKeepOpenRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The window closed during an automatic RPG battle that neither side can
 // win (tests/data/e2e/endless_battle: tables without an attack skill): no
 // command is asked, yet the close ends the battle, its script and the

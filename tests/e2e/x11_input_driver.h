@@ -73,6 +73,21 @@ inline std::string KeyName(int vk, unsigned modifiers) {
   return name;
 }
 
+// The shown windows of the process `pid` (decimal X ids, its native
+// children and the windows of its questions included, in no fixed order);
+// empty when it shows none.
+inline std::vector<std::string> ShownWindowsOf(pid_t pid, const std::vector<std::string>& env) {
+  std::string out;
+  std::vector<std::string> found;
+  if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, env, &out) != 0) return found;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = std::min(out.find('\n', at), out.size());
+    if (end > at) found.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return found;
+}
+
 // A private X server, optionally with openbox on it.
 class XServer {
  public:
@@ -185,16 +200,7 @@ class XInputDriver {
   // too, in no fixed order.
   bool FindWindow(pid_t pid) {
     if (!m_window.empty()) return true;
-    std::string out;
-    if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, m_x.env(), &out) != 0) {
-      return false;
-    }
-    std::vector<std::string> found;
-    for (std::size_t at = 0; at < out.size();) {
-      const std::size_t end = std::min(out.find('\n', at), out.size());
-      if (end > at) found.push_back(out.substr(at, end - at));
-      at = end + 1;
-    }
+    const std::vector<std::string> found = ShownWindowsOf(pid, m_x.env());
     const std::string id = e2e::MainWindowAmong(m_x.display(), found);
     if (id.empty()) return false;
     if (m_window_manager && m_focus_by_window_manager) {

@@ -7,8 +7,9 @@
 # (Alt+F4 typed on the X server with xdotool). A system script that logs a
 # megabyte a turn leaves the terminal under 2 MB too, its lines cut, and a
 # script that makes a too deep value on every turn leaves the diagnostic
-# log under 2 MB. A loop of many commands, each logging under its own tags,
-# leaves the terminal under 3 MiB in 10 s, with a line for what it left out.
+# log under 2 MB and ends on SIGTERM too. A loop of many commands, each
+# logging under its own tags, leaves the terminal under 3 MiB in 10 s, with
+# a line for what it left out.
 # Usage: log_flood_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -101,10 +102,9 @@ while (true) var b = [a];
 '
 start_loop offscreen deep 'Value nesting too deep' 5
 startup=''
-# A loop without calls does not look at the quit request yet: it is killed.
-kill -KILL $pid
-wait $pid
-pid=0
+# The loop calls nothing, yet hears SIGTERM.
+kill -TERM $pid
+end_within_2s "deep values"
 size=$(stat -c %s "$game/torvex_diag.log")
 [ "$size" -lt 2097152 ] || fail "deep values: torvex_diag.log holds $size bytes"
 grep -q '\] \[Script\] 実行時エラー: startup.txt 3 行目: Value nesting too deep' "$game/torvex_diag.log" ||

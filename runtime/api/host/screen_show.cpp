@@ -64,8 +64,6 @@ ShowRecord& Record() {
   return record;
 }
 
-std::function<bool()> g_script_probe;
-
 // The design space fitted into the client area.
 struct Mapping {
   double scale = 1;
@@ -568,7 +566,12 @@ void RestoreMessageWindow() {
   RedrawMessageWindowNow();
 }
 
-bool ScriptRunning() { return g_script_probe && g_script_probe(); }
+// A keep-open pick needs a script run to go on from it: the script engine's
+// count of its text runs (the outermost end closes the screen left up).
+bool ScriptRunning() {
+  const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  return engine != nullptr && engine->IsExecutingText();
+}
 
 std::vector<std::int32_t>& DeferredTextures() { return Record().deferredTextures; }
 CropCache& Crops() { return Record().crops; }
@@ -999,7 +1002,5 @@ void SetScreenCancelAction(const std::string& name, const std::string& action) {
 void SetScreenModeAction(const std::string& name, const std::string& action) {
   if (ScreenDef* s = FindOrCreateScreen(name)) s->modeAction = action;
 }
-
-void SetScreenScriptRunningProbe(std::function<bool()> probe) { g_script_probe = std::move(probe); }
 
 }  // namespace torvex

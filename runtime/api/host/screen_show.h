@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,9 +61,5 @@ void ReleaseScreenLabelTexture(std::int32_t* id);
 void AppendScreenSprites(std::vector<SystemUiSprite>* list);
 /// Closes a screen that a keep-open pick left up (fades it out).
 void CloseLeftOpenScreen();
-
-/// Whether a script execution runs (a keep-open pick needs one to go on);
-/// the script engine installs it. Without one no screen is left open.
-void SetScreenScriptRunningProbe(std::function<bool()> probe);
 
 }  // namespace torvex

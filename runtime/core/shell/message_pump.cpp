@@ -1,5 +1,6 @@
 #include "runtime/core/shell/message_pump.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/clock.h"
@@ -52,15 +53,33 @@ void LeaveNestedPump() {
 
 int GetNestedPumpDepth() { return g_nested_depth.load(); }
 
-bool LongWorkCheck::Stop() {
-  constexpr std::uint64_t kPumpEveryUs = 20'000;
-  if (IsQuitPending()) return true;
-  // The clock is read every 256 steps.
-  if ((++m_steps & 255u) != 0) return false;
+bool LongWorkCheck::LookAtClock() {
+  constexpr std::uint64_t kDueEveryUs = 20'000;
+  constexpr std::uint64_t kLookEveryUs = 1'000;
+  constexpr std::uint32_t kMostStride = 1u << 20;
   const std::uint64_t now = RealNowUs();
-  if (m_last_us == 0) m_last_us = now;
-  if (now - m_last_us < kPumpEveryUs) return false;
-  m_last_us = now;
+  if (m_looked_us == 0) {
+    m_due_us = now;
+  } else {
+    // Steps too quick for the stride: twice as many; too slow: as many as
+    // fit in the time between two looks (at least one).
+    const std::uint64_t since = now - m_looked_us;
+    if (since < kLookEveryUs / 2) {
+      m_stride = std::min(kMostStride, m_stride * 2);
+    } else if (since > kLookEveryUs * 2) {
+      m_stride = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, m_stride * kLookEveryUs / since));
+    }
+  }
+  m_looked_us = now;
+  m_countdown = m_stride;
+  if (now - m_due_us < kDueEveryUs) return false;
+  m_due_us = now;
+  return true;
+}
+
+bool LongWorkCheck::Stop() {
+  if (IsQuitPending()) return true;
+  if (!Due()) return false;
   if (IsPumpReady()) {
     BlockingSection blocking;
     PumpPendingMessages();

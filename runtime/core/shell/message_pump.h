@@ -41,17 +41,39 @@ class NestedPump final {
 };
 
 /// Asked at each step of a long piece of work of the main thread (a table
-/// of a great many rows read into types): every 20 ms or so of real time it
-/// lets the window system in (the waiting messages dispatched in a blocking
-/// section), so that a close of the window is heard as SIGTERM is; true
-/// once the quit latch is raised, and the work stops there.
+/// of a great many rows read into types, a script's loop that calls
+/// nothing): every 20 ms or so of real time it lets the window system in (the
+/// waiting messages dispatched in a blocking section), so that a close of the
+/// window is heard as SIGTERM is; true once the quit latch is raised, and the
+/// work stops there.
 class LongWorkCheck final {
  public:
+  /// Stop's clock alone: true about every 20 ms of real time, at the step
+  /// after the time has passed. The clock is looked at every so many steps,
+  /// a count that follows how long the steps take so that the looks come
+  /// about a millisecond apart: a quick step costs a count, and a step that
+  /// takes longer than that a look each time.
+  bool Due() { return Due(&m_countdown); }
+  /// Due with the count of steps to the next look kept by the caller (in a
+  /// register while a tight loop runs): taken with TakeSteps as it starts,
+  /// given back with PutSteps as it ends.
+  bool Due(std::uint32_t* steps) {
+    if (--*steps != 0) [[likely]] return false;
+    const bool due = LookAtClock();
+    *steps = m_countdown;
+    return due;
+  }
+  std::uint32_t TakeSteps() const { return m_countdown; }
+  void PutSteps(std::uint32_t steps) { m_countdown = steps; }
   bool Stop();
 
  private:
-  std::uint32_t m_steps = 0;
-  std::uint64_t m_last_us = 0;
+  bool LookAtClock();
+
+  std::uint32_t m_countdown = 1;
+  std::uint32_t m_stride = 1;  ///< steps between two looks at the clock
+  std::uint64_t m_looked_us = 0;
+  std::uint64_t m_due_us = 0;  ///< when Due last answered true (or first looked)
 };
 
 }  // namespace torvex

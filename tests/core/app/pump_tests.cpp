@@ -298,5 +298,26 @@ TEST_F(Pump, SettledPictureTicksAtDueTimesUntilAnUnannouncedChange) {
   }
 }
 
+// The clock of a long piece of work comes due only once 20 ms of it have
+// passed, and then within a few steps whether a step takes no time or two
+// milliseconds (the looks at the clock follow how long the steps take, not
+// a fixed count of them).
+TEST(LongWorkCheckTest, ComesDueAfterTwentyMillisecondsOfQuickOrSlowSteps) {
+  for (const int step_us : {0, 2000}) {
+    SCOPED_TRACE(step_us);
+    LongWorkCheck check;
+    const std::uint64_t start = RealNowUs();
+    std::uint64_t steps = 1;
+    while (!check.Due()) {
+      ++steps;
+      if (step_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(step_us));
+      ASSERT_LT(RealNowUs() - start, 10'000'000u) << "never due";
+    }
+    EXPECT_GE(RealNowUs() - start, 20'000u);
+    // Two milliseconds a step: due at about the eleventh.
+    if (step_us > 0) EXPECT_LE(steps, 20u);
+  }
+}
+
 }  // namespace
 }  // namespace torvex

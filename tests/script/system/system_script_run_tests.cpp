@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_value.h"
 #include "runtime/script/system_script_engine.h"
 #include "script/system/system_script_test_util.h"
@@ -115,6 +123,95 @@ TEST_F(RunTest, QuitRaisedInsideAnEngineCallStopsTheRunWithItsExitCode) {
   EXPECT_TRUE(IsQuitRequested());
   ASSERT_TRUE(IsQuitPending());
   EXPECT_EQ(QuitExitCode(), 3);
+}
+
+// Sets the quit request when a run still goes on after ten seconds, so a
+// loop that never hears its quit fails the test instead of hanging it.
+class QuitRescue final {
+ public:
+  QuitRescue()
+      : m_thread([this] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_done_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
+            m_rescued = true;
+            RequestQuit();
+          }
+        }) {}
+  ~QuitRescue() { Finish(); }
+  /// True when the rescue had to end the run.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_done_cv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    return m_rescued;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done_cv;
+  bool m_done = false;
+  bool m_rescued = false;
+  std::thread m_thread;
+};
+
+// Loops that call nothing, through each loop routine: the loop pump the
+// program installs lets the window in about every 20 ms, so a quit that
+// comes as a message (a close of the window) ends the loop, and the run
+// names the file and the line of the loop it stopped. Inside a call burst
+// nothing is let in, yet a quit already raised (SIGTERM) still ends a loop
+// of calls at its next call.
+TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
+  EnsureTestPump();
+  SetScriptLoopPump(&LetScriptMessagesInAtLoop);
+  const struct {
+    const char* name;
+    const char* text;
+    int line;
+    bool burst;
+  } cases[] = {
+      {"copies", "var a = [1, [2, [3]]];\nwhile (true) var b = [a];\n", 3, false},
+      {"counts", "var i = 0;\nwhile (true) { i = i + 1; }\n", 3, false},
+      {"number loop", "var i = 0;\nwhile (i >= 0) i++;\n", 3, false},
+      {"string sums", "var s = '';\nwhile (true) { s = s + 'x'; if (s.length > 64) s = ''; }\n", 3, false},
+      {"do", "do {} while (1);\n", 2, false},
+      {"for of", "while (true) for (var c of 'abc') {}\n", 2, false},
+      {"in a function", "function f() {\n  for (;;) {}\n}\nf();\n", 3, false},
+      {"calls in a burst", "while (true) { Debug.tick(); }\n", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearQuitRequest();
+    ClearQuit();
+    m_calls.clear();
+    DebugCapture capture;
+    bool delivered = false;
+    if (c.burst) {
+      MarkCallBurst();
+      PostToPump([&delivered] { delivered = true; });
+      PostQuit(0);
+    } else {
+      PostToPump([&delivered] {
+        delivered = true;
+        PostQuit(0);
+      });
+    }
+    std::string result;
+    QuitRescue rescue;
+    EXPECT_TRUE(m_engine->ExecuteString(std::string("// @torvex\n") + c.text, result, "system/spin.tjs")) << result;
+    EXPECT_FALSE(rescue.Finish()) << "the loop did not hear the quit";
+    EXPECT_NE(delivered, c.burst);
+    EXPECT_TRUE(capture.Contains("[Script] 終わりの求めでループを止めました: system/spin.tjs " +
+                                 std::to_string(c.line) + " 行目"))
+        << capture.Text().substr(0, 2000);
+    if (c.burst) EXPECT_EQ(m_calls, std::vector<std::string>{"tick()"});
+    EndCallBurst();
+    while (PumpPendingMessages() > 0) {
+    }
+  }
+  SetScriptLoopPump(nullptr);
 }
 
 TEST_F(RunTest, ParseCacheDropsShortTextsWhenFull) {
