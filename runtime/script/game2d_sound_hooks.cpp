@@ -73,7 +73,7 @@ void InstallGame2DSoundHooks() {
   sound.stopVoice = [](std::int32_t id) { Quavena_StopSe(GetQuavena(), id); };
   sound.unload = [](const std::string& path) { Quavena_UnloadSe(GetQuavena(), path.c_str()); };
   sound.unloadAll = [] { Quavena_UnloadAllSe(GetQuavena()); };
-  sound.playOther = [](const std::string& file) { return Sound::SE::Play(file, 0); };
+  sound.playOther = &PlayCueSe;
   game2d::SetGame2DSoundHooks(std::move(sound));
 }
 

@@ -80,10 +80,11 @@ bool SoundFileThere(const std::string& resolved) {
 }
 
 // After a play that failed: a file that is not there is told to the
-// missing-resource notice under the name the script gave. True when missing.
-bool NoticeIfMissing(const std::string& name, const std::string& resolved) {
+// missing-resource notice under the name the script gave (unless `notice`
+// is false: a name the game need not have). True when missing.
+bool NoticeIfMissing(const std::string& name, const std::string& resolved, bool notice = true) {
   if (resolved.empty() || SoundFileThere(resolved)) return false;
-  ShowMissingResourceNotice(name);
+  if (notice) ShowMissingResourceNotice(name);
   return true;
 }
 
@@ -91,11 +92,11 @@ bool NoticeIfMissing(const std::string& name, const std::string& resolved) {
 // a name refused, a file that is not there, no output to play on (no
 // device, or the engine is not running), or a file there that it cannot read.
 void TellEngineFailure(const char* tag, const std::string& name, const std::string& resolved,
-                       const QuavenaAudio::Engine* engine) {
+                       const QuavenaAudio::Engine* engine, bool notice = true) {
   const char* cause = "unreadable file";
   if (resolved.empty())
     cause = "name refused";
-  else if (NoticeIfMissing(name, resolved))
+  else if (NoticeIfMissing(name, resolved, notice))
     cause = "no such file";
   else if (engine == nullptr || !engine->HasOutput())
     cause = "no audio output";
@@ -332,7 +333,9 @@ std::string GetCurrentBgmName() { return GetSoundChannels().currentBgmName; }
 
 // ---- sound effects
 
-bool Sound::SE::Play(const std::string& name, int pan) {
+namespace {
+
+bool PlayEffect(const std::string& name, int pan, bool notice) {
   const int clamped = std::clamp(pan, -100, 100);
   const std::string resolved = ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se");
   const std::string ext = ExtensionOfPath(resolved);
@@ -350,7 +353,7 @@ bool Sound::SE::Play(const std::string& name, int pan) {
       DebugOut("[Sound::SE] SePool play id=" + std::to_string(id) + "\n");
       if (id < 0) {
         LogBoth("[Sound::SE] SePool play failed: " + Quoted(resolved) + "\n");
-        NoticeIfMissing(name, resolved);
+        NoticeIfMissing(name, resolved, notice);
       }
       return id >= 0;
     }
@@ -369,7 +372,7 @@ bool Sound::SE::Play(const std::string& name, int pan) {
                  " ok=" + (load == LoadResult::kOk ? "true" : "false") + "\n");
     } else if (load != LoadResult::kOk) {
       LogBoth("[Sound::SE] loadFile failed: " + Quoted(resolved) + "\n");
-      NoticeIfMissing(name, resolved);
+      NoticeIfMissing(name, resolved, notice);
     }
     if (load != LoadResult::kOk) {
       DestroyAudioPlayer(api, h);
@@ -387,9 +390,15 @@ bool Sound::SE::Play(const std::string& name, int pan) {
   QuavenaAudio::Engine* engine = GetQuavena();
   if (engine == nullptr) DebugOut("[Sound::SE] Quavena handle null\n");
   const bool ok = engine != nullptr && engine->PlaySe(resolved, PanToUnit(clamped));
-  if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine);
+  if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine, notice);
   return ok;
 }
+
+}  // namespace
+
+bool Sound::SE::Play(const std::string& name, int pan) { return PlayEffect(name, pan, true); }
+
+bool PlayCueSe(const std::string& name) { return PlayEffect(name, 0, false); }
 
 bool PlaySe(const std::string& name) { return Sound::SE::Play(name, 0); }
 
