@@ -214,7 +214,7 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   ++commandCount;
   result.clear();
   // What a loader tells while the command runs is told at its line.
-  RunningCommandLineScope running(call.line);
+  RunningCommandLineScope running(this, call.line);
   if (IsQuitRequested()) {
     DebugLog("[シナリオ] コマンド処理スキップ (終了要求済み)\n");
     return true;

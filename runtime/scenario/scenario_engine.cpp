@@ -19,7 +19,7 @@ bool skipCancelRequested = false;
 
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine) { g_current = engine; }
 
-RunningCommandLineScope::RunningCommandLineScope(std::size_t line) : m_engine(g_current) {
+RunningCommandLineScope::RunningCommandLineScope(ScenarioScriptEngine* engine, std::size_t line) : m_engine(engine) {
   if (m_engine != nullptr) m_outer = std::exchange(m_engine->runningCommandLine, line);
 }
 

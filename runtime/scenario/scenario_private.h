@@ -19,11 +19,11 @@ void RunScenarioWaitPassHook();
 /// Makes the engine the current one (set at the start of every run).
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
 
-/// Sets the current engine's running command line for its lifetime and
-/// puts the one before back at its end (nothing without an engine).
+/// Sets the engine's running command line for its lifetime and puts the
+/// one before back at its end (nothing without an engine).
 class RunningCommandLineScope final {
  public:
-  explicit RunningCommandLineScope(std::size_t line);
+  RunningCommandLineScope(ScenarioScriptEngine* engine, std::size_t line);
   ~RunningCommandLineScope();
   RunningCommandLineScope(const RunningCommandLineScope&) = delete;
   RunningCommandLineScope& operator=(const RunningCommandLineScope&) = delete;

@@ -66,6 +66,27 @@ void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", prefix, tolerance);
 }
 
+// Plays the copy in `work` in debug mode from the title's start to the
+// story's first click wait, then the steps `then`, and quits; what the
+// program printed.
+std::string PlayToTheFirstLine(const fs::path& work, const std::string& then = "") {
+  const std::string steps = (work / "steps.txt").string();
+  EXPECT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n" +
+                                 then + "quit\n"));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  EXPECT_TRUE(ReadWholeFileText(run.output, &output));
+  return output;
+}
+
 // The synthetic steps cannot answer the exit question, a window of its own:
 // they end the program where the real input says Yes to it.
 TEST(FirstGame, SyntheticStepsPlayItFromTheTitleToItsEnd) {
@@ -151,23 +172,7 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "wait-text\n"
-                             "click 640 640\n"
-                             "wait-log [Script] town tables:\n"
-                             "quit\n"));
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  std::string output;
-  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  const std::string output = PlayToTheFirstLine(work, "wait-text\nclick 640 640\nwait-log [Script] town tables:\n");
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
   const std::string note =
@@ -190,20 +195,7 @@ TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
   ASSERT_TRUE(ReadWholeFileText((work / "game/script/system/Initialize.txt").string(), &initialize));
   ASSERT_TRUE(WriteWholeFile((work / "game/script/system/Initialize.txt").string(), initialize + "System.(1)\n"));
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "chara_shwo 1 image/girl\njump *nowhere\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "quit\n"));
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  std::string output;
-  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  const std::string output = PlayToTheFirstLine(work);
   e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
@@ -241,24 +233,13 @@ TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
   std::string config;
   ASSERT_TRUE(ReadWholeFileText((game / "script/system/Config.txt").string(), &config));
   ASSERT_TRUE(WriteWholeFile((game / "script/system/Config.txt").string(),
-                             config + "System.setFolder(\"se\", \"sound/se\");\nSystem.setFolder(\"bgm\", \"sound/bgm\");\n"));
+                             config + "System.setFolder(\"se\", \"sound/se\");\n"
+                                      "System.setFolder(\"bgm\", \"sound/bgm\");\n"));
   e2e::InsertAfter(game / "script/scenario/start.txt", "*start\n",
                    "bg 0 image/wide\nchara_show 1 image/huge center 0\nevcg_show image/many 0\n"
                    "se sound/se/bel.wav\nbgm sound/bgm/them.wav\nsysscript ModelCheck\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "quit\n"));
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  std::string output, debug_log, diag_log;
-  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+  const std::string output = PlayToTheFirstLine(work);
+  std::string debug_log, diag_log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &debug_log));
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag_log));
   const std::string wide = "[シナリオ] 画像が大きすぎます: 20000x300（一辺は 16384 まで）: image/wide.png（scenario/start.txt 行 4。";
@@ -284,8 +265,13 @@ TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
   for (const std::string& line : {wide, huge, many, bell, theme, model, reason}) {
     EXPECT_NE(debug_log.find(line), std::string::npos) << line;
   }
-  for (const std::string& line : {bell, theme, model}) EXPECT_NE(diag_log.find(line), std::string::npos) << line;
+  const std::string cause = "[Sound::SE] Quavena play failed (no such file): \"sound/se/bel.wav\"";
+  for (const std::string& line : {bell, theme, model, cause}) {
+    EXPECT_NE(diag_log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(debug_log.find(cause), std::string::npos);
   EXPECT_EQ(diag_log.find("大きすぎます"), std::string::npos);
+  EXPECT_EQ(diag_log.find(reason), std::string::npos);
 }
 
 // Every fenced code block of the tutorial that names a game file after its

@@ -113,10 +113,12 @@ TEST_F(Scene3DModelTest, ARefusedModelTellsAMissingFileOrTheReadersReason) {
   const std::string asset = R"({"asset":{"version":"2.0"},)";
   WriteModelFile(m_base / "models" / "nouri.gltf", TextBytes(asset + R"("buffers":[{"byteLength":12}]})"));
   WriteModelFile(m_base / "models" / "short.gltf",
-                 TextBytes(asset + R"("buffers":[{"uri":"data:application/octet-stream;base64,AAAA","byteLength":12}]})"));
+                 TextBytes(asset + R"("buffers":[{"uri":"data:application/octet-stream;base64,AAAA",)"
+                                   R"("byteLength":12}]})"));
   WriteModelFile(m_base / "models" / "noposition.gltf",
                  TextBytes(asset + R"("meshes":[{"primitives":[{"attributes":{}}]}]})"));
-  WriteModelFile(m_base / "models" / "lostbin.gltf", TextBytes(asset + R"("buffers":[{"uri":"lost.bin","byteLength":4}]})"));
+  WriteModelFile(m_base / "models" / "lostbin.gltf",
+                 TextBytes(asset + R"("buffers":[{"uri":"lost.bin","byteLength":4}]})"));
   const struct {
     const char* model;
     const char* reason;  // empty: no line

@@ -75,7 +75,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // as the backend opens it (a name not found falls back to one under the
 // channel's folder).
 bool SoundFileThere(const std::string& resolved) {
-  if (IsPackPath(resolved)) return PackArchive::Instance().Exists(std::string_view(resolved).substr(kPackScheme.size()));
+  if (IsPackPath(resolved))
+    return PackArchive::Instance().Exists(std::string_view(resolved).substr(kPackScheme.size()));
   return FileExists(resolved);
 }
 

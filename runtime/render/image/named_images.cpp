@@ -48,7 +48,8 @@ OversizeImageReporter& OversizeReporter() {
 // A resolved path as the game names it: a pack entry's name (with
 // slashes), a disk file below the data root from there.
 std::string GameNameOfPath(const std::string& path) {
-  if (IsPackPath(path)) return StripDataFolderPrefix(std::string_view(path).substr(std::string_view("pack:///").size()));
+  if (IsPackPath(path))
+    return StripDataFolderPrefix(std::string_view(path).substr(std::string_view("pack:///").size()));
   const std::string root = MakeLongPath(WideToUtf8(StorageResolver::Instance().DataRootFolder()));
   if (!root.empty() && path.size() > root.size() && EqualsNoCase(std::string_view(path).substr(0, root.size()), root))
     return path.substr(root.size());
