@@ -787,11 +787,14 @@ def build(root):
         "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
         "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
         "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
-        "a row with an empty first cell is not used. A column of an RPG or tactics table that no reader asks for (a "
-        "misspelt name) is ignored and noted once for its table in the 2D log, as \"表の注意: <table>.txt <line> "
-        "行目 <column> 列: この列を読むところはありません（列の名前の綴りを確かめてください）\"; a note is no "
-        "problem of the check. A type only decides which cells are reported and with which words; it never "
-        "changes a cell. The type words:"))
+        "a row with an empty first cell is not used. The columns of an RPG or tactics table that no reader asks "
+        "for (misspelt names) are ignored and noted in one line for their table in the 2D log, with their count "
+        "and the first five names, as \"表の注意: <table>.txt <line> 行目: 読むところのない列が <n> 列あります: "
+        "\"<name>\", … ほか <m> 列（列の名前の綴りを確かめてください）\"; a note is no problem of the check. The "
+        "2D tables below are noted the same way (\"表の注意: <table> <line> 行目: …\", once a game for a table), "
+        "and so are the columns of the sim's settings table beside `id` and `value` (\"[Sim] 表の注意: …\"). A "
+        "type only decides which cells are reported and with which words; it never changes a cell. The type "
+        "words:"))
     for words in type_words(root):
         meaning = TYPE_MEANING.get(words[0], "")
         out.append(bullet("%s%s" % (" / ".join("`%s`" % w for w in words), (": " + meaning) if meaning else "")))

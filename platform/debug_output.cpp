@@ -89,6 +89,16 @@ std::uint64_t SteadyMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// The terminal's bound. Besides each source's budget, all sources together
+// take a first 2 MiB and then 16 KiB a second: a loop that makes many
+// sources log (missing pictures with long names) wrote 400 KiB a second.
+LogLineLimiter::Limits TerminalLimits() {
+  LogLineLimiter::Limits limits;
+  limits.totalBurstBytes = std::size_t{2} << 20;
+  limits.totalBytesPerSecond = std::size_t{16} << 10;
+  return limits;
+}
+
 }  // namespace
 
 void DebugOut(std::string_view text) {
@@ -109,7 +119,7 @@ void WriteDebugToTerminal(std::string_view text) {
   if (!TerminalOn()) return;
   // A loop that logs must not fill the terminal's file either.
   static std::mutex* mutex = new std::mutex;
-  static LogLineLimiter* limiter = new LogLineLimiter;
+  static LogLineLimiter* limiter = new LogLineLimiter(TerminalLimits());
   std::vector<std::string> notes;
   std::lock_guard<std::mutex> lock(*mutex);
   const bool admitted = limiter->Admit(text, SteadyMs(), &notes);
@@ -149,6 +159,12 @@ std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t coun
          std::to_string(limits.perSecond) + " 行・" + std::to_string(limits.bytesPerSecond >> 10) + " KiB まで）\n";
 }
 
+std::string LogLineLimiter::TotalNoteText(std::uint64_t count, std::uint64_t bytes, const Limits& limits) {
+  return "[ログ] 行が全体で多すぎるので " + std::to_string(count) + " 行（" + std::to_string(bytes) +
+         " バイト）を省いた（すべての札を合わせて 1 秒に " + std::to_string(limits.totalBytesPerSecond >> 10) +
+         " KiB まで）\n";
+}
+
 std::size_t LogLineLimiter::KeptBytes(std::string_view line) const {
   if (line.size() <= m_limits.burstBytes) return line.size();
   return WholeUtf8Prefix(line.data(), m_limits.burstBytes);
@@ -178,6 +194,30 @@ void LogLineLimiter::Report(const std::string& key, Source& source, std::uint64_
   source.reportedMs = nowMs;
 }
 
+void LogLineLimiter::RefillTotal(std::uint64_t nowMs) {
+  // The longest line always fits the burst.
+  const auto burst = static_cast<double>(std::max(m_limits.totalBurstBytes, m_limits.burstBytes));
+  if (!m_total.started) {
+    m_total.started = true;
+    m_total.byteTokens = burst;
+    m_total.refilledMs = nowMs;
+    return;
+  }
+  if (nowMs <= m_total.refilledMs) return;
+  const auto elapsed = static_cast<double>(nowMs - m_total.refilledMs);
+  m_total.byteTokens += elapsed * static_cast<double>(m_limits.totalBytesPerSecond) / 1000.0;
+  m_total.byteTokens = std::min(m_total.byteTokens, burst);
+  m_total.refilledMs = nowMs;
+}
+
+void LogLineLimiter::ReportTotal(std::uint64_t nowMs, std::vector<std::string>* notes) {
+  if (m_total.leftOut == 0 || nowMs - m_total.reportedMs < kReportEveryMs) return;
+  notes->push_back(TotalNoteText(m_total.leftOut, m_total.leftOutBytes, m_limits));
+  m_total.leftOut = 0;
+  m_total.leftOutBytes = 0;
+  m_total.reportedMs = nowMs;
+}
+
 bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes) {
   std::string_view tag = SourceOf(line);
   auto it = m_sources.find(tag);
@@ -201,6 +241,9 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
     source.byteTokens = std::min(source.byteTokens, static_cast<double>(m_limits.burstBytes));
     source.refilledMs = nowMs;
   }
+  const bool bounded = m_limits.totalBurstBytes > 0;
+  if (bounded) RefillTotal(nowMs);
+  const std::size_t told = notes->size();
   // The counts of sources that fell quiet are reported by later lines.
   if (nowMs - m_lastSweepMs >= kReportEveryMs) {
     m_lastSweepMs = nowMs;
@@ -208,11 +251,23 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
   } else {
     Report(it->first, source, nowMs, notes);
   }
+  if (bounded) {
+    ReportTotal(nowMs, notes);
+    for (std::size_t i = told; i < notes->size(); ++i) m_total.byteTokens -= static_cast<double>((*notes)[i].size());
+  }
   // A line longer than the byte burst costs the burst: it is written cut.
   const auto bytes = static_cast<double>(std::min(line.size(), m_limits.burstBytes));
   if (source.tokens >= 1.0 && source.byteTokens >= bytes) {
+    if (bounded && m_total.byteTokens < bytes) {
+      // Within its source's budget but over the whole log's.
+      if (m_total.leftOut == 0 && nowMs - m_total.reportedMs >= kReportEveryMs) m_total.reportedMs = nowMs;
+      ++m_total.leftOut;
+      m_total.leftOutBytes += line.size();
+      return false;
+    }
     source.tokens -= 1.0;
     source.byteTokens -= bytes;
+    if (bounded) m_total.byteTokens -= bytes;
     return true;
   }
   if (source.leftOut == 0 && nowMs - source.reportedMs >= kReportEveryMs) source.reportedMs = nowMs;
@@ -225,6 +280,11 @@ void LogLineLimiter::TakeNotes(std::vector<std::string>* notes) {
     if (source.leftOut == 0) continue;
     notes->push_back(NoteText(key, source.leftOut, m_limits));
     source.leftOut = 0;
+  }
+  if (m_total.leftOut != 0) {
+    notes->push_back(TotalNoteText(m_total.leftOut, m_total.leftOutBytes, m_limits));
+    m_total.leftOut = 0;
+    m_total.leftOutBytes = 0;
   }
 }
 

@@ -18,8 +18,11 @@ namespace torvex {
 /// `burstBytes` bytes at once and `perSecond` lines and `bytesPerSecond`
 /// bytes more each second; what goes over is left out and counted, and at
 /// most once a second a source's count becomes one line. A line longer than
-/// `burstBytes` is written cut to that length (KeptBytes, CutMark). Not
-/// locked: the log that owns it locks.
+/// `burstBytes` is written cut to that length (KeptBytes, CutMark). All
+/// sources together may be bounded in bytes too (`totalBurstBytes`,
+/// `totalBytesPerSecond`), so that many sources, each within its budget,
+/// cannot flood the log either; the notes count against that budget but are
+/// never left out. Not locked: the log that owns it locks.
 class LogLineLimiter final {
  public:
   struct Limits {
@@ -30,6 +33,10 @@ class LogLineLimiter final {
     // a megabyte a turn must not fill the terminal's file.
     std::size_t burstBytes = std::size_t{1} << 20;
     std::size_t bytesPerSecond = std::size_t{128} << 10;
+    /// Bytes of all sources together; 0: no such bound. At least
+    /// `burstBytes` when set, so the longest line fits.
+    std::size_t totalBurstBytes = 0;
+    std::size_t totalBytesPerSecond = 0;
   };
   LogLineLimiter();
   explicit LogLineLimiter(Limits limits);
@@ -51,6 +58,9 @@ class LogLineLimiter final {
   static std::string_view SourceOf(std::string_view line);
   /// The line that reports `count` left-out lines of `source`.
   static std::string NoteText(std::string_view source, std::uint64_t count, const Limits& limits);
+  /// The line that reports `count` lines of `bytes` bytes left out by the
+  /// bound on all sources together.
+  static std::string TotalNoteText(std::uint64_t count, std::uint64_t bytes, const Limits& limits);
 
  private:
   struct Source {
@@ -60,9 +70,18 @@ class LogLineLimiter final {
     std::uint64_t reportedMs = 0;
     std::uint64_t leftOut = 0;
   };
+  // What all sources together may still write (with the bound on): a
+  // source's byte budget and count, and the bytes left out.
+  struct Total : Source {
+    std::uint64_t leftOutBytes = 0;
+    bool started = false;
+  };
   void Report(const std::string& key, Source& source, std::uint64_t nowMs, std::vector<std::string>* notes);
+  void RefillTotal(std::uint64_t nowMs);
+  void ReportTotal(std::uint64_t nowMs, std::vector<std::string>* notes);
   Limits m_limits;
   std::map<std::string, Source, std::less<>> m_sources;
+  Total m_total;
   std::uint64_t m_lastSweepMs = 0;
 };
 

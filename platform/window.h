@@ -303,8 +303,10 @@ bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const st
 using OpenFileDialogHook = std::function<bool(const std::string& caption, const std::string& folder, std::string* path)>;
 void SetOpenFileDialogHook(OpenFileDialogHook hook);
 
-/// Test seam for the modal dialogs above: when set, called in place of the
-/// dialog with (caption, text) and its answer used (0 = first button).
+/// Answers the modal dialogs above in their place: when set, called in place
+/// of the dialog with (caption, text) and its answer used (0 = first
+/// button). Tests set it, and so does a synthetic confirm step of a test
+/// run.
 using DialogAnswerHook = std::function<int(const std::string& caption, const std::string& text)>;
 void SetDialogAnswerHook(DialogAnswerHook hook);
 

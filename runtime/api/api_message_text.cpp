@@ -12,6 +12,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/script/read_skip_buttons.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
@@ -142,6 +143,15 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     return true;
   }
   DebugLog(std::string("[テキスト表示] フォールバック → ") + (text.empty() ? "失敗" : "成功") + "\n");
+  if (!text.empty()) {
+    // The call answers success, yet nothing draws the text at x, y.
+    const std::string why = !b.bound    ? "System.messageWindow.bindShowText が切れています"
+                            : !s.visible ? "メッセージウィンドウが隠れています"
+                                         : "y が System.messageWindow.setCaptureRange の " + std::to_string(b.from) +
+                                               "〜" + std::to_string(b.to) + " の外です";
+    DebugLog("[テキスト表示] x=" + std::to_string(x) + " y=" + std::to_string(y) + " には何も描きません（" + why +
+             "）: \"" + LogExcerpt(text, 60) + "\"\n");
+  }
   return !text.empty();
 }
 

@@ -56,8 +56,9 @@ void SetMessageWindowVisible(bool on);
 void SetShowTextBound(bool on);
 void SetShowTextCaptureRange(std::int32_t from, std::int32_t to);
 /// System.showText: the bound automatic path (x = y = 0), the manual path
-/// (visible, in the capture range) or the fallback (window untouched);
-/// answers the path's result.
+/// (visible, in the capture range) or the fallback (window untouched, the
+/// text drawn nowhere: debug mode says so and why); answers the path's
+/// result.
 bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32_t y);
 /// Whether showText at (x, y) goes to the message window (the bound automatic
 /// or manual path) rather than the fallback.

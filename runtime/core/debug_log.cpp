@@ -14,6 +14,7 @@
 #include "platform/log_line_limiter.h"
 #include "platform/text.h"
 #include "runtime/core/debug_log_limits.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/log_flush_worker.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
@@ -174,6 +175,15 @@ void DebugLog(const std::string& message) { DebugLog(message.c_str()); }
 
 void DebugLogFileOnly(const char* message) {
   if (message != nullptr && IsDebugMode()) AppendDebugLogFile(message, false);
+}
+
+void DebugAndDiagLog(std::string_view line) {
+  if (IsDebugMode()) {
+    std::string entry(line);
+    if (entry.empty() || entry.back() != '\n') entry += '\n';
+    AppendDebugLogFile(entry.c_str(), false);
+  }
+  DiagLog::Write(line);
 }
 
 void DebugLogStartupReport(const char* message) {

@@ -19,6 +19,9 @@ void DebugOutUtf8(const char* message);
 void AppendDebugLogFile(const char* message, bool force);
 /// In debug mode: the file only.
 void DebugLogFileOnly(const char* message);
+/// A line an author reads in either log: in debug mode the debug-log file,
+/// and the diagnostic log (which writes the debug output once).
+void DebugAndDiagLog(std::string_view line);
 /// Outside a distribution build: a forced file entry whatever the mode.
 void DebugLogStartupReport(const char* message);
 /// Flushes a write left pending: at the end of every frame, and from a

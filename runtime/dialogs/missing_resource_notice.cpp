@@ -8,7 +8,6 @@
 #include "platform/window.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/dev_switches.h"
-#include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -56,9 +55,7 @@ void ShowMissingResourceNotice(std::string_view given) {
     if (!state.reported.insert(name).second) return;
     mode = state.mode;
   }
-  const std::string line = "[MissingResource] 見つかりません: " + name + "\n";
-  DebugLogFileOnly(line.c_str());
-  DiagLog::Write(line);
+  DebugAndDiagLog("[MissingResource] 見つかりません: " + name);
   if (mode == 2 && !IsTestNoActivate()) {
     {
       std::lock_guard<std::mutex> lock(state.mutex);

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/render/frame_composition.h"
@@ -548,6 +549,44 @@ bool TestStepRunner::FrameAfter(const TestStep& step) {
   return true;
 }
 
+// The question a synthetic confirm's click opens is a window of its own,
+// which synthetic input cannot reach (and the offscreen platform does not
+// show): the dialogs' answer hook answers it in its place, for its caption
+// only, until the step is done.
+struct TestStepRunner::ConfirmWait {
+  std::string caption;
+  bool yes = false;
+  bool answered = false;
+};
+
+bool TestStepRunner::ConfirmInPlace(const TestStep& step) {
+  if (!m_confirm) {
+    auto wait = std::make_shared<ConfirmWait>();
+    wait->caption = step.name;
+    wait->yes = step.text == "yes";
+    m_confirm = wait;
+    SetDialogAnswerHook([wait, log = m_services.log](const std::string& caption, const std::string&) {
+      if (wait->answered || caption != wait->caption) {
+        if (log) log("[TestSteps] 待っていない問いの窓「" + caption + "」にいいえで答えます");
+        return 1;
+      }
+      wait->answered = true;
+      if (log) log("[TestSteps] 問いの窓「" + caption + "」に" + (wait->yes ? "はい" : "いいえ") + "で答えます");
+      return wait->yes ? 0 : 1;
+    });
+    m_frames_waited = 0;
+    ClickAt(step, false);
+    return false;
+  }
+  const bool answered = m_confirm->answered;
+  if (!answered && ++m_frames_waited < kLogWaitFrames) return false;
+  SetDialogAnswerHook(nullptr);
+  m_confirm.reset();
+  m_frames_waited = 0;
+  if (!answered) Fail(step, "問いの窓「" + step.name + "」が出ません");
+  return answered;
+}
+
 void TestStepRunner::OnFrame() {
   // The last step's input is waited for too, so that the clock is let go.
   if (!m_failed && m_next >= m_steps.size() && m_next > 0 && (m_driving > 0 || m_settling)) {
@@ -571,8 +610,8 @@ void TestStepRunner::OnFrame() {
         break;
       case TestStepKind::kConfirm:
         if (!m_services.drive) {
-          Fail(step, "confirm は実入力でだけ使えます");
-          return;
+          if (!ConfirmInPlace(step)) return;
+          break;
         }
         ClickAt(step, false);
         break;

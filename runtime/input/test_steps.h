@@ -57,9 +57,10 @@ struct TestStep {
 /// key-down and key-up press or release one key alone (a key held over
 /// several steps); move only moves the pointer; press and release do one
 /// half of a left click each, the button held over the steps between them
-/// (a drag, a gesture); confirm (real input only) clicks and answers the
-/// question window titled CAPTION that the click opens; dismiss (real input
-/// only) presses the key,
+/// (a drag, a gesture); confirm clicks and answers the question window
+/// titled CAPTION that the click opens (real input in that window;
+/// synthetic steps answer it in its place, as the player would, and fail
+/// when no such question comes); dismiss (real input only) presses the key,
 /// which opens a modal window titled CAPTION, and closes that window with a
 /// real Escape. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
@@ -135,6 +136,8 @@ class TestStepRunner final {
   bool Measure(const TestStep& step);
   bool FrameAfter(const TestStep& step);
   bool PressPad(const TestStep& step);
+  /// Synthetic confirm: true once the question was answered.
+  bool ConfirmInPlace(const TestStep& step);
 
   std::vector<TestStep> m_steps;
   TestStepServices m_services;
@@ -155,6 +158,8 @@ class TestStepRunner final {
   int m_stick_frames = 0;  // frames the current pad-stick step has held
   struct LogWatch;
   std::shared_ptr<LogWatch> m_watch;
+  struct ConfirmWait;
+  std::shared_ptr<ConfirmWait> m_confirm;  // a synthetic confirm's question, while it waits
 };
 
 /// Reads TORVEX_TEST_STEPS (the steps file) when test switches are on and

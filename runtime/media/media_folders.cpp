@@ -137,13 +137,18 @@ void ResetMediaFolders() {
   s.Restart();
 }
 
-std::string ResolveSoundPath(std::string_view base_folder, std::string_view name, std::string_view kind) {
+std::string ResolveSoundPath(std::string_view base_folder, std::string_view name, std::string_view kind,
+                             bool* found) {
+  if (found != nullptr) *found = false;
   if (name.empty()) return {};
   const std::string key = std::string(kind) + "|" + std::string(base_folder) + "|" + std::string(name);
   Folders& s = FolderState();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (auto it = s.sound_paths.find(key); it != s.sound_paths.end()) return it->second;
+    if (auto it = s.sound_paths.find(key); it != s.sound_paths.end()) {
+      if (found != nullptr) *found = true;
+      return it->second;
+    }
   }
   std::string candidate(name);
   if (candidate.find('.') == std::string::npos) candidate += GetKindExtensionWithDot(kind);
@@ -158,6 +163,7 @@ std::string ResolveSoundPath(std::string_view base_folder, std::string_view name
   }
   std::string resolved;
   if (StorageResolver::Instance().ResolvePath(candidate, &resolved)) {
+    if (found != nullptr) *found = !resolved.empty();
     if (!resolved.empty()) {
       std::lock_guard<std::mutex> lock(s.mutex);
       if (s.sound_paths.size() < kSoundPathCacheLimit) s.sound_paths.emplace(key, resolved);

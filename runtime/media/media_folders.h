@@ -43,7 +43,9 @@ void ResetMediaFolders();
 /// with a separator or are not safe relative paths are refused (logged,
 /// empty answer); a name the storage resolver finds is cached (at most 256
 /// entries); otherwise the answer is `base_folder`/name, unchecked.
-std::string ResolveSoundPath(std::string_view base_folder, std::string_view name, std::string_view kind);
+/// `found`, when given, tells whether the storage resolver found it.
+std::string ResolveSoundPath(std::string_view base_folder, std::string_view name, std::string_view kind,
+                             bool* found = nullptr);
 /// Forgets every cached resolution (the language override folder changed).
 void ClearSoundPathCache();
 /// Number of cached resolutions (tests).

@@ -38,10 +38,12 @@ constexpr std::array<ScenarioCommandEntry, 6> kBattleFxCommands = {{
     //   hit lands
     {"hitstop", &BattleFxCommand},
     // args: id: text, x: int = 640, y: int = 360, pieces: int = 10, seed: int = 1, color: text = none, ms: int = 1100,
-    //   mode: text = none; answer: the effect's report; does: breaks the screen into pieces that fly apart
+    //   mode: text = none; answer: the effect's report; does: breaks the screen into pieces that fly apart. Unlike
+    //   the fx_ items', its colours of six digits are opaque (#RRGGBB); eight are #AARRGGBB
     {"fx_shatter", &BattleFxCommand},
     // args: id: text, x: int = 640, y: int = 360, text: text, size: int = 56, color: text = none, ms: int = 900, edge:
-    //   text = none; answer: the effect's report; does: shows a popping number (damage, healing) at x, y for the time
+    //   text = none; answer: the effect's report; does: shows a popping number (damage, healing) at x, y for the time.
+    //   Unlike the fx_ items', its colours of six digits are opaque (#RRGGBB); eight are #AARRGGBB
     {"fx_number", &BattleFxCommand},
 }};
 

@@ -271,9 +271,10 @@ constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
     {"hidesprite", &HideSpriteCommand},
     // args: none; answer: "clearsprites ok"; does: removes every sprite
     {"clearsprites", &ClearSpritesCommand},
-    // args: layer: int = 0, chara: text, position: text, frames: int = 0, wait: text = none; answer: "chara_show ok",
-    //   else "chara_show failed"; does: shows the character's picture on the layer at the position (a word such as
-    //   "middle" or "middleleft"), fading in over the frames; "sync" waits for it
+    // args: layer: int, chara: text, position: text, frames: int, wait: text = none; answer: "chara_show ok", else
+    //   "chara_show failed", and with fewer than 4 arguments "chara_show requires at least 4 arguments (layer,
+    //   charaSpec, position, frames)"; does: shows the character's picture on the layer at the position (a word such
+    //   as "middle" or "middleleft"), fading in over the frames (0: at once); "sync" waits for it
     {"chara_show", &CharaShowCommand},
     // args: layer: int = 0, chara: text, frames: int = 0, wait: text = none; answer: "chara_change ok", else
     //   "chara_change failed"; does: changes the picture of the character on the layer, crossfading over the frames;

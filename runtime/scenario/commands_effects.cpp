@@ -22,6 +22,8 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -105,9 +107,37 @@ bool FlashCommand(CommandContext& ctx) {
 
 // ---- Shape items ----
 
-// A colour argument, read as the FX commands read colours.
+// The hexadecimal digits of a "#" or "0x" colour when they are six (an
+// alpha of 00, which an author rarely means); else empty.
+std::string_view SixHexDigits(std::string_view text) {
+  if (text.starts_with("#")) {
+    text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+  } else {
+    return {};
+  }
+  std::size_t n = 0;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  while (n < text.size() && hex(text[n])) ++n;
+  return n == 6 ? text.substr(0, 6) : std::string_view();
+}
+
+// A colour argument, read as the FX commands read colours. An item drawn in
+// a six-digit colour is fully transparent and still answers ok: debug mode
+// says so, with the eight-digit form of the colour meant.
 std::uint32_t ReadFxColorArg(const CommandContext& ctx, std::size_t i, std::uint32_t d) {
-  return i < ctx.ArgCount() ? ParseFxColorText(ctx.Arg(i), d) : d;
+  if (i >= ctx.ArgCount()) return d;
+  const std::string& text = ctx.Arg(i);
+  const std::string_view digits = SixHexDigits(text);
+  if (!digits.empty() && IsDebugMode()) {
+    const std::string prefix = text.substr(0, text[0] == '#' ? 1 : 2);
+    std::string where = ctx.engine.scriptPath.empty() ? std::string() : LogExcerpt(ctx.engine.scriptPath, 80) + " ";
+    where += "行 " + std::to_string(ctx.call.line);
+    DebugLog("[シナリオ] " + ctx.name + " の色 " + LogExcerpt(text, 20) + " は不透明度 00 の 0xAARRGGBB なので見えません。" +
+             "見せるなら " + prefix + "FF" + std::string(digits) + " と 8 桁で書いてください（" + where + "）\n");
+  }
+  return ParseFxColorText(text, d);
 }
 
 enum class FxKind : char { kReal, kInt, kColor };
@@ -420,49 +450,61 @@ constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
     // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, thickness: real = 4, color: colour =
     //   white, softness: real = 0.5; answer: "fx_line ok"; does: draws a line item over the scene (in the FX design
     //   size, 1280 x 720 unless fx_design changes it); an item of the same id is replaced. Colours are #AARRGGBB,
-    //   0xAARRGGBB or a decimal number
+    //   0xAARRGGBB or a decimal number: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok (debug
+    //   mode says so); opaque red is #FFFF0000
     {"fx_line", &FxShapeCommand},
     // args: id: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0, color: colour = white, softness: real = 0;
-    //   answer: "fx_rect ok"; does: draws a filled rectangle item
+    //   answer: "fx_rect ok"; does: draws a filled rectangle item. The colour is 0xAARRGGBB: a six-digit #FF0000 has
+    //   alpha 00 and draws nothing, the answer still ok (debug mode says so); opaque red is #FFFF0000
     {"fx_rect", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, thickness: real = 4, color: colour = white,
-    //   softness: real = 0.5; answer: "fx_circle ok"; does: draws a ring item
+    //   softness: real = 0.5; answer: "fx_circle ok"; does: draws a ring item. The colour is 0xAARRGGBB: a six-digit
+    //   #FF0000 has alpha 00 and draws nothing, the answer still ok (debug mode says so); opaque red is #FFFF0000
     {"fx_circle", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, innerR: real = 0, outerR: real = 0, count: int = 24, thickness: real
     //   = 3, color: colour = white, softness: real = 0.6; answer: "fx_radial ok"; does: draws a burst of lines out from
-    //   the centre
+    //   the centre. The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok
+    //   (debug mode says so); opaque red is #FFFF0000
     {"fx_radial", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, startDeg: real = 0, endDeg: real = 0, thickness:
     //   real = 8, color: colour = white, softness: real = 0.6, taper: real = 1; answer: "fx_arc ok"; does: draws an arc
-    //   item
+    //   item. The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok (debug
+    //   mode says so); opaque red is #FFFF0000
     {"fx_arc", &FxShapeCommand},
     // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, amp: real = 40, segs: int = 12, seed: int
     //   = 0, thickness: real = 4, color: colour = white, softness: real = 0.6; answer: "fx_bolt ok"; does: draws a
-    //   lightning bolt between the two points
+    //   lightning bolt between the two points. The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws
+    //   nothing, the answer still ok (debug mode says so); opaque red is #FFFF0000
     {"fx_bolt", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, amp: real = 12, teeth: int = 24, rotDeg: real = 0,
     //   thickness: real = 3, color: colour = white, softness: real = 0.5; answer: "fx_zigzag ok"; does: draws a toothed
-    //   ring
+    //   ring. The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok (debug
+    //   mode says so); opaque red is #FFFF0000
     {"fx_zigzag", &FxShapeCommand},
     // args: id: text, degPerSec: real = 0, startDeg: real = 0; answer: "fx_spin ok"; does: turns the item steadily (an
     //   unknown id changes nothing)
     {"fx_spin", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, radius: real = 0, sides: int = 5, skip: int = 2, rotDeg: real = -90,
     //   thickness: real = 3, color: colour = white, softness: real = 0.5; answer: "fx_polygon ok"; does: draws a
-    //   polygon, or a star when skip is above 1
+    //   polygon, or a star when skip is above 1. The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws
+    //   nothing, the answer still ok (debug mode says so); opaque red is #FFFF0000
     {"fx_polygon", &FxShapeCommand},
     // args: id: text, cx: real = 0, cy: real = 0, radius: real = 40, thickness: real = 0, color: colour = #FFFF6090,
-    //   softness: real = 0.5; answer: "fx_heart ok"; does: draws a heart (filled when thickness is 0)
+    //   softness: real = 0.5; answer: "fx_heart ok"; does: draws a heart (filled when thickness is 0). The colour is
+    //   0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok (debug mode says so);
+    //   opaque red is #FFFF0000
     {"fx_heart", &FxShapeCommand},
     // args: id: text, x1: real = 0, y1: real = 0, x2: real = 0, y2: real = 0, x3: real = 0, y3: real = 0, thickness:
     //   real = 0, color: colour = white, softness: real = 0.3; answer: "fx_tri ok"; does: draws a triangle (filled when
-    //   thickness is 0)
+    //   thickness is 0). The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still
+    //   ok (debug mode says so); opaque red is #FFFF0000
     {"fx_tri", &FxShapeCommand},
     // args: id: text, text: text, cx: real = 640, cy: real = 360, height: real = 48, thickness: real = 0, color: colour
     //   = white, softness: real = 0.3, slant: real = 0, font=name = none; answer: "fx_text ok"; does: draws the text as
     //   an item. Quote the text ("カーン"): a line whose words hold bare Japanese is story text, shown whole in the
-    //   message window (debug mode says so with its file and line). Plain ASCII letters are drawn in capitals
-    //   ("star" shows STAR)
+    //   message window (debug mode says so with its file and line). Plain ASCII letters are drawn in capitals ("star"
+    //   shows STAR). The colour is 0xAARRGGBB: a six-digit #FF0000 has alpha 00 and draws nothing, the answer still ok
+    //   (debug mode says so); opaque red is #FFFF0000
     {"fx_text", &FxShapeCommand},
     // args: id: text, path: text, x: real = 0, y: real = 0, w: real = 0, h: real = 0; answer: "fx_image ok"; does:
     //   draws the picture as an item

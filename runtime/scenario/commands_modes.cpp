@@ -202,10 +202,11 @@ bool SysVarCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
-    // args: text: text, x: int = 0, y: int = 0; answer: "showtext: <text>"; does: shows the text over the screen at x,
-    //   y. While System.messageWindow.bindShowText is on and the message window is visible, the text goes into the
-    //   window at any x, y; it is drawn at x, y only while the window is hidden or y lies outside the range of
-    //   System.messageWindow.setCaptureRange (at 0, 0 it always goes into the window)
+    // args: text: text, x: int = 0, y: int = 0; answer: "showtext: <text>"; does: writes the text into the message
+    //   window while System.messageWindow.bindShowText is on (as while a scenario plays): at 0, 0 always, showing the
+    //   window; at any other x, y while the window is visible and y lies in the range of
+    //   System.messageWindow.setCaptureRange (any y before one is set). Otherwise the text is drawn nowhere, at x, y
+    //   neither, and the answer is the same; debug mode says so and why
     {"showtext", &ShowTextCommand},
     // args: file: text, x: int = 0, y: int = 0; answer: "showimage: <file>"; does: shows the picture over the screen at
     //   x, y

@@ -121,11 +121,12 @@ bool ShowTextLine(CommandContext& ctx);
 ScenarioCommandHandler FindCommandHandler(std::string_view name);
 /// An author's mistake that the run steps over (an unknown command, a jump
 /// to no label), told at once: the debug-log line "[シナリオ] <what>（<file>
-/// 行 <line>。<after>）" and, in debug mode, the screen's debug notice. Each
+/// 行 <line>。<after>）" and, in debug mode, the screen's debug notice with
+/// "（<file> 行 <line>）" on its second line. Each
 /// source line of a run is told once, at most 64 lines a run
-/// (scenario_dispatch.cpp).
+/// (scenario_dispatch.cpp). `notify` false: the log line only.
 void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
-                           std::string_view after);
+                           std::string_view after, bool notify = true);
 /// A mistake a loader meets while a scenario command runs (a picture too
 /// large to show), told as ReportScenarioMistake tells it, at the running
 /// command's line; false when no scenario command is being carried out

@@ -130,7 +130,7 @@ bool Unknown(CommandContext& ctx, const std::string& error) {
 }  // namespace
 
 void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
-                           std::string_view after) {
+                           std::string_view after, bool notify) {
   std::vector<std::size_t>& told = engine.mistakeLinesTold;
   if (told.size() >= kMaxMistakeLinesTold || std::find(told.begin(), told.end(), line) != told.end()) return;
   told.push_back(line);
@@ -138,7 +138,9 @@ void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::
   where += "行 " + std::to_string(line);
   const std::string text = LogExcerpt(what, 160);
   DebugLog("[シナリオ] " + text + "（" + where + "。" + std::string(after) + "）\n");
-  if (IsDebugMode()) ShowNotify("[Debug] " + text + "（" + where + "）");
+  // The notice card cuts a long line at its width: the file and the line
+  // get a line of their own, so the card always shows them.
+  if (notify && IsDebugMode()) ShowNotify("[Debug] " + text + "\n（" + where + "）");
 }
 
 bool TellAtRunningScenarioCommand(std::string_view what, std::string_view after) {

@@ -235,6 +235,26 @@ class ScenarioCommandLog final {
   std::vector<std::uint64_t> m_counts;
 };
 
+// What the parse read as written though an author seldom means it: a call
+// whose later bracket stayed open took the following lines in (told as a
+// mistake is), and a `)` that closes nothing (a log note, once a run).
+void ReportScenarioParseNotes(ScenarioScriptEngine& engine, const std::vector<SimpleScript::ParseNote>& notes) {
+  const ExpandedLineMap& map = engine.expandedLineMap;
+  for (const SimpleScript::ParseNote& note : notes) {
+    const std::size_t line = SourceLineOf(map, note.line);
+    if (note.kind == SimpleScript::ParseNote::Kind::kOpenBracket) {
+      ReportScenarioMistake(engine, line,
+                            "構文の注意: " + SimpleScript::OpenBracketOutcome(note.bracket, SourceLineOf(map, note.openLine),
+                                                                           SourceLineOf(map, note.lastLine)),
+                            "この文は動きます");
+    } else {
+      std::string after = "文はそのまま動きます";
+      if (note.count > 1) after += "。このファイルにほかに " + std::to_string(note.count - 1) + " か所";
+      ReportScenarioMistake(engine, line, "構文の注意: 対応する ( のない ) があります", after, false);
+    }
+  }
+}
+
 }  // namespace
 
 void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops) {
@@ -318,7 +338,16 @@ bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
     const std::size_t line = SourceLineOf(expandedLineMap, error.line);
     error_text.Add("[行 " + std::to_string(line) + "] 構文エラー: " + error.message);
     DebugLog("[シナリオ実行] 構文エラー 行" + std::to_string(line) + ": " + error.message + "\n");
+    // The author's line with the file, and the lines a bracket left open
+    // took in: they are not run either.
+    const std::string swallowed =
+        error.openLine == 0 ? std::string()
+                            : SimpleScript::OpenBracketOutcome(error.bracket, SourceLineOf(expandedLineMap, error.openLine),
+                                                               SourceLineOf(expandedLineMap, error.lastLine));
+    ReportScenarioMistake(*this, line, "構文エラー: " + error.message + (swallowed.empty() ? "" : "。" + swallowed),
+                          "この行は動きません");
   }
+  ReportScenarioParseNotes(*this, parsed.notes);
   calls = std::move(parsed.calls);
   // Every line reported from here on is the author's line, not the line
   // of the text after macro expansion.

@@ -78,28 +78,66 @@ struct Statement {
   std::string text;
   std::size_t line = 0;
   bool unclosedQuote = false;  ///< a quote was still open at the end of its line
+  std::size_t lastLine = 0;    ///< the line of its last non-blank byte
+  std::size_t openLine = 0;    ///< the outermost bracket still open at its end (0: none)
+  char bracket = 0;
+};
+
+// A `)` that closed nothing: the first one's line and how many.
+struct UnmatchedCloses {
+  std::size_t line = 0;
+  std::size_t count = 0;
 };
 
 // The statements of the text, at most kMaxParsedParts: `cut` is set when
 // more follow.
-std::vector<Statement> SplitStatements(const std::string& text, bool* cut) {
+std::vector<Statement> SplitStatements(const std::string& text, bool* cut, UnmatchedCloses* unmatched) {
   std::vector<Statement> out;
   std::string buffer;
   std::size_t line = 1;
   std::size_t statement_line = 0;
+  std::size_t last_line = 0;
   int parens = 0, brackets = 0, braces = 0;
+  // For each kind of bracket (a closer ends the latest open one of its
+  // kind), where and on which line the earliest one still open stands.
+  constexpr char kOpeners[3] = {'(', '[', '{'};
+  std::size_t first_open_at[3] = {};
+  std::size_t first_open_line[3] = {};
   char quote = 0;
   bool unclosed = false;
   auto append = [&](char c) {
-    if (statement_line == 0 && !IsBlank(c)) statement_line = line;
+    if (!IsBlank(c)) {
+      if (statement_line == 0) statement_line = line;
+      last_line = line;
+    }
     buffer.push_back(c);
   };
   auto finish = [&] {
     std::string trimmed = TrimBlanks(buffer);
-    if (!trimmed.empty()) out.push_back({std::move(trimmed), statement_line, unclosed});
+    if (!trimmed.empty()) {
+      Statement statement{std::move(trimmed), statement_line, unclosed, last_line};
+      // The outermost bracket still open: the earliest of its kinds.
+      const int depths[3] = {parens, brackets, braces};
+      int outermost = -1;
+      for (int k = 0; k < 3; ++k) {
+        if (depths[k] > 0 && (outermost < 0 || first_open_at[k] < first_open_at[outermost])) outermost = k;
+      }
+      if (outermost >= 0) {
+        statement.openLine = first_open_line[outermost];
+        statement.bracket = kOpeners[outermost];
+      }
+      out.push_back(std::move(statement));
+    }
     buffer.clear();
     statement_line = 0;
+    last_line = 0;
     unclosed = false;
+  };
+  auto open = [&](int kind, int* depth, std::size_t at) {
+    if ((*depth)++ == 0) {
+      first_open_at[kind] = at;
+      first_open_line[kind] = line;
+    }
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (out.size() >= kMaxParsedParts) {
@@ -138,10 +176,16 @@ std::vector<Statement> SplitStatements(const std::string& text, bool* cut) {
       case '\'':
         quote = c;
         break;
-      case '(': ++parens; break;
-      case '[': ++brackets; break;
-      case '{': ++braces; break;
-      case ')': if (parens > 0) --parens; break;
+      case '(': open(0, &parens, i); break;
+      case '[': open(1, &brackets, i); break;
+      case '{': open(2, &braces, i); break;
+      case ')':
+        if (parens > 0) {
+          --parens;
+        } else if (unmatched->count++ == 0) {
+          unmatched->line = line;
+        }
+        break;
       case ']': if (brackets > 0) --brackets; break;
       case '}': if (braces > 0) --braces; break;
       case ';':
@@ -370,7 +414,8 @@ ParseResult Parse(const std::string& text) {
     return Parse(text.substr(3));
   }
   ParseResult result;
-  std::vector<Statement> statements = SplitStatements(BlankComments(text), &result.cut);
+  UnmatchedCloses unmatched;
+  std::vector<Statement> statements = SplitStatements(BlankComments(text), &result.cut, &unmatched);
   // One record a statement, and each statement's text freed once read, so
   // the parse holds little more than its calls.
   result.calls.reserve(statements.size());
@@ -391,9 +436,26 @@ ParseResult Parse(const std::string& text) {
       call.args.shrink_to_fit();
       parts += 1 + call.args.size();
       result.calls.push_back(std::move(call));
+      if (statement.openLine != 0 && statement.lastLine > statement.openLine) {
+        ParseNote note;
+        note.kind = ParseNote::Kind::kOpenBracket;
+        note.line = statement.line;
+        note.openLine = statement.openLine;
+        note.lastLine = statement.lastLine;
+        note.bracket = statement.bracket;
+        result.notes.push_back(note);
+      }
     } else {
-      result.errors.push_back({statement.line, std::move(error)});
+      result.errors.push_back(
+          {statement.line, std::move(error), statement.openLine, statement.lastLine, statement.bracket});
     }
+  }
+  if (unmatched.count > 0) {
+    ParseNote note;
+    note.kind = ParseNote::Kind::kUnmatchedClose;
+    note.line = unmatched.line;
+    note.count = unmatched.count;
+    result.notes.push_back(note);
   }
   if (result.calls.capacity() > result.calls.size() + result.calls.size() / 8) result.calls.shrink_to_fit();
   if (result.cut) {
@@ -401,6 +463,14 @@ ParseResult Parse(const std::string& text) {
                              "Too many statements and arguments (at most " + std::to_string(kMaxParsedParts) + ")"});
   }
   return result;
+}
+
+std::string OpenBracketOutcome(char bracket, std::size_t open_line, std::size_t last_line) {
+  if (bracket == 0 || open_line == 0 || last_line <= open_line) return std::string();
+  std::string lines = std::to_string(open_line + 1);
+  if (last_line > open_line + 1) lines += "–" + std::to_string(last_line);
+  return std::to_string(open_line) + " 行目の " + std::string(1, bracket) + " が閉じていないので、行 " + lines +
+         " は動きません";
 }
 
 }  // namespace torvex::SimpleScript

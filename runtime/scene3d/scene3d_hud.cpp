@@ -151,12 +151,16 @@ void Scene3DActionHost::SetHudText(const std::string& key, const std::string& te
 }
 
 void Scene3DActionHost::RenderHudText(HudText* entry) {
+  // The HUD's own texts follow the client size, so a resize changes their
+  // size with the same words.
+  const bool shown = !entry->renderedText.empty() && entry->renderedText == entry->text &&
+                     entry->renderedSize == entry->size && entry->renderedColour == entry->colour;
   if (entry->texture != 0) {
-    if (entry->renderedText == entry->text) return;
+    if (shown) return;
     if (entry->texture > 0) GetComposedFrameTarget().ReleaseTexture(entry->texture);
     entry->texture = 0;
-  } else if (!entry->renderedText.empty() && entry->renderedText == entry->text) {
-    return;  // its rendering failed: tried again when the text changes
+  } else if (shown) {
+    return;  // its rendering failed: tried again when the text, size or colour changes
   }
   // Wide (non-ASCII) units take about an em, the others about 0.62 of one.
   float units = 0;
@@ -172,6 +176,8 @@ void Scene3DActionHost::RenderHudText(HudText* entry) {
   draw.size = entry->size;
   entry->texture = hooks.renderText ? hooks.renderText(draw) : 0;
   entry->renderedText = entry->text;
+  entry->renderedSize = entry->size;
+  entry->renderedColour = entry->colour;
 }
 
 void Scene3DActionHost::DrawHud(std::int32_t width, std::int32_t height) {

@@ -73,7 +73,12 @@ void InstallGame2DSoundHooks() {
   sound.stopVoice = [](std::int32_t id) { Quavena_StopSe(GetQuavena(), id); };
   sound.unload = [](const std::string& path) { Quavena_UnloadSe(GetQuavena(), path.c_str()); };
   sound.unloadAll = [] { Quavena_UnloadAllSe(GetQuavena()); };
-  sound.playOther = &PlayCueSe;
+  sound.playOther = [](const std::string& file) { return Sound::SE::Play(file, 0); };
+  sound.findFile = [](const std::string& name, std::string* place) {
+    bool found = false;
+    *place = ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se", &found);
+    return found;
+  };
   game2d::SetGame2DSoundHooks(std::move(sound));
 }
 

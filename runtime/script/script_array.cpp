@@ -37,22 +37,29 @@ bool CallElementCallback(ScriptInterpreter& interpreter, const TScriptValue& cal
   return interpreter.CallCallback(callback, args, output, result);
 }
 
-// Undefined (logged) when the depth passes the value limit.
-TScriptValue ArrayOfDepth(ValueList items, std::uint32_t depth) {
+// The method call a value nested too deep is told at.
+struct CallPlace {
+  const ScriptInterpreter& interpreter;
+  std::int64_t line;
+  void TellTooDeep() const { interpreter.TellValueTooDeep(line); }
+};
+
+// Undefined (told) when the depth passes the value limit.
+TScriptValue ArrayOfDepth(const CallPlace& place, ValueList items, std::uint32_t depth) {
   TScriptValue array = MakeArray();
   if (!array.SetDepth(std::max<std::uint32_t>(depth, 1))) {
-    LogValueTooDeep();
+    place.TellTooDeep();
     return TScriptValue();
   }
   if (!items.empty()) array.MutableItems() = std::move(items);
   return array;
 }
 
-// Whether an array may take args[first..] as elements; logs when not.
-bool CanHold(const ValueList& args, std::size_t first) {
+// Whether an array may take args[first..] as elements; told when not.
+bool CanHold(const CallPlace& place, const ValueList& args, std::size_t first) {
   for (std::size_t i = first; i < args.size(); ++i) {
     if (args[i].Depth() + 1 > kMaxValueDepth) {
-      LogValueTooDeep();
+      place.TellTooDeep();
       return false;
     }
   }
@@ -113,11 +120,12 @@ ValueList SortedItems(ScriptInterpreter& interpreter, const ValueList& items,
 }
 
 TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, const std::string& method,
-                                 const ValueList& args, std::string& output) {
+                                 const ValueList& args, std::int64_t line, std::string& output) {
+  const CallPlace place{interpreter, line};
   TScriptValue* array = interpreter.VariableRef(name);
   if (!array || array->tag != ValueTag::Array) return TScriptValue();
   if (method == "push") {
-    if (!CanHold(args, 0)) return TScriptValue();
+    if (!CanHold(place, args, 0)) return TScriptValue();
     CheckArrayLength(array->items().size() + args.size());
     for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
@@ -142,7 +150,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     return removed;
   }
   if (method == "unshift") {
-    if (!CanHold(args, 0)) return TScriptValue();
+    if (!CanHold(place, args, 0)) return TScriptValue();
     CheckArrayLength(array->items().size() + args.size());
     for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
@@ -157,7 +165,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     if (start > n) start = n;
     if (count < 0) count = 0;
     if (start + count > n) count = n - start;
-    if (!CanHold(args, 2)) return TScriptValue();
+    if (!CanHold(place, args, 2)) return TScriptValue();
     if (args.size() > 2) CheckArrayLength(static_cast<std::size_t>(n - count) + args.size() - 2);
     for (std::size_t i = 2; i < args.size(); ++i) static_cast<void>(array->NoteChild(args[i]));
     const std::uint32_t depth = array->Depth();
@@ -166,7 +174,7 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     ValueList removed(std::make_move_iterator(first), std::make_move_iterator(first + count));
     items.erase(first, first + count);
     if (args.size() > 2) items.insert(items.begin() + start, args.begin() + 2, args.end());
-    return ArrayOfDepth(std::move(removed), depth);
+    return ArrayOfDepth(place, std::move(removed), depth);
   }
   if (method == "reverse") {
     ValueList& items = array->MutableItems();
@@ -190,7 +198,8 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
 }
 
 TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array, const std::string& method,
-                       const ValueList& args, std::string& output) {
+                       const ValueList& args, std::int64_t line, std::string& output) {
+  const CallPlace place{interpreter, line};
   const ValueList& items = array.items();
   const std::size_t n = items.size();
   if (method == "push") return MakeNumber(static_cast<double>(n + args.size()));
@@ -236,14 +245,14 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
     if (end < 0) end = std::max<std::int64_t>(end + count, 0);
     start = std::min(start, count);
     end = std::min(end, count);
-    if (start >= end) return ArrayOfDepth({}, 1);
-    return ArrayOfDepth(ValueList(items.begin() + start, items.begin() + end), array.Depth());
+    if (start >= end) return ArrayOfDepth(place, {}, 1);
+    return ArrayOfDepth(place, ValueList(items.begin() + start, items.begin() + end), array.Depth());
   }
   if (method == "concat") {
     std::size_t total = n;
     for (const TScriptValue& arg : args) total += arg.tag == ValueTag::Array ? arg.items().size() : 1;
     CheckArrayLength(total);
-    TScriptValue result = ArrayOfDepth(items, array.Depth());
+    TScriptValue result = ArrayOfDepth(place, items, array.Depth());
     for (const TScriptValue& arg : args) {
       bool held = true;
       if (arg.tag == ValueTag::Array) {
@@ -252,7 +261,7 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
         held = result.NoteChild(arg);
       }
       if (!held) {
-        LogValueTooDeep();
+        place.TellTooDeep();
         return TScriptValue();
       }
       if (arg.tag == ValueTag::Array) {
@@ -266,7 +275,7 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
   }
   if (method == "reverse") {
     ValueList reversed(items.rbegin(), items.rend());
-    return ArrayOfDepth(std::move(reversed), array.Depth());
+    return ArrayOfDepth(place, std::move(reversed), array.Depth());
   }
   if (method == "find" || method == "filter" || method == "map" || method == "forEach") {
     const TScriptValue callback = args.empty() ? TScriptValue() : args[0];
@@ -287,12 +296,12 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
       }
     }
     if (method == "find" || method == "forEach") return TScriptValue();
-    if (method == "filter") return ArrayOfDepth(std::move(out), array.Depth());
-    return ArrayOfDepth(std::move(out), depth);
+    if (method == "filter") return ArrayOfDepth(place, std::move(out), array.Depth());
+    return ArrayOfDepth(place, std::move(out), depth);
   }
   if (method == "sort") {
     ValueList sorted = SortedItems(interpreter, items, args.empty() ? nullptr : &args[0], output);
-    return ArrayOfDepth(std::move(sorted), array.Depth());
+    return ArrayOfDepth(place, std::move(sorted), array.Depth());
   }
   return TScriptValue();
 }

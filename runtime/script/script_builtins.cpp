@@ -276,11 +276,13 @@ TScriptValue CallMethod(ScriptInterpreter& interpreter, const TScriptValue& rece
         }
         if (method == "parse") {
           if (args.empty() || args[0].tag != ValueTag::String) return TScriptValue();
+          // The answer stays quiet (no message, no exception); the author
+          // learns of the cut in the logs.
           bool too_deep = false;
           TScriptValue result = JsonParse(args[0].text(), &too_deep);
           if (too_deep) {
-            output += "[Line " + std::to_string(line) + "] JSON nesting too deep (limit " +
-                      std::to_string(kMaxJsonDepth) + ")\n";
+            interpreter.TellFault(line, "JSON nesting too deep (limit " + std::to_string(kMaxJsonDepth) + ")",
+                                  "JSON.parse は undefined を返しました");
           }
           return result;
         }
@@ -299,7 +301,7 @@ TScriptValue CallMethod(ScriptInterpreter& interpreter, const TScriptValue& rece
       if (method == "repeat") NoteRepeatCut(interpreter, args, line);
       return StringCall(receiver.text(), method, args);
     case ValueTag::Array:
-      return ArrayCall(interpreter, receiver, method, args, output);
+      return ArrayCall(interpreter, receiver, method, args, line, output);
     case ValueTag::Object:
       return ClassMethodCall(interpreter, receiver, method, args, output);
     default:

@@ -48,13 +48,15 @@ std::size_t Utf8ByteOffset(std::string_view text, std::int64_t n);
 std::string Utf8Substr(std::string_view text, std::int64_t start, std::int64_t count);
 std::uint32_t Utf8CodePointAt(std::string_view text, std::int64_t n);
 
-/// Array methods on a copy (value path).
+/// Array methods on a copy (value path); `line` is the call's, for the
+/// line that tells of a value nested too deep.
 TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array,
-                       const std::string& method, const ValueList& args, std::string& output);
+                       const std::string& method, const ValueList& args, std::int64_t line,
+                       std::string& output);
 /// push/pop/shift/unshift/splice/reverse/sort on the array held by the
 /// variable `name` (as ScriptInterpreter::VariableRef finds it), in place.
 TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name,
-                                 const std::string& method, const ValueList& args,
+                                 const std::string& method, const ValueList& args, std::int64_t line,
                                  std::string& output);
 /// Elements in sort order: the comparator's order when it is a function or a
 /// string, else the default order. Stays inside the array whatever the

@@ -461,7 +461,7 @@ TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::st
     if (!too_deep) items.push_back(std::move(value));
   }
   if (too_deep) {
-    LogValueTooDeep();
+    TellValueTooDeep(node.line);
     return TScriptValue();
   }
   array.MutableItems() = std::move(items);
@@ -478,7 +478,7 @@ TScriptValue ScriptInterpreter::EvaluateObjectLit(const ScriptExpr& node, std::s
     if (!too_deep) object.MutableMembers()[key] = std::move(value);
   }
   if (too_deep) {
-    LogValueTooDeep();
+    TellValueTooDeep(node.line);
     return TScriptValue();
   }
   return object;

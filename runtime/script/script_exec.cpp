@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_operators.h"
@@ -54,6 +56,20 @@ std::int64_t DistinctParamCount(const std::vector<NameId>& ids) {
 
 void ThrowNestingTooDeep() {
   throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
+}
+
+void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome) {
+  std::string where = place.empty() ? std::string("スクリプト") : LogExcerpt(place, 120);
+  if (line > 0) where += " " + std::to_string(line) + " 行目";
+  DebugAndDiagLog("[Script] 実行時エラー: " + where + ": " + LogExcerpt(what, 200) + "（" + std::string(outcome) + "）");
+}
+
+void ScriptInterpreter::TellFault(std::int64_t line, std::string_view what, std::string_view outcome) const {
+  TellScriptFault(placeName, line, what, outcome);
+}
+
+void ScriptInterpreter::TellValueTooDeep(std::int64_t line) const {
+  TellFault(line, "Value nesting too deep (limit " + std::to_string(kMaxValueDepth) + ")", "値は undefined になりました");
 }
 
 // One script call's bookkeeping: counts call nesting and watches the stack
@@ -115,11 +131,22 @@ ScriptInterpreter::~ScriptInterpreter() = default;
 
 void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& output) {
   m_stack_limit = ScriptStackLimit();
-  for (const StmtPtr& statement : statements) {
-    if (IsQuitRequested()) return;
-    TScriptValue value;
-    if (Run(statement, output, &value) == ScriptFlow::Return) return;
+  const StmtPtr* running = nullptr;
+  try {
+    for (const StmtPtr& statement : statements) {
+      if (IsQuitRequested()) return;
+      running = &statement;
+      TScriptValue value;
+      if (Run(statement, output, &value) == ScriptFlow::Return) return;
+    }
+  } catch (...) {
+    NoteStatementFault(running);
+    throw;
   }
+}
+
+void ScriptInterpreter::NoteStatementFault(const StmtPtr* statement) {
+  if (statement && *statement) NoteFaultLine((*statement)->line);
 }
 
 Completion ScriptInterpreter::Execute(const StmtPtr& node, std::string& output) {
@@ -234,8 +261,10 @@ ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
   try {
     flow = Run(node.stmt, output, &returned);
   } catch (ScriptException& e) {
+    faultLine = 0;  // ended here: a later exception has its own place
     if (node.alt) caught = std::move(e.value);
   } catch (const std::exception& e) {
+    faultLine = 0;
     if (node.alt) caught = MakeString(e.what());
   }
   if (caught) {
@@ -277,13 +306,19 @@ inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std
   // A body of one `return` (an arrow function, a comparator) is answered here.
   const std::size_t size = body.size();
   const StmtPtr* statements = body.data();
-  if (size == 1 && statements[0] && statements[0]->kind == StmtKind::Return) {
-    return Evaluate(statements[0]->expr, output);
-  }
-  TScriptValue value;
-  for (std::size_t i = 0; i < size; ++i) {
-    // A break or continue at this level is passed over.
-    if (Run(statements[i], output, &value) == ScriptFlow::Return) return value;
+  std::size_t i = 0;
+  try {
+    if (size == 1 && statements[0] && statements[0]->kind == StmtKind::Return) {
+      return Evaluate(statements[0]->expr, output);
+    }
+    TScriptValue value;
+    for (; i < size; ++i) {
+      // A break or continue at this level is passed over.
+      if (Run(statements[i], output, &value) == ScriptFlow::Return) return value;
+    }
+  } catch (...) {
+    NoteStatementFault(statements + i);
+    throw;
   }
   return TScriptValue();
 }
@@ -314,21 +349,28 @@ inline bool ScriptInterpreter::RunFunctionBodyNumber(const StmtList& body, std::
                                                      TScriptValue* other) {
   // A `return` at the body's top level, or as the branch of an `if` there,
   // hands its number on unboxed.
-  for (const StmtPtr& statement : body) {
-    if (!statement) continue;
-    const ScriptStmt& s = *statement;
-    if (s.kind == StmtKind::Return) return ReturnNumber(*this, s, output, number, other);
-    bool returned = false;
-    bool is_number = false;
-    if (s.kind == StmtKind::If && s.stmt && s.stmt->kind == StmtKind::Return) {
-      // The call checked the stack, a frame up.
-      if (EvaluateTruth(s.expr, output)) return ReturnNumber(*this, *s.stmt, output, number, other);
-      if (!s.alt) continue;
-      is_number = RunStatementNumber(s.alt, output, number, other, &returned);
-    } else {
-      is_number = RunStatementNumber(statement, output, number, other, &returned);
+  const StmtPtr* running = nullptr;
+  try {
+    for (const StmtPtr& statement : body) {
+      if (!statement) continue;
+      running = &statement;
+      const ScriptStmt& s = *statement;
+      if (s.kind == StmtKind::Return) return ReturnNumber(*this, s, output, number, other);
+      bool returned = false;
+      bool is_number = false;
+      if (s.kind == StmtKind::If && s.stmt && s.stmt->kind == StmtKind::Return) {
+        // The call checked the stack, a frame up.
+        if (EvaluateTruth(s.expr, output)) return ReturnNumber(*this, *s.stmt, output, number, other);
+        if (!s.alt) continue;
+        is_number = RunStatementNumber(s.alt, output, number, other, &returned);
+      } else {
+        is_number = RunStatementNumber(statement, output, number, other, &returned);
+      }
+      if (returned) return is_number;
     }
-    if (returned) return is_number;
+  } catch (...) {
+    NoteStatementFault(running);
+    throw;
   }
   *other = TScriptValue();
   return false;
@@ -538,18 +580,24 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
     ValueList args = TakeArgList();
     for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
     TScriptValue result;
-    if (callee->left && callee->left->kind == ExprKind::Ident && receiver.tag == ValueTag::Array &&
-        IsArrayMutator(callee->text)) {
-      const NameId name = callee->left->nameId;
-      const TScriptValue* variable = VariableRef(name);
-      if (variable && variable->tag == ValueTag::Array) {
-        receiver = TScriptValue();  // let the stored array be changed without a copy
-        result = MutateArrayVariable(*this, name, callee->text, args, output);
-        GiveBackArgList(std::move(args));
-        return result;
+    // A built-in method's failure (a full array, memory) is told at the call.
+    try {
+      if (callee->left && callee->left->kind == ExprKind::Ident && receiver.tag == ValueTag::Array &&
+          IsArrayMutator(callee->text)) {
+        const NameId name = callee->left->nameId;
+        const TScriptValue* variable = VariableRef(name);
+        if (variable && variable->tag == ValueTag::Array) {
+          receiver = TScriptValue();  // let the stored array be changed without a copy
+          result = MutateArrayVariable(*this, name, callee->text, args, node.line, output);
+          GiveBackArgList(std::move(args));
+          return result;
+        }
       }
+      result = CallMethod(*this, receiver, callee->text, args, node.line, output);
+    } catch (...) {
+      NoteFaultLine(node.line);
+      throw;
     }
-    result = CallMethod(*this, receiver, callee->text, args, node.line, output);
     GiveBackArgList(std::move(args));
     return result;
   }

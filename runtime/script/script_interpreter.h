@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,11 @@ inline constexpr int kMaxCallDepth = 1000;
 
 /// Throws the nesting error above (a std::runtime_error).
 [[noreturn]] void ThrowNestingTooDeep();
+
+/// Tells the author of a fault a run met, with its place, in the debug and
+/// diagnostic logs: "[Script] 実行時エラー: <place> <line> 行目: <what>
+/// （<outcome>）" (no line part when `line` is 0).
+void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome);
 
 struct ScriptFunction {
   std::vector<std::string> params;
@@ -329,6 +335,20 @@ class ScriptInterpreter final {
   ScopeStack scopes;
   /// A `repeat` count was cut in this run (it is logged once).
   bool repeatCutLogged = false;
+  /// What the run's text is, for the lines that tell a fault with its place:
+  /// the script file's name, or a short quote of a text that is not a file.
+  std::string placeName;
+  /// The line of the innermost statement or method call that an exception
+  /// left (0: none yet), for the report of a run the exception ends; a `try`
+  /// that ends the exception forgets it.
+  std::int64_t faultLine = 0;
+  void NoteFaultLine(std::int64_t line) {
+    if (faultLine == 0) faultLine = line;
+  }
+  /// TellScriptFault at this run's place.
+  void TellFault(std::int64_t line, std::string_view what, std::string_view outcome) const;
+  /// A value that would nest past kMaxValueDepth gave undefined at `line`.
+  void TellValueTooDeep(std::int64_t line) const;
 
   /// Predefined name, read after all frames.
   void SetGlobal(const std::string& name, TScriptValue value);
@@ -403,6 +423,8 @@ class ScriptInterpreter final {
   bool IsQuitRequested() const { return quitRequested && quitRequested(); }
 
  private:
+  /// NoteFaultLine of the statement an exception left (null: none).
+  [[gnu::cold, gnu::noinline]] void NoteStatementFault(const StmtPtr* statement);
   /// Refuses nesting further down the stack (long operator, call, member or
   /// index chains recurse once per link).
   void CheckStack() const {

@@ -38,7 +38,9 @@ using ValueList = std::vector<TScriptValue>;
 using ValueMap = std::map<std::string, TScriptValue>;
 
 /// Arrays and objects nested deeper than this are refused: the operation that
-/// would make one gives undefined and logs a line (LogValueTooDeep).
+/// would make one gives undefined and tells the author where
+/// (ScriptInterpreter::TellValueTooDeep; LogValueTooDeep where no script
+/// line is at hand).
 inline constexpr std::uint32_t kMaxValueDepth = 1000;
 
 
@@ -242,7 +244,8 @@ inline TScriptValue MakeNumber(double n) {
   value.number = n;
   return value;
 }
-/// Writes the log line of a refused nesting (see kMaxValueDepth).
+/// Writes the log line of a refused nesting (see kMaxValueDepth) that no
+/// script line is known for.
 void LogValueTooDeep();
 
 TScriptValue MakeString(std::string text);

@@ -278,10 +278,12 @@ namespace {
 
 // A full script that does not parse runs none of its lines, and the title
 // or menu it was to build never comes; a plain script skips the line. The
-// author is told the file and the line in the diagnostic log and, in debug
-// mode, on the debug notice. `error` is the parser's "[Line N] Parse error:
-// message"; `outcome` says what did not run.
-void ReportScriptSyntaxError(std::string_view file, const std::string& error, std::string_view outcome) {
+// author is told the file and the line in the debug and diagnostic logs and,
+// in debug mode, on the debug notice. `error` is the parser's "[Line N]
+// Parse error: message"; `outcome` says what did not run, and
+// `notice_outcome` what of it the notice says too (empty: nothing).
+void ReportScriptSyntaxError(std::string_view file, const std::string& error, std::string_view outcome,
+                             std::string_view notice_outcome = {}) {
   std::string where = LogExcerpt(file, 120);
   std::string message = error;
   const std::size_t close = error.find("] ");
@@ -291,8 +293,31 @@ void ReportScriptSyntaxError(std::string_view file, const std::string& error, st
   }
   if (message.rfind("Parse error: ", 0) == 0) message.erase(0, std::string_view("Parse error: ").size());
   message = LogExcerpt(message, 200);
-  DiagLog::Write("[Script] 構文エラー: " + where + ": " + message + "（" + std::string(outcome) + "）");
-  if (IsDebugMode()) ShowNotify("[Debug] 構文エラー: " + where + ": " + message);
+  DebugAndDiagLog("[Script] 構文エラー: " + where + ": " + message + "（" + std::string(outcome) + "）");
+  if (!IsDebugMode()) return;
+  ShowNotify("[Debug] 構文エラー: " + where + ": " + message +
+             (notice_outcome.empty() ? std::string() : "（" + std::string(notice_outcome) + "）"));
+}
+
+// What a plain script file's parse read as written though an author seldom
+// means it: a call whose later bracket stayed open took the following lines
+// in (told as a syntax error is), and a `)` that closes nothing (noted in
+// debug mode, once a parse).
+void ReportScriptParseNotes(std::string_view file, const std::vector<SimpleScript::ParseNote>& notes) {
+  const std::string name = LogExcerpt(file, 120);
+  for (const SimpleScript::ParseNote& note : notes) {
+    const std::string where = name + " " + std::to_string(note.line) + " 行目";
+    if (note.kind == SimpleScript::ParseNote::Kind::kOpenBracket) {
+      const std::string what =
+          "この文は動きますが、" + SimpleScript::OpenBracketOutcome(note.bracket, note.openLine, note.lastLine);
+      DebugAndDiagLog("[Script] 構文の注意: " + where + ": " + what);
+      if (IsDebugMode()) ShowNotify("[Debug] 構文の注意: " + where + ": " + what);
+    } else if (IsDebugMode()) {
+      std::string what = "対応する ( のない ) があります（文はそのまま動きます";
+      if (note.count > 1) what += "。このファイルにほかに " + std::to_string(note.count - 1) + " か所";
+      DebugAndDiagLog("[Script] 構文の注意: " + where + ": " + what + "）");
+    }
+  }
 }
 
 }  // namespace
@@ -313,10 +338,16 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
   std::size_t told = 0;
   for (const SimpleScript::ParseError& error : parsed.errors) {
     const std::string text_of = "[Line " + std::to_string(error.line) + "] Parse error: " + error.message;
-    // The first 16 lines a file cannot be read at are told with the file.
-    if (!file.empty() && told++ < 16) ReportScriptSyntaxError(file, text_of, "この行は動きません");
+    // The first 16 lines a file cannot be read at are told with the file,
+    // and the lines a bracket left open took in with them.
+    if (!file.empty() && told++ < 16) {
+      const std::string swallowed = SimpleScript::OpenBracketOutcome(error.bracket, error.openLine, error.lastLine);
+      ReportScriptSyntaxError(file, text_of, swallowed.empty() ? "この行は動きません" : "この行は動きません。" + swallowed,
+                              swallowed);
+    }
     result += text_of + "\n";
   }
+  if (!file.empty()) ReportScriptParseNotes(file, parsed.notes);
   for (const SimpleScript::Call& call : parsed.calls) {
     std::string message;
     if (DispatchApiCall(*this, call, message)) continue;
@@ -331,6 +362,26 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
   return ok;
 }
 
+
+namespace {
+
+// A text that is not a file is named by its first line of code (comments
+// and blank lines passed over), quoted short.
+std::string QuoteOfScriptText(std::string_view text) {
+  std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (!line.empty() && line.rfind("//", 0) != 0) return "スクリプト「" + LogExcerpt(line, 40) + "」";
+    start = end + 1;
+  }
+  return "スクリプト";
+}
+
+}  // namespace
 
 bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
@@ -382,22 +433,39 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
            CallBuiltinObject(in, receiver, method, args, line, output, result);
   };
   EnterPredefinedScriptNames(*interpreter, m_modules);
-  bool ok = true;
+  interpreter->placeName = file.empty() ? QuoteOfScriptText(text) : std::string(file);
+  std::exception_ptr failure;
   try {
     interpreter->RunStatements(*program, result);
     if (!result.empty() && result.back() == '\n') result.pop_back();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  const std::int64_t fault_line = interpreter->faultLine;
+  const std::string place = std::move(interpreter->placeName);
+  // The run's values go before the lines are written: a run that ran out of
+  // memory leaves little for them.
+  interpreter.reset();
+  WriteRunProfileReport(profile);
+  if (!failure) return true;
+  // The place is a line of its own beside the fixed lines.
+  constexpr std::string_view kStopped = "スクリプトはここで止まりました";
+  try {
+    std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     DebugLog(std::string("[TScript] 実行例外: ") + e.what() + "\n");
     result = std::string("TORVEX Script 実行時例外: ") + e.what();
-    ok = false;
+    TellScriptFault(place, fault_line, e.what(), kStopped);
+  } catch (const ScriptException& e) {
+    DebugLog("[TScript] 不明な実行時例外\n");
+    result = "TORVEX Script 不明な実行時例外";
+    TellScriptFault(place, fault_line, "捕まえられていない throw: " + ValueToDisplayText(e.value), kStopped);
   } catch (...) {
     DebugLog("[TScript] 不明な実行時例外\n");
     result = "TORVEX Script 不明な実行時例外";
-    ok = false;
+    TellScriptFault(place, fault_line, "不明な例外", kStopped);
   }
-  WriteRunProfileReport(profile);
-  interpreter.reset();
-  return ok;
+  return false;
 }
 
 // ---- host calls ----

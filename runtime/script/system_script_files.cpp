@@ -12,6 +12,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/prefetch_hooks.h"
 #include "runtime/core/localization.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/script/script_parser.h"
@@ -163,11 +164,22 @@ bool ReadPackedFormOf(std::u16string_view path, std::vector<std::uint8_t>* raw, 
   return false;
 }
 
-// A script past the size limit is named once and not read.
+// A script path as the scripts name it: below the script folder, with `/`.
+std::string ScriptNameForLog(std::u16string_view path) {
+  const std::u16string root = GetScriptRootDir();
+  if (path.size() > root.size() && StartsWithNoCase(path, root)) path.remove_prefix(root.size());
+  return LogExcerpt(ReplaceAll(WideToUtf8(path), '\\', '/'), 160);
+}
+
+// A script past the size limit is named once and not read. The caller
+// answers it as a missing file: the debug log, where that answer goes, is
+// told the real cause first.
 bool ScriptTooLarge(std::u16string_view path, std::uint64_t size, std::uint64_t max_bytes) {
   if (size <= max_bytes) return false;
-  DiagLog::Write("[スクリプト] ファイルが大きすぎるので読みません（" + std::to_string(size) + " バイト、" +
-                 std::to_string(max_bytes) + " バイトまで）: " + WideToUtf8(path));
+  const std::string line = "[スクリプト] ファイルが大きすぎるので読みません（" + std::to_string(size) + " バイト、" +
+                           std::to_string(max_bytes) + " バイトまで）: " + ScriptNameForLog(path);
+  DiagLog::Write(line);
+  DebugLogFileOnly((line + "\n").c_str());
   return true;
 }
 

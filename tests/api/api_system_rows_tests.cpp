@@ -10,6 +10,7 @@
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_helpers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_debug_log.h"
@@ -153,6 +154,20 @@ TEST_F(SystemRowsTest, MissingResourceNoticeModeIsClampedAndModeZeroOnlyLogs) {
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(Sys("setMissingResourceNotice", {}, false),
             "System.setMissingResourceNotice requires 1 argument (0=log, 1=notice, 2=dialog)");
+}
+
+// System.showText goes the way of the scenario's showtext: a text that the
+// hidden message window does not take answers success, is drawn nowhere,
+// and debug mode says so.
+TEST_F(SystemRowsTest, ShowTextThatNoWindowTakesIsToldInDebugMode) {
+  SetRunMode("debug");
+  SetShowTextBound(true);
+  SetMessageWindowVisible(false);
+  DebugCapture out;
+  EXPECT_EQ(Sys("showText", {Arg("看板"), Arg("40"), Arg("60")}), "System.showText: 看板");
+  SetShowTextBound(false);
+  EXPECT_TRUE(out.Contains("[テキスト表示] x=40 y=60 には何も描きません（メッセージウィンドウが隠れています）: \"看板\""))
+      << out.Text();
 }
 
 TEST_F(SystemRowsTest, DialogRowsCheckTheirCountsBeforeOpeningAnything) {

@@ -4,19 +4,23 @@
 // tactics battle, the sim week and the 3D view, then the title's 終了. Once
 // with synthetic steps and once each with real X input without and under
 // openbox (tests/data/e2e/first_game/steps.txt); the frames of each run are
-// compared with their goldens. The tutorial's broken reference (an actor
-// whose class the class table lacks) is shown to give the message the
-// tutorial quotes, and a misspelt column is noted. And the tutorial shows
-// every file of the game whole or names it, so it cannot drift from the
-// game it describes.
+// compared with their goldens. The tutorial's own shell commands lay the
+// game out and play those steps as the tutorial writes them. The tutorial's
+// broken reference (an actor whose class the class table lacks) is shown to
+// give the message the tutorial quotes, and a misspelt column is noted. And
+// the tutorial shows every file of the game whole or names it, so it cannot
+// drift from the game it describes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -42,7 +46,52 @@ fs::path LayOutFirstGame(const std::string& name) {
   return work;
 }
 
-// What every play of the steps shows in the program's output, in order.
+// The tutorial's fenced shell block that holds `text`; empty when none does.
+std::string TutorialShellBlock(const std::string& text) {
+  std::string tutorial;
+  EXPECT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
+  for (std::size_t open = tutorial.find("```sh\n"); open != std::string::npos;
+       open = tutorial.find("```sh\n", open + 1)) {
+    const std::size_t start = open + 6;
+    const std::size_t close = tutorial.find("```", start);
+    if (close == std::string::npos) break;
+    const std::string block = tutorial.substr(start, close - start);
+    if (block.find(text) != std::string::npos) return block;
+  }
+  ADD_FAILURE() << "the tutorial has no shell block with " << text;
+  return {};
+}
+
+// Plays the game laid out under `work` with the test steps of the file
+// `steps` (and the program arguments `args`) to its end with code 0; its
+// output.
+std::string PlaySteps(const fs::path& work, const std::string& steps, std::vector<std::string> args = {}) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.args = std::move(args);
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  EXPECT_TRUE(ReadWholeFileText(run.output, &output));
+  return output;
+}
+
+// Steps that start the story from the title and quit at its first click
+// wait, written into `work`; the steps file.
+std::string FirstLineSteps(const fs::path& work) {
+  const std::string steps = (work / "steps.txt").string();
+  EXPECT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "quit\n"));
+  return steps;
+}
+
+// What every play of the steps shows in the program's output, in order;
+// the sounds the game has none of are told once a 2D run, never tried.
 void ExpectTheGamePlayed(const std::string& output) {
   e2e::ExpectInOrder(output, {"表示: \"こんにちは。", "[QuickSave] SaveState", "表示: \"ベルが鳴りました。\"",
                               "表示: \"こんにちは。", "表示: \"右へ行きました。\"", "[Game2D] begin 320x180",
@@ -54,6 +103,12 @@ void ExpectTheGamePlayed(const std::string& output) {
                               "表示: \"おしまい。\""});
   EXPECT_EQ(output.find("[Script] town tables:"), std::string::npos) << "the tables have problems";
   EXPECT_EQ(output.find("[MissingResource]"), std::string::npos) << "a file the game names is missing";
+  const std::string absent = "[Game2D] この作品に無い音は鳴らしません: ";
+  e2e::ExpectInOrder(output, {"[Script] stage ready", absent + "\"land\"（", "[Script] stage over: stage_clear",
+                              "[Script] town ready", absent + "\"step\", \"bump\", \"talk\"（", "[Script] town over:",
+                              "[Script] battle ready", absent + "\"decide\"（", "[Script] battle over: clear"});
+  EXPECT_EQ(e2e::CountOf(output, absent), 3u);
+  EXPECT_EQ(output.find("[Sound::SE] Quavena play failed"), std::string::npos) << "a sound the game lacks was tried";
 }
 
 // The checkpoints of a play against their goldens (first_game/NAME.png for
@@ -66,51 +121,85 @@ void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", prefix, tolerance);
 }
 
-// Plays the copy in `work` in debug mode from the title's start to the
-// story's first click wait, then the steps `then`, and quits; what the
-// program printed.
-std::string PlayToTheFirstLine(const fs::path& work, const std::string& then = "") {
-  const std::string steps = (work / "steps.txt").string();
-  EXPECT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n" +
-                                 then + "quit\n"));
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  std::string output;
-  EXPECT_TRUE(ReadWholeFileText(run.output, &output));
-  return output;
-}
-
-// The synthetic steps cannot answer the exit question, a window of its own:
-// they end the program where the real input says Yes to it.
+// The synthetic steps answer the exit question, a window of their own, in
+// its place: the Yes ends the program.
 TEST(FirstGame, SyntheticStepsPlayItFromTheTitleToItsEnd) {
   const fs::path work = LayOutFirstGame("first-game-steps");
-  std::string steps;
-  ASSERT_TRUE(ReadWholeFileText(kSteps, &steps));
-  const std::string exit_step = "confirm 640 510 終了確認 yes\n";
-  const std::size_t at = steps.rfind(exit_step);
-  ASSERT_NE(at, std::string::npos);
-  steps.replace(at, exit_step.size(), "quit\n");
-  const std::string synthetic = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(synthetic, steps));
   e2e::ProgramRun run;
   run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, synthetic, work / "captures");
-  run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
+  run.extra_env = e2e::TestRunEnvironment(work, kSteps, work / "captures");
   run.output = (work / "output.txt").string();
   run.seconds = 240;
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   std::string output;
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   ExpectTheGamePlayed(output);
-  EXPECT_NE(output.find("[TestSteps] 終わりまで"), std::string::npos);
-  ExpectCheckpoints(synthetic, work, false);
+  EXPECT_NE(output.find("[TestSteps] 問いの窓「終了確認」にはいで答えます"), std::string::npos);
+  ExpectCheckpoints(kSteps, work, false);
+}
+
+// The tutorial's own commands, as it writes them, from a folder laid out as
+// the engine's checkout after `bash setup.sh run` (examples/, tests/ and
+// build/bin/ with the program, the four run-time libraries and a library
+// of the tests) with a home of the test's: the copies put the game, the
+// program and only the libraries a game needs into ~/first-game, and the
+// test run plays the game's steps from the title to the Yes of 終了確認 on
+// the real clock, with no switch the tutorial does not name.
+TEST(FirstGame, TheTutorialsCommandsLayTheGameOutAndPlayItsStepsToTheEnd) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "first-game-tutorial";
+  fs::remove_all(work);
+  const fs::path checkout = work / "checkout";
+  fs::create_directories(checkout / "build" / "bin");
+  fs::create_directory_symlink(fs::path(TORVEX_FIRST_GAME_DIR).parent_path(), checkout / "examples");
+  fs::create_directory_symlink(fs::path(TORVEX_E2E_DATA_DIR).parent_path().parent_path(), checkout / "tests");
+  fs::create_symlink(TORVEX_PROGRAM, checkout / "build" / "bin" / "torvex");
+  std::set<std::string> libraries;
+  const std::string runtime_libraries = TORVEX_RUNTIME_LIBRARIES;
+  for (std::size_t start = 0; start < runtime_libraries.size();) {
+    const std::size_t end = std::min(runtime_libraries.find('|', start), runtime_libraries.size());
+    const fs::path library = runtime_libraries.substr(start, end - start);
+    fs::create_symlink(library, checkout / "build" / "bin" / library.filename());
+    libraries.insert(library.filename().string());
+    start = end + 1;
+  }
+  ASSERT_EQ(libraries.size(), 4u);
+  ASSERT_TRUE(WriteWholeFile((checkout / "build" / "bin" / "libtorvex_test_plugin.so").string(), "a test library"));
+  // The machine's part of a test run (home, runtime folder, shader cache);
+  // the TORVEX_ switches are the tutorial's.
+  std::vector<std::string> environment;
+  for (const std::string& entry : e2e::TestRunEnvironment(work, "", work / "captures")) {
+    if (!entry.starts_with("TORVEX_")) environment.push_back(entry);
+  }
+  const auto shell = [&](const std::string& block, const std::string& output, int seconds) {
+    e2e::ProgramRun run;
+    run.program = "/bin/sh";
+    // No switch of the test's own environment reaches the program.
+    run.args = {"-e", "-c",
+                "for v in $(env | sed -n 's/^\\(TORVEX_[A-Za-z0-9_]*\\)=.*/\\1/p'); do unset \"$v\"; done\ncd '" +
+                    checkout.string() + "'\n" + block};
+    run.extra_env = environment;
+    run.output = (work / output).string();
+    run.seconds = seconds;
+    return e2e::RunProgram(run);
+  };
+  ASSERT_EQ(shell(TutorialShellBlock("cp -r examples/first-game"), "layout.txt", 60), 0)
+      << e2e::TailOf((work / "layout.txt").string(), 2000);
+  const fs::path game = work / "home" / "first-game";
+  std::set<std::string> copied;
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "DLL")) {
+    copied.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(copied, libraries) << "the game's DLL folder holds what the program loads";
+
+  ASSERT_EQ(shell(TutorialShellBlock("TORVEX_TEST_STEPS="), "output.txt", 300), 0)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &output));
+  ExpectTheGamePlayed(output);
+  EXPECT_NE(output.find("[TestSteps] 問いの窓「終了確認」にはいで答えます"), std::string::npos);
+  EXPECT_EQ(output.find("[TestSteps] 失敗"), std::string::npos);
+  EXPECT_TRUE(fs::exists(game / "title-back.png")) << "the checkpoints are left beside the program";
+  fs::remove(game / "torvex");  // a copy, not a link as the other plays' programs are
 }
 
 class FirstGameRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -131,7 +220,6 @@ TEST_P(FirstGameRealInputTest, RealClicksAndKeysPlayItFromTheTitleToTheExitQuest
   run.extra_env.push_back("DISPLAY=" + x.display());
   run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
   run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-  run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
   run.output = (work / "output.txt").string();
   run.seconds = 240;
   run.fds = driver.ProgramFds();
@@ -172,11 +260,27 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
-  const std::string output = PlayToTheFirstLine(work, "wait-text\nclick 640 640\nwait-log [Script] town tables:\n");
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "wait-text\n"
+                             "click 640 640\n"
+                             "wait-log [Script] town tables:\n"
+                             "quit\n"));
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   const std::string message = "rpg_actor.txt 3 行目 class 列: 参照先の行がありません（rpg_class に 'knight' が無い）";
   e2e::ExpectInOrder(output, {"[Game2D] 表の間違い: " + message, "[Script] town tables: " + message});
   const std::string note =
-      "[Game2D] 表の注意: rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）";
+      "[Game2D] 表の注意: rpg_map.txt 2 行目: 読むところのない列が 1 列あります: \"stepz\"（列の名前の綴りを確かめてください）";
   EXPECT_NE(output.find(note), std::string::npos);
   // The tutorial quotes the same message.
   std::string tutorial;
@@ -195,13 +299,13 @@ TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
   ASSERT_TRUE(ReadWholeFileText((work / "game/script/system/Initialize.txt").string(), &initialize));
   ASSERT_TRUE(WriteWholeFile((work / "game/script/system/Initialize.txt").string(), initialize + "System.(1)\n"));
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "chara_shwo 1 image/girl\njump *nowhere\n");
-  const std::string output = PlayToTheFirstLine(work);
+  const std::string output = PlaySteps(work, FirstLineSteps(work));
   e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
-                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/start",
                               "[シナリオ] jump failed: label not found: nowhere（scenario/start",
-                              "[System.notify] [Debug] jump failed: label not found: nowhere（scenario/start",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/start",
                               "表示: \"こんにちは。"});
 }
 
@@ -238,7 +342,7 @@ TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
   e2e::InsertAfter(game / "script/scenario/start.txt", "*start\n",
                    "bg 0 image/wide\nchara_show 1 image/huge center 0\nevcg_show image/many 0\n"
                    "se sound/se/bel.wav\nbgm sound/bgm/them.wav\nsysscript ModelCheck\n");
-  const std::string output = PlayToTheFirstLine(work);
+  const std::string output = PlaySteps(work, FirstLineSteps(work));
   std::string debug_log, diag_log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &debug_log));
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag_log));
@@ -272,6 +376,66 @@ TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
   EXPECT_EQ(debug_log.find(cause), std::string::npos);
   EXPECT_EQ(diag_log.find("大きすぎます"), std::string::npos);
   EXPECT_EQ(diag_log.find(reason), std::string::npos);
+}
+
+// Three mistakes in a row queue three debug notices: the card shows each in
+// turn, every one with its file and line on a line of its own (a card cuts
+// a long line at its width). The same misspelling on two lines gives two
+// cards that differ by their line only. Each card, drawn over the black of
+// an empty scene, is compared at full size with its golden.
+TEST(FirstGame, QueuedNoticesAreDrawnInTurnWithTheirFileAndLine) {
+  const fs::path work = LayOutFirstGame("first-game-notices");
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/scenario/notices.txt").string(),
+                             "*start\n"
+                             "chara_shwo 1 image/girl center 20\n"
+                             "jump *nowhere\n"
+                             "chara_shwo 1 image/girl center 20\n"
+                             "wait 30000\n"));
+  // Each card stays about 400 frames of the test clock (16 ms a frame),
+  // fading in over the first 13: each capture comes some 55 frames into
+  // its card.
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log コマンド[4] wait\n"
+                             "wait-frames 60\n"
+                             "checkpoint notice-1\n"
+                             "wait-frames 400\n"
+                             "checkpoint notice-2\n"
+                             "wait-frames 440\n"
+                             "checkpoint notice-3\n"
+                             "quit\n"));
+  const std::string output = PlaySteps(work, steps, e2e::StartAt("scenario/notices.txt", "start"));
+  e2e::ExpectInOrder(output, {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/notices.txt 行 2）",
+                              "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/notices.txt 行 3）",
+                              "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/notices.txt 行 4）",
+                              "[TestSteps] 終わりまで進みました"});
+  // The top right corner of the design surface, where the card stands.
+  const auto corner = [](const ImageBgra& frame) {
+    ImageBgra crop;
+    crop.width = 580;
+    crop.height = 120;
+    crop.stride = crop.width * 4;
+    crop.pixels.resize(static_cast<std::size_t>(crop.stride) * crop.height);
+    for (int y = 0; y < crop.height && y < frame.height; ++y) {
+      std::copy_n(&frame.pixels[static_cast<std::size_t>(y) * frame.stride + (frame.width - crop.width) * 4],
+                  crop.stride, &crop.pixels[static_cast<std::size_t>(y) * crop.stride]);
+    }
+    return crop;
+  };
+  const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_first-game-notices";
+  for (const char* name : {"notice-1", "notice-2", "notice-3"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    ASSERT_EQ(frame.width, 1280) << name;
+    const ImageBgra card = corner(frame);
+    EXPECT_TRUE(MatchesGoldenIn(card, TORVEX_E2E_DATA_DIR, diffs, std::string("first_game/") + name)) << name;
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(card), TORVEX_E2E_DATA_DIR, diffs + "/altered",
+                                   std::string("first_game/") + name))
+          << name << " moved";
+    }
+  }
 }
 
 // Every fenced code block of the tutorial that names a game file after its

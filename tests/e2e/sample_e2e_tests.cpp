@@ -794,6 +794,22 @@ TEST(SampleStart, NoFrameBetweenTheLogoAndTheTitleIsBlack) {
   EXPECT_EQ(black, "") << "black frames between the logo and the title";
 }
 
+// The logo shown by Common.showImage keeps its shape from its first frame:
+// fitted into the window and centred, never stretched over it.
+TEST(SampleStart, TheLogoIsFittedWithItsShapeKept) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "logo";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/logo_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const ImageBgra logo = e2e::LoadCapture(work / "captures", "logo");
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(logo), data, (work / "diff").string(), "logo"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(logo)), data,
+                                 (work / "altered").string(), "logo"));
+  }
+}
+
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-run";
   const fs::path game = e2e::LayOutSampleGame(work);

@@ -384,7 +384,7 @@ ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int hei
 // settings screen, the opening movie, a story line, a choice, the stars
 // game's もう一度/やめる window, the RPG battle's commands, the tactics
 // battle menu, the platform stage's pause screen, the save menu's slot
-// question) and resizes the window there, by xdotool and under openbox also
+// question, the 3D walk before its first click) and resizes the window there, by xdotool and under openbox also
 // by a drag of the frame's corner. The frame after each resize is captured:
 // it is the window's new size, and the whole picture, letterboxed, matches
 // its golden (resize/NAME.png, the capture at half size); the click after
@@ -423,6 +423,7 @@ const ResizePlay kResizePlays[] = {
     {"SlotQuestion", "slot_steps.txt", nullptr, nullptr, "slot-question"},
     {"RpgBattle", "rpg_steps.txt", "", "rpg_battle.txt", nullptr, 10, 214, 118, 46},
     {"Tactics", "tactics_steps.txt", "scenario/tactics.txt", "start"},
+    {"Walk3D", "walk3d_steps.txt", "scenario/chapter3.txt", "begin"},
 };
 
 class SampleResizeRealInputTest : public ::testing::TestWithParam<std::tuple<ResizePlay, bool>> {};

@@ -195,7 +195,18 @@ class RecordingSePlayer final : public game2d::IGame2DSePlayer {
     float volume, pan;
   };
   std::vector<Played> played;
-  bool Define(const std::string&, const std::string&) override { return true; }
+  /// Names the game has no sound for; the rest are found.
+  std::vector<std::string> absent;
+  std::vector<std::string> defined;
+  bool Define(const std::string& name, const std::string&) override {
+    defined.push_back(name);
+    return true;
+  }
+  bool Finds(const std::string& name, std::string* place) override {
+    *place = "se/" + name + ".wav";
+    return std::find(defined.begin(), defined.end(), name) != defined.end() ||
+           std::find(absent.begin(), absent.end(), name) == absent.end();
+  }
   bool Play(const std::string& name, float volume, float pan) override { return PlayVoice(name, volume, pan) >= 0; }
   void UnloadAll() override {}
   std::int32_t PlayVoice(const std::string& name, float volume, float pan) override {
@@ -304,6 +315,42 @@ TEST_F(Game2DContentTest, EnemyTablesDefineTypesInTheModesWorld) {
   EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_none.csv"}), 0);
   EXPECT_EQ(lines(), std::vector<std::string>{
                          "[Game2D] Game2D.defineEnemiesFromTable: cannot read table/content_none.csv\n"});
+}
+
+// Columns no row asks for (a misspelt "hpp") are noted in one line for
+// their table, with their count and first five names however wide the
+// table is, once however often it is read; the misspelt field keeps its
+// default. Each mode has its own columns (the platform mode reads "w", the
+// shoot-'em-up mode does not), and a schedule's first column is one of its
+// values.
+TEST_F(Game2DContentTest, ColumnsNoRowAsksForAreNotedInOneLineATable) {
+  std::string wide = "id,hpp";
+  for (int i = 1; i < 10000; ++i) wide += ",c" + std::to_string(i);
+  m_texts.texts["table/content_wide.csv"] = wide + "\nbat,5\n";
+  m_texts.texts["table/content_sized.csv"] = "name,w,hp\nbox,8,2\n";
+  m_texts.texts["table/content_times.csv"] = "tiem,type\n0.5,bat\n";
+  const std::string check = "（列の名前の綴りを確かめてください）\n";
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  lines().clear();
+  for (int load = 0; load < 2; ++load) EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_wide.csv"}), 1);
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_sized.csv"}), 1);
+  EXPECT_EQ(Call("Game2D.loadTimeline", {"content_times.csv"}), 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[Game2D] 表の注意: content_wide.csv 1 行目: 読むところのない列が 10000 列あります: \"hpp\", "
+                         "\"c1\", \"c2\", \"c3\", \"c4\" ほか 9995 列" + check,
+                         "[Game2D] 敵の表 content_wide.csv: 1 行 → 型 1\n", "[Game2D] 敵の表 content_wide.csv: 1 行 → 型 1\n",
+                         "[Game2D] 表の注意: content_sized.csv 1 行目: 読むところのない列が 1 列あります: \"w\"" + check,
+                         "[Game2D] 敵の表 content_sized.csv: 1 行 → 型 1\n",
+                         "[Game2D] 表の注意: content_times.csv 1 行目: 読むところのない列が 1 列あります: \"tiem\"" + check,
+                         "[Game2D] 時刻表 content_times.csv: 1 行\n"}));
+  const ActionWorld2D::ActorType* bat = host().ShmupWorld().ActorTypeAt(host().ShmupWorld().FindActorType("bat"));
+  ASSERT_NE(bat, nullptr);
+  EXPECT_EQ(bat->hp, 1) << "hpp is not hp";
+
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  lines().clear();
+  EXPECT_EQ(Call("Game2D.defineEnemiesFromTable", {"content_sized.csv"}), 1);
+  EXPECT_EQ(lines(), std::vector<std::string>{"[Game2D] 物の表 content_sized.csv（アクション）: 1 行 → 型 1\n"});
 }
 
 TEST_F(Game2DContentTest, BadCellsTakeTheirDefaultsAndEveryNamedRowMakesAType) {
@@ -661,6 +708,63 @@ TEST_F(Game2DContentTest, SoundRequestsArePannedAcrossTheViewAndFadedByDistance)
   request.name = "gone";
   host().RunWorldRequest(request);
   EXPECT_EQ(played.size(), 1u) << "a new game has no distance range";
+}
+
+// A sound the game has none of (the modes' own "land", "step" and the like,
+// or such a bare name of a script) is not played: one line at the end of
+// the run names all of them, each once a game, with where the engine looked
+// and how to add one; a name asked for outside a run is told when the game
+// ends. A file name and a defined name are played as before.
+TEST_F(Game2DContentTest, SoundsTheGameLacksAreToldInOneLineARunAndNotPlayed) {
+  m_platform.se.absent = {"land", "step", "bump", "sound/se/gone.wav"};
+  const auto play = [](const std::vector<std::string>& names) {
+    for (const std::string& name : names) host().PlaySe(name, 1.0f, 0.0f);
+  };
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  host().SeGate().SetDefaultRule(Game2DSeGateRule{0, 0, 0.3f, 64, 16});
+  std::vector<std::string> names = {"land", "hit", "step", "land", "sound/se/gone.wav"};
+  host().SetModeStep(kGame2DShmup, [&](std::int32_t, bool, double) {
+    play(names);
+    return std::string("clear");
+  });
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "clear");
+  std::vector<std::string> played;
+  for (const auto& p : m_platform.se.played) played.push_back(p.name);
+  EXPECT_EQ(played, (std::vector<std::string>{"hit", "sound/se/gone.wav"}));
+  const std::string how = "（足すなら、その名前の音のファイルを探した所に置くか（\"land\" は se/land.wav）、"
+                          "Game2D.preloadSe(\"land\", ファイル) で名前にファイルを付けます。探す所は "
+                          "System.setFolder(\"se\", …) と System.setExtension(\"se\", …) で決まります）\n";
+  ASSERT_FALSE(lines().empty());
+  EXPECT_EQ(lines().back(), "[Game2D] この作品に無い音は鳴らしません: \"land\", \"step\"" + how);
+
+  // The next run tells only what it met first; a name defined since plays.
+  names = {"land", "bump"};
+  ASSERT_TRUE(host().PreloadSe("step", "se/step.ogg"));
+  host().PlaySe("step", 1.0f, 0.0f);
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "clear");
+  EXPECT_EQ(m_platform.se.played.back().name, "step");
+  EXPECT_EQ(lines().back().substr(0, lines().back().find("（")), "[Game2D] この作品に無い音は鳴らしません: \"bump\"");
+  lines().clear();
+  EXPECT_EQ(host().Run(0), "clear");
+  EXPECT_EQ(lines().back().find("無い音"), std::string::npos) << "each name once a game";
+
+  // Outside a run: told when the game ends; a new game tells it again.
+  m_platform.se.absent.push_back("cursor");
+  play({"cursor", "land"});
+  host().SetModeStep(kGame2DShmup, {});
+  lines().clear();
+  host().End();
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[0].substr(0, lines()[0].find("（")), "[Game2D] この作品に無い音は鳴らしません: \"cursor\"");
+  ASSERT_TRUE(host().Begin(320, 180, 60));
+  play({"land"});
+  lines().clear();
+  host().End();
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_NE(lines()[0].find("\"land\""), std::string::npos);
+  EXPECT_EQ(lines()[1], "[Game2D] end\n");
 }
 
 TEST_F(Game2DContentTest, StateRequestsTruncateSetsAndRoundAddsToEven) {

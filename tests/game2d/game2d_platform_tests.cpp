@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/text_canvas.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/core/localization.h"
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/game2d/input/frame_driver.h"
@@ -669,6 +671,38 @@ TEST(Game2DSePlayer, PlaysOnTheAudioEngine) {
   EXPECT_EQ(engine->DecodedCache().Size(), 0U);
   EXPECT_FLOAT_EQ(player.Length("jump"), -1.0f);
   game2d::SetGame2DSoundHooks({});
+  ResetMediaFolders();
+  testing::ResetStorage();
+}
+
+// Whether a play of a name finds a sound, over the engine's own sound
+// system: a bare name is a file of the sound-effect folder with the
+// configured extension (none until the game sets them), a defined name
+// always has its file; the answer says where the system looked.
+TEST(Game2DSePlayer, FindsANameAsTheSoundSystemWouldOpenIt) {
+  testing::ResetStorage();
+  ResetMediaFolders();
+  testing::TempDir game;
+  StorageResolver::Instance().SetBaseDir(game.path());
+  std::filesystem::create_directories(game.File("sound/se"));
+  ASSERT_EQ(velaudio::test::RunTool({"sox", "-n", "-r", "44100", "-c", "1", game.File("sound/se/land.wav"), "synth",
+                                     "0.1", "sine", "440"}),
+            0);
+  InstallGame2DSoundHooks();
+  game2d::Game2DSePlayerWin player;
+  std::string place;
+  EXPECT_FALSE(player.Finds("land", &place));
+  EXPECT_EQ(place, "land");
+  SetFolder("se", "sound/se");
+  SetKindExtension("se", "wav");
+  EXPECT_TRUE(player.Finds("land", &place));
+  EXPECT_FALSE(player.Finds("step", &place));
+  EXPECT_EQ(place, "sound/se/step.wav");
+  ASSERT_TRUE(player.Define("step", "land.wav"));
+  EXPECT_TRUE(player.Finds("step", &place));
+  EXPECT_FALSE(player.Finds("", &place));
+  game2d::SetGame2DSoundHooks({});
+  ResetApiHostSettings();
   ResetMediaFolders();
   testing::ResetStorage();
 }

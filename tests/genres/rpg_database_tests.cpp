@@ -281,20 +281,28 @@ TEST(RpgDatabase, SystemValuesAndTerms) {
   EXPECT_TRUE(RpgProblemsBeyondMissing(db).empty());
 }
 
-// A column no reader asks for (a misspelt optional one) is noted once for
-// its table at the header line, however many rows there are; it is no
-// problem. The reach columns of the tactics mode, the experience table's
+// Columns no reader asks for (misspelt optional ones) are noted in one line
+// for their table at the header line, with their count and at most five
+// names, each cut short, however many columns and rows there are; they are
+// no problem. The reach columns of the tactics mode, the experience table's
 // curves and a table without rows draw no note.
-TEST(RpgDatabase, ColumnsNoReaderAsksForAreNotedOncePerTable) {
+TEST(RpgDatabase, ColumnsNoReaderAsksForAreNotedInOneLinePerTable) {
+  const std::string long_name(60, 'y');
+  std::string terms = "id!,text," + long_name;
+  for (int i = 1; i < 10000; ++i) terms += ",x" + std::to_string(i);
   const RpgDatabase db = LoadTables(
       "rpg", {{"rpg_map", "# maps\nid!,title,stepz:int,can_save:bool\ntown,町,3,true\nfield,野,5,true\n"},
-              {"rpg_skill", "id!,name!,scope!,range,area,pwoer\nattack,こうげき,one_enemy,1,0,10\n"},
+              {"rpg_skill", "id!,name!,scope!,range,area,pwoer,mpp\nattack,こうげき,one_enemy,1,0,10,2\n"},
+              {"rpg_term", terms + "\nattack,たたかう\n"},
               {"rpg_exp", "lv!,normal,quick\n1,0,0\n"},
               {"rpg_shop", "id!,goods,colour\n"}});
+  const std::string check = "（列の名前の綴りを確かめてください）";
   EXPECT_EQ(testing::FormattedProblems(db.notes),
             (std::vector<std::string>{
-                "rpg_skill.txt 1 行目 pwoer 列: この列を読むところはありません（列の名前の綴りを確かめてください）",
-                "rpg_map.txt 2 行目 stepz 列: この列を読むところはありません（列の名前の綴りを確かめてください）"}));
+                "rpg_term.txt 1 行目: 読むところのない列が 10000 列あります: \"" + std::string(40, 'y') +
+                    "…\", \"x1\", \"x2\", \"x3\", \"x4\" ほか 9995 列" + check,
+                "rpg_skill.txt 1 行目: 読むところのない列が 2 列あります: \"pwoer\", \"mpp\"" + check,
+                "rpg_map.txt 2 行目: 読むところのない列が 1 列あります: \"stepz\"" + check}));
   EXPECT_EQ(RpgProblemsBeyondMissing(db), std::vector<std::string>{});
   EXPECT_EQ(db.maps.at(0).steps, 0);
 }

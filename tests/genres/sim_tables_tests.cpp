@@ -26,10 +26,11 @@ constexpr const char* kSimTableCommands = "id,name,effect\nstudy,勉強,kind+1\n
 struct SimTableSet {
   std::map<std::string, std::string> tables = {{"simstat", kSimTableStats}, {"simcommand", kSimTableCommands}};
   SimData data;
-  std::vector<TableProblem> problems;
+  std::vector<TableProblem> problems, notes;
 
   bool Load(const std::string& prefix = "p") {
     problems.clear();
+    notes.clear();
     const sim::SimTableReader reader = [&](const std::string& path, std::string* text) {
       const std::string start = "table/" + prefix + "_";
       if (!path.starts_with(start)) return false;
@@ -38,7 +39,7 @@ struct SimTableSet {
       *text = found->second;
       return true;
     };
-    return sim::LoadSimTables(prefix, reader, &data, &problems);
+    return sim::LoadSimTables(prefix, reader, &data, &problems, &notes);
   }
   std::vector<std::string> Problems() const { return testing::FormattedProblems(problems); }
 };
@@ -160,6 +161,20 @@ TEST(SimTables, ReaderErrorsAreTracedBackToTheCell) {
     EXPECT_FALSE(set.Load());
     EXPECT_EQ(set.Problems(), std::vector<std::string>{c.problem});
   }
+}
+
+// The settings table reads its id and value columns only: any other column
+// is noted once, and the definition loads. A record table's unknown column
+// is the parser's problem (above), so it draws no note.
+TEST(SimTables, SettingsColumnsBesideIdAndValueAreNoted) {
+  SimTableSet set;
+  set.tables["simsetting"] = "id,value,memo,valeu\ncalendar.weeks,30,four weeks,\nui.title,予定,,x\n";
+  set.tables["simstat"] = "id,name,colr\nkind,やさしさ,\n";
+  ASSERT_TRUE(set.Load()) << ::testing::PrintToString(set.Problems());
+  EXPECT_EQ(set.data.weeks, 30);
+  EXPECT_EQ(testing::FormattedProblems(set.notes),
+            std::vector<std::string>{"p_simsetting.txt 1 行目: 読むところのない列が 2 列あります: \"memo\", \"valeu\""
+                                     "（列の名前の綴りを確かめてください）"});
 }
 
 TEST(SimTables, ExpressionCellsAreCheckedAgainstTheDefinition) {

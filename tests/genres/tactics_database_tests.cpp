@@ -266,12 +266,13 @@ TEST(TacticsTables, MovetypeZocWords) {
   for (const std::string& line : typed.Beyond()) EXPECT_EQ(line.find("真偽（1 か 0）"), std::string::npos) << line;
 }
 
-// A column no reader asks for is noted once for its table, not reported.
+// Columns no reader asks for are noted in one line for their table, not
+// reported.
 TEST(TacticsTables, ColumnsNoReaderAsksForAreNoted) {
-  TacLoad load(TacTables{{"tac_movetype", "id,name,flyy\nfoot,,1\nwing,,1\n"}});
+  TacLoad load(TacTables{{"tac_movetype", "id,name,flyy,zok\nfoot,,1,\nwing,,1,\n"}});
   EXPECT_EQ(testing::FormattedProblems(load.db.notes),
-            std::vector<std::string>{
-                "tac_movetype.txt 1 行目 flyy 列: この列を読むところはありません（列の名前の綴りを確かめてください）"});
+            std::vector<std::string>{"tac_movetype.txt 1 行目: 読むところのない列が 2 列あります: \"flyy\", \"zok\""
+                                     "（列の名前の綴りを確かめてください）"});
   EXPECT_EQ(load.Beyond(), std::vector<std::string>{});
 }
 

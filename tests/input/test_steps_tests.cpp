@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/game_controller.h"
 #include "platform/pump.h"
+#include "platform/window.h"
 #include "runtime/input/test_steps.h"
 
 namespace torvex {
@@ -395,9 +396,9 @@ TEST_F(TestStepRunnerTest, FrameClockHoldsWhileTheDriverWorks) {
   StartFrameClock(0);
 }
 
-// A move is a pointer move at the seam (no button); a confirm needs the
-// real question window.
-TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndConfirmNeedsRealInput) {
+// A move is a pointer move at the seam (no button); a dismiss needs the
+// real modal window.
+TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndDismissNeedsRealInput) {
   TestStepRunner moves = Make("move 300 330\nquit\n");
   moves.OnFrame();
   EXPECT_EQ(m_quit, 0);
@@ -407,13 +408,45 @@ TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndConfirmNeedsRealInput) {
   EXPECT_EQ(std::make_pair(m_events[0].x, m_events[0].y), std::make_pair(150, 165));  // half-size client
   m_events.clear();
   m_quit = -1;
-  for (const char* steps : {"confirm 1 1 Q yes\nquit\n", "dismiss A About\nquit\n"}) {
+  TestStepRunner runner = Make("dismiss A About\nquit\n");
+  runner.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+  EXPECT_TRUE(m_events.empty());
+}
+
+// A synthetic confirm clicks, and answers the question window of its
+// caption that the click opens in its place (another question gets a no);
+// the step goes on once it is answered, and fails when no such question
+// comes. The answer hook goes with the step.
+TEST_F(TestStepRunnerTest, SyntheticConfirmAnswersItsQuestionInItsPlace) {
+  for (const bool yes : {true, false}) {
+    m_events.clear();
+    m_log.clear();
     m_quit = -1;
-    TestStepRunner runner = Make(steps);
+    TestStepRunner runner = Make(yes ? "confirm 640 510 終了確認 yes\nquit\n" : "confirm 640 510 終了確認 no\nquit\n");
     runner.OnFrame();
-    EXPECT_EQ(m_quit, 3) << steps;
-    EXPECT_TRUE(m_events.empty());
+    runner.OnFrame();
+    EXPECT_EQ(m_quit, -1) << "waits for the question";
+    ASSERT_EQ(m_events.size(), 2u);
+    EXPECT_EQ(m_events[0].kind, InputKind::kMouseDown);
+    EXPECT_EQ(std::make_pair(m_events[1].x, m_events[1].y), std::make_pair(320, 255));
+    EXPECT_FALSE(ShowTwoButtonDialog(nullptr, "確認", "やめますか", "OK", "キャンセル", false));
+    EXPECT_EQ(ShowTwoButtonDialog(nullptr, "終了確認", "本当に終了しますか？", "OK", "キャンセル", false), yes);
+    runner.OnFrame();
+    EXPECT_EQ(m_quit, 0);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"[TestSteps] 待っていない問いの窓「確認」にいいえで答えます",
+                                               std::string("[TestSteps] 問いの窓「終了確認」に") + (yes ? "はい" : "いいえ") +
+                                                   "で答えます",
+                                               "[TestSteps] 終わりまで進みました"}));
+    EXPECT_FALSE(ShowTwoButtonDialog(nullptr, "終了確認", "本当に終了しますか？", "OK", "キャンセル", false));
+    EXPECT_EQ(m_log.size(), 3u) << "the step's answers end with it";
   }
+  m_quit = -1;
+  TestStepRunner unanswered = Make("confirm 640 510 終了確認 yes\nquit\n");
+  for (int frame = 0; frame <= TestStepRunner::kLogWaitFrames && m_quit < 0; ++frame) unanswered.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+  EXPECT_EQ(m_log.back(), "[TestSteps] 失敗: 1 行目: 問いの窓「終了確認」が出ません");
+  EXPECT_FALSE(ShowTwoButtonDialog(nullptr, "終了確認", "本当に終了しますか？", "OK", "キャンセル", false));
 }
 
 // A drag: the button goes down at the first point, the pointer moves with it

@@ -251,8 +251,6 @@ TEST_F(SoundChannelsTest, AFailedSoundTellsAMissingFileAnUnreadableOneAndNoOutpu
       {"dummy", &PlaySysSe, "sound/se/cut.wav",
        "[Sound::SysSE] Quavena play failed (unreadable file): \"sound/se/cut.wav\"", false},
       {"dummy", &Sound::BGM::Play, "sound/bgm/broken.ogg", "[Sound::BGM] loadFile failed", true},
-      // A 2D mode's cue name that a game need not give a file is not told.
-      {"dummy", &PlayCueSe, "land", "[Sound::SE] Quavena play failed (no such file): \"land\"", false},
       {"none", &PlaySe, "sound/se/bell.wav", "[Sound::SE] Quavena play failed (no audio output): \"sound/se/bell.wav\"",
        false},
       {"none", &PlaySysSe, "sound/se/gone.wav",

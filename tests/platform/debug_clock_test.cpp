@@ -170,6 +170,53 @@ TEST(LogLineLimiter, SourcesHaveTheirOwnBudgetUpToTheirCap) {
   EXPECT_EQ(LogLineLimiter::SourceOf("plain"), "");
 }
 
+// Many sources, each well within its own budget, are held to the budget of
+// all sources together; what that left out is told in one note a second,
+// with its lines and bytes, and the notes count against it too. The
+// longest line fits even a smaller total burst.
+TEST(LogLineLimiter, AllSourcesTogetherAreBoundedInBytes) {
+  LogLineLimiter::Limits limits{1000, 1000, 64, 1000, 100000, 4096, 2048};
+  LogLineLimiter limiter(limits);
+  std::vector<std::string> notes;
+  std::uint64_t admitted_bytes = 0;
+  int admitted = 0;
+  const int kLines = 40 * 50;  // 40 sources, 10 lines a second each, for 5 s
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = "[s" + std::to_string(i % 40) + "] ";
+    line.resize(100, 'x');
+    if (limiter.Admit(line, 1000 + static_cast<std::uint64_t>(i) * 5000 / kLines, &notes)) {
+      ++admitted;
+      admitted_bytes += line.size();
+    }
+  }
+  std::uint64_t note_bytes = 0;
+  std::uint64_t counted = 0, counted_bytes = 0;
+  for (const std::string& note : notes) {
+    note_bytes += note.size();
+    ASSERT_EQ(note.rfind("[ログ] 行が全体で多すぎるので ", 0), 0u) << note;
+    EXPECT_NE(note.find(" バイト）を省いた（すべての札を合わせて 1 秒に 2 KiB まで）\n"), std::string::npos) << note;
+    const std::size_t at = note.find("ので ") + std::string_view("ので ").size();
+    counted += std::stoull(note.substr(at));
+    counted_bytes += std::stoull(note.substr(note.find("行（") + std::string_view("行（").size()));
+  }
+  EXPECT_GE(notes.size(), 3u);
+  EXPECT_LE(notes.size(), 5u);
+  EXPECT_LE(admitted_bytes + note_bytes, 4096u + 5 * 2048u + 100u);
+  EXPECT_GE(admitted_bytes + note_bytes, 5 * 2048u - 100u);
+  std::vector<std::string> rest;
+  limiter.TakeNotes(&rest);
+  ASSERT_EQ(rest.size(), 1u);
+  counted += std::stoull(rest[0].substr(rest[0].find("ので ") + std::string_view("ので ").size()));
+  counted_bytes += std::stoull(rest[0].substr(rest[0].find("行（") + std::string_view("行（").size()));
+  EXPECT_EQ(counted + static_cast<std::uint64_t>(admitted), static_cast<std::uint64_t>(kLines));
+  EXPECT_EQ(counted_bytes + admitted_bytes, kLines * 100u);
+
+  LogLineLimiter::Limits small = limits;
+  small.totalBurstBytes = 500;
+  LogLineLimiter narrow(small);
+  EXPECT_TRUE(narrow.Admit("[dump] " + std::string(993, 'd'), 0, &notes));
+}
+
 // The terminal takes a loop's lines at the limited rate, not all of them.
 TEST(DebugOutput, TerminalFloodIsBounded) {
   const bool before = SetDebugOutputToTerminal(true);

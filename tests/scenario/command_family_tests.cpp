@@ -18,6 +18,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/exe_folder.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
@@ -363,6 +364,40 @@ TEST_F(CommandFamilyTest, ShakesFlashesAndShapes) {
       {"fx_clearall", {"FxClearAll()"}, "fx_clearall ok"},
       {"fx_design 0 0", {"SetFxDesignSize(0, 0)"}, "fx_design ok"},
   });
+}
+
+// A six-digit colour of an FX item is 0x00RRGGBB: drawn fully transparent,
+// the command still answers ok. Debug mode says so once a command, with the
+// colour and the eight-digit form; eight digits and decimals say nothing.
+TEST_F(CommandFamilyTest, SixDigitFxColoursAreToldInDebugMode) {
+  SetRunMode("debug");
+  m_engine.scriptPath = "scenario/fx.txt";
+  const struct {
+    const char* line;
+    const char* told;  // null: nothing
+  } cases[] = {
+      {"fx_rect r 0 0 10 10 #FF0000", "[シナリオ] fx_rect の色 #FF0000 は不透明度 00 の 0xAARRGGBB なので見えません。"
+                                      "見せるなら #FFFF0000 と 8 桁で書いてください（scenario/fx.txt 行 1）\n"},
+      {"fx_text t \"カーン\" 640 360 48 0 0x00ff00", "[シナリオ] fx_text の色 0x00ff00 は"},
+      {"fx_rect r 0 0 10 10 #FFFF0000", nullptr},
+      {"fx_rect r 0 0 10 10 16711680", nullptr},
+      {"fx_heart h 10 20", nullptr},
+  };
+  for (const auto& c : cases) {
+    DebugCapture capture;
+    EXPECT_TRUE(Do(c.line)) << c.line;
+    const std::string name(c.line, std::string_view(c.line).find(' '));
+    EXPECT_EQ(m_result, "[Line 1] " + name + " ok");
+    const std::string log = capture.Text();
+    if (c.told == nullptr) {
+      EXPECT_EQ(log.find("8 桁で書いてください"), std::string::npos) << c.line << "\n" << log;
+      continue;
+    }
+    const std::size_t at = log.find(c.told);
+    EXPECT_NE(at, std::string::npos) << c.line << "\n" << log;
+    EXPECT_EQ(log.find("8 桁で書いてください", log.find("8 桁で書いてください") + 1), std::string::npos) << log;
+  }
+  SetRunMode("release");
 }
 
 TEST_F(CommandFamilyTest, ColourCameraAndBlend) {

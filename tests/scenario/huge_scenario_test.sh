@@ -1,9 +1,11 @@
 #!/bin/sh
 # Scenario files past the limits and a run that ends in an exception.
 # A 200 MiB scenario, written here, is refused unread with one line that
-# names it (within a 6 GB address space, which reading it whole would
-# pass); a 4 MB one of more than 2,000,000 one-word commands is read but not
-# run, with one line; the program goes on until SIGTERM ends it with code 0.
+# names it as the script does (within a 6 GB address space, which reading it
+# whole would pass), on the terminal and, before the play's not-found line,
+# in torvex_debug.log; a 4 MB one of more than 2,000,000 one-word commands
+# is read but not run, with one line; the program goes on until SIGTERM
+# ends it with code 0.
 # A 16 MB scenario reached by a jump after the address space was limited to
 # 40 MB above what the program then takes fails its reading with
 # std::bad_alloc: the program tears its window, render core and window
@@ -61,7 +63,15 @@ expect_refusal() {
 
 { printf '*start\n'; yes 'wait(1)' | head -c 209715200; printf 'end\n'; } >"$big"
 start 6000000 'Scenario.play エラー'
-expect_refusal '大きすぎるので読みません（209715211 バイト、16777216 バイトまで）: .*big.txt'
+refusal='大きすぎるので読みません（209715211 バイト、16777216 バイトまで）: scenario/big.txt$'
+expect_refusal "$refusal"
+# The debug log tells the refusal too, before the play's not-found line,
+# and both name the file as the script wrote it.
+refused=$(grep -n "$refusal" "$game/torvex_debug.log" | head -1 | cut -d: -f1)
+missing=$(grep -n 'Scenario.play エラー: ファイルが見つかりません: scenario/big.txt$' "$game/torvex_debug.log" |
+  head -1 | cut -d: -f1)
+[ -n "$refused" ] || fail "torvex_debug.log does not tell the refusal"
+[ -n "$missing" ] && [ "$refused" -lt "$missing" ] || fail "torvex_debug.log does not tell the refusal first"
 
 yes a | head -n 2000001 >"$big"
 start "" 'Execute done'

@@ -7,7 +7,8 @@
 # (Alt+F4 typed on the X server with xdotool). A system script that logs a
 # megabyte a turn leaves the terminal under 2 MB too, its lines cut, and a
 # script that makes a too deep value on every turn leaves the diagnostic
-# log under 2 MB.
+# log under 2 MB. A loop of many commands, each logging under its own tags,
+# leaves the terminal under 3 MiB in 10 s, with a line for what it left out.
 # Usage: log_flood_loop_test.sh <torvex>   (under tests/xvfb_run.sh)
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -106,9 +107,30 @@ wait $pid
 pid=0
 size=$(stat -c %s "$game/torvex_diag.log")
 [ "$size" -lt 2097152 ] || fail "deep values: torvex_diag.log holds $size bytes"
-grep -q '\] \[TScript\] Value nesting too deep' "$game/torvex_diag.log" || fail "deep values: no diagnostic line"
-grep -q '\] \[ログ\] \[TScript\] の行が多すぎるので .*行を省いた' "$game/torvex_diag.log" ||
+grep -q '\] \[Script\] 実行時エラー: startup.txt 3 行目: Value nesting too deep' "$game/torvex_diag.log" ||
+  fail "deep values: no diagnostic line"
+grep -q '\] \[ログ\] \[Script\] の行が多すぎるので .*行を省いた' "$game/torvex_diag.log" ||
   fail "deep values: torvex_diag.log does not tell what it left out"
+
+# Missing pictures and sounds with long names, shown in a loop: each command
+# logs under tags of its own, every tag within its budget, together some
+# 1 MB a second. The terminal as a whole takes its budget (2 MiB, then
+# 16 KiB a second) and tells what it left out.
+long=$(printf 'a_picture_whose_name_is_long_%.0s' 1 2 3 4 5 6)
+{
+  printf '*loop\n'
+  printf 'bg 0 image/%s1 0 0\nsprite 1 image/%s2\nchara_show 1 image/%s3 center 0\n' "$long" "$long" "$long"
+  printf 'eventcg image/%s4\nshowimage image/%s5\nfx_image f image/%s6\n' "$long" "$long" "$long"
+  printf 'se sound/%s7\nbgm sound/%s8\nvoice sound/%s9\nmask_image 1 image/%s10\n' "$long" "$long" "$long" "$long"
+  printf 'jump *loop\n'
+} >"$game/script/scenario/pictures.txt"
+start_loop offscreen pictures 'コマンド\[11\] jump' 10
+kill -TERM $pid
+end_within_2s "missing pictures"
+size=$(stat -c %s "$work/out")
+[ "$size" -lt 3145728 ] || fail "missing pictures: the terminal took $size bytes"
+grep -q '^\[ログ\] 行が全体で多すぎるので [0-9]* 行（[0-9]* バイト）を省いた' "$work/out" ||
+  fail "missing pictures: the terminal does not tell what it left out"
 
 if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool >/dev/null; then
   start_openbox

@@ -488,7 +488,7 @@ TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
        "[シナリオ] コマンド[6] setvar (行 8)"},
       {"[シナリオ] gosub failed: label not found: gone（scenario/start.txt 行 9。次の行へ進みます）",
        "[シナリオ] コマンド[8] setvar (行 10)"},
-      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo（scenario/start.txt 行 5）",
+      {"[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/start.txt 行 5）",
        "[シナリオ] コマンド[4] setvar (行 6)"},
   };
   for (const auto& c : cases) {
@@ -500,6 +500,34 @@ TEST_F(ScenarioRunTest, MistakesAreToldAtOnceWithTheFileAndLine) {
   // The run's own error text still comes at its end, as before.
   EXPECT_NE(m_errors.find("[Line 5] 未知のシナリオコマンド: chara_shwo"), std::string::npos);
   EXPECT_NE(m_errors.find("[Line 7] jump failed: label not found: nowhere"), std::string::npos);
+}
+
+// One stray bracket in a command line takes the rest of the file into its
+// statement, as the rules say, and the story ends there: the author is told
+// the file, the bracket's line and the lines that do not run (the author's
+// lines, after a macro too), in the log and on the notice. A `)` that
+// closes nothing is read as written and noted.
+TEST_F(ScenarioRunTest, AnOpenBracketTellsTheLinesItTookIn) {
+  ParseMacroDefinitions("[macro name=\"two\"]\nsetvar a 1\nsetvar b 1\n[endmacro]\n");
+  m_engine.scriptPath = "scenario/start.txt";
+  DebugCapture capture;
+  EXPECT_FALSE(Run("two\nsetvar c 1)\nname (((\nこんにちは。\nsetvar d 1\n\nsetvar e 1\n"));
+  EXPECT_EQ(Var("b"), 1);
+  EXPECT_EQ(Var("c"), 1);
+  EXPECT_EQ(Var("d"), -1);
+  EXPECT_EQ(m_errors.substr(0, m_errors.find('\n')), "[行 3] 構文エラー: Missing ')' in statement");
+  const std::string log = capture.Text();
+  for (const char* told : {
+           "[シナリオ実行] 構文エラー 行3: Missing ')' in statement\n",
+           "[シナリオ] 構文エラー: Missing ')' in statement。3 行目の ( が閉じていないので、行 4–7 は動きません"
+           "（scenario/start.txt 行 3。この行は動きません）\n",
+           "[System.notify] [Debug] 構文エラー: Missing ')' in statement。3 行目の ( が閉じていないので、行 4–7 は動きません"
+           "\n（scenario/start.txt 行 3）\n",
+           "[シナリオ] 構文の注意: 対応する ( のない ) があります（scenario/start.txt 行 2。文はそのまま動きます）\n",
+       }) {
+    EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+  }
+  EXPECT_EQ(log.find("[System.notify] [Debug] 構文の注意"), std::string::npos) << log;
 }
 
 // A line that begins with a command's name but has bare Japanese words is

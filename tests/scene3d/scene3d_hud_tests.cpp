@@ -191,6 +191,32 @@ TEST_F(HudTest, ATextIsRenderedAgainOnlyWhenItChanges) {
   EXPECT_EQ(Text("absent"), nullptr);
 }
 
+// A resize draws the HUD's own texts again at the new scale; a script's
+// text keeps its client-pixel size and texture, and a new colour of the
+// same words is drawn again.
+TEST_F(HudTest, AResizeDrawsTheHudsOwnTextsAgainAtTheNewScale) {
+  m_host.SetHudText("k", "gem", 10, 10, 20, 0xFFFFFFFFu, 0);
+  m_host.DrawHud(1280, 720);
+  const int stat = Text("__stat")->texture, prompt = Text("__prompt")->texture, own = Text("k")->texture;
+  const std::size_t draws = m_draws.size();
+  m_host.DrawHud(1920, 1080);
+  ASSERT_EQ(m_draws.size(), draws + 2) << "the status line and the prompt, not the script's text";
+  EXPECT_FLOAT_EQ(m_draws[draws].size, 27.0f);
+  EXPECT_FLOAT_EQ(m_draws[draws + 1].size, 33.0f);
+  EXPECT_EQ(Text("__stat")->height, 4 + static_cast<int>(1.6f * 27.0f));
+  EXPECT_NE(SpriteOf(Text("__stat")->texture), nullptr);
+  EXPECT_EQ(SpriteOf(stat), nullptr);
+  EXPECT_EQ(SpriteOf(prompt), nullptr);
+  EXPECT_EQ(Text("k")->texture, own);
+  EXPECT_EQ(m_target.released.size(), 2u);
+
+  m_host.SetHudText("k", "gem", 10, 10, 20, 0xFFFF0000u, 0);
+  m_host.DrawHud(1920, 1080);
+  ASSERT_EQ(m_draws.size(), draws + 3);
+  EXPECT_EQ(m_draws.back().rgb, 0xFF0000u);
+  EXPECT_EQ(m_target.released.back(), own);
+}
+
 TEST_F(HudTest, ColourTexturesAreMadeOncePerColourAndAFailureIsTriedAgain) {
   const int red = m_host.GetColourTexture(0xFFFF0000u);
   EXPECT_NE(red, 0);

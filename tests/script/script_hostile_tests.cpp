@@ -33,11 +33,16 @@ TEST(ScriptHostile, DeepJson) {
   bool too_deep = false;
   EXPECT_EQ(JsonParse(deep, &too_deep).tag, ValueTag::Undefined);
   EXPECT_TRUE(too_deep);
-  auto run = RunScript("x = JSON.parse('[[[1]]]'); r = JSON.parse('" + deep + "');");
+  // The answer stays quiet; the cut is told in the logs, with its line.
+  DebugCapture log;
+  auto run = RunScript("x = JSON.parse('[[[1]]]');\nr = JSON.parse('" + deep + "');");
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.Var("x"), "[[[1]]]");
   EXPECT_EQ(run.Var("r"), "undefined");
-  EXPECT_EQ(run.output, "[Line 1] JSON nesting too deep (limit 1000)\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_TRUE(log.Contains("[Script] 実行時エラー: スクリプト 2 行目: JSON nesting too deep (limit 1000)"
+                           "（JSON.parse は undefined を返しました）"))
+      << log.Text();
   std::string fine(900, '[');
   EXPECT_EQ(JsonParse(fine + std::string(900, ']'), &too_deep).tag, ValueTag::Array);
   EXPECT_FALSE(too_deep);
@@ -64,7 +69,9 @@ TEST(ScriptHostile, DeepValuesGiveUndefined) {
   EXPECT_EQ(run.Var("z"), "undefined");
   EXPECT_EQ(run.Var("e"), "undefined");
   EXPECT_EQ(run.Var("y"), "2");  // the other elements were still evaluated
-  EXPECT_TRUE(log.Contains("[TScript] Value nesting too deep (limit 1000)"));
+  EXPECT_TRUE(log.Contains("[Script] 実行時エラー: スクリプト 1 行目: Value nesting too deep (limit 1000)"
+                           "（値は undefined になりました）"))
+      << log.Text();
   // Parsed JSON within the limit passes; one level more is refused.
   std::string json = std::string(999, '[') + std::string(999, ']');
   EXPECT_EQ(JsonParse(json).Depth(), 999u);

@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/message_edit_dialog.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/message_window_tick.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -59,6 +61,41 @@ TEST_F(ShowTextTest, PositionedCallsNeedAVisibleWindowAndTheRange) {
   SetShowTextBound(false);
   EXPECT_TRUE(ShowTextInMessageWindow("unbound", 0, 0));
   EXPECT_EQ(Shown(), "edge");
+}
+
+// A positioned text that the window does not take is drawn nowhere, though
+// the call answers success: debug mode says so once, with the reason.
+TEST_F(ShowTextTest, AFallbackTellsInDebugModeThatNothingWasShown) {
+  SetRunMode("debug");
+  const struct {
+    bool bound, visible;
+    int y;
+    const char* why;  // null: the window takes the text
+  } cases[] = {
+      {true, false, 50, "メッセージウィンドウが隠れています"},
+      {true, true, 50, "y が System.messageWindow.setCaptureRange の 100〜200 の外です"},
+      {false, true, 150, "System.messageWindow.bindShowText が切れています"},
+      {true, true, 150, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    SetShowTextBound(c.bound);
+    SetShowTextCaptureRange(100, 200);
+    SetMessageWindowVisible(c.visible);
+    DebugCapture capture;
+    EXPECT_TRUE(ShowTextInMessageWindow("一行", 10, c.y));
+    const std::string log = capture.Text();
+    const std::string note = "[テキスト表示] x=10 y=" + std::to_string(c.y) + " には何も描きません（";
+    if (c.why == nullptr) {
+      EXPECT_EQ(log.find("何も描きません"), std::string::npos) << log;
+      continue;
+    }
+    const std::size_t at = log.find(note);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at, log.find('\n', at) + 1 - at), note + c.why + "）: \"一行\"\n");
+    EXPECT_EQ(log.find("何も描きません", at + note.size()), std::string::npos) << "told twice: " << log;
+  }
+  SetRunMode("release");
 }
 
 TEST_F(ShowTextTest, DialogStyleCancelLeavesTheValuesAndConfirmWritesThem) {

@@ -323,8 +323,11 @@ bool SystemSetVersion(ApiCall& c) {
 constexpr ApiMethod kSystemTwins[] = {
     // args: ms: int; answer: "System.wait <ms>ms"; does: waits the milliseconds, the window going on with its frames
     {"wait", &SystemWait},
-    // args: text: text, x: int = 0, y: int = 0; answer: "System.showText: <text>"; does: shows the text on the screen
-    //   at x, y
+    // args: text: text, x: int = 0, y: int = 0; answer: "System.showText: <text>"; does: writes the text into the
+    //   message window while System.messageWindow.bindShowText is on: at 0, 0 always, showing the window; at any
+    //   other x, y while the window is visible and y lies in the range of System.messageWindow.setCaptureRange (any y
+    //   before one is set). Otherwise the text is drawn nowhere, at x, y neither, and the answer is the same; debug
+    //   mode says so and why
     {"showText", &SystemShowText},
     // args: path: text; answer: "System.showImage: <path>"; does: shows the picture over the screen (a splash or a
     //   logo)

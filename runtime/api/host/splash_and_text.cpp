@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/debug_output.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/api_host_state.h"
+#include "runtime/api/host/host_images.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/dialogs/app_version_export.h"
-#include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -51,11 +54,11 @@ void SetSplashDelay(int delay_ms) {
 }
 
 void ShowSystemText(const std::string& text, int x, int y) {
-  // The bound message window takes the text; otherwise it is drawn here.
-  if (MessageWindowTakesShowText(x, y)) {
-    ShowTextInMessageWindow(text, x, y);
-    return;
-  }
+  // The bound message window takes the text; otherwise the fallback draws
+  // it nowhere (and says so in debug mode), and it is only kept here.
+  const bool taken = MessageWindowTakesShowText(x, y);
+  ShowTextInMessageWindow(text, x, y);
+  if (taken) return;
   SplashState& s = GetSplashState();
   s.text = text;
   s.textX = x;
@@ -63,46 +66,48 @@ void ShowSystemText(const std::string& text, int x, int y) {
 }
 
 bool Common::ShowImage(const std::string& path) {
+  DebugLog("[Common::ShowImage] Called with path: " + path + "\n");
   if (path.empty()) {
-    DiagLog::Write("[Common::ShowImage] パスが空です");
+    DebugLog("[Common::ShowImage] ERROR: path is empty\n");
     return false;
   }
+  // The file search of the scenario's background, missing-resource notice
+  // included.
   std::string resolved;
-  std::unique_ptr<ImageBgra> image;
-  unsigned width = 0;
-  unsigned height = 0;
-  if (!LoadImage(path, &resolved, &image, &width, &height) || !image) {
-    DiagLog::Write("[Common::ShowImage] 絵を読めません: " + path);
+  if (!FindImageFile(path, &resolved)) {
+    DebugLog("[Common::ShowImage] ERROR: ResolvePath failed for: " + path + "\n");
+    DebugOut("[Startup] Common.ShowImage: not found: " + path + "\n");
+    return false;
+  }
+  DebugLog("[Common::ShowImage] Resolved path: " + resolved + "\n");
+  HostImage image;
+  if (!LoadResolvedImage(resolved, &image)) {
+    DebugLog("[Common::ShowImage] ERROR: LoadBitmapBgra32 failed\n");
+    DebugOut("[Startup] Common.ShowImage: load failed\n");
     return false;
   }
   RenderCore& core = GetRenderCore();
-  if (!core.IsInitialized()) {
-    DiagLog::Write("[Common::ShowImage] 描画の準備ができていないので出しません: " + path);
-    return false;
-  }
-  const int id = core.CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
-                                                      image->stride);
+  const int id = core.IsInitialized()
+                     ? core.CreateSystemUiTextureFromBgra32(image.pixels.data(), image.width, image.height, image.stride)
+                     : 0;
   if (id <= 0) {
-    DiagLog::Write("[Common::ShowImage] テクスチャを作れません: " + path);
+    DebugOut("[Startup] Common.ShowImage: CreateSystemUiTextureFromBgra32 failed\n");
     return false;
   }
   SplashState& s = GetSplashState();
   ReleaseTexture(&s.fadingTextureId);
   ReleaseTexture(&s.textureId);
   s.textureId = id;
-  s.width = image->width;
-  s.height = image->height;
+  s.width = image.width;
+  s.height = image.height;
   s.imagePath = path;
-  SystemUiSprite sprite;
-  sprite.textureId = id;
-  sprite.width = 1280;
-  sprite.height = 720;
   core.SetSystemUiFadeInMs(s.fadeInMs);
   core.SetSystemUiFadeOutMs(s.fadeOutMs);
-  core.SetSystemUiSprites(&sprite, 1);
+  // The composition fits the picture into the window with its shape kept
+  // and centres it, from its first frame on.
+  RebuildSystemUiSprites();
   core.SetSystemUiVisible(true);
-  DiagLog::Write("[Common::ShowImage] 表示: " + resolved + " (" + std::to_string(width) + "x" +
-                 std::to_string(height) + ")");
+  DebugLog("[Common::ShowImage] Logo set as SystemUI background (composite mode enabled)\n");
   return true;
 }
 

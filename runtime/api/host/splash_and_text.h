@@ -16,7 +16,7 @@ struct SplashState {
   int textureId = 0;      ///< its render-core texture
   int width = 0, height = 0;  ///< the picture's size
   int fadingTextureId = 0;  ///< a hidden picture's texture, kept for its fade-out
-  std::string text;       ///< the system text line
+  std::string text;       ///< the system text line (drawn nowhere)
   int textX = 0;
   int textY = 0;
 };
@@ -32,7 +32,9 @@ int GetCommonImageFadeInMs();
 void SetSplashHold(int hold_ms);
 /// The delay, at most what the 10 s leave after fades and hold.
 void SetSplashDelay(int delay_ms);
-/// Shows a line of system text at (x, y) in design coordinates.
+/// System.showText at (x, y) in design coordinates: into the bound message
+/// window when it takes the text, else drawn nowhere (kept as the system
+/// text line).
 void ShowSystemText(const std::string& text, int x, int y);
 namespace Common {
 /// Shows the picture over the whole window as the system-UI background;

@@ -24,6 +24,16 @@ void StoppedAtRow(const std::string& name, int row) {
   Game2DLog("表 " + name + ": 終わりの求めがあったので " + std::to_string(row) + " 行までで止めました");
 }
 
+// The table's columns its rows never asked for (a misspelt column reads as
+// an absent one), once a text: a script that loads the table again each
+// stage does not repeat it.
+void NoteUnaskedColumns(Game2DOnceLog& once, const DataTable& table, const TableColumnUse& use) {
+  if (!use.AskedAny()) return;
+  const std::string note = use.UnaskedNote(table);
+  if (note.empty()) return;
+  once.Log("表の注意: " + table.Name() + " " + std::to_string(table.HeaderLine()) + " 行目: " + note);
+}
+
 }  // namespace
 
 std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::string* error) {
@@ -34,14 +44,15 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
   std::int32_t defined = 0;
   const bool platform = s.mode == kGame2DPlatform;
   LongWorkCheck check;
+  TableColumnUse use;
   for (int row = 0; row < table->RowCount(); ++row) {
     if (check.Stop()) {
       StoppedAtRow(name, row);
       break;
     }
-    const std::string type_name = TableRowName(*table, row);
+    const std::string type_name = TableRowName(*table, row, &use);
     if (type_name.empty()) continue;
-    const TableRowReader reader(*table, row);
+    const TableRowReader reader(*table, row, &use);
     if (platform) {
       const auto note = [&name](const std::string& line) { Game2DLog("敵の表 " + name + " の " + line); };
       if (s.platformHost.world.DefineObjectType(PlatformTypeFromRow(reader, type_name, lookup, note)) >= 0) {
@@ -53,6 +64,7 @@ std::int32_t Game2DHost::DefineEnemiesFromTable(const std::string& name, std::st
   }
   const std::string counts =
       ": " + std::to_string(table->RowCount()) + " 行 → 型 " + std::to_string(defined);
+  NoteUnaskedColumns(s.onceLog, *table, use);
   Game2DLog(platform ? "物の表 " + name + "（アクション）" + counts : "敵の表 " + name + counts);
   return defined;
 }
@@ -86,12 +98,13 @@ std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* erro
   timeline.Reset();
   m_impl->timelineName = name;
   LongWorkCheck check;
+  TableColumnUse use;
   for (int row = 0; row < table->RowCount(); ++row) {
     if (check.Stop()) {
       StoppedAtRow(name, row);
       break;
     }
-    TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row));
+    TimelineEntry entry = TimelineEntryFromRow(TableRowReader(*table, row, &use));
     entry.row = row + 1;
     const std::string where = "時刻表 " + name + " の " + std::to_string(row + 1) + " 行: ";
     if (!std::isfinite(entry.time)) {
@@ -107,6 +120,7 @@ std::int32_t Game2DHost::LoadTimeline(const std::string& name, std::string* erro
     }
   }
   timeline.Finalize();
+  NoteUnaskedColumns(m_impl->onceLog, *table, use);
   Game2DLog("時刻表 " + name + ": " + std::to_string(table->RowCount()) + " 行");
   return table->RowCount();
 }

@@ -402,6 +402,8 @@ void Game2DHost::End() {
   s.bgm.Flush(s.platform);
   ResetTimeScale(s.timeControl);
   ClearEventActions(s.eventActions);
+  // Sounds asked for outside a run (a menu of the story's) are told here.
+  if (const std::string note = s.seGate.TakeAbsentNote(); !note.empty()) Game2DLog(note);
   s.seGate.Reset();
   s.active = false;
   s.attachedLayer = -1;
@@ -576,6 +578,7 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
       std::to_chars(seconds, seconds + sizeof seconds, driver.NowSeconds() - t0, std::chars_format::fixed, 1);
   Game2DLog("run の終わり: " + result + "（" + std::to_string(frames) + " コマ・" +
             std::string(seconds, printed.ptr) + " 秒・得点 " + std::to_string(Score()) + "）");
+  if (const std::string note = s.seGate.TakeAbsentNote(); !note.empty()) Game2DLog(note);
   if (s.recorderActive) {
     s.runRecorder.EndRun(GameHash());
     s.recorderActive = false;

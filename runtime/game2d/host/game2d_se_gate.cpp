@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/core/log_excerpt.h"
 #include "runtime/game2d/platform/game2d_platform.h"
 
 namespace torvex {
@@ -10,12 +11,58 @@ namespace torvex {
 namespace {
 // A voice whose length and duration are both unknown counts this long.
 constexpr double kSeGateLeastVoiceSeconds = 0.05;
+// Absent sounds kept for the note, and how many it names.
+constexpr std::size_t kAbsentKept = 64;
+constexpr std::size_t kAbsentNamed = 8;
+constexpr std::size_t kAbsentNameChars = 40;
+
+// A sound name without a folder and an extension: one of the names the
+// modes play by themselves, or such a name of the game's.
+bool IsBareSoundName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\.:") == std::string::npos;
+}
 }  // namespace
+
+bool Game2DSeGate::HasSound(const std::string& name, NameRecord& record) {
+  if (m_player == nullptr || !IsBareSoundName(name)) return true;
+  if (record.found < 0) {
+    std::string place;
+    record.found = m_player->Finds(name, &place) ? 1 : 0;
+    if (record.found == 0) {
+      if (m_absent.size() < kAbsentKept) {
+        m_absent.push_back({name, std::move(place)});
+      } else {
+        ++m_absentPastCap;
+      }
+    }
+  }
+  return record.found != 0;
+}
+
+std::string Game2DSeGate::TakeAbsentNote() {
+  if (m_absent.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < m_absent.size() && i < kAbsentNamed; ++i) {
+    if (i > 0) names += ", ";
+    names += "\"" + LogExcerpt(m_absent[i].name, kAbsentNameChars) + "\"";
+  }
+  const std::size_t more = m_absent.size() - std::min(m_absent.size(), kAbsentNamed) + m_absentPastCap;
+  if (more > 0) names += " ほか " + std::to_string(more) + " 個";
+  const std::string first = LogExcerpt(m_absent.front().name, kAbsentNameChars);
+  const std::string place = m_absent.front().place.empty() ? first : LogExcerpt(m_absent.front().place);
+  m_absent.clear();
+  m_absentPastCap = 0;
+  return "この作品に無い音は鳴らしません: " + names + "（足すなら、その名前の音のファイルを探した所に置くか（\"" + first +
+         "\" は " + place + "）、Game2D.preloadSe(\"" + first +
+         "\", ファイル) で名前にファイルを付けます。探す所は System.setFolder(\"se\", …) と "
+         "System.setExtension(\"se\", …) で決まります）";
+}
 
 bool Game2DSeGate::Play(const std::string& name, double clock, std::int32_t priority, float volume, float pan) {
   // A clock that is not a number would lodge a voice that never ends.
   if (!std::isfinite(clock)) return false;
   NameRecord& record = m_names[name];
+  if (!HasSound(name, record)) return false;
   const Game2DSeGateRule& rule = record.hasRule ? record.rule : m_defaultRule;
   const std::int32_t p = std::clamp(priority >= 0 ? priority : rule.priority, 0, 255);
 
@@ -75,6 +122,7 @@ bool Game2DSeGate::Play(const std::string& name, double clock, std::int32_t prio
 bool Game2DSeGate::Define(const std::string& name, const std::string& file) {
   NameRecord& record = m_names[name];
   record.length = -1;
+  record.found = -1;
   if (m_player == nullptr || !m_player->Define(name, file)) return false;
   record.length = m_player->Length(name);
   return true;
@@ -95,6 +143,8 @@ void Game2DSeGate::Reset() {
   if (m_player != nullptr) m_player->UnloadAll();
   m_names.clear();
   m_voices.clear();
+  m_absent.clear();
+  m_absentPastCap = 0;
 }
 
 }  // namespace torvex

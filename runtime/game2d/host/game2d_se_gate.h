@@ -3,7 +3,10 @@
 // limit of plays in one instant and of voices sounding at once, and over
 // all names at most 12 voices, the lowest priority giving way. Voices end
 // by the clock (the effect's length, else the rule's duration); the player
-// is never asked. Main thread only.
+// is never asked. A bare name (no folder, no extension: the sounds the
+// modes play by themselves, "land", "step", "decide" and the like) that the
+// game has no sound for is not played, and told once in one line for all
+// such names. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +64,10 @@ class Game2DSeGate {
   void Reset();
   /// Voices believed to be sounding (as of the last request).
   std::size_t VoiceCount() const { return m_voices.size(); }
+  /// The line naming the bare names asked for since the last one that had
+  /// no sound, and how a game adds them; empty when there were none. Each
+  /// name is told once until Reset.
+  std::string TakeAbsentNote();
 
  private:
   struct NameRecord {
@@ -70,7 +77,15 @@ class Game2DSeGate {
     float length = -1;
     double instantTime = -1e9;
     std::int32_t instantCount = 0;
+    /// Whether a bare name has a sound: -1 not asked yet, 0 none, 1 one.
+    std::int8_t found = -1;
   };
+  struct AbsentSound {
+    std::string name;
+    std::string place;  // where the sound system looked
+  };
+  /// False for a bare name the player has no sound for.
+  bool HasSound(const std::string& name, NameRecord& record);
   struct Voice {
     std::string name;
     double start = 0, end = 0;
@@ -82,6 +97,8 @@ class Game2DSeGate {
   Game2DSeGateRule m_defaultRule;
   std::unordered_map<std::string, NameRecord> m_names;
   std::vector<Voice> m_voices;  // in start order
+  std::vector<AbsentSound> m_absent;  // not told yet, in the order first asked
+  std::size_t m_absentPastCap = 0;
 };
 
 }  // namespace torvex

@@ -7,10 +7,12 @@
 
 namespace torvex {
 
-std::string TableRowName(const DataTable& table, int row) {
-  const int id = table.ColumnIndex("id");
-  if (id >= 0) return table.GetText(row, id);
-  return table.ColumnCount() > 0 ? table.GetText(row, 0) : std::string();
+std::string TableRowName(const DataTable& table, int row, TableColumnUse* use) {
+  int column = table.ColumnIndex("id");
+  if (column < 0 && table.ColumnCount() > 0) column = 0;
+  if (column < 0) return {};
+  if (use != nullptr) use->Mark(column);
+  return table.GetText(row, column);
 }
 
 float NormaliseDropRate(float rate) {

@@ -14,8 +14,8 @@
 namespace torvex {
 
 /// The row's name: its "id" cell, else its first cell (empty without
-/// columns).
-std::string TableRowName(const DataTable& table, int row);
+/// columns); that column is marked in `use` when one is given.
+std::string TableRowName(const DataTable& table, int row, TableColumnUse* use = nullptr);
 /// A drop rate as written: above 1 a percentage, then at most 1; a rate not
 /// above 0 (NaN too) is 0.
 float NormaliseDropRate(float rate);

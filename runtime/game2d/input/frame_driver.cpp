@@ -360,6 +360,9 @@ void SetGame2DFrameDriverHooks(Game2DFrameDriverHooks hooks) { DriverHooks() = s
 const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks() { return DriverHooks(); }
 
 bool ReadGame2DTestInputSwitch() {
+  // A test run keeps our windows from coming to the front, so its keys
+  // would never reach a game that waits for the focus.
+  if (IsTestNoActivate()) return true;
   const char* value = std::getenv("TORVEX_G2D_TEST_INPUT");
   if (value == nullptr || value[0] == '\0') return false;
   if (IsDistributionBuild()) {

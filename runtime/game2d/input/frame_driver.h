@@ -72,10 +72,11 @@ const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks();
 /// Input events the driver handles per poll at most; the rest wait.
 inline constexpr int kGame2DEventsPerPoll = 200;
 
+/// A test run (IsTestNoActivate: its windows never come to the front), or
 /// TORVEX_G2D_TEST_INPUT is exactly "1" and the build accepts developer
 /// switches (in a distribution build a set switch is reported once and
-/// ignored). With it, key events of our windows count as held keys without
-/// the window having the focus.
+/// ignored). Then key events of our windows count as held keys without the
+/// window having the focus.
 bool ReadGame2DTestInputSwitch();
 
 /// The driver over the engine's pump, its key table and the pad service.

@@ -398,6 +398,14 @@ void Game2DSePlayerWin::StopVoice(std::int32_t handle) {
   if (handle > 0 && SoundHooks().stopVoice) SoundHooks().stopVoice(handle);
 }
 
+bool Game2DSePlayerWin::Finds(const std::string& name, std::string* place) {
+  place->clear();
+  if (name.empty()) return false;
+  if (m_aliases.count(name) != 0) return true;
+  const Game2DSoundHooks& hooks = SoundHooks();
+  return !hooks.findFile || hooks.findFile(name, place);
+}
+
 float Game2DSePlayerWin::Length(const std::string& name) {
   const auto found = m_lengths.find(name);
   return found != m_lengths.end() ? found->second : -1.0f;

@@ -42,6 +42,12 @@ class IGame2DSePlayer {
   virtual void StopVoice(std::int32_t handle) = 0;
   /// The defined sound's length in seconds, -1 when it is not known.
   virtual float Length(const std::string& name) = 0;
+  /// Whether a play of the name has a sound to play: a defined name, or a
+  /// file the sound system finds under it; `place` is where it looked.
+  virtual bool Finds(const std::string& name, std::string* place) {
+    place->clear();
+    return !name.empty();
+  }
 };
 
 /// How the sound-effect player reaches the engine's sound; the composition
@@ -64,6 +70,9 @@ struct Game2DSoundHooks {
   std::function<void()> unloadAll;
   /// Any other file through the sound system's SE channel (no loop, centre).
   std::function<bool(const std::string& file)> playOther;
+  /// Whether the sound system finds a file for the name, and where it
+  /// looked (the path it would open).
+  std::function<bool(const std::string& name, std::string* place)> findFile;
 };
 void SetGame2DSoundHooks(Game2DSoundHooks hooks);
 
@@ -77,6 +86,7 @@ class Game2DSePlayerWin final : public IGame2DSePlayer {
   std::int32_t PlayVoice(const std::string& name, float volume, float pan) override;
   void StopVoice(std::int32_t handle) override;
   float Length(const std::string& name) override;
+  bool Finds(const std::string& name, std::string* place) override;
   const std::unordered_map<std::string, std::string>& Aliases() const { return m_aliases; }
 
  private:

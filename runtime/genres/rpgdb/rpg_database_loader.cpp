@@ -8,13 +8,7 @@
 
 namespace torvex::rpg {
 
-int LoadedTable::AskColumn(const std::string& column) const {
-  const int index = table->ColumnIndex(column);
-  if (index < 0) return index;
-  if (asked.size() <= static_cast<std::size_t>(index)) asked.resize(static_cast<std::size_t>(table->ColumnCount()));
-  asked[static_cast<std::size_t>(index)] = true;
-  return index;
-}
+int LoadedTable::AskColumn(const std::string& column) const { return columns.Ask(*table, column); }
 
 std::string LoadedTable::RawText(int row, const std::string& column) const {
   return table->GetText(row, AskColumn(column));
@@ -151,14 +145,10 @@ void NoteUnaskedColumns(const LoadedTable& loaded, std::initializer_list<std::st
                         std::vector<TableProblem>* notes) {
   if (loaded.rows.empty()) return;
   const DataTable& table = *loaded.table;
-  for (int i = 1; i < table.ColumnCount(); ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (at < loaded.asked.size() && loaded.asked[at]) continue;
-    const std::string& name = table.Column(i)->name;
-    if (std::find(readElsewhere.begin(), readElsewhere.end(), name) != readElsewhere.end()) continue;
-    notes->push_back(TableProblem{table.Name(), table.HeaderLine(), name,
-                                  "この列を読むところはありません（列の名前の綴りを確かめてください）"});
-  }
+  // The first column names the rows.
+  loaded.columns.Mark(0);
+  std::string note = loaded.columns.UnaskedNote(table, readElsewhere);
+  if (!note.empty()) notes->push_back(TableProblem{table.Name(), table.HeaderLine(), "", std::move(note)});
 }
 
 void RpgDatabaseLoader::NoteUnaskedTableColumns() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/tables/table_column_use.h"
 #include "runtime/genres/rpgdb/rpg_database.h"
 #include "runtime/genres/tables/table_schema.h"
 
@@ -28,8 +29,8 @@ struct LoadedTable {
   /// Row positions in file order whose trimmed first cell is not empty and
   /// repeats no earlier row's.
   std::vector<std::int32_t> rows;
-  /// One mark per column that a reader asked for by name.
-  mutable std::vector<bool> asked;
+  /// The columns a reader asked for by name.
+  mutable TableColumnUse columns;
 
   /// The column's position, marked as asked for; -1 without the column.
   int AskColumn(const std::string& column) const;
@@ -54,10 +55,11 @@ struct LoadedTable {
 void CheckLoadedTable(const std::string& stem, const std::vector<std::string>& required, LoadedTable* loaded,
                       std::vector<TableProblem>* problems);
 
-/// Once the readers are done: one note at the header line for every column
-/// beside the first that no reader asked for and that is not in
-/// `readElsewhere`. A table without usable rows asked for nothing and is
-/// left out. A note is no fault: the loader ignores the column.
+/// Once the readers are done: one note at the header line for the columns
+/// beside the first that no reader asked for and that are not in
+/// `readElsewhere` (their count and first names). A table without usable
+/// rows asked for nothing and is left out. A note is no fault: the loader
+/// ignores those columns.
 void NoteUnaskedColumns(const LoadedTable& loaded, std::initializer_list<std::string_view> readElsewhere,
                         std::vector<TableProblem>* notes);
 

@@ -78,11 +78,15 @@ SimGame& SimGame::Instance() {
 bool SimGame::ReadDefinition(const std::string& name, SimData* data, std::string* error) const {
   std::string prefix;
   if (IsSimTableName(name, &prefix)) {
-    std::vector<rpg::TableProblem> problems;
+    std::vector<rpg::TableProblem> problems, notes;
     const SimTableReader reader = [this](const std::string& path, std::string* text) {
       return m_host.read_text && m_host.read_text(path, text);
     };
-    if (LoadSimTables(prefix, reader, data, &problems)) return true;
+    const bool loaded = LoadSimTables(prefix, reader, data, &problems, &notes);
+    for (const rpg::TableProblem& note : notes) {
+      m_log.Print(FormatSimText("[Sim] 表の注意: %s\n", note.Format().c_str()));
+    }
+    if (loaded) return true;
     for (const rpg::TableProblem& problem : problems) {
       m_log.Print(FormatSimText("[Sim] 表の間違い: %s\n", problem.Format().c_str()));
     }

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "runtime/game2d/formula/rpg_formula.h"
 #include "runtime/game2d/tables/data_table.h"
+#include "runtime/game2d/tables/table_column_use.h"
 #include "runtime/genres/sim/sim_data_file.h"
 #include "runtime/genres/sim_formula_host.h"
 #include "runtime/genres/tables/table_cells.h"
@@ -37,6 +38,7 @@ struct SimExpressionCheck {
 struct SimTableLoad {
   std::string prefix;
   std::vector<TableProblem>* problems = nullptr;
+  std::vector<TableProblem>* notes = nullptr;
   SimTableText text;
   std::unordered_map<std::string, SimSectionEntry> sections;
   std::vector<SimExpressionCheck> checks;
@@ -150,6 +152,16 @@ void SimReadTable(SimTableLoad& load, const SimTableReader& reader, const std::s
   if (!complete) return;
   const int id_column = table.ColumnIndex("id");
   const bool settings = name == kSimSettingsTable;
+  // A record table passes every column on as a key of its section (the
+  // data-file parser refuses one that is no key); the settings table reads
+  // two.
+  if (settings && load.notes != nullptr && table.RowCount() > 0) {
+    TableColumnUse columns;
+    columns.Ask(table, "id");
+    columns.Ask(table, "value");
+    std::string note = columns.UnaskedNote(table);
+    if (!note.empty()) load.notes->push_back(TableProblem{file, table.HeaderLine(), "", std::move(note)});
+  }
   for (int row = 0; row < table.RowCount(); ++row) {
     const std::string id = TrimBlanksWide(table.GetText(row, id_column));
     if (id.empty()) continue;
@@ -262,12 +274,13 @@ int ParseSimLineError(const std::string& error, std::string* message) {
 }
 
 bool LoadSimTables(const std::string& prefix, const SimTableReader& reader, SimData* data,
-                   std::vector<rpg::TableProblem>* problems) {
+                   std::vector<rpg::TableProblem>* problems, std::vector<rpg::TableProblem>* notes) {
   *data = SimData();
   const std::size_t problems_before = problems->size();
   SimTableLoad load;
   load.prefix = prefix;
   load.problems = problems;
+  load.notes = notes;
   std::string checked;
   if (!IsSimTableName("table:" + prefix, &checked)) {
     load.Add(prefix + "_" + kSimSettingsTable, 0, "", "前置きは英数字と _ で書きます（'" + prefix + "'）");

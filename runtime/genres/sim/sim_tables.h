@@ -58,8 +58,10 @@ int ParseSimLineError(const std::string& error, std::string* message);
 /// Loads the tables of `prefix` through `reader` (none: every table is
 /// missing). `data` is reset, and receives the definition, with the turn
 /// extended calendar and formula dialect v2 set, only when no problem was added.
-/// Problems are appended to `problems`.
+/// Problems are appended to `problems`; with `notes`, the columns of the
+/// settings table beside `id` and `value`, which nothing reads, are noted
+/// there (one note, no problem).
 bool LoadSimTables(const std::string& prefix, const SimTableReader& reader, SimData* data,
-                   std::vector<rpg::TableProblem>* problems);
+                   std::vector<rpg::TableProblem>* problems, std::vector<rpg::TableProblem>* notes = nullptr);
 
 }  // namespace torvex::sim

@@ -81,11 +81,10 @@ bool SoundFileThere(const std::string& resolved) {
 }
 
 // After a play that failed: a file that is not there is told to the
-// missing-resource notice under the name the script gave (unless `notice`
-// is false: a name the game need not have). True when missing.
-bool NoticeIfMissing(const std::string& name, const std::string& resolved, bool notice = true) {
+// missing-resource notice under the name the script gave. True when missing.
+bool NoticeIfMissing(const std::string& name, const std::string& resolved) {
   if (resolved.empty() || SoundFileThere(resolved)) return false;
-  if (notice) ShowMissingResourceNotice(name);
+  ShowMissingResourceNotice(name);
   return true;
 }
 
@@ -93,11 +92,11 @@ bool NoticeIfMissing(const std::string& name, const std::string& resolved, bool 
 // a name refused, a file that is not there, no output to play on (no
 // device, or the engine is not running), or a file there that it cannot read.
 void TellEngineFailure(const char* tag, const std::string& name, const std::string& resolved,
-                       const QuavenaAudio::Engine* engine, bool notice = true) {
+                       const QuavenaAudio::Engine* engine) {
   const char* cause = "unreadable file";
   if (resolved.empty())
     cause = "name refused";
-  else if (NoticeIfMissing(name, resolved, notice))
+  else if (NoticeIfMissing(name, resolved))
     cause = "no such file";
   else if (engine == nullptr || !engine->HasOutput())
     cause = "no audio output";
@@ -334,9 +333,7 @@ std::string GetCurrentBgmName() { return GetSoundChannels().currentBgmName; }
 
 // ---- sound effects
 
-namespace {
-
-bool PlayEffect(const std::string& name, int pan, bool notice) {
+bool Sound::SE::Play(const std::string& name, int pan) {
   const int clamped = std::clamp(pan, -100, 100);
   const std::string resolved = ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se");
   const std::string ext = ExtensionOfPath(resolved);
@@ -354,7 +351,7 @@ bool PlayEffect(const std::string& name, int pan, bool notice) {
       DebugOut("[Sound::SE] SePool play id=" + std::to_string(id) + "\n");
       if (id < 0) {
         LogBoth("[Sound::SE] SePool play failed: " + Quoted(resolved) + "\n");
-        NoticeIfMissing(name, resolved, notice);
+        NoticeIfMissing(name, resolved);
       }
       return id >= 0;
     }
@@ -373,7 +370,7 @@ bool PlayEffect(const std::string& name, int pan, bool notice) {
                  " ok=" + (load == LoadResult::kOk ? "true" : "false") + "\n");
     } else if (load != LoadResult::kOk) {
       LogBoth("[Sound::SE] loadFile failed: " + Quoted(resolved) + "\n");
-      NoticeIfMissing(name, resolved, notice);
+      NoticeIfMissing(name, resolved);
     }
     if (load != LoadResult::kOk) {
       DestroyAudioPlayer(api, h);
@@ -391,15 +388,9 @@ bool PlayEffect(const std::string& name, int pan, bool notice) {
   QuavenaAudio::Engine* engine = GetQuavena();
   if (engine == nullptr) DebugOut("[Sound::SE] Quavena handle null\n");
   const bool ok = engine != nullptr && engine->PlaySe(resolved, PanToUnit(clamped));
-  if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine, notice);
+  if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine);
   return ok;
 }
-
-}  // namespace
-
-bool Sound::SE::Play(const std::string& name, int pan) { return PlayEffect(name, pan, true); }
-
-bool PlayCueSe(const std::string& name) { return PlayEffect(name, 0, false); }
 
 bool PlaySe(const std::string& name) { return Sound::SE::Play(name, 0); }
 

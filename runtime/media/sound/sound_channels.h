@@ -87,11 +87,6 @@ int GetBgmDurationMs();
 std::string GetCurrentBgmName();
 
 bool PlaySe(const std::string& name);
-/// An effect of the 2D modes that takes this road (a name without a sound
-/// extension, as the cue names "land" or "talk" that a game may give a
-/// file): as PlaySe, but a file that is not there is not told to the
-/// missing-resource notice, since a game need not have one.
-bool PlayCueSe(const std::string& name);
 bool PlaySeLoop(const std::string& name);
 bool PreloadSe(const std::string& name);
 void ClearSeCache();

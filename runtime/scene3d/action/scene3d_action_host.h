@@ -82,7 +82,9 @@ struct HudTextDraw {
 struct HudText {
   std::string key;
   std::string text;
-  std::string renderedText;  ///< what the texture shows
+  std::string renderedText;  ///< what the texture shows, at renderedSize in renderedColour
+  float renderedSize = 0;
+  std::uint32_t renderedColour = 0;
   std::int32_t x = 0, y = 0;  ///< client pixels
   float size = 20;
   std::uint32_t colour = 0xFFFFFFFFu;  ///< ARGB, alpha unused
@@ -309,8 +311,8 @@ class Scene3DActionHost final {
   /// is not added while kMaxHudTexts of them are shown.
   void SetHudText(const std::string& key, const std::string& text, std::int32_t x, std::int32_t y, float size,
                   std::uint32_t colour, float seconds);
-  /// Makes sure the entry's texture shows its text; a failed rendering is
-  /// tried again only when the text changes.
+  /// Makes sure the entry's texture shows its text at its size and colour;
+  /// a failed rendering is tried again only when one of them changes.
   void RenderHudText(HudText* entry);
   std::int32_t GetCrosshairTexture();
   /// The cached 1x1 texture of the ARGB colour; a failure is tried again.

@@ -91,8 +91,9 @@ wait $pid || fail "exit code $? on the second run"
 grep -q '前回の一覧 [1-9][0-9]* 件' "$log" || fail "the second start did not read the prefetch list"
 
 # A plain run, without diagnostics and without XDG_RUNTIME_DIR, prints
-# nothing while it plays (its window shown, then one period of the
-# two-second rebuild report); it ends cleanly on request.
+# nothing and writes no log file while it plays (its window shown, then one
+# period of the two-second rebuild report); it ends cleanly on request.
+rm -f "$game"/*.log
 (unset TORVEX_RUNMODE XDG_RUNTIME_DIR; TMPDIR="$work" exec "$game/torvex") >"$work/plain.out" 2>&1 &
 pid=$!
 if command -v xdotool >/dev/null 2>&1; then
@@ -104,6 +105,9 @@ sleep 2.5
 kill -TERM $pid
 wait $pid || fail "exit code $? after a quit request (plain run)"
 [ -s "$work/plain.out" ] && fail "a plain run printed: $(head -c 600 "$work/plain.out")"
+for file in "$game"/*.log; do
+  [ -e "$file" ] && fail "a plain run wrote $(basename "$file")"
+done
 # ... and made its own runtime folder, for this user only.
 [ "$(stat -c %a "$work/torvex-runtime-$(id -u)" 2>/dev/null)" = 700 ] || fail "no private runtime folder"
 

@@ -81,5 +81,50 @@ TEST(SimpleScriptParse, StrayQuoteClosesAtTheEndOfItsLine) {
   EXPECT_EQ(cut.calls[0].line, 2u);
 }
 
+// A bracket still open where its statement ends keeps the rules (one error,
+// no call; a call form that closed its first `(` still parses) and is
+// reported with the outermost open bracket, its line and the statement's
+// last line; a `)` that closes nothing is noted with its first line.
+TEST(SimpleScriptParse, OpenBracketsAndUnmatchedClosesAreReported) {
+  struct Case {
+    const char* text;
+    std::size_t errors;
+    std::size_t open_line, last_line;  // of the error, else of the open-bracket note
+    char bracket;
+  } cases[] = {
+      {"ok()\nf(1,\n[2\n\n", 1, 2, 3, '('},
+      {"f({a: 1\n}, [2\n)\ng()\n", 0, 2, 4, '['},   // `(` and `{` close, the `[` of line 2 stays
+      {"f(1) {\nsay \"x\ng()\n", 1, 1, 2, '{'},     // the stray quote ends the statement at line 2
+      {"f(\"(\")\ng('[')\n", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = Parse(c.text);
+    ASSERT_EQ(r.errors.size(), c.errors);
+    if (c.errors == 1) {
+      EXPECT_EQ(r.errors[0].openLine, c.open_line);
+      EXPECT_EQ(r.errors[0].lastLine, c.last_line);
+      EXPECT_EQ(r.errors[0].bracket, c.bracket);
+      EXPECT_TRUE(r.notes.empty());
+    } else if (c.bracket != 0) {
+      ASSERT_EQ(r.notes.size(), 1u);
+      EXPECT_EQ(r.notes[0].kind, SimpleScript::ParseNote::Kind::kOpenBracket);
+      EXPECT_EQ(r.notes[0].openLine, c.open_line);
+      EXPECT_EQ(r.notes[0].lastLine, c.last_line);
+      EXPECT_EQ(r.notes[0].bracket, c.bracket);
+    } else {
+      EXPECT_TRUE(r.notes.empty());
+    }
+  }
+  auto closes = Parse("f(1))\n// )\ng() )\nh(\")\")");
+  ASSERT_EQ(closes.calls.size(), 3u);
+  ASSERT_EQ(closes.notes.size(), 1u);
+  EXPECT_EQ(closes.notes[0].kind, SimpleScript::ParseNote::Kind::kUnmatchedClose);
+  EXPECT_EQ(closes.notes[0].line, 1u);
+  EXPECT_EQ(closes.notes[0].count, 2u);
+  EXPECT_EQ(SimpleScript::OpenBracketOutcome('(', 4, 6), "4 行目の ( が閉じていないので、行 5–6 は動きません");
+  EXPECT_EQ(SimpleScript::OpenBracketOutcome('(', 4, 4), "");
+}
+
 }  // namespace
 }  // namespace torvex

@@ -16,6 +16,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/tables/data_table.h"
 #include "runtime/script/game2d_system_hooks.h"
+#include "runtime/script/script_value.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
@@ -168,6 +169,136 @@ TEST_F(FileTest, ASyntaxErrorNamesTheFileAndLineAndShowsOnTheNotice) {
     EXPECT_NE(log.find(std::string("[System.notify] [Debug] 構文エラー: ") + c.told, told), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("[Script] 構文エラー: ") + c.later, told), std::string::npos) << log;
   }
+}
+
+// A bracket a plain script leaves open takes the lines after it into its
+// statement, as the rules say; the report names the bracket's line and the
+// lines that do not run, in both logs and on the notice. A `)` that closes
+// nothing is read as written (`f(1))` is the call f(1)) and noted in debug
+// mode, once a file.
+TEST_F(FileTest, AnOpenBracketTellsTheLinesItTookIn) {
+  StartDiagLog();
+  const struct {
+    const char* text;
+    std::vector<std::string> calls;
+    const char* told;    // after "[Script] ", with N for the file's number; empty: nothing
+    const char* notice;  // after "[System.notify] [Debug] ", to the end of its line
+  } cases[] = {
+      {"Rec.a()\nRec.b()\nRec.c()\nRec.d(1,\nRec.e()\nRec.f()\n",
+       {"a()", "b()", "c()"},
+       "構文エラー: system/PlainN.txt 4 行目: Missing ')' in statement"
+       "（この行は動きません。4 行目の ( が閉じていないので、行 5–6 は動きません）",
+       "構文エラー: system/PlainN.txt 4 行目: Missing ')' in statement（4 行目の ( が閉じていないので、行 5–6 は動きません）"},
+      {"Rec.a()\nRec.b(\n\n// the end\n", {"a()"},
+       "構文エラー: system/PlainN.txt 2 行目: Missing ')' in statement（この行は動きません）",
+       "構文エラー: system/PlainN.txt 2 行目: Missing ')' in statement"},
+      {"Rec.a(Rec.b(1)\nRec.c()\n", {},
+       "構文エラー: system/PlainN.txt 1 行目: Missing ')' in statement"
+       "（この行は動きません。1 行目の ( が閉じていないので、行 2 は動きません）",
+       "構文エラー: system/PlainN.txt 1 行目: Missing ')' in statement（1 行目の ( が閉じていないので、行 2 は動きません）"},
+      // The `(` closes; the `[` inside it is what stays open.
+      {"Rec.a(1,\n  [2,\n  3)\nRec.b()\nRec.c()\n", {"a(1|[2,  3)"},
+       "構文の注意: system/PlainN.txt 1 行目: この文は動きますが、2 行目の [ が閉じていないので、行 3–5 は動きません",
+       "構文の注意: system/PlainN.txt 1 行目: この文は動きますが、2 行目の [ が閉じていないので、行 3–5 は動きません"},
+      {"Rec.a(1) (\nRec.b()\n", {"a(1)"},
+       "構文の注意: system/PlainN.txt 1 行目: この文は動きますが、1 行目の ( が閉じていないので、行 2 は動きません",
+       "構文の注意: system/PlainN.txt 1 行目: この文は動きますが、1 行目の ( が閉じていないので、行 2 は動きません"},
+      {"Rec.a(\"(\", 1\nRec.b(\"(\")\n", {},
+       "構文エラー: system/PlainN.txt 1 行目: Missing ')' in statement"
+       "（この行は動きません。1 行目の ( が閉じていないので、行 2 は動きません）",
+       "構文エラー: system/PlainN.txt 1 行目: Missing ')' in statement（1 行目の ( が閉じていないので、行 2 は動きません）"},
+      {"Rec.a(\"x(\", '[')\nRec.b(\"(\")\n", {"a(x(|[)", "b(()"}, "", ""},
+      {"Rec.a()\nRec.b(1))\nRec.c())\n", {"a()", "b(1)", "c()"},
+       "構文の注意: system/PlainN.txt 2 行目: 対応する ( のない ) があります（文はそのまま動きます。このファイルにほかに 1 か所）",
+       ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string number = std::to_string(++n);
+    const std::string name = "system/Plain" + number;
+    SCOPED_TRACE(c.text);
+    auto numbered = [&number](std::string text) {
+      const std::size_t at = text.find("PlainN");
+      if (at != std::string::npos) text.replace(at + 5, 1, number);
+      return text;
+    };
+    Write("script/" + name + ".txt", c.text);
+    m_calls.clear();
+    std::string result;
+    m_engine->ExecFile(name, result);
+    EXPECT_EQ(m_calls, c.calls);
+    const std::string log = ReadDebugLog();
+    const std::string diag = ReadDiagLog();
+    if (*c.told == '\0') {
+      for (const char* kind : {"構文エラー: ", "構文の注意: "}) {
+        EXPECT_EQ(log.find(kind + name), std::string::npos) << log;
+      }
+      continue;
+    }
+    const std::string told = "[Script] " + numbered(c.told) + "\n";
+    EXPECT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_NE(diag.find(told), std::string::npos) << diag;
+    if (*c.notice != '\0') {
+      EXPECT_NE(log.find("[System.notify] [Debug] " + numbered(c.notice) + "\n"), std::string::npos) << log;
+    }
+  }
+}
+
+// A script that a standard exception stops (a full container, memory, an
+// uncaught throw) is told with its file and the line the exception left,
+// beside the fixed lines; a value or a JSON text nested too deep gives
+// undefined and is told the same way while the script goes on. Each line
+// is in both logs.
+TEST_F(FileTest, RunTimeFaultsNameTheFileAndTheLine) {
+  StartDiagLog();
+  SetContainerCapsForTesting(1000, 100);
+  const std::string deep = "var a = JSON.parse('" + std::string(1000, '[') + std::string(1000, ']') + "');\n";
+  const struct {
+    std::string text;
+    std::string told;  // after "system/faultN.txt "
+    bool stops;
+  } cases[] = {
+      {"// @torvex\nfunction grow(a) {\n  while (true)\n    a.push(1);\n}\nvar list = [];\ngrow(list);\n"
+       "Debug.after();\n",
+       "4 行目: Array too long（スクリプトはここで止まりました）", true},
+      {"// @torvex\nvar u = '';\nfor (var i = 0; i <= 100; i++) u = u + ('\"k' + i + '\":0,');\n"
+       "var o = JSON.parse('{' + u + '\"end\":1}');\nDebug.after();\n",
+       "4 行目: Object has too many members（スクリプトはここで止まりました）", true},
+      {"// @torvex\nDebug.first();\n\nDebug.exhaust();\nDebug.after();\n",
+       "4 行目: std::bad_alloc（スクリプトはここで止まりました）", true},
+      // The place of a fault a `try` ended is not the next one's.
+      {"// @torvex\ntry { [].concat(JSON.parse('[' + '0,'.repeat(1000) + '0]')); } catch (e) {}\nvar big = [];\n"
+       "while (true) big.push(0);\nDebug.after();\n",
+       "4 行目: Array too long（スクリプトはここで止まりました）", true},
+      {"// @torvex\nDebug.first();\nfunction stop() { throw 'stop'; }\nstop();\n",
+       "3 行目: 捕まえられていない throw: \"stop\"（スクリプトはここで止まりました）", true},
+      {"// @torvex\n" + deep + "var b = [1,\n  a];\nDebug.after();\n",
+       "3 行目: Value nesting too deep (limit 1000)（値は undefined になりました）", false},
+      {"// @torvex\n\nvar j = JSON.parse('" + std::string(1001, '[') + "');\nDebug.after();\n",
+       "3 行目: JSON nesting too deep (limit 1000)（JSON.parse は undefined を返しました）", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "system/fault" + std::to_string(++n);
+    SCOPED_TRACE(name);
+    Write("script/" + name + ".txt", c.text);
+    m_calls.clear();
+    std::string result;
+    EXPECT_EQ(m_engine->ExecFile(name, result), !c.stops) << result;
+    EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "after()"), c.stops ? 0 : 1);
+    EXPECT_EQ(result.find("nesting too deep"), std::string::npos) << result;
+    const std::string told = "[Script] 実行時エラー: " + name + ".txt " + c.told + "\n";
+    EXPECT_NE(ReadDebugLog().find(told), std::string::npos) << ReadDebugLog();
+    EXPECT_NE(ReadDiagLog().find(told), std::string::npos) << ReadDiagLog();
+  }
+  // The fixed lines stay; a text that is no file is named by its first line.
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecuteString("// @torvex\nvar a = [];\nwhile (true) a.push(1);", result));
+  SetContainerCapsForTesting(0, 0);
+  EXPECT_EQ(result, "TORVEX Script 実行時例外: Array too long");
+  const std::string log = ReadDebugLog();
+  EXPECT_NE(log.find("[TScript] 実行例外: Array too long\n"), std::string::npos);
+  EXPECT_NE(log.find("[Script] 実行時エラー: スクリプト「var a = [];」 3 行目: Array too long"), std::string::npos) << log;
 }
 
 TEST_F(FileTest, LoaderStripsByteOrderMarkAndReadsBothExtensions) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "platform/files.h"
 #include "platform/pump.h"
@@ -15,6 +16,7 @@
 #include "runtime/save/location/save_location.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -68,6 +70,7 @@ void ScriptGameTest::SetUp() {
       return false;
     }
     if (call.method == "mute") return false;
+    if (call.method == "exhaust") throw std::bad_alloc();
     if (call.method == "quit") PostQuit(call.args.empty() ? 0 : call.args[0].ToInt(0));
     if (call.method == "requestQuit") RequestQuit();
     result = WithLinePrefix(call, "Rec." + call.method + " ok");
@@ -78,6 +81,8 @@ void ScriptGameTest::SetUp() {
 }
 
 void ScriptGameTest::TearDown() {
+  DiagLog::SetEnabled(false);
+  DiagLog::SetDirectory("");
   RegisterApiObject("Rec", nullptr);
   RegisterApiObject("Debug", nullptr);
   m_engine.reset();
@@ -98,6 +103,18 @@ void ScriptGameTest::Write(const std::string& relative, const std::string& conte
   std::string path = m_dir + "/" + relative;
   ASSERT_TRUE(CreateDirectoryTree(GetParentPath(path)));
   ASSERT_TRUE(WriteWholeFile(path, content));
+}
+
+void ScriptGameTest::StartDiagLog() {
+  DiagLog::SetDirectory(m_dir);
+  DiagLog::SetEnabled(true);
+}
+
+std::string ScriptGameTest::ReadDiagLog() const {
+  DiagLog::Flush();
+  std::string text;
+  ReadWholeFileText(DiagLog::FilePath(), &text);
+  return text;
 }
 
 std::string ScriptGameTest::ReadDebugLog() const {

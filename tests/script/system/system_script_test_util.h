@@ -25,6 +25,10 @@ class ScriptGameTest : public ::testing::Test {
   /// Writes dir/relative (folders created).
   void Write(const std::string& relative, const std::string& content);
   std::string ReadDebugLog() const;
+  /// Switches torvex_diag.log on in the folder (off again at TearDown) and
+  /// reads it.
+  void StartDiagLog();
+  std::string ReadDiagLog() const;
 
   std::string m_dir;
   std::unique_ptr<ScenarioScriptEngine> m_scenario;
@@ -32,7 +36,7 @@ class ScriptGameTest : public ::testing::Test {
   /// Calls that reached the "Rec" object, as "method(arg|arg)".
   std::vector<std::string> m_calls;
   /// Methods of "Rec" that answer false ("fail" fails with a message,
-  /// "mute" fails without one).
+  /// "mute" fails without one); "exhaust" runs out of memory.
 };
 
 }  // namespace torvex::testing
