@@ -16,6 +16,10 @@ namespace torvex {
 bool InitPump(int* argc, char** argv, std::string* error = nullptr);
 /// True once InitPump succeeded and until ShutdownPump.
 bool IsPumpReady();
+/// True on a thread other than the one that called InitPump, while the
+/// pump is ready (a worker of the program); false on the pump's thread and
+/// wherever no pump runs.
+bool IsOffPumpThread();
 /// Destroys the application object (after every window is gone).
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).

@@ -682,6 +682,11 @@ bool InitPump(int* argc, char** argv, std::string* error) {
 
 bool IsPumpReady() { return g_pump != nullptr; }
 
+bool IsOffPumpThread() {
+  const Qt::HANDLE main = g_main_thread.load();
+  return main != nullptr && QThread::currentThreadId() != main;
+}
+
 void ShutdownPump() {
   if (g_pump == nullptr) return;
   DiscardHeldInput();

@@ -120,6 +120,7 @@
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/text/backlog.h"
 #include "runtime/save/system/system_save_sections.h"
@@ -750,6 +751,7 @@ void InstallScene3DLayerHooks() {
   };
   hooks.titleShowing = [] { return IsTitleVisible(); };
   hooks.logoBackground = [] { return false; };
+  hooks.missingFile = &ShowMissingResourceNotice;
   SetScene3DLayerHooks(std::move(hooks));
 }
 
@@ -838,6 +840,10 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
   InstallGame2DEngineHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
+  // A picture too large to show is told at the scenario line that asked for it.
+  SetOversizeImageReporter([](const std::string& text) {
+    return TellAtRunningScenarioCommand(text, "絵を出さずに次の行へ進みます");
+  });
   // Notice mode 1 tells the author on screen, through the notification card.
   SetMissingResourceNotifier([](const std::string& text) { ShowNotify(text); });
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it

@@ -127,6 +127,11 @@ ScenarioCommandHandler FindCommandHandler(std::string_view name);
 /// (scenario_dispatch.cpp). `notify` false: the log line only.
 void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
                            std::string_view after, bool notify = true);
+/// A mistake a loader meets while a scenario command runs (a picture too
+/// large to show), told as ReportScenarioMistake tells it, at the running
+/// command's line; false when no scenario command is being carried out
+/// (scenario_dispatch.cpp).
+bool TellAtRunningScenarioCommand(std::string_view what, std::string_view after);
 /// A jump whose target is missing (a label the file lacks, a file not
 /// found; jump, gosub, the choices): the error as the result, told at once
 /// as a mistake; answers false

@@ -14,6 +14,7 @@
 #include "runtime/storage/path_forms.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/log_excerpt.h"
 #include "runtime/core/run_mode.h"
@@ -142,6 +143,13 @@ void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::
   if (notify && IsDebugMode()) ShowNotify("[Debug] " + text + "\n（" + where + "）");
 }
 
+bool TellAtRunningScenarioCommand(std::string_view what, std::string_view after) {
+  ScenarioScriptEngine* engine = ScenarioScriptEngine::Current();
+  if (engine == nullptr || engine->runningCommandLine == 0) return false;
+  ReportScenarioMistake(*engine, engine->runningCommandLine, what, after);
+  return true;
+}
+
 const std::string& CommandContext::Arg(std::size_t i) const {
   static const std::string empty;
   return i < call.args.size() ? call.args[i].text : empty;
@@ -207,6 +215,8 @@ std::string TrimSpacesTabs(std::string_view text) {
 bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::string& result) {
   ++commandCount;
   result.clear();
+  // What a loader tells while the command runs is told at its line.
+  RunningCommandLineScope running(this, call.line);
   if (IsQuitRequested()) {
     DebugLog("[シナリオ] コマンド処理スキップ (終了要求済み)\n");
     return true;

@@ -19,6 +19,14 @@ bool skipCancelRequested = false;
 
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine) { g_current = engine; }
 
+RunningCommandLineScope::RunningCommandLineScope(ScenarioScriptEngine* engine, std::size_t line) : m_engine(engine) {
+  if (m_engine != nullptr) m_outer = std::exchange(m_engine->runningCommandLine, line);
+}
+
+RunningCommandLineScope::~RunningCommandLineScope() {
+  if (m_engine != nullptr) m_engine->runningCommandLine = m_outer;
+}
+
 ScenarioScriptEngine::ScenarioScriptEngine() {
   labels.max_load_factor(1.0f);
   labels.rehash(8);

@@ -154,6 +154,10 @@ class ScenarioScriptEngine final {
   std::vector<std::uint8_t> tabLedLineFlags;
   /// The source lines whose mistakes this run has told already.
   std::vector<std::size_t> mistakeLinesTold;
+  /// The source line of the command being carried out: 0 between commands
+  /// and while a command waits for time or a click (what loads then is not
+  /// the command's own doing).
+  std::size_t runningCommandLine = 0;
 
  private:
   const SubsystemModules* m_modules = nullptr;

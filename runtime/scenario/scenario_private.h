@@ -1,6 +1,7 @@
 // Shared by the scenario engine's own files only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "runtime/bind/simple_script_call.h"
@@ -17,5 +18,19 @@ void RunScenarioWaitPassHook();
 
 /// Makes the engine the current one (set at the start of every run).
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
+
+/// Sets the engine's running command line for its lifetime and puts the
+/// one before back at its end (nothing without an engine).
+class RunningCommandLineScope final {
+ public:
+  RunningCommandLineScope(ScenarioScriptEngine* engine, std::size_t line);
+  ~RunningCommandLineScope();
+  RunningCommandLineScope(const RunningCommandLineScope&) = delete;
+  RunningCommandLineScope& operator=(const RunningCommandLineScope&) = delete;
+
+ private:
+  ScenarioScriptEngine* m_engine;
+  std::size_t m_outer = 0;
+};
 
 }  // namespace torvex

@@ -105,6 +105,8 @@ bool IsGameWindowInFront() {
 
 void ScenarioWaitMs(int ms) {
   if (ms <= 0) return;
+  // What loads while the story waits is not the waiting command's doing.
+  RunningCommandLineScope waiting(ScenarioScriptEngine::Current(), 0);
   if (IsQuitRequested()) {
     DebugLog("[待機] 終了要求済みのためスキップ\n");
     return;
@@ -673,6 +675,7 @@ std::string ReadSystemVarString(const std::string& name) {
 
 
 void ScenarioClickWait() {
+  RunningCommandLineScope waiting(ScenarioScriptEngine::Current(), 0);
   if (IsQuitRequested()) {
     DebugLog("[クリック待ち] 終了要求済みのためスキップ\n");
     return;

@@ -233,7 +233,7 @@ TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   TitleMouseButton(120, 120, 1, true);
   TitleMouseButton(700, 500, 1, false);  // released elsewhere: no decide
   Click(120, 220);
-  EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice] Quavena play failed (unreadable or missing file): \"v/start"), 1u);
+  EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice] Quavena play failed (no such file): \"v/start"), 1u);
   EXPECT_EQ(CountOf(capture.Text(), "v/any"), 1u);
   ASSERT_TRUE(Call("Title", "clearButtonDecideVoices"));
   ASSERT_TRUE(Call("Title", "setDecideVoice"));

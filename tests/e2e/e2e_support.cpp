@@ -253,6 +253,18 @@ double NumberAfter(const std::string& line, const std::string& label) {
 void CopySampleData(const fs::path& destination) {
   fs::copy(TORVEX_SAMPLE_DIR, destination, fs::copy_options::recursive);
   fs::copy(TORVEX_SAMPLE_MOVIE_DIR, destination / "movie", fs::copy_options::recursive);
+  const fs::path sounds = TORVEX_SAMPLE_SOUNDS_DIR;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(sounds)) {
+    if (!file.is_regular_file()) continue;
+    const fs::path empty = destination / "sound" / fs::relative(file.path(), sounds);
+    fs::create_directories(empty.parent_path());
+    EXPECT_TRUE(WriteWholeFile(empty.string(), std::string_view())) << empty;
+  }
+}
+
+void CopySampleSounds(const fs::path& game) {
+  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 void PlaceProgram(const fs::path& folder) {

@@ -80,8 +80,14 @@ std::size_t SpokenSamplesIn(const std::filesystem::path& audio);
 /// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);
 /// Copies the sample game's data to `destination` with the opening movie
-/// made at build time in its movie folder.
+/// made at build time in its movie folder, and each of the sounds made at
+/// build time as an empty file: a play goes without sound (a voice would
+/// move a mouth at the audio's pace, not the frame clock's), yet no sound
+/// the game names is missing.
 void CopySampleData(const std::filesystem::path& destination);
+/// Puts the sample's sounds made at build time into the game folder `game`,
+/// over the empty files CopySampleData left, for a play that hears them.
+void CopySampleSounds(const std::filesystem::path& game);
 
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.

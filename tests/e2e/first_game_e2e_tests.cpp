@@ -19,11 +19,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "e2e/x11_input_driver.h"
+#include "image/image_test_util.h"
 #include "platform/files.h"
 
 namespace torvex {
@@ -74,6 +76,18 @@ std::string PlaySteps(const fs::path& work, const std::string& steps, std::vecto
   std::string output;
   EXPECT_TRUE(ReadWholeFileText(run.output, &output));
   return output;
+}
+
+// Steps that start the story from the title and quit at its first click
+// wait, written into `work`; the steps file.
+std::string FirstLineSteps(const fs::path& work) {
+  const std::string steps = (work / "steps.txt").string();
+  EXPECT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "quit\n"));
+  return steps;
 }
 
 // What every play of the steps shows in the program's output, in order;
@@ -285,13 +299,7 @@ TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
   ASSERT_TRUE(ReadWholeFileText((work / "game/script/system/Initialize.txt").string(), &initialize));
   ASSERT_TRUE(WriteWholeFile((work / "game/script/system/Initialize.txt").string(), initialize + "System.(1)\n"));
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "chara_shwo 1 image/girl\njump *nowhere\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "quit\n"));
-  const std::string output = PlaySteps(work, steps);
+  const std::string output = PlaySteps(work, FirstLineSteps(work));
   e2e::ExpectInOrder(output, {"[Script] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[System.notify] [Debug] 構文エラー: system/Initialize.txt 3 行目: ",
                               "[シナリオ] 未知のシナリオコマンド: chara_shwo（scenario/start",
@@ -299,6 +307,75 @@ TEST(FirstGame, MistakesAreToldWithTheirFileAndLine) {
                               "[シナリオ] jump failed: label not found: nowhere（scenario/start",
                               "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/start",
                               "表示: \"こんにちは。"});
+}
+
+// Files the story names that are not there or cannot be used are told as
+// the author wrote them, with the cause: pictures too large to draw, at
+// the scenario line that shows them (a background, a character, an event
+// picture); a misspelt sound and music file, under a channel folder that
+// the lookup puts before the name, through the missing-resource notice;
+// a model that is not there and one the reader refuses, with its reason.
+// Each command keeps its answer and the story goes on.
+TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
+  const fs::path work = LayOutFirstGame("first-game-unusable");
+  const fs::path game = work / "game";
+  for (const auto& [name, w, h] : {std::tuple{"wide", 20000u, 300u}, std::tuple{"huge", 30000u, 30000u},
+                                   std::tuple{"many", 8000u, 8000u}}) {
+    const std::vector<std::uint8_t> png = testing::TinyPng(w, h);
+    ASSERT_TRUE(WriteWholeFile((game / "image" / (std::string(name) + ".png")).string(), png.data(), png.size()));
+  }
+  fs::create_directories(game / "model");
+  ASSERT_TRUE(WriteWholeFile((game / "model/nouri.gltf").string(),
+                             R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":12}]})"));
+  ASSERT_TRUE(WriteWholeFile((game / "script/system/ModelCheck.txt").string(),
+                             "// @torvex\n"
+                             "Scene3D.begin(320, 180);\n"
+                             "var none = Scene3D.loadModel(\"model/none.glb\");\n"
+                             "var refused = Scene3D.loadModel(\"model/nouri.gltf\");\n"
+                             "System.log(\"models \" + none + \" \" + refused);\n"
+                             "Scene3D.end();\n"));
+  std::string config;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/system/Config.txt").string(), &config));
+  ASSERT_TRUE(WriteWholeFile((game / "script/system/Config.txt").string(),
+                             config + "System.setFolder(\"se\", \"sound/se\");\n"
+                                      "System.setFolder(\"bgm\", \"sound/bgm\");\n"));
+  e2e::InsertAfter(game / "script/scenario/start.txt", "*start\n",
+                   "bg 0 image/wide\nchara_show 1 image/huge center 0\nevcg_show image/many 0\n"
+                   "se sound/se/bel.wav\nbgm sound/bgm/them.wav\nsysscript ModelCheck\n");
+  const std::string output = PlaySteps(work, FirstLineSteps(work));
+  std::string debug_log, diag_log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_debug.log").string(), &debug_log));
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag_log));
+  const std::string wide = "[シナリオ] 画像が大きすぎます: 20000x300（一辺は 16384 まで）: image/wide.png（scenario/start.txt 行 4。";
+  const std::string huge = "[シナリオ] 画像が大きすぎます: 30000x30000（一辺は 16384 まで）: image/huge.png（scenario/start.txt 行 5。";
+  const std::string many =
+      "[シナリオ] 画像が大きすぎます: 8000x8000 は 64000000 画素（44739242 画素まで）: image/many.png（scenario/start.txt 行 6。";
+  const std::string bell = "[MissingResource] 見つかりません: sound/se/bel.wav";
+  const std::string theme = "[MissingResource] 見つかりません: sound/bgm/them.wav";
+  const std::string model = "[MissingResource] 見つかりません: model/none.glb";
+  const std::string reason = "[3D] モデルを読めない: model/nouri.gltf（uri の無い buffer だが GLB の BIN が無い）";
+  e2e::ExpectInOrder(output, {wide, "[System.notify] [Debug] 画像が大きすぎます: 20000x300", "[Scenario] image load failed: ",
+                              huge, "[System.notify] [Debug] 画像が大きすぎます: 30000x30000", many,
+                              "[System.notify] [Debug] 画像が大きすぎます: 8000x8000", bell,
+                              "[System.notify] [Debug] 素材が見つかりません: sound/se/bel.wav",
+                              "[Sound::SE] Quavena play failed (no such file): \"sound/se/bel.wav\"", theme,
+                              "[System.notify] [Debug] 素材が見つかりません: sound/bgm/them.wav",
+                              "[Sound::BGM] Quavena play failed (no such file): \"sound/bgm/them.wav\"", model,
+                              "[System.notify] [Debug] 素材が見つかりません: model/none.glb", reason, "[Script] models 0 0",
+                              "表示: \"こんにちは。"});
+  e2e::ExpectInOrder(output, {"[Line 4] bg failed: image/wide", "[Line 7] se failed: sound/se/bel.wav",
+                              "[Line 8] bgm failed: sound/bgm/them.wav"});
+  // Each line where docs/diagnostics.md says it goes.
+  for (const std::string& line : {wide, huge, many, bell, theme, model, reason}) {
+    EXPECT_NE(debug_log.find(line), std::string::npos) << line;
+  }
+  const std::string cause = "[Sound::SE] Quavena play failed (no such file): \"sound/se/bel.wav\"";
+  for (const std::string& line : {bell, theme, model, cause}) {
+    EXPECT_NE(diag_log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(debug_log.find(cause), std::string::npos);
+  EXPECT_EQ(diag_log.find("大きすぎます"), std::string::npos);
+  EXPECT_EQ(diag_log.find(reason), std::string::npos);
 }
 
 // Three mistakes in a row queue three debug notices: the card shows each in

@@ -255,7 +255,7 @@ class SampleGameRun : public ::testing::Test {
     const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
     fs::remove_all(source);
     e2e::CopySampleData(source);
-    fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, source / "sound", fs::copy_options::recursive);
+    e2e::CopySampleSounds(source);
     return source;
   }
 
@@ -1547,7 +1547,7 @@ TEST(SampleTactics, AutoBattleIsWonOnTheSameTurnEveryPlayAndTheStoryGoesOn) {
 TEST(SampleTactics, PlayedWithKeysThroughMenuWalkAndAttackToTheClear) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-keys";
   const fs::path game = e2e::LayOutSampleGame(work);
-  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, game / "sound", fs::copy_options::recursive);
+  e2e::CopySampleSounds(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_steps.txt";
   const fs::path audio = work / "audio";
   fs::create_directories(audio);

@@ -960,7 +960,7 @@ TEST_P(SampleSpeechRealInputTest, AClickOnTheSwitchHasALineReadAloud) {
   const std::string name = window_manager ? "SpeechOpenbox" : "Speech";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/speech_steps.txt";
   const fs::path work = PrepareGame(name);
-  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
+  e2e::CopySampleSounds(work / "game");
   const fs::path audio = work / "audio";
   fs::create_directories(audio);
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300,
@@ -1663,7 +1663,7 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     run.args = overlay.empty() ? args : e2e::StartAtTestOpening(work / "game", overlay);
     if (!r.real) UseSyntheticInput(&run);
     if (with_sound) {
-      fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
+      e2e::CopySampleSounds(work / "game");
       fs::create_directories(work / "audio");
       run.extra_env.push_back("SDL_AUDIODRIVER=disk");
       run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + (work / "audio").string());

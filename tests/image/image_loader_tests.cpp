@@ -50,36 +50,6 @@ std::vector<std::uint8_t> TinyGif(std::uint16_t sw, std::uint16_t sh, std::uint1
           0x2C, 0, 0, 0, 0, lo(fw), hi(fw), lo(fh), hi(fh), 0, 2, 0};
 }
 
-// A PNG of w x h (8-bit RGBA) whose one data chunk holds an empty stream:
-// a few bytes that declare many pixels.
-std::vector<std::uint8_t> TinyPng(std::uint32_t w, std::uint32_t h) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto put32 = [&png](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-    put32(static_cast<std::uint32_t>(data.size()));
-    const std::size_t from = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = from; i < png.size(); ++i) {
-      crc ^= png[i];
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put32(~crc);
-  };
-  std::vector<std::uint8_t> header;
-  for (std::uint32_t v : {w, h}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(v >> shift));
-  }
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  chunk("IHDR", header);
-  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  chunk("IEND", {});
-  return png;
-}
-
 class ImageLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +132,7 @@ TEST_F(ImageLoaderTest, PackEntriesLoadInBothFormats) {
                                                 BytesEntry(u"cg\\b.png", ReadTestFile(PngSuite("basn3p08.png"))),
                                                 BytesEntry(u"cg\\broken.vkc", {'V', 'K', 'C', '1'}),
                                                 BytesEntry(u"cg\\broken.png", {0x89, 'P', 'N', 'G', 0, 0}),
-                                                BytesEntry(u"cg\\huge.png", TinyPng(30000, 30000))}));
+                                                BytesEntry(u"cg\\huge.png", testing::TinyPng(30000, 30000))}));
   Loaded l = Load("pack:///cg/a.vkc");
   ASSERT_TRUE(l.ok);
   EXPECT_EQ(l.resolved, "pack:///cg\\a.vkc");
@@ -336,8 +306,8 @@ TEST_F(ImageLoaderTest, DeclaredSizeIsCheckedAgainstTheLimitsBeforeDecoding) {
       // decode holds at once do not.
       {"three copies", TinyGif(8000, 8000, 8000, 8000), "8000x8000 は 64000000 画素（44739242 画素まで）"},
       // As wide as a texture, and too many pixels; wider than a texture.
-      {"largest side", TinyPng(16384, 16384), "16384x16384 は 268435456 画素（44739242 画素まで）"},
-      {"wide", TinyPng(30000, 30000), "30000x30000（一辺は 16384 まで）"},
+      {"largest side", testing::TinyPng(16384, 16384), "16384x16384 は 268435456 画素（44739242 画素まで）"},
+      {"wide", testing::TinyPng(30000, 30000), "30000x30000（一辺は 16384 まで）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

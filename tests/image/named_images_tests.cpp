@@ -107,6 +107,50 @@ TEST_F(NamedImagesTest, TaggedFailuresWriteOneLineEach) {
   EXPECT_EQ(reported.size(), 1u);  // a broken or unusable file is no missing resource
 }
 
+// A picture refused for its size is told once a load, with its size, the
+// limit it passes and its name as the game has it: to the reporter that
+// start-up installs when it takes it, else as a line of its own. A picture
+// broken otherwise is not.
+TEST_F(NamedImagesTest, APictureTooLargeToDecodeIsToldWithItsSizeAndName) {
+  dir.Write("bg/wide.png", testing::TinyPng(20000, 300));
+  dir.Write("bg/many.png", testing::TinyPng(8000, 8000));
+  dir.Write("bg/bad.png", std::vector<std::uint8_t>{1, 2, 3});
+  ASSERT_TRUE(testing::MountPack(dir.path() + "/packs", {BytesEntry(u"cg\\huge.png", testing::TinyPng(30000, 30000))}));
+  const struct {
+    const char* name;
+    const char* told;  // empty: nothing
+  } cases[] = {
+      {"bg/wide", "画像が大きすぎます: 20000x300（一辺は 16384 まで）: bg/wide.png"},
+      {"bg/many", "画像が大きすぎます: 8000x8000 は 64000000 画素（44739242 画素まで）: bg/many.png"},
+      {"cg/huge", "画像が大きすぎます: 30000x30000（一辺は 16384 まで）: cg/huge.png"},
+      {"bg/bad", ""},
+  };
+  std::vector<std::string> reported;
+  bool takes = false;
+  SetOversizeImageReporter([&](const std::string& text) {
+    reported.push_back(text);
+    return takes;
+  });
+  for (const bool taken : {false, true}) {
+    takes = taken;
+    for (const auto& c : cases) {
+      reported.clear();
+      std::string resolved;
+      ASSERT_TRUE(ResolveScriptImageName(c.name, &resolved)) << c.name;
+      DebugCapture capture;
+      std::vector<std::uint8_t> pixels;
+      int w = 0, h = 0, stride = 0;
+      EXPECT_FALSE(LoadImageCachedBgra32(resolved, &pixels, &w, &h, &stride));
+      const bool told = c.told[0] != '\0';
+      EXPECT_EQ(reported, told ? std::vector<std::string>{c.told} : std::vector<std::string>{}) << c.name;
+      const std::string line = std::string("[画像] ") + c.told + "\n";
+      EXPECT_EQ(capture.Contains(line), told && !taken) << capture.Text();
+      if (!told || taken) EXPECT_FALSE(capture.Contains("大きすぎます")) << capture.Text();
+    }
+  }
+  SetOversizeImageReporter(nullptr);
+}
+
 TEST_F(NamedImagesTest, EmbeddedModelImages) {
   std::vector<std::uint8_t> bgra;
   int w = 0, h = 0;

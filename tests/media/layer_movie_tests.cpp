@@ -490,9 +490,14 @@ TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
   ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
   StorageResolver::Instance().SetBaseDir(m_game.path());
   DebugCapture log;
+  // In debug mode a movie the game lacks is told as a missing picture is.
+  SetRunMode("debug");
   EXPECT_FALSE(StartBgMovie("movie/none", true));
   EXPECT_NE(log.Text().find("[背景の動画] 見つからない: movie/none"), std::string::npos);
+  EXPECT_NE(log.Text().find("[MissingResource] 見つかりません: movie/none\n"), std::string::npos) << log.Text();
   ASSERT_TRUE(StartBgMovie("movie/sky", true));
+  SetRunMode("release");
+  EXPECT_EQ(log.Text().find("[MissingResource] 見つかりません: movie/sky"), std::string::npos);
   BgMovieHost& host = BgMovieHost::Instance();
   const std::string temp = host.tempFile;
   EXPECT_EQ(GetFileName(temp).rfind("tbm", 0), 0u);

@@ -20,6 +20,9 @@
 #include "platform/module.h"
 #include "platform/scratch_dir.h"
 #include "runtime/api/host/bgm_ducking.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
@@ -31,6 +34,7 @@
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
 namespace {
@@ -50,6 +54,11 @@ class SoundChannelsTest : public ::testing::Test {
     SetPluginExeFolderForTest(m_game.path());
   }
   void TearDown() override {
+    SetMissingResourceNotifier(nullptr);
+    ResetMissingResourceNotices();
+    ResetRunModeForTests();
+    SetDistributionBuildForTests(std::nullopt);
+    StorageResolver::Instance().Reset();
     ResetSoundChannelsForTesting();
     AudioSystem::Shutdown();
     for (AudioPlayerApi* api : {&OpusApi(), &VorbisApi()}) AudioPlayerApi::Release(api);
@@ -196,7 +205,7 @@ TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {
   ASSERT_TRUE(Sound::SE::Play("se/loop.ogg", 5));
   DebugCapture capture;
   EXPECT_FALSE(Sound::SE::Play("se/cut.wav", 0));
-  EXPECT_TRUE(capture.Contains("[Sound::SE] Quavena play failed (unreadable or missing file): \"se/cut.wav\""))
+  EXPECT_TRUE(capture.Contains("[Sound::SE] Quavena play failed (unreadable file): \"se/cut.wav\""))
       << capture.Text();
   EXPECT_FALSE(Sound::SE::Play("se/broken.ogg", 10));
   EXPECT_TRUE(capture.Contains("[Sound::SE] loadFile failed")) << capture.Text();
@@ -206,6 +215,66 @@ TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {
   EXPECT_TRUE(capture.Contains("[Sound::Voice] Quavena play failed")) << capture.Text();
   EXPECT_TRUE(Sound::SE::Play("se/ok.wav", 0));
   EXPECT_EQ(VorbisApi().sePlayers.size(), 1u) << "the effect that played before still plays";
+}
+
+// A sound that does not play says why, apart: a file that is not there
+// (named as the script gave it, though the lookup put the channel's folder
+// before it, and told to the missing-resource notice), a file there that
+// cannot be read, and no output to play on, on SDL's dummy output and
+// with no audio driver at all.
+TEST_F(SoundChannelsTest, AFailedSoundTellsAMissingFileAnUnreadableOneAndNoOutputApart) {
+  SetDistributionBuildForTests(false);
+  SetRunMode("debug");
+  ResetMissingResourceNotices();
+  std::vector<std::string> notices;
+  SetMissingResourceNotifier([&](const std::string& text) { notices.push_back(text); });
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  SetFolder("se", "sound/se");
+  SetFolder("bgm", "sound/bgm");
+  PutLibraries();
+  PutWav("sound/se/bell.wav");
+  PutWav("sound/se/cut.wav", 60);
+  const struct {
+    const char* driver;
+    bool (*play)(const std::string& name);
+    const char* name;
+    const char* line;  // empty: it plays
+    bool missing;      // told to the missing-resource notice
+  } cases[] = {
+      {"dummy", &PlaySe, "sound/se/bell.wav", "", false},
+      {"dummy", &PlaySe, "sound/se/bel.wav", "[Sound::SE] Quavena play failed (no such file): \"sound/se/bel.wav\"",
+       true},
+      {"dummy", &Sound::BGM::Play, "sound/bgm/them.wav",
+       "[Sound::BGM] Quavena play failed (no such file): \"sound/bgm/them.wav\"", true},
+      {"dummy", &Sound::Voice::Play, "sound/se/cut.wav",
+       "[Sound::Voice] Quavena play failed (unreadable file): \"sound/se/cut.wav\"", false},
+      {"dummy", &PlaySysSe, "sound/se/cut.wav",
+       "[Sound::SysSE] Quavena play failed (unreadable file): \"sound/se/cut.wav\"", false},
+      {"dummy", &Sound::BGM::Play, "sound/bgm/broken.ogg", "[Sound::BGM] loadFile failed", true},
+      {"none", &PlaySe, "sound/se/bell.wav", "[Sound::SE] Quavena play failed (no audio output): \"sound/se/bell.wav\"",
+       false},
+      {"none", &PlaySysSe, "sound/se/gone.wav",
+       "[Sound::SysSE] Quavena play failed (no such file): \"sound/se/gone.wav\"", true},
+  };
+  std::string driver;
+  for (const auto& c : cases) {
+    if (driver != c.driver) {
+      AudioSystem::Shutdown();
+      driver = c.driver;
+      setenv("SDL_AUDIODRIVER", c.driver, 1);
+      StartEngine();
+      ASSERT_EQ(GetQuavena()->HasOutput(), driver == "dummy");
+    }
+    notices.clear();
+    DebugCapture capture;
+    EXPECT_EQ(c.play(c.name), c.line[0] == '\0') << c.name;
+    EXPECT_TRUE(capture.Contains(c.line)) << capture.Text();
+    const std::string missing = std::string("[MissingResource] 見つかりません: ") + c.name + "\n";
+    EXPECT_EQ(capture.Contains(missing), c.missing) << c.name << "\n" << capture.Text();
+    EXPECT_EQ(notices, c.missing ? std::vector<std::string>{std::string("[Debug] 素材が見つかりません: ") + c.name}
+                                 : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 // ---- levels

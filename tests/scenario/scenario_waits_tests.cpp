@@ -2,6 +2,7 @@
 // pass of the wait's loop advances the clock and may inject input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/scenario/gestures.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/scenario/transitions/transition_playback.h"
@@ -133,6 +136,7 @@ class ScenarioWaitTest : public ::testing::Test {
       if (it != m_inputs.end()) {
         for (const InputEvent& e : it->second) InjectInputEvent(e);
       }
+      if (m_on_pass) m_on_pass();
     });
   }
   void TearDown() override {
@@ -164,6 +168,7 @@ class ScenarioWaitTest : public ::testing::Test {
   int m_pass_timer = 0;
   std::uint64_t m_passes = 0;
   std::map<std::uint64_t, std::vector<InputEvent>> m_inputs;  ///< virtual ms -> input
+  std::function<void()> m_on_pass;                             ///< also run on each pass
 };
 
 TEST_F(ScenarioWaitTest, NothingToWaitForReturnsAtOnce) {
@@ -353,6 +358,30 @@ TEST_F(ScenarioWaitTest, CommandsWaitTheirTime) {
   EXPECT_EQ(took("chara_move 1 0 0 nowait"), 0u);
   EXPECT_NEAR(static_cast<double>(took("bgm_stop 1000")), 1100.0, 2.0 * kStepMs);
   EXPECT_NEAR(static_cast<double>(took("wait 250")), 250.0, 2.0 * kStepMs);
+}
+
+// What a loader tells while a scenario command runs is told at that
+// command's line; while the command waits for its time, what loads is not
+// its doing and has no line.
+TEST_F(ScenarioWaitTest, OnlyTheRunningCommandItselfLendsItsLine) {
+  ScenarioScriptEngine engine;
+  std::vector<bool> told_in_wait;
+  m_on_pass = [&told_in_wait] { told_in_wait.push_back(TellAtRunningScenarioCommand("probe", "after")); };
+  std::string errors;
+  EXPECT_TRUE(engine.Execute("wait 20\n", errors)) << errors;
+  EXPECT_FALSE(told_in_wait.empty());
+  EXPECT_FALSE(TellAtRunningScenarioCommand("probe", "after")) << "between commands";
+  DebugCapture capture;
+  {
+    RunningCommandLineScope running(&engine, 7);
+    EXPECT_TRUE(TellAtRunningScenarioCommand("probe", "after"));
+    EXPECT_TRUE(capture.Contains("[シナリオ] probe（行 7。after）\n")) << capture.Text();
+    ScenarioWaitMs(10);
+    EXPECT_TRUE(TellAtRunningScenarioCommand("again", "after")) << "the line is back after the wait";
+  }
+  m_on_pass = nullptr;
+  EXPECT_EQ(std::count(told_in_wait.begin(), told_in_wait.end(), true), 0);
+  EXPECT_EQ(engine.runningCommandLine, 0u);
 }
 
 TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBacklog) {

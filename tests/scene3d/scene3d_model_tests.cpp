@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/scene3d_module.h"
 #include "runtime/scene3d/view/scene3d_view.h"
@@ -97,6 +99,57 @@ TEST_F(Scene3DModelTest, FailedLoadsLeaveTheListAsItWas) {
   EXPECT_EQ(m_fake.meshesCreated, 0);
   EXPECT_EQ(ModelQuery("addModel", {1}), 0);
   EXPECT_EQ(ModelQuery("findModelAnimation", {1, 0}, "walk", 1), -1);
+}
+
+// A refused model still answers 0, and says why: a file it asks for that
+// the game lacks goes to the missing-resource notice (the model file alone
+// says all), and in debug mode every other refusal writes the reader's
+// reason with the model's name as one line; outside debug mode no line.
+TEST_F(Scene3DModelTest, ARefusedModelTellsAMissingFileOrTheReadersReason) {
+  std::vector<std::string> missing;
+  Scene3DLayerHooks hooks;
+  hooks.missingFile = [&missing](std::string_view name) { missing.emplace_back(name); };
+  SetScene3DLayerHooks(std::move(hooks));
+  const std::string asset = R"({"asset":{"version":"2.0"},)";
+  WriteModelFile(m_base / "models" / "nouri.gltf", TextBytes(asset + R"("buffers":[{"byteLength":12}]})"));
+  WriteModelFile(m_base / "models" / "short.gltf",
+                 TextBytes(asset + R"("buffers":[{"uri":"data:application/octet-stream;base64,AAAA",)"
+                                   R"("byteLength":12}]})"));
+  WriteModelFile(m_base / "models" / "noposition.gltf",
+                 TextBytes(asset + R"("meshes":[{"primitives":[{"attributes":{}}]}]})"));
+  WriteModelFile(m_base / "models" / "lostbin.gltf",
+                 TextBytes(asset + R"("buffers":[{"uri":"lost.bin","byteLength":4}]})"));
+  const struct {
+    const char* model;
+    const char* reason;  // empty: no line
+    const char* missing;
+  } cases[] = {
+      {"models/nouri.gltf", "uri の無い buffer だが GLB の BIN が無い", ""},
+      {"models/short.gltf", "buffer が byteLength より短い", ""},
+      {"models/noposition.gltf", "primitive に POSITION が無い", ""},
+      {"models/lostbin.gltf", "buffer が開けない: lost.bin", "models/lost.bin"},
+      {"models/none.gltf", "", "models/none.gltf"},
+  };
+  Begin();
+  for (const bool debug : {true, false}) {
+    SetRunMode(debug ? "debug" : "release");
+    for (const auto& c : cases) {
+      missing.clear();
+      EXPECT_EQ(ModelQuery("loadModel", {0}, c.model, 0), 0) << c.model;
+      DebugCapture capture;
+      EXPECT_EQ(ModelCall("loadModel", {c.model}), "Scene3D.loadModel failed") << c.model;
+      const std::string line = std::string("[3D] モデルを読めない: ") + c.model + "（" + c.reason + "）\n";
+      EXPECT_EQ(capture.Contains(line), debug && c.reason[0] != '\0') << capture.Text();
+      const std::string text = capture.Text();
+      EXPECT_EQ(text.find("[3D] モデルを読めない"), text.rfind("[3D] モデルを読めない")) << "one line: " << text;
+      const std::vector<std::string> told = c.missing[0] == '\0' ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{c.missing, c.missing};
+      EXPECT_EQ(missing, told) << c.model;
+    }
+  }
+  EXPECT_TRUE(m_view.models.empty());
+  ResetRunModeForTests();
+  SetScene3DLayerHooks({});
 }
 
 TEST_F(Scene3DModelTest, UploadMakesTexturesMaterialsAndMeshes) {

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/movie/movie_dll_binding.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
@@ -131,12 +132,24 @@ bool ResolveLayerMovie(const LayerMovieFamily& family, bool range_capable, const
   return false;
 }
 
+// True when the storage finds some file the name may mean.
+bool AnyLayerMovieCandidate(const LayerMovieFamily& family, const std::string& name) {
+  std::string resolved;
+  for (const std::string& candidate : LayerMovieCandidates(name, family)) {
+    if (StorageResolver::Instance().ResolvePath(candidate, &resolved) && !resolved.empty()) return true;
+  }
+  return false;
+}
+
 bool ResolveRangedLayerMovie(const LayerMovieFamily& family, bool range_capable, const std::string& name,
                              std::string* out_path, PackedMovieRange* range, std::string* temp_slot) {
   *range = PackedMovieRange{};
   LayerMovieFile file;
   if (!ResolveLayerMovie(family, range_capable, name, &file, temp_slot)) {
     out_path->clear();
+    // A file the game lacks is told as a missing picture is; a pack entry
+    // that could not be taken out has told its own line.
+    if (!name.empty() && !AnyLayerMovieCandidate(family, name)) ShowMissingResourceNotice(name);
     return false;
   }
   *out_path = file.path;

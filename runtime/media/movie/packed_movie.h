@@ -73,7 +73,8 @@ inline constexpr char kSurfaceMovieTempPrefix[] = "txp";
 LayerMovieFile ResolvePairMovieFile(bool range_capable, const std::string& name, std::string* temp_slot);
 /// The background movie and the movie surfaces: the same with "." anywhere
 /// in the name counting as an extension; `range` is cleared first and
-/// filled when the entry is read in place. False: not found.
+/// filled when the entry is read in place. False: not found (a name the
+/// game's files do not hold goes to the missing-resource notice).
 bool ResolveBgMovieFile(bool range_capable, const std::string& name, std::string* out_path,
                         PackedMovieRange* range, std::string* temp_slot);
 bool ResolveSurfaceMovieFile(bool range_capable, const std::string& name, std::string* out_path,

@@ -71,6 +71,38 @@ bool IsPlayerPlaying(AudioPlayerApi* api, void* player) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Whether the file a backend opens is there: a pack entry, or a disk file
+// as the backend opens it (a name not found falls back to one under the
+// channel's folder).
+bool SoundFileThere(const std::string& resolved) {
+  if (IsPackPath(resolved))
+    return PackArchive::Instance().Exists(std::string_view(resolved).substr(kPackScheme.size()));
+  return FileExists(resolved);
+}
+
+// After a play that failed: a file that is not there is told to the
+// missing-resource notice under the name the script gave. True when missing.
+bool NoticeIfMissing(const std::string& name, const std::string& resolved) {
+  if (resolved.empty() || SoundFileThere(resolved)) return false;
+  ShowMissingResourceNotice(name);
+  return true;
+}
+
+// The line of a play the runtime's engine did not start, with its cause:
+// a name refused, a file that is not there, no output to play on (no
+// device, or the engine is not running), or a file there that it cannot read.
+void TellEngineFailure(const char* tag, const std::string& name, const std::string& resolved,
+                       const QuavenaAudio::Engine* engine) {
+  const char* cause = "unreadable file";
+  if (resolved.empty())
+    cause = "name refused";
+  else if (NoticeIfMissing(name, resolved))
+    cause = "no such file";
+  else if (engine == nullptr || !engine->HasOutput())
+    cause = "no audio output";
+  LogBoth(std::string(tag) + " Quavena play failed (" + cause + "): " + Quoted(name) + "\n");
+}
+
 }  // namespace
 
 SoundBackend BackendKindOfExtension(std::string_view ext) {
@@ -155,6 +187,7 @@ bool PlayLibraryBgm(AudioPlayerApi* api, const std::string& ext, const std::stri
   if (LoadPlayer(api, h, resolved, nullptr) != LoadResult::kOk) {
     LogBoth(std::string("[Sound::BGM] ") + (IsPackPath(resolved) ? "loadFromMemory(pack)" : "loadFile") +
             " failed: " + Quoted(resolved) + "\n");
+    NoticeIfMissing(clean, resolved);
     DestroyAudioPlayer(api, h);
     api->bgmPlayer = nullptr;
     return false;
@@ -190,6 +223,7 @@ bool PlayEngineBgm(const std::string& ext, const std::string& clean, const std::
   QuavenaAudio::Engine* engine = GetQuavena();
   if (engine == nullptr) {
     DebugOut("[Sound::BGM] Quavena handle null\n");
+    TellEngineFailure("[Sound::BGM]", clean, resolved, engine);
     return false;
   }
   BgmVolumeState::StartTrack(&GetBgmVolumeState(), ch.scriptStart);
@@ -205,6 +239,7 @@ bool PlayEngineBgm(const std::string& ext, const std::string& clean, const std::
   ch.scriptStart = false;
   if (!ok) {
     LogBoth("[Sound::BGM] Quavena_BGM_Play failed: " + Quoted(resolved) + "\n");
+    TellEngineFailure("[Sound::BGM]", clean, resolved, engine);
     return false;
   }
   ch.bgmBackend = SoundBackend::kQuavena;
@@ -314,7 +349,10 @@ bool Sound::SE::Play(const std::string& name, int pan) {
     if (pool && pan == 0 && !IsPackPath(resolved)) {
       const std::int32_t id = api->SePoolPlay(LongPathW(resolved).c_str(), EffectiveSeGain());
       DebugOut("[Sound::SE] SePool play id=" + std::to_string(id) + "\n");
-      if (id < 0) LogBoth("[Sound::SE] SePool play failed: " + Quoted(resolved) + "\n");
+      if (id < 0) {
+        LogBoth("[Sound::SE] SePool play failed: " + Quoted(resolved) + "\n");
+        NoticeIfMissing(name, resolved);
+      }
       return id >= 0;
     }
     void* h = api->Create();
@@ -332,6 +370,7 @@ bool Sound::SE::Play(const std::string& name, int pan) {
                  " ok=" + (load == LoadResult::kOk ? "true" : "false") + "\n");
     } else if (load != LoadResult::kOk) {
       LogBoth("[Sound::SE] loadFile failed: " + Quoted(resolved) + "\n");
+      NoticeIfMissing(name, resolved);
     }
     if (load != LoadResult::kOk) {
       DestroyAudioPlayer(api, h);
@@ -347,12 +386,9 @@ bool Sound::SE::Play(const std::string& name, int pan) {
   }
   DebugOut("[Sound::SE] No plugin backend for ext=" + Quoted(ext) + ", trying Quavena\n");
   QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr) {
-    DebugOut("[Sound::SE] Quavena handle null\n");
-    return false;
-  }
-  const bool ok = engine->PlaySe(resolved, PanToUnit(clamped));
-  if (!ok) LogBoth("[Sound::SE] Quavena play failed (unreadable or missing file): " + Quoted(resolved) + "\n");
+  if (engine == nullptr) DebugOut("[Sound::SE] Quavena handle null\n");
+  const bool ok = engine != nullptr && engine->PlaySe(resolved, PanToUnit(clamped));
+  if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine);
   return ok;
 }
 
@@ -409,7 +445,10 @@ bool PlaySeLoop(const std::string& name) {
     ok = engine->PlaySeLoop(resolved, 0.0f);
     if (!ok) reason = "Quavena plays .wav only, or the file is missing";
   }
-  if (!ok) LogBoth("[Sound::SE] PlayLoop failed (" + reason + "): " + Quoted(resolved) + "\n");
+  if (!ok) {
+    LogBoth("[Sound::SE] PlayLoop failed (" + reason + "): " + Quoted(resolved) + "\n");
+    NoticeIfMissing(name, resolved);
+  }
   return ok;
 }
 
@@ -468,13 +507,15 @@ std::string PickOneOfList(std::string_view list) {
   return pieces[static_cast<std::size_t>(GetEngineRandom().NextInt(0, static_cast<std::int32_t>(pieces.size()) - 1))];
 }
 
-bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached, const char* tag) {
+bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached, const char* tag,
+                      const std::string& name) {
   if (path.empty()) return false;
+  const std::string& given = name.empty() ? path : name;
   AudioPlayerApi* api = FamilyOfExtension(ExtensionOfPath(path));
   if (api == nullptr) {
     QuavenaAudio::Engine* engine = GetQuavena();
     const bool ok = engine != nullptr && engine->PlaySe(path, 0.0f);
-    if (!ok) LogBoth(std::string(tag) + " Quavena play failed (unreadable or missing file): " + Quoted(path) + "\n");
+    if (!ok) TellEngineFailure(tag, given, path, engine);
     return ok;
   }
   if (!BindFamily(api)) return false;
@@ -498,6 +539,7 @@ bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cache
   if (h == nullptr) return false;
   if (LoadPlayer(api, h, path, nullptr) != LoadResult::kOk) {
     LogBoth(std::string(tag) + " load failed: " + Quoted(path) + "\n");
+    NoticeIfMissing(given, path);
     DestroyAudioPlayer(api, h);
     return false;
   }
@@ -538,7 +580,7 @@ bool PlaySystemSound(const std::string& list, SoundChannel channel, const char* 
   const std::string resolved = ResolveSoundPath(GetSoundBaseDir(channel), list, kind);
   const float gain = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f *
                      static_cast<float>(GetPlayerVolumes().master) / 100.0f;
-  return PlayOneShotSound(resolved, gain, 0, true, tag);
+  return PlayOneShotSound(resolved, gain, 0, true, tag, list);
 }
 }  // namespace
 
@@ -569,6 +611,7 @@ bool Sound::Voice::Play(const std::string& name) {
     if (h == nullptr) return false;
     if (LoadPlayer(api, h, resolved, nullptr) != LoadResult::kOk) {
       LogBoth("[Sound::Voice] load failed: " + Quoted(resolved) + "\n");
+      NoticeIfMissing(name, resolved);
       DestroyAudioPlayer(api, h);
       return false;
     }
@@ -584,9 +627,8 @@ bool Sound::Voice::Play(const std::string& name) {
   }
   StopVoicePlayer();
   QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr) return false;
-  if (!engine->PlayVoice(resolved)) {
-    LogBoth("[Sound::Voice] Quavena play failed (unreadable or missing file): " + Quoted(resolved) + "\n");
+  if (engine == nullptr || !engine->PlayVoice(resolved)) {
+    TellEngineFailure("[Sound::Voice]", name, resolved, engine);
     return false;
   }
   ch.voiceBackend = SoundBackend::kQuavena;

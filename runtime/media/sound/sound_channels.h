@@ -102,9 +102,11 @@ std::string PickOneOfList(std::string_view list);
 bool PlaySysSe(const std::string& list);
 bool PlaySysVoice(const std::string& list);
 /// A system sound at `volume` 0..1; `cached` keeps its player (32 at most).
-/// A failure writes a line that opens with `tag`.
+/// A failure writes a line that opens with `tag` and names the sound by
+/// `name`, the name the script gave (the path when empty); a file that is
+/// not there goes to the missing-resource notice under that name.
 bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached,
-                      const char* tag = "[Sound::SysSE]");
+                      const char* tag = "[Sound::SysSE]", const std::string& name = {});
 
 /// Loads a library player from a "pack:///" entry (from memory) or a disk
 /// file; false when it does not load.

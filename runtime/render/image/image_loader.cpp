@@ -75,15 +75,7 @@ void AuthorLog(std::string text) {
 // After a decode refused for its size: the line that gives the picture's
 // size and the limit it passes.
 void LogTooLarge(bool known, int width, int height) {
-  if (!known) return;
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (width > kMaxDecodedImageSide || height > kMaxDecodedImageSide) {
-    AuthorLog("[画像] 画像が大きすぎます: " + size + "（一辺は " + std::to_string(kMaxDecodedImageSide) + " まで）");
-  } else {
-    AuthorLog("[画像] 画像が大きすぎます: " + size + " は " +
-              std::to_string(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)) + " 画素（" +
-              std::to_string(kMaxDecodedImagePixels) + " 画素まで）");
-  }
+  if (known) AuthorLog("[画像] " + ImageTooLargeText(width, height));
 }
 
 std::string PackRest(std::string_view path) { return std::string(path.substr(kPackScheme.size())); }
@@ -138,6 +130,32 @@ bool Guarded(Decode&& decode, std::uint32_t* code) {
 }  // namespace
 
 ImageLoadStats& GetImageLoadStats() { return g_stats; }
+
+std::string ImageTooLargeText(int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width > kMaxDecodedImageSide || height > kMaxDecodedImageSide)
+    return "画像が大きすぎます: " + size + "（一辺は " + std::to_string(kMaxDecodedImageSide) + " まで）";
+  return "画像が大きすぎます: " + size + " は " +
+         std::to_string(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)) + " 画素（" +
+         std::to_string(kMaxDecodedImagePixels) + " 画素まで）";
+}
+
+std::string DescribeTooLargeImage(const std::string& path) {
+  if (path.empty() || IsVkcPath(path)) return {};
+  int width = 0, height = 0;
+  bool known = false;
+  if (IsPackPath(path)) {
+    std::vector<std::uint8_t> bytes;
+    known = ReadPackEntry(PackRest(path), &bytes) && ReadImageMemorySize(bytes.data(), bytes.size(), &width, &height);
+  } else {
+    known = ReadImageFileSize(MakeLongPath(path), &width, &height);
+  }
+  if (!known || width < 1 || height < 1) return {};
+  const bool over_side = width > kMaxDecodedImageSide || height > kMaxDecodedImageSide;
+  const bool over_pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxDecodedImagePixels;
+  return over_side || over_pixels ? ImageTooLargeText(width, height) : std::string();
+}
 
 void WriteImageLoadSummary(std::string_view label) {
   ImageLoadStats& s = g_stats;

@@ -27,6 +27,14 @@ ImageLoadStats& GetImageLoadStats();
 /// DiagLog when at least one image was counted, then zeroes the counters.
 void WriteImageLoadSummary(std::string_view label);
 
+/// How a picture refused for its size is told: its size and the side or
+/// pixel limit it passes ("画像が大きすぎます: 30000x30000（一辺は 16384 まで）").
+std::string ImageTooLargeText(int width, int height);
+/// After the decode of a resolved disk or "pack:///" path failed: that text
+/// when the picture's header declares a size beyond the decoders' limits,
+/// else empty (VKC pictures, unreadable headers, pictures within them).
+std::string DescribeTooLargeImage(const std::string& path);
+
 /// Per-kind default extension (image, bgm, se, voice, movie, systemscript,
 /// scenarioscript, macro; the kind in any case). Unknown kinds answer a
 /// shared empty string. Main thread only.

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/texture_registry.h"
@@ -15,6 +16,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/storage/asset_bytes.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -36,6 +38,32 @@ void TaggedLine(const char* tag, const std::string& text) {
 MissingImageReporter& MissingReporter() {
   static MissingImageReporter reporter;
   return reporter;
+}
+
+OversizeImageReporter& OversizeReporter() {
+  static OversizeImageReporter reporter;
+  return reporter;
+}
+
+// A resolved path as the game names it: a pack entry's name (with
+// slashes), a disk file below the data root from there.
+std::string GameNameOfPath(const std::string& path) {
+  if (IsPackPath(path))
+    return StripDataFolderPrefix(std::string_view(path).substr(std::string_view("pack:///").size()));
+  const std::string root = MakeLongPath(WideToUtf8(StorageResolver::Instance().DataRootFolder()));
+  if (!root.empty() && path.size() > root.size() && EqualsNoCase(std::string_view(path).substr(0, root.size()), root))
+    return path.substr(root.size());
+  return path;
+}
+
+// After a decode that failed: a picture refused for its size is told.
+void TellIfTooLarge(const std::string& path) {
+  if (IsOffPumpThread()) return;
+  const std::string reason = DescribeTooLargeImage(path);
+  if (reason.empty()) return;
+  const std::string text = reason + ": " + GameNameOfPath(path);
+  if (OversizeReporter() && OversizeReporter()(text)) return;
+  DebugLog("[画像] " + text + "\n");
 }
 
 std::size_t LastSeparator(std::string_view name) { return name.find_last_of("/\\"); }
@@ -78,6 +106,7 @@ bool LoadTaggedCommon(const std::string& name, const char* tag, std::vector<std:
 }  // namespace
 
 void SetMissingImageReporter(MissingImageReporter reporter) { MissingReporter() = std::move(reporter); }
+void SetOversizeImageReporter(OversizeImageReporter reporter) { OversizeReporter() = std::move(reporter); }
 
 bool LoadImageCachedBgra32(const std::string& path, std::vector<std::uint8_t>* pixels, int* width, int* height,
                            int* stride) {
@@ -96,6 +125,7 @@ bool LoadImageCachedBgra32(const std::string& path, std::vector<std::uint8_t>* p
 
   const std::uint64_t start_us = NowUs();
   const bool ok = LoadBitmapBgra32(path, pixels, width, height, stride);
+  if (!ok) TellIfTooLarge(path);
   const std::uint64_t end_us = NowUs();
   const double ms = end_us > start_us ? static_cast<double>(end_us - start_us) / 1000.0 : 0.0;
   if (ok && ms >= kSlowDecodeMs) {

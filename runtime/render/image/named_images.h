@@ -13,7 +13,10 @@
 namespace torvex {
 
 /// Pixels of a resolved path: from the preload cache when it holds them
-/// (waiting up to 1500 ms for a decode under way), else decoded here.
+/// (waiting up to 1500 ms for a decode under way), else decoded here. A
+/// picture refused for its size is told (see SetOversizeImageReporter),
+/// except on the program's worker threads, whose loads the main thread
+/// repeats.
 bool LoadImageCachedBgra32(const std::string& path, std::vector<std::uint8_t>* pixels, int* width, int* height,
                            int* stride);
 /// Resolves a script image name: with the configured image extension first
@@ -42,5 +45,14 @@ bool ResolveOverlayImage(const std::string& name, std::string* path);
 /// notice, installed at start-up; none reports nothing).
 using MissingImageReporter = std::function<void(std::string_view name)>;
 void SetMissingImageReporter(MissingImageReporter reporter);
+
+/// Tells a picture a loader could not show because it is too large (the
+/// text of ImageTooLargeText, ": " and the picture's name): installed at
+/// start-up, it tells it with the place of the scenario command that asked
+/// for it and answers true; false (or none installed) leaves it to the line
+/// "[画像] <text>" in the script debug log. Called on the pump's thread, or
+/// where no pump runs.
+using OversizeImageReporter = std::function<bool(const std::string& text)>;
+void SetOversizeImageReporter(OversizeImageReporter reporter);
 
 }  // namespace torvex

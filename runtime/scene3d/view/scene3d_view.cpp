@@ -5,9 +5,13 @@
 #include "platform/clock.h"
 #include "runtime/scene3d/scene3d_model.h"
 #include "runtime/scene3d/view/scene3d_tweens.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/log_excerpt.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/texture_registry.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -266,9 +270,27 @@ int Scene3DView::LoadModel(const std::string& path) {
   const auto loaded = std::count_if(models.begin(), models.end(), [](const auto& m) { return m != nullptr; });
   if (modelCap.Full(static_cast<std::size_t>(loaded), 1, kMaxModels, "[3D] モデルの数")) return 0;
   auto model = std::make_shared<Scene3DModel>(this);
-  if (!model->LoadGltf(path, &ReadStreamedModelFile) || !model->BuildRendererResources()) return 0;
-  models.push_back(std::move(model));
-  return static_cast<int>(models.size());
+  // The reader stops at the first file it cannot read; one the game's
+  // files do not hold is remembered for the notice.
+  std::string missing;
+  const GltfFileReader reader = [&missing](const std::string& name, std::vector<std::uint8_t>& bytes) {
+    if (ReadStreamedModelFile(name, bytes)) return true;
+    std::string resolved;
+    if (!StorageResolver::Instance().ResolvePath(name, &resolved)) missing = name;
+    return false;
+  };
+  const bool read = model->LoadGltf(path, reader);
+  if (read && model->BuildRendererResources()) {
+    models.push_back(std::move(model));
+    return static_cast<int>(models.size());
+  }
+  if (!missing.empty() && LayerHooks().missingFile) LayerHooks().missingFile(missing);
+  // A missing model file says all there is to say.
+  if (IsDebugMode() && missing != path) {
+    const std::string why = read ? std::string("描画の準備ができない") : model->lastError;
+    DebugLog("[3D] モデルを読めない: " + LogExcerpt(path, 120) + "（" + LogExcerpt(why, 160) + "）\n");
+  }
+  return 0;
 }
 
 int Scene3DView::FindModelByPath(const std::string& path) const {

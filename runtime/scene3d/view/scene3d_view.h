@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -95,6 +96,9 @@ struct Scene3DLayerHooks {
   /// Two 0/1 values of the 2D composition for the attach line.
   std::function<bool()> titleShowing;
   std::function<bool()> logoBackground;
+  /// Tells a file a model asks for (the model or one of its buffers) that
+  /// the game's files do not hold (the missing-resource notice).
+  std::function<void(std::string_view name)> missingFile;
 };
 void SetScene3DLayerHooks(Scene3DLayerHooks hooks);
 
@@ -158,7 +162,9 @@ struct Scene3DView {
   Scene3DModel* FindModel(int id);
   /// Loads, uploads and appends the model file; its id, 0 when the path is
   /// empty, the renderer not ready, the file unreadable or kMaxModels
-  /// models are loaded.
+  /// models are loaded. A file it asks for that is not there goes to the
+  /// missing-resource notice; in debug mode any other refusal writes the
+  /// reader's reason with the model's name to the debug log.
   int LoadModel(const std::string& path);
   /// The first model loaded from exactly this path; 0 when none.
   int FindModelByPath(const std::string& path) const;
