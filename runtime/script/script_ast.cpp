@@ -46,6 +46,21 @@ NameId InternName(std::string_view name) {
   return id;
 }
 
+bool FindInternedName(std::string_view name, NameId* id) {
+  NameTable& table = Names();
+  std::shared_lock lock(table.mutex);
+  const auto it = table.ids.find(std::string(name));
+  if (it == table.ids.end()) return false;
+  *id = it->second;
+  return true;
+}
+
+std::size_t InternedNameCount() {
+  NameTable& table = Names();
+  std::shared_lock lock(table.mutex);
+  return table.texts.size();
+}
+
 const std::string& NameText(NameId id) {
   NameTable& table = Names();
   std::shared_lock lock(table.mutex);

@@ -61,6 +61,12 @@ ScriptOp ScriptOpFromText(std::string_view text, bool unary);
 
 /// Process-wide id of an identifier (same text, same id); thread-safe.
 NameId InternName(std::string_view name);
+/// The id of a name InternName has made, without making one: false for a
+/// name no script text holds (a text a script built at run time), which
+/// therefore names no declared function or class.
+bool FindInternedName(std::string_view name, NameId* id);
+/// How many names InternName has made.
+std::size_t InternedNameCount();
 /// The text of an id made by InternName.
 const std::string& NameText(NameId id);
 

@@ -65,6 +65,11 @@ void ScriptInterpreter::RunLoopPump() {
   if (const std::function<void()>& pump = LoopPump()) pump();
 }
 
+void ScriptInterpreter::EndRunIfQuit() {
+  RunLoopPump();
+  if (AskQuit()) throw ScriptQuitUnwind{};
+}
+
 std::uint32_t ScriptInterpreter::LookAtLoopClock() {
   std::uint32_t steps = 1;
   if (m_long_run.Due(&steps)) RunLoopPump();
@@ -89,7 +94,8 @@ void ScriptInterpreter::TellValueTooDeep(std::int64_t line) const {
   TellFault(line, "Value nesting too deep (limit " + std::to_string(kMaxValueDepth) + ")", "値は undefined になりました");
 }
 
-// One script call's bookkeeping: counts call nesting and watches the stack
+// One script call's bookkeeping: ends the run on a quit request its look
+// finds (EndRunIfQuitAtCall), counts call nesting and watches the stack
 // (so that runaway recursion ends in a standard exception instead of a
 // crash), pushes the call's frame and records a declared function as
 // running; all of it is undone on every way out.
@@ -98,6 +104,7 @@ class CallDepthGuard final {
   [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared,
                                         bool check_stack)
       : m_interpreter(interpreter) {
+    m_interpreter->EndRunIfQuitAtCall();
     const int depth = m_interpreter->m_call_depth;
     if (depth >= kMaxCallDepth) ThrowNestingTooDeep();
     if (check_stack) m_interpreter->CheckStack();
@@ -873,8 +880,10 @@ bool ScriptInterpreter::CallCallbackArgs(const TScriptValue& callback, TScriptVa
     return true;
   }
   if (callback.tag == ValueTag::String) {
-    const NameId name = InternName(callback.text());
-    if (name >= m_functions.size() || !m_functions[name]) return false;
+    // A looked-up name is not added to the names: texts a script builds
+    // at run time would grow them without end.
+    NameId name = 0;
+    if (!FindInternedName(callback.text(), &name) || name >= m_functions.size() || !m_functions[name]) return false;
     const std::shared_ptr<const ScriptFunction> function = m_functions[name];
     *result = RunBody(function->paramIds, function->body, args, count, nullptr, output);
     return true;
@@ -898,12 +907,15 @@ bool ScriptInterpreter::CallCallback(const TScriptValue& callback, ValueList& ar
 }
 
 std::shared_ptr<const ScriptFunction> ScriptInterpreter::FindFunction(const std::string& name) const {
-  const NameId id = InternName(name);
+  NameId id = 0;
+  if (!FindInternedName(name, &id)) return nullptr;
   return id < m_functions.size() ? m_functions[id] : nullptr;
 }
 
 std::shared_ptr<const ScriptClass> ScriptInterpreter::FindClass(const std::string& name) const {
-  const auto it = m_classes.find(InternName(name));
+  NameId id = 0;
+  if (!FindInternedName(name, &id)) return nullptr;
+  const auto it = m_classes.find(id);
   return it == m_classes.end() ? nullptr : it->second;
 }
 

@@ -443,6 +443,13 @@ class ScriptInterpreter final {
   }
   std::uint32_t TakeLoopSteps() const { return m_long_run.TakeSteps(); }
   void PutLoopSteps(std::uint32_t steps) { m_long_run.PutSteps(steps); }
+  /// Asked as each script function is called: when the loop pump's clock
+  /// comes due it runs the pump, and a quit request then ends the whole run
+  /// by throwing ScriptQuitUnwind (a recursion that has no loop in it would
+  /// never reach a loop's or a top-level statement's look).
+  void EndRunIfQuitAtCall() {
+    if (m_long_run.Due()) [[unlikely]] EndRunIfQuit();
+  }
   /// The line of the first loop that ended after the quit request was seen
   /// (the innermost of those it stopped), 0 when none did.
   std::int64_t QuitStopLine() const { return m_quit_stop_line; }
@@ -609,6 +616,7 @@ class ScriptInterpreter final {
   TScriptValue* const* m_param_slots = nullptr;
   const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
   [[gnu::noinline]] static void RunLoopPump();
+  [[gnu::cold, gnu::noinline]] void EndRunIfQuit();
   /// The loop pump's look at its clock for a count that ran out, the pump
   /// when it came due; the next count.
   [[gnu::noinline]] std::uint32_t LookAtLoopClock();

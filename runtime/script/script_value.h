@@ -226,6 +226,11 @@ struct ScriptException {
   TScriptValue value;
 };
 
+/// Thrown at a script function's call once the engine's quit request is
+/// seen there: it passes every script `try` and ends the run, which the
+/// engine counts as ended by the quit.
+struct ScriptQuitUnwind {};
+
 inline TScriptValue MakeUndefined() { return TScriptValue(); }
 inline TScriptValue MakeNull() {
   TScriptValue value;

@@ -328,6 +328,11 @@ void ReportLoopStoppedForQuit(std::string_view place, std::int64_t line) {
                   " 行目");
 }
 
+void ReportCallStoppedForQuit(std::string_view place, std::int64_t line) {
+  DebugAndDiagLog("[Script] 終わりの求めで関数の呼び出しを止めました: " + LogExcerpt(place, 120) +
+                  (line > 0 ? " " + std::to_string(line) + " 行目" : std::string()));
+}
+
 }  // namespace
 
 bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
@@ -447,6 +452,10 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
     interpreter->RunStatements(*program, result);
     if (!result.empty() && result.back() == '\n') result.pop_back();
     ReportLoopStoppedForQuit(interpreter->placeName, interpreter->QuitStopLine());
+  } catch (const ScriptQuitUnwind&) {
+    // A quit seen at a function's call ends the run as a quit ends a loop.
+    if (!result.empty() && result.back() == '\n') result.pop_back();
+    ReportCallStoppedForQuit(interpreter->placeName, interpreter->faultLine);
   } catch (...) {
     failure = std::current_exception();
   }

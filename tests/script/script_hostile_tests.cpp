@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/debug_output.h"
+#include "runtime/script/script_ast.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_parser.h"
 #include "script_test_util.h"
@@ -26,6 +27,24 @@ TEST(ScriptHostile, RegexOnLongText) {
   // Either a match or the neutral answer of a failed match: never a crash.
   EXPECT_TRUE(run.Var("a") == "true" || run.Var("a") == "false");
   EXPECT_TRUE(run.Var("i") == "-1");
+}
+
+// Names a script builds at run time and calls or looks up (a callback or
+// a class by name) are not kept: the names of the scripts stay as many as
+// their texts hold.
+TEST(ScriptHostile, NamesBuiltAtRunTimeAreNotKept) {
+  const std::string text =
+      "function f1(v) { return v + 1; }\n"
+      "x = 0;\n"
+      "for (var i = 0; i < 5000; i++) { m = [1].map('f' + (i % 3)); if (m[0] == 2) x++; }\n";
+  auto warm = RunScript(text);
+  ASSERT_TRUE(warm.ok) << warm.error;
+  const std::size_t before = InternedNameCount();
+  auto run = RunScript(text);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("x"), "1667") << "f1 is still found by its built name";
+  auto grown = RunScript("for (var i = 0; i < 5000; i++) [1].map('nameless' + i);");
+  EXPECT_EQ(InternedNameCount(), before);
 }
 
 TEST(ScriptHostile, DeepJson) {

@@ -162,7 +162,8 @@ class QuitRescue final {
 // comes as a message (a close of the window) ends the loop, and the run
 // names the file and the line of the loop it stopped. Inside a call burst
 // nothing is let in, yet a quit already raised (SIGTERM) still ends a loop
-// of calls at its next call.
+// of calls at its next call. A recursion with no loop in it looks at the
+// same clock at each call and ends the whole run there.
 TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
   EnsureTestPump();
   SetScriptLoopPump(&LetScriptMessagesInAtLoop);
@@ -171,6 +172,7 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
     const char* text;
     int line;
     bool burst;
+    const char* stopped = "ループを止めました";
   } cases[] = {
       {"copies", "var a = [1, [2, [3]]];\nwhile (true) var b = [a];\n", 3, false},
       {"counts", "var i = 0;\nwhile (true) { i = i + 1; }\n", 3, false},
@@ -180,6 +182,8 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
       {"for of", "while (true) for (var c of 'abc') {}\n", 2, false},
       {"in a function", "function f() {\n  for (;;) {}\n}\nf();\n", 3, false},
       {"calls in a burst", "while (true) { Debug.tick(); }\n", 2, true},
+      {"recursion", "function fib(k) {\n  if (k < 2) return k;\n  return fib(k - 1) + fib(k - 2);\n}\nfib(60);\n", 6,
+       false, "関数の呼び出しを止めました"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +207,7 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
     EXPECT_TRUE(m_engine->ExecuteString(std::string("// @torvex\n") + c.text, result, "system/spin.tjs")) << result;
     EXPECT_FALSE(rescue.Finish()) << "the loop did not hear the quit";
     EXPECT_NE(delivered, c.burst);
-    EXPECT_TRUE(capture.Contains("[Script] 終わりの求めでループを止めました: system/spin.tjs " +
+    EXPECT_TRUE(capture.Contains(std::string("[Script] 終わりの求めで") + c.stopped + ": system/spin.tjs " +
                                  std::to_string(c.line) + " 行目"))
         << capture.Text().substr(0, 2000);
     if (c.burst) EXPECT_EQ(m_calls, std::vector<std::string>{"tick()"});
