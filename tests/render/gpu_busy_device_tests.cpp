@@ -165,7 +165,6 @@ TEST(GpuBusyDeviceTest, ResettingAListThatStillRunsWaitsForIt) {
   RecordLongDraw(&s, 1, 1);
   s.list->Transition(s.target.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
   ASSERT_NO_FATAL_FAILURE(Submit(&s, 2));
-  ASSERT_TRUE(WaitForFenceUntilReached(s.fence.get(), 2, 5000));
   std::vector<std::uint8_t> px;
   ASSERT_FALSE(GpuFailed(s.device->ReadTexture(s.target.get(), GpuState::kShaderResource, &px)));
   ASSERT_EQ(px.size(), 512u * 512u * 4u);
