@@ -124,6 +124,15 @@ void Submit(BusyScene* s, std::uint64_t value) {
 
 constexpr float kLongLoop = 1000;  // a tenth of a second and more of the software device's work
 
+// Records and submits the long draw (fence value 1) from a reset list; the
+// device must still be at it when this returns.
+void StartLongDraw(BusyScene* s, float weight) {
+  ASSERT_FALSE(GpuFailed(s->list->Reset()));
+  RecordLongDraw(s, kLongLoop, weight);
+  ASSERT_NO_FATAL_FAILURE(Submit(s, 1));
+  ASSERT_LT(s->fence->GetCompletedValue(), 1u) << "the long draw must still run when the test goes on";
+}
+
 // Dropping every object the running draw reads (its target, texture,
 // buffer, heaps, root signature, pipeline, list and the fence it will
 // signal) keeps them for the device: no validation message, no crash, and
@@ -131,10 +140,7 @@ constexpr float kLongLoop = 1000;  // a tenth of a second and more of the softwa
 TEST(GpuBusyDeviceTest, ObjectsReleasedWhileADrawUsesThemStayUntilItHasRun) {
   BusyScene s;
   if (!MakeBusyScene(&s)) GTEST_SKIP() << "no Vulkan device";
-  ASSERT_FALSE(GpuFailed(s.list->Reset()));
-  RecordLongDraw(&s, kLongLoop, 1);
-  ASSERT_NO_FATAL_FAILURE(Submit(&s, 1));
-  ASSERT_LT(s.fence->GetCompletedValue(), 1u) << "the draw must still run while its objects go";
+  ASSERT_NO_FATAL_FAILURE(StartLongDraw(&s, 1));
   s.list.reset();
   s.pipeline.reset();
   s.root.reset();
@@ -156,10 +162,7 @@ TEST(GpuBusyDeviceTest, ObjectsReleasedWhileADrawUsesThemStayUntilItHasRun) {
 TEST(GpuBusyDeviceTest, ResettingAListThatStillRunsWaitsForIt) {
   BusyScene s;
   if (!MakeBusyScene(&s)) GTEST_SKIP() << "no Vulkan device";
-  ASSERT_FALSE(GpuFailed(s.list->Reset()));
-  RecordLongDraw(&s, kLongLoop, 0);
-  ASSERT_NO_FATAL_FAILURE(Submit(&s, 1));
-  ASSERT_LT(s.fence->GetCompletedValue(), 1u) << "the draw must still run at the reset";
+  ASSERT_NO_FATAL_FAILURE(StartLongDraw(&s, 0));
   ASSERT_FALSE(GpuFailed(s.list->Reset()));
   EXPECT_GE(s.fence->GetCompletedValue(), 1u) << "the reset waited for the first submission";
   RecordLongDraw(&s, 1, 1);
@@ -177,9 +180,7 @@ TEST(GpuBusyDeviceTest, ResettingAListThatStillRunsWaitsForIt) {
 TEST(GpuBusyDeviceTest, WaitingUntilReachedOutlastsItsPatience) {
   BusyScene s;
   if (!MakeBusyScene(&s)) GTEST_SKIP() << "no Vulkan device";
-  ASSERT_FALSE(GpuFailed(s.list->Reset()));
-  RecordLongDraw(&s, kLongLoop, 1);
-  ASSERT_NO_FATAL_FAILURE(Submit(&s, 1));
+  ASSERT_NO_FATAL_FAILURE(StartLongDraw(&s, 1));
   EXPECT_EQ(s.fence->WaitFor(1, 1), GpuWaitResult::kTimedOut);
   int slow = 0;
   EXPECT_TRUE(WaitForFenceUntilReached(s.fence.get(), 1, 1, [&slow] { ++slow; }));
