@@ -506,7 +506,7 @@ void VulkanDevice::Release(std::function<void()> destroy) {
     std::lock_guard<std::mutex> lock(release_mutex);
     // Read under the lock, so the list stays in submission order.
     const std::uint64_t after = submit_value.load();
-    if (after > CompletedTimelineValue()) {
+    if (after > 0 && after > CompletedTimelineValue()) {
       released.emplace_back(after, std::move(destroy));
       return;
     }
