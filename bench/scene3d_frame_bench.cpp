@@ -61,8 +61,8 @@ double FramesPerSecond(vk3d::Dx12Renderer3D& renderer, const vk3d::Camera3D& cam
     renderer.EndFrame();
   };
   for (int i = 0; i < 3; ++i) one();  // targets and pipelines for the sample count
-  // A wait that times out counts as a lost device, which draws nothing
-  // more: no figure then, rather than the rate of frames never drawn.
+  // A lost device draws nothing more: no figure then, rather than the rate
+  // of frames never drawn (a slow one is waited for).
   if (!renderer.WaitForGpuIdle()) return -1;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) one();

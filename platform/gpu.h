@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,7 +263,9 @@ class GpuQueryHeap {
 class GpuCommandList {
  public:
   virtual ~GpuCommandList() = default;
-  /// Resets allocator and list and opens the list for recording.
+  /// Resets allocator and list and opens the list for recording. A list whose
+  /// last submission is still running is reset once it has run, however long
+  /// the device takes (its commands and constants are still being read).
   virtual GpuResult Reset() = 0;
   virtual GpuResult Close() = 0;
   virtual void Transition(GpuTexture* texture, GpuState before, GpuState after) = 0;
@@ -322,14 +325,30 @@ class GpuCommandList {
   virtual void EndQuery(GpuQueryHeap* /*heap*/, std::uint32_t /*index*/) {}
 };
 
+/// How a wait for a fence ended: the device failed means it reported itself
+/// lost (GpuDevice::GetDeviceRemovedReason then says so) or the wait itself
+/// could not be made.
+enum class GpuWaitResult : std::uint8_t { kReached, kTimedOut, kFailed };
+
 /// A timeline fence.
 class GpuFence {
  public:
   virtual ~GpuFence() = default;
   virtual std::uint64_t GetCompletedValue() const = 0;
-  /// Blocks until the value is reached; false on time-out or failure.
-  virtual bool Wait(std::uint64_t value, std::uint32_t timeout_ms) = 0;
+  /// Blocks until the value is reached, the time is up or the device fails.
+  virtual GpuWaitResult WaitFor(std::uint64_t value, std::uint32_t timeout_ms) = 0;
+  /// WaitFor, answering only whether the value was reached.
+  bool Wait(std::uint64_t value, std::uint32_t timeout_ms) {
+    return WaitFor(value, timeout_ms) == GpuWaitResult::kReached;
+  }
 };
+
+/// Waits until the fence reaches `value`, however long the device takes: a
+/// slow device is not a lost one. When `patience_ms` pass first, `on_slow`
+/// (when set) runs once, for the caller to say so, and the wait goes on.
+/// False only when the device failed before the value was reached.
+bool WaitForFenceUntilReached(GpuFence* fence, std::uint64_t value, std::uint32_t patience_ms,
+                              const std::function<void()>& on_slow = {});
 
 /// How a window's swap chain waits for the display.
 enum class GpuPresentMode : std::uint8_t { kFifo, kMailbox, kImmediate };
@@ -381,6 +400,12 @@ class GpuSwapChain {
   virtual bool TearingSupported() const = 0;
 };
 
+/// Releasing an object made on the device (dropping the last pointer to a
+/// texture, buffer, heap, root signature, pipeline, command list, query heap
+/// or fence) is safe at any time: what work submitted before the release may
+/// still use is kept until that work has finished, then destroyed (at a later
+/// submission or wait, or when the device goes, which waits for the rest).
+/// So a wait that ran out never lets the device read freed memory.
 class GpuDevice {
  public:
   virtual ~GpuDevice() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,12 +21,13 @@ class VulkanCommandList final : public GpuCommandList {
  public:
   explicit VulkanCommandList(VulkanDevice* device) : m_dev(device) {}
   ~VulkanCommandList() override {
-    VkDevice d = m_dev->device;
-    for (auto& chunk : m_chunks) {
-      vkDestroyBuffer(d, chunk.buffer, nullptr);
-      vkFreeMemory(d, chunk.memory, nullptr);
-    }
-    if (m_pool != VK_NULL_HANDLE) vkDestroyCommandPool(d, m_pool, nullptr);
+    m_dev->Release([d = m_dev->device, chunks = std::move(m_chunks), pool = m_pool] {
+      for (const Chunk& chunk : chunks) {
+        vkDestroyBuffer(d, chunk.buffer, nullptr);
+        vkFreeMemory(d, chunk.memory, nullptr);
+      }
+      if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(d, pool, nullptr);
+    });
   }
 
   VkResult Init() {
@@ -41,9 +43,15 @@ class VulkanCommandList final : public GpuCommandList {
   }
 
   VkCommandBuffer Buffer() const { return m_cb; }
+  /// The device timeline's value of the list's last submission (0: none).
+  std::atomic<std::uint64_t> submitted{0};
 
   GpuResult Reset() override {
-    VkResult r = vkResetCommandPool(m_dev->device, m_pool, 0);
+    // The commands and the constants' memory are still read until the last
+    // submission has run.
+    const std::uint64_t last = submitted.load();
+    VkResult r = last > m_dev->CompletedTimelineValue() ? m_dev->WaitTimeline(last) : VK_SUCCESS;
+    if (r == VK_SUCCESS) r = vkResetCommandPool(m_dev->device, m_pool, 0);
     if (r != VK_SUCCESS) return m_dev->Note(r);
     VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -492,7 +500,8 @@ class VulkanQueryHeap final : public GpuQueryHeap {
   VulkanQueryHeap(VulkanDevice* device, GpuQueryKind kind, std::uint32_t count)
       : m_dev(device), m_kind(kind), m_count(count) {}
   ~VulkanQueryHeap() override {
-    if (pool != VK_NULL_HANDLE) vkDestroyQueryPool(m_dev->device, pool, nullptr);
+    if (pool == VK_NULL_HANDLE) return;
+    m_dev->Release([d = m_dev->device, p = pool] { vkDestroyQueryPool(d, p, nullptr); });
   }
   GpuQueryKind Kind() const override { return m_kind; }
   std::uint32_t Count() const override { return m_count; }
@@ -616,8 +625,19 @@ GpuResult VulkanDevice::ExecuteCommandLists(GpuCommandList* const* lists, std::u
   for (std::uint32_t i = 0; i < count; ++i) {
     if (lists[i]) cbs.push_back(static_cast<VulkanCommandList*>(lists[i])->Buffer());
   }
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  return Note(SubmitLocked(cbs.data(), static_cast<std::uint32_t>(cbs.size()), nullptr, nullptr, 0, nullptr));
+  std::uint64_t value = 0;
+  VkResult r = VK_SUCCESS;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    r = SubmitLocked(cbs.data(), static_cast<std::uint32_t>(cbs.size()), nullptr, nullptr, 0, &value);
+  }
+  if (r == VK_SUCCESS) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (lists[i]) static_cast<VulkanCommandList*>(lists[i])->submitted.store(value);
+    }
+  }
+  CollectReleased();
+  return Note(r);
 }
 
 }  // namespace torvex::vulkan_internal

@@ -57,6 +57,18 @@ bool PipelineCacheHeaderMatches(const std::vector<std::uint8_t>& data, std::uint
   return std::memcmp(data.data() + 16, cache_uuid, VK_UUID_SIZE) == 0;
 }
 
+bool WaitForFenceUntilReached(GpuFence* fence, std::uint64_t value, std::uint32_t patience_ms,
+                              const std::function<void()>& on_slow) {
+  if (fence == nullptr) return false;
+  GpuWaitResult r = fence->WaitFor(value, patience_ms);
+  if (r != GpuWaitResult::kTimedOut) return r == GpuWaitResult::kReached;
+  if (on_slow) on_slow();
+  // Slices of a second: a device that fails ends the wait at the next one.
+  while ((r = fence->WaitFor(value, 1000)) == GpuWaitResult::kTimedOut) {
+  }
+  return r == GpuWaitResult::kReached;
+}
+
 namespace vulkan_internal {
 
 GpuResult ToResult(VkResult r) {
@@ -239,9 +251,114 @@ void BeginRenderingInto(VkCommandBuffer cb, const VulkanTexture* t, bool clear_t
   vkCmdBeginRendering(cb, &ri);
 }
 
+VulkanHeap::VulkanHeap(VulkanDevice* owner, GpuHeapKind kind, std::uint32_t size)
+    : m_owner(owner), m_device(owner->device), m_kind(kind) {
+  m_views.assign(size, VK_NULL_HANDLE);
+  m_samplers.assign(kind == GpuHeapKind::kSamplers ? size : 0, VK_NULL_HANDLE);
+}
+
+VulkanHeap::~VulkanHeap() {
+  std::vector<VkSampler> samplers;
+  for (VkSampler s : m_samplers) {
+    if (s != VK_NULL_HANDLE) samplers.push_back(s);
+  }
+  if (samplers.empty()) return;
+  m_owner->Release([d = m_device, samplers] {
+    for (VkSampler s : samplers) vkDestroySampler(d, s, nullptr);
+  });
+}
+
+bool VulkanHeap::SetSampler(std::uint32_t index, const GpuSamplerDesc& desc) {
+  if (m_kind != GpuHeapKind::kSamplers || index >= m_samplers.size()) return false;
+  VkSamplerCreateInfo ci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  const bool point = desc.filter == GpuFilter::kPoint;
+  ci.magFilter = ci.minFilter = point ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
+  ci.mipmapMode = point ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
+  const VkSamplerAddressMode mode = desc.address == GpuAddress::kBorder ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER
+                                    : desc.address == GpuAddress::kWrap ? VK_SAMPLER_ADDRESS_MODE_REPEAT
+                                                                        : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  ci.addressModeU = ci.addressModeV = ci.addressModeW = mode;
+  ci.anisotropyEnable = VK_FALSE;  // enabled only when the device feature is on
+  if (desc.filter == GpuFilter::kAnisotropic && m_anisotropy) {
+    ci.anisotropyEnable = VK_TRUE;
+    ci.maxAnisotropy = static_cast<float>(std::max<std::uint32_t>(1, desc.max_anisotropy));
+  }
+  // Textures carry one level. Without anisotropy a fixed level lets the
+  // software rasteriser skip the level-of-detail work per pixel (same result).
+  ci.minLod = 0;
+  ci.maxLod = ci.anisotropyEnable || desc.mipmaps ? VK_LOD_CLAMP_NONE : 0.0f;
+  if (!ci.anisotropyEnable && !desc.mipmaps) ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+  ci.borderColor =
+      desc.border_transparent_black ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK : VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+  if (desc.comparison) {
+    ci.compareEnable = VK_TRUE;
+    ci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+    ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+  }
+  VkSampler sampler = VK_NULL_HANDLE;
+  if (vkCreateSampler(m_device, &ci, nullptr, &sampler) != VK_SUCCESS) return false;
+  if (m_samplers[index] != VK_NULL_HANDLE) {
+    // Lists recorded before may still sample through the old one.
+    m_owner->Release([d = m_device, old = m_samplers[index]] { vkDestroySampler(d, old, nullptr); });
+  }
+  m_samplers[index] = sampler;
+  return true;
+}
+
+VulkanBuffer::~VulkanBuffer() {
+  if (owner == nullptr || (buffer == VK_NULL_HANDLE && memory == VK_NULL_HANDLE)) return;
+  owner->Release([d = owner->device, b = buffer, m = memory] {
+    if (b != VK_NULL_HANDLE) vkDestroyBuffer(d, b, nullptr);
+    if (m != VK_NULL_HANDLE) vkFreeMemory(d, m, nullptr);
+  });
+}
+
+VulkanRootSignature::~VulkanRootSignature() {
+  if (owner == nullptr) return;
+  owner->Release([d = owner->device, l = layout, s = set_layout] {
+    if (l != VK_NULL_HANDLE) vkDestroyPipelineLayout(d, l, nullptr);
+    if (s != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(d, s, nullptr);
+  });
+}
+
+VulkanPipeline::~VulkanPipeline() {
+  if (owner == nullptr || pipeline == VK_NULL_HANDLE) return;
+  owner->Release([d = owner->device, p = pipeline] { vkDestroyPipeline(d, p, nullptr); });
+}
+
+VulkanFence::~VulkanFence() {
+  if (owner == nullptr || semaphore == VK_NULL_HANDLE) return;
+  owner->Release([d = owner->device, s = semaphore] { vkDestroySemaphore(d, s, nullptr); });
+}
+
+std::uint64_t VulkanFence::GetCompletedValue() const {
+  std::uint64_t v = 0;
+  if (vkGetSemaphoreCounterValue(owner->device, semaphore, &v) != VK_SUCCESS) return 0;
+  return v;
+}
+
+GpuWaitResult VulkanFence::WaitFor(std::uint64_t value, std::uint32_t timeout_ms) {
+  VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+  wi.semaphoreCount = 1;
+  wi.pSemaphores = &semaphore;
+  wi.pValues = &value;
+  const VkResult r = vkWaitSemaphores(owner->device, &wi, static_cast<std::uint64_t>(timeout_ms) * 1000000ull);
+  if (r == VK_SUCCESS) return GpuWaitResult::kReached;
+  if (r == VK_TIMEOUT) return GpuWaitResult::kTimedOut;
+  owner->Note(r);
+  return GpuWaitResult::kFailed;
+}
+
 VulkanDevice::~VulkanDevice() {
   if (device != VK_NULL_HANDLE) {
     vkDeviceWaitIdle(device);
+    // The device is idle (or lost): what waited for its work goes now.
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> rest;
+    {
+      std::lock_guard<std::mutex> lock(release_mutex);
+      rest.swap(released);
+    }
+    for (auto& entry : rest) entry.second();
     if (pipeline_cache != VK_NULL_HANDLE) vkDestroyPipelineCache(device, pipeline_cache, nullptr);
     if (immediate_pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, immediate_pool, nullptr);
     if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
@@ -364,13 +481,52 @@ VkResult VulkanDevice::SubmitLocked(const VkCommandBuffer* cbs, std::uint32_t co
   return r;
 }
 
-bool VulkanDevice::WaitTimeline(std::uint64_t value, std::uint64_t timeout_ns) {
-  if (value == 0) return true;
+VkResult VulkanDevice::WaitTimeline(std::uint64_t value) {
+  if (value == 0) return VK_SUCCESS;
   VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
   wi.semaphoreCount = 1;
   wi.pSemaphores = &timeline;
   wi.pValues = &value;
-  return vkWaitSemaphores(device, &wi, timeout_ns) == VK_SUCCESS;
+  // Slices of a second: a device that fails ends the wait at the next one.
+  VkResult r = VK_TIMEOUT;
+  while ((r = vkWaitSemaphores(device, &wi, 1000000000ull)) == VK_TIMEOUT) {
+  }
+  if (r != VK_SUCCESS) Note(r);
+  return r;
+}
+
+std::uint64_t VulkanDevice::CompletedTimelineValue() const {
+  std::uint64_t v = 0;
+  if (vkGetSemaphoreCounterValue(device, timeline, &v) != VK_SUCCESS) return 0;
+  return v;
+}
+
+void VulkanDevice::Release(std::function<void()> destroy) {
+  {
+    std::lock_guard<std::mutex> lock(release_mutex);
+    // Read under the lock, so the list stays in submission order.
+    const std::uint64_t after = submit_value.load();
+    if (after > 0 && after > CompletedTimelineValue()) {
+      released.emplace_back(after, std::move(destroy));
+      return;
+    }
+  }
+  destroy();
+}
+
+void VulkanDevice::CollectReleased() {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard<std::mutex> lock(release_mutex);
+    if (released.empty()) return;
+    // A lost device answers nothing: what it held waits for the device to go.
+    const std::uint64_t done = CompletedTimelineValue();
+    while (!released.empty() && released.front().first <= done) {
+      due.push_back(std::move(released.front().second));
+      released.pop_front();
+    }
+  }
+  for (auto& destroy : due) destroy();
 }
 
 GpuResult VulkanDevice::RunImmediate(const std::function<void(VkCommandBuffer)>& fn) {
@@ -393,9 +549,10 @@ GpuResult VulkanDevice::RunImmediate(const std::function<void(VkCommandBuffer)>&
     std::lock_guard<std::mutex> qlock(queue_mutex);
     r = SubmitLocked(&cb, 1, nullptr, nullptr, 0, &value);
   }
-  if (r == VK_SUCCESS && !WaitTimeline(value)) r = VK_TIMEOUT;
+  // However long the copy takes: the callers free its buffers next.
+  if (r == VK_SUCCESS) r = WaitTimeline(value);
   vkFreeCommandBuffers(device, immediate_pool, 1, &cb);
-  if (r == VK_TIMEOUT) return kGpuFail;
+  CollectReleased();
   return Note(r);
 }
 
@@ -490,7 +647,7 @@ GpuResult VulkanDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr*
 GpuResult VulkanDevice::CreateBuffer(GpuBufferKind kind, std::uint64_t size, GpuBufferPtr* out) {
   if (!out || size == 0) return kGpuInvalidArg;
   auto b = std::make_shared<VulkanBuffer>();
-  b->device = device;
+  b->owner = this;
   b->size = size;
   void* mapped = nullptr;
   constexpr VkBufferUsageFlags kUploadUsage =
@@ -647,7 +804,7 @@ GpuResult VulkanDevice::ReadTexture(GpuTexture* texture, GpuState state, std::ve
 GpuResult VulkanDevice::CreateDescriptorHeap(GpuHeapKind kind, std::uint32_t size,
                                              std::unique_ptr<GpuDescriptorHeap>* out) {
   if (!out || size == 0) return kGpuInvalidArg;
-  auto heap = std::make_unique<VulkanHeap>(device, kind, size);
+  auto heap = std::make_unique<VulkanHeap>(this, kind, size);
   heap->m_anisotropy = anisotropy;
   *out = std::move(heap);
   return kGpuOk;
@@ -657,7 +814,7 @@ GpuResult VulkanDevice::CreateRootSignature(const GpuRootSignatureDesc& desc, st
                                             std::string* error) {
   if (!out) return kGpuInvalidArg;
   auto sig = std::make_unique<VulkanRootSignature>();
-  sig->device = device;
+  sig->owner = this;
   sig->params = desc.params;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
   for (const GpuRootParam& p : desc.params) {
@@ -746,7 +903,7 @@ GpuResult VulkanDevice::CreatePipelineState(const GpuPipelineDesc& desc, std::un
     r = vkCreateShaderModule(device, &mi, nullptr, &modules[i]);
   }
   auto pso = std::make_unique<VulkanPipeline>();
-  pso->device = device;
+  pso->owner = this;
   if (r == VK_SUCCESS) {
     VkPipelineShaderStageCreateInfo stages[2]{};
     stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -866,7 +1023,7 @@ GpuResult VulkanDevice::CreateFence(std::uint64_t initial, std::unique_ptr<GpuFe
   VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
   si.pNext = &ti;
   auto fence = std::make_unique<VulkanFence>();
-  fence->device = device;
+  fence->owner = this;
   const VkResult r = vkCreateSemaphore(device, &si, nullptr, &fence->semaphore);
   if (r != VK_SUCCESS) return Note(r);
   *out = std::move(fence);
@@ -877,13 +1034,21 @@ GpuResult VulkanDevice::Signal(GpuFence* fence, std::uint64_t value) {
   if (!fence) return kGpuInvalidArg;
   if (GpuFailed(removed.load())) return removed.load();
   VkSemaphore s = static_cast<VulkanFence*>(fence)->semaphore;
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  return Note(SubmitLocked(nullptr, 0, &s, &value, 1, nullptr));
+  GpuResult r = kGpuOk;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    r = Note(SubmitLocked(nullptr, 0, &s, &value, 1, nullptr));
+  }
+  CollectReleased();
+  return r;
 }
 
 void VulkanDevice::WaitIdle() {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  Note(vkQueueWaitIdle(queue));
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    Note(vkQueueWaitIdle(queue));
+  }
+  CollectReleased();
 }
 
 std::uint32_t VulkanDevice::ValidationMessageCount() const {
@@ -929,11 +1094,18 @@ bool VulkanDevice::LoadPipelineCache(const std::vector<std::uint8_t>& data) {
 VulkanTexture::~VulkanTexture() {
   if (!device) return;
   VkDevice d = device->device;
-  if (view != VK_NULL_HANDLE) vkDestroyImageView(d, view, nullptr);
-  if (memory != VK_NULL_HANDLE) {
-    vkDestroyImage(d, image, nullptr);
-    vkFreeMemory(d, memory, nullptr);
+  if (swapchain_image) {
+    // Its chain waited for the device and goes right after its views.
+    if (view != VK_NULL_HANDLE) vkDestroyImageView(d, view, nullptr);
+    return;
   }
+  device->Release([d, v = view, i = image, m = memory] {
+    if (v != VK_NULL_HANDLE) vkDestroyImageView(d, v, nullptr);
+    if (m != VK_NULL_HANDLE) {
+      vkDestroyImage(d, i, nullptr);
+      vkFreeMemory(d, m, nullptr);
+    }
+  });
 }
 
 }  // namespace vulkan_internal

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -124,32 +125,25 @@ void Barrier(VkCommandBuffer cb, const VulkanTexture* t, VkImageLayout from, VkI
 // layout), keeping its contents or clearing it to opaque black.
 void BeginRenderingInto(VkCommandBuffer cb, const VulkanTexture* t, bool clear_to_black);
 
+// The device objects below hand what they own to their device when they go
+// (VulkanDevice::Release), which destroys it once the work submitted before
+// is done.
 class VulkanBuffer final : public GpuBuffer {
  public:
-  VkDevice device = VK_NULL_HANDLE;
+  VulkanDevice* owner = nullptr;
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   std::uint8_t* mapped = nullptr;
   std::uint64_t size = 0;
-  ~VulkanBuffer() override {
-    if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device, buffer, nullptr);
-    if (memory != VK_NULL_HANDLE) vkFreeMemory(device, memory, nullptr);
-  }
+  ~VulkanBuffer() override;
   std::uint64_t Size() const override { return size; }
   std::uint8_t* Data() override { return mapped; }
 };
 
 class VulkanHeap final : public GpuDescriptorHeap {
  public:
-  VulkanHeap(VkDevice device, GpuHeapKind kind, std::uint32_t size) : m_device(device), m_kind(kind) {
-    m_views.assign(size, VK_NULL_HANDLE);
-    m_samplers.assign(kind == GpuHeapKind::kSamplers ? size : 0, VK_NULL_HANDLE);
-  }
-  ~VulkanHeap() override {
-    for (VkSampler s : m_samplers) {
-      if (s != VK_NULL_HANDLE) vkDestroySampler(m_device, s, nullptr);
-    }
-  }
+  VulkanHeap(VulkanDevice* owner, GpuHeapKind kind, std::uint32_t size);
+  ~VulkanHeap() override;
   GpuHeapKind Kind() const override { return m_kind; }
   std::uint32_t Size() const override { return static_cast<std::uint32_t>(m_views.size()); }
   bool SetTextureView(std::uint32_t index, GpuTexture* texture, GpuFormat) override {
@@ -157,44 +151,13 @@ class VulkanHeap final : public GpuDescriptorHeap {
     m_views[index] = texture ? static_cast<VulkanTexture*>(texture)->view : VK_NULL_HANDLE;
     return true;
   }
-  bool SetSampler(std::uint32_t index, const GpuSamplerDesc& desc) override {
-    if (m_kind != GpuHeapKind::kSamplers || index >= m_samplers.size()) return false;
-    VkSamplerCreateInfo ci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    const bool point = desc.filter == GpuFilter::kPoint;
-    ci.magFilter = ci.minFilter = point ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
-    ci.mipmapMode = point ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
-    const VkSamplerAddressMode mode = desc.address == GpuAddress::kBorder ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER
-                                      : desc.address == GpuAddress::kWrap ? VK_SAMPLER_ADDRESS_MODE_REPEAT
-                                                                          : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    ci.addressModeU = ci.addressModeV = ci.addressModeW = mode;
-    ci.anisotropyEnable = VK_FALSE;  // enabled only when the device feature is on
-    if (desc.filter == GpuFilter::kAnisotropic && m_anisotropy) {
-      ci.anisotropyEnable = VK_TRUE;
-      ci.maxAnisotropy = static_cast<float>(std::max<std::uint32_t>(1, desc.max_anisotropy));
-    }
-    // Textures carry one level. Without anisotropy a fixed level lets the
-    // software rasteriser skip the level-of-detail work per pixel (same result).
-    ci.minLod = 0;
-    ci.maxLod = ci.anisotropyEnable || desc.mipmaps ? VK_LOD_CLAMP_NONE : 0.0f;
-    if (!ci.anisotropyEnable && !desc.mipmaps) ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    ci.borderColor =
-        desc.border_transparent_black ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK : VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
-    if (desc.comparison) {
-      ci.compareEnable = VK_TRUE;
-      ci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
-      ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-    }
-    VkSampler sampler = VK_NULL_HANDLE;
-    if (vkCreateSampler(m_device, &ci, nullptr, &sampler) != VK_SUCCESS) return false;
-    if (m_samplers[index] != VK_NULL_HANDLE) vkDestroySampler(m_device, m_samplers[index], nullptr);
-    m_samplers[index] = sampler;
-    return true;
-  }
+  bool SetSampler(std::uint32_t index, const GpuSamplerDesc& desc) override;
   VkImageView View(std::uint32_t i) const { return i < m_views.size() ? m_views[i] : VK_NULL_HANDLE; }
   VkSampler Sampler(std::uint32_t i) const { return i < m_samplers.size() ? m_samplers[i] : VK_NULL_HANDLE; }
   bool m_anisotropy = false;
 
  private:
+  VulkanDevice* m_owner;
   VkDevice m_device;
   GpuHeapKind m_kind;
   std::vector<VkImageView> m_views;
@@ -203,44 +166,27 @@ class VulkanHeap final : public GpuDescriptorHeap {
 
 class VulkanRootSignature final : public GpuRootSignature {
  public:
-  VkDevice device = VK_NULL_HANDLE;
+  VulkanDevice* owner = nullptr;
   VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   std::vector<GpuRootParam> params;
-  ~VulkanRootSignature() override {
-    if (layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, layout, nullptr);
-    if (set_layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
-  }
+  ~VulkanRootSignature() override;
 };
 
 class VulkanPipeline final : public GpuPipelineState {
  public:
-  VkDevice device = VK_NULL_HANDLE;
+  VulkanDevice* owner = nullptr;
   VkPipeline pipeline = VK_NULL_HANDLE;
-  ~VulkanPipeline() override {
-    if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
-  }
+  ~VulkanPipeline() override;
 };
 
 class VulkanFence final : public GpuFence {
  public:
-  VkDevice device = VK_NULL_HANDLE;
+  VulkanDevice* owner = nullptr;
   VkSemaphore semaphore = VK_NULL_HANDLE;
-  ~VulkanFence() override {
-    if (semaphore != VK_NULL_HANDLE) vkDestroySemaphore(device, semaphore, nullptr);
-  }
-  std::uint64_t GetCompletedValue() const override {
-    std::uint64_t v = 0;
-    if (vkGetSemaphoreCounterValue(device, semaphore, &v) != VK_SUCCESS) return 0;
-    return v;
-  }
-  bool Wait(std::uint64_t value, std::uint32_t timeout_ms) override {
-    VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-    wi.semaphoreCount = 1;
-    wi.pSemaphores = &semaphore;
-    wi.pValues = &value;
-    return vkWaitSemaphores(device, &wi, static_cast<std::uint64_t>(timeout_ms) * 1000000ull) == VK_SUCCESS;
-  }
+  ~VulkanFence() override;
+  std::uint64_t GetCompletedValue() const override;
+  GpuWaitResult WaitFor(std::uint64_t value, std::uint32_t timeout_ms) override;
 };
 
 struct PendingWait {
@@ -277,7 +223,7 @@ class VulkanDevice final : public GpuDevice {
 
   std::mutex queue_mutex;
   VkSemaphore timeline = VK_NULL_HANDLE;  // signalled by every submit
-  std::uint64_t submit_value = 0;
+  std::atomic<std::uint64_t> submit_value{0};  // written under queue_mutex
   std::vector<PendingWait> pending_waits;
   std::atomic<GpuResult> removed{kGpuOk};
   std::atomic<std::uint64_t> submissions{0};
@@ -308,7 +254,19 @@ class VulkanDevice final : public GpuDevice {
   // own timeline, whose value is returned through `value`.
   VkResult SubmitLocked(const VkCommandBuffer* cbs, std::uint32_t count, const VkSemaphore* extra_signal,
                         const std::uint64_t* extra_value, std::uint32_t extra_count, std::uint64_t* value);
-  bool WaitTimeline(std::uint64_t value, std::uint64_t timeout_ns = 5000000000ull);
+  // Waits until the timeline reaches the value, however long the device
+  // takes; anything but VK_SUCCESS means the device failed first (noted).
+  VkResult WaitTimeline(std::uint64_t value);
+  std::uint64_t CompletedTimelineValue() const;
+
+  // What a released object owned: destroyed at once when the device has run
+  // everything submitted so far, else once the timeline passes the last
+  // submission (CollectReleased, after each submission and wait; the rest
+  // when the device goes, after it is idle). Any thread.
+  void Release(std::function<void()> destroy);
+  void CollectReleased();
+  std::mutex release_mutex;
+  std::deque<std::pair<std::uint64_t, std::function<void()>>> released;
 
   // Records with `fn` into a one-off command buffer, submits and waits.
   GpuResult RunImmediate(const std::function<void(VkCommandBuffer)>& fn);

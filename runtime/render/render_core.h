@@ -359,8 +359,6 @@ class RenderCore final : public ImageTextureSink {
   int SnapshotFrameToTexture();
   bool RequestFrameCapture();
   int ReadCapturedFrameScaled(int width, int height, std::vector<std::uint8_t>* outPixels, bool wait);
-  /// Time-out of the capture waits (tests shorten it).
-  void SetCaptureWaitMsForTest(std::uint32_t ms) { m_capture_wait_ms = ms; }
 
  private:
   struct TextureEntry {
@@ -670,7 +668,6 @@ class RenderCore final : public ImageTextureSink {
   FilterSlot m_filter_slots[4];
 
   AsyncCapture m_capture;
-  std::uint32_t m_capture_wait_ms = 5000;
 };
 
 /// The process-wide render core.

@@ -7,6 +7,12 @@
 
 namespace torvex {
 
+namespace {
+// The longest a capture waits for its copy before it answers that it has
+// no frame (what it made stays with the device until the copy has run).
+constexpr std::uint32_t kCaptureWaitMs = 5000;
+}  // namespace
+
 bool DownscaleBox2x2(int srcWidth, int srcHeight, bool swapRedBlue, bool flipVertical, int outWidth, int outHeight,
                      std::vector<std::uint8_t>* out, int firstRow, int endRow, const DownscaleSource& source) {
   if (srcWidth <= 0 || srcHeight <= 0 || outWidth <= 0 || outHeight <= 0 || !out || !source.pixels) return false;
@@ -108,7 +114,7 @@ bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<s
   if (GpuFailed(list->Close())) return false;
   GpuCommandList* lists[] = {list.get()};
   if (GpuFailed(gpu->ExecuteCommandLists(lists, 1)) || GpuFailed(gpu->Signal(fence.get(), 1))) return false;
-  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, m_capture_wait_ms)) {
+  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, kCaptureWaitMs)) {
     // Timed out: the buffer may still be written, so it is not read; the
     // objects stay alive until the GPU is done with them.
     m_device->WaitForGpu();
@@ -158,7 +164,7 @@ int RenderCore::SnapshotFrameToTexture() {
   if (GpuFailed(list->Close())) return 0;
   GpuCommandList* lists[] = {list.get()};
   if (GpuFailed(gpu->ExecuteCommandLists(lists, 1)) || GpuFailed(gpu->Signal(fence.get(), 1))) return 0;
-  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, m_capture_wait_ms)) {
+  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, kCaptureWaitMs)) {
     m_device->WaitForGpu();
     return 0;
   }
@@ -215,7 +221,7 @@ int RenderCore::ReadCapturedFrameScaled(int width, int height, std::vector<std::
   if (!c.pending || !c.buffer || !c.fence || !outPixels) return -1;
   if (c.fence->GetCompletedValue() < c.fenceCounter) {
     if (!wait) return 0;
-    if (!c.fence->Wait(c.fenceCounter, std::min<std::uint32_t>(2000, m_capture_wait_ms))) return 0;
+    if (!c.fence->Wait(c.fenceCounter, 2000)) return 0;
   }
   c.pending = 0;
   outPixels->clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/debug_output.h"
 #include "runtime/render/render_core.h"
@@ -50,6 +51,7 @@ bool Dx12Renderer3D::Initialize(torvex::RenderCore* core) {
   core->AddDeviceReleaseListener(this, [this] { OnDeviceRelease(); });
   m_listening = core;
   m_gpu_lost = false;
+  m_slow_logged = false;
   if (CreateDeviceObjects() && CreatePipelines()) {
     m_ready = true;
     DebugOut("[Renderer3D] 準備できた（DirectX 12）\n");
@@ -120,8 +122,6 @@ bool Dx12Renderer3D::CreateTarget(int width, int height) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_ready) return false;
   if (width == m_width && height == m_height && m_output) return true;
-  // A wait that cannot tell whether the GPU is done must not free what it
-  // may still read.
   if (!WaitForGpuIdle()) return false;
   ReleaseRenderTargets();
   if (m_device == nullptr || width < 1 || height < 1) return false;
@@ -259,6 +259,21 @@ bool Dx12Renderer3D::EnsureFrameSlots(std::uint64_t upload, std::uint32_t descri
   return upload <= m_upload_per_frame && descriptors <= m_descriptors_per_frame;
 }
 
+bool Dx12Renderer3D::WaitForFence(std::uint64_t value) {
+  if (m_fence->GetCompletedValue() >= value) return true;
+  // However long a heavy frame keeps the device: whatever the wait guards
+  // is released or rewritten only after it, and only the device itself
+  // tells that it is lost.
+  const bool reached = torvex::WaitForFenceUntilReached(m_fence.get(), value, kGpuWaitMs, [this] {
+    if (m_slow_logged) return;
+    m_slow_logged = true;
+    DebugOut("[Renderer3D] GPU の仕事が " + std::to_string(kGpuWaitMs) +
+             " ms を過ぎても終わらない。遅いだけなので終わるまで待つ（描くのはそのあと）\n");
+  });
+  if (!reached) m_gpu_lost = true;
+  return reached;
+}
+
 bool Dx12Renderer3D::WaitForGpuIdle() {
   if (m_device == nullptr || !m_fence) return !m_gpu_lost;
   if (m_gpu_lost) return false;
@@ -267,10 +282,7 @@ bool Dx12Renderer3D::WaitForGpuIdle() {
     m_gpu_lost = true;
     return false;
   }
-  if (m_fence->GetCompletedValue() < m_fence_value && !m_fence->Wait(m_fence_value, kGpuWaitMs)) {
-    m_gpu_lost = true;
-    return false;
-  }
+  if (!WaitForFence(m_fence_value)) return false;
   m_frame_fence = {};
   return true;
 }
@@ -302,7 +314,6 @@ void Dx12Renderer3D::ReleaseTargetTextures() {
 
 void Dx12Renderer3D::ReleaseGpuObjects() {
   ReleaseTargetTextures();
-  m_kept_until_device_goes.clear();
   m_shadow_map.reset();
   m_white.reset();
   m_far_depth.reset();
@@ -322,9 +333,9 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
 }
 
 void Dx12Renderer3D::Shutdown() {
-  // After a lost wait the GPU may still read the objects: they stay until
-  // the device itself goes (OnDeviceRelease, or the destructor).
-  const bool idle = WaitForGpuIdle();
+  // Waits for the device however long it takes; a lost device keeps what
+  // its work still uses until it goes (the GPU layer holds it).
+  WaitForGpuIdle();
   ReleaseRenderTargets();
   m_shadow_size = 0;
   m_shadow_readable = false;
@@ -339,11 +350,9 @@ void Dx12Renderer3D::Shutdown() {
   // Everything made on the device goes with the binding (the white texture
   // and the descriptor heap too): nothing may outlive a device the renderer
   // no longer hears about.
-  if (idle) {
-    ReleaseGpuObjects();
-    if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
-    m_listening = nullptr;
-  }
+  ReleaseGpuObjects();
+  if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
+  m_listening = nullptr;
   m_upload_cursor = m_upload_limit = 0;
   m_frame_fence = {};
   m_frame_index = 0;

@@ -208,6 +208,8 @@ class Dx12Renderer3D final : public IRenderer3D {
   static constexpr std::uint64_t kUploadPerFrame = 0x100000;
   static constexpr std::uint32_t kMaxDescriptorsPerFrame = 1u << 20;
   static constexpr std::uint64_t kMaxUploadPerFrame = 256ull << 20;
+  /// A wait for the device that lasts longer says so once in the debug log
+  /// and goes on: a slow device is not a lost one.
   static constexpr std::uint32_t kGpuWaitMs = 5000;
 
   Dx12Renderer3D() = default;
@@ -239,9 +241,9 @@ class Dx12Renderer3D final : public IRenderer3D {
 
   /// Releases everything Initialize and CreateTarget made; not ready after.
   void Shutdown();
-  /// Waits (at most 5000 ms) until the GPU has run all the renderer's work;
-  /// false when it could not tell, which counts as a lost device: then
-  /// nothing the GPU may still read is released.
+  /// Waits until the GPU has run all the renderer's work, however long it
+  /// takes (past kGpuWaitMs the debug log says so once); false only when the
+  /// device reports itself lost.
   bool WaitForGpuIdle();
   /// A square shadow map of the side clamped to 256..8192.
   bool EnsureShadowMap(int size);
@@ -353,6 +355,9 @@ class Dx12Renderer3D final : public IRenderer3D {
   bool CloseFrameForDrawing(int* shadow_light);
   /// Whether the frame draws into the scene colour for the post chain.
   bool FrameUsesPost() const;
+  /// Waits until the renderer's fence reaches the value (see WaitForGpuIdle);
+  /// false, and the device counts as lost, when the device failed first.
+  bool WaitForFence(std::uint64_t value);
 
   // binding
   torvex::RenderCore* m_core = nullptr;
@@ -360,7 +365,8 @@ class Dx12Renderer3D final : public IRenderer3D {
   bool m_ready = false;
   /// The render core whose device release this renderer listens to.
   torvex::RenderCore* m_listening = nullptr;
-  bool m_gpu_lost = false;  ///< a GPU wait timed out: the device counts as lost
+  bool m_gpu_lost = false;  ///< the device reported itself lost during a wait
+  bool m_slow_logged = false;  ///< a wait past kGpuWaitMs was told
   // target
   int m_width = 0, m_height = 0;
   torvex::GpuTexturePtr m_output, m_msaa_color, m_scene_color, m_bloom_a, m_bloom_b, m_depth, m_shadow_map;
@@ -428,7 +434,6 @@ class Dx12Renderer3D final : public IRenderer3D {
   std::unordered_map<int, Material3D> m_materials;
   std::unordered_map<int, torvex::GpuTexturePtr> m_textures;
   int m_next_mesh = 1, m_next_material = 1;
-  std::vector<Mesh3D> m_kept_until_device_goes;  ///< freed ids whose buffers the GPU may still read
   // frame
   Camera3D m_camera;
   FrameSettings3D m_settings;

@@ -485,13 +485,10 @@ void Dx12Renderer3D::EndFrame() {
   if (!CloseFrameForDrawing(&shadow_light)) return;
   const bool shadows = shadow_light >= 0 && m_shadow_map != nullptr;
   // The slot's previous frame must be done before its list and ring
-  // slices are reused; a wait that cannot tell ends the frame here.
+  // slices are reused: the frame waits for it, however long a heavy frame
+  // keeps the device; only a lost device ends the frame here.
   const std::uint32_t k = m_frame_index;
-  if (m_frame_fence[k] != 0 && m_fence->GetCompletedValue() < m_frame_fence[k] &&
-      !m_fence->Wait(m_frame_fence[k], kGpuWaitMs)) {
-    m_gpu_lost = true;
-    return;
-  }
+  if (m_frame_fence[k] != 0 && !WaitForFence(m_frame_fence[k])) return;
   torvex::GpuCommandList* list = m_lists[k].get();
   const bool timing = m_pass_times != nullptr && m_pass_stats != nullptr && m_pass_samples != nullptr;
   if (timing && m_pass_written[k]) {

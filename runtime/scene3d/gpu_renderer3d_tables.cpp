@@ -96,9 +96,9 @@ void Dx12Renderer3D::DestroyMesh(int id) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_meshes.find(id);
   if (it == m_meshes.end()) return;
-  // The GPU may still read the buffers in a frame in flight; after a lost
-  // wait they stay until the device goes.
-  if (!WaitForGpuIdle()) return;
+  // The GPU may still read the buffers in a frame in flight (on a lost
+  // device the GPU layer keeps them until the device goes).
+  WaitForGpuIdle();
   m_meshes.erase(it);
 }
 
@@ -122,10 +122,7 @@ void Dx12Renderer3D::DestroyMaterial(int id) {
 
 void Dx12Renderer3D::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_device != nullptr && !m_meshes.empty() && !WaitForGpuIdle()) {
-    // A lost wait: the ids go, the buffers stay until the device does.
-    for (auto& entry : m_meshes) m_kept_until_device_goes.push_back(std::move(entry.second));
-  }
+  if (m_device != nullptr && !m_meshes.empty()) WaitForGpuIdle();
   m_meshes.clear();
   m_materials.clear();
   m_next_mesh = m_next_material = 1;
@@ -179,7 +176,7 @@ bool Dx12Renderer3D::DestroyTexture(int id) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_textures.find(id);
   if (it == m_textures.end()) return false;
-  if (m_device != nullptr && !WaitForGpuIdle()) return true;
+  if (m_device != nullptr) WaitForGpuIdle();
   if (m_core != nullptr) m_core->ReleaseTexture(id);
   m_textures.erase(it);
   return true;

@@ -252,6 +252,7 @@ class ChoiceWaitScreenTest : public ChoiceWaitTest {
   static constexpr int kW = 640, kH = 360;
   struct Frame {
     std::vector<std::uint8_t> px;
+    bool read = false;  ///< read back whole, kW x kH: assert it before a pixel is looked at
     const std::uint8_t* At(int x, int y) const { return px.data() + (static_cast<std::size_t>(y) * kW + x) * 4; }
     // Bright (text or gauge) pixels in a rectangle.
     int Ink(int x0, int y0, int x1, int y1) const {
@@ -299,10 +300,7 @@ class ChoiceWaitScreenTest : public ChoiceWaitTest {
     core.DrawFrame();
     Frame f;
     int w = 0, h = 0;
-    EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &f.px));
-    EXPECT_EQ(w, kW);
-    EXPECT_EQ(h, kH);
-    if (w != kW || h != kH) f.px.assign(static_cast<std::size_t>(kW) * kH * 4, 0);
+    f.read = core.CaptureFrameBgra32(&w, &h, &f.px) && w == kW && h == kH;
     return f;
   }
 };
@@ -318,6 +316,7 @@ TEST_F(ChoiceWaitScreenTest, TextListShowsOverTheMessageWindowAndLeavesWithTheWa
   Step({Key(0x0D)});
   EXPECT_EQ(Show(), "north");
   ASSERT_EQ(frames.size(), 2u);
+  for (const Frame& f : frames) ASSERT_TRUE(f.read);
   for (const Frame& f : frames) {
     EXPECT_GT(f.Ink(144, 134, 496, 176), 50) << "first row's text";
     EXPECT_GT(f.Ink(144, 184, 496, 226), 50) << "second row's text";
@@ -330,6 +329,7 @@ TEST_F(ChoiceWaitScreenTest, TextListShowsOverTheMessageWindowAndLeavesWithTheWa
   EXPECT_LT(frames[1].At(132, 185)[0], 10);
 
   const Frame after = RepaintAndCapture();
+  ASSERT_TRUE(after.read);
   EXPECT_EQ(after.Ink(128, 130, 512, 230), 0) << "the list is gone";
   EXPECT_NEAR(after.At(590, 340)[0], 0x30, 3);
 }
@@ -348,6 +348,7 @@ TEST_F(ChoiceWaitScreenTest, TextListTimeGaugeShrinksAboveTheList) {
   for (int i = 0; i < 6; ++i) m_steps.push_back([&] { clock.AdvanceMs(100); });
   EXPECT_EQ(Show(), "b");
   ASSERT_EQ(frames.size(), 2u);
+  for (const Frame& f : frames) ASSERT_TRUE(f.read);
   EXPECT_GT(frames[0].Ink(128, 112, 512, 118), 380 * 5);
   EXPECT_GT(frames[1].Ink(128, 112, 312, 118), 180 * 5) << "half the time left";
   EXPECT_EQ(frames[1].Ink(330, 112, 512, 118), 0);

@@ -141,19 +141,19 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     m_clock.AdvanceMs(static_cast<std::uint64_t>(ms));
   }
 
-  ImageBgra DrawAndRead() {
+  // False when the frame could not be read.
+  [[nodiscard]] bool DrawAndRead(ImageBgra* image) {
     RebuildSystemUiSprites();
     RenderCore& core = GetRenderCore();
     core.StepSystemUiForTest();
     core.DrawFrame();
-    ImageBgra image;
     int w = 0, h = 0;
-    EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &image.pixels));
-    image.width = w;
-    image.height = h;
-    image.stride = w * 4;
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
-    return image;
+    if (!core.CaptureFrameBgra32(&w, &h, &image->pixels)) return false;
+    image->width = w;
+    image->height = h;
+    image->stride = w * 4;
+    for (std::size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+    return true;
   }
 
   ManualClock m_clock;
@@ -421,7 +421,8 @@ const Scene kScenes[] = {
 TEST_P(LayerScene, MatchesItsGolden) {
   const Scene& scene = GetParam();
   ASSERT_NO_FATAL_FAILURE(scene.setup(*this));
-  const ImageBgra frame = DrawAndRead();
+  ImageBgra frame;
+  ASSERT_TRUE(DrawAndRead(&frame));
   ASSERT_EQ(frame.width, scene.width);
   ASSERT_EQ(frame.height, scene.height);
   const std::string goldens = std::string(TORVEX_TEST_DATA_DIR) + "/api/layers";

@@ -24,8 +24,7 @@ Game2D.begin(640, 360, 60, "rpg");
 $2
 Rpg.addGold(100, 1);
 END
-  "$game/torvex" >"$work/out" 2>&1 &
-  pid=$!
+  start_game "$game/torvex"
   i=0
   until grep -q '\[Game2D\] 2D のモードの種類: RPG' "$work/out" 2>/dev/null; do
     i=$((i + 1))

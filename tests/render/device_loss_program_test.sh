@@ -36,8 +36,7 @@ printf 'wait-log [Title] Show() 開始\nwait-frames 20\nclick 300 330\nwait-log 
 for case in "title 2 title_steps" "story 5 story_steps"; do
   set -- $case
   where=$1
-  TORVEX_SIMULATE_DEVICE_LOST=$2 TORVEX_TEST_STEPS="$work/$3" "$game/torvex" >"$work/out" 2>&1 &
-  pid=$!
+  start_game TORVEX_SIMULATE_DEVICE_LOST="$2" TORVEX_TEST_STEPS="$work/$3" "$game/torvex"
   wait_text 'デバイスロストを装う'
   wait_text 'Recover: full device reinitialize succeeded'
   # Frames after the recovery, then the quit.

@@ -97,14 +97,12 @@ class RenderCoreTest : public ::testing::Test {
     const auto px = SolidBgra(w, h, b, g, r, a);
     return core->CreateSystemUiTextureFromBgra32(px.data(), w, h, w * 4);
   }
-  std::vector<std::uint8_t> DrawAndCapture() {
+  // The drawn frame, 160 x 90 BGRA; false when it could not be read whole
+  // (callers assert it before they look at a pixel).
+  [[nodiscard]] bool DrawAndCapture(std::vector<std::uint8_t>* frame) {
     core->DrawFrame();
     int w = 0, h = 0;
-    std::vector<std::uint8_t> frame;
-    EXPECT_TRUE(core->CaptureFrameBgra32(&w, &h, &frame));
-    EXPECT_EQ(w, 160);
-    EXPECT_EQ(h, 90);
-    return frame;
+    return core->CaptureFrameBgra32(&w, &h, frame) && w == 160 && h == 90;
   }
 
   static RenderCore* s_core;
@@ -159,7 +157,9 @@ TEST_F(RenderCoreTest, UploadIsShownAtOnceAndItsStagingGoesAfterTheGpu) {
   const SystemUiSprite s = Sprite(id, 0, 0, 160, 90);
   core->SetSystemUiSprites(&s, 1);
   core->SetSystemUiVisible(true);
-  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 80, 45), Px{40, 80, 120}));
+  std::vector<std::uint8_t> drawn;
+  ASSERT_TRUE(DrawAndCapture(&drawn));
+  EXPECT_TRUE(Near(At(drawn, 160, 80, 45), Px{40, 80, 120}));
   core->GetDevice()->WaitForGpu();
   core->ReleaseRetiredResources();
   EXPECT_EQ(core->UploadsInFlightCount(), 0u);
@@ -236,7 +236,8 @@ TEST_F(RenderCoreTest, ThirtyTexturesOfOneBatchGoInOneSubmission) {
   std::vector<SystemUiSprite> list;
   for (int i = 0; i < 30; ++i) list.push_back(Sprite(ids[static_cast<std::size_t>(i)], (i % 10) * 16, (i / 10) * 30, 16, 30));
   core->SetSystemUiSprites(list.data(), list.size());
-  const auto frame = DrawAndCapture();
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(DrawAndCapture(&frame));
   for (int i = 0; i < 30; ++i) {
     EXPECT_TRUE(Near(At(frame, 160, (i % 10) * 16 + 8, (i / 10) * 30 + 15), Px{i * 8, 100, 200})) << i;
   }
@@ -277,7 +278,8 @@ TEST_F(RenderCoreTest, PicturesMadeTogetherDrawAsMadeOneByOne) {
     const SystemUiSprite list[] = {Sprite(ids[0], 0, 0, 16, 30), Sprite(ids[1], 20, 0, 16, 30),
                                    Sprite(ids[3], 40, 0, 16, 30)};
     core->SetSystemUiSprites(list, 3);
-    const auto frame = DrawAndCapture();
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(DrawAndCapture(&frame));
     EXPECT_TRUE(Near(At(frame, 160, 8, 15), Px{0, 0, 200}));
     EXPECT_TRUE(Near(At(frame, 160, 23, 15), Px{0, 160, 0}));
     EXPECT_TRUE(Near(At(frame, 160, 32, 15), Px{180, 0, 0}));
@@ -308,7 +310,9 @@ TEST_F(RenderCoreTest, UpdateSlotsCheckSizeAndSlotNumber) {
   core->SetSystemUiVisible(true);
   const SystemUiSprite s = Sprite(id, 0, 0, 160, 90);
   core->SetSystemUiSprites(&s, 1);
-  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 80, 45), Px{10, 20, 30}));
+  std::vector<std::uint8_t> drawn;
+  ASSERT_TRUE(DrawAndCapture(&drawn));
+  EXPECT_TRUE(Near(At(drawn, 160, 80, 45), Px{10, 20, 30}));
 }
 
 TEST_F(RenderCoreTest, OffscreenFrameEqualsTheComposedSprites) {
@@ -318,13 +322,15 @@ TEST_F(RenderCoreTest, OffscreenFrameEqualsTheComposedSprites) {
   core->SetSystemUiVisible(true);
   const SystemUiSprite list[] = {Sprite(bg, 0, 0, 160, 90), Sprite(box, 10, 10, 20, 20), Sprite(half, 100, 50, 20, 20)};
   core->SetSystemUiSprites(list, 3);
-  const auto frame = DrawAndCapture();
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(DrawAndCapture(&frame));
   EXPECT_TRUE(Near(At(frame, 160, 5, 5), Px{0, 0, 255}));
   EXPECT_TRUE(Near(At(frame, 160, 20, 20), Px{255, 0, 0}));
   EXPECT_TRUE(Near(At(frame, 160, 110, 60), Px{0, 128, 127}, 3));
   // A dead id is skipped, the rest still drawn.
   core->ReleaseTexture(box);
-  const auto again = DrawAndCapture();
+  std::vector<std::uint8_t> again;
+  ASSERT_TRUE(DrawAndCapture(&again));
   EXPECT_TRUE(Near(At(again, 160, 20, 20), Px{0, 0, 255}));
 }
 
@@ -423,11 +429,14 @@ TEST_F(RenderCoreTest, RewrittenTextureWithTransparentTexelsShowsWhatIsUnder) {
   core->SetSystemUiVisible(true);
   const SystemUiSprite list[] = {Sprite(bg, 0, 0, 160, 90), Sprite(box, 10, 10, 4, 4)};
   core->SetSystemUiSprites(list, 2);
-  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 11, 11), Px{255, 0, 0}));
+  std::vector<std::uint8_t> drawn;
+  ASSERT_TRUE(DrawAndCapture(&drawn));
+  EXPECT_TRUE(Near(At(drawn, 160, 11, 11), Px{255, 0, 0}));
   const auto clear = SolidBgra(4, 4, 255, 0, 0, 0);
   ASSERT_EQ(core->UpdateTexturePixelsBgra32(0, box, clear.data(), 4, 4, 16), 0);
   core->GetDevice()->WaitForGpu();
-  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 11, 11), Px{0, 0, 255}));
+  ASSERT_TRUE(DrawAndCapture(&drawn));
+  EXPECT_TRUE(Near(At(drawn, 160, 11, 11), Px{0, 0, 255}));
 }
 
 TEST_F(RenderCoreTest, ScreenFilterWithEveryAmountZeroLeavesTheFrameUnchanged) {
@@ -436,7 +445,8 @@ TEST_F(RenderCoreTest, ScreenFilterWithEveryAmountZeroLeavesTheFrameUnchanged) {
   core->SetSystemUiVisible(true);
   std::vector<SystemUiSprite> plain = {Sprite(bg, 0, 0, 160, 90), Sprite(half, 40, 20, 60, 40)};
   core->SetSystemUiSprites(plain.data(), plain.size());
-  const auto reference = DrawAndCapture();
+  std::vector<std::uint8_t> reference;
+  ASSERT_TRUE(DrawAndCapture(&reference));
 
   ScreenFilterSlotState slots[4];
   slots[0].enabled = 1;  // enabled, every amount 0
@@ -478,7 +488,8 @@ TEST_F(RenderCoreTest, FilterSlotWrapsTheFrameAndNeutralSlotsCostNothing) {
   EXPECT_EQ(core->UpdateScreenFilterState(), 0);
   core->SetScreenFilterSlot(2, state, 0, true);
   EXPECT_EQ(core->UpdateScreenFilterState(), 2);
-  const auto frame = DrawAndCapture();
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(DrawAndCapture(&frame));
   const auto list = core->LastFrameListForTest();
   ASSERT_GE(list.size(), 3u);
   EXPECT_EQ(list.front().command, 1);
@@ -525,7 +536,8 @@ TEST_F(RenderCoreTest, I420LimitedWhiteAndOddSizes) {
     EXPECT_EQ(px[i + 2], 255);
   }
   // Drawn alone, the overlay fills the frame.
-  const auto frame = DrawAndCapture();
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(DrawAndCapture(&frame));
   EXPECT_TRUE(Near(At(frame, 160, 80, 45), Px{255, 255, 255}));
 }
 
@@ -761,7 +773,8 @@ TEST_F(RenderCoreClockTest, TransitionMaskKeepsTheSnapshotByTheFramesBrightness)
   core->SetTransitionLayer(snapshot, 0, 0.0f, 0);
   for (const bool invert : {false, true}) {
     core->SetTransitionMask(mask, invert);
-    const auto shot = DrawAndCapture();
+    std::vector<std::uint8_t> shot;
+    ASSERT_TRUE(DrawAndCapture(&shot));
     const Px red{0, 0, 255}, blue{255, 0, 0};
     EXPECT_TRUE(Near(At(shot, 160, 20, 45), invert ? red : blue)) << invert;
     EXPECT_TRUE(Near(At(shot, 160, 140, 45), invert ? blue : red)) << invert;

@@ -184,14 +184,18 @@ TEST_F(PipelineFallbackTest, StatesAreBuiltByTheFirstDrawThatNeedsThem) {
   added.clearFirst = 0;
   added.blend = 2;
 
-  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{200, 100, 40, 255}, 2));
+  std::vector<Rgba> drawn;
+  ASSERT_TRUE(Draw({base, added}, &drawn));
+  EXPECT_TRUE(Near(drawn[1], Rgba{200, 100, 40, 255}, 2));
   const std::size_t built = pipeline->BuiltStateCount();
   EXPECT_GT(built, upfront);
-  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{200, 100, 40, 255}, 2));
+  ASSERT_TRUE(Draw({base, added}, &drawn));
+  EXPECT_TRUE(Near(drawn[1], Rgba{200, 100, 40, 255}, 2));
   EXPECT_EQ(pipeline->BuiltStateCount(), built);
 
   pipeline->DropStateForTest(PipelineStateId::kAdditive);
-  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{100, 50, 20, 255}, 2));  // alpha-blended instead
+  ASSERT_TRUE(Draw({base, added}, &drawn));
+  EXPECT_TRUE(Near(drawn[1], Rgba{100, 50, 20, 255}, 2));  // alpha-blended instead
 }
 
 class YuvTest : public RenderFixture {};

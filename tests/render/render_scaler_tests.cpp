@@ -37,7 +37,8 @@ TEST_F(ScalerTest, NeutralAdjustmentKeepsRampForEveryFilterAndBlend) {
     s.clearFirst = 1;
     s.alphaBlend = c.alpha_blend;
     s.colorAdjust = 1;  // the neutral global adjustment
-    auto px = Draw({s});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({s}, &px));
     for (int x = 0; x < 256; ++x) {
       ASSERT_TRUE(Near(px[256 * 4 + x], Rgba{std::uint8_t(x), std::uint8_t(255 - x), std::uint8_t(x), 255}, 0))
           << "kind " << c.kind << " blend " << int(c.alpha_blend) << " x " << x;
@@ -70,14 +71,17 @@ TEST_F(ScalerTest, ColourAdjustmentCases) {
     ScalerSprite s = Quad(tex.get(), 0, 0, 16, 8);
     s.clearFirst = 1;
     s.colorAdjust = 1;
-    auto px = Draw({s});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({s}, &px));
     EXPECT_TRUE(Near(px[256 * 3 + 5], c.want)) << c.name;
   }
   // skipColorVision leaves the colour alone.
   auto red = Solid(4, 4, {255, 0, 0, 255});
   ScalerSprite s = Quad(red.get(), 0, 0, 16, 8);
   s.skipColorVision = 1;
-  EXPECT_TRUE(Near(Draw({s})[5], Rgba{255, 0, 0, 255}));
+  std::vector<Rgba> drawn;
+  ASSERT_TRUE(Draw({s}, &drawn));
+  EXPECT_TRUE(Near(drawn[5], Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(ScalerTest, RuleTransitionShowsDarkerRulePixelsFirst) {
@@ -90,11 +94,12 @@ TEST_F(ScalerTest, RuleTransitionShowsDarkerRulePixelsFirst) {
   s.alphaBlend = 1;
   s.texture2 = rule_tex.get();
   s.ruleProgress = 0.5f;
-  auto px = Draw({s});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({s}, &px));
   for (int x = 0; x <= 30; ++x) EXPECT_TRUE(Near(px[x], kWhite, 0)) << x;
   for (int x = 33; x < 64; ++x) EXPECT_TRUE(Near(px[x], kBlack, 0)) << x;
   s.ruleInvert = 1;
-  px = Draw({s});
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[0], kBlack, 0));
   EXPECT_TRUE(Near(px[63], kWhite, 0));
 }
@@ -109,13 +114,14 @@ TEST_F(ScalerTest, MaskOutsideItsWindow) {
     s.texture2 = mask.get();
     s.maskMode = mode;
     s.mask[2] = 5.0f;  // every pixel maps to x = 5: outside the mask
-    auto px = Draw({s});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({s}, &px));
     EXPECT_TRUE(Near(px[3], mode >= 3 ? kWhite : kBlack, 0)) << "mode " << mode;
     // Inside a white opaque mask: modes 1 and 2 show, 3 and 4 hide.
     s.mask[0] = 1.0f / 64.0f;
     s.mask[2] = 0;
     s.mask[4] = 1.0f / 16.0f;
-    px = Draw({s});
+    ASSERT_TRUE(Draw({s}, &px));
     EXPECT_TRUE(Near(px[3], mode >= 3 ? kBlack : kWhite, 1)) << "mode " << mode;
   }
 }
@@ -128,15 +134,16 @@ TEST_F(ScalerTest, EdgeClipIsSoftOverOnePixel) {
   s.edgeCount = 1;
   s.edges[0] = 1;
   s.edges[2] = -32;
-  auto px = Draw({s});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[31], kBlack, 0));
   EXPECT_TRUE(Near(px[32], kWhite, 0));
   s.edges[2] = -32.25f;
-  px = Draw({s});
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[32], Rgba{191, 191, 191, 255}));
   // A coefficient out of range leaves the edges unused.
   s.edges[2] = 1e9f;
-  px = Draw({s});
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[0], kWhite, 0));
 }
 
@@ -148,10 +155,11 @@ TEST_F(ScalerTest, SharpLinearAtTwoAndOneAndAHalfTimes) {
   scaler->SetScalingFilter(f);
   ScalerSprite s = Quad(tex.get(), 0, 0, 8, 1);
   s.clearFirst = 1;
-  auto px = Draw({s});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({s}, &px));
   for (int x = 0; x < 8; ++x) EXPECT_TRUE(Near(px[x], texels[x / 2], 0)) << "2x pixel " << x;
   s.width = 6;
-  px = Draw({s});
+  ASSERT_TRUE(Draw({s}, &px));
   auto half = [](Rgba a, Rgba b) {
     return Rgba{std::uint8_t((a.r + b.r + 1) / 2), std::uint8_t((a.g + b.g + 1) / 2), std::uint8_t((a.b + b.b + 1) / 2),
                 255};
@@ -176,7 +184,8 @@ TEST_F(ScalerTest, UnscaledQuadDrawsItsTexelsUnderEverySamplerAndKind) {
       s.clearFirst = 1;
       s.alphaBlend = 1;
       s.sampler = sampler;
-      auto px = Draw({s});
+      std::vector<Rgba> px;
+      ASSERT_TRUE(Draw({s}, &px));
       for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 16; ++x) {
           ASSERT_TRUE(Near(px[(y + 2) * Width() + x + 3], texels[y * 16 + x], 0))
@@ -232,7 +241,7 @@ TEST_F(ScalerTest, AWholeBufferPictureTexelForTexelShowsItsTexels) {
     scaler->SetColorAdjust(adjust);
     ScalerSprite before = Quad(red.get(), 0, 0, static_cast<int>(w), static_cast<int>(h));
     before.clearFirst = 1;
-    Draw({before});
+    ASSERT_TRUE(Draw({before}));
     ScalerSprite q = Quad(c.texture, c.x, 0, static_cast<int>(w), static_cast<int>(h));
     q.clearFirst = 1;
     q.opaqueTexture = 1;
@@ -246,7 +255,8 @@ TEST_F(ScalerTest, AWholeBufferPictureTexelForTexelShowsItsTexels) {
       above.opaqueTexture = 1;
       list.push_back(above);
     }
-    const auto px = Draw(list);
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw(list, &px));
     for (std::uint32_t y = 0; y < h; ++y) {
       for (std::uint32_t x = 0; x < w; ++x) {
         const Rgba got = px[y * w + x];
@@ -375,7 +385,8 @@ TEST_F(ScalerTest, LanczosAtAFractionalOffsetMatchesTheKernel) {
       s.sampler = 1;
       s.offsetX = o.offsetX;
       s.offsetY = o.offsetY;
-      auto px = Draw({s});
+      std::vector<Rgba> px;
+      ASSERT_TRUE(Draw({s}, &px));
       for (int y = 0; y < kTh; ++y) {
         for (int x = 0; x < kTw; ++x) {
           ASSERT_TRUE(Near(px[(y + kY) * Width() + x + kX], expected(x - o.offsetX, y - o.offsetY)))
@@ -394,7 +405,8 @@ TEST_F(ScalerTest, KernelFiltersKeepFlatColourAndLinearKindMatchesLinearShader) 
     f.kind = kind;
     scaler->SetScalingFilter(f);
     ScalerSprite s = Quad(flat.get(), 0, 0, 15, 8);
-    auto px = Draw({s});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({s}, &px));
     EXPECT_TRUE(Near(px[256 * 4 + 7], Rgba{40, 120, 200, 255})) << "kind " << kind;
   }
   std::vector<Rgba> pattern(16);
@@ -405,11 +417,13 @@ TEST_F(ScalerTest, KernelFiltersKeepFlatColourAndLinearKindMatchesLinearShader) 
   scaler->SetScalingFilter(f);
   ScalerSprite s = Quad(tex.get(), 0, 0, 6, 6);
   s.clearFirst = 1;
-  auto advanced = Draw({s});
+  std::vector<Rgba> advanced;
+  ASSERT_TRUE(Draw({s}, &advanced));
   ASSERT_EQ(pipeline->SelectForMode(kDrawScaling, 3), PipelineStateId::kAdvanced);
   pipeline->DropStateForTest(PipelineStateId::kAdvanced);
   ASSERT_EQ(pipeline->SelectForMode(kDrawScaling, 3), PipelineStateId::kLinear);
-  auto linear = Draw({s});
+  std::vector<Rgba> linear;
+  ASSERT_TRUE(Draw({s}, &linear));
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 6; ++x) EXPECT_TRUE(Near(linear[y * 256 + x], advanced[y * 256 + x], 0)) << x << "," << y;
   }
@@ -431,9 +445,11 @@ TEST_F(ScalerTest, OneColourTextureDrawsAsTheFiltersDo) {
         ScalerSprite s = Quad(flat.get(), 3, 1, 150, 6);
         s.opacity = opacity;
         s.alphaBlend = static_cast<std::uint8_t>(alpha_blend);
-        const auto filtered = Draw({under, s});
+        std::vector<Rgba> filtered;
+        ASSERT_TRUE(Draw({under, s}, &filtered));
         s.oneColourTexture = 1;
-        const auto copied = Draw({under, s});
+        std::vector<Rgba> copied;
+        ASSERT_TRUE(Draw({under, s}, &copied));
         // The frame buffer's alpha is never shown (a copy at part opacity
         // leaves it to the blend factor): the colours are compared.
         for (std::size_t i = 0; i < filtered.size(); ++i) {
@@ -451,7 +467,8 @@ TEST_F(ScalerTest, OneColourTextureDrawsAsTheFiltersDo) {
   auto pair = MakeTexture(2, 1, two);
   ScalerSprite s = Quad(pair.get(), 0, 0, 256, 8);
   s.oneColourTexture = 1;
-  const auto px = Draw({s});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({s}, &px));
   for (std::uint32_t x = 0; x < Width(); ++x) {
     ASSERT_TRUE(Near(px[x], kBlack, 0) || Near(px[x], kWhite, 0)) << x;
   }
@@ -466,7 +483,8 @@ TEST_F(ScalerTest, RotatedQuadUsesBorderSamplerAndAlphaBlend) {
   s.clearFirst = 1;
   s.alphaBlend = 1;
   s.rotation = 3.14159265f / 4;
-  auto px = Draw({s});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[4 * 256 + 20], kWhite, 0));  // centre
   EXPECT_TRUE(Near(px[0 * 256 + 16], kBlack, 2));  // corner left uncovered by the turned square
 }
@@ -504,7 +522,8 @@ TEST_F(ScalerTest, PlainQuadsOverAGroundBlendAsBefore) {
     q.alphaBlend = c.alpha_blend;
     q.opacity = c.opacity;
     q.rotation = c.rotation;
-    const auto px = Draw({ground, q});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({ground, q}, &px));
     EXPECT_TRUE(Near(px[c.x], c.want, 2)) << c.name;
     EXPECT_TRUE(Near(px[40], Rgba{255, 0, 0, 255}, 0)) << c.name;
   }
@@ -535,13 +554,15 @@ TEST_F(ScalerTest, FrameIsClearedUnlessItsFirstQuadWritesEveryPixel) {
   for (const Case& c : cases) {
     ScalerSprite before = Quad(red.get(), 0, 0, 256, 8);
     before.clearFirst = 1;
-    Draw({before});
+    ASSERT_TRUE(Draw({before}));
     ScalerSprite q = Quad(c.texture, c.x, 0, c.width, 8);
     q.clearFirst = 1;
     q.opacity = c.opacity;
     q.alphaBlend = c.alpha_blend;
     q.opaqueTexture = c.opaque;
-    const Rgba got = Draw({q})[100];
+    std::vector<Rgba> drawn;
+    ASSERT_TRUE(Draw({q}, &drawn));
+    const Rgba got = drawn[100];
     EXPECT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, Rgba{c.want.r, c.want.g, c.want.b, 255}, 1)) << c.name;
   }
 }
@@ -581,7 +602,7 @@ TEST_F(ScalerTest, QuadsUnderOneThatCoversThemAreLeftOut) {
   for (const Case& c : cases) {
     ScalerSprite before = Quad(red.get(), 0, 0, 256, 8);
     before.clearFirst = 1;
-    Draw({before});
+    ASSERT_TRUE(Draw({before}));
     // The ground leaves x 250.. uncovered, and a strip under it shows the clear.
     ScalerSprite ground = Quad(grey.get(), 0, 0, 250, 8);
     ground.clearFirst = 1;
@@ -601,7 +622,8 @@ TEST_F(ScalerTest, QuadsUnderOneThatCoversThemAreLeftOut) {
       above.opaqueTexture = 1;
       list.push_back(above);
     }
-    const auto px = Draw(list);
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw(list, &px));
     EXPECT_EQ(scaler->LastCall().hidden, c.hidden) << c.name;
     EXPECT_EQ(scaler->LastCall().drawn, static_cast<int>(list.size())) << c.name;
     const Rgba got = px[100];
@@ -638,8 +660,10 @@ TEST_F(ScalerTest, APartUnderALaterCoverIsDrawnLikeTheWholeFrame) {
   scaler->DrawSprites(second.data(), 3, &damage);
   EXPECT_TRUE(scaler->LastCall().partial);
   EXPECT_EQ(scaler->LastCall().hidden, static_cast<int>(damage.rects.size())) << "the small quad, in each part";
-  const auto in_part = ReadBack();
-  const auto whole = Draw(second);
+  std::vector<Rgba> in_part;
+  ASSERT_TRUE(ReadBack(&in_part));
+  std::vector<Rgba> whole;
+  ASSERT_TRUE(Draw(second, &whole));
   ASSERT_EQ(in_part.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(in_part[i], whole[i], 0)) << "pixel " << i;
 }
@@ -677,13 +701,15 @@ TEST_F(ScalerTest, AQuadShownOnlyInPartDrawsWhatTheWholeQuadDraws) {
     q.alphaBlend = c.alpha_blend;
     q.sampler = c.sampler;
     q.offsetX = c.offsetX;
-    const auto whole = Draw({under, q});
+    std::vector<Rgba> whole;
+    ASSERT_TRUE(Draw({under, q}, &whole));
     q.shownKnown = 1;
     q.shownLeft = 5;
     q.shownTop = 2;
     q.shownRight = 9;
     q.shownBottom = 5;
-    const auto shown = Draw({under, q});
+    std::vector<Rgba> shown;
+    ASSERT_TRUE(Draw({under, q}, &shown));
     ASSERT_EQ(whole.size(), shown.size());
     for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_TRUE(Near(shown[i], whole[i], 0)) << c.name << ", pixel " << i;
   }
@@ -694,7 +720,8 @@ TEST_F(ScalerTest, AQuadShownOnlyInPartDrawsWhatTheWholeQuadDraws) {
   ScalerSprite none = Quad(transparent.get(), 40, 0, 4, 4);
   none.alphaBlend = 1;
   none.shownKnown = 1;
-  const auto px = Draw({under, none});
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw({under, none}, &px));
   EXPECT_EQ(scaler->LastCall().drawn, 1);
   EXPECT_TRUE(Near(px[41 + 256], Rgba{90, 90, 90, 255}, 0));
 }
@@ -713,13 +740,15 @@ TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
   list[0].clearFirst = 1;
   MultiCoreOptions one;
   scaler->SetMultiCoreOptions(one);
-  auto single = Draw(list);
+  std::vector<Rgba> single;
+  ASSERT_TRUE(Draw(list, &single));
   EXPECT_EQ(scaler->LastCall().thread_count, 1);
   MultiCoreOptions four;
   four.enabled = 1;
   four.coreCount = 4;
   scaler->SetMultiCoreOptions(four);
-  auto multi = Draw(list);
+  std::vector<Rgba> multi;
+  ASSERT_TRUE(Draw(list, &multi));
   EXPECT_EQ(scaler->LastCall().thread_count, 4);
   EXPECT_EQ(scaler->LastCall().drawn, 64);
   ASSERT_EQ(single.size(), multi.size());
@@ -748,19 +777,20 @@ TEST_F(ScalerTest, ListLargerThanDescriptorHeapDrawsNothing) {
   auto red = Solid(2, 2, {255, 0, 0, 255});
   ScalerSprite s = Quad(red.get(), 0, 0, 256, 8);
   s.clearFirst = 1;
-  Draw({s});
+  ASSERT_TRUE(Draw({s}));
   auto green = Solid(2, 2, {0, 255, 0, 255});
   std::vector<ScalerSprite> big(RenderCoreDevice::kSrvHeapSize + 1, Quad(green.get(), 0, 0, 256, 8));
   big[0].clearFirst = 1;
-  auto px = Draw(big);
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw(big, &px));
   EXPECT_FALSE(scaler->LastCall().submitted);
   EXPECT_TRUE(Near(px[10], Rgba{255, 0, 0, 255}, 0));
   // Exactly the heap size still draws; the ring wraps for the next list.
   big.resize(RenderCoreDevice::kSrvHeapSize);
-  px = Draw(big);
+  ASSERT_TRUE(Draw(big, &px));
   EXPECT_TRUE(scaler->LastCall().submitted);
   EXPECT_TRUE(Near(px[10], Rgba{0, 255, 0, 255}, 0));
-  px = Draw({s});
+  ASSERT_TRUE(Draw({s}, &px));
   EXPECT_TRUE(Near(px[10], Rgba{255, 0, 0, 255}, 0));
 }
 
@@ -772,7 +802,8 @@ TEST_F(ScalerTest, StageCommandsWithoutStageTargetsDrawStraightThrough) {
   list[0].clearFirst = 1;
   list[1] = Quad(red.get(), 0, 0, 8, 8);
   list[2].command = 2;
-  auto px = Draw(list);
+  std::vector<Rgba> px;
+  ASSERT_TRUE(Draw(list, &px));
   EXPECT_TRUE(Near(px[1], Rgba{255, 0, 0, 255}, 0));
   EXPECT_TRUE(Near(px[20], kBlack, 0));
 }
@@ -815,7 +846,8 @@ TEST_F(FitDrawTest, FittedPictureIsLetterboxed) {
     ScalerSprite s;
     s.texture = tex.get();
     s.clearFirst = 1;
-    auto px = Draw({s});
+    std::vector<Rgba> px;
+    ASSERT_TRUE(Draw({s}, &px));
     const int top = scale_mode == 0 ? 6 : 0;  // 192x108 picture
     EXPECT_TRUE(Near(px[(top + 0) * 192 + 0], kWhite, 0));
     EXPECT_TRUE(Near(px[(top + 107) * 192 + 191], kWhite, 0));

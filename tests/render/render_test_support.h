@@ -192,28 +192,32 @@ class RenderFixture : public ::testing::Test {
     return MakeTexture(w, h, std::vector<Rgba>(static_cast<std::size_t>(w) * h, c));
   }
 
-  /// Draws and reads the frame buffer back (RGBA rows).
-  std::vector<Rgba> Draw(const std::vector<ScalerSprite>& sprites) {
+  /// Draws and reads the frame buffer back (RGBA rows) into `out` (when
+  /// given); false when it could not be read: callers assert it before they
+  /// look at a pixel.
+  [[nodiscard]] bool Draw(const std::vector<ScalerSprite>& sprites, std::vector<Rgba>* out = nullptr) {
     scaler->DrawSprites(sprites.data(), static_cast<int>(sprites.size()));
-    return ReadBack();
+    std::vector<Rgba> read;
+    if (!ReadBack(&read)) return false;
+    if (out != nullptr) *out = std::move(read);
+    return true;
   }
-  std::vector<Rgba> ReadBack() {
-    // The scaler's wait gives up after two seconds; a loaded machine's
-    // software device may take longer over a first pipeline, so the frame
-    // gets a minute before the test calls it lost.
-    bool idle = false;
-    for (int tries = 0; tries < 30 && !idle; ++tries) idle = scaler->WaitForIdle();
-    EXPECT_TRUE(idle);
+  /// The frame buffer as it is (the copy waits for the frames before it,
+  /// however long the device takes).
+  [[nodiscard]] bool ReadBack(std::vector<Rgba>* out) {
     std::vector<std::uint8_t> bytes;
     GpuTexture* back = device->BackBuffer(device->SwapChain()->GetCurrentBackBufferIndex());
-    EXPECT_FALSE(GpuFailed(device->Device()->ReadTexture(back, GpuState::kPresent, &bytes)));
-    const bool bgra = back->Format() == GpuFormat::kB8G8R8A8Unorm;
-    std::vector<Rgba> out(bytes.size() / 4);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const std::uint8_t* p = &bytes[i * 4];
-      out[i] = bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]};
+    if (back == nullptr || GpuFailed(device->Device()->ReadTexture(back, GpuState::kPresent, &bytes)) ||
+        bytes.size() != static_cast<std::size_t>(back->Width()) * back->Height() * 4) {
+      return false;
     }
-    return out;
+    const bool bgra = back->Format() == GpuFormat::kB8G8R8A8Unorm;
+    out->resize(bytes.size() / 4);
+    for (std::size_t i = 0; i < out->size(); ++i) {
+      const std::uint8_t* p = &bytes[i * 4];
+      (*out)[i] = bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]};
+    }
+    return true;
   }
   std::uint32_t Width() const { return device->SwapChain()->Width(); }
 

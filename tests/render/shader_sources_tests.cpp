@@ -165,7 +165,9 @@ TEST_F(LooseShaderPipelineTest, BrokenLooseShaderFallsBackWithALogLine) {
   EXPECT_TRUE(pipeline->HasState(PipelineStateId::kLinear));
   auto tex = Solid(2, 2, {10, 20, 30, 255});
   ScalerSprite s = Quad(tex.get(), 0, 0, 4, 4);
-  EXPECT_TRUE(Near(Draw({s})[1], Rgba{10, 20, 30, 255}, 0));
+  std::vector<Rgba> drawn;
+  ASSERT_TRUE(Draw({s}, &drawn));
+  EXPECT_TRUE(Near(drawn[1], Rgba{10, 20, 30, 255}, 0));
 }
 
 }  // namespace

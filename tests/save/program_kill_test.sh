@@ -39,7 +39,10 @@ run_to_end() {
 # Starts the program with the steps file (argument 1), waits for a debug line
 # (argument 2), then kills it after a random pause of up to argument 3 ms.
 run_and_kill() {
-  TORVEX_TEST_STEPS="$1" "$game/torvex" >"$work/out" 2>&1 &
+  # Emptied first: the program opens the file only once it runs, and until
+  # then the wait below would find the run before's lines.
+  : >"$work/out"
+  TORVEX_TEST_STEPS="$1" "$game/torvex" >>"$work/out" 2>&1 &
   pid=$!
   local tries=0
   until grep -q "$2" "$work/out" 2>/dev/null; do

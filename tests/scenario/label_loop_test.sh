@@ -18,8 +18,7 @@ printf '[Display]\nExitDialog=false\n' >"$game/config.ini"
 # Starts the loop (QT_QPA_PLATFORM given), waits until it spins for 1 s.
 start_loop() {
   rm -f "$game/torvex_diag.log"
-  QT_QPA_PLATFORM=$1 "$game/torvex" >"$work/out" 2>&1 &
-  pid=$!
+  start_game QT_QPA_PLATFORM="$1" "$game/torvex"
   i=0
   until grep -q 'コマンド\[1\] jump' "$work/out" 2>/dev/null; do
     i=$((i + 1))

@@ -32,8 +32,7 @@ start_loop() {
     printf 'Scenario.play("scenario/%s.txt")\n' "$2" >"$game/script/startup.txt"
   fi
   rm -f "$game/torvex_diag.log" "$game/torvex_debug.log" "$game/torvex_debug.old.log"
-  QT_QPA_PLATFORM=$1 "$game/torvex" >"$work/out" 2>&1 &
-  pid=$!
+  start_game QT_QPA_PLATFORM="$1" "$game/torvex"
   i=0
   until grep -q "$3" "$work/out" 2>/dev/null; do
     i=$((i + 1))

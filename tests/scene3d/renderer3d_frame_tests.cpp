@@ -32,40 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A square of side 2 s facing +Z at depth z, counter-clockwise seen from the front.
-MeshData3D Square(float s, float z) {
-  MeshData3D mesh;
-  const float corners[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
-  for (const auto& c : corners) {
-    Vertex3D v;
-    v.position[0] = c[0];
-    v.position[1] = c[1];
-    v.position[2] = z;
-    v.normal[0] = 0;
-    v.normal[1] = 0;
-    v.normal[2] = 1;
-    mesh.vertices.push_back(v);
-  }
-  mesh.indices = {0, 1, 2, 0, 2, 3};
-  return mesh;
-}
-
-Matrix4 At(float x, float y, float z) {
-  Matrix4 m;
-  m.At(0, 3) = x;
-  m.At(1, 3) = y;
-  m.At(2, 3) = z;
-  return m;
-}
-
-Material3D Unlit(float r, float g, float b) {
-  Material3D m;
-  m.baseColor[0] = r;
-  m.baseColor[1] = g;
-  m.baseColor[2] = b;
-  m.unlit = true;
-  return m;
-}
+using test::At;
+using test::Square;
+using test::Unlit;
 
 class RendererFrameTest : public test::RendererOnCoreTest {
  protected:
@@ -75,14 +44,17 @@ class RendererFrameTest : public test::RendererOnCoreTest {
     m_camera.eye[2] = 4;
     m_camera.target[0] = m_camera.target[1] = m_camera.target[2] = 0;
   }
-  // One frame of the items; the output as BGRA rows.
-  std::vector<std::uint8_t> Render(const std::vector<DrawItem3D>& items) {
+  // One frame of the items; the output as BGRA rows into `pixels` (when
+  // given). False when the frame could not be read: callers assert it before
+  // they look at a pixel.
+  [[nodiscard]] bool Render(const std::vector<DrawItem3D>& items, std::vector<std::uint8_t>* pixels = nullptr) {
     m_renderer.BeginFrame(m_camera, m_settings);
     for (const DrawItem3D& item : items) m_renderer.Draw(item);
     m_renderer.EndFrame();
-    std::vector<std::uint8_t> pixels;
-    EXPECT_TRUE(m_renderer.ReadOutputForTest(&pixels));
-    return pixels;
+    std::vector<std::uint8_t> read;
+    if (!m_renderer.ReadOutputForTest(&read)) return false;
+    if (pixels != nullptr) *pixels = std::move(read);
+    return true;
   }
   static std::uint32_t Pixel(const std::vector<std::uint8_t>& px, int width, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
@@ -99,7 +71,8 @@ TEST_F(RendererFrameTest, UnlitBoxOnAClearTargetMatchesItsGolden) {
   DrawItem3D box;
   box.mesh = m_renderer.CreateMesh(Square(0.5f, 0));
   box.material = m_renderer.CreateMaterial(Unlit(1, 0, 0));
-  const auto px = Render({box});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({box}, &px));
   EXPECT_EQ(m_renderer.GetDrawCount(), 1);
   EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u) << "red, opaque";
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{31, 0}, std::pair{0, 31}, std::pair{31, 31}}) {
@@ -177,7 +150,8 @@ TEST_F(RendererFrameTest, MultisampledEdgesKeepTheColourAndLoseAlpha) {
   turned.At(1, 0) = 0.6f;
   turned.At(1, 1) = 0.8f;
   box.world = turned;
-  const auto px = Render({box});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({box}, &px));
   EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u);
   int partial = 0;
   for (std::size_t i = 0; i < px.size(); i += 4) {
@@ -241,7 +215,8 @@ TEST_F(RendererFrameTest, TheFartherBlendedItemIsDrawnFirst) {
   near_item.world = At(0, 0, 1);
   far_item.world = At(0, 0, -1);
   // Queued near first: the sort still blends the far one first.
-  const auto px = Render({near_item, far_item});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({near_item, far_item}, &px));
   const std::uint32_t centre = Pixel(px, 8, 4, 4);
   const int red = (centre >> 16) & 255, green = (centre >> 8) & 255;
   EXPECT_GT(green, red) << std::hex << centre;
@@ -278,13 +253,14 @@ TEST_F(RendererFrameTest, InstancesOutsideTheViewDrawNothing) {
   const std::vector<Matrix4> away = {At(100, 0, 0), At(0, -100, 0), At(0, 0, 50)};
   item.instances = away.data();
   item.instanceCount = 3;
-  Render({item});
+  ASSERT_TRUE(Render({item}));
   EXPECT_EQ(m_renderer.GetDrawCount(), 0);
   // Instances move the square in the item's space: one at the centre, one
   // to the right; the left stays empty.
   const std::vector<Matrix4> seen = {At(100, 0, 0), At(0, 0, 0), At(1.0f, 0, 0)};
   item.instances = seen.data();
-  const auto px = Render({item});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({item}, &px));
   EXPECT_EQ(m_renderer.GetDrawCount(), 2) << "the two instances in view";
   EXPECT_EQ(Pixel(px, 8, 4, 4), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu);
@@ -332,7 +308,8 @@ TEST_F(RendererFrameTest, AShadowedPixelKeepsOneMinusTheStrength) {
   sun.direction[1] = -1;
   sun.direction[2] = 0;
   m_renderer.SetLights(&sun, 1);
-  const auto px = Render({floor, blocker});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({floor, blocker}, &px));
   ASSERT_EQ(m_renderer.GetShadowMapSize(), 2048);
   // The blocker spans x -2..-1 at height 2; its shadow falls on x 0..1.
   const int shadowed = static_cast<int>((px[(16 * 32 + 18) * 4 + 2]));
@@ -363,7 +340,8 @@ TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
   sun.direction[1] = -1;
   sun.direction[2] = -0.5f;
   m_renderer.SetLights(&sun, 1);
-  const auto untimed = Render({square});
+  std::vector<std::uint8_t> untimed;
+  ASSERT_TRUE(Render({square}, &untimed));
   std::uint64_t covered = 0;
   for (std::size_t i = 3; i < untimed.size(); i += 4) covered += untimed[i] != 0 ? 1 : 0;
   ASSERT_GT(covered, 0u);
@@ -373,7 +351,7 @@ TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
   for (const bool shadows : {false, true}) {
     m_settings.shadows = shadows;
     std::vector<std::uint8_t> timed;
-    for (int frame = 0; frame < 4; ++frame) timed = Render({square});
+    for (int frame = 0; frame < 4; ++frame) ASSERT_TRUE(Render({square}, &timed)) << frame;
     ASSERT_TRUE(m_renderer.LastPassTimes(&passes)) << shadows;
     EXPECT_EQ(passes.samples[kPassOpaque3D], covered) << shadows;
     EXPECT_GE(passes.fragments[kPassOpaque3D], covered) << shadows;
@@ -390,7 +368,7 @@ TEST_F(RendererFrameTest, ThePassTimingCountsEachPassOfTheFrame) {
   EXPECT_FALSE(m_renderer.LastPassTimes(&passes));
   // Left on, its query heaps go with the device when the renderer shuts down.
   EXPECT_TRUE(m_renderer.SetPassTiming(true));
-  Render({square});
+  ASSERT_TRUE(Render({square}));
 }
 
 TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
@@ -399,7 +377,7 @@ TEST_F(RendererFrameTest, WithoutADirectionalLightNoShadowMapIsMade) {
   Light3D bulb;
   bulb.type = 1;
   m_renderer.SetLights(&bulb, 1);
-  Render({});
+  ASSERT_TRUE(Render({}));
   EXPECT_EQ(m_renderer.GetShadowMapSize(), 0);
 }
 
@@ -409,7 +387,8 @@ TEST_F(RendererFrameTest, SkyLookingUpShowsItsTopAndALevelViewAMix) {
   m_camera.eye[0] = m_camera.eye[1] = m_camera.eye[2] = 0;
   m_camera.target[0] = m_camera.target[2] = 0;
   m_camera.target[1] = 1;
-  const auto up = Render({});
+  std::vector<std::uint8_t> up;
+  ASSERT_TRUE(Render({}, &up));
   const std::uint32_t top = Pixel(up, 16, 8, 8);
   EXPECT_NEAR(static_cast<int>(top & 255), 0.85 * 255, 2);
   EXPECT_NEAR(static_cast<int>((top >> 8) & 255), 0.5 * 255, 2);
@@ -417,7 +396,8 @@ TEST_F(RendererFrameTest, SkyLookingUpShowsItsTopAndALevelViewAMix) {
   EXPECT_EQ(top >> 24, 255u);
   m_camera.target[1] = 0;
   m_camera.target[2] = -1;
-  const auto level = Render({});
+  std::vector<std::uint8_t> level;
+  ASSERT_TRUE(Render({}, &level));
   const int red = static_cast<int>((Pixel(level, 16, 8, 0) >> 16) & 255);
   EXPECT_GT(red, 0.3 * 255 + 3) << "above the horizon, below the top";
   EXPECT_LT(red, 0.72 * 255 - 3);
@@ -426,7 +406,8 @@ TEST_F(RendererFrameTest, SkyLookingUpShowsItsTopAndALevelViewAMix) {
 TEST_F(RendererFrameTest, CompositeOverNothingIsTransparentBlack) {
   ASSERT_TRUE(m_renderer.CreateTarget(8, 8));
   ASSERT_EQ(m_renderer.GetSampleCount(), 4);
-  const auto px = Render({});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({}, &px));
   for (std::size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
 }
 
@@ -477,7 +458,9 @@ TEST_F(RendererFrameTest, EveryItemOfAFrameIsDrawnWithItsTextures) {
     SCOPED_TRACE(c.golden);
     m_settings.sky = false;
     m_settings.shadows = false;
-    ASSERT_EQ(Pixel(Render({cover}), kSide, 1, 1), 0xFFFF0000u);
+    std::vector<std::uint8_t> covered;
+    ASSERT_TRUE(Render({cover}, &covered));
+    ASSERT_EQ(Pixel(covered, kSide, 1, 1), 0xFFFF0000u);
     m_settings.sky = true;
     m_settings.shadows = c.shadows;
     std::vector<DrawItem3D> dots;
@@ -490,7 +473,8 @@ TEST_F(RendererFrameTest, EveryItemOfAFrameIsDrawnWithItsTextures) {
                      kSide / 2.0f - static_cast<float>(i / kSide) - 0.5f, 0);
       dots.push_back(dot);
     }
-    const auto px = Render(dots);
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(Render(dots, &px));
     EXPECT_EQ(m_renderer.GetDrawCount(), c.items);
     const int last = c.items - 1;
     EXPECT_EQ(Pixel(px, kSide, 7, 0), 0xFF0000FFu) << "the first textured square";
@@ -518,7 +502,7 @@ TEST_F(RendererFrameTest, EveryItemOfAFrameIsDrawnWithItsTextures) {
   crowd.material = materials[0];
   crowd.instances = placements.data();
   crowd.instanceCount = torvex::kScene3DMaxInstances;
-  Render({crowd});
+  ASSERT_TRUE(Render({crowd}));
   EXPECT_EQ(m_renderer.GetDrawCount(), torvex::kScene3DMaxInstances);
 }
 
@@ -571,10 +555,14 @@ class RendererShadingTest : public RendererFrameTest {
     m_floor.mesh = m_renderer.CreateMesh(Floor(3, 0));
     m_floor.material = m_renderer.CreateMaterial(matte);
   }
-  int CentreRed(const Light3D& light) {
+  // The red of the middle pixel under the light; false when the frame could
+  // not be read.
+  [[nodiscard]] bool CentreRed(const Light3D& light, int* red) {
     m_renderer.SetLights(&light, 1);
-    const auto px = Render({m_floor});
-    return px[(4 * 9 + 4) * 4 + 2];
+    std::vector<std::uint8_t> px;
+    if (!Render({m_floor}, &px)) return false;
+    *red = px[(4 * 9 + 4) * 4 + 2];
+    return true;
   }
   DrawItem3D m_floor;
 };
@@ -585,15 +573,17 @@ TEST_F(RendererShadingTest, PointLightFadesToNothingAtItsRange) {
   point.position[1] = 2;
   point.intensity = 4;
   point.range = 2;
-  EXPECT_EQ(CentreRed(point), 0) << "at its range";
+  int at_range = -1, half = -1, quarter = -1;
+  ASSERT_TRUE(CentreRed(point, &at_range));
+  EXPECT_EQ(at_range, 0) << "at its range";
   point.range = 4;
-  const int half = CentreRed(point);
+  ASSERT_TRUE(CentreRed(point, &half));
   Light3D overhead;
   overhead.type = 0;
   overhead.direction[0] = overhead.direction[2] = 0;
   overhead.direction[1] = -1;
   overhead.intensity = 1;
-  const int quarter = CentreRed(overhead);
+  ASSERT_TRUE(CentreRed(overhead, &quarter));
   EXPECT_GT(quarter, 20);
   EXPECT_NEAR(half, quarter, 2) << "at half its range a quarter of its intensity";
 }
@@ -609,7 +599,8 @@ TEST_F(RendererFrameTest, CutoutDiscardsBelowTheCutoff) {
     DrawItem3D item;
     item.mesh = m_renderer.CreateMesh(Square(1, 0));
     item.material = m_renderer.CreateMaterial(cut);
-    const auto px = Render({item});
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(Render({item}, &px));
     EXPECT_EQ(Pixel(px, 8, 4, 4) != 0, drawn) << alpha;
   }
 }
@@ -645,7 +636,8 @@ TEST_F(RendererFrameTest, OnlyCutoutsDrawThroughThePixelShaderWithTheDiscard) {
     for (const bool cutout : {false, true}) {
       cut.alphaMode = cutout ? 1 : 0;
       far_square.material = m_renderer.CreateMaterial(cut);
-      const auto px = Render({near_square, far_square});
+      std::vector<std::uint8_t> px;
+      ASSERT_TRUE(Render({near_square, far_square}, &px));
       EXPECT_EQ(Pixel(px, 32, 16, 16), 0xFFFF0000u) << own_file << cutout;
       EXPECT_EQ(Pixel(px, 32, 8, 16), 0xFF00FF00u) << own_file << cutout;
       EXPECT_EQ(m_renderer.CutoffFreeDrawsForTest(), own_file ? 0 : cutout ? 1 : 2) << own_file << cutout;
@@ -726,7 +718,9 @@ TEST_F(RendererFrameTest, ShaderVariantsDrawThePictureOfTheFullShader) {
       lights[1].intensity = 3;
       lights[1].range = 4;
       m_renderer.SetLights(lights, look.second_light ? 2 : 1);
-      pictures[own_file ? 1 : 0].push_back(Render({floor, blocker, sphere, patch}));
+      std::vector<std::uint8_t> picture;
+      ASSERT_TRUE(Render({floor, blocker, sphere, patch}, &picture));
+      pictures[own_file ? 1 : 0].push_back(std::move(picture));
     }
     made[own_file ? 1 : 0] = m_renderer.MadeMeshVariants();
   }
@@ -765,7 +759,8 @@ TEST_F(RendererFrameTest, BonesPastTheUploadedPaletteReadTheLastOne) {
   bones[299] = At(-1.0f, 0, 0);
   item.bones = bones.data();
   item.boneCount = 300;
-  const auto px = Render({item});
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(Render({item}, &px));
   EXPECT_EQ(Pixel(px, 8, 6, 4), 0xFFFFFFFFu) << "moved right by bone 255";
   EXPECT_EQ(Pixel(px, 8, 4, 4), 0u);
   EXPECT_EQ(Pixel(px, 8, 1, 4), 0u);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <system_error>
@@ -66,30 +67,23 @@ class StreamingTest : public ::testing::Test {
     fs::remove_all(m_base);
   }
   void PlayerAt(float x, float z, float y = 0) { m_host.world.player.position = vk3d::Vec3{x, y, z}; }
-  // Waits until the loader thread has parsed `count` requests (at most 20 s).
-  bool WaitForResults(std::size_t count) {
+  // Waits until each of the models is no longer loading or its parsed
+  // result waits to be taken (at most 20 s). A load can finish within the
+  // very call that asks for it (the loader may run before that call looks
+  // for results, on a busy machine), and that call then takes it at once.
+  bool WaitUntilLoaded(std::initializer_list<int> ids) {
     for (int i = 0; i < 10000; ++i) {
       {
         std::lock_guard<std::mutex> lock(m_host.queueLock);
-        if (m_host.results.size() >= count) return true;
+        std::size_t done = m_host.results.size();
+        for (int id : ids) done += State(id) != StreamState::Loading ? 1 : 0;
+        if (done >= ids.size()) return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
   }
-  // Waits until model `id` is no longer loading or its parsed result waits
-  // to be taken (at most 20 s). A load can finish within the very call that
-  // asks for it, and that call then takes it at once.
-  bool WaitUntilLoaded(int id) {
-    for (int i = 0; i < 10000; ++i) {
-      {
-        std::lock_guard<std::mutex> lock(m_host.queueLock);
-        if (!m_host.results.empty() || State(id) != StreamState::Loading) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool WaitUntilLoaded(int id) { return WaitUntilLoaded({id}); }
   StreamState State(int id) const { return m_host.streamedModels.at(static_cast<std::size_t>(id - 1)).state; }
   int Add(const std::string& path, double x = 0, double z = 0, double radius = 60, bool collider = false) {
     return static_cast<int>(test::Scene3DQuery("addStreamedModel", {0, x, 0, z, 0, 1, radius, collider ? 1.0 : 0.0},
@@ -132,8 +126,8 @@ TEST_F(StreamingTest, ModelsAreRequestedWithinTheRadiusAndDroppedBeyondOneAndAHa
   EXPECT_EQ(State(id), StreamState::Idle) << "61 m is outside";
   PlayerAt(0, 59, 500);
   m_host.UpdateStreaming();
-  EXPECT_EQ(State(id), StreamState::Loading) << "59 m is inside, whatever the height";
-  ASSERT_TRUE(WaitForResults(1));
+  EXPECT_NE(State(id), StreamState::Idle) << "59 m is inside, whatever the height";
+  ASSERT_TRUE(WaitUntilLoaded(id));
   m_host.UpdateStreaming();
   ASSERT_EQ(State(id), StreamState::Placed);
   const int model = static_cast<int>(test::Scene3DQuery("streamedModelHandle", {double(id)}));
@@ -216,16 +210,22 @@ TEST_F(StreamingTest, UnreadableAndUnparsableFilesFailForGood) {
 }
 
 TEST_F(StreamingTest, LoadsFinishedTogetherArePlacedOneAFrameInTheirOrder) {
-  const int first = Add("strip.glb");
-  const int second = Add("box.gltf");
-  m_host.UpdateStreaming();
-  ASSERT_TRUE(WaitForResults(2));
+  // Both results must wait together: a try whose first load was placed
+  // within the call that asked for it starts again, until both are caught
+  // waiting.
+  int first = 0, second = 0;
   std::vector<int> finished;
-  {
+  for (int attempt = 0; attempt < 50 && finished.size() < 2; ++attempt) {
+    m_host.Reset();
+    first = Add("strip.glb");
+    second = Add("box.gltf");
+    m_host.UpdateStreaming();
+    ASSERT_TRUE(WaitUntilLoaded({first, second}));
     std::lock_guard<std::mutex> lock(m_host.queueLock);
+    finished.clear();
     for (const ModelLoadRequest& r : m_host.results) finished.push_back(r.index + 1);
   }
-  ASSERT_EQ(finished.size(), 2u);
+  ASSERT_EQ(finished.size(), 2u) << "no try caught both results waiting";
   const std::size_t models = m_view.models.size();
   m_host.UpdateStreaming();
   EXPECT_EQ(State(finished[0]), StreamState::Placed);
@@ -256,7 +256,7 @@ TEST_F(StreamingTest, ResetDiscardsLoadsAndTheNextRequestStartsAFreshThread) {
   const int id = Add("strip.glb");
   m_host.UpdateStreaming();
   EXPECT_TRUE(m_host.loaderThread.joinable());
-  ASSERT_TRUE(WaitForResults(1));
+  ASSERT_TRUE(WaitUntilLoaded(id));
   m_host.UpdateStreaming();
   EXPECT_EQ(State(id), StreamState::Placed);
 }
@@ -274,7 +274,7 @@ TEST_F(StreamingTest, ALoaderThreadThatCannotStartFailsOnlyItsModel) {
   m_host.startThread = nullptr;
   const int next = Add("strip.glb");
   m_host.UpdateStreaming();
-  ASSERT_TRUE(WaitForResults(1));
+  ASSERT_TRUE(WaitUntilLoaded(next));
   m_host.UpdateStreaming();
   EXPECT_EQ(State(next), StreamState::Placed);
   EXPECT_EQ(State(id), StreamState::Failed) << "never retried";

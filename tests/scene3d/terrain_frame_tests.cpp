@@ -48,11 +48,11 @@ class TerrainFrameTest : public ::testing::Test {
     m_core->Finalize();
   }
 
-  std::vector<std::uint8_t> DrawAndRead() {
+  // False when the frame could not be read: callers assert it before they
+  // look at a pixel.
+  [[nodiscard]] bool DrawAndRead(std::vector<std::uint8_t>* pixels) {
     m_view.DrawFrame();
-    std::vector<std::uint8_t> pixels;
-    EXPECT_TRUE(m_view.ownRenderer.ReadOutputForTest(&pixels));
-    return pixels;
+    return m_view.ownRenderer.ReadOutputForTest(pixels);
   }
 
   std::unique_ptr<RenderCore> m_core;
@@ -84,12 +84,14 @@ TEST_F(TerrainFrameTest, APictureTerrainOfManyChunksIsDrawn) {
   ball.material = m_view.CreateMaterial(255, 0, 0, 255, 0, 0.5f);
   ASSERT_GT(ball.mesh, 0);
   m_view.AddItem(ball);
-  const std::vector<std::uint8_t> before = DrawAndRead();
+  std::vector<std::uint8_t> before;
+  ASSERT_TRUE(DrawAndRead(&before));
   m_view.ClearItems();
 
   const int material = m_view.CreateMaterial(120, 160, 90, 255, 0, 0.9f);
   ASSERT_EQ(m_host.CreateTerrainFromImage("image/rule_moon", 64, 64, 10, 32, material, 1), 40 * 23);
-  const std::vector<std::uint8_t> px = DrawAndRead();
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(DrawAndRead(&px));
   EXPECT_EQ(m_view.drawCount, 40 * 23);
   EXPECT_NE(px, before);
   ImageBgra image;

@@ -120,11 +120,14 @@ class MessageWindowRenderTest : public ::testing::Test {
     ResetMessageWindowForTest();
     clock.reset();
   }
-  Frame Capture() {
+  // Draws and reads the frame into `f` (when given); false when it could not
+  // be read: callers assert it before they look at a pixel.
+  [[nodiscard]] bool Capture(Frame* f = nullptr) {
     s_core->DrawFrame();
-    Frame f;
-    EXPECT_TRUE(s_core->CaptureFrameBgra32(&f.width, &f.height, &f.pixels));
-    return f;
+    Frame read;
+    if (!s_core->CaptureFrameBgra32(&read.width, &read.height, &read.pixels)) return false;
+    if (f != nullptr) *f = std::move(read);
+    return true;
   }
   // Text area in frame pixels (design / 2).
   int TextInk(const Frame& f) { return f.Ink(40, 272, 600, 350); }
@@ -139,7 +142,9 @@ TEST_F(MessageWindowRenderTest, SetTextTypesOneCharacterPer30MsIntoTheOverlay) {
   SetMessageText("あいうえお");
   InvalidateMessageWindow();
   EXPECT_EQ(GetOverlayOwner(), "メッセージ枠");
-  int last_ink = TextInk(Capture());
+  Frame first;
+  ASSERT_TRUE(Capture(&first));
+  int last_ink = TextInk(first);
   EXPECT_EQ(last_ink, 0);
   for (int k = 1; k <= 5; ++k) {
     clock->AdvanceMs(29);
@@ -149,12 +154,15 @@ TEST_F(MessageWindowRenderTest, SetTextTypesOneCharacterPer30MsIntoTheOverlay) {
     TickMessageWindow();
     ASSERT_EQ(GetMessageWindowState().shownChars, k);
     RenderMessageWindowImage(true);
-    const int ink = TextInk(Capture());
+    Frame shot;
+    ASSERT_TRUE(Capture(&shot));
+    const int ink = TextInk(shot);
     EXPECT_GT(ink, last_ink) << k;
     last_ink = ink;
   }
   EXPECT_TRUE(IsTextComplete());
-  const Frame done = Capture();
+  Frame done;
+  ASSERT_TRUE(Capture(&done));
   // The text area's dark fill is opaque over the black frame clear.
   EXPECT_NEAR(done.At(45, 345)[2], 0x10, 3);
   EXPECT_NEAR(done.At(45, 345)[0], 0x30, 3);
@@ -177,19 +185,21 @@ TEST_F(MessageWindowRenderTest, TypedLettersHandOnlyWhatChangedAndAnotherPicture
   SetMessageWindowVisible(true);
   SetMessageText("あいうえお");
   InvalidateMessageWindow();
-  Capture();
+  ASSERT_TRUE(Capture());
   const std::vector<std::uint8_t> other(static_cast<std::size_t>(kFrameW) * kFrameH * 4, 0x7F);
   for (int k = 1; k <= 5; ++k) {
     clock->AdvanceMs(30);
     TickMessageWindow();
     RenderMessageWindowImage(false);
-    const Frame typed = Capture();
+    Frame typed;
+    ASSERT_TRUE(Capture(&typed));
     EXPECT_TRUE(s_core->LastFramePartial()) << k;
     ASSERT_TRUE(s_core->SetOverlayPixelsBgra32(other.data(), kFrameW, kFrameH, kFrameW * 4));
-    Capture();
+    ASSERT_TRUE(Capture());
     MarkMessageWindowDirty();
     RenderMessageWindowImage(false);
-    const Frame again = Capture();
+    Frame again;
+    ASSERT_TRUE(Capture(&again));
     EXPECT_TRUE(typed.pixels == again.pixels) << k << ": the letters drawn in part differ from the whole picture";
   }
   s_core->SetSkipUnchangedFrames(false);
@@ -212,7 +222,8 @@ TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTh
   EXPECT_TRUE(IsBacklogEntryJumpable(0));
   EXPECT_EQ(GetMessageWindowState().visible, 1);
 
-  const Frame start = Capture();
+  Frame start;
+  ASSERT_TRUE(Capture(&start));
   const int name_ink = start.Ink(20, 240, 120, 272);
   EXPECT_GT(name_ink, 20);  // the name plate shows before the text types
   EXPECT_EQ(TextInk(start), 0);
@@ -222,7 +233,8 @@ TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTh
     ++steps;
   }
   EXPECT_EQ(steps, 5);
-  const Frame done = Capture();
+  Frame done;
+  ASSERT_TRUE(Capture(&done));
   EXPECT_GT(TextInk(done), 100);
   EXPECT_TRUE(MatchesGolden(done.Crop(20, 240, 200, 70), "scenario_line"));
 
@@ -593,7 +605,8 @@ TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadCol
   SetMessageText("あいうえお");
   ReadingSettings::Instance().SetCurrentLineRead(false);
   InvalidateMessageWindow();
-  const Frame f = Capture();
+  Frame f;
+  ASSERT_TRUE(Capture(&f));
   const std::uint8_t* centre = f.At(80, 310);  // design (160, 620), frame / 2
   EXPECT_GT(centre[2], 200);
   EXPECT_LT(centre[1], 40);
@@ -686,7 +699,8 @@ TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens
     }
     SetMessageText(c.text);
     InvalidateMessageWindow();
-    const Frame f = Capture();
+    Frame f;
+    ASSERT_TRUE(Capture(&f));
     const ImageBgra image = f.Crop(0, 200, kFrameW, 160);
     EXPECT_TRUE(MatchesGolden(image, c.name, GoldenTolerance{2, 0.0005}));
     if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {

@@ -1,7 +1,8 @@
 # Sourced by the program tests that start the torvex program ($1) in a game
 # folder of their own ($game, with script/system/) under an empty temporary
 # home ($work/home) and a private runtime folder; both go at exit. fail()
-# prints its words and the end of $work/out, then ends the test;
+# prints its words and the end of $work/out, then ends the test; start_game
+# starts a run in the background;
 # start_openbox starts openbox on $DISPLAY ($wm) and waits until it runs. A
 # program left in $pid and openbox are stopped at exit.
 exe="$1"
@@ -17,6 +18,15 @@ fail() {
   echo "FAIL: $*"
   tail -30 "$work/out" 2>/dev/null
   exit 1
+}
+# Starts the command (words NAME=value first set its environment) in the
+# background with its output in $work/out, and leaves its id in $pid. The
+# file is emptied here: the new process opens it only once it runs, and
+# until then a wait for one of its lines would find the run before's.
+start_game() {
+  : >"$work/out"
+  env "$@" >>"$work/out" 2>&1 &
+  pid=$!
 }
 start_openbox() {
   openbox >"$work/openbox.out" 2>&1 &

@@ -55,12 +55,11 @@ class Renderer : public ::testing::Test {
     m_textures.push_back(t);
     return t;
   }
-  /// B, G, R, A bytes of the target's output.
-  std::vector<std::uint8_t> Read(int id) {
+  /// B, G, R, A bytes of the target's output; false when it could not be
+  /// read (callers assert it before they look at a pixel).
+  [[nodiscard]] bool Read(int id, std::vector<std::uint8_t>* px) {
     auto* output = static_cast<torvex::GpuTexture*>(m_gpu->GetTargetOutput(id));
-    std::vector<std::uint8_t> px;
-    EXPECT_FALSE(torvex::GpuFailed(m_device->ReadTexture(output, torvex::GpuState::kShaderResource, &px)));
-    return px;
+    return output != nullptr && !torvex::GpuFailed(m_device->ReadTexture(output, torvex::GpuState::kShaderResource, px));
   }
   std::unique_ptr<torvex::GpuDevice> m_device;
   std::unique_ptr<velmotion::IMotionGpuRenderer> m_gpu;
@@ -147,7 +146,8 @@ TEST_F(Renderer, TargetsCountOnAndUncoveredPixelsAreTransparent) {
   item.mulColor[3] = 0.5f;
   m_gpu->DrawMesh(item);
   m_gpu->EndTarget();
-  const auto out = Read(1);
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(Read(1, &out));
   const auto half = Pixel(out, 8, 1, 3);
   EXPECT_EQ(half[2], 255);
   EXPECT_NEAR(half[3], 128, 1);
@@ -157,7 +157,9 @@ TEST_F(Renderer, TargetsCountOnAndUncoveredPixelsAreTransparent) {
   m_gpu->BeginTarget(2);
   m_gpu->DrawMesh(Quad(0, 0, 8, 8).Item(red));
   m_gpu->EndTarget();
-  EXPECT_EQ(Read(1), out);
+  std::vector<std::uint8_t> again;
+  ASSERT_TRUE(Read(1, &again));
+  EXPECT_EQ(again, out);
 }
 
 TEST_F(Renderer, MasksClipBothWaysAndSkippedItemsDrawNothing) {
@@ -186,7 +188,8 @@ TEST_F(Renderer, MasksClipBothWaysAndSkippedItemsDrawNothing) {
     item.maskInverted = c.inverted;
     m_gpu->DrawMesh(item);
     m_gpu->EndTarget();
-    const auto out = Read(id);
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(Read(id, &out));
     EXPECT_EQ(Pixel(out, 8, 1, 1)[3], c.alphaInside);
     EXPECT_EQ(Pixel(out, 8, 6, 6)[3], c.alphaOutside);
   }
@@ -212,7 +215,9 @@ TEST_F(Renderer, MasksClipBothWaysAndSkippedItemsDrawNothing) {
     m_gpu->DrawMesh(shortList);
     m_gpu->DrawMesh(untextured);
     m_gpu->EndTarget();
-    EXPECT_EQ(Pixel(Read(id), 8, 1, 1)[3], pass == 0 ? 0 : 255);
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(Read(id, &out));
+    EXPECT_EQ(Pixel(out, 8, 1, 1)[3], pass == 0 ? 0 : 255);
   }
 }
 
@@ -235,7 +240,8 @@ TEST_F(Renderer, MultiplyAndAddBlendOverWhatIsDrawn) {
     add.blend = 2;
     m_gpu->DrawMesh(add);
     m_gpu->EndTarget();
-    const auto out = Read(id);
+    std::vector<std::uint8_t> out;
+    ASSERT_TRUE(Read(id, &out));
     const auto multiplied = Pixel(out, 8, 1, 4), added = Pixel(out, 8, 6, 4);  // B, G, R, A
     EXPECT_NEAR(multiplied[2], 128, 1);
     EXPECT_NEAR(multiplied[1], 64, 1);

@@ -345,6 +345,7 @@ TEST(Dx12Presenter, QuadrantsReadBackUprightAndTheTextureIsReused) {
     for (int x = 0; x < 16; ++x) surface.bits()[y * surface.stride + x * 4 + 0] = 77;
   }
   px = DrawAndRead(&f, surface, 32, 32);
+  ASSERT_EQ(px.size(), 32u * 32 * 4);
   EXPECT_TRUE(capture.Contains("[INFO] EnsureTextureFrom: reuse existing texture"));
   EXPECT_EQ(f.presenter.texture().get(), first);
   EXPECT_EQ(at(4, 4)[0], 77);
@@ -353,6 +354,7 @@ TEST(Dx12Presenter, QuadrantsReadBackUprightAndTheTextureIsReused) {
   capture.Clear();
   FillQuadrants(&surface, 8, 4);
   px = DrawAndRead(&f, surface, 32, 32);
+  ASSERT_EQ(px.size(), 32u * 32 * 4);
   EXPECT_TRUE(capture.Contains("[INFO] EnsureTextureFrom: recreate texture (size/format change)"));
   EXPECT_EQ(f.presenter.texture()->Width(), 8u);
   EXPECT_EQ(at(27, 27), (std::vector<int>{255, 255, 255, 255}));
