@@ -237,9 +237,10 @@ bool CharaVoiceSyncClearCommand(CommandContext& ctx) {
 }
 
 constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
-    // args: id: int = 0, image: text, x: int = 0, y: int = 0, effect: text = none, frames: int = 60, wait: text = none;
-    //   answer: "bg ok: <image>", or "bg failed: <image>"; does: shows the picture on background layer id (0 to 19);
-    //   with an effect ("fadein", "fadeout" or a rule picture's name) and frames it fades, and "sync" waits for it
+    // args: id: int, image: text, x: int = 0, y: int = 0, effect: text = none, frames: int = 60, wait: text = none;
+    //   answer: "bg ok: <image>", or "bg failed: <image>", and with fewer than 2 arguments "bg requires at least 2
+    //   arguments (id, imageName)"; does: shows the picture on background layer id (0 to 19); with an effect
+    //   ("fadein", "fadeout" or a rule picture's name) and frames it fades, and "sync" waits for it
     {"bg", &BgCommand},
     // args: id: int = 0, file: text, x: int = 0, y: int = 0, scrollX: real = 0, scrollY: real = 0; answer: "bg_scroll
     //   ok", else "bg_scroll failed"; does: shows the picture on the background layer and scrolls it by scrollX and
@@ -276,12 +277,14 @@ constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
     //   charaSpec, position, frames)"; does: shows the character's picture on the layer at the position (a word such
     //   as "middle" or "middleleft"), fading in over the frames (0: at once); "sync" waits for it
     {"chara_show", &CharaShowCommand},
-    // args: layer: int = 0, chara: text, frames: int = 0, wait: text = none; answer: "chara_change ok", else
-    //   "chara_change failed"; does: changes the picture of the character on the layer, crossfading over the frames;
-    //   "sync" waits for it
+    // args: layer: int, chara: text, frames: int = 0, wait: text = none; answer: "chara_change ok", else
+    //   "chara_change failed", and with fewer than 2 arguments "chara_change requires at least 2 arguments (layer,
+    //   charaSpec)"; does: changes the picture of the character on the layer, crossfading over the frames; "sync"
+    //   waits for it
     {"chara_change", &CharaChangeCommand},
-    // args: layer: int = 0, frames: int = 0, wait: text = none; answer: "chara_hide ok", else "chara_hide failed";
-    //   does: hides the character on the layer, fading over the frames; "sync" waits for it
+    // args: layer: int, frames: int = 0, wait: text = none; answer: "chara_hide ok", else "chara_hide failed", and
+    //   without an argument "chara_hide requires at least 1 argument (layer)"; does: hides the character on the
+    //   layer, fading over the frames; "sync" waits for it
     {"chara_hide", &CharaHideCommand},
     // args: layer: int = 0, filter: int = -1; answer: "chara_filter ok", else "chara_filter failed"; does: the texture
     //   filter (smoothing) the character on the layer is drawn with; -1 the default

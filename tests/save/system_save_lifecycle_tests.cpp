@@ -45,6 +45,29 @@ class SystemSaveService : public SaveTest {
 
 bool FailAllWrites(FileStep, std::string_view) { return false; }
 
+// The system save's own debug log, written only with diagnostics on, is set
+// aside as systemsave_debug.old.log when a line would take it past the size
+// of the engine's logs, and goes on in a fresh file.
+TEST_F(SystemSaveService, ItsDebugLogIsSetAsideWhenFull) {
+  const std::string log = m_program + "/systemsave_debug.log";
+  SystemSaveDebugLog("[SystemSave] off\n");
+  EXPECT_FALSE(std::filesystem::exists(log)) << "nothing without diagnostics";
+  DiagLog::SetEnabled(true);
+  {
+    std::FILE* file = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 8; ++i) std::fwrite(block.data(), 1, block.size(), file);
+    std::fclose(file);
+  }
+  SystemSaveDebugLog("[SystemSave] after the full file\n");
+  EXPECT_EQ(std::filesystem::file_size(m_program + "/systemsave_debug.old.log"), 8u << 20);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(log, &text));
+  EXPECT_NE(text.find("] [SystemSave] after the full file\n"), std::string::npos);
+  EXPECT_LT(text.size(), 100u);
+}
+
 TEST_F(SystemSaveService, SmokeTestOnAFreshHomeLeavesAReadableFile) {
   EXPECT_EQ(RunSystemSaveSmokeTest(""), 0);
   EXPECT_EQ(SavePath(), m_program + "/save/systemdata.dat");

@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <sys/time.h>
 
@@ -11,6 +13,7 @@
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exit_codes.h"
+#include "runtime/core/log_file_rotation.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/sdat_container.h"
@@ -74,7 +77,13 @@ void SystemSaveDebugLog(const char* utf8_line) {
   DiagLog::Write(utf8_line);
   const std::string folder = GetProgramFolder();
   if (folder.empty()) return;
-  std::FILE* file = std::fopen((folder + "systemsave_debug.log").c_str(), "ab");
+  const std::string path = folder + "systemsave_debug.log";
+  // The log is bounded as the engine's other logs are: a line that would
+  // take it past their size sets it aside as systemsave_debug.old.log.
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+  if (!error && LogFileIsFull(bytes, std::strlen(utf8_line) + 16, kLogFileMaxBytes)) SetAsideFullLogFile(path);
+  std::FILE* file = std::fopen(path.c_str(), "ab");
   if (!file) return;
   timeval now{};
   gettimeofday(&now, nullptr);
