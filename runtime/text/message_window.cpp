@@ -689,7 +689,10 @@ void SetMessagePreview(std::int32_t x, std::int32_t y, std::int32_t w, std::int3
   p.previewH = h;
   p.previewText = wide;
   p.previewScene = scene;
-  if (changed) p.previewStartTick = NowMs();
+  if (changed) {
+    p.previewStartTick = NowMs();
+    p.previewStarted = true;
+  }
 }
 
 void ClearMessagePreview() { G().preview.previewActive = 0; }
@@ -700,7 +703,10 @@ std::int32_t GetPreviewShownChars() {
   const std::int64_t n = static_cast<std::int64_t>(p.previewText.size());
   if (n < 1) return 0;
   const std::uint64_t now = NowMs();
-  if (p.previewStartTick == 0) p.previewStartTick = now;
+  if (!p.previewStarted) {
+    p.previewStartTick = now;
+    p.previewStarted = true;
+  }
   const std::int64_t elapsed = static_cast<std::int64_t>(now - p.previewStartTick);
   const std::int64_t speed = std::max(0, G().state.textSpeedMs);
   if (speed == 0) return (elapsed % 1600) < 200 ? 0 : static_cast<std::int32_t>(n);

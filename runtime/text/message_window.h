@@ -253,6 +253,7 @@ struct MessagePreview {
   std::u16string previewText;
   std::string previewScene;
   std::uint64_t previewStartTick = 0;
+  bool previewStarted = false;  ///< previewStartTick is set (a clock may read 0)
   std::int32_t previewLineSpacing = 100;
 };
 MessagePreview& GetMessagePreview();
