@@ -234,7 +234,7 @@ TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   TitleMouseButton(700, 500, 1, false);  // released elsewhere: no decide
   Click(120, 220);
   EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice] Quavena play failed (no such file): \"v/start"), 1u);
-  EXPECT_EQ(CountOf(capture.Text(), "v/any"), 1u);
+  EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice] Quavena play failed (no such file): \"v/any"), 1u);
   ASSERT_TRUE(Call("Title", "clearButtonDecideVoices"));
   ASSERT_TRUE(Call("Title", "setDecideVoice"));
   Click(120, 120);
