@@ -149,11 +149,14 @@ TEST_P(ScriptLoopCloseRealInputTest, TheWindowsCloseAsksAndTheAnswerEndsTheProgr
       const std::string id = e2e::MainWindowAmong(x.display(), e2e::ShownWindowsOf(pid, x.env()));
       if (id.empty()) return;
       // The window manager closes the active window on Alt+F4; without one
-      // the message it would send is sent here.
+      // the message it would send is sent here. The keys go through the
+      // keyboard (a `key` chained to the activation would be sent to the
+      // window itself, past the window manager, whenever the program has not
+      // yet taken the focus it was given).
       const bool sent =
           window_manager
-              ? e2e::RunTool({"xdotool", "windowactivate", "--sync", id, "key", "--clearmodifiers", "alt+F4"},
-                             x.env()) == 0
+              ? e2e::RunTool({"xdotool", "windowactivate", "--sync", id}, x.env()) == 0 &&
+                    e2e::RunTool({"xdotool", "key", "--clearmodifiers", "alt+F4"}, x.env()) == 0
               : e2e::SendDeleteWindow(x.display(), id);
       if (sent) closed = Clock::now();
       return;

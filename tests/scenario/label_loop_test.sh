@@ -59,7 +59,11 @@ if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null && command -v xdotool 
   start_loop xcb
   wid=$(xdotool search --sync --onlyvisible --pid $pid 2>/dev/null | head -1)
   [ -n "$wid" ] || fail "no window of the program"
-  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  # Alt+F4 through the keyboard, to the window manager (chained to the
+  # activation it would go to the window itself until the program has taken
+  # the focus it was given).
+  xdotool windowactivate --sync "$wid"
+  xdotool key --clearmodifiers alt+F4
   expect_quick_end "window close"
 else
   echo "no X display, openbox or xdotool: the window close is not tried"
