@@ -10,13 +10,7 @@
 # bar asks for it) forks a launcher that starts a bus per X display, and a
 # fork of a many-threaded sanitized program can stop before it runs that.
 set(TORVEX_NO_SESSION_BUS_ENV "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus")
-# Each build folder's test programs keep their temporary files in a folder of
-# its own: two clones testing at once on one machine must not share (and
-# remove) each other's fixed-name scratch folders.
-set(TORVEX_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp)
-file(MAKE_DIRECTORY ${TORVEX_TEST_TMPDIR})
 set(TORVEX_TEST_ENV
-  "TMPDIR=${TORVEX_TEST_TMPDIR}"
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"
