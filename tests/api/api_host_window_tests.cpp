@@ -1,6 +1,8 @@
 // Window settings and the menu bar: pending values without a window, the
 // player's saved choices during start-up, the system save, the config.*
 // echo, and the settings applied to a real (offscreen) main window.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/input_events.h"
@@ -214,7 +216,8 @@ TEST_F(WindowSettingsTest, IconPathsAndSizeChecks) {
 // storage resolver, never a path handed to the toolkit as written.
 TEST_F(WindowSettingsTest, IconOutsideTheGameOrMissingIsRefused) {
   WritePng("icons/main.png", 16, 16);
-  const std::filesystem::path outside = std::filesystem::temp_directory_path() / "torvex_icon_outside.png";
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() /
+      ("torvex_icon_outside_" + std::to_string(::getpid()) + ".png");
   {
     const std::vector<std::uint8_t> png = SolidPng(16, 16, 1, 2, 3);
     ASSERT_TRUE(WriteWholeFile(outside.string(), png.data(), png.size()));

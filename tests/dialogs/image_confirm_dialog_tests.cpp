@@ -1,5 +1,7 @@
 // The image confirm dialog without its window: layout, input on fed events,
 // fades, composition and snapshots.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -432,7 +434,8 @@ TEST_F(ImageConfirmOverWindowTest, ClosingTheWindowAnswersNoAndEndsTheProgram) {
 }
 
 TEST_F(ImageConfirmDialogTest, SnapshotsOnlyOfOpaqueFramesInTheTestMode) {
-  const std::string dir = std::filesystem::temp_directory_path() / "torvex_dialog_snap_test";
+  const std::string dir = std::filesystem::temp_directory_path() /
+      ("torvex_dialog_snap_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   setenv("TORVEX_TEST_DIALOG_SNAP", dir.c_str(), 1);

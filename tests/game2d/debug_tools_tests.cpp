@@ -1,6 +1,8 @@
 // The author tools of the 2D host: the debug overlay's switch, toggles,
 // freeze and shape drawing, its panel, the tile grid of the debug view and
 // the frame profiler's switch, summaries and CSV rows.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -407,7 +409,8 @@ TEST_F(FrameProfilerTest, SummaryTakesTheSlowestPercentFromTheSortedTotals) {
 }
 
 TEST_F(FrameProfilerTest, CsvRowsCarryThePhasesAndTheHeaderIsWrittenOnce) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "Torvex_Profile_Rows.csv";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+      ("Torvex_Profile_Rows_" + std::to_string(::getpid()) + ".csv");
   std::filesystem::remove(path);
   g_profileSwitch = path.string();
   for (int run = 0; run < 2; ++run) {

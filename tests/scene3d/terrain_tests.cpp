@@ -1,6 +1,8 @@
 // The terrain: grids from noise and from pictures, chunking, the levels of
 // detail with their skirts, the height and slope queries, and the host
 // showing a terrain on the view (with a stand-in renderer) and replacing it.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -255,7 +257,7 @@ class TerrainHostTest : public ::testing::Test {
     m_host.terrainColliders.clear();
     m_host.terrainMeshes.clear();
     m_folder = std::filesystem::temp_directory_path() /
-               ("torvex_terrain_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("torvex_terrain_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_folder);
     StorageResolver::Instance().Reset();

@@ -1,6 +1,8 @@
 // The message window's controls: system buttons driven by client-pixel mouse
 // input, the name box drawn into the window's bitmap, scene checkpoints and
 // the back requests, and the backlog view's scrolling and sprites.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,7 +72,7 @@ class MessageControlsTest : public ::testing::Test {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
     m_dir = std::filesystem::temp_directory_path() /
-            ("torvex_controls_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ("torvex_controls_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(m_dir);
     StorageResolver::Instance().SetBaseDir(m_dir.string());

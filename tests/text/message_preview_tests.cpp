@@ -1,5 +1,7 @@
 // The message window preview: typing at the text speed, reuse of the
 // texture, the window's place at the bottom of a smaller preview, lines.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -135,7 +137,8 @@ TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
 // The scene picture is stretched under the window once; a style change
 // composes the preview again over the same picture.
 TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "torvex_preview_scene";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+      ("torvex_preview_scene_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ImageBgra red;
   red.width = red.height = 8;

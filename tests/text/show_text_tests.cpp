@@ -1,5 +1,7 @@
 // Visibility, showText paths, the message editor, the opacity fade, the
 // pre-warm worker and the typewriter's pauses.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -260,7 +262,8 @@ TEST_F(ShowTextTest, PreviewTypesLoopsAndBlinks) {
 }
 
 TEST(PrewarmWorker, ReadsMatchingFilesAndStopsOnCancel) {
-  const std::string dir = std::filesystem::temp_directory_path() / "torvex_prewarm_test";
+  const std::string dir = std::filesystem::temp_directory_path() /
+      ("torvex_prewarm_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/sub");
   ASSERT_TRUE(WriteWholeFile(dir + "/frame.PNG", std::string(200000, 'x')));

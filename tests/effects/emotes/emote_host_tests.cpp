@@ -1,5 +1,7 @@
 #include "runtime/effects/emotes/emote_host.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,7 +121,8 @@ TEST_F(EmoteModelHost, AnimationInstancesHideWithVisibilityOnly) {
 }
 
 TEST_F(EmoteModelHost, ModelPathsMustStayInsideTheGame) {
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / "torvex_emote_models";
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+      ("torvex_emote_models_" + std::to_string(::getpid()));
   std::filesystem::create_directories(base / "models");
   std::ofstream(base / "models" / "a.json") << "{}";
   StorageResolver::Instance().Reset();
