@@ -44,7 +44,9 @@ void SpeechEngine::EnsureWorker() {
 }
 
 bool SpeechEngine::Speak(const std::string& text, const std::string& language, int rate) {
-  EnsureWorker();
+  // Queued before the worker first starts, so a first request is taken
+  // whether or not the voice can be made; once the worker has found it
+  // cannot, every request is refused.
   if (m_unavailable) return false;
   SpeechRequest request;
   request.text = Utf8ToWide(text);
@@ -57,6 +59,7 @@ bool SpeechEngine::Speak(const std::string& text, const std::string& language, i
     m_queue.push_back(std::move(request));
   }
   m_busy = true;
+  EnsureWorker();
   m_wake.notify_one();
   return true;
 }
