@@ -801,13 +801,8 @@ TEST(SampleStart, TheLogoIsFittedWithItsShapeKept) {
   const fs::path game = e2e::LayOutSampleGame(work);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/logo_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  const ImageBgra logo = e2e::LoadCapture(work / "captures", "logo");
-  const std::string data = TORVEX_E2E_DATA_DIR;
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(logo), data, (work / "diff").string(), "logo"));
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
-    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(logo)), data,
-                                 (work / "altered").string(), "logo"));
-  }
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "logo"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 TEST(SampleGame2D, AFreeGameRunsUntilItsTimeOutWithTheMessageWindowHidden) {
