@@ -9,6 +9,7 @@
 // after it sees one window. Injected test input is posted where the window
 // system would send it and takes the same way.
 #include "platform/pump.h"
+#include "platform/display_check.h"
 #include "platform/key_state.h"
 #include "platform/qt_keys.h"
 
@@ -655,11 +656,7 @@ bool InitPump(int* argc, char** argv, std::string* error) {
     }
     // QApplication aborts when no display can be opened; test first so the
     // caller can report the failure.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-      if (error != nullptr) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-      return false;
-    }
+    if (!HasDisplayForPlatform(g_argc, g_argv, error)) return false;
     EnsureRuntimeFolder();
     qInstallMessageHandler(&ForwardQtMessage);
     g_app = new QApplication(g_argc, g_argv);
