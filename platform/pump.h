@@ -24,9 +24,9 @@ bool IsOffPumpThread();
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
-/// Sets XDG_RUNTIME_DIR to a private folder of this user when it is unset
-/// (InitPump does this first). Programs that take runtime-folder locks
-/// without the pump call it so they meet the game in the same folder.
+/// Sets XDG_RUNTIME_DIR to this user's own runtime folder (OwnRuntimeFolder,
+/// else a fresh private one) when it is unset or not an absolute path, for
+/// the window system libraries. InitPump does this first.
 void EnsureRuntimeFolder();
 
 /// A waitable event (manual or auto reset). Set may be called from any
