@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <utility>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -613,6 +614,16 @@ void EnsureRuntimeFolder() {
   std::string folder = OwnRuntimeFolder();
   if (folder.empty()) folder = MakePrivateTempFolder("torvex-runtime-");
   if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+bool PrepareToolkitStart(const char* program, int argc, char** argv) {
+  std::string reason;
+  if (!HasDisplayForPlatform(argc, argv, &reason)) {
+    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+    return false;
+  }
+  EnsureRuntimeFolder();
+  return true;
 }
 
 
