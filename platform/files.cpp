@@ -803,6 +803,31 @@ bool IsOwnPrivateFolder(std::string_view path) {
          (info.st_mode & 0077) == 0;
 }
 
+std::string OwnRuntimeFolder() {
+  std::string base = GetTempFolder();
+  if (!base.starts_with('/')) base = "/tmp";  // never a folder that moves with the current one
+  const std::string folder = JoinPath(base, "torvex-runtime-" + std::to_string(getuid()));
+  if (mkdir(folder.c_str(), 0700) == 0) InvalidatePathCache();
+  return IsOwnPrivateFolder(folder) ? folder : std::string();
+}
+
+namespace {
+const std::string& StartedRuntimeDirVariable() {
+  static const std::string value = [] {
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(env != nullptr ? env : "");
+  }();
+  return value;
+}
+// Taken before main, whichever static initialiser asks first.
+[[maybe_unused]] const std::string& g_started_runtime_dir = StartedRuntimeDirVariable();
+}  // namespace
+
+std::string StartupRuntimeFolder() {
+  const std::string& started = StartedRuntimeDirVariable();
+  return started.starts_with('/') ? started : OwnRuntimeFolder();
+}
+
 int RemovePrivateFolder(std::string_view path) {
   const std::string text(path);
   const int fd = open(text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -109,6 +109,17 @@ std::string MakePrivateTempFolder(std::string_view prefix);
 /// True when `path` itself (not a link to it) is a folder owned by the
 /// calling user that nobody else may enter.
 bool IsOwnPrivateFolder(std::string_view path);
+/// This user's own folder for runtime files (locks, sockets) where the
+/// environment names none: "torvex-runtime-<uid>" in the temporary folder
+/// (/tmp when TMPDIR is not an absolute path), made with mode 0700 when
+/// missing and answered only when it is a folder of IsOwnPrivateFolder;
+/// empty when it is not (another user made it first).
+std::string OwnRuntimeFolder();
+/// The runtime folder of the environment this process started with: its
+/// XDG_RUNTIME_DIR when that was an absolute path, else OwnRuntimeFolder.
+/// Read before main, so that a toolkit that sets XDG_RUNTIME_DIR later moves
+/// nothing: the game, the updater and the tools meet in one folder.
+std::string StartupRuntimeFolder();
 /// Removes the regular files and links directly inside a folder of
 /// IsOwnPrivateFolder (never following a link, never descending), then the
 /// folder when it is empty. The number of files removed, -1 when the folder

@@ -24,10 +24,16 @@ bool IsOffPumpThread();
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
-/// Sets XDG_RUNTIME_DIR to a private folder of this user when it is unset
-/// (InitPump does this first). Programs that take runtime-folder locks
-/// without the pump call it so they meet the game in the same folder.
+/// Sets XDG_RUNTIME_DIR to this user's own runtime folder (OwnRuntimeFolder,
+/// else a fresh private one) when it is unset or not an absolute path, for
+/// the window system libraries. InitPump does this first.
 void EnsureRuntimeFolder();
+/// For a program that makes its own toolkit application object (the tools),
+/// before it does, what InitPump does first: the display check
+/// (HasDisplayForPlatform), then EnsureRuntimeFolder. Without a display it
+/// writes one line, "<program>: <reason>", to standard error and answers
+/// false; the program then ends with a failure status.
+bool PrepareToolkitStart(const char* program, int argc, char** argv);
 
 /// A waitable event (manual or auto reset). Set may be called from any
 /// thread and wakes a WaitEventOrMessage of the main thread.

@@ -9,11 +9,13 @@
 // after it sees one window. Injected test input is posted where the window
 // system would send it and takes the same way.
 #include "platform/pump.h"
+#include "platform/display_check.h"
 #include "platform/key_state.h"
 #include "platform/qt_keys.h"
 
 #include "platform/debug_output.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -40,6 +42,7 @@
 
 #include <chrono>
 #include <utility>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -602,25 +605,25 @@ void RunEarlyPosts() {
 
 }  // namespace
 
-// The window system libraries want a private runtime folder. Without one,
-// a folder of this user's own under the temporary folder is used: made with
-// mode 0700 when missing, taken only when it is a real folder of ours that
-// nobody else may enter, else a fresh one is made.
+// The window system libraries want a private runtime folder. Without one
+// (or with a relative path, which they must not use), this user's own folder
+// is used, the one the locks use too (OwnRuntimeFolder), else a fresh one.
 void EnsureRuntimeFolder() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
-  if (current != nullptr && current[0] != '\0') return;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  const std::string own = base + "/torvex-runtime-" + std::to_string(::getuid());
-  ::mkdir(own.c_str(), 0700);
-  struct stat info {};
-  if (::lstat(own.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-      (info.st_mode & 0077) == 0) {
-    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
-    return;
+  if (current != nullptr && current[0] == '/') return;
+  std::string folder = OwnRuntimeFolder();
+  if (folder.empty()) folder = MakePrivateTempFolder("torvex-runtime-");
+  if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+bool PrepareToolkitStart(const char* program, int argc, char** argv) {
+  std::string reason;
+  if (!HasDisplayForPlatform(argc, argv, &reason)) {
+    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+    return false;
   }
-  std::string fresh = base + "/torvex-runtime-XXXXXX";
-  if (::mkdtemp(fresh.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", fresh.c_str(), 1);
+  EnsureRuntimeFolder();
+  return true;
 }
 
 
@@ -655,11 +658,7 @@ bool InitPump(int* argc, char** argv, std::string* error) {
     }
     // QApplication aborts when no display can be opened; test first so the
     // caller can report the failure.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-      if (error != nullptr) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-      return false;
-    }
+    if (!HasDisplayForPlatform(g_argc, g_argv, error)) return false;
     EnsureRuntimeFolder();
     qInstallMessageHandler(&ForwardQtMessage);
     g_app = new QApplication(g_argc, g_argv);

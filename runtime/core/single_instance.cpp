@@ -37,20 +37,10 @@ std::string UpdaterLockName(std::string_view game_folder) {
 namespace {
 std::mutex g_pending_mutex;
 
-std::string StartupLockFolder() {
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  const char* temp_dir = std::getenv("TMPDIR");
-  return runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
-         : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
-                                                          : "/tmp";
-}
-// Read from the environment the process was started with, before main: the
-// window toolkit sets XDG_RUNTIME_DIR for itself when it is missing, and the
-// game and the updater must find one lock whatever each has started since.
-const std::string g_startup_lock_folder = StartupLockFolder();
-
+// The game, the updater and the tools find one another's locks in the
+// runtime folder of the environment each started with.
 std::string LockFolder(std::string_view folder) {
-  return folder.empty() ? g_startup_lock_folder : std::string(folder);
+  return folder.empty() ? StartupRuntimeFolder() : std::string(folder);
 }
 PendingSingleInstance g_pending;
 }  // namespace

@@ -22,8 +22,8 @@ class SingleInstanceLock final {
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-  /// Takes the lock of `key` in `folder` (empty: $XDG_RUNTIME_DIR, else the
-  /// temporary folder). False when another process (or another lock of this
+  /// Takes the lock of `key` in `folder` (empty: the runtime folder the
+  /// process started with, StartupRuntimeFolder). False when another process (or another lock of this
   /// one) holds it, or when the lock file cannot be made; `error` says which.
   bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
   /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
@@ -101,7 +101,7 @@ std::string SingleInstanceLockName(std::string_view key);
 /// it on their own from the same folder.
 std::string UpdaterLockName(std::string_view game_folder);
 /// True when another process holds the lock file `file_name` in `folder`
-/// (empty: $XDG_RUNTIME_DIR, else the temporary folder). A missing lock file
+/// (empty: as Acquire). A missing lock file
 /// is not held.
 bool IsLockFileHeld(std::string_view file_name, std::string_view folder = {});
 

@@ -73,11 +73,6 @@ const FilterState& SlotRecord(int slot) {
   return GetFilterState().slots[static_cast<std::size_t>(slot - 1)];
 }
 
-std::vector<std::pair<std::string, PassProducer>>& PassProducers() {
-  static std::vector<std::pair<std::string, PassProducer>> producers;
-  return producers;
-}
-
 }  // namespace
 
 ComposedFrameTarget& GetComposedFrameTarget() {
@@ -230,30 +225,6 @@ void EmitComposedSprite(const CompositionFrame& frame, SystemUiSprite s) {
   }
   s.colorAdjust = 1;
   frame.list->push_back(s);
-}
-
-void CollectPassSprite(void* collector, const SystemUiSprite& sprite) {
-  EmitComposedSprite(*static_cast<const CompositionFrame*>(collector), sprite);
-}
-
-void SetPassProducer(const std::string& name, PassProducer producer) {
-  auto& producers = PassProducers();
-  auto it = std::find_if(producers.begin(), producers.end(), [&](const auto& p) { return p.first == name; });
-  if (!producer) {
-    if (it != producers.end()) producers.erase(it);
-  } else if (it != producers.end()) {
-    it->second = std::move(producer);
-  } else {
-    producers.emplace_back(name, std::move(producer));
-  }
-}
-
-void RunPassProducers(CompositionFrame& frame) {
-  // A copy: a producer may change the list while it runs.
-  const auto producers = PassProducers();
-  for (const auto& [name, producer] : producers) {
-    producer(&CollectPassSprite, &frame);
-  }
 }
 
 bool IsFilterSlotEffective(int slot) {

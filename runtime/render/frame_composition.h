@@ -8,8 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "runtime/render/render_core.h"
@@ -157,19 +155,6 @@ CompositionFrame BeginCompositionFrame(std::vector<SystemUiSprite>* list, int wi
 /// Camera, content clip, mask binding with the frame's mask number, colour
 /// adjustment on; then appended.
 void EmitComposedSprite(const CompositionFrame& frame, SystemUiSprite sprite);
-
-/// Where a pass producer puts its sprites: it calls the sink with the
-/// collector it was handed, once per sprite.
-using PassSpriteSink = void (*)(void* collector, const SystemUiSprite& sprite);
-using PassProducer = std::function<void(PassSpriteSink sink, void* collector)>;
-/// The sink the rebuild hands its pass producers: forwards the sprite to the
-/// pass's collector, a CompositionFrame, which places it like a layer sprite.
-void CollectPassSprite(void* collector, const SystemUiSprite& sprite);
-/// Adds or replaces a producer of sprites drawn over the event CG; an empty
-/// producer removes it.
-void SetPassProducer(const std::string& name, PassProducer producer);
-/// Runs the producers into the frame in the order they were added.
-void RunPassProducers(CompositionFrame& frame);
 
 /// Slot 1..4 (above 4: the global record) enabled and either fading or away from neutral.
 bool IsFilterSlotEffective(int slot);

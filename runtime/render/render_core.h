@@ -278,10 +278,6 @@ class RenderCore final : public ImageTextureSink {
   void SetVsyncEnabled(bool on);
   bool IsVsyncEnabled() const;
   void SetTargetFps(int fps);
-  /// FrameBench::OnPresent: called as (0, interval) before presenting (its
-  /// answer is the interval used) and (1, interval) after.
-  using PresentHook = std::function<std::uint32_t(int phase, std::uint32_t interval)>;
-  void SetPresentHook(PresentHook hook);
   /// Test seam: when set, called in place of the swap chain's Present.
   using PresentOverride = std::function<GpuResult(std::uint32_t interval, std::uint32_t flags)>;
   void SetPresentOverrideForTest(PresentOverride fn);
@@ -629,7 +625,6 @@ class RenderCore final : public ImageTextureSink {
   bool m_shown_valid = false;        ///< the screen shows the frame of m_shown_serial
   std::uint64_t m_shown_serial = 0;
   std::uint64_t m_shown_ms = 0;
-  PresentHook m_present_hook;
   PresentOverride m_present_override;
   int m_test_recovery_failures = 0;
 

@@ -164,11 +164,6 @@ bool RenderCore::IsVsyncEnabled() const { return RenderSettings::Get().vsync.loa
 
 void RenderCore::SetTargetFps(int fps) { RenderSettings::Get().targetFps.store(std::clamp(fps, 1, 1000)); }
 
-void RenderCore::SetPresentHook(PresentHook hook) {
-  std::lock_guard<std::mutex> lock(m_main_mutex);
-  m_present_hook = std::move(hook);
-}
-
 void RenderCore::SetPresentOverrideForTest(PresentOverride fn) {
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_present_override = std::move(fn);
@@ -693,9 +688,8 @@ void RenderCore::Present() {
   const bool vsync = RenderSettings::Get().vsync.load() != 0;
   if (chain) {
     interval = vsync ? 1 : 0;
-    if (m_present_hook) interval = m_present_hook(0, interval);
     std::uint32_t flags = 0;
-    if (!vsync && interval == 0 && m_device->TearingSupported() && !m_tearing_refused) flags = kPresentAllowTearing;
+    if (!vsync && m_device->TearingSupported() && !m_tearing_refused) flags = kPresentAllowTearing;
     auto present = [&](std::uint32_t f) {
       return m_present_override ? m_present_override(interval, f) : chain->Present(interval);
     };
@@ -714,7 +708,6 @@ void RenderCore::Present() {
       DebugOut("[垂直同期] ALLOW_TEARING が断られたので、以後は付けずに表示します\n");
       hr = present(0);
     }
-    if (m_present_hook) m_present_hook(1, interval);
     // The present mode follows the interval from the next frame on.
     if (!m_present_override && !GpuFailed(hr)) {
       const GpuPresentMode mode = chain->PresentMode();
@@ -723,10 +716,8 @@ void RenderCore::Present() {
     }
     if (vsync) {
       RenderSettings::Get().ResetPacing();
-    } else if (interval == 0) {
-      RenderSettings::Get().PaceFrame();
     } else {
-      RenderSettings::Get().ResetPacing();
+      RenderSettings::Get().PaceFrame();
     }
     // Simulated loss for testing the recovery.
     if (!m_simulate_read) {

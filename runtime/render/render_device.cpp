@@ -17,9 +17,6 @@ const char* const kChoiceLabels[] = {"自動", "高性能", "省電力", "名前
 const char* const kForcedWarpLabel = "WARP の強制（TORVEX_FORCE_WARP。GPU の選び方より優先）";
 const char* const kNoHardwareLabel = "WARP（D3D12 が使える GPU が無い）";
 
-std::mutex g_hook_mutex;
-std::function<void()> g_client_size_hook;
-
 void LogStep(const char* step, GpuResult hr) {
   DebugPrintf("[RenderCoreDevice] %s failed hr=0x%08X\n", step, static_cast<unsigned>(hr));
 }
@@ -69,11 +66,6 @@ GpuResult ChooseAdapter(GpuFactory* factory, const RenderGpuPreference* pref, Gp
 RenderCoreDevice::RenderCoreDevice() = default;
 
 RenderCoreDevice::~RenderCoreDevice() { Shutdown(); }
-
-void RenderCoreDevice::SetClientSizeChangedHook(std::function<void()> hook) {
-  std::lock_guard<std::mutex> lock(g_hook_mutex);
-  g_client_size_hook = std::move(hook);
-}
 
 GpuTexture* RenderCoreDevice::BackBuffer(std::uint32_t index) const {
   return index < m_back_buffers.size() ? m_back_buffers[index] : nullptr;
@@ -380,12 +372,9 @@ bool RenderCoreDevice::ResizeBackBuffers(std::uint32_t width, std::uint32_t heig
     DebugOut("[RenderCoreDevice] CreateRenderTargetViews(after resize) failed\n");
     return false;
   }
-  std::function<void()> hook;
-  {
-    std::lock_guard<std::mutex> lock(g_hook_mutex);
-    hook = g_client_size_hook;
-  }
-  if (hook) hook();
+  // No notice from here: this runs under the render core's lock at every
+  // step of a drag of the frame. The window hands the new size on itself
+  // once the drag has come to rest (NotifyClientSizeChanged).
   return true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,10 +96,6 @@ class RenderCoreDevice final {
   /// grown since it was read or last written, so the next start skips
   /// building those pipelines. False when nothing was written.
   bool StorePipelineCache();
-
-  /// Called after a successful resize of the frame buffers (the window side
-  /// rebuilds its layout); process-wide.
-  static void SetClientSizeChangedHook(std::function<void()> hook);
 
  private:
   bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,

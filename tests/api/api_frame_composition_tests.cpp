@@ -642,33 +642,6 @@ TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
   GetMenuBarState() = MenuBarState{};
 }
 
-// A producer's sprites go through the frame's sink: over the scene layers,
-// under the camera like them, and gone once the producer is removed.
-TEST_F(FrameComposition, PassProducerSpritesReachTheFrame) {
-  WritePng("plain.png", 1280, 720);
-  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
-  int runs = 0;
-  SetPassProducer("test", [&](PassSpriteSink sink, void* collector) {
-    ++runs;
-    sink(collector, MakeSystemUiSprite(77, 100, 50, 40, 20, 1.0f, -1));
-  });
-  GetCameraTween().zoom = 2.0f;
-  RebuildSystemUiSprites();
-  std::vector<SystemUiSprite> drawn = m_target.Drawn();
-  ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[1].textureId, 77) << "drawn after the background layer";
-  EXPECT_EQ(drawn[1].width, 80) << "the camera zoom applies to it";
-  EXPECT_EQ(runs, 1);
-
-  SetPassProducer("test", {});
-  GetCameraTween().zoom = 1.0f;
-  RebuildSystemUiSprites();
-  drawn = m_target.Drawn();
-  ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_NE(drawn[0].textureId, 77);
-  EXPECT_EQ(runs, 1);
-}
-
 // The motion library's shown lists join the frame at their stages: render
 // layer 1 with the characters, the main list at the stage the script chose
 // (here the CG's), render layer 3 with the front stage.

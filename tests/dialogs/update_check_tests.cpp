@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/dialogs/update/update_check.h"
@@ -338,10 +339,7 @@ TEST_F(UpdateCheckTest, TheStartGateHoldsTheGameBackOrStartsRecovery) {
   // A child process holds the updater's lock: the game does not start and
   // the journal is left alone.
   fs::remove(m_dir / "argv.txt");
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  const std::string lock_file =
-      std::string(runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir : "/tmp") + "/" +
-      UpdaterLockName(m_root);
+  const std::string lock_file = StartupRuntimeFolder() + "/" + UpdaterLockName(m_root);
   const std::string ready = (m_dir / "locked").string();
   // One process holds the lock on its own descriptor, so killing it frees it.
   std::vector<std::string> all = {"/bin/sh", "-c",

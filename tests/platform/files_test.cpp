@@ -350,5 +350,29 @@ TEST(Files, TempFileAndExecutable) {
   EXPECT_TRUE(DirectoryExists(GetExeDirectory()));
 }
 
+// The user's own runtime folder is made private, and one that others may
+// enter (planted, or opened up since) is never used.
+TEST(Files, OwnRuntimeFolderIsPrivateOrNone) {
+  ScratchDir dir;
+  const char* previous = std::getenv("TMPDIR");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const std::string own = OwnRuntimeFolder();
+  const std::string expected = dir.path() + "/torvex-runtime-" + std::to_string(getuid());
+  struct stat info {};
+  const bool made = stat(expected.c_str(), &info) == 0;
+  chmod(expected.c_str(), 0755);
+  const std::string opened = OwnRuntimeFolder();
+  if (previous != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(own, expected);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(opened, "");
+}
+
 }  // namespace
 }  // namespace torvex

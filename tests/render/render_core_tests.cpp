@@ -1243,27 +1243,21 @@ TEST(RenderCoreDeviceLossTest, SimulatedLossDelayIsAPlainDecimalNumber) {
   }
 }
 
-TEST(RenderCoreDeviceLossTest, PresentHookChoosesTheIntervalAndSeesBothPhases) {
+// The vertical-sync switch alone decides the sync interval of a present.
+TEST(RenderCoreDeviceLossTest, VsyncChoosesThePresentInterval) {
   if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
   RenderCore core;
   ASSERT_TRUE(core.InitializeOffscreen(32, 18));
-  std::vector<std::pair<int, std::uint32_t>> calls;
-  core.SetPresentHook([&](int phase, std::uint32_t interval) {
-    calls.emplace_back(phase, interval);
-    return 0u;
-  });
   std::vector<std::uint32_t> intervals;
   core.SetPresentOverrideForTest([&](std::uint32_t interval, std::uint32_t) {
     intervals.push_back(interval);
     return kGpuOk;
   });
-  core.SetVsyncEnabled(true);
-  core.Present();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], (std::pair<int, std::uint32_t>{0, 1}));
-  EXPECT_EQ(calls[1], (std::pair<int, std::uint32_t>{1, 0}));
-  ASSERT_EQ(intervals.size(), 1u);
-  EXPECT_EQ(intervals[0], 0u);
+  for (const bool vsync : {true, false}) {
+    core.SetVsyncEnabled(vsync);
+    core.Present();
+  }
+  EXPECT_EQ(intervals, (std::vector<std::uint32_t>{1, 0}));
   core.Finalize();
 }
 

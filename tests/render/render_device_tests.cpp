@@ -118,16 +118,11 @@ TEST(RenderDeviceTest, ResizeAndFence) {
   if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
   RenderCoreDevice device;
   ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, false, nullptr, 64, 32));
-  int notified = 0;
-  RenderCoreDevice::SetClientSizeChangedHook([&] { ++notified; });
   EXPECT_FALSE(device.ResizeBackBuffers(0, 32));
   EXPECT_FALSE(device.ResizeBackBuffers(64, 0));
   EXPECT_TRUE(device.ResizeBackBuffers(64, 32));
-  EXPECT_EQ(notified, 0);
   EXPECT_TRUE(device.ResizeBackBuffers(100, 50));
-  EXPECT_EQ(notified, 1);
   EXPECT_EQ(device.BackBuffer(0)->Width(), 100u);
-  RenderCoreDevice::SetClientSizeChangedHook(nullptr);
 
   const std::uint64_t a = device.SignalFence();
   const std::uint64_t b = device.SignalFence();

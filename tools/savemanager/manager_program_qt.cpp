@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/pump.h"
 #include "tools/savemanager/main_dialog_qt.h"
 #include "tools/savemanager/manager_program.h"
 #include "tools/savemanager/saveid_check.h"
@@ -17,7 +18,10 @@ int RunManagerProgram(int argc, char** argv) {
     return WriteSaveIdReportFile(*report);
   }
   std::unique_ptr<QApplication> own_application;
-  if (QCoreApplication::instance() == nullptr) own_application = std::make_unique<QApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) {
+    if (!torvex::PrepareToolkitStart("Ostrel", argc, argv)) return 1;
+    own_application = std::make_unique<QApplication>(argc, argv);
+  }
 
   SingleInstanceLock lock;
   switch (AcquireToolLock(lock, kSingleInstanceName)) {

@@ -1,15 +1,11 @@
 #include "tools/settings/single_instance.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace torvex_tools {
 
-SingleInstanceResult AcquireToolLock(SingleInstanceLock& lock, std::string_view name) {
-  lock.Release();
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime_dir == nullptr || runtime_dir[0] != '/') return SingleInstanceResult::kUnavailable;
-  switch (lock.TryAcquireFile(std::string(name) + ".lock", runtime_dir)) {
+SingleInstanceResult AcquireToolLock(SingleInstanceLock& lock, std::string_view name, std::string_view folder) {
+  switch (lock.TryAcquireFile(std::string(name) + ".lock", folder)) {
     case SingleInstanceLock::Attempt::kAcquired: return SingleInstanceResult::kAcquired;
     case SingleInstanceLock::Attempt::kHeld: return SingleInstanceResult::kAlreadyRunning;
     case SingleInstanceLock::Attempt::kFailed: break;

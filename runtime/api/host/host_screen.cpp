@@ -940,7 +940,6 @@ void RebuildSystemUiSprites() {
   ComposeModelStage(f, 1);
   DrawMovieAndMaskPass(f, 3);
   ComposeParticleLayer(f, 4);
-  RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeParticleLayer(f, 5);
   ComposeFxItems(f);

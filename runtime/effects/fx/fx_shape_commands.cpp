@@ -13,13 +13,7 @@
 namespace torvex {
 namespace {
 
-std::function<bool(int*, int*)>& ClientSizeSource() {
-  static std::function<bool(int*, int*)> source;
-  return source;
-}
-
 bool FxClientSize(int* width, int* height) {
-  if (ClientSizeSource()) return ClientSizeSource()(width, height);
   MainWindow* window = GetMainWindow();
   if (window == nullptr || window->platform() == nullptr) return false;
   window->platform()->GetClientSize(width, height);
@@ -46,8 +40,6 @@ struct FxValues {
 };
 
 }  // namespace
-
-void SetFxClientSizeSource(std::function<bool(int*, int*)> source) { ClientSizeSource() = std::move(source); }
 
 FxDesignScale GetFxShapeScale() {
   FxDesignScale s;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +14,13 @@
 namespace torvex {
 
 /// Client pixels per FX design pixel along x and y, and their mean for
-/// lengths without a direction (radii, widths, amplitudes); all 1 while the
-/// design size or the client area is empty.
+/// lengths without a direction (radii, widths, amplitudes), from the main
+/// window's client area; all 1 while the design size or the client area is
+/// empty (also without a window).
 struct FxDesignScale {
   float sx = 1, sy = 1, sa = 1;
 };
 FxDesignScale GetFxShapeScale();
-/// Where the client size comes from (the main window's by default); the
-/// function answers false when there is none.
-void SetFxClientSizeSource(std::function<bool(int* width, int* height)> source);
 
 /// A colour argument: "#" or "0x" then hexadecimal digits up to the first
 /// other character; otherwise a decimal number where 0 or none gives the

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pump.h"
+#include "platform/window.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/effects/fx/fx_shape_commands.h"
 #include "runtime/effects/fx/fx_shape_core.h"
 #include "runtime/effects/fx_items.h"
@@ -43,23 +46,30 @@ class FxItemTest : public ::testing::Test {
                            return m_next++;
                          },
                          {}, [this](std::int32_t id) { m_released.push_back(id); }});
-    SetClient(1280, 720);
+    // The shapes scale to the main window's client area, as in the game.
+    ASSERT_TRUE(InitPump(nullptr, nullptr));
+    WindowCreateInfo info;
+    info.client_width = 1280;
+    info.client_height = 720;
+    ASSERT_TRUE(m_window.Create(info, nullptr));
+    SetMainWindow(&m_window);
     SetFxDesignSize(1280, 720);
   }
   void TearDown() override {
     FxRemoveAllItems();
     SetFxTextureFactory({});
-    SetFxClientSizeSource({});
+    SetMainWindow(nullptr);
+    m_window.Destroy();
     SetFxDesignSize(1280, 720);
     SetFxPreloadMode(false);
     FxEndBatch();
   }
   void SetClient(int w, int h) {
-    SetFxClientSizeSource([w, h](int* cw, int* ch) {
-      *cw = w;
-      *ch = h;
-      return true;
-    });
+    m_window.platform()->SetClientSize(w, h);
+    int cw = 0, ch = 0;
+    m_window.platform()->GetClientSize(&cw, &ch);
+    ASSERT_EQ(cw, w);
+    ASSERT_EQ(ch, h);
   }
   // The sprite of the item now; opacity 0 when it is not drawn.
   SystemUiSprite Sprite(const std::string& name) {
@@ -71,6 +81,7 @@ class FxItemTest : public ::testing::Test {
   const FxPicture& PictureOf(const std::string& name) { return m_pictures[FxItemFind(name)->texture_id]; }
 
   ManualClock m_clock;
+  MainWindow m_window;
   std::map<std::int32_t, FxPicture> m_pictures;
   std::vector<std::int32_t> m_released;
   std::int32_t m_next = 1;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -145,7 +147,6 @@ TEST_F(MainDialogTest, StartStatusWhenTheConfigIsMissing) {
 }
 
 TEST_F(MainDialogTest, SecondStartWarnsAndEndsWithOne) {
-  SetEnv("XDG_RUNTIME_DIR", m_root.string());
   SingleInstanceLock first;
   ASSERT_EQ(AcquireToolLock(first, kSingleInstanceName), SingleInstanceResult::kAcquired);
   ScriptedAsker asker;
@@ -188,16 +189,33 @@ int ExitCode(pid_t pid) {
 
 int RunOstrel(const std::vector<std::string>& arguments) { return ExitCode(StartOstrel(arguments)); }
 
-// True when the kernel lists a flock held by the process.
-bool HoldsFlock(pid_t pid) {
+// True when the kernel lists a flock held by the process (on `file`, when
+// one is named).
+bool HoldsFlock(pid_t pid, const fs::path& file) {
+  struct stat info {};
+  if (!file.empty() && stat(file.c_str(), &info) != 0) return false;
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);
-    std::string number, kind, mode, access, owner;
-    fields >> number >> kind >> mode >> access >> owner;
-    if (kind == "FLOCK" && owner == std::to_string(pid)) return true;
+    std::string number, kind, mode, access, owner, device_inode;
+    fields >> number >> kind >> mode >> access >> owner >> device_inode;
+    if (kind != "FLOCK" || owner != std::to_string(pid)) continue;
+    if (file.empty() || device_inode.ends_with(":" + std::to_string(info.st_ino))) return true;
   }
+  return false;
+}
+
+// Waits until a started copy holds its lock; trying the lock here would
+// itself hold it for a moment and could turn that copy away. On a copy that
+// never takes it, stops it and answers false.
+bool WaitUntilLocked(pid_t pid, const fs::path& file = {}) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (HoldsFlock(pid, file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
   return false;
 }
 
@@ -208,23 +226,29 @@ TEST_F(MainDialogTest, ProgramExitCodes) {
 
   const pid_t first = StartOstrel({});
   ASSERT_GT(first, 0);
-  // Wait until the first copy holds its lock; trying the lock here would
-  // itself hold it for a moment and could turn the first copy away.
-  bool held = false;
-  for (int tries = 0; tries < 1000 && !held; ++tries) {
-    held = HoldsFlock(first);
-    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!held) {
-    kill(first, SIGTERM);
-    waitpid(first, nullptr, 0);
-    FAIL() << "the first copy never took its lock";
-  }
+  ASSERT_TRUE(WaitUntilLocked(first)) << "the first copy never took its lock";
   EXPECT_EQ(RunOstrel({"--saveid-report=" + (m_root / "r.txt").string()}), 0);
   EXPECT_EQ(testing::ReadText(m_root / "r.txt").rfind("\xEF\xBB\xBFOstrel セーブデータ ID の確認\r\n", 0), 0u);
   EXPECT_EQ(RunOstrel({}), 1);
   kill(first, SIGTERM);
   EXPECT_EQ(waitpid(first, nullptr, 0), first);
+}
+
+// Without a usable XDG_RUNTIME_DIR the manager takes its lock in this user's
+// own runtime folder, where the game takes its own, with nothing to report:
+// a second start finds it there.
+TEST_F(MainDialogTest, WithoutARuntimeFolderTheLockIsInTheUsersOwn) {
+  SetEnv("TMPDIR", m_root.string());
+  const fs::path own = m_root / ("torvex-runtime-" + std::to_string(getuid()));
+  for (const char* runtime_dir : {"", "relative/dir"}) {
+    SetEnv("XDG_RUNTIME_DIR", runtime_dir);
+    const pid_t first = StartOstrel({});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntilLocked(first, own / (std::string(kSingleInstanceName) + ".lock"))) << runtime_dir;
+    EXPECT_EQ(RunOstrel({}), 1) << runtime_dir;
+    kill(first, SIGTERM);
+    EXPECT_EQ(waitpid(first, nullptr, 0), first);
+  }
 }
 
 }  // namespace

@@ -45,37 +45,28 @@ class SingleInstanceTest : public ::testing::Test {
     char pattern[] = "/tmp/single_instance_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old != nullptr) m_old = old;
-    setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
   }
-  void TearDown() override {
-    if (m_old.has_value())
-      setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(m_dir);
-  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  SingleInstanceResult Take(SingleInstanceLock& lock, const char* name) { return AcquireToolLock(lock, name, m_dir); }
   std::string m_dir;
-  std::optional<std::string> m_old;
 };
 
 TEST_F(SingleInstanceTest, SecondHolderRefusedUntilTheFirstLetsGo) {
   SingleInstanceLock first;
-  ASSERT_EQ(AcquireToolLock(first, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAcquired);
+  ASSERT_EQ(Take(first, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAcquired);
   EXPECT_TRUE(fs::exists(m_dir + "/TORVEX.Test.SingleInstance.lock"));
   SingleInstanceLock second;
-  EXPECT_EQ(AcquireToolLock(second, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAlreadyRunning);
+  EXPECT_EQ(Take(second, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAlreadyRunning);
   EXPECT_FALSE(second.held());
   SingleInstanceLock other_name;
-  EXPECT_EQ(AcquireToolLock(other_name, "TORVEX.Other.SingleInstance"), SingleInstanceResult::kAcquired);
+  EXPECT_EQ(Take(other_name, "TORVEX.Other.SingleInstance"), SingleInstanceResult::kAcquired);
 
   // Another process sees the lock too, and gets it once it is free.
-  auto child_result = [] {
+  auto child_result = [this] {
     const pid_t pid = fork();
     if (pid == 0) {
       SingleInstanceLock lock;
-      _exit(static_cast<int>(AcquireToolLock(lock, "TORVEX.Test.SingleInstance")));
+      _exit(static_cast<int>(Take(lock, "TORVEX.Test.SingleInstance")));
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -85,20 +76,16 @@ TEST_F(SingleInstanceTest, SecondHolderRefusedUntilTheFirstLetsGo) {
   EXPECT_EQ(child_result(), SingleInstanceResult::kAlreadyRunning);
   first.Release();
   EXPECT_EQ(child_result(), SingleInstanceResult::kAcquired);
-  EXPECT_EQ(AcquireToolLock(second, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAcquired);
+  EXPECT_EQ(Take(second, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kAcquired);
 }
 
 TEST_F(SingleInstanceTest, UnavailableWithoutASafePlace) {
   SingleInstanceLock lock;
   // A planted link is never followed.
   fs::create_symlink(m_dir + "/elsewhere", m_dir + "/TORVEX.Link.SingleInstance.lock");
-  EXPECT_EQ(AcquireToolLock(lock, "TORVEX.Link.SingleInstance"), SingleInstanceResult::kUnavailable);
+  EXPECT_EQ(Take(lock, "TORVEX.Link.SingleInstance"), SingleInstanceResult::kUnavailable);
   EXPECT_FALSE(fs::exists(m_dir + "/elsewhere"));
-  EXPECT_EQ(AcquireToolLock(lock, "../escape"), SingleInstanceResult::kUnavailable);
-  setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-  EXPECT_EQ(AcquireToolLock(lock, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kUnavailable);
-  unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(AcquireToolLock(lock, "TORVEX.Test.SingleInstance"), SingleInstanceResult::kUnavailable);
+  EXPECT_EQ(Take(lock, "../escape"), SingleInstanceResult::kUnavailable);
   EXPECT_FALSE(lock.held());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/core/dev_switches.h"
 #include "tools/settings/file_picker.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     settings::ScanSaveIds(&model);
     return WriteSaveIdReportText(*report_path, torvex::WideToUtf8(settings::BuildSaveIdReport(model, true)));
   }
+  if (!torvex::PrepareToolkitStart("Kelvane", argc, argv)) return 1;
   QApplication app(argc, argv);
   // Test runs choose the file of "load from file" ahead (ignored in a
   // distribution build).

@@ -11,7 +11,7 @@
 #include "tools/updater/updater_program.h"
 
 int main(int argc, char** argv) {
-  torvex::EnsureRuntimeFolder();
+  if (!torvex::PrepareToolkitStart("Brannock", argc, argv)) return torvex::update::kExitFailed;
   QApplication app(argc, argv);
   torvex::update::InstallQtNoticePresenter();
   std::vector<std::string> args;
