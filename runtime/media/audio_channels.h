@@ -77,9 +77,8 @@ bool IsVoiceCharacterMuted(const std::string& name);
 /// VoiceCharacter volume x the scenario's character volume, rounded.
 int VoiceCharacterVolumePercent(const std::string& name);
 
-/// Per character (lower-case id): muted flag and volume 0..100.
-bool IsCharaVoiceMuted(const std::string& id);
-int GetCharaVoiceVolume(const std::string& id);
+/// The scenario's per-character settings (lower-case id): muted flag and
+/// volume 0..100; SoundSettings reads them.
 void SetCharaVoiceMuted(const std::string& id, bool muted);
 void SetCharaVoiceVolume(const std::string& id, int volume);
 

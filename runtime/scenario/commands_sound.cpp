@@ -308,8 +308,8 @@ bool VoCommand(CommandContext& ctx) {
   // The backlog row of the coming line keeps its voice for a replay, also
   // when the character is muted now.
   SERVICE(Backlog::SetPendingVoice, file, id);
-  if (!id.empty() && IsCharaVoiceMuted(id)) return ctx.Reply(true, "vo muted: " + file);
-  SERVICE(SetNextVoiceVolume, id.empty() ? 100 : GetCharaVoiceVolume(id));
+  if (!id.empty() && IsVoiceCharacterMuted(id)) return ctx.Reply(true, "vo muted: " + file);
+  SERVICE(SetNextVoiceVolume, id.empty() ? 100 : VoiceCharacterVolumePercent(id));
   voicePlayedForLine = true;
   g_voice_chara = id;
   const bool ok = AcceptAssetName("vo", file) && SERVICE(Sound::Voice::Play, file);
@@ -328,10 +328,10 @@ bool VoSyncCommand(CommandContext& ctx) {
   for (const ScriptArg& arg : ctx.call.args) {
     if (arg.text.empty() || !AcceptAssetName("vo_sync", arg.text)) continue;
     const std::string id = VoiceCharaId(arg.text);
-    if (!id.empty() && IsCharaVoiceMuted(id)) continue;
+    if (!id.empty() && IsVoiceCharacterMuted(id)) continue;
     if (files.empty()) first_id = id;
     files.push_back(arg.text);
-    volumes.push_back(id.empty() ? 100 : GetCharaVoiceVolume(id));
+    volumes.push_back(id.empty() ? 100 : VoiceCharacterVolumePercent(id));
   }
   if (files.empty()) return ctx.Reply(true, "vo_sync muted (all)");
   g_voice_chara = first_id;

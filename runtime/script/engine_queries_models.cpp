@@ -107,8 +107,9 @@ TScriptValue MotionHitArea(const QueryCall& c) {
 TScriptValue MotionHitAreaCount(const QueryCall& c) { return Number(MotionGetHitAreaCount(c.Text(0))); }
 TScriptValue MotionHitAreaName(const QueryCall& c) { return MakeString(MotionGetHitAreaName(c.Text(0), c.Int(1))); }
 
-TScriptValue VoiceVolume(const QueryCall& c) { return Number(GetCharaVoiceVolume(c.Text(0))); }
-TScriptValue VoiceMuted(const QueryCall& c) { return Truth(IsCharaVoiceMuted(c.Text(0))); }
+// The script's own table, as the VoiceCharacter calls read it.
+TScriptValue VoiceVolume(const QueryCall& c) { return Number(VoiceCharacter::GetVolume(c.Text(0))); }
+TScriptValue VoiceMuted(const QueryCall& c) { return Truth(VoiceCharacter::IsMuted(c.Text(0))); }
 TScriptValue LipSyncAuto(const QueryCall&) { return Truth(GetLipSyncAutoEnabled()); }
 TScriptValue LipSyncActive(const QueryCall& c) { return Truth(IsLipSyncActive(c.Raw(0))); }
 TScriptValue StandOffsetY(const QueryCall&) { return Number(GetHostScreen().standOffsetY); }
