@@ -534,6 +534,36 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
 
+// From the title of a test game of its own (tests/data/e2e/voice_character_game)
+// the script mutes the guide and turns the traveller down to 0 through
+// VoiceCharacter: the guide's first line opens no player, the traveller's
+// plays silent, and the guide unmuted is heard on the third; an expression
+// reads the script's table back.
+TEST(SampleVoiceCharacter, TheScriptsMuteAndVolumeReachTheVoicesOfTheStory) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "voice-character";
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "voice_character_game");
+  e2e::CopySampleSounds(game);
+  const fs::path audio = work / "audio";
+  fs::create_directories(audio);
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/voice_character_steps.txt",
+                     {"SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+            0)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  std::string terminal;
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  e2e::ExpectInOrder(terminal, {"[Script] voices: guide muted 1, traveller volume 0", "表示: \"一つ目",
+                                "表示: \"二つ目", "[Script] voices: guide muted 0", "表示: \"三つ目"});
+  const std::vector<fs::path> players = CapturesOf(audio, "player");
+  std::vector<float> peaks;
+  for (const fs::path& player : players) {
+    const std::vector<float> played = ReadCapture(player);
+    peaks.push_back(PeakOf(played, 0, played.size()));
+  }
+  ASSERT_EQ(peaks.size(), 2u) << "the traveller's voice and the guide's last";
+  EXPECT_LT(peaks[0], 1e-4f) << "the traveller at volume 0";
+  EXPECT_GT(peaks[1], 0.1f) << "the guide heard again";
+}
+
 // ---- reading aloud
 
 class SampleGameSpeechTest : public SampleGameRun {
