@@ -1766,6 +1766,30 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
+// From the title of a test game of its own (tests/data/e2e/tactics_terms_game)
+// with the sample's tables, maps, stage script and battle b1, whose term table
+// renames the battle menu's end-turn and save entries: the open menu shows
+// the game's words (checkpoint tactics-terms), the stage script's own
+// ユニット一覧 and オート as it gives them.
+TEST(SampleTactics, TheBattleMenuShowsTheGamesTermTable) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-terms";
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "tactics_terms_game");
+  const fs::path sample_scripts = fs::path(TORVEX_SAMPLE_DIR) / "script";
+  for (const char* folder : {"table", "game2d"}) {
+    fs::copy(sample_scripts / folder, game / "script" / folder, fs::copy_options::recursive);
+  }
+  fs::copy_file(sample_scripts / "system" / "Tactics.txt", game / "script" / "system" / "Tactics.txt");
+  std::string terms;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/table/rpg_term.txt").string(), &terms));
+  ASSERT_TRUE(WriteWholeFile((game / "script/table/rpg_term.txt").string(),
+                             terms + "tac_menu_end_turn,ターンを渡す\ntac_menu_save,記録する\n"));
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_terms_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-terms"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
 // Only ending turns from the battle menu (tactics_end_turns_steps.txt): the
 // hero never leaves its cell, the slime falls to its counters, the bat
 // waits far off, and the battle is lost when turn 6 would begin (b1 lasts
