@@ -65,10 +65,10 @@ void SetVoiceVolume(int volume);
 /// The volume of the next voice only.
 void SetNextVoiceVolume(int volume);
 
-/// VoiceCharacter: per character id (exact text) a volume (100) and a mute flag.
+/// VoiceCharacter: per character id (exact text) a volume (100) and a mute
+/// flag. VoiceCharacter.setVolume stores the volume (SetVoiceCharacterVolume).
 namespace VoiceCharacter {
 int GetVolume(const std::string& id);
-void SetVolume(const std::string& id, int volume);
 bool IsMuted(const std::string& id);
 void SetMuted(const std::string& id, bool muted);
 }  // namespace VoiceCharacter

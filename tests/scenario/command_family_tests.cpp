@@ -22,6 +22,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/app/subsystem_list.h"
 #include "runtime/genres/sim/sim_game.h"
@@ -545,7 +546,7 @@ TEST_F(CommandFamilyTest, VoicesObeyTheScriptsVoiceCharacterTableToo) {
   volumes.voice_character_muted.clear();
   SetLipSyncAutoEnabled(false);
   VoiceCharacter::SetMuted("ren", true);
-  VoiceCharacter::SetVolume("aki", 50);
+  SetVoiceCharacterVolume("aki", 50);
   Check({
       {"vo voice/v_Ren_002.ogg",
        {"RememberLastVoice(voice/v_Ren_002.ogg, ren)", "Backlog::SetPendingVoice(voice/v_Ren_002.ogg, ren)"},
