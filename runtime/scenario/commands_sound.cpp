@@ -490,10 +490,12 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     // args: file: text; answer: "voice ok: <file>", or "voice failed: <file>"; does: plays the voice
     {"voice", &VoiceCommand},
     // args: file: text, character: text = none; answer: "vo ok: <file>", "vo muted: <file>", or "vo failed: <file>";
-    //   does: plays the voice, as the character's when one is named (its lips move, and a muted character stays silent)
+    //   does: plays the voice, as the character's when one is named (its lips move; a character muted by voice_mute
+    //   or VoiceCharacter.setMuted stays silent, and the volumes of voice_volume and VoiceCharacter.setVolume
+    //   multiply)
     {"vo", &VoCommand},
     // args: files: text, two or more; answer: "vo_sync ok", "vo_sync failed", or "vo_sync muted (all)"; does: plays the
-    //   voices together
+    //   voices together, each at its character's volume, leaving out those of muted characters (as vo)
     {"vo_sync", &VoSyncCommand},
     // args: pan: int, or file: text, pan: int; answer: "vo_pan ok", or "vo_pan failed"; does: the voice's pan, -100
     //   left to 100 right

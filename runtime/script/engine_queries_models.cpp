@@ -234,7 +234,8 @@ const QueryEntry kModelQueries[] = {
     {"Character", "getFitOffset", FitOffset, kAtLeast, 1},
     // args: character: text; answer: a number; does: the character's own voice volume (100 for one not set)
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},
-    // args: character: text; answer: true or false; does: whether the character's voice is silenced
+    // args: character: text; answer: true or false; does: whether VoiceCharacter.setMuted silenced the character's
+    //   voice
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
     // args: character: text; answer: true or false; does: whether the character's lips are moving
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},
