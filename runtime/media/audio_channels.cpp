@@ -83,18 +83,6 @@ SeLoopRegistry& GetSeLoopRegistry() {
 }
 
 
-bool IsCharaVoiceMuted(const std::string& id) {
-  const auto& voices = GetSoundSettings().voices;
-  const auto it = voices.find(id);
-  return it != voices.end() && it->second.muted;
-}
-
-int GetCharaVoiceVolume(const std::string& id) {
-  const auto& voices = GetSoundSettings().voices;
-  const auto it = voices.find(id);
-  return it == voices.end() ? 100 : it->second.volume;
-}
-
 void SetCharaVoiceMuted(const std::string& id, bool muted) { GetSoundSettings().voices[id].muted = muted; }
 
 void SetCharaVoiceVolume(const std::string& id, int volume) {

@@ -65,10 +65,10 @@ void SetVoiceVolume(int volume);
 /// The volume of the next voice only.
 void SetNextVoiceVolume(int volume);
 
-/// VoiceCharacter: per character id (exact text) a volume (100) and a mute flag.
+/// VoiceCharacter: per character id (exact text) a volume (100) and a mute
+/// flag. VoiceCharacter.setVolume stores the volume (SetVoiceCharacterVolume).
 namespace VoiceCharacter {
 int GetVolume(const std::string& id);
-void SetVolume(const std::string& id, int volume);
 bool IsMuted(const std::string& id);
 void SetMuted(const std::string& id, bool muted);
 }  // namespace VoiceCharacter
@@ -77,9 +77,8 @@ bool IsVoiceCharacterMuted(const std::string& name);
 /// VoiceCharacter volume x the scenario's character volume, rounded.
 int VoiceCharacterVolumePercent(const std::string& name);
 
-/// Per character (lower-case id): muted flag and volume 0..100.
-bool IsCharaVoiceMuted(const std::string& id);
-int GetCharaVoiceVolume(const std::string& id);
+/// The scenario's per-character settings (lower-case id): muted flag and
+/// volume 0..100; SoundSettings reads them.
 void SetCharaVoiceMuted(const std::string& id, bool muted);
 void SetCharaVoiceVolume(const std::string& id, int volume);
 

@@ -308,8 +308,8 @@ bool VoCommand(CommandContext& ctx) {
   // The backlog row of the coming line keeps its voice for a replay, also
   // when the character is muted now.
   SERVICE(Backlog::SetPendingVoice, file, id);
-  if (!id.empty() && IsCharaVoiceMuted(id)) return ctx.Reply(true, "vo muted: " + file);
-  SERVICE(SetNextVoiceVolume, id.empty() ? 100 : GetCharaVoiceVolume(id));
+  if (!id.empty() && IsVoiceCharacterMuted(id)) return ctx.Reply(true, "vo muted: " + file);
+  SERVICE(SetNextVoiceVolume, id.empty() ? 100 : VoiceCharacterVolumePercent(id));
   voicePlayedForLine = true;
   g_voice_chara = id;
   const bool ok = AcceptAssetName("vo", file) && SERVICE(Sound::Voice::Play, file);
@@ -328,10 +328,10 @@ bool VoSyncCommand(CommandContext& ctx) {
   for (const ScriptArg& arg : ctx.call.args) {
     if (arg.text.empty() || !AcceptAssetName("vo_sync", arg.text)) continue;
     const std::string id = VoiceCharaId(arg.text);
-    if (!id.empty() && IsCharaVoiceMuted(id)) continue;
+    if (!id.empty() && IsVoiceCharacterMuted(id)) continue;
     if (files.empty()) first_id = id;
     files.push_back(arg.text);
-    volumes.push_back(id.empty() ? 100 : GetCharaVoiceVolume(id));
+    volumes.push_back(id.empty() ? 100 : VoiceCharacterVolumePercent(id));
   }
   if (files.empty()) return ctx.Reply(true, "vo_sync muted (all)");
   g_voice_chara = first_id;
@@ -490,10 +490,12 @@ constexpr std::array<ScenarioCommandEntry, 38> kSoundCommands = {{
     // args: file: text; answer: "voice ok: <file>", or "voice failed: <file>"; does: plays the voice
     {"voice", &VoiceCommand},
     // args: file: text, character: text = none; answer: "vo ok: <file>", "vo muted: <file>", or "vo failed: <file>";
-    //   does: plays the voice, as the character's when one is named (its lips move, and a muted character stays silent)
+    //   does: plays the voice, as the character's when one is named (its lips move; a character muted by voice_mute
+    //   or VoiceCharacter.setMuted stays silent, and the volumes of voice_volume and VoiceCharacter.setVolume
+    //   multiply)
     {"vo", &VoCommand},
     // args: files: text, two or more; answer: "vo_sync ok", "vo_sync failed", or "vo_sync muted (all)"; does: plays the
-    //   voices together
+    //   voices together, each at its character's volume, leaving out those of muted characters (as vo)
     {"vo_sync", &VoSyncCommand},
     // args: pan: int, or file: text, pan: int; answer: "vo_pan ok", or "vo_pan failed"; does: the voice's pan, -100
     //   left to 100 right

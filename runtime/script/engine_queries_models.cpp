@@ -107,8 +107,9 @@ TScriptValue MotionHitArea(const QueryCall& c) {
 TScriptValue MotionHitAreaCount(const QueryCall& c) { return Number(MotionGetHitAreaCount(c.Text(0))); }
 TScriptValue MotionHitAreaName(const QueryCall& c) { return MakeString(MotionGetHitAreaName(c.Text(0), c.Int(1))); }
 
-TScriptValue VoiceVolume(const QueryCall& c) { return Number(GetCharaVoiceVolume(c.Text(0))); }
-TScriptValue VoiceMuted(const QueryCall& c) { return Truth(IsCharaVoiceMuted(c.Text(0))); }
+// The script's own table, as the VoiceCharacter calls read it.
+TScriptValue VoiceVolume(const QueryCall& c) { return Number(VoiceCharacter::GetVolume(c.Text(0))); }
+TScriptValue VoiceMuted(const QueryCall& c) { return Truth(VoiceCharacter::IsMuted(c.Text(0))); }
 TScriptValue LipSyncAuto(const QueryCall&) { return Truth(GetLipSyncAutoEnabled()); }
 TScriptValue LipSyncActive(const QueryCall& c) { return Truth(IsLipSyncActive(c.Raw(0))); }
 TScriptValue StandOffsetY(const QueryCall&) { return Number(GetHostScreen().standOffsetY); }
@@ -233,7 +234,8 @@ const QueryEntry kModelQueries[] = {
     {"Character", "getFitOffset", FitOffset, kAtLeast, 1},
     // args: character: text; answer: a number; does: the character's own voice volume (100 for one not set)
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},
-    // args: character: text; answer: true or false; does: whether the character's voice is silenced
+    // args: character: text; answer: true or false; does: whether VoiceCharacter.setMuted silenced the character's
+    //   voice
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
     // args: character: text; answer: true or false; does: whether the character's lips are moving
     {"LipSync", "isActive", LipSyncActive, kAtLeast, 1},

@@ -250,6 +250,21 @@ double NumberAfter(const std::string& line, const std::string& label) {
   return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + label.size());
 }
 
+ProgramRun RealClockDebugRun(const fs::path& work, const fs::path& game, const std::string& platform) {
+  for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
+  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  ProgramRun run;
+  run.program = (game / "torvex").string();
+  const std::string home = (work / "home").string();
+  run.extra_env = {"TORVEX_RUNMODE=1", "QT_QPA_PLATFORM=" + platform, "TMPDIR=" + (work / "tmp").string(),
+                   "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                   "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+                   "XDG_RUNTIME_DIR=" + (work / "run").string()};
+  run.output = (work / "output.txt").string();
+  run.seconds = 120;
+  return run;
+}
+
 void CopySampleData(const fs::path& destination) {
   fs::copy(TORVEX_SAMPLE_DIR, destination, fs::copy_options::recursive);
   fs::copy(TORVEX_SAMPLE_MOVIE_DIR, destination / "movie", fs::copy_options::recursive);

@@ -55,6 +55,13 @@ int RunTool(const std::vector<std::string>& args, const std::vector<std::string>
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
+/// A run of the program `game`/torvex in debug mode (the terminal and both
+/// logs) on the real clock with the Qt platform `platform` and private
+/// folders under `work` (home, run, tmp, made here); output to
+/// `work`/output.txt, stopped after 120 s.
+ProgramRun RealClockDebugRun(const std::filesystem::path& work, const std::filesystem::path& game,
+                             const std::string& platform);
+
 /// The movie players' temporary files still under the run's temporary
 /// folder (work/tmp, the program's TMPDIR).
 std::vector<std::string> MovieTempFilesLeft(const std::filesystem::path& work);

@@ -534,6 +534,36 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
 
+// From the title of a test game of its own (tests/data/e2e/voice_character_game)
+// the script mutes the guide and turns the traveller down to 0 through
+// VoiceCharacter: the guide's first line opens no player, the traveller's
+// plays silent, and the guide unmuted is heard on the third; an expression
+// reads the script's table back.
+TEST(SampleVoiceCharacter, TheScriptsMuteAndVolumeReachTheVoicesOfTheStory) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "voice-character";
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "voice_character_game");
+  e2e::CopySampleSounds(game);
+  const fs::path audio = work / "audio";
+  fs::create_directories(audio);
+  ASSERT_EQ(PlayGame(work, game, std::string(TORVEX_E2E_DATA_DIR) + "/voice_character_steps.txt",
+                     {"SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}),
+            0)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  std::string terminal;
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  e2e::ExpectInOrder(terminal, {"[Script] voices: guide muted 1, traveller volume 0", "表示: \"一つ目",
+                                "表示: \"二つ目", "[Script] voices: guide muted 0", "表示: \"三つ目"});
+  const std::vector<fs::path> players = CapturesOf(audio, "player");
+  std::vector<float> peaks;
+  for (const fs::path& player : players) {
+    const std::vector<float> played = ReadCapture(player);
+    peaks.push_back(PeakOf(played, 0, played.size()));
+  }
+  ASSERT_EQ(peaks.size(), 2u) << "the traveller's voice and the guide's last";
+  EXPECT_LT(peaks[0], 1e-4f) << "the traveller at volume 0";
+  EXPECT_GT(peaks[1], 0.1f) << "the guide heard again";
+}
+
 // ---- reading aloud
 
 class SampleGameSpeechTest : public SampleGameRun {
@@ -1733,6 +1763,30 @@ TEST(SampleTactics, TheUnitListEntryShowsTheUnitsAndTheGuideNamesTheInfoKey) {
   // The guide's line with the hint, against its golden.
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_units_steps.txt";
   EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-units"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+}
+
+// From the title of a test game of its own (tests/data/e2e/tactics_terms_game)
+// with the sample's tables, maps, stage script and battle b1, whose term table
+// renames the battle menu's end-turn and save entries: the open menu shows
+// the game's words (checkpoint tactics-terms), the stage script's own
+// ユニット一覧 and オート as it gives them.
+TEST(SampleTactics, TheBattleMenuShowsTheGamesTermTable) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "tactics-terms";
+  const fs::path game = e2e::LayOutStoryTestGame(work, fs::path(TORVEX_E2E_DATA_DIR) / "tactics_terms_game");
+  const fs::path sample_scripts = fs::path(TORVEX_SAMPLE_DIR) / "script";
+  for (const char* folder : {"table", "game2d"}) {
+    fs::copy(sample_scripts / folder, game / "script" / folder, fs::copy_options::recursive);
+  }
+  fs::copy_file(sample_scripts / "system" / "Tactics.txt", game / "script" / "system" / "Tactics.txt");
+  std::string terms;
+  ASSERT_TRUE(ReadWholeFileText((game / "script/table/rpg_term.txt").string(), &terms));
+  ASSERT_TRUE(WriteWholeFile((game / "script/table/rpg_term.txt").string(),
+                             terms + "tac_menu_end_turn,ターンを渡す\ntac_menu_save,記録する\n"));
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/tactics_terms_steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}), 0)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "tactics-terms"), 1);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 

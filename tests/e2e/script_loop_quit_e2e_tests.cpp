@@ -50,8 +50,6 @@ fs::path LayOutSpinGame(const fs::path& work, const Spin& spin) {
   fs::remove_all(work);
   const fs::path game = work / "game";
   fs::create_directories(game / "script" / "system");
-  for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
-  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_TRUE(WriteWholeFile((game / "script/system/Config.txt").string(), "// config\n"));
   EXPECT_TRUE(WriteWholeFile((game / "script/startup.txt").string(),
                              std::string("// @torvex\nSystem.log(\"spin begins\");\n") + spin.prelude + "\n" +
@@ -63,16 +61,7 @@ fs::path LayOutSpinGame(const fs::path& work, const Spin& spin) {
 // The run of that game: debug mode (the terminal and both logs), private
 // folders, the real clock.
 e2e::ProgramRun SpinRun(const fs::path& work, const std::string& platform) {
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  const std::string home = (work / "home").string();
-  run.extra_env = {"TORVEX_RUNMODE=1", "QT_QPA_PLATFORM=" + platform, "TMPDIR=" + (work / "tmp").string(),
-                   "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                   "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
-                   "XDG_RUNTIME_DIR=" + (work / "run").string()};
-  run.output = (work / "output.txt").string();
-  run.seconds = 120;
-  return run;
+  return e2e::RealClockDebugRun(work, work / "game", platform);
 }
 
 // After the run: the stop line on the terminal after `marks`, and in both
@@ -128,10 +117,10 @@ TEST_P(ScriptLoopCloseRealInputTest, TheWindowsCloseAsksAndTheAnswerEndsTheProgr
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) /
                         (std::string("loop-close-") + spin.name + (window_manager ? "-openbox" : ""));
   LayOutSpinGame(work, spin);
+  e2e::ProgramRun run = SpinRun(work, "xcb");
   e2e::XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
-  e2e::ProgramRun run = SpinRun(work, "xcb");
   run.extra_env.push_back("DISPLAY=" + x.display());
   std::optional<Clock::time_point> begun, closed, answered;
   Clock::time_point looked;

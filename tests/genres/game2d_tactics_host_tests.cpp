@@ -446,6 +446,22 @@ TEST_F(TacticsHostTest, BattleMenuKeysLeaveTheBoardCursorAndTheSaveKeepsIt) {
   EXPECT_EQ(S().battleState.cursorY, 5) << "the save holds the cell the menu opened over";
 }
 
+// The battle screen's texts are the game's terms where its loaded tables
+// have them: a renamed end-turn entry shows in the battle menu, the other
+// entries keep their built-in texts.
+TEST_F(TacticsHostTest, TheBattleMenuShowsTheTermsOfTheLoadedTables) {
+  std::string terms;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/rpg_term", &terms));
+  m_services.files["table/rpg_term"] = terms + "tac_menu_end_turn,ターンを渡す\n";
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  tac::TacticsBattleMenu& menu = S().screen->ui.menu;
+  menu.Open({}, 1, true);
+  std::vector<std::string> labels;
+  for (const UiMenuItem& item : menu.menu_list.Items()) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"ターンを渡す", "ユニット一覧", "セーブ"}));
+}
+
 // The player's battle speed reaches the log at the run's start (each line
 // 0.9, 0.55 or 0.3 s; a value out of range is clamped, none keeps the last),
 // and a decide press in a frame that steps ends the line on screen and

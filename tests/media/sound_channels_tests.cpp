@@ -409,7 +409,7 @@ TEST_F(SoundChannelsTest, VoiceCharacterTables) {
   EXPECT_FALSE(IsVoiceCharacterMuted("aki")) << "the script's table is exact";
   GetSoundSettings().voices["mio"].muted = true;
   EXPECT_TRUE(IsVoiceCharacterMuted("MIO")) << "the scenario's table ignores case";
-  VoiceCharacter::SetVolume("Mio", 50);
+  GetPlayerVolumes().voice_characters["Mio"] = 50;
   GetSoundSettings().voices["mio"].volume = 50;
   EXPECT_EQ(VoiceCharacterVolumePercent("Mio"), 25);
   EXPECT_EQ(VoiceCharacterVolumePercent("other"), 100);

@@ -22,6 +22,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/app/subsystem_list.h"
 #include "runtime/genres/sim/sim_game.h"
@@ -534,6 +535,35 @@ TEST_F(CommandFamilyTest, SoundEffectsAndVoices) {
   SetLipSyncAutoEnabled(false);
   GetSoundSettings().voices.clear();
   SetSeVolume(100);
+}
+
+// vo and vo_sync ask both per-character tables: the script's VoiceCharacter
+// table (exact names) and the scenario's own, whose volumes multiply.
+TEST_F(CommandFamilyTest, VoicesObeyTheScriptsVoiceCharacterTableToo) {
+  GetSoundSettings().voices.clear();
+  PlayerVolumes& volumes = GetPlayerVolumes();
+  volumes.voice_characters.clear();
+  volumes.voice_character_muted.clear();
+  SetLipSyncAutoEnabled(false);
+  VoiceCharacter::SetMuted("ren", true);
+  SetVoiceCharacterVolume("aki", 50);
+  Check({
+      {"vo voice/v_Ren_002.ogg",
+       {"RememberLastVoice(voice/v_Ren_002.ogg, ren)", "Backlog::SetPendingVoice(voice/v_Ren_002.ogg, ren)"},
+       "vo muted: voice/v_Ren_002.ogg"},
+      {"vo voice/v_Aki_001.ogg",
+       {"RememberLastVoice(voice/v_Aki_001.ogg, aki)", "Backlog::SetPendingVoice(voice/v_Aki_001.ogg, aki)",
+        "SetNextVoiceVolume(50)", "Sound::Voice::Play(voice/v_Aki_001.ogg)", "NotifyVoicePlayed(voice/v_Aki_001.ogg)"},
+       "vo ok: voice/v_Aki_001.ogg"},
+      {"voice_volume Aki 40", {"SetCharaVoiceVolume(aki, 40)"}, "voice_volume ok"},
+      {"vo_sync ren_1 aki_2 x",
+       {"RememberLastVoice(aki_2, aki)", "Backlog::SetPendingVoice(aki_2, aki)", "PlayVoiceSync([aki_2 x], [20 100])",
+        "NotifyVoicePlayed(aki_2)", "NotifyVoicePlayed(x)"},
+       "vo_sync ok"},
+  });
+  volumes.voice_characters.clear();
+  volumes.voice_character_muted.clear();
+  GetSoundSettings().voices.clear();
 }
 
 TEST_F(CommandFamilyTest, CharacterMotions) {

@@ -570,7 +570,7 @@ constexpr ApiMethod kVoiceCharacterMethods[] = {
     // args: character: text, muted: bool = false; answer: "VoiceCharacter.setMuted ok"; does: silences or unsilences
     //   the character's voice
     {"setMuted", &CharacterSetMuted},
-    // args: character: text; answer: "1" or "0"; does: whether the character's voice is silenced
+    // args: character: text; answer: "1" or "0"; does: whether VoiceCharacter.setMuted silenced the character's voice
     {"isMuted", &CharacterIsMuted},
 };
 

@@ -77,6 +77,8 @@ bool TitleShow(ApiCall& c) {
   const bool ok = ShowTitle();
   EndTitleHoldOff();
   EndRebuildProfile();
+  // The title is whole (or was refused): window messages come in again.
+  EndCallBurst();
   DebugLog(std::string("[Title] Title.show via SystemScriptEngine -> ") + (ok ? "ok" : "failed") + "\n");
   return ok ? c.Ok("Title.show ok") : c.Fail("Title.show failed");
 }
@@ -299,6 +301,8 @@ bool TitleClear(ApiCall& c) {
 
 bool BeginRebuild(ApiCall& c) {
   BeginTitleHoldOff();
+  // Until Title.show no timer or input is handled on a half-built title.
+  MarkCallBurst();
   TitleRebuildStats& stats = GetTitleRebuildStats();
   stats.active = true;
   stats.startCounter = static_cast<std::int64_t>(NowUs());

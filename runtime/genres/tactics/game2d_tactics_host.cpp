@@ -10,6 +10,8 @@
 #include "runtime/game2d/state/resume_state.h"
 #include "runtime/game2d/worlds/tile_map_reader.h"
 #include "runtime/genres/genre_host_set.h"
+#include "runtime/genres/rpg/rpg_state.h"
+#include "runtime/genres/rpg/rpg_ui_db_model.h"
 #include "runtime/genres/tactics/game2d_tactics_host_impl.h"
 
 namespace torvex::game2d {
@@ -69,6 +71,15 @@ void Game2DTacticsHost::Impl::ApplySettings() {
   }
   const std::string window = db.SystemText("window", "");
   if (!window.empty()) ui->SetWindowSkin(window, 8);
+  GiveUiModel();
+}
+
+void Game2DTacticsHost::Impl::GiveUiModel() {
+  const rpg::RpgDatabase* database = RpgDb();
+  std::unique_ptr<IRpgUiModel> fresh;
+  if (database != nullptr) fresh = std::make_unique<rpg::RpgUiDbModel>(database, &rpg::RpgState::Instance(), nullptr);
+  ui->SetModel(fresh.get());
+  uiModel = std::move(fresh);
 }
 
 // ---- the handle ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/game2d/input/raw_input.h"
+#include "runtime/game2d/ui/rpg_ui_model.h"
 #include "runtime/game2d/worlds/tile_map.h"
 #include "runtime/game2d/worlds/tile_map_state.h"
 #include "runtime/genres/rpg/game2d_rpg_host.h"
@@ -77,6 +78,8 @@ class ITacticsHostUi {
   virtual void SetWindowSkin(const std::string& /*image*/, std::int32_t /*slice*/) {}
   /// The player's battle speed 0..2: how long each log line stays.
   virtual void SetSpeed(std::int32_t /*speed*/) {}
+  /// Where the panels look up the game's texts; null for the built-in ones.
+  virtual void SetModel(IRpgUiModel* /*model*/) {}
 };
 
 /// The walk speeds of the battle screen, cells per second, above 0 and at
@@ -102,6 +105,9 @@ struct Game2DTacticsHost::Impl {
   tac::TacticsAi ai;
   tac::TacticsCursor cursor;
   std::unique_ptr<ITacticsHostUi> ui;
+  /// The UI model over the loaded RPG tables (their UI terms); null while
+  /// none are loaded.
+  std::unique_ptr<IRpgUiModel> uiModel;
   TacWalkSpeeds speeds;
   /// The unreadable strategy conditions already logged.
   std::set<std::string> reportedConditions;
@@ -161,6 +167,8 @@ struct Game2DTacticsHost::Impl {
 
   // Settings (game2d_tactics_host.cpp).
   void ApplySettings();
+  /// A UI model over the loaded RPG tables, handed to the battle UI.
+  void GiveUiModel();
   void AttachServices(IGame2DRpgServices* host_services, GenreHostSet* set);
 
   // Loading (game2d_tactics_host_load.cpp).

@@ -36,6 +36,7 @@ class TacticsHostScreen final : public ITacticsHostUi {
     m_screen->ui.SetWindowSkin(image, slice);
   }
   void SetSpeed(std::int32_t speed) override { m_screen->ui.log.speed = std::clamp(speed, 0, 2); }
+  void SetModel(IRpgUiModel* model) override { m_screen->ui.SetModel(model); }
   void SetFrameTime(float dt) { m_dt = dt; }
 
  private:
@@ -54,6 +55,7 @@ void Game2DTacticsHost::Impl::InstallScreen() {
   screen->select.menu_items = menuItems;
   // The log's lines name units, skills and items by their display names.
   screen->ui.log.name_mapper = [this](const std::string& id) { return ActionDisplayName(id); };
+  ui->SetModel(uiModel.get());
 }
 
 tac::TacticsActionSources Game2DTacticsHost::Impl::ActionSources() const {

@@ -113,10 +113,6 @@ int VoiceCharacter::GetVolume(const std::string& id) {
   return it != table.end() ? it->second : 100;
 }
 
-void VoiceCharacter::SetVolume(const std::string& id, int volume) {
-  GetPlayerVolumes().voice_characters[id] = std::clamp(volume, 0, 100);
-}
-
 bool VoiceCharacter::IsMuted(const std::string& id) {
   const auto& table = GetPlayerVolumes().voice_character_muted;
   const auto it = table.find(id);

@@ -24,6 +24,7 @@
 #include "platform/key_state.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/media/audio_channels.h"
 #include "plugins/steam_test_support.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
@@ -108,6 +109,48 @@ TEST_F(EngineQueryTest, RowsWhoseOwnerIsBuiltAnswerFromIt) {
   EXPECT_EQ(Eval("Character.getFitOffset(\"hero\")"), "12");
   SetFitOffset("hero", 0);
   EXPECT_EQ(Eval("LipSync.isActive(\"hero\")"), "0");
+}
+
+// VoiceCharacter answers from its own table whether a script asks in an
+// expression or by a call: after its setters and after the scenario's
+// voice_mute, which silences the character's voices without entering that
+// table.
+TEST_F(EngineQueryTest, VoiceCharacterExpressionsAndCallsAnswerAlike) {
+  PlayerVolumes& volumes = GetPlayerVolumes();
+  volumes.voice_characters.clear();
+  volumes.voice_character_muted.clear();
+  GetSoundSettings().voices.clear();
+  std::string output;
+  ASSERT_TRUE(m_engine->ExecuteString(
+      "// @torvex\nVoiceCharacter.setMuted(\"guide\", 1);\nVoiceCharacter.setVolume(\"traveller\", 30);\n", output))
+      << output;
+  SetCharaVoiceMuted("hero", true);
+  // The answer of the call form, without its line prefix.
+  const auto call = [this](const std::string& method, const std::string& name) {
+    SimpleScript::Call c;
+    c.object = "VoiceCharacter";
+    c.method = method;
+    c.args.resize(1);
+    c.args[0].quoted = true;
+    c.args[0].text = c.args[0].raw = name;
+    c.line = 1;
+    std::string result;
+    EXPECT_TRUE(SystemScriptEngine::DispatchApiCall(*m_engine, c, result)) << result;
+    return result.substr(result.find("] ") + 2);
+  };
+  const struct {
+    std::string name, muted, volume;
+  } cases[] = {{"guide", "1", "100"}, {"traveller", "0", "30"}, {"hero", "0", "100"}, {"Guide", "0", "100"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Eval("VoiceCharacter.isMuted(\"" + c.name + "\")"), c.muted) << c.name;
+    EXPECT_EQ(call("isMuted", c.name), c.muted) << c.name;
+    EXPECT_EQ(Eval("VoiceCharacter.getVolume(\"" + c.name + "\")"), c.volume) << c.name;
+    EXPECT_EQ(call("getVolume", c.name), c.volume) << c.name;
+  }
+  EXPECT_TRUE(IsVoiceCharacterMuted("hero")) << "the scenario's mute still silences the voice";
+  volumes.voice_characters.clear();
+  volumes.voice_character_muted.clear();
+  GetSoundSettings().voices.clear();
 }
 
 TEST_F(EngineQueryTest, FontFamilyListAndTheCurrentFamilysPlaceInIt) {

@@ -218,6 +218,25 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
   SetScriptLoopPump(nullptr);
 }
 
+// A title rebuild lets no window message in between its calls, so no timer
+// or input is handled on a half-built title: a message waiting when
+// Title.beginRebuild runs comes in right after Title.show, before the next
+// call.
+TEST_F(RunTest, ATitleRebuildHoldsWindowMessagesUntilTheTitleIsShown) {
+  EnsureTestPump();
+  ClearQuitRequest();
+  ClearQuit();
+  m_calls.clear();
+  PostToPump([this] { m_calls.push_back("message"); });
+  std::string result;
+  m_engine->ExecuteString(
+      "// @torvex\nTitle.beginRebuild();\nDebug.built();\nDebug.built();\nTitle.show();\nDebug.shown();\n", result);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"built()", "built()", "message", "shown()"})) << result;
+  EXPECT_FALSE(IsInCallBurst());
+  while (PumpPendingMessages() > 0) {
+  }
+}
+
 TEST_F(RunTest, ParseCacheDropsShortTextsWhenFull) {
   ClearParsedProgramsForTesting();
   for (int i = 0; i < 512; ++i) StoreParsedProgram("x" + std::to_string(i), std::make_shared<StmtList>());
