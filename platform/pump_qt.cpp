@@ -587,9 +587,25 @@ class PumpObject final : public QObject {
   QTimer m_wake;
 };
 
+std::function<void()> g_display_lost_handler;
+std::atomic<bool> g_display_lost{false};
+
+// The toolkit warns once the connection to its window system broke, then
+// ends the process at once: an X connection in error, or the compositor's.
+bool DisplayConnectionBroken(const QString& message) {
+  if (message.startsWith(QLatin1String("The Wayland connection broke"))) return true;
+  if (g_app == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* x11 = g_app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
+}
+
 // Qt's own warnings join the debug output instead of the terminal.
 void ForwardQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
   DebugOut("[Qt] " + message.toStdString() + "\n");
+  if (!OnMainThread() || g_display_lost.load() || !DisplayConnectionBroken(message)) return;
+  g_display_lost.store(true);
+  g_quit.store(true);  // every wait of the handler's saving answers at once
+  if (g_display_lost_handler) g_display_lost_handler();
 }
 
 void RunEarlyPosts() {
@@ -812,6 +828,8 @@ void InstallQuitSignalHandlers() {
     PostQuit(0);
   });
 }
+
+void SetDisplayLostHandler(std::function<void()> handler) { g_display_lost_handler = std::move(handler); }
 
 void PostToPump(std::function<void()> fn) {
   if (!fn) return;
