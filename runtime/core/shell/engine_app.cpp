@@ -505,7 +505,7 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   std::string error;
   if (!InitPump(&argc, argv, &error)) {
     report("cannot open a window: " + error);  // no window system, so no box
-    return 1;
+    return kExitStartupFailed;
   }
   *pump_up = true;
   InstallQuitSignalHandlers();
