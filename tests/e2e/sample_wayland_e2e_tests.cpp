@@ -11,7 +11,8 @@
 // shows. A window that presents nothing (frames drawn offscreen) shows the
 // toolkit's black fill there. The
 // second run plays the whole sample to its end with the synthetic steps, so
-// the pump gets the window's input under Wayland as well.
+// the pump gets the window's input under Wayland as well. A third ends the
+// compositor under a running story.
 #include <gtest/gtest.h>
 
 #include <signal.h>
