@@ -1,6 +1,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/audio_library_errors.h"
 #include "platform/audio_output.h"
+#include "platform/debug_output.h"
 
 #include <SDL.h>
 
@@ -173,8 +174,15 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   const char* forced = std::getenv("TORVEX_AUDIO_DEVICE_FAILS");
   if (g_device_start_fails || (forced != nullptr && forced[0] == '1'))
     return fail("audio device start-up switched off");
-  RouteAudioLibraryErrorsToDebugOutput();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
+  SilenceAudioLibraryErrors();
+  // In place of the sound library's own complaints, one line says why
+  // nothing is heard.
+  auto no_device = [&fail](std::string text) {
+    static std::once_flag told;
+    std::call_once(told, [] { DebugOut("[Audio] no sound device: the game runs silent\n"); });
+    return fail(std::move(text));
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_device(SDL_GetError());
   auto impl = std::make_unique<Impl>();
   SDL_AudioSpec want{};
   want.freq = 48000;
@@ -191,7 +199,7 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   if (device == 0) {
     std::string text = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return fail(text);
+    return no_device(text);
   }
   impl->device = device;
   impl->channels = have.channels;

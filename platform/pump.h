@@ -79,6 +79,13 @@ void ClearQuit();
 /// is raised at once); call it again after InitPump to connect the pump.
 void InstallQuitSignalHandlers();
 
+/// What the program does when its window system goes away under it (the X
+/// server or the Wayland compositor ended): called once, on the main thread,
+/// from inside the toolkit, which ends the process with its own teardown as
+/// soon as this returns; so the handler saves what a quit saves and ends the
+/// process itself. Waits of the pump answer at once from then on.
+void SetDisplayLostHandler(std::function<void()> handler);
+
 /// Runs `fn` on the main thread from the pump (a posted message). Any thread.
 void PostToPump(std::function<void()> fn);
 /// Wakes a waiting pump without a message. Any thread.

@@ -589,9 +589,43 @@ class PumpObject final : public QObject {
   QTimer m_wake;
 };
 
-// Qt's own warnings join the debug output instead of the terminal.
+std::function<void()> g_display_lost_handler;
+// 0 while the display is there; 1 once a worker of the toolkit saw it go and
+// handed the end to the main thread; 2 once the main thread runs the handler.
+std::atomic<int> g_display_lost{0};
+
+// The toolkit warns once the connection to its window system broke, then
+// ends the process at once: an X connection in error, or the compositor's.
+bool DisplayConnectionBroken(const QString& message) {
+  if (message.startsWith(QLatin1String("The Wayland connection broke"))) return true;
+  if (g_app == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* x11 = g_app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
+}
+
+// The display is gone: the program's handler, once, on the main thread.
+void EndForLostDisplay() {
+  if (g_display_lost.exchange(2) == 2) return;
+  g_quit.store(true);  // every wait of the handler's saving answers at once
+  if (g_display_lost_handler) g_display_lost_handler();
+}
+
+// Qt's own warnings join the debug output instead of the terminal. A warning
+// that the display went away comes right before the toolkit ends the
+// process; the main thread ends it the program's way first. Wayland reports
+// it on its event thread: that thread hands the end to the main thread and
+// waits (ten seconds at most, should the main thread never take it).
 void ForwardQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
   DebugOut("[Qt] " + message.toStdString() + "\n");
+  if (g_display_lost.load() == 2 || (g_display_lost.load() == 0 && !DisplayConnectionBroken(message))) return;
+  if (OnMainThread()) {
+    EndForLostDisplay();
+    return;
+  }
+  int none = 0;
+  if (!g_display_lost.compare_exchange_strong(none, 1)) return;
+  PostToPump(&EndForLostDisplay);
+  for (int i = 0; i < 100; ++i) ::usleep(100 * 1000);
 }
 
 void RunEarlyPosts() {
@@ -814,6 +848,8 @@ void InstallQuitSignalHandlers() {
     PostQuit(0);
   });
 }
+
+void SetDisplayLostHandler(std::function<void()> handler) { g_display_lost_handler = std::move(handler); }
 
 void PostToPump(std::function<void()> fn) {
   if (!fn) return;

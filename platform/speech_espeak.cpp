@@ -76,7 +76,7 @@ class EspeakSpeechVoice final : public SpeechVoice {
     });
     if (g_sample_rate <= 0) return false;
     if (m_sink) return true;
-    RouteAudioLibraryErrorsToDebugOutput();
+    SilenceAudioLibraryErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     m_sdl_audio = true;
     SDL_AudioSpec want{};

@@ -16,5 +16,8 @@ inline constexpr int kExitSmokeSaveFailed = 4;
 inline constexpr int kExitAlreadyRunning = 1;
 /// The shutdown watchdog ended a shutdown that did not finish in time.
 inline constexpr int kExitWatchdog = 3;
+/// The window system went away under the running program (the X server
+/// ended); what a quit saves was saved.
+inline constexpr int kExitDisplayLost = 5;
 
 }  // namespace torvex

@@ -62,7 +62,7 @@ void UnloadAllPlugins() {
   for (auto it = registry.loadedNames.rbegin(); it != registry.loadedNames.rend(); ++it) {
     auto module = registry.modules.find(*it);
     if (module == registry.modules.end() || module->second == nullptr) continue;
-    DebugPrintf("[System] UnloadPlugin: FreeLibrary %s\n", it->c_str());
+    DebugPrintf("[System] UnloadPlugin: FreeLibrary %s\n", PluginFileName(module->second, *it).c_str());
     FreeModule(module->second);
   }
   registry.modules.clear();

@@ -372,8 +372,13 @@ bool LoadPlugin(std::string_view given) {
   }
   registry.modules[name] = module;
   registry.loadedNames.push_back(name);
-  Log("[System] LoadPlugin: successfully loaded: " + name + "\n");
+  Log("[System] LoadPlugin: successfully loaded: " + PluginFileName(module, name) + "\n");
   return true;
+}
+
+std::string PluginFileName(ModuleHandle module, std::string_view name) {
+  const std::string path = GetModulePath(module);
+  return path.empty() ? MapLibraryFileName(name) : GetFileName(path);
 }
 
 ModuleHandle EnsurePluginLoaded(std::string_view given) {

@@ -62,6 +62,9 @@ bool IsModuleInsideExeFolder(ModuleHandle module);
 /// real folder; a path that cannot be resolved counts as outside. Checked
 /// before a library is loaded, so a refused one never runs its initialisers.
 bool IsFileInsideExeFolder(const std::string& path);
+/// The file a loaded plug-in came from, as the logs name it ("libvelaudio.so"
+/// for velaudio.dll).
+std::string PluginFileName(ModuleHandle module, std::string_view name);
 
 /// Loads and registers the plug-in; true when it is registered afterwards.
 bool LoadPlugin(std::string_view name);

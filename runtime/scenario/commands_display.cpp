@@ -274,8 +274,12 @@ constexpr std::array<ScenarioCommandEntry, 19> kDisplayCommands = {{
     {"clearsprites", &ClearSpritesCommand},
     // args: layer: int, chara: text, position: text, frames: int, wait: text = none; answer: "chara_show ok", else
     //   "chara_show failed", and with fewer than 4 arguments "chara_show requires at least 4 arguments (layer,
-    //   charaSpec, position, frames)"; does: shows the character's picture on the layer at the position (a word such
-    //   as "middle" or "middleleft"), fading in over the frames (0: at once); "sync" waits for it
+    //   charaSpec, position, frames)"; does: shows the character's picture on the layer at the position: `center`,
+    //   `left`, `right`, `middleleft` or `middleright` (any case; standing on the bottom edge, centred at 1/2, 1/6,
+    //   5/6, 1/3 or 2/3 of the width), or x,y, its top left corner at that point of the design area (`200,40`);
+    //   fading in over the frames (0: at once); "sync" waits for it. Another position answers "chara_show failed"
+    //   and writes "[Character] Show: invalid position: <position>" and the positions it takes to the terminal (in
+    //   debug mode)
     {"chara_show", &CharaShowCommand},
     // args: layer: int, chara: text, frames: int = 0, wait: text = none; answer: "chara_change ok", else
     //   "chara_change failed", and with fewer than 2 arguments "chara_change requires at least 2 arguments (layer,

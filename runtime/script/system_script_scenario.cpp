@@ -107,10 +107,12 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
 // The quit save of a run stopped by a quit request: the resume point (unless
 // the quit was a reload or the point was already written), the backlog and
 // the global snapshots; the suspend file when the player chose to suspend.
-void SaveOnQuit(ScenarioScriptEngine& scenario) {
+// The run loop has stepped past the command the quit stopped, unless that
+// command is still running (`running`: the save is made from inside it).
+void SaveOnQuit(ScenarioScriptEngine& scenario, bool running = false) {
   ScenarioRunState& state = GetScenarioRunState();
   if (!IsQuitRequested() || scenario.scriptPath.empty()) return;
-  const std::size_t index = scenario.currentIndex > 0 ? scenario.currentIndex - 1 : 0;
+  const std::size_t index = running ? scenario.currentIndex : scenario.currentIndex > 0 ? scenario.currentIndex - 1 : 0;
   const auto vars = PlainScenarioVars(scenario.variables);
   if (state.pendingReload.load() != 0) {
     state.pendingReload.store(0, std::memory_order_release);
@@ -350,6 +352,13 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     std::string().swap(run_result);
   }
   return true;
+}
+
+void SaveRunningScenarioOnQuit(SystemScriptEngine& engine) {
+  RequestQuit();
+  if (GetScenarioRunState().scenarioRunDepth > 0 && engine.scenarioEngine != nullptr) {
+    SaveOnQuit(*engine.scenarioEngine, true);
+  }
 }
 
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* /*reason*/) {

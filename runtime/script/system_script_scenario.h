@@ -49,6 +49,10 @@ void ClearScreenForScenario(bool keep_veil = false);
 void ResetAnimeMotionState();
 /// Empties the drawing canvas's shapes when it holds any.
 void ClearDrawCanvas();
+/// The quit save of the scenario run in progress, as a run stopped by a quit
+/// writes it on its way out (raises the quit request first); nothing when
+/// no scenario runs.
+void SaveRunningScenarioOnQuit(SystemScriptEngine& engine);
 /// The end-of-scenario title return.
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);

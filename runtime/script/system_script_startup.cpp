@@ -199,6 +199,10 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
   };
   hooks.run_preinitialize_script = [](std::string* error) { return RunPreInitializeScript(error); };
   hooks.run_startup_scripts = [](std::string* error) { return RunStartupScripts(error); };
+  hooks.save_scripts_for_lost_display = [] {
+    if (Bundle().system) SaveRunningScenarioOnQuit(*Bundle().system);
+    FlushScriptPersistentState();
+  };
   hooks.flush_script_state = [] {
     FlushScriptPersistentState();
     ForceFlushDebugLog();

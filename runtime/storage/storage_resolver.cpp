@@ -84,6 +84,9 @@ std::string ResolveLine(const std::u16string& norm, const std::string& outcome) 
 // Disk results are handed on in the platform's own spelling.
 std::string DiskResult(std::u16string_view candidate) { return MakeLongPath(WideToUtf8(candidate)); }
 
+// A folder or file of the disk as the log names it: the path opened.
+std::string QuotedDiskPath(std::u16string_view candidate) { return "\"" + DiskResult(candidate) + "\""; }
+
 bool DiskExists(std::u16string_view candidate) {
   const std::string utf8 = WideToUtf8(candidate);
   return !utf8.empty() && FileExists(utf8);
@@ -216,21 +219,21 @@ bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
     if (DiskExists(candidate)) {
       Found(key, DiskResult(candidate), out);
       m_folder_hit_cache[folder] = k;
-      WriteLog(ResolveLine(norm, " -> found: " + Quoted(candidate)));
+      WriteLog(ResolveLine(norm, " -> found: " + QuotedDiskPath(candidate)));
       return true;
     }
   }
   const std::u16string fallback = BaseOrExe() + norm;
   if (DiskExists(fallback)) {
     Found(key, DiskResult(fallback), out);
-    WriteLog(ResolveLine(norm, " -> found (fallback): " + Quoted(fallback)));
+    WriteLog(ResolveLine(norm, " -> found (fallback): " + QuotedDiskPath(fallback)));
     return true;
   }
   if (!m_base_dir.empty()) {
     const std::u16string exe_candidate = ExeDirectoryWithSlash() + norm;
     if (DiskExists(exe_candidate)) {
       Found(key, DiskResult(exe_candidate), out);
-      WriteLog(ResolveLine(norm, " -> found (exe fallback): " + Quoted(exe_candidate)));
+      WriteLog(ResolveLine(norm, " -> found (exe fallback): " + QuotedDiskPath(exe_candidate)));
       return true;
     }
   }
@@ -313,7 +316,7 @@ void StorageResolver::AddAutoPath(std::string_view folder) {
   m_auto_paths.push_back(w);
   m_folder_hit_cache.clear();
   RemoveNegativeEntries();
-  WriteLog("[StorageResolver] AddAutoPath: " + Quoted(original) + " -> " + Quoted(w));
+  WriteLog("[StorageResolver] AddAutoPath: " + Quoted(original) + " -> " + QuotedDiskPath(w));
 }
 
 void StorageResolver::ClearAutoPaths() {
@@ -334,7 +337,7 @@ void StorageResolver::SetBaseDir(std::string_view folder) {
   m_base_dir = WithTrailingSeparator(Utf8ToWide(folder));
   m_resolve_cache.clear();
   m_folder_hit_cache.clear();
-  WriteLog("[StorageResolver] SetBaseDir: " + Quoted(m_base_dir));
+  WriteLog("[StorageResolver] SetBaseDir: " + (m_base_dir.empty() ? std::string("\"\"") : QuotedDiskPath(m_base_dir)));
 }
 
 void StorageResolver::SetOverlayDir(std::string_view name) {

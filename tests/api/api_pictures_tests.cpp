@@ -341,6 +341,42 @@ TEST_F(ScenarioBackgrounds, CharacterCommandsChangeHideAndPlanFaces) {
   EXPECT_FALSE(GetHostScreen().characters[1].shown);
 }
 
+// The positions the reference gives chara_show (the `code` words of its row
+// in docs/scenario-commands.md) are the ones the command takes; a word it
+// does not take fails and the log names it and the positions it takes.
+TEST_F(ScenarioBackgrounds, CharaShowTakesEveryPositionItsReferenceGives) {
+  std::string reference;
+  ASSERT_TRUE(ReadWholeFileText(std::string(TORVEX_SAMPLE_GAME_DIR) + "/../../docs/scenario-commands.md", &reference));
+  const std::size_t row = reference.find("| `chara_show` |");
+  ASSERT_NE(row, std::string::npos);
+  std::string does = reference.substr(row, reference.find('\n', row) - row);
+  does = does.substr(does.rfind(" | ", does.size() - 3));
+  std::vector<std::string> positions;
+  for (std::size_t at = does.find('`'); at != std::string::npos; at = does.find('`', at + 1)) {
+    const std::size_t end = does.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos) << does;
+    positions.push_back(does.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  ASSERT_GE(positions.size(), 6u) << does;  // the five words and an x,y
+  WritePng("guide.png", 20, 40);
+  for (const std::string& position : positions) {
+    SCOPED_TRACE(position);
+    EXPECT_TRUE(Run("chara_show 1 guide " + position + " 0"));
+    EXPECT_EQ(m_result, "[Line 1] chara_show ok");
+    EXPECT_TRUE(GetHostScreen().characters[1].shown);
+    ASSERT_TRUE(Run("chara_hide 1 0"));
+  }
+  for (const char* wrong : {"middle", "top"}) {
+    DebugCapture log;
+    EXPECT_FALSE(Run(std::string("chara_show 1 guide ") + wrong + " 0"));
+    EXPECT_NE(log.Text().find(std::string("[Character] Show: invalid position: ") + wrong +
+                              "\n[Character] Show: a position is center, left, right, middleleft, middleright or x,y\n"),
+              std::string::npos)
+        << log.Text();
+  }
+}
+
 TEST_F(Pictures, SlideWipeReachesItsEndValuesAtItsTimes) {
   WritePng("old.png", 64, 36);
   WritePng("new.png", 64, 36);

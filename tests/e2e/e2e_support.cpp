@@ -245,6 +245,19 @@ std::string LineAt(const std::string& text, std::size_t at) {
   return text.substr(first, last == std::string::npos ? std::string::npos : last + 1 - first);
 }
 
+std::string LineWithBackslashedAbsolutePath(const std::string& text) {
+  const auto ends_word = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '"' || c == '\''; };
+  for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 1)) {
+    // A back slash that opens a word ("\home\..."), then a component and
+    // another back slash before the word ends.
+    if (at > 0 && !ends_word(text[at - 1]) && text[at - 1] != '=' && text[at - 1] != '(') continue;
+    std::size_t next = at + 1;
+    while (next < text.size() && text[next] != '\\' && !ends_word(text[next])) ++next;
+    if (next > at + 1 && next < text.size() && text[next] == '\\') return LineAt(text, at);
+  }
+  return {};
+}
+
 double NumberAfter(const std::string& line, const std::string& label) {
   const std::size_t at = line.find(label);
   return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + label.size());

@@ -76,6 +76,11 @@ std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string
 /// The line of `text` that holds position `at`, its line feed included;
 /// empty when `at` is past the end.
 std::string LineAt(const std::string& text, std::size_t at);
+/// The first line of `text` that names an absolute path written with back
+/// slashes (a rooted path such as \home\me\game\bg.png, as Windows
+/// writes one); empty when none does. Names relative to the game (image\bg)
+/// do not count.
+std::string LineWithBackslashedAbsolutePath(const std::string& text);
 /// The number right after `label` in `line`, NaN when `label` is not there.
 double NumberAfter(const std::string& line, const std::string& label);
 

@@ -39,7 +39,8 @@ TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
 
 // Normal play (not a debug run) over ALSA on a machine without a sound
 // card, as CI machines are: the sound library's own probing errors stay off
-// the terminal, which shows nothing at all. A debug run shows them.
+// the terminal, which shows nothing at all. A debug run shows one line in
+// their place.
 TEST(SampleGameAudioOff, TheTerminalStaysQuietWhileAlsaFindsNoCard) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/genre_absent_steps.txt";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "alsa-quiet";
@@ -57,7 +58,10 @@ TEST(SampleGameAudioOff, TheTerminalStaysQuietWhileAlsaFindsNoCard) {
     ReadWholeFileText(run.output, &outputs[debug]);
   }
   EXPECT_EQ(outputs[0], "") << outputs[0].substr(0, 2000);
-  if (!fs::exists("/dev/snd")) EXPECT_NE(outputs[1].find("ALSA lib "), std::string::npos) << "diagnostics keep them";
+  EXPECT_EQ(outputs[1].find("ALSA lib"), std::string::npos) << outputs[1].substr(0, 2000);
+  if (!fs::exists("/dev/snd")) {
+    EXPECT_EQ(e2e::CountOf(outputs[1], "[Audio] no sound device: the game runs silent\n"), 1u);
+  }
 }
 
 }  // namespace

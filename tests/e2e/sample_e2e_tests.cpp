@@ -287,7 +287,11 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // list; a library off the list is refused.
   std::string terminal;
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
-  EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
+  EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: libvelaudio.so"), std::string::npos);
+  // The logs name the files as this system opens them.
+  std::string debug_log;
+  ReadWholeFileText((m_game / "torvex_debug.log").string(), &debug_log);
+  EXPECT_EQ(e2e::LineWithBackslashedAbsolutePath(text + terminal + debug_log), "");
   // The NVL page's background movie played (the checkpoints nvl and
   // vertical show it), and no movie player left a temporary file behind.
   EXPECT_NE((text + terminal).find("[背景の動画] 再生: movie/pages"), std::string::npos);

@@ -11,7 +11,8 @@
 // shows. A window that presents nothing (frames drawn offscreen) shows the
 // toolkit's black fill there. The
 // second run plays the whole sample to its end with the synthetic steps, so
-// the pump gets the window's input under Wayland as well.
+// the pump gets the window's input under Wayland as well. A third ends the
+// compositor under a running story.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,6 +30,8 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "runtime/core/exit_codes.h"
+#include "runtime/save/slots/quick_resume.h"
 
 extern char** environ;
 
@@ -72,6 +75,8 @@ class Weston {
     return false;
   }
   ~Weston() { e2e::Stop(&m_pid); }
+  /// Ends the compositor under its clients, as a session's end does.
+  void End() { e2e::Stop(&m_pid); }
 
   /// The compositor's output as a PNG written into `folder`; empty when
   /// none was taken.
@@ -210,6 +215,29 @@ TEST_F(SampleWaylandTest, PlaysTheSampleToItsEndWithSyntheticSteps) {
     ++captured;
   }
   EXPECT_GE(captured, 10);
+}
+
+// The compositor ended under a running story (from the title to the
+// opening's second line, tests/data/e2e/lost_display/steps.txt) ends the
+// program as a quit does, with the exit code of a lost display: the resume
+// point whole on disk, no crash log.
+TEST_F(SampleWaylandTest, ACompositorThatEndsEndsTheProgramAsAQuitDoes) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_lost"));
+  bool ended = false;
+  const int code = Play(std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/steps.txt", [&](pid_t) {
+    std::string out;
+    if (ended || !ReadWholeFileText((m_work / "output.txt").string(), &out)) return;
+    if (out.find("[TestSteps] チェックポイント held") == std::string::npos) return;
+    ended = true;
+    m_weston.End();
+  });
+  ASSERT_TRUE(ended) << Log();
+  EXPECT_EQ(code, kExitDisplayLost) << Log();
+  EXPECT_FALSE(fs::exists(m_game / "torvex_crash.log"));
+  ResumeState resume;
+  ASSERT_TRUE(LoadState((m_game / "save" / "quickresume.dat").string(), "QuickResume", &resume));
+  EXPECT_EQ(resume.scriptPath, "scenario/opening.txt");
+  EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ class XServer {
   }
   const std::string& display() const { return m_display; }
   const std::vector<std::string>& env() const { return m_env; }
+  /// Ends the server under its clients, as a session's end or a dropped
+  /// remote display does; the window manager goes with it.
+  void End() {
+    Stop(&m_xvfb);
+    Stop(&m_wm);
+  }
 
  private:
   pid_t m_xvfb = -1, m_wm = -1;

@@ -101,10 +101,11 @@ TEST(AudioMixer, DeviceStartsAndPlaysOrFailsOnRequest) {
   EXPECT_EQ(mixer->GetState(voice).samples_played, stopped) << "Stop keeps the position";
 }
 
-// Opening the output device routes ALSA's own error lines (a machine
-// without a sound card gets dozens while SDL probes) to the debug output:
-// a PCM name that ALSA does not know makes it report on any machine.
-TEST(AudioMixer, SoundLibraryErrorsGoToTheDebugOutputNotTheTerminal) {
+// Opening the output device silences ALSA's own error lines (a machine
+// without a sound card gets dozens while SDL probes): neither the terminal
+// nor the debug output shows them. A PCM name that ALSA does not know makes
+// it report on any machine.
+TEST(AudioMixer, SoundLibraryErrorsReachNeitherTheTerminalNorTheDebugOutput) {
   void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (alsa == nullptr) GTEST_SKIP() << "no ALSA here";
   using PcmOpenFn = int (*)(void** pcm, const char* name, int stream, int mode);
@@ -129,8 +130,7 @@ TEST(AudioMixer, SoundLibraryErrorsGoToTheDebugOutputNotTheTerminal) {
   std::fclose(terminal);
   device.reset();
   EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
-  EXPECT_TRUE(debug.Contains("ALSA lib ")) << debug.Text();
-  EXPECT_TRUE(debug.Contains("torvex_no_such_output")) << debug.Text();
+  EXPECT_FALSE(debug.Contains("ALSA lib")) << debug.Text();
   dlclose(alsa);
 }
 

@@ -232,7 +232,7 @@ TEST_F(PluginLoaderTest, UnloadRunsHooksLastFirstThenFreesLastLoadedFirst) {
   UnloadAllPlugins();
   EXPECT_EQ(s_order, (std::vector<int>{2, 1}));
   const std::string text = log.Text();
-  const std::size_t b = text.find("FreeLibrary kasb.dll"), a = text.find("FreeLibrary kastest.dll");
+  const std::size_t b = text.find("FreeLibrary libkasb.so"), a = text.find("FreeLibrary libkastest.so");
   ASSERT_NE(b, std::string::npos);
   ASSERT_NE(a, std::string::npos);
   EXPECT_LT(b, a);

@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/storage/storage_resolver.h"
@@ -90,7 +91,8 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   if (spec.empty()) return false;
   const CharacterPosition pos = ParseCharacterPosition(position);
   if (!pos.valid) {
-    DebugOut("[Character] Show: invalid position: " + position + "\n");
+    DebugOut("[Character] Show: invalid position: " + LogExcerpt(position) + "\n");
+    DebugOut("[Character] Show: a position is center, left, right, middleleft, middleright or x,y\n");
     return false;
   }
   CharacterPicture picture;

@@ -28,9 +28,11 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/core/crash_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/user_config.h"
+#include "runtime/core/work_key.h"
 
 namespace torvex {
 namespace {
@@ -225,13 +227,19 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
   return true;
 }
 
+namespace {
+
+void ShutdownStep(const std::function<void()>& fn, const char* name) {
+  DiagLog::Writef("[Shutdown] %s", name);
+  if (fn) fn();
+}
+
+}  // namespace
+
 void EngineApp::Shutdown() {
   if (m_shut_down) return;
   m_shut_down = true;
-  auto step = [](const std::function<void()>& fn, const char* name) {
-    DiagLog::Writef("[Shutdown] %s", name);
-    if (fn) fn();
-  };
+  const auto step = &ShutdownStep;
   // A game without the Steam bridge logs nothing about it here.
   if (m_hooks.shutdown_steam_at_exit) m_hooks.shutdown_steam_at_exit();
   step(m_hooks.stop_background_image_workers, "StopBackgroundImageWorkers");
@@ -252,6 +260,26 @@ void EngineApp::Shutdown() {
   }
   step(m_hooks.pack_archive_shutdown, "PackArchive::Shutdown");
   SetConsoleErrorOutput(false);
+}
+
+void EngineApp::EndForLostDisplay() {
+  DiagLog::Write("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります");
+  // Shutdown's saving steps without its teardown: the render core, the
+  // window and the toolkit cannot be taken down without the display, and
+  // the process ends here.
+  if (!m_shut_down) {
+    m_shut_down = true;
+    const auto step = &ShutdownStep;
+    step(m_hooks.save_scripts_for_lost_display, "story and script state");
+    step(m_hooks.save_persistent_state, "persistent state");
+    step(m_hooks.save_window_state, "window state");
+    step(m_hooks.save_extras_if_dirty, "SaveExtrasIfDirty");
+  }
+  DiagLog::Write("[Shutdown] 完了（画面なし）");
+  DiagLog::Flush();
+  ForceFlushDebugLog();
+  std::fflush(nullptr);
+  std::_Exit(kExitDisplayLost);
 }
 
 std::vector<std::string> EngineApp::StartedServices() const {
@@ -408,6 +436,15 @@ std::string FindGameData(const std::string& exe_directory) {
 
 namespace {
 
+// The failed-start box's last line: the log file that holds the reason. The
+// start-up report reaches torvex_debug.log outside a distribution build; a
+// distribution build has it in torvex_diag.log only while diagnostics are on.
+std::string StartupErrorLogPointer() {
+  if (!IsDistributionBuild()) return "\n詳しくはプログラムのフォルダの torvex_debug.log を見てください。";
+  if (DiagLog::IsEnabled()) return "\n詳しくはプログラムのフォルダの torvex_diag.log を見てください。";
+  return {};
+}
+
 // The program's steps; `pump_up` is set once the window system is open.
 int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   for (int i = 1; i < argc; ++i) {
@@ -460,13 +497,19 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   DiagLog::Writef("[Startup] ゲームのデータ: %s/%s", exe_dir.c_str(), found.c_str());
   if (options.HasStartPosition() && hooks.set_start_position) hooks.set_start_position(options);
 
+  // A failed start says why on the terminal and in the logs.
+  auto report = [](const std::string& text) {
+    ReportStartupError(text);
+    std::fprintf(stderr, "torvex: %s\n", text.c_str());
+  };
   std::string error;
   if (!InitPump(&argc, argv, &error)) {
-    std::fprintf(stderr, "torvex: cannot open a window: %s\n", error.c_str());
-    return 1;
+    report("cannot open a window: " + error);  // no window system, so no box
+    return kExitStartupFailed;
   }
   *pump_up = true;
   InstallQuitSignalHandlers();
+  SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
   InstallQuietTestHook();
   // A quit request ends start-up cleanly at the next step.
   auto quit_requested = [&](const char* step) {
@@ -489,11 +532,9 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
 
   int exit_code = 0;
   auto fail = [&](const std::string& text, int code) {
-    ReportStartupError(text);
-    std::fprintf(stderr, "torvex: %s\n", text.c_str());
+    report(text);
     // The platform shows no box where nobody could answer it.
-    ShowMessageBox(HostWindow::Get(), "Torvex", text + "\n詳しくはデバッグ出力（torvex_diag.log）を見てください。",
-                   MessageBoxIcon::kError);
+    ShowMessageBox(HostWindow::Get(), "Torvex", text + StartupErrorLogPointer(), MessageBoxIcon::kError);
     SetRunModeListener(nullptr);
     app.Shutdown();
     ShutdownPump();

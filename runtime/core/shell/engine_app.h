@@ -92,6 +92,10 @@ struct EngineHooks {
   std::function<void()> flush_script_state;     ///< flush bridge, then the script bundle goes
   std::function<void()> save_extras_if_dirty;   ///< SaveExtrasIfDirty, after the flags are written
   std::function<void()> pack_archive_shutdown;  ///< PackArchive::Shutdown, last
+  /// The display went away under the program: the quit save of a running
+  /// story and the scripts' flags, as the way out of a quit writes them,
+  /// destroying nothing (the story's frames are still on the stack).
+  std::function<void()> save_scripts_for_lost_display;
 };
 
 class EngineApp final {
@@ -112,6 +116,10 @@ class EngineApp final {
   /// Shutdown steps, then the started services in reverse, then the pack
   /// archive. Safe to call twice.
   void Shutdown();
+  /// The window system went away: saves what a quit saves (the running
+  /// story's resume point, the scripts' flags, the window's place, the
+  /// extras), tears nothing down and ends the process with kExitDisplayLost.
+  [[noreturn]] void EndForLostDisplay();
 
   MainWindow* main_window() { return m_main_window.get(); }
   /// Names of the services started so far, in order.

@@ -87,7 +87,8 @@ namespace {
 //   platform world; 0 for an empty name
 // Game2D.defineItem: args: name: text, picture: text = "", radius: number = 12 (8 in the platform mode),
 //   score: int = 0, event: text = ""; answer: 1 or 0; does: defines an item type; 0 for an empty name
-// Game2D.defineEnemiesFromTable: args: table: text; answer: number; does: defines the enemy types of a table; the count
+// Game2D.defineEnemiesFromTable: args: table: text; answer: number; does: defines the enemy types of the table
+//   script/table/<table>.txt, named without its folder and extension ("enemy" reads script/table/enemy.txt); the count
 //   read, 0 on a failure (logged)
 // Game2D.defineBurst: args: name: text = "", count: int = 16, speedMin: number = 60, speedMax: number = 240,
 //   life: number = 0.6, picture: text = "", blend: text = "add" ("normal" or "alpha" mixes), colour: colour = 0xFFFFFF,

@@ -1,8 +1,9 @@
 #!/bin/sh
 # A game whose scripts are in data0.taf: the intact pack starts; a pack cut
 # to half, cut to 100 bytes or with bytes 8-39 flipped ends start-up with
-# code 2 and the start-up failure box naming the pack. Offscreen the box is
-# only logged; under X it waits until the player presses Return.
+# code 2 and the start-up failure box naming the pack and torvex_debug.log,
+# which holds the reason. Offscreen the box is only logged; under X it waits
+# until the player presses Return.
 # Usage: broken_pack_test.sh <torvex> <torvex_test_pack_cli>
 set -u
 . "$(dirname "$0")/../../tools/temp_game_home.sh"
@@ -65,6 +66,11 @@ for damage in half short flipped; do
   wait_for $pid "$damage pack offscreen"
   [ "$code" = 2 ] || fail "exit code $code with the $damage pack"
   grep -q '\[Dialog\] Torvex: .*data0\.taf' "$work/out" || fail "the failure box does not name the pack ($damage)"
+  # The box names the log that holds the reason, and that log holds it.
+  grep -q '詳しくはプログラムのフォルダの torvex_debug.log を見てください' "$work/out" ||
+    fail "the failure box does not name torvex_debug.log ($damage)"
+  grep -q '\] Config スクリプトを読めないので起動できません: .*data0\.taf' "$game/torvex_debug.log" ||
+    fail "torvex_debug.log does not hold the reason ($damage)"
   if [ -n "${DISPLAY:-}" ] && [ -n "${wm:-}" ]; then
     QT_QPA_PLATFORM=xcb "$game/torvex" >"$work/out" 2>&1 &
     pid=$!

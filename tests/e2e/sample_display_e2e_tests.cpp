@@ -1,0 +1,157 @@
+// The sample game and its display: a start with no display to open (the
+// platform left to the desktop or forced to xcb) fails as any failed start
+// does, and a display that goes away under a running story ends the program
+// as SIGTERM does, with an exit code of its own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/x11_input_driver.h"
+#include "platform/files.h"
+#include "runtime/core/exit_codes.h"
+#include "runtime/save/slots/quick_resume.h"
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& path) {
+  std::string text;
+  ReadWholeFileText(path.string(), &text);
+  return text;
+}
+
+struct NoDisplayCase {
+  const char* name;
+  const char* platform;  ///< QT_QPA_PLATFORM; empty leaves the choice to the desktop
+  const char* reason;
+};
+
+const NoDisplayCase kNoDisplayCases[] = {
+    {"DesktopsChoice", "", "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+    {"ForcedXcb", "xcb", "cannot open a window: no display for the xcb platform (DISPLAY is not set)"},
+};
+
+class SampleNoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// As a player starts it (no run mode, no test switch): the reason on the
+// terminal and in torvex_debug.log beside the program, which a build that is
+// not a distribution writes for a failed start whatever the mode; no crash.
+TEST_P(SampleNoDisplayTest, EndsAsAFailedStartWithItsReasonInTheDebugLog) {
+  const NoDisplayCase& c = GetParam();
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (std::string("no-display-") + c.name);
+  const fs::path game = e2e::LayOutSampleGame(work);
+  for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
+  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  const std::string home = (work / "home").string();
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = {std::string("QT_QPA_PLATFORM=") + c.platform, "DISPLAY=", "WAYLAND_DISPLAY=", "TORVEX_RUNMODE=",
+                   "TMPDIR=" + (work / "tmp").string(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                   "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+                   "XDG_RUNTIME_DIR=" + (work / "run").string()};
+  run.output = (work / "output.txt").string();
+  run.seconds = 60;
+  EXPECT_EQ(e2e::RunProgram(run), kExitStartupFailed) << FileText(run.output);
+  const std::string terminal = FileText(run.output);
+  EXPECT_EQ(terminal, std::string("torvex: ") + c.reason + "\n");
+  EXPECT_FALSE(fs::exists(game / "torvex_crash.log")) << FileText(game / "torvex_crash.log");
+  EXPECT_NE(FileText(game / "torvex_debug.log").find(std::string("] ") + c.reason + "\n"), std::string::npos)
+      << FileText(game / "torvex_debug.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, SampleNoDisplayTest, ::testing::ValuesIn(kNoDisplayCases),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+struct EndCase {
+  const char* name;
+  bool lose_display;  ///< else SIGTERM
+  bool window_manager;
+};
+
+const EndCase kEndCases[] = {
+    {"Sigterm", false, false},
+    {"LostDisplay", true, false},
+    {"LostDisplayUnderOpenbox", true, true},
+};
+
+// What an end of the program left: its exit code, the resume point and the
+// terminal's text.
+struct EndResult {
+  int code = -1;
+  ResumeState resume;
+  bool resume_loaded = false;
+  std::string terminal;
+  std::string output;  ///< the file the terminal's text went to
+};
+
+// Plays the sample from the title to the opening's second line with real X
+// input, then ends it there: SIGTERM, or the X server ended under it.
+EndResult PlayAndEnd(const EndCase& c) {
+  EndResult result;
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (std::string("display-end-") + c.name);
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::XServer x;
+  std::string why;
+  if (!x.Start(work / "home", c.window_manager, &why)) {
+    ADD_FAILURE() << why;
+    return result;
+  }
+  e2e::XInputDriver driver(x, c.window_manager);
+  e2e::ProgramRun run =
+      e2e::RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/steps.txt", x, driver, 300);
+  bool ended = false;
+  run.poll = [&](pid_t pid) {
+    if (ended) return;
+    driver.Poll(pid);
+    if (FileText(run.output).find("[TestSteps] チェックポイント held") == std::string::npos) return;
+    ended = true;
+    if (c.lose_display) {
+      x.End();
+    } else {
+      kill(pid, SIGTERM);
+    }
+  };
+  result.code = e2e::RunProgram(run);
+  result.terminal = FileText(run.output);
+  result.output = run.output;
+  EXPECT_TRUE(ended) << e2e::TailOf(run.output, 3000);
+  EXPECT_TRUE(driver.failures().empty()) << driver.failures().front();
+  EXPECT_FALSE(fs::exists(game / "torvex_crash.log")) << FileText(game / "torvex_crash.log");
+  result.resume_loaded = LoadState((game / "save" / "quickresume.dat").string(), "QuickResume", &result.resume);
+  return result;
+}
+
+// The display lost under a running story (a session that logs out, a remote
+// display that drops) ends the program as SIGTERM does: no crash, the same
+// resume point whole on disk, and an exit code that tells the display was
+// lost. Played once without a window manager and once under openbox.
+TEST(SampleDisplayEndTest, ALostDisplayEndsTheStoryAsSigtermDoes) {
+  if (const char* tool = e2e::MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  const EndResult sigterm = PlayAndEnd(kEndCases[0]);
+  ASSERT_EQ(sigterm.code, kExitOk) << e2e::TailOf(sigterm.terminal, 3000);
+  ASSERT_TRUE(sigterm.resume_loaded);
+  EXPECT_EQ(sigterm.resume.scriptPath, "scenario/opening.txt");
+  for (const EndCase& c : {kEndCases[1], kEndCases[2]}) {
+    SCOPED_TRACE(c.name);
+    const EndResult lost = PlayAndEnd(c);
+    EXPECT_EQ(lost.code, kExitDisplayLost) << e2e::TailOf(lost.output, 3000);
+    ASSERT_TRUE(lost.resume_loaded);
+    EXPECT_EQ(lost.resume.scriptPath, sigterm.resume.scriptPath);
+    EXPECT_EQ(lost.resume.label, sigterm.resume.label);
+    EXPECT_EQ(lost.resume.lineIndex, sigterm.resume.lineIndex);
+    EXPECT_EQ(lost.resume.variables, sigterm.resume.variables);
+    EXPECT_NE(lost.terminal.find("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります"),
+              std::string::npos);
+    EXPECT_EQ(lost.terminal.find("Reinstalling"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace torvex
