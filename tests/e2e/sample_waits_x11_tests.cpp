@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,6 +60,8 @@ const ResumePlay kResumePlays[] = {
 };
 
 enum class Quit { kSigterm, kCloseBox };
+
+void PrintTo(Quit quit, std::ostream* out) { *out << (quit == Quit::kCloseBox ? "close box" : "SIGTERM"); }
 
 // The first start's steps: the play's, then the quit's own line.
 std::string FirstSteps(const fs::path& work, const ResumePlay& play, Quit quit) {
