@@ -170,7 +170,9 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   // A wait ended by a quit leaves the line current: the quit's resume point
   // shows it again, so the page it keeps must not hold it already.
   if (!IsQuitRequested()) NvlPageState::ClearFlag();
-  ui.setMessageButtonEnabled("skip", false);
+  // Skip mode that goes on past the line keeps its button lit, and pressed
+  // to turn it off, through the waits before the next line (a choice too).
+  ui.setMessageButtonEnabled("skip", GetSkipMode());
   ui.setMessageButtonEnabled("forward", false);
   ui.setMessageButtonEnabled("forward_last", false);
   DebugLog("[メッセージ] クリック受付、次へ\n");

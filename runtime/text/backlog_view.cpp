@@ -359,6 +359,7 @@ void BacklogUI::Open() {
   ReleaseRowTextures();
   BacklogCore().ClearSystemUiSprites();
   Recompose();
+  RelightMessageButtonsAtPointer();
   MarkMessageWindowDirty();
   InvalidateMessageWindow();
   RenderMessageWindowImage(false);

@@ -30,6 +30,7 @@ constexpr int kDesignHeight = 720;
 struct Pointer {
   bool known = false;
   int x = 0, y = 0;  // client pixels
+  bool inside = true;  // in the client area
 };
 
 Pointer& LastPointer() {
@@ -395,11 +396,40 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
 }
 
 void MessageWindowPointerMoved(int x, int y, bool inside) {
+  LastPointer().inside = inside;
   if (BacklogUI::IsOpen()) {
+    // Where the pointer went lights the buttons again when the view closes.
+    if (inside) LastPointer() = {true, x, y, true};
     BacklogUI::PointerMoved(x, y);
     return;
   }
   MessageWindowMouseHandler(inside ? MessageMouse::kMove : MessageMouse::kLeave, x, y);
+}
+
+void RelightMessageButtonsAtPointer() {
+  if (g_key_focus) return;  // the keys' pick stays lit
+  MessageWindowState& s = Mw();
+  std::int32_t index = -1;
+  const Pointer& p = LastPointer();
+  if (p.known && p.inside) {
+    int dx = 0, dy = 0;
+    ClientToDesign(p.x, p.y, &dx, &dy);
+    index = HitTestMessageButton(dx - s.x, dy - s.y);
+  }
+  // The button that opened the view was left lit by its click.
+  bool changed = false;
+  for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+    const std::int32_t state = static_cast<std::int32_t>(i) == index && index == s.hoveredButton ? 1 : 0;
+    if (s.buttons[i].state == state) continue;
+    s.buttons[i].state = state;
+    changed = true;
+  }
+  s.pressedButton = -1;
+  if (index != s.hoveredButton) {
+    LightButton(index);
+  } else if (changed) {
+    MarkMessageWindowDirty();
+  }
 }
 
 void ResetMessageButtonPointerState() {

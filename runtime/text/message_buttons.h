@@ -37,6 +37,10 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y);
 /// The main window's pointer moved (client pixels) or left it: the open
 /// backlog view or the window's buttons follow it.
 void MessageWindowPointerMoved(int x, int y, bool inside);
+/// Lights the button under the last pointer position (none when the pointer
+/// is elsewhere or outside), unless the keys lit one: for a window coming
+/// back from a view that took the pointer's moves (the backlog).
+void RelightMessageButtonsAtPointer();
 /// The keys' focus on the buttons: lights the next visible, enabled button
 /// after the lit one (step +1) or before it (-1), wrapping around, and shows
 /// buttons faded out while the pointer is away; false when there is none.

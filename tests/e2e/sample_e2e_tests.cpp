@@ -2377,6 +2377,26 @@ TEST(SampleGameHillWalk, PadStickAndButtonBReachTheSameEnd) {
   e2e::ExpectTheHillWalkWon(log);
 }
 
+// The ゲーム menu's quick load (Alt+G, R) during the walk, from a quick save
+// on the guide's line before it (waits/walk3d_qload_steps.txt): the walk
+// ends as "cancel", the line comes back, and the walk played again from it
+// is set up anew: 30 frames in, its view is that of a fresh walk (the
+// golden the real-input resumes after a quit compare too, here strictly).
+TEST(SampleGameHillWalk, AQuickLoadFromTheMenuEndsTheWalkAndTheWalkAfterItIsWhole) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "hillwalk-qload";
+  const std::string log = PlayTheHillWalk(work, "waits/walk3d_qload_steps.txt");
+  e2e::ExpectInOrder(log, {"[QuickSave] SaveState: scriptPath=scenario/chapter3.txt label=hillwalk ",
+                           "[3D action] 開始", "[メニュー] 受け取り id=game.qload", "[QuickSave] LoadState",
+                           "[3D action] 終了: cancel", "表示: \"少しだけ丘を歩いてみましょう。\"",
+                           "[Script] ExecFile 開始: system/HillWalk.txt", "[3D action] 開始",
+                           "[TestSteps] チェックポイント walk3d-resumed", "[3D action] 終了: cancel",
+                           "表示: \"また今度、ゆっくり歩きましょう。\""});
+  const ImageBgra shot = e2e::LoadCapture(work / "captures", "walk3d-resumed");
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shot), TORVEX_E2E_DATA_DIR, (work / "diff").string(),
+                              "waits/walk3d-resumed"));
+  e2e::ExpectGoldenRejectsAlteredCopies(shot, "waits/walk3d-resumed", work / "altered");
+}
+
 // The walk played plainly (hillwalk_plain_steps.txt): no gem, no turns
 // learnt from the script, only a small turn towards the wolf seen up the
 // slope, a few steps and shots at it. It falls before it can do the walker

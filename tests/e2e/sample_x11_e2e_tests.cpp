@@ -1849,6 +1849,28 @@ TEST(SampleCtrlReleaseTest, LetGoOverAScreenOrDuringATransitionTheNextLineWaits)
       << ::testing::PrintToString(seen[1]);
 }
 
+// The lights of the message window's buttons (sample_lights_steps.txt, from
+// chapter 3's start): skip mode run over read lines keeps the skip button
+// lit at the walk's choice and S there puts it out, and once the backlog is
+// closed by a right click far from the buttons none is lit. Synthetic steps
+// and real X input, without and with a window manager, each frame against
+// its golden.
+TEST(SampleLightsTest, TheSkipLightFollowsTheModeAtAChoiceAndNoneStaysLitAfterTheBacklog) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = "sample_lights_steps.txt";
+  const auto check = [&steps](const fs::path& work, bool real) {
+    EXPECT_EQ(ExpectPlayCheckpoints(std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, work, real), 3);
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("Lights", steps, {"表示: \"", "[選択肢] S: ", "[BacklogUI] Closed"}, check, false,
+                           e2e::StartAtHillWalk());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+}
+
 // A free 2D game run by a system script of a test scenario (the test data's
 // g2d_run), with the 2D test input on (the window is never brought to the
 // front in a test run): its first run ends at its time-out, and in the

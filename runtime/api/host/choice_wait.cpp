@@ -12,6 +12,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
@@ -279,6 +280,16 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         if (key == kVkReturn || key == kVkEscape || key == kVkSpace) {
           UnhideSelect("キー");
           w->hover = w->focus = -1;
+          w->Redraw();
+        }
+        return false;
+      }
+      if (key == kVkS) {
+        // Skip mode goes on past a read branch unless S turns it off here,
+        // as it does on a line.
+        if (GetSkipMode()) {
+          SetSkipMode(false);
+          ChoiceLog("S: スキップモードを止める");
           w->Redraw();
         }
         return false;
