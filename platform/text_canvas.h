@@ -89,6 +89,8 @@ class TextCanvas {
   virtual bool CopyFrom(const TextCanvas& other) = 0;
   /// The pixels (stride = 4 x width); valid until the next draw.
   virtual const std::uint8_t* Pixels() const = 0;
+  /// The same pixels to change in place; null for a canvas that keeps none.
+  virtual std::uint8_t* MutablePixels() { return nullptr; }
   virtual int Stride() const = 0;
 };
 

@@ -168,6 +168,10 @@ class QtTextCanvas final : public TextCanvas {
     const_cast<QtTextCanvas*>(this)->End();
     return m_image.constBits();
   }
+  std::uint8_t* MutablePixels() override {
+    End();
+    return m_image.bits();
+  }
   int Stride() const override { return static_cast<int>(m_image.bytesPerLine()); }
 
  private:

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "runtime/core/core_private.h"
 #include "runtime/core/core_test_hooks.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/work_key.h"
@@ -31,7 +32,6 @@ struct RunModeState {
   std::u16string script_password;
   std::function<void()> password_listener;
   std::u16string last_unreadable;
-  std::function<void(std::string_view)> unreadable_sink;
 };
 
 RunModeState& ModeState() {
@@ -153,27 +153,20 @@ void SetScriptPasswordListener(std::function<void()> listener) {
 }
 
 void ReportUnreadableScriptV2(std::u16string_view path) {
-  std::function<void(std::string_view)> sink;
   {
     std::lock_guard<std::mutex> lock(ModeState().mutex);
     ModeState().last_unreadable.assign(path.substr(0, kLastUnreadableMaxUnits));
-    sink = ModeState().unreadable_sink;
   }
   const std::string utf8 = WideToUtf8(path);
   if (!UnreadableReports().Add(utf8)) return;
   const std::string line = "[WorkKey] .tsf（版 2）を開けません: " + utf8 + "\n";
   DebugOut(line);
-  if (sink) sink(line);
+  DebugLogFileOnly(line.c_str());
 }
 
 std::u16string GetLastUnreadableScript() {
   std::lock_guard<std::mutex> lock(ModeState().mutex);
   return ModeState().last_unreadable;
-}
-
-void SetUnreadableScriptLogSink(std::function<void(std::string_view line)> sink) {
-  std::lock_guard<std::mutex> lock(ModeState().mutex);
-  ModeState().unreadable_sink = std::move(sink);
 }
 
 void ResetRunModeForTests() {
@@ -185,7 +178,6 @@ void ResetRunModeForTests() {
   ModeState().script_password.clear();
   ModeState().password_listener = nullptr;
   ModeState().last_unreadable.clear();
-  ModeState().unreadable_sink = nullptr;
 }
 
 namespace core_internal {

@@ -40,10 +40,9 @@ std::u16string GetScriptPassword();
 void SetScriptPasswordListener(std::function<void()> listener);
 
 /// A version-2 encrypted script that failed to open: remembered as the last
-/// one (first 512 units) and reported once per path (65 paths at most).
+/// one (first 512 units) and reported once per path (65 paths at most), to
+/// the debug output and the script debug log.
 void ReportUnreadableScriptV2(std::u16string_view path);
 std::u16string GetLastUnreadableScript();
-/// Receives each reported line (UTF-8) for the script debug log.
-void SetUnreadableScriptLogSink(std::function<void(std::string_view line)> sink);
 
 }  // namespace torvex

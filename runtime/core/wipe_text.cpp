@@ -6,6 +6,7 @@
 
 #include "platform/crypto.h"
 #include "platform/debug_output.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 
@@ -27,6 +28,7 @@ void ReportEnvelopeFailure(std::string_view error_text) {
   line += error_text;
   line += '\n';
   DebugOut(line);
+  DebugLogFileOnly(line.c_str());
 }
 
 }  // namespace torvex

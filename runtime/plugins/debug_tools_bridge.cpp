@@ -71,7 +71,6 @@ struct DebugBridgeState {
   void (*onBacklogPush)(const DebugToolsBacklogEntry*) = nullptr;
   void (*onResourceSnapshot)(const ResourceSnapshotEntry*, std::int32_t) = nullptr;
   DebugToolsCallbacks callbacks;
-  std::function<void(void*)> openHook;
   // The library keeps these pointers for the rest of the process.
   std::u16string exeFolder;
   std::string folders[3];
@@ -154,7 +153,6 @@ void CallDebugExport(DebugTextFn fn, const std::string& text) {
 }  // namespace
 
 void SetDebugToolsCallbacks(const DebugToolsCallbacks& callbacks) { DebugBridge().callbacks = callbacks; }
-void SetDebugToolsOpenHook(std::function<void(void*)> hook) { DebugBridge().openHook = std::move(hook); }
 
 bool BindDebugToolsDll() {
   DebugBridgeState& b = DebugBridge();
@@ -266,7 +264,6 @@ bool OpenDebugTools() {
   PushScenarioPositionToDebugTools();
   PushBacklogToDebugTools();
   SendResourceSnapshot();
-  if (DebugBridge().openHook) DebugBridge().openHook(HostWindow::GetOrActive());
   return true;
 }
 

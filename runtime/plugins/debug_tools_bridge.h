@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,9 @@ bool InitializeDebugTools(void* instance, void* window, const std::string& scena
                           const std::string& particle_folder, const std::string& macro_folder);
 /// Initialises with the main window and the default folders unless done.
 void EnsureDebugToolsInitialized();
-/// Loads and initialises on demand, pushes position, backlog and snapshot,
-/// then the open hook; false (with a log line) when it cannot.
+/// Loads and initialises on demand, then pushes position, backlog and
+/// snapshot; false (with a log line) when it cannot.
 bool OpenDebugTools();
-/// Called with the main window after a successful open (the debug panel).
-void SetDebugToolsOpenHook(std::function<void(void* window)> hook);
 
 /// The three window slots of a tool name (compared in lower case); null
 /// slots for an unknown name.

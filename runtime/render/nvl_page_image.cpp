@@ -55,15 +55,20 @@ bool BitmapCanvas::CopyPixels(BitmapCanvas* dst, int w, int h) const {
 
 void MakeTextBandOpaque(BitmapCanvas* b, float scale, int ox, int oy, int top, int bottom, int left, int width) {
   if (b->pixels.empty()) return;
+  MakeTextBandOpaque(b->pixels.data(), b->width, b->height, b->width * 4, scale, ox, oy, top, bottom, left, width);
+}
+
+void MakeTextBandOpaque(std::uint8_t* pixels, int w, int h, int stride, float scale, int ox, int oy, int top,
+                        int bottom, int left, int width) {
+  if (pixels == nullptr || w <= 0 || h <= 0) return;
   const int x0 = std::max(0, ox + static_cast<int>((left - 16) * scale));
-  const int x1 = std::min(b->width, ox + static_cast<int>((width + left + 16) * scale) + 1);
+  const int x1 = std::min(w, ox + static_cast<int>((width + left + 16) * scale) + 1);
   const int y0 = std::max(0, oy + static_cast<int>((top - 4) * scale));
-  const int y1 = std::min(b->height, oy + static_cast<int>((bottom + 8) * scale) + 1);
+  const int y1 = std::min(h, oy + static_cast<int>((bottom + 8) * scale) + 1);
   if (x0 >= x1 || y0 >= y1) return;
-  const std::uint8_t* corner = b->pixels.data();
-  const std::uint8_t cb = corner[0], cg = corner[1], cr = corner[2], ca = corner[3];
+  const std::uint8_t cb = pixels[0], cg = pixels[1], cr = pixels[2], ca = pixels[3];
   for (int y = y0; y < y1; ++y) {
-    std::uint8_t* p = &b->pixels[(static_cast<std::size_t>(y) * b->width + x0) * 4];
+    std::uint8_t* p = pixels + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4;
     for (int x = x0; x < x1; ++x, p += 4) p[3] = (p[0] == cb && p[1] == cg && p[2] == cr) ? ca : 255;
   }
 }

@@ -50,8 +50,12 @@ struct BitmapCanvas {
 
 /// Inside the band around the text area (design pixels top..bottom, left
 /// and width of the text area), pixels of the corner pixel's colour take the
-/// corner's alpha and every other pixel becomes opaque.
+/// corner's alpha and every other pixel becomes opaque: the glyphs drawn over
+/// a see-through page keep no see-through edges.
 void MakeTextBandOpaque(BitmapCanvas* bitmap, float scale, int offset_x, int offset_y, int top, int bottom,
                         int text_left, int text_width);
+/// The same on BGRA rows `stride` bytes apart; nothing without pixels.
+void MakeTextBandOpaque(std::uint8_t* pixels, int width, int height, int stride, float scale, int offset_x,
+                        int offset_y, int top, int bottom, int text_left, int text_width);
 
 }  // namespace torvex

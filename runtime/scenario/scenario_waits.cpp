@@ -55,12 +55,14 @@ void FinishAnimations() {
   TickMenuBarFade(kFinish);
 }
 
+// Ctrl ends what runs on a timeline, the screen's view (camera, colour
+// adjustment, quake) with the rest.
 void FinishForCtrl() {
   TickBgLayers(kFinish);
   TickCharaLayers(kFinish);
   TickImageFades(kFinish);
   TickTimedEffects(kFinish);
-  FinishColorAdjust();
+  FinishViewTweens();
 }
 
 bool IsPress(const InputEvent& e) {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/render/image/image_loader.h"
@@ -35,7 +36,6 @@ struct Store {
   std::string pendingVoiceFile;
   std::string pendingVoiceCharacter;
   std::shared_ptr<backlog::BacklogThumb> pendingCapture;
-  bool (*replayProbe)() = nullptr;
   bool detailStyle = false;
   int timingLines = 0;
 };
@@ -283,10 +283,9 @@ bool Backlog::DeserializeFromBlob(const std::vector<std::uint8_t>& blob) {
 void Backlog::SetDetailStyle(bool on) { S().detailStyle = on; }
 bool Backlog::IsDetailStyle() { return S().detailStyle; }
 
-void Backlog::SetReplayProbe(bool (*probe)()) { S().replayProbe = probe; }
-
 bool Backlog::SaveToFile() {
-  if (S().replayProbe && S().replayProbe()) {
+  // A replay's lines never take the place of the story's saved backlog.
+  if (IsSceneReplayActive()) {
     DebugOut("[Backlog] SaveToFile: 回想中なので書かない\n");
     return false;
   }

@@ -68,8 +68,6 @@ class Backlog final {
   static bool DeserializeFromBlob(const std::vector<std::uint8_t>& blob);
   static bool SaveToFile();
   static bool LoadFromFile();
-  /// The scene-replay flag of the system script engine (none installed: off).
-  static void SetReplayProbe(bool (*probe)());
 
   /// True while the scenario variable bl.confirmStyle is "detail" (set by
   /// the scenario engine after every line).

@@ -84,6 +84,11 @@ void SetNvlMeasureForTest(std::function<std::int32_t(NvlPageState&, const std::u
 /// bottom when vertical).
 void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, std::int32_t offsetY, std::size_t first,
                        std::size_t end, std::int32_t* cursor, TextPen* pen, bool* drawn, std::int32_t* bottom);
+/// After glyphs were drawn between the design rows top and bottom: the band
+/// over the page's text area keeps no see-through glyph edges
+/// (MakeTextBandOpaque).
+void MakeMessageTextBandOpaque(TextCanvas* canvas, float scale, std::int32_t offsetX, std::int32_t offsetY,
+                               std::int32_t top, std::int32_t bottom);
 
 /// Renders the page for a client area of that size and hands it to the overlay.
 void RenderNvlPage(int clientWidth, int clientHeight);

@@ -160,6 +160,15 @@ void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, st
   if (!placements.empty()) DrawInlineImages(canvas, placements);
 }
 
+void MakeMessageTextBandOpaque(TextCanvas* canvas, float scale, std::int32_t offsetX, std::int32_t offsetY,
+                               std::int32_t top, std::int32_t bottom) {
+  if (!canvas) return;
+  const NvlPageState& page = GetNvlPageState();
+  std::uint8_t* pixels = canvas->MutablePixels();
+  MakeTextBandOpaque(pixels, canvas->Width(), canvas->Height(), canvas->Stride(), scale, offsetX, offsetY, top, bottom,
+                     page.areaX, page.areaW);
+}
+
 void ReleaseNvlPageImages() {
   PageCache& cache = Cache();
   cache.work.reset();
@@ -190,8 +199,11 @@ void RenderNvlPage(int W, int H) {
     TextCanvas* out = cache.OutputBitmap();
     out->CopyFrom(*cache.TextBitmap());
     MessageGlyphCursor cursor = cache.Cursor();
-    DrawMessageGlyphs(out, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor.y, &cursor.pen,
-                      &cursor.drawn, &cursor.bottom);
+    const std::int32_t top = cursor.y;
+    bool drawn = false;
+    DrawMessageGlyphs(out, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor.y, &cursor.pen, &drawn,
+                      &cursor.bottom);
+    if (drawn) MakeMessageTextBandOpaque(out, fit.scale, fit.offsetX, fit.offsetY, top, cursor.bottom);
     HandMessageImageToOverlay(*out);
     return;
   }
@@ -209,6 +221,7 @@ void RenderNvlPage(int W, int H) {
   cursor.y = page.areaY;
   DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, 0, count, &cursor.y, &cursor.pen, &cursor.drawn,
                     &cursor.bottom);
+  if (cursor.drawn) MakeMessageTextBandOpaque(work, fit.scale, fit.offsetX, fit.offsetY, page.areaY, cursor.bottom);
   HandMessageImageToOverlay(*work);
 }
 

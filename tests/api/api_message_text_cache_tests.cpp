@@ -102,6 +102,31 @@ TEST_F(MessageTextCacheTest, AddedParagraphsDrawnOntoTheCacheEqualAFullRedraw) {
   EXPECT_EQ(corner[3], 0x80);
 }
 
+// Glyphs drawn over the see-through page keep no see-through edges: in the
+// band over the text area every pixel is the page's own (at its alpha) or
+// opaque, on the cached paragraphs and on one added to them alike.
+TEST_F(MessageTextCacheTest, TheTextBandHoldsOnlyThePageAndOpaquePixels) {
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown);
+    MessageTextCache cache;
+    if (grown) ASSERT_TRUE(cache.Render(Key(2)));
+    ASSERT_TRUE(cache.Render(Key(3)));
+    const TextCanvas* text = cache.TextBitmap();
+    const std::uint8_t* p = text->Pixels();
+    int opaque = 0, other = 0;
+    for (int y = 0; y < cache.Cursor().bottom + 8; ++y) {
+      for (int x = 0; x < 10 + 300 + 16; ++x) {
+        const std::uint8_t* px = p + static_cast<std::size_t>(y) * text->Stride() + x * 4;
+        const bool page = std::memcmp(px, p, 4) == 0;
+        opaque += px[3] == 255 ? 1 : 0;
+        other += !page && px[3] != 255 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(opaque, 500) << "the glyphs were drawn";
+    EXPECT_EQ(other, 0) << "see-through glyph edges";
+  }
+}
+
 TEST_F(MessageTextCacheTest, OnlyAnUnchangedLayoutWithAddedParagraphsAvoidsARedraw) {
   using Drawn = MessageTextCache::Drawn;
   struct Case {

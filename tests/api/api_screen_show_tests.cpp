@@ -25,6 +25,7 @@
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/sim_screen_registry.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex::testing {
@@ -331,18 +332,25 @@ TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheScriptsNextShow) {
 }
 
 // A keep-open pick that no later Screen.show goes on from is closed when
-// the outermost script run ends, with the message window back.
+// the outermost script run ends. The message window it hid comes back while
+// a story still runs; once the story has ended (the title may be back), it
+// stays hidden.
 TEST_F(ScreenShowTest, AScreenLeftOpenClosesWhenTheOutermostScriptEnds) {
-  DebugCapture capture;
-  SystemScriptEngine engine;
-  DefineTabs();
-  std::string result;
-  EXPECT_TRUE(engine.ExecuteString("// @torvex\nSystem.setVarStr('picked', Screen.show('tabs'));\n", result))
-      << result;
-  EXPECT_EQ(engine.GetVarString("picked"), "tab_2");
-  EXPECT_FALSE(IsScreenShowing());
-  EXPECT_TRUE(capture.Contains("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n"));
-  EXPECT_EQ(GetMessageWindowState().visible, 1);
+  for (const bool story_runs : {true, false}) {
+    SCOPED_TRACE(story_runs);
+    DebugCapture capture;
+    SystemScriptEngine engine;
+    DefineTabs();
+    GetScenarioRunState().scenarioRunDepth = story_runs ? 1 : 0;
+    std::string result;
+    EXPECT_TRUE(engine.ExecuteString("// @torvex\nSystem.setVarStr('picked', Screen.show('tabs'));\n", result))
+        << result;
+    GetScenarioRunState().scenarioRunDepth = 0;
+    EXPECT_EQ(engine.GetVarString("picked"), "tab_2");
+    EXPECT_FALSE(IsScreenShowing());
+    EXPECT_TRUE(capture.Contains("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n"));
+    EXPECT_EQ(GetMessageWindowState().visible, story_runs ? 1 : 0);
+  }
 }
 
 // With clip bands a scroll item that sticks out of the view is drawn, and

@@ -331,12 +331,9 @@ TEST_F(WorkKeyTest, DebugTitleMarker) {
 
 TEST_F(WorkKeyTest, UnreadableScriptsReportedOnce) {
   DebugCapture capture;
-  std::vector<std::string> sink_lines;
-  SetUnreadableScriptLogSink([&](std::string_view line) { sink_lines.emplace_back(line); });
   ReportUnreadableScriptV2(u"/g/system/a.tsf");
   ReportUnreadableScriptV2(u"/g/system/a.tsf");
   EXPECT_EQ(capture.Text(), "[WorkKey] .tsf（版 2）を開けません: /g/system/a.tsf\n");
-  EXPECT_EQ(sink_lines.size(), 1u);
   for (int i = 0; i < 70; ++i) ReportUnreadableScriptV2(Utf8ToWide("/q" + std::to_string(i)));
   EXPECT_TRUE(capture.Contains("/q63\n"));
   EXPECT_FALSE(capture.Contains("/q64\n"));  // 65 paths at most
@@ -344,7 +341,6 @@ TEST_F(WorkKeyTest, UnreadableScriptsReportedOnce) {
   const std::u16string long_path(600, u'x');
   ReportUnreadableScriptV2(long_path);
   EXPECT_EQ(GetLastUnreadableScript().size(), 512u);
-  SetUnreadableScriptLogSink(nullptr);
 }
 
 TEST_F(WorkKeyTest, ScriptPassword) {

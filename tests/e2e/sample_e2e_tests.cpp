@@ -2504,13 +2504,17 @@ TEST(SampleGameEyecatch, AQuickSaveFromTheMenuDuringTheEyecatchWritesNothing) {
 // A screen whose tab: picks keep it up, shown twice by a system script of a
 // scenario (tests/data/e2e/keep_open): each pick of its tab leaves it up,
 // the second show goes on from the first, and the end of the story's
-// script run closes it.
+// script run closes it. The story has ended by then: the title shows with
+// no message window over it (keep-open-title).
 TEST(SampleGameKeepOpen, AKeptScreenStaysUpUntilTheScriptRunEnds) {
   fs::path work, game;
   ASSERT_NO_FATAL_FAILURE(PlayOpeningOverlay("keep_open", &work, &game));
   std::string terminal;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &terminal));
   e2e::ExpectTheKeepOpenScreenPlayed(terminal);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/keep_open/steps.txt";
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "keep_open"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // A quick save taken while a circle mask clips the background (the scenario

@@ -1064,15 +1064,25 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bo
 
 // The keep-open screen of tests/data/e2e/keep_open, its tab clicked at each
 // show through the X server: the screen stays up from a pick to the next
-// show and closes when the story's script run ends.
+// show and closes when the story's script run ends, over the title that the
+// story's end brought back with no message window (x11-keep-open-title).
 class SampleKeepOpenRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleKeepOpenRealInputTest, AKeptScreenStaysUpUntilTheScriptRunEnds) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = std::string("KeepOpen") + (window_manager ? "Openbox" : "");
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "keep_open";
+  fs::path work;
+  PlayOverlayWithRealInput(name, data, window_manager, 120, &work);
+  if (HasFatalFailure()) return;
   std::string log;
-  ASSERT_TRUE(PlayOverlayForLog("KeepOpen", "keep_open", window_manager, 120, &log));
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheKeepOpenScreenPlayed(log);
+  const GoldenTolerance real_input{2, 0.001};
+  const std::string steps = (data / "steps.txt").string();
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", "x11-", real_input);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleKeepOpenRealInputTest, ::testing::Bool(), WindowManagerCaseName);

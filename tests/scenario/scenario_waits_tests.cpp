@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
@@ -220,8 +221,9 @@ TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
 }
 
 // Ctrl held in a wait ends what runs on a timeline: the timed FX items that
-// do not loop go, and a colour adjustment stands at its target.
-TEST_F(ScenarioWaitTest, CtrlEndsTimedEffectsAndTheColourAdjustment) {
+// do not loop go, the camera and a colour adjustment stand at their targets
+// and the quake stops.
+TEST_F(ScenarioWaitTest, CtrlEndsTimedEffectsTheViewTweensAndTheQuake) {
   for (const char* name : {"spark", "glow"}) {
     FxItem& item = FxItemCreate(name, 0, 8, 8);
     item.animated = true;
@@ -230,9 +232,17 @@ TEST_F(ScenarioWaitTest, CtrlEndsTimedEffectsAndTheColourAdjustment) {
     item.looping = std::string(name) == "glow";
   }
   ColorAdjustTo(0.25, 1.5, 0.0, 0.5, 10000);
+  CameraTween& camera = GetCameraTween();
+  camera.Start(300, 40, 2, 0, 10000);
+  StartCameraShake(10000, 20, 0, 0);
   SetSkipDelay(50);
   m_inputs = {{kStepMs, {WaitKey(0x11)}}};
   Wait(2000);
+  EXPECT_FALSE(camera.active);
+  EXPECT_FLOAT_EQ(camera.x, 300.0f);
+  EXPECT_FLOAT_EQ(camera.zoom, 2.0f);
+  EXPECT_FALSE(GetScreenCameraExtras().shake.on);
+  camera.Start(0, 0, 1, 0, 0);
   EXPECT_EQ(FxItemFind("spark"), nullptr);
   EXPECT_NE(FxItemFind("glow"), nullptr);
   const ColorAdjustState& adjust = GetColorAdjustState();

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window_services.h"
 #include "save/save_test_support.h"
@@ -57,9 +58,9 @@ class BacklogTest : public test::SaveTest {
     test::SaveTest::SetUp();
     Backlog::Clear();
     Backlog::SetMaxEntries(100);
-    Backlog::SetReplayProbe(nullptr);
   }
   void TearDown() override {
+    GetReplayState() = ReplayState{};
     Backlog::Clear();
     test::SaveTest::TearDown();
   }
@@ -221,7 +222,7 @@ TEST_F(BacklogTest, SavingDuringAReplayWritesNothing) {
   ASSERT_TRUE(EnsureSaveFolderExists());
   const std::string legacy = JoinPath(GetSaveFolderPath(), "backlog.dat");
   ASSERT_TRUE(WriteWholeFile(legacy, std::string_view("x")));
-  Backlog::SetReplayProbe([] { return true; });
+  GetReplayState().active = true;  // as System.beginReplay leaves it
   EXPECT_FALSE(Backlog::SaveToFile());
   EXPECT_TRUE(FileExists(legacy));
   EXPECT_FALSE(FileExists(SavePath()));

@@ -71,8 +71,10 @@ bool ClearVarSnapGlobal(ApiCall& c) {
     }
     text = std::string("System.clearVarSnapGlobal ") + (erased ? "ok " : "(無かった) ") + key;
   }
-  // The system save writes the store while its changed flag is set.
+  // The clear reaches the system save at once: at the title no scenario
+  // writes the store at exit.
   store.changed = true;
+  FlushGlobalVarSnapStore(store);
   return c.Ok(text);
 }
 

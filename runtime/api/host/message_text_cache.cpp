@@ -15,10 +15,16 @@ bool IsPrefixOf(const NvlPageKey& cached, const NvlPageKey& now) {
          std::equal(cached.colours.begin(), cached.colours.end(), now.colours.begin());
 }
 
+// Draws the paragraphs from the cursor on and keeps their band opaque.
 void DrawParagraphs(TextCanvas* canvas, const NvlPageKey& layout, std::size_t first, std::size_t end,
                     MessageGlyphCursor* cursor) {
-  DrawMessageGlyphs(canvas, layout.scale, layout.offsetX, layout.offsetY, first, end, &cursor->y, &cursor->pen,
-                    &cursor->drawn, &cursor->bottom);
+  const std::int32_t top = cursor->y;
+  bool drawn = false;
+  DrawMessageGlyphs(canvas, layout.scale, layout.offsetX, layout.offsetY, first, end, &cursor->y, &cursor->pen, &drawn,
+                    &cursor->bottom);
+  if (!drawn) return;
+  cursor->drawn = true;
+  MakeMessageTextBandOpaque(canvas, layout.scale, layout.offsetX, layout.offsetY, top, cursor->bottom);
 }
 
 }  // namespace

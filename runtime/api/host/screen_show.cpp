@@ -27,6 +27,7 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/text_textures.h"
@@ -808,7 +809,9 @@ void CloseLeftOpenScreen() {
   }
   EndShowSprites();
   ReleaseDeferredScreenTextures();
-  if (rec.messageWindowWasVisible) RestoreMessageWindow();
+  // The run may outlast its story: once the story has ended (and the title
+  // may be back), no message window returns over what shows now.
+  if (rec.messageWindowWasVisible && GetScenarioRunState().scenarioRunDepth > 0) RestoreMessageWindow();
   DebugOut("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n");
 }
 

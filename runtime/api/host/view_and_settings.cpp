@@ -5,6 +5,8 @@
 
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_camera.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/input/gesture_ring.h"
 
@@ -82,6 +84,8 @@ void FinishViewTweens() {
     c.rotation = c.targetRotation;
     c.active = false;
   }
+  FinishColorAdjust();
+  StartCameraShake(0, 0.0f, 0, 0);  // the quake stops
   TickAnimations(0.0);
   RebuildSystemUiSprites();
 }

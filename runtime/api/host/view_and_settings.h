@@ -29,7 +29,8 @@ CameraTween& GetCameraTween();
 /// The duration the camera commands use when none is given: 1.2 ms per
 /// design pixel to the new position, clamped to 250..2000 ms.
 int CameraCommandDurationMs(float to_x, float to_y, int given_ms);
-/// Ends the camera tween at its target and rebuilds the frame.
+/// Ends the camera tween and the colour adjustment at their targets, stops
+/// the screen quake, runs the animation ticker once and rebuilds the frame.
 void FinishViewTweens();
 
 /// 0..100, 100 when unreadable (the caller passes the default).
