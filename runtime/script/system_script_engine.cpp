@@ -193,8 +193,20 @@ std::string SystemScriptEngine::GetVarString(const std::string& name) const {
 }
 
 
-void SystemScriptEngine::SetVarString(const std::string& name, const std::string& value) {
-  stringVars[name] = value;
+bool SystemScriptEngine::AdmitIntVar(const std::string& name) {
+  return m_int_var_budget.AdmitName(intVars.size(), intVars.count(name) != 0, name.size());
+}
+
+bool SystemScriptEngine::SetVarString(const std::string& name, std::string value) {
+  return PutWithinCap(&stringVars, &m_string_var_budget, name, std::move(value),
+                      [](const std::string& text) { return text.size(); });
+}
+
+void SystemScriptEngine::ClearVars() {
+  intVars.clear();
+  stringVars.clear();
+  m_int_var_budget.Reset();
+  m_string_var_budget.Reset();
 }
 
 bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
@@ -399,10 +411,16 @@ std::string QuoteOfScriptText(std::string_view text) {
 bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   OverlayAuthorDefaults();
-  ScopeExit exit_step([this] {
-    OverlayAuthorDefaults();
-    if (configRestored && configDirty) ScheduleConfigSave();
-    FlushPersistFlags();
+  ScopeExit exit_step([this, file] {
+    // Runs in a destructor: a failure here (memory that ran out) is told,
+    // never let out to end the program.
+    try {
+      OverlayAuthorDefaults();
+      if (configRestored && configDirty) ScheduleConfigSave();
+      FlushPersistFlags();
+    } catch (const std::exception& e) {
+      TellScriptFault(file, 0, std::string("実行の後始末に失敗しました: ") + e.what(), "フラグは次の機会に保存します");
+    }
   });
   const std::int64_t start = Counter();
   std::shared_ptr<const StmtList> program = FindParsedProgram(text);
@@ -441,6 +459,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
                                       ScriptInterpreter& in, const TScriptValue& receiver, const std::string& method,
                                       const ValueList& args, std::int64_t line, std::string& output,
                                       TScriptValue* result) {
+    const AnsweredCallScope answered(in.placeName, line);
     return queries(in, receiver, method, args, line, output, result) ||
            (modules != nullptr && AnswerModuleQuery(*modules, receiver, method, args, result)) ||
            CallBuiltinObject(in, receiver, method, args, line, output, result);
