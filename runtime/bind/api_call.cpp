@@ -34,6 +34,11 @@ bool ApiCall::FailStoreFull(const StoreCap& cap) {
   return Fail(name + ": " + std::string(cap.store) + " is full");
 }
 
+bool ApiCall::RefusePastCap(const StoreCap& cap) {
+  TellStoreFull(cap);
+  return FailStoreFull(cap);
+}
+
 bool ApiCall::FiniteReal(std::size_t i, double def, double* out) const {
   const double value = Real(i, def);
   if (!std::isfinite(value)) return false;

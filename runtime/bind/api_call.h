@@ -70,6 +70,9 @@ struct ApiCall {
   /// told the line): object + "." + method + ": " + store + " is full";
   /// answers false.
   bool FailStoreFull(const StoreCap& cap);
+  /// TellStoreFull, then FailStoreFull: the refusal of a call its handler
+  /// finds past the cap.
+  bool RefusePastCap(const StoreCap& cap);
   /// Stores into the int variable (a plain store).
   void StoreInt(const std::string& name, int value) { variables.StoreInt(name, value); }
 };

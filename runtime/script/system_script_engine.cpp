@@ -202,6 +202,31 @@ bool SystemScriptEngine::SetVarString(const std::string& name, std::string value
                       [](const std::string& text) { return text.size(); });
 }
 
+StoreBudget& SystemScriptEngine::HandlerBudget(const HandlerMap* handlers) {
+  const HandlerMap* const maps[] = {&menuHandlers, &systemMenuHandlers, &titleHandlers, &messageWindowHandlers,
+                                    &menuBarHandlers};
+  std::size_t i = 0;
+  while (i + 1 < std::size(maps) && maps[i] != handlers) ++i;
+  return m_handler_budgets[i];
+}
+
+bool SystemScriptEngine::RegisterHandler(HandlerMap* handlers, const std::string& id, std::string code) {
+  return PutWithinCap(handlers, &HandlerBudget(handlers), id, std::move(code),
+                      [](const std::string& text) { return text.size(); });
+}
+
+void SystemScriptEngine::ForgetHandler(HandlerMap* handlers, const std::string& id) {
+  const auto it = handlers->find(id);
+  if (it == handlers->end()) return;
+  HandlerBudget(handlers).Change(id.size() + it->second.size(), 0);
+  handlers->erase(it);
+}
+
+void SystemScriptEngine::ForgetHandlers(HandlerMap* handlers) {
+  handlers->clear();
+  HandlerBudget(handlers).Reset();
+}
+
 void SystemScriptEngine::ClearVars() {
   intVars.clear();
   stringVars.clear();
@@ -373,9 +398,19 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
     result += text_of + "\n";
   }
   if (!file.empty()) ReportScriptParseNotes(file, parsed.notes);
-  for (const SimpleScript::Call& call : parsed.calls) {
+  for (SimpleScript::Call& call : parsed.calls) {
+    call.place = file;
     std::string message;
-    if (DispatchApiCall(*this, call, message)) continue;
+    try {
+      if (DispatchApiCall(*this, call, message)) continue;
+    } catch (const std::exception& e) {
+      // A call that ran out of memory ends the run at its line; the
+      // program goes on.
+      TellScriptFault(file, static_cast<std::int64_t>(call.line), e.what(), "スクリプトはここで止まりました");
+      result += FormatCallLineMessage(call, std::string("Command failed: ") + e.what()) + "\n";
+      ok = false;
+      break;
+    }
     ok = false;
     if (!message.empty()) {
       result += message + "\n";

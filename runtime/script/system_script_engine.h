@@ -90,6 +90,16 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// Empties both variable maps.
   void ClearVars();
 
+  /// Each map of handler texts (menuHandlers, titleHandlers, ...) holds at
+  /// most kHandlerCap (ids and texts count their bytes).
+  using HandlerMap = std::unordered_map<std::string, std::string>;
+  static constexpr StoreCap kHandlerCap{"操作のスクリプト", 4096, 4u << 20};
+  /// Registers the code under the id; false (told, nothing changed) past
+  /// the map's cap.
+  bool RegisterHandler(HandlerMap* handlers, const std::string& id, std::string code);
+  void ForgetHandler(HandlerMap* handlers, const std::string& id);
+  void ForgetHandlers(HandlerMap* handlers);
+
   /// Runs the text in the form its content selects; messages in `result`.
   /// A text read from a file names it in `file`: each line that does not
   /// parse is then told with the file.
@@ -171,6 +181,9 @@ class SystemScriptEngine final : public ScriptVariableStore {
   StoreBudget m_int_var_budget{kIntVarCap};
   StoreBudget m_string_var_budget{kStringVarCap};
   StoreBudget m_flag_budget{kFlagCap};
+  StoreBudget& HandlerBudget(const HandlerMap* handlers);
+  StoreBudget m_handler_budgets[5] = {StoreBudget(kHandlerCap), StoreBudget(kHandlerCap), StoreBudget(kHandlerCap),
+                                      StoreBudget(kHandlerCap), StoreBudget(kHandlerCap)};
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
   void RunScreenFromGame(const std::string& id, const std::string& storage);

@@ -95,6 +95,11 @@ const StoreRow kRows[] = {
     {"Timer", "var n = 0;", "for (var i = 0; i < 4100; i++) { Timer.start(\"t\" + i); n = n + 1; }",
      "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100", "System.log(\"check timers\");",
      "check timers", nullptr},
+    // Each map of handler scripts (Title.register, Menu.register, ...).
+    {"Handlers", "var n = 0;",
+     "for (var i = 0; i < 4100; i++) { Title.register(\"b\" + i, \"System.log(1);\"); n = n + 1; }",
+     "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n", "kept 4100",
+     "System.log(\"check handlers\");", "check handlers", nullptr},
     // Buttons, labels, pictures and sprites together.
     {"TitleParts", "var n = 0;",
      "for (var i = 0; i < 1030; i++) { Title.addLabel(\"l\" + i, 0, 0, 10, 10, \"x\"); n = n + 1; }",

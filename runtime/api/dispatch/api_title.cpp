@@ -44,13 +44,9 @@ constexpr StoreCap kTitleOnePartCap{"Title の部品 1 つ", 0, kTitlePartBytes}
 // yet held); the refusal is told and answered otherwise.
 bool AdmitTitlePart(ApiCall& c, bool adds, std::size_t bytes) {
   const TitleState& t = GetTitleState();
-  if (bytes > kTitlePartBytes) {
-    TellStoreFull(kTitleOnePartCap);
-    return c.FailStoreFull(kTitleOnePartCap);
-  }
+  if (bytes > kTitlePartBytes) return c.RefusePastCap(kTitleOnePartCap);
   if (adds && t.buttons.size() + t.labels.size() + t.images.size() >= kTitlePartCap.entries) {
-    TellStoreFull(kTitlePartCap);
-    return c.FailStoreFull(kTitlePartCap);
+    return c.RefusePastCap(kTitlePartCap);
   }
   return true;
 }
@@ -280,7 +276,8 @@ bool Register(ApiCall& c) {
   const std::string id = Trimmed(c.Text(0));
   if (id.empty()) return c.Fail("Title.register requires non-empty actionId");
   const std::string code = Trimmed(c.Text(1));
-  EngineOf(c).titleHandlers[id] = code;
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.titleHandlers, id, code)) return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
   GetTitleHandlerScopes().Bind(id, code.empty());
   return c.Ok("Title.register: " + id);
 }
@@ -334,7 +331,7 @@ bool TitleClear(ApiCall& c) {
   ClearTitle();
   GetRenderCore().SetSystemUiVisible(false);
   GetRenderCore().ClearSystemUiSprites();
-  EngineOf(c).titleHandlers.clear();
+  EngineOf(c).ForgetHandlers(&EngineOf(c).titleHandlers);
   GetTitleHandlerScopes().Clear();
   return c.Ok("Title cleared");
 }
