@@ -925,7 +925,61 @@ def names_list(entries):
     return out
 
 
-def render_objects(rows, stand_ins, places, values, docs, missing, strict=False):
+STORE_CAP_RE = re.compile(r'constexpr\s+StoreCap\s+(\w+)\s*\{\s*"([^"]*)"\s*,\s*([^,]+?)\s*,\s*([^}]+?)\s*\}')
+SIZE_CONSTANT_RE = re.compile(r'constexpr\s+std::size_t\s+(\w+)\s*=\s*([0-9u<* ]+?)\s*;')
+
+
+def cap_number(text, constants):
+    """The value of a cap's expression: numbers (a u suffix allowed), constants of
+    its file, * and <<."""
+    def term(part):
+        part = part.strip()
+        if part in constants:
+            return constants[part]
+        return int(part.rstrip("uU"))
+    text = text.strip()
+    if "<<" in text:
+        left, right = text.split("<<", 1)
+        return cap_number(left, constants) << cap_number(right, constants)
+    value = 1
+    for part in text.split("*"):
+        value *= term(part)
+    return value
+
+
+def store_caps(src):
+    """[(store, entries, bytes, file)] of every StoreCap the engine declares,
+    in the order of the files."""
+    caps = []
+    for rel, text in src.grep("StoreCap", r"constexpr\s+StoreCap\s+\w+\s*\{"):
+        constants = {}
+        for name, expr in SIZE_CONSTANT_RE.findall(text):
+            constants[name] = cap_number(expr, constants)
+        for _name, store, entries, size in STORE_CAP_RE.findall(text):
+            caps.append((store, cap_number(entries, constants), cap_number(size, constants), rel))
+    return caps
+
+
+def render_store_caps(caps):
+    out = ["## Caps of the stores", ""]
+    out.append(para(
+        "What a script, a scenario or game data adds to a store that outlives one script run is bounded: past a "
+        "cap the call is refused with its failure answer (an answer in quotes: \"<Object.method>: <store> is "
+        "full\"; `GameState.set` answers 0) and one line in the debug and diagnostic logs, \"[Script] "
+        "実行時エラー: <file> <line> 行目: <store> の上限（<entries> 件・<bytes> バイト）を超えます"
+        "（この呼び出しは断りました）\"; the script goes on, and what the store held is kept and saved whole. "
+        "Bytes count the names and texts a store holds; a cap of one value has no entries part. The backlog "
+        "keeps its newest lines: past its entries or bytes the oldest lines go."))
+    out.append("")
+    out.append("| Store | Entries | Bytes | Declared in |")
+    out.append("|---|---|---|---|")
+    for store, entries, size, rel in caps:
+        out.append("| %s | %s | %d | `%s` |" % (store, entries if entries else "one value", size, rel))
+    out.append("")
+    return out
+
+
+def render_objects(rows, stand_ins, places, values, docs, missing, strict=False, caps=()):
     out = ["# Script objects", "", GENERATED_NOTE]
     n_methods = sum(len(m) for _h, m in rows.values())
     out.append(para(
@@ -998,6 +1052,7 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False)
         out.append("")
         out.extend(names_list(names_only))
         out.append("")
+    out.extend(render_store_caps(caps))
     out.append("## Values read inside expressions")
     out.append("")
     out.append(para(
@@ -1153,7 +1208,9 @@ def render(src, strict=False):
             docs.first(where)
     for where in command_places.values():
         docs.first(where)
-    documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing, strict)),
+    caps = store_caps(src)
+    documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing, strict,
+                                                               caps)),
                              (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing, strict))])
     for rel, line, text in docs.unused():
         missing.append("%s:%d: a line above no method, value or command row: %s" % (rel, line, text[:60]))

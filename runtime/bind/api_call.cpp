@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "runtime/bind/store_cap.h"
+
 namespace torvex {
 
 std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text) {
@@ -25,6 +27,16 @@ bool ApiCall::Bare(std::string_view text) {
 bool ApiCall::Fail(std::string_view text) {
   result = WithLinePrefix(call, std::string(text));
   return false;
+}
+
+bool ApiCall::FailStoreFull(const StoreCap& cap) {
+  const std::string name = call.object.empty() ? call.method : call.object + "." + call.method;
+  return Fail(name + ": " + std::string(cap.store) + " is full");
+}
+
+bool ApiCall::RefusePastCap(const StoreCap& cap) {
+  TellStoreFull(cap);
+  return FailStoreFull(cap);
 }
 
 bool ApiCall::FiniteReal(std::size_t i, double def, double* out) const {

@@ -15,6 +15,7 @@
 namespace torvex {
 
 struct ApiStandInObject;
+struct StoreCap;
 
 /// One call with the variables it stores into and its result text.
 struct ApiCall {
@@ -65,6 +66,13 @@ struct ApiCall {
   bool Fail(std::string_view text);
   /// "Unknown " + object + " method: " + method; answers false.
   bool UnknownMethod();
+  /// The answer of a call its store refused past the cap (the store has
+  /// told the line): object + "." + method + ": " + store + " is full";
+  /// answers false.
+  bool FailStoreFull(const StoreCap& cap);
+  /// TellStoreFull, then FailStoreFull: the refusal of a call its handler
+  /// finds past the cap.
+  bool RefusePastCap(const StoreCap& cap);
   /// Stores into the int variable (a plain store).
   void StoreInt(const std::string& name, int value) { variables.StoreInt(name, value); }
 };

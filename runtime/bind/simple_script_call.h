@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvex {
@@ -37,6 +38,11 @@ struct Call {
   std::string method;
   std::vector<ScriptArg> args;
   std::size_t line = 0;
+  /// The file (or the quoted text) the call is written in, for the lines
+  /// that tell its author; empty when not known. It views the running
+  /// script's name: valid while the call is answered, never read from a
+  /// record kept past it.
+  std::string_view place;
 };
 
 }  // namespace SimpleScript

@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/storage/path_forms.h"
@@ -217,6 +218,10 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   result.clear();
   // What a loader tells while the command runs is told at its line.
   RunningCommandLineScope running(this, call.line);
+  // A store the command adds to names the scenario's line when it refuses
+  // (a copy: the command may go on in another file).
+  const std::string place = scriptPath;
+  const AnsweredCallScope answered(place, static_cast<std::int64_t>(call.line));
   if (IsQuitRequested()) {
     DebugLog("[シナリオ] コマンド処理スキップ (終了要求済み)\n");
     return true;

@@ -80,12 +80,6 @@ void ThrowNestingTooDeep() {
   throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
 }
 
-void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome) {
-  std::string where = place.empty() ? std::string("スクリプト") : LogExcerpt(place, 120);
-  if (line > 0) where += " " + std::to_string(line) + " 行目";
-  DebugAndDiagLog("[Script] 実行時エラー: " + where + ": " + LogExcerpt(what, 200) + "（" + std::string(outcome) + "）");
-}
-
 void ScriptInterpreter::TellFault(std::int64_t line, std::string_view what, std::string_view outcome) const {
   TellScriptFault(placeName, line, what, outcome);
 }
@@ -846,6 +840,7 @@ TScriptValue ScriptInterpreter::CallByName(NameId name, ValueList& args, std::st
   SimpleScript::Call call;
   call.method = text;
   call.line = 0;
+  call.place = placeName;
   call.args.reserve(args.size());
   for (const TScriptValue& arg : args) call.args.push_back(ArgFromValue(arg));
   if (!hostCall) throw std::bad_function_call();
@@ -926,6 +921,7 @@ TScriptValue ScriptInterpreter::NamedObjectHostCall(const TScriptValue& receiver
   call.object = receiver.text();
   call.method = method;
   call.line = line > 0 ? static_cast<std::size_t>(line) : 0;
+  call.place = placeName;
   call.args.reserve(args.size());
   for (const TScriptValue& arg : args) call.args.push_back(ArgFromValue(arg));
   if (!hostCall) throw std::bad_function_call();

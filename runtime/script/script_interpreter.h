@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/bind/simple_script_call.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/script/script_ast.h"
 #include "runtime/script/script_value.h"
@@ -35,11 +36,6 @@ inline constexpr int kMaxCallDepth = 1000;
 /// SIGTERM sets the quit request that ends the loop. Start-up installs the
 /// script engine's pump; without one (an empty function) nothing is let in.
 void SetScriptLoopPump(std::function<void()> pump);
-
-/// Tells the author of a fault a run met, with its place, in the debug and
-/// diagnostic logs: "[Script] 実行時エラー: <place> <line> 行目: <what>
-/// （<outcome>）" (no line part when `line` is 0).
-void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome);
 
 struct ScriptFunction {
   std::vector<std::string> params;

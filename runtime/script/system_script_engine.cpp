@@ -193,8 +193,45 @@ std::string SystemScriptEngine::GetVarString(const std::string& name) const {
 }
 
 
-void SystemScriptEngine::SetVarString(const std::string& name, const std::string& value) {
-  stringVars[name] = value;
+bool SystemScriptEngine::AdmitIntVar(const std::string& name) {
+  return m_int_var_budget.AdmitName(intVars.size(), intVars.count(name) != 0, name.size());
+}
+
+bool SystemScriptEngine::SetVarString(const std::string& name, std::string value) {
+  return PutWithinCap(&stringVars, &m_string_var_budget, name, std::move(value),
+                      [](const std::string& text) { return text.size(); });
+}
+
+StoreBudget& SystemScriptEngine::HandlerBudget(const HandlerMap* handlers) {
+  const HandlerMap* const maps[] = {&menuHandlers, &systemMenuHandlers, &titleHandlers, &messageWindowHandlers,
+                                    &menuBarHandlers};
+  std::size_t i = 0;
+  while (i + 1 < std::size(maps) && maps[i] != handlers) ++i;
+  return m_handler_budgets[i];
+}
+
+bool SystemScriptEngine::RegisterHandler(HandlerMap* handlers, const std::string& id, std::string code) {
+  return PutWithinCap(handlers, &HandlerBudget(handlers), id, std::move(code),
+                      [](const std::string& text) { return text.size(); });
+}
+
+void SystemScriptEngine::ForgetHandler(HandlerMap* handlers, const std::string& id) {
+  const auto it = handlers->find(id);
+  if (it == handlers->end()) return;
+  HandlerBudget(handlers).Change(id.size() + it->second.size(), 0);
+  handlers->erase(it);
+}
+
+void SystemScriptEngine::ForgetHandlers(HandlerMap* handlers) {
+  handlers->clear();
+  HandlerBudget(handlers).Reset();
+}
+
+void SystemScriptEngine::ClearVars() {
+  intVars.clear();
+  stringVars.clear();
+  m_int_var_budget.Reset();
+  m_string_var_budget.Reset();
 }
 
 bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
@@ -361,9 +398,19 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
     result += text_of + "\n";
   }
   if (!file.empty()) ReportScriptParseNotes(file, parsed.notes);
-  for (const SimpleScript::Call& call : parsed.calls) {
+  for (SimpleScript::Call& call : parsed.calls) {
+    call.place = file;
     std::string message;
-    if (DispatchApiCall(*this, call, message)) continue;
+    try {
+      if (DispatchApiCall(*this, call, message)) continue;
+    } catch (const std::exception& e) {
+      // A call that ran out of memory ends the run at its line; the
+      // program goes on.
+      TellScriptFault(file, static_cast<std::int64_t>(call.line), e.what(), "スクリプトはここで止まりました");
+      result += FormatCallLineMessage(call, std::string("Command failed: ") + e.what()) + "\n";
+      ok = false;
+      break;
+    }
     ok = false;
     if (!message.empty()) {
       result += message + "\n";
@@ -399,10 +446,16 @@ std::string QuoteOfScriptText(std::string_view text) {
 bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   OverlayAuthorDefaults();
-  ScopeExit exit_step([this] {
-    OverlayAuthorDefaults();
-    if (configRestored && configDirty) ScheduleConfigSave();
-    FlushPersistFlags();
+  ScopeExit exit_step([this, file] {
+    // Runs in a destructor: a failure here (memory that ran out) is told,
+    // never let out to end the program.
+    try {
+      OverlayAuthorDefaults();
+      if (configRestored && configDirty) ScheduleConfigSave();
+      FlushPersistFlags();
+    } catch (const std::exception& e) {
+      TellScriptFault(file, 0, std::string("実行の後始末に失敗しました: ") + e.what(), "フラグは次の機会に保存します");
+    }
   });
   const std::int64_t start = Counter();
   std::shared_ptr<const StmtList> program = FindParsedProgram(text);
@@ -441,6 +494,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
                                       ScriptInterpreter& in, const TScriptValue& receiver, const std::string& method,
                                       const ValueList& args, std::int64_t line, std::string& output,
                                       TScriptValue* result) {
+    const AnsweredCallScope answered(in.placeName, line);
     return queries(in, receiver, method, args, line, output, result) ||
            (modules != nullptr && AnswerModuleQuery(*modules, receiver, method, args, result)) ||
            CallBuiltinObject(in, receiver, method, args, line, output, result);

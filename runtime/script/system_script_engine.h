@@ -15,6 +15,7 @@
 
 #include "runtime/bind/script_variable_store.h"
 #include "runtime/bind/simple_script_call.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/script/script_value.h"
 
 namespace torvex {
@@ -62,13 +63,42 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void SetModules(const SubsystemModules* modules);
   const SubsystemModules* Modules() const { return m_modules; }
 
+  /// The caps of the integer variables (names count their bytes; the
+  /// system save reads as many), of the text variables (names and texts)
+  /// and of the three flag families together (names with their 4-byte
+  /// family prefix; the system save reads 100,000 flags, and its file of at
+  /// most 16 MiB of UTF-16 text holds them beside a full backlog).
+  static constexpr StoreCap kIntVarCap{"System の数値変数", 100000, 8u << 20};
+  static constexpr StoreCap kStringVarCap{"System のテキスト変数", 65536, 16u << 20};
+  static constexpr StoreCap kFlagCap{"System のフラグ", 100000, 2u << 20};
+
   /// 0 / "" for an unknown name; reading never inserts.
   int GetVarInt(const std::string& name) const;
   std::string GetVarString(const std::string& name) const;
   void SetVarInt(const std::string& name, int value);
-  /// A plain store into intVars (the calls' variable store).
-  void StoreInt(const std::string& name, int value) override { intVars[name] = value; }
-  void SetVarString(const std::string& name, const std::string& value);
+  /// A plain store into intVars (the calls' variable store), refused past
+  /// kIntVarCap.
+  void StoreInt(const std::string& name, int value) override {
+    if (AdmitIntVar(name)) intVars[name] = value;
+  }
+  /// Whether intVars takes the name: held already, or a new name within
+  /// kIntVarCap (counted); tells the refusal otherwise.
+  bool AdmitIntVar(const std::string& name);
+  /// Stores the text variable; false (told, nothing changed) past
+  /// kStringVarCap.
+  bool SetVarString(const std::string& name, std::string value);
+  /// Empties both variable maps.
+  void ClearVars();
+
+  /// Each map of handler texts (menuHandlers, titleHandlers, ...) holds at
+  /// most kHandlerCap (ids and texts count their bytes).
+  using HandlerMap = std::unordered_map<std::string, std::string>;
+  static constexpr StoreCap kHandlerCap{"操作のスクリプト", 4096, 4u << 20};
+  /// Registers the code under the id; false (told, nothing changed) past
+  /// the map's cap.
+  bool RegisterHandler(HandlerMap* handlers, const std::string& id, std::string code);
+  void ForgetHandler(HandlerMap* handlers, const std::string& id);
+  void ForgetHandlers(HandlerMap* handlers);
 
   /// Runs the text in the form its content selects; messages in `result`.
   /// A text read from a file names it in `file`: each line that does not
@@ -99,15 +129,16 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// Persistent flags: system and flowchart flags hold 0..9 (set and add
   /// clamp, add sums in 64 bits), clear flags true/false; an absent flag
   /// reads 0 / false and reading never inserts. Callers mark `persistDirty`.
-  void SetSysFlag(const std::string& name, int value);
-  void AddSysFlag(const std::string& name, int delta);
+  /// A new name past kFlagCap is refused (told): the setters answer false.
+  bool SetSysFlag(const std::string& name, int value);
+  bool AddSysFlag(const std::string& name, int delta);
   int GetSysFlag(const std::string& name) const;
   bool CheckSysFlag(const std::string& name, const std::string& op, int operand) const;
-  void SetFlowFlag(const std::string& name, int value);
-  void AddFlowFlag(const std::string& name, int delta);
+  bool SetFlowFlag(const std::string& name, int value);
+  bool AddFlowFlag(const std::string& name, int delta);
   int GetFlowFlag(const std::string& name) const;
   bool CheckFlowFlag(const std::string& name, const std::string& op, int operand) const;
-  void SetClearFlag(const std::string& name, bool value);
+  bool SetClearFlag(const std::string& name, bool value);
   bool GetClearFlag(const std::string& name) const;
   void ClearClearFlags();
 
@@ -144,6 +175,15 @@ class SystemScriptEngine final : public ScriptVariableStore {
   std::unordered_map<std::string, std::string> stringVars;
 
  private:
+  template <typename Map>
+  bool AdmitFlag(const Map& flags, const std::string& name);
+
+  StoreBudget m_int_var_budget{kIntVarCap};
+  StoreBudget m_string_var_budget{kStringVarCap};
+  StoreBudget m_flag_budget{kFlagCap};
+  StoreBudget& HandlerBudget(const HandlerMap* handlers);
+  StoreBudget m_handler_budgets[5] = {StoreBudget(kHandlerCap), StoreBudget(kHandlerCap), StoreBudget(kHandlerCap),
+                                      StoreBudget(kHandlerCap), StoreBudget(kHandlerCap)};
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
   void RunScreenFromGame(const std::string& id, const std::string& storage);

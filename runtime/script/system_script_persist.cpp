@@ -54,24 +54,57 @@ bool CompareFlagValue(int value, const std::string& op, int operand) {
   return false;
 }
 
-void SystemScriptEngine::SetSysFlag(const std::string& name, int value) { sysFlags[name] = ClampFlag(value); }
-void SystemScriptEngine::AddSysFlag(const std::string& name, int delta) { AddFlag(&sysFlags, name, delta); }
+// Flag names are counted with their family prefix, as the system save
+// keeps them.
+template <typename Map>
+bool SystemScriptEngine::AdmitFlag(const Map& flags, const std::string& name) {
+  const std::size_t entries = sysFlags.size() + clearFlags.size() + flowFlags.size();
+  return m_flag_budget.AdmitName(entries, flags.count(name) != 0, kFlagPrefixSize + name.size());
+}
+
+bool SystemScriptEngine::SetSysFlag(const std::string& name, int value) {
+  if (!AdmitFlag(sysFlags, name)) return false;
+  sysFlags[name] = ClampFlag(value);
+  return true;
+}
+bool SystemScriptEngine::AddSysFlag(const std::string& name, int delta) {
+  if (!AdmitFlag(sysFlags, name)) return false;
+  AddFlag(&sysFlags, name, delta);
+  return true;
+}
 int SystemScriptEngine::GetSysFlag(const std::string& name) const { return ReadFlag(sysFlags, name); }
 bool SystemScriptEngine::CheckSysFlag(const std::string& name, const std::string& op, int operand) const {
   return CompareFlagValue(GetSysFlag(name), op, operand);
 }
-void SystemScriptEngine::SetFlowFlag(const std::string& name, int value) { flowFlags[name] = ClampFlag(value); }
-void SystemScriptEngine::AddFlowFlag(const std::string& name, int delta) { AddFlag(&flowFlags, name, delta); }
+bool SystemScriptEngine::SetFlowFlag(const std::string& name, int value) {
+  if (!AdmitFlag(flowFlags, name)) return false;
+  flowFlags[name] = ClampFlag(value);
+  return true;
+}
+bool SystemScriptEngine::AddFlowFlag(const std::string& name, int delta) {
+  if (!AdmitFlag(flowFlags, name)) return false;
+  AddFlag(&flowFlags, name, delta);
+  return true;
+}
 int SystemScriptEngine::GetFlowFlag(const std::string& name) const { return ReadFlag(flowFlags, name); }
 bool SystemScriptEngine::CheckFlowFlag(const std::string& name, const std::string& op, int operand) const {
   return CompareFlagValue(GetFlowFlag(name), op, operand);
 }
-void SystemScriptEngine::SetClearFlag(const std::string& name, bool value) { clearFlags[name] = value; }
+bool SystemScriptEngine::SetClearFlag(const std::string& name, bool value) {
+  if (!AdmitFlag(clearFlags, name)) return false;
+  clearFlags[name] = value;
+  return true;
+}
 bool SystemScriptEngine::GetClearFlag(const std::string& name) const {
   const auto it = clearFlags.find(name);
   return it != clearFlags.end() && it->second;
 }
-void SystemScriptEngine::ClearClearFlags() { clearFlags.clear(); }
+void SystemScriptEngine::ClearClearFlags() {
+  std::size_t bytes = 0;
+  for (const auto& [name, value] : clearFlags) bytes += kFlagPrefixSize + name.size();
+  m_flag_budget.Change(bytes, 0);
+  clearFlags.clear();
+}
 
 std::vector<SavedVar> CollectPersistFlags(const SystemScriptEngine& engine) {
   std::vector<SavedVar> list;
@@ -99,8 +132,9 @@ void ApplyPersistFlagList(SystemScriptEngine& engine, const std::vector<SavedVar
 
 void SystemScriptEngine::FlushPersistFlags() {
   if (!persistRestored || !persistDirty) return;
+  const std::vector<SavedVar> list = CollectPersistFlags(*this);
   persistDirty = false;
-  SavePersistFlags(CollectPersistFlags(*this));
+  SavePersistFlags(list);
 }
 
 void SystemScriptEngine::RestorePersistFlags() {
@@ -115,6 +149,7 @@ void SystemScriptEngine::RestorePersistFlags() {
 bool IsConfigVarName(const std::string& name) { return name.size() >= 8 && name.compare(0, 7, "config.") == 0; }
 
 void SystemScriptEngine::SetVarInt(const std::string& name, int value) {
+  if (!AdmitIntVar(name)) return;
   bool changed = false;
   if (IsConfigVarName(name)) {
     const auto it = intVars.find(name);

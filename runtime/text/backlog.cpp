@@ -110,18 +110,30 @@ void LimitThumbnails() {
   }
 }
 
+// The bytes of a line as the backlog's cap counts them.
+std::size_t LineBytes(const BacklogEntry& entry) {
+  std::size_t bytes = entry.speaker.size() + entry.text.size() + entry.scriptPath.size() + entry.label.size() +
+                      entry.voiceFile.size() + entry.voiceCharacter.size();
+  for (const auto& [name, value] : entry.variables) bytes += name.size() + sizeof(value);
+  return bytes;
+}
+
 }  // namespace
 
-void Backlog::Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
+bool Backlog::Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
                    const std::string& label, const std::unordered_map<std::string, std::int32_t>& variables,
                    std::uint64_t lineIndex) {
   Store& s = S();
+  if (speaker.size() + text.size() + scriptPath.size() + label.size() > kBacklogLineCap.bytes) {
+    TellStoreFull(kBacklogLineCap);
+    return false;
+  }
   if (!s.entries.empty()) {
     const BacklogEntry& last = s.entries.back();
     if (last.lineIndex == lineIndex && last.scriptPath == scriptPath && last.text == text) {
       s.pendingVoiceFile.clear();
       s.pendingVoiceCharacter.clear();
-      return;
+      return true;
     }
   }
   BacklogEntry entry;
@@ -139,8 +151,16 @@ void Backlog::Push(const std::string& speaker, const std::string& text, const st
   entry.visualState = VisualState::Serialize();
   s.entries.push_back(std::move(entry));
   if (s.entries.size() > static_cast<std::size_t>(s.maxEntries)) s.entries.erase(s.entries.begin());
+  // The oldest lines make room for the newest within the bytes cap.
+  std::size_t keep_from = s.entries.size() - 1;
+  std::size_t bytes = LineBytes(s.entries.back());
+  while (keep_from > 0 && bytes + LineBytes(s.entries[keep_from - 1]) <= kBacklogCap.bytes) {
+    bytes += LineBytes(s.entries[--keep_from]);
+  }
+  s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<std::ptrdiff_t>(keep_from));
   // Once the tools hold the whole list, each new line follows on its own.
   if (DebugToolsBacklogSent()) PushBacklogEntryToDebugTools(static_cast<std::int32_t>(s.entries.size()) - 1);
+  return true;
 }
 
 void Backlog::SetPendingVoice(const std::string& voiceFile, const std::string& voiceCharacter) {

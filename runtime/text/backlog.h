@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/bind/store_cap.h"
+
 namespace torvex {
 namespace backlog {
 
@@ -44,9 +46,18 @@ struct BacklogEntry {
   std::string thumbnailImage;
 };
 
+/// The backlog's caps: at most 10000 lines (the oldest go first, as
+/// SetMaxEntries keeps them), at most kBacklogCap.bytes of texts and
+/// variable names in all (the oldest lines go to make room; the system
+/// save's file of at most 16 MiB holds its blob), and a line's own texts
+/// (speaker, text, file, label) at most kBacklogLineCap.bytes.
+inline constexpr StoreCap kBacklogCap{"Backlog", 10000, 2u << 20};
+inline constexpr StoreCap kBacklogLineCap{"Backlog の 1 行", 0, 65536};
+
 class Backlog final {
  public:
-  static void Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
+  /// Adds a line; false (told) when its own texts are over kBacklogLineCap.
+  static bool Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
                    const std::string& label, const std::unordered_map<std::string, std::int32_t>& variables,
                    std::uint64_t lineIndex);
   static void SetPendingVoice(const std::string& voiceFile, const std::string& voiceCharacter);

@@ -188,11 +188,11 @@ TEST_F(SystemVarsTest, SetVarIntAppliesSettingsAndMarksConfigDirty) {
 TEST_F(SystemVarsTest, SeedingReplacesValuesWithAuthorDefaults) {
   class FakeStore final : public ApiVariableStore {
    public:
-    void SetSysFlag(const std::string&, std::int32_t) override {}
-    void AddSysFlag(const std::string&, std::int32_t) override {}
-    void SetFlowFlag(const std::string&, std::int32_t) override {}
-    void AddFlowFlag(const std::string&, std::int32_t) override {}
-    void SetClearFlag(const std::string&, bool) override {}
+    bool SetSysFlag(const std::string&, std::int32_t) override { return true; }
+    bool AddSysFlag(const std::string&, std::int32_t) override { return true; }
+    bool SetFlowFlag(const std::string&, std::int32_t) override { return true; }
+    bool AddFlowFlag(const std::string&, std::int32_t) override { return true; }
+    bool SetClearFlag(const std::string&, bool) override { return true; }
     void ClearClearFlags() override {}
     void MarkFlagsDirty() override {}
     void MarkConfigDirty() override { ++config_dirty; }

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,7 +139,17 @@ int RunProgram(const ProgramRun& run) {
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   for (const auto& [ours, theirs] : run.fds) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
   pid_t pid = 0;
+  // The child takes the limit from the soft limit it inherits; ours is put
+  // back at once.
+  rlimit own{};
+  const bool limited = run.address_space > 0 && getrlimit(RLIMIT_AS, &own) == 0;
+  if (limited) {
+    rlimit child = own;
+    child.rlim_cur = std::min<rlim_t>(run.address_space, own.rlim_max);
+    setrlimit(RLIMIT_AS, &child);
+  }
   const int rc = posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (limited) setrlimit(RLIMIT_AS, &own);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.seconds);

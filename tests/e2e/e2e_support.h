@@ -29,6 +29,8 @@ struct ProgramRun {
   std::vector<std::pair<int, int>> fds;
   /// Called every few milliseconds while the program runs.
   std::function<void(pid_t pid)> poll;
+  /// The program's address-space limit in bytes (RLIMIT_AS); 0 for none.
+  std::uint64_t address_space = 0;
 };
 /// The program's exit code, or -1 when it could not start or was stopped.
 int RunProgram(const ProgramRun& run);

@@ -12,7 +12,7 @@ namespace torvex {
 namespace {
 
 bool Push(ApiCall& c) {
-  Backlog::Push(c.Text(0), c.Text(1), "", "", {}, 0);
+  if (!Backlog::Push(c.Text(0), c.Text(1), "", "", {}, 0)) return c.FailStoreFull(kBacklogLineCap);
   return c.Ok("Backlog.push ok");
 }
 
@@ -191,7 +191,8 @@ bool SetNameAssetsPath(ApiCall& c) {
 }
 
 constexpr ApiMethod kBacklog[] = {
-    // args: speaker: text, text: text; answer: "Backlog.push ok"; does: adds a line (speaker and text) to the backlog
+    // args: speaker: text, text: text; answer: "Backlog.push ok"; does: adds a line (speaker and text) to the backlog;
+    //   fails for a line over 64 KiB; the oldest lines go past 10000 lines or 2 MiB
     {"push", &Push},
     // args: none; answer: "Backlog.clear ok"; does: empties the backlog
     {"clear", &BacklogClear},

@@ -7,6 +7,7 @@
 
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/bind/api_stand_in.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
@@ -142,6 +143,7 @@ bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const Simpl
                                          std::string& result) {
   result.clear();
   if (IsQuitRequested()) return true;
+  const AnsweredCallScope answered(call);
   const std::string& object = call.object;
   for (std::string_view sub : {"messageWindow", "saveLoad", "font"}) {
     if (object.size() == 7 + sub.size() && object.starts_with("System.") && object.ends_with(sub)) {

@@ -49,7 +49,7 @@ bool MenuDebugState(ApiCall& c) {
 
 bool MenuClear(ApiCall& c) {
   Menu::Clear();
-  EngineOf(c).menuHandlers.clear();
+  EngineOf(c).ForgetHandlers(&EngineOf(c).menuHandlers);
   return c.Ok("Menu cleared");
 }
 
@@ -59,10 +59,11 @@ bool MenuRegister(ApiCall& c) {
   const std::string code = TrimWhitespace(c.Text(1));
   if (id.empty()) return c.Fail("Menu.register requires non-empty id");
   if (code.empty()) {
-    EngineOf(c).menuHandlers.erase(id);
+    EngineOf(c).ForgetHandler(&EngineOf(c).menuHandlers, id);
     return c.Ok("Menu.register removed: " + id);
   }
-  EngineOf(c).menuHandlers[id] = code;
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.menuHandlers, id, code)) return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
   return c.Ok("Menu.register: " + id);
 }
 

@@ -135,7 +135,10 @@ bool MenuBarApply(ApiCall& c) {
 bool MenuBarRegister(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("MenuBar.register requires 2 args (actionId, handlerCode)");
   const std::string id = c.Text(0);
-  EngineOf(c).menuBarHandlers[id] = c.Text(1);
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.menuBarHandlers, id, c.Text(1))) {
+    return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
+  }
   return c.Ok("MenuBar.register ok (" + id + ")");
 }
 

@@ -306,8 +306,8 @@ bool EditMessageRow(ApiCall& c) {
   const bool confirmed = EditMessage(&on, &name, &body);
   if (confirmed) {
     c.StoreInt(on_var, on ? 1 : 0);
-    EngineOf(c).stringVars[name_var] = name;
-    EngineOf(c).stringVars[body_var] = body;
+    EngineOf(c).SetVarString(name_var, std::move(name));
+    EngineOf(c).SetVarString(body_var, std::move(body));
   }
   return c.Ok(OneZero(confirmed));
 }

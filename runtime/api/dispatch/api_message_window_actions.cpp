@@ -18,7 +18,10 @@ bool ActionRegister(ApiCall& c) {
   if (c.Count() != 2) return c.Fail(owner + ".register requires 2 arguments (actionId, code)");
   const std::string id = Trim(c.Text(0));
   if (id.empty()) return c.Fail(owner + ".register requires non-empty actionId");
-  EngineOf(c).messageWindowHandlers[id] = Trim(c.Text(1));
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.messageWindowHandlers, id, Trim(c.Text(1)))) {
+    return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
+  }
   return c.Ok(owner + ".register: " + id);
 }
 

@@ -44,7 +44,7 @@ void StoreNumber(ApiCall& c, std::size_t i, std::int32_t value) {
 }
 void StoreText(ApiCall& c, std::size_t i, const std::string& value) {
   const std::string name = c.Text(i);
-  if (!name.empty()) EngineOf(c).stringVars[name] = value;
+  if (!name.empty()) EngineOf(c).SetVarString(name, value);
 }
 
 // An unsigned 32-bit argument; def when missing, not a number or out of range.

@@ -109,6 +109,7 @@ bool SetMissingResourceNoticeMethod(ApiCall& c) {
 
 bool NotifyMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.notify requires 1 argument (message)");
+  if (c.Text(0).size() > NotifyState::kNoticeCap.bytes) return c.RefusePastCap(NotifyState::kNoticeCap);
   ShowNotify(c.Text(0));
   return c.Ok("System.notify ok");
 }
@@ -178,6 +179,7 @@ constexpr ApiMethod kSystemHost[] = {
     //   line, 1 a notice, 2 a dialog
     {"setMissingResourceNotice", &SetMissingResourceNoticeMethod},
     // args: message: text; answer: "System.notify ok"; does: shows the message as a notice in a corner of the window
+    //   (the five newest wait); fails for a message over 64 KiB
     {"notify", &NotifyMethod},
     // args: none; answer: "System.clearNotify ok"; does: hides the notice
     {"clearNotify", &ClearNotifyMethod},

@@ -50,6 +50,7 @@ bool SetVarInt(ApiCall& c) {
                               (name == "config.initialized" || name.find("Seeded") != std::string::npos) &&
                               before == 0;
   const bool changed = config_name && (!present || before != value);
+  if (!EngineOf(c).AdmitIntVar(name)) return c.FailStoreFull(SystemScriptEngine::kIntVarCap);
   EngineOf(c).intVars[name] = value;
   if (seeding_starts && !store.IsSeeding()) store.SetSeeding();
   UserConfig::Instance().SetFromVar(name, value);
@@ -94,7 +95,7 @@ bool SetVarStr(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setVarStr requires name, value");
   const std::string name = c.Text(0);
   const std::string value = c.Text(1);
-  EngineOf(c).stringVars[name] = value;
+  if (!EngineOf(c).SetVarString(name, value)) return c.FailStoreFull(SystemScriptEngine::kStringVarCap);
   return c.Ok("System.setVarStr: " + name + "='" + value + "'");
 }
 
@@ -107,14 +108,13 @@ bool GetVarStr(ApiCall& c) {
 bool ConcatVarStr(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.concatVarStr requires name, value");
   const std::string name = c.Text(0);
-  std::string& value = EngineOf(c).stringVars[name];
-  value += c.Text(1);
+  const std::string value = EngineOf(c).GetVarString(name) + c.Text(1);
+  if (!EngineOf(c).SetVarString(name, value)) return c.FailStoreFull(SystemScriptEngine::kStringVarCap);
   return c.Ok("System.concatVarStr: " + name + "='" + value + "'");
 }
 
 bool ClearVars(ApiCall& c) {
-  EngineOf(c).intVars.clear();
-  EngineOf(c).stringVars.clear();
+  EngineOf(c).ClearVars();
   return c.Ok("System.clearVars ok");
 }
 
@@ -137,6 +137,7 @@ bool Arithmetic(ApiCall& c, const char* method, ArithOp op, int default_operand)
     case ArithOp::kMod: result = left % right; break;
   }
   const std::int32_t stored = Wrap32(result);
+  if (!EngineOf(c).AdmitIntVar(name)) return c.FailStoreFull(SystemScriptEngine::kIntVarCap);
   EngineOf(c).intVars[name] = stored;
   return c.Ok(NameValue(method, name, stored));
 }
@@ -151,6 +152,7 @@ bool RandomInt(ApiCall& c) {
   if (c.Count() != 3) return c.Fail("System.randomInt requires name, min, max");
   const std::string name = c.Text(0);
   const std::int32_t value = GetEngineRandom().NextInt(c.Int(1, 0), c.Int(2, 100));
+  if (!EngineOf(c).AdmitIntVar(name)) return c.FailStoreFull(SystemScriptEngine::kIntVarCap);
   EngineOf(c).intVars[name] = value;
   return c.Ok(NameValue("randomInt", name, value));
 }
@@ -179,7 +181,10 @@ std::int32_t LocalTimeValue(const std::string& unit) {
 bool GetLocalTime(ApiCall& c) {
   const std::int32_t value = LocalTimeValue(c.Text(0, "minutes"));
   const std::string target = c.Text(1);
-  if (!target.empty() && !target.starts_with("config.")) EngineOf(c).intVars[target] = value;
+  if (!target.empty() && !target.starts_with("config.")) {
+    if (!EngineOf(c).AdmitIntVar(target)) return c.FailStoreFull(SystemScriptEngine::kIntVarCap);
+    EngineOf(c).intVars[target] = value;
+  }
   return c.Bare(std::to_string(value));
 }
 
@@ -206,13 +211,15 @@ bool FlagRow(ApiCall& c, FlagOp op) {
   if (name.empty()) return c.Fail("System." + method + ": name is empty");
   const std::int32_t value = c.Int(1, 0);
   ApiVariableStore& store = GetApiVariableStore(EngineOf(c));
+  bool stored = false;
   switch (op) {
-    case FlagOp::kSetSys: store.SetSysFlag(name, value); break;
-    case FlagOp::kSetClear: store.SetClearFlag(name, value != 0); break;
-    case FlagOp::kSetFlow: store.SetFlowFlag(name, value); break;
-    case FlagOp::kAddSys: store.AddSysFlag(name, value); break;
-    case FlagOp::kAddFlow: store.AddFlowFlag(name, value); break;
+    case FlagOp::kSetSys: stored = store.SetSysFlag(name, value); break;
+    case FlagOp::kSetClear: stored = store.SetClearFlag(name, value != 0); break;
+    case FlagOp::kSetFlow: stored = store.SetFlowFlag(name, value); break;
+    case FlagOp::kAddSys: stored = store.AddSysFlag(name, value); break;
+    case FlagOp::kAddFlow: stored = store.AddFlowFlag(name, value); break;
   }
+  if (!stored) return c.FailStoreFull(SystemScriptEngine::kFlagCap);
   store.MarkFlagsDirty();
   return c.Ok(NameValue(method, name, value));
 }

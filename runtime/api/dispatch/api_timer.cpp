@@ -14,7 +14,7 @@ std::string ElapsedText(const std::string& name) {
 
 bool Start(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Timer.start requires 1 argument (name)");
-  StartTimer(c.Text(0));
+  if (!StartTimer(c.Text(0))) return c.FailStoreFull(kTimerCap);
   return c.Ok("Timer.start: " + c.Text(0));
 }
 
@@ -56,7 +56,8 @@ bool IfElapsedGreater(ApiCall& c) {
 }
 
 constexpr ApiMethod kTimerMethods[] = {
-    // args: name: text; answer: "Timer.start: <name>"; does: starts (or starts again) the named timer
+    // args: name: text; answer: "Timer.start: <name>"; does: starts (or starts again) the named timer; fails past
+    //   the timers' cap
     {"start", &Start},
     // args: name: text; answer: "Timer.stop: <name>"; does: removes the named timer
     {"stop", &Stop},

@@ -14,6 +14,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/title_preload.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
@@ -33,10 +34,43 @@ std::string Trimmed(const std::string& text) { return TrimAsciiBlanks(text); }
 // base part is drawn over that base.
 std::string TitleImageName(const std::string& name) { return GetCgImageLoader().ResolveTitleImageName(name); }
 
+// The title's buttons, labels, pictures and sprites are one store: at most
+// kTitlePartCap.entries parts of at most kTitlePartBytes of texts each.
+constexpr std::size_t kTitlePartBytes = 65536;
+constexpr StoreCap kTitlePartCap{"Title の部品", 1024, 1024 * kTitlePartBytes};
+constexpr StoreCap kTitleOnePartCap{"Title の部品 1 つ", 0, kTitlePartBytes};
+
+// Whether the title takes a part of these texts (new when its id is not
+// yet held); the refusal is told and answered otherwise.
+bool AdmitTitlePart(ApiCall& c, bool adds, std::size_t bytes) {
+  const TitleState& t = GetTitleState();
+  if (bytes > kTitlePartBytes) return c.RefusePastCap(kTitleOnePartCap);
+  if (adds && t.buttons.size() + t.labels.size() + t.images.size() >= kTitlePartCap.entries) {
+    return c.RefusePastCap(kTitlePartCap);
+  }
+  return true;
+}
+
+template <typename Parts, typename Id>
+bool HoldsPart(const Parts& parts, const std::string& id, Id id_of) {
+  for (const auto& part : parts) {
+    if (id_of(part) == id) return true;
+  }
+  return false;
+}
+
 bool AddButton(ApiCall& c) {
   if (c.Count() != 7 && c.Count() != 9) {
     return c.Fail("Title.addButton requires 7 or 9 arguments (actionId,x,y,normal,hover,pressed,disabled[,w,h])");
   }
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < 7; ++i) bytes += c.Text(i).size();
+  const std::string action_id = Trimmed(c.Text(0));
+  const bool adds =
+      !HoldsPart(GetTitleState().buttons, action_id, [](const TitleButtonSpec& b) -> const std::string& {
+        return b.actionId;
+      });
+  if (!AdmitTitlePart(c, adds, bytes)) return false;
   TitleButtonSpec spec;
   spec.actionId = Trimmed(c.Text(0));
   spec.x = c.Int(1, 0);
@@ -169,6 +203,9 @@ int AlignArg(ApiCall& c, std::size_t i) {
 
 bool AddLabel(ApiCall& c) {
   if (c.Count() < 6) return c.Fail("Title.addLabel requires (id, x, y, w, h, text[, size, color, bold, align])");
+  const bool adds = !HoldsPart(GetTitleState().labels, c.Text(0),
+                               [](const TitleLabel& l) -> const std::string& { return l.id; });
+  if (!AdmitTitlePart(c, adds, c.Text(0).size() + c.Text(5).size())) return false;
   TitleLabel label;
   label.id = c.Text(0);
   label.x = c.Int(1, 0);
@@ -188,6 +225,7 @@ bool AddLabel(ApiCall& c) {
 
 bool SetLabelText(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Title.setLabelText requires (id, text)");
+  if (!AdmitTitlePart(c, false, c.Text(0).size() + c.Text(1).size())) return false;
   SetTitleLabelText(c.Text(0), c.Text(1));
   return c.Ok("Title.setLabelText ok");
 }
@@ -240,7 +278,8 @@ bool Register(ApiCall& c) {
   const std::string id = Trimmed(c.Text(0));
   if (id.empty()) return c.Fail("Title.register requires non-empty actionId");
   const std::string code = Trimmed(c.Text(1));
-  EngineOf(c).titleHandlers[id] = code;
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.titleHandlers, id, code)) return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
   GetTitleHandlerScopes().Bind(id, code.empty());
   return c.Ok("Title.register: " + id);
 }
@@ -294,7 +333,7 @@ bool TitleClear(ApiCall& c) {
   ClearTitle();
   GetRenderCore().SetSystemUiVisible(false);
   GetRenderCore().ClearSystemUiSprites();
-  EngineOf(c).titleHandlers.clear();
+  EngineOf(c).ForgetHandlers(&EngineOf(c).titleHandlers);
   GetTitleHandlerScopes().Clear();
   return c.Ok("Title cleared");
 }
@@ -372,6 +411,10 @@ bool FadeBackground(ApiCall& c) {
 bool AddImage(ApiCall& c) {
   if (c.Count() < 6) return c.Fail("Title.addImage requires (id, path, x, y, w, h)");
   const std::string id = c.Text(0);
+  const auto image_id = [](const TitleImage& i) -> const std::string& { return i.id; };
+  if (!AdmitTitlePart(c, !HoldsPart(GetTitleState().images, id, image_id), id.size() + c.Text(1).size())) {
+    return false;
+  }
   const bool added =
       TitleAddImage(id, TitleImageName(c.Text(1)), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
   if (added) SetTitleImageBack(id, c.Text(6) == "back");
@@ -380,6 +423,8 @@ bool AddImage(ApiCall& c) {
 
 bool AddSprite(ApiCall& c) {
   if (c.Count() < 6) return c.Fail("Title.addSprite requires (id, texId, x, y, w, h)");
+  const auto image_id = [](const TitleImage& i) -> const std::string& { return i.id; };
+  if (!AdmitTitlePart(c, !HoldsPart(GetTitleState().images, c.Text(0), image_id), c.Text(0).size())) return false;
   const bool added = TitleAddSprite(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
   return c.Ok(added ? "Title.addSprite ok" : "Title.addSprite skipped");
 }

@@ -332,7 +332,10 @@ bool SystemMenuRegister(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("SystemMenu.register requires 2 arguments (actionId, code)");
   const std::string id = TrimWhitespace(c.Text(0));
   if (id.empty()) return c.Fail("SystemMenu.register requires non-empty actionId");
-  EngineOf(c).systemMenuHandlers[id] = TrimWhitespace(c.Text(1));
+  SystemScriptEngine& engine = EngineOf(c);
+  if (!engine.RegisterHandler(&engine.systemMenuHandlers, id, TrimWhitespace(c.Text(1)))) {
+    return c.FailStoreFull(SystemScriptEngine::kHandlerCap);
+  }
   return c.Ok("SystemMenu.register: " + id);
 }
 

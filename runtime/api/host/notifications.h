@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bind/store_cap.h"
+
 namespace torvex {
 
 struct SystemUiSprite;
@@ -17,6 +19,9 @@ struct SystemUiSprite;
 class NotifyState final {
  public:
   static constexpr std::size_t kMaxPending = 5;
+  /// The notices' caps: the waiting texts (the oldest goes when a sixth
+  /// comes) and one text's bytes (a card shows three lines of it).
+  static constexpr StoreCap kNoticeCap{"System.notify の通知 1 つ", 0, 65536};
 
   /// CR becomes a blank, trailing LF and blanks are dropped; an empty text is
   /// dropped; a full queue loses its oldest text.

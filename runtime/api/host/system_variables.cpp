@@ -21,22 +21,16 @@ class EngineVariableStore final : public ApiVariableStore {
  public:
   explicit EngineVariableStore(SystemScriptEngine& engine) : m_engine(engine) {}
 
-  void SetSysFlag(const std::string& name, std::int32_t value) override {
-    m_engine.sysFlags[name] = ClampFlagValue(value);
+  bool SetSysFlag(const std::string& name, std::int32_t value) override { return m_engine.SetSysFlag(name, value); }
+  bool AddSysFlag(const std::string& name, std::int32_t amount) override { return m_engine.AddSysFlag(name, amount); }
+  bool SetFlowFlag(const std::string& name, std::int32_t value) override {
+    return m_engine.SetFlowFlag(name, value);
   }
-  void AddSysFlag(const std::string& name, std::int32_t amount) override {
-    std::int32_t& flag = m_engine.sysFlags[name];
-    flag = ClampFlagValue(static_cast<std::int64_t>(flag) + amount);
+  bool AddFlowFlag(const std::string& name, std::int32_t amount) override {
+    return m_engine.AddFlowFlag(name, amount);
   }
-  void SetFlowFlag(const std::string& name, std::int32_t value) override {
-    m_engine.flowFlags[name] = ClampFlagValue(value);
-  }
-  void AddFlowFlag(const std::string& name, std::int32_t amount) override {
-    std::int32_t& flag = m_engine.flowFlags[name];
-    flag = ClampFlagValue(static_cast<std::int64_t>(flag) + amount);
-  }
-  void SetClearFlag(const std::string& name, bool on) override { m_engine.clearFlags[name] = on; }
-  void ClearClearFlags() override { m_engine.clearFlags.clear(); }
+  bool SetClearFlag(const std::string& name, bool on) override { return m_engine.SetClearFlag(name, on); }
+  void ClearClearFlags() override { m_engine.ClearClearFlags(); }
   void MarkFlagsDirty() override { m_engine.persistDirty = true; }
   void MarkConfigDirty() override { m_engine.configDirty = true; }
   bool IsSeeding() const override { return m_engine.authorSeedPending; }

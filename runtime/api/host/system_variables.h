@@ -17,12 +17,13 @@ class SystemScriptEngine;
 class ApiVariableStore {
  public:
   virtual ~ApiVariableStore() = default;
-  /// The flag setters clamp to 0..9 (sums computed in 64 bits).
-  virtual void SetSysFlag(const std::string& name, std::int32_t value) = 0;
-  virtual void AddSysFlag(const std::string& name, std::int32_t amount) = 0;
-  virtual void SetFlowFlag(const std::string& name, std::int32_t value) = 0;
-  virtual void AddFlowFlag(const std::string& name, std::int32_t amount) = 0;
-  virtual void SetClearFlag(const std::string& name, bool on) = 0;
+  /// The flag setters clamp to 0..9 (sums computed in 64 bits); false when
+  /// the store refused a new name past its cap.
+  virtual bool SetSysFlag(const std::string& name, std::int32_t value) = 0;
+  virtual bool AddSysFlag(const std::string& name, std::int32_t amount) = 0;
+  virtual bool SetFlowFlag(const std::string& name, std::int32_t value) = 0;
+  virtual bool AddFlowFlag(const std::string& name, std::int32_t amount) = 0;
+  virtual bool SetClearFlag(const std::string& name, bool on) = 0;
   virtual void ClearClearFlags() = 0;
   virtual void MarkFlagsDirty() = 0;
   virtual void MarkConfigDirty() = 0;

@@ -39,19 +39,20 @@ bool GameStateSetMethod(const std::string& /*fullName*/, const std::vector<State
   const std::string name = StateName(args);
   if (name.empty()) return out.SetNumber(0);
   GameState& store = GameState::Instance();
+  bool stored = false;
   if (args.size() < 2) {
-    store.SetInteger(name, 0);
+    stored = store.SetInteger(name, 0);
   } else if (args[1].isString) {
-    store.SetString(name, args[1].text);
+    stored = store.SetString(name, args[1].text);
   } else {
     const double x = args[1].number;
     if (std::isfinite(x) && std::floor(x) == x && std::fabs(x) < 9e15) {
-      store.SetInteger(name, static_cast<std::int64_t>(x));
+      stored = store.SetInteger(name, static_cast<std::int64_t>(x));
     } else {
-      store.SetNumber(name, x);
+      stored = store.SetNumber(name, x);
     }
   }
-  return out.SetNumber(1);
+  return out.SetNumber(stored ? 1 : 0);
 }
 
 bool GameStateGetMethod(const std::string& /*fullName*/, const std::vector<StateValue>& args, StateValue& out) {
@@ -187,7 +188,7 @@ bool GameStateMaxPersistMethod(const std::string& fullName, const std::vector<St
 void AddGameStateRows(Game2DScriptBinding::Registry& registry) {
   static constexpr Game2DMethodRow kRows[] = {
       // args: name: text, value: number or text = 0; answer: 1 or 0; does: stores the value in the game state
-      //   (saved with the game); 0 for an empty name
+      //   (saved with the game); 0 for an empty name or past the store's caps
       {"set", &GameStateSetMethod},
       // args: name: text; answer: number or text; does: the stored value, 0 when none
       {"get", &GameStateGetMethod},

@@ -10,7 +10,16 @@
 namespace torvex {
 namespace {
 
-constexpr std::size_t kMaxSavedName = 65535;
+constexpr std::size_t kMaxSavedName = kGameStateMaxName;
+
+std::size_t EntryBytes(const std::string& name, const GameStateValue& value) { return name.size() + value.text.size(); }
+
+// The bytes of a whole map, as the budget counts them.
+std::size_t MapBytes(const std::map<std::string, GameStateValue>& values) {
+  std::size_t bytes = 0;
+  for (const auto& [name, value] : values) bytes += EntryBytes(name, value);
+  return bytes;
+}
 
 template <typename T>
 void PutLittleEndian(std::vector<std::uint8_t>* out, T value) {
@@ -133,25 +142,34 @@ std::string GameState::GetText(const std::string& name, const std::string& fallb
   return it == m_values.end() ? fallback : it->second.ToString();
 }
 
-void GameState::SetInteger(const std::string& name, std::int64_t value) {
-  if (!name.empty()) m_values[name] = GameStateValue::Integer(value);
+bool GameState::Put(const std::string& name, GameStateValue value) {
+  if (name.empty()) return false;
+  if (name.size() > kGameStateNameCap.bytes) {
+    TellStoreFull(kGameStateNameCap);
+    return false;
+  }
+  if (value.text.size() > kGameStateTextCap.bytes) {
+    TellStoreFull(kGameStateTextCap);
+    return false;
+  }
+  return PutWithinCap(&m_values, &m_budget, name, std::move(value),
+                      [](const GameStateValue& v) { return v.text.size(); });
 }
 
-void GameState::SetNumber(const std::string& name, double value) {
-  if (!name.empty()) m_values[name] = GameStateValue::Number(value);
+bool GameState::SetInteger(const std::string& name, std::int64_t value) {
+  return Put(name, GameStateValue::Integer(value));
 }
 
-void GameState::SetString(const std::string& name, std::string value) {
-  if (!name.empty()) m_values[name] = GameStateValue::String(std::move(value));
+bool GameState::SetNumber(const std::string& name, double value) { return Put(name, GameStateValue::Number(value)); }
+
+bool GameState::SetString(const std::string& name, std::string value) {
+  return Put(name, GameStateValue::String(std::move(value)));
 }
 
 std::int64_t GameState::AddInteger(const std::string& name, std::int64_t delta) {
   if (name.empty()) return 0;
   const auto it = m_values.find(name);
-  if (it == m_values.end()) {
-    SetInteger(name, delta);
-    return delta;
-  }
+  if (it == m_values.end()) return SetInteger(name, delta) ? delta : 0;
   GameStateValue& value = it->second;
   if (value.kind == kGameStateNumber) {
     value.number += static_cast<double>(delta);
@@ -161,14 +179,21 @@ std::int64_t GameState::AddInteger(const std::string& name, std::int64_t delta) 
   if (__builtin_add_overflow(value.ToInteger(), delta, &sum)) {
     sum = delta > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
   }
+  m_budget.Change(value.text.size(), 0);
   value = GameStateValue::Integer(sum);
   return sum;
 }
 
-void GameState::Remove(const std::string& name) { m_values.erase(name); }
+void GameState::Remove(const std::string& name) {
+  const auto it = m_values.find(name);
+  if (it == m_values.end()) return;
+  m_budget.Change(EntryBytes(it->first, it->second), 0);
+  m_values.erase(it);
+}
 
 void GameState::Clear() {
   m_values.clear();
+  m_budget.Reset();
   m_has_seed = false;
   m_seed_first = m_seed_second = 0;
 }
@@ -225,6 +250,7 @@ bool GameState::Load(const std::uint8_t* data, std::size_t size) {
   if (seed_flag == 1 && (!in.Take(&first) || !in.Take(&second))) return false;
   Clear();
   m_values = std::move(gathered);
+  m_budget.Change(0, MapBytes(m_values));
   if (seed_flag == 1) {
     m_has_seed = true;
     m_seed_first = first;

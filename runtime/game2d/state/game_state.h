@@ -22,11 +22,20 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/bind/store_cap.h"
+
 namespace torvex {
 
 inline constexpr std::int32_t kGameStateInteger = 0, kGameStateNumber = 1, kGameStateString = 2;
 /// The longest text a saved store holds.
 inline constexpr std::size_t kGameStateMaxText = 1048576;
+/// The longest name a saved store holds.
+inline constexpr std::size_t kGameStateMaxName = 65535;
+/// The store's caps: names and texts count their bytes; a save of a full
+/// store stays far below a slot file's 16 MiB.
+inline constexpr StoreCap kGameStateCap{"GameState", 65536, 4u << 20};
+inline constexpr StoreCap kGameStateNameCap{"GameState の名前 1 つ", 0, kGameStateMaxName};
+inline constexpr StoreCap kGameStateTextCap{"GameState のテキスト 1 つ", 0, kGameStateMaxText};
 
 /// One variable's value; the fields of the other kinds are zero or empty.
 struct GameStateValue {
@@ -62,13 +71,16 @@ class GameState final {
   bool Has(const std::string& name) const;
   std::int64_t GetInteger(const std::string& name, std::int64_t fallback) const;
   std::string GetText(const std::string& name, const std::string& fallback) const;
-  // Setters ignore an empty name.
-  void SetInteger(const std::string& name, std::int64_t value);
-  void SetNumber(const std::string& name, double value);
-  void SetString(const std::string& name, std::string value);
+  // Setters ignore an empty name. A write past the store's caps
+  // (kGameStateCap, a name over kGameStateMaxName or a text over
+  // kGameStateMaxText bytes, which a save could not keep) is refused with
+  // its line (TellStoreFull) and answers false; the store keeps its values.
+  bool SetInteger(const std::string& name, std::int64_t value);
+  bool SetNumber(const std::string& name, double value);
+  bool SetString(const std::string& name, std::string value);
   /// Creates a missing name as `delta`; a number stays a number (the integer
   /// reading of the sum is returned); integers and strings become the
-  /// saturated integer sum. 0 for an empty name.
+  /// saturated integer sum. 0 for an empty name or a refused new name.
   std::int64_t AddInteger(const std::string& name, std::int64_t delta);
   void Remove(const std::string& name);
   /// Empties the map and drops the seed pair; the resolver stays.
@@ -94,7 +106,10 @@ class GameState final {
   const std::map<std::string, GameStateValue>& Values() const { return m_values; }
 
  private:
+  bool Put(const std::string& name, GameStateValue value);
+
   std::map<std::string, GameStateValue> m_values;
+  StoreBudget m_budget{kGameStateCap};
   bool m_has_seed = false;
   std::uint64_t m_seed_first = 0, m_seed_second = 0;
   GameStateResolver m_resolver;

@@ -1,0 +1,51 @@
+#include "runtime/bind/store_cap.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/bind/simple_script_call.h"
+#include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
+
+namespace torvex {
+namespace {
+
+// Calls are answered on the main thread; a nested script's calls stack
+// their scopes on the outer call's.
+thread_local const AnsweredCallScope* t_answered_call = nullptr;
+
+}  // namespace
+
+bool StoreBudget::Admit(std::size_t entries, bool adds, std::size_t old_bytes, std::size_t new_bytes) const {
+  const bool fits = (!adds || entries < m_cap.entries) &&
+                    (new_bytes <= old_bytes || new_bytes - old_bytes <= m_cap.bytes - std::min(m_bytes, m_cap.bytes));
+  if (!fits) TellStoreFull(m_cap);
+  return fits;
+}
+
+void TellStoreFull(const StoreCap& cap) {
+  const AnsweredCallScope* call = t_answered_call;
+  TellScriptFault(call != nullptr ? call->place : std::string_view(), call != nullptr ? call->line : 0,
+                  std::string(cap.store) + " の上限（" +
+                      (cap.entries > 0 ? std::to_string(cap.entries) + " 件・" : std::string()) +
+                      std::to_string(cap.bytes) + " バイト）を超えます",
+                  "この呼び出しは断りました");
+}
+
+AnsweredCallScope::AnsweredCallScope(std::string_view place, std::int64_t line)
+    : place(place), line(line), m_outer(t_answered_call) {
+  t_answered_call = this;
+}
+
+AnsweredCallScope::AnsweredCallScope(const SimpleScript::Call& call)
+    : AnsweredCallScope(call.place, static_cast<std::int64_t>(call.line)) {}
+
+AnsweredCallScope::~AnsweredCallScope() { t_answered_call = m_outer; }
+
+void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome) {
+  std::string where = place.empty() ? std::string("スクリプト") : LogExcerpt(place, 120);
+  if (line > 0) where += " " + std::to_string(line) + " 行目";
+  DebugAndDiagLog("[Script] 実行時エラー: " + where + ": " + LogExcerpt(what, 200) + "（" + std::string(outcome) + "）");
+}
+
+}  // namespace torvex
