@@ -234,7 +234,10 @@ void SystemScriptEngine::ClearVars() {
   m_string_var_budget.Reset();
 }
 
-bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
+// The pump's quit latch (a close, SIGTERM) counts as soon as it is raised:
+// a wait that it ends must not hand the story a pick or a click before a
+// pump has turned it into the request.
+bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0 || IsQuitPending(); }
 void RequestQuit() { g_quit_requested.store(1, std::memory_order_release); }
 void ClearQuitRequest() { g_quit_requested.store(0, std::memory_order_release); }
 

@@ -195,7 +195,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void CopyTextAction();
 };
 
-/// The process-wide quit request.
+/// The process-wide quit request: set by RequestQuit (a reload, the return
+/// to the title, a quit from a script), and answered true too while the
+/// pump's quit latch is raised (a close, SIGTERM). Every wait and the
+/// scenario run leave on it; ClearQuitRequest does not lower the latch.
 bool IsQuitRequested();
 void RequestQuit();
 /// Clears the quit request (runs that handled it).

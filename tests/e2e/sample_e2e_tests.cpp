@@ -2464,8 +2464,8 @@ void PlayOpeningOverlay(const std::string& name, fs::path* work, fs::path* game)
 
 // The window closed during an automatic RPG battle that nobody can win
 // (tests/data/e2e/endless_battle, whose tables have no attack skill): the
-// battle answers "cancel" to its script and the program ends, the story
-// going no further.
+// battle ends as cancelled and the program ends, its script (whose next
+// call logs the result) and the story going no further.
 TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "endless_battle";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "endless_battle";
@@ -2481,7 +2481,8 @@ TEST(SampleRpgBattle, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[Game2D] 戦闘: bad_pair（逃げられない）", "[TestSteps] 窓を閉じます",
-                           "[Script] endless battle result cancel"});
+                           "[Game2D] run の終わり: cancel"});
+  EXPECT_EQ(log.find("[Script] endless battle result"), std::string::npos) << "the script does not go on";
   EXPECT_EQ(log.find("戦いは終わりました。"), std::string::npos) << "the story does not go on";
 }
 

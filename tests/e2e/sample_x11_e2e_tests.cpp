@@ -1089,8 +1089,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleKeepOpenRealInputTest, ::testing:
 
 // The window closed during an automatic RPG battle that neither side can
 // win (tests/data/e2e/endless_battle: tables without an attack skill): no
-// command is asked, yet the close ends the battle, its script and the
-// program (exit code 0), as it ends everything else.
+// command is asked, yet the close ends the battle as cancelled, its script
+// (whose next call, the log of the result, no longer runs) and the program
+// (exit code 0), as it ends everything else.
 class SampleEndlessBattleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleEndlessBattleCloseRealInputTest, ClosingTheWindowEndsAnAutomaticBattleNobodyCanWin) {
@@ -1099,7 +1100,8 @@ TEST_P(SampleEndlessBattleCloseRealInputTest, ClosingTheWindowEndsAnAutomaticBat
   std::string log;
   ASSERT_TRUE(PlayOverlayForLog("EndlessBattle", "endless_battle", window_manager, 120, &log));
   e2e::ExpectInOrder(log, {"戦闘: bad_pair（逃げられない）", "[TestSteps] 窓を閉じます",
-                           "[MainWindow] 閉じる操作を受けました", "[Script] endless battle result cancel"});
+                           "[MainWindow] 閉じる操作を受けました", "[Game2D] run の終わり: cancel"});
+  EXPECT_EQ(log.find("[Script] endless battle result"), std::string::npos) << "the script does not go on";
   EXPECT_EQ(log.find("戦いは終わりました。"), std::string::npos) << "the story does not go on";
 }
 

@@ -967,8 +967,8 @@ TEST_F(ScenarioWaitTest, ClickWaitMenuBarTakesClicksOnTheBar) {
   ResetMessageWindowForTest();
 }
 
-// A window closed during the wait: the wait ends and the outer loop still
-// sees the quit with its exit code.
+// A window closed during the wait: the wait ends at the end of that pass,
+// and the outer loop still sees the quit with its exit code.
 TEST_F(ScenarioWaitTest, ClickWaitLeavesTheQuitForTheRunLoop) {
   SetScenarioWaitPassHookForTesting([this] {
     ++m_passes;
@@ -980,7 +980,8 @@ TEST_F(ScenarioWaitTest, ClickWaitLeavesTheQuitForTheRunLoop) {
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_TRUE(IsQuitPending());
   EXPECT_EQ(QuitExitCode(), 5);
-  EXPECT_TRUE(log.Contains("[クリック待ち] WM_QUIT 検出、終了要求"));
+  EXPECT_TRUE(log.Contains("[クリック待ち] 終了要求検出、ループ終了"));
+  EXPECT_EQ(m_passes, 3);
   log.Clear();
   ScenarioClickWait();
   EXPECT_TRUE(log.Contains("[クリック待ち] 終了要求済みのためスキップ"));

@@ -386,7 +386,7 @@ bool WaitUntilHidden(ApiCall& c) {
   DebugLog(std::string("[Title] waitUntilHidden begin (IsVisible=") + OneZero(title.showing) +
            ", IsFadeOutActive=" + OneZero(IsTitleFadeOutActive()) + ", timeout=" + std::to_string(timeout) + ")\n");
   while (title.showing || IsTitleFadeOutActive()) {
-    if (IsQuitPending() || IsQuitRequested()) break;
+    if (IsQuitRequested()) break;
     if (TakeTitleSkipWait()) {
       DebugLog("[Title] waitUntilHidden: skipWait consumed, exiting immediately\n");
       title.lastWaitReason = 1;

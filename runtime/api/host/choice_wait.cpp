@@ -324,7 +324,7 @@ void RunWait(Wait* w) {
   t.lastTick = NowMs();
   w->wheel.IgnoreBefore(NowMs());
   ChoiceLog("選ぶのを待つ（" + std::to_string(GetChoiceEntries().size()) + " 個）");
-  if (IsQuitPending()) return;
+  if (IsQuitRequested()) return;
   if (!IsPumpReady()) {
     ChoiceLog("入力を受け取れないので、選ばずに抜ける");
     return;
@@ -346,11 +346,11 @@ void RunWait(Wait* w) {
     } else if (TickSelectTimeLimit()) {
       return;
     }
-    if (IsQuitPending()) return;
+    if (IsQuitRequested()) return;
     InputEvent ev;
     if (!PeekInputEvent(&ev, kAnyInput, true)) {
       w->Idle();
-      if (IsQuitPending()) return;
+      if (IsQuitRequested()) return;
       continue;
     }
     if (HandleInput(w, ev)) return;

@@ -321,7 +321,7 @@ bool PumpMessages() {
   return !IsQuitPending();
 }
 
-bool QuitNow() { return IsQuitPending() || IsQuitRequested(); }
+bool QuitNow() { return IsQuitRequested(); }
 
 // Steps the whole screen's opacity from `from` to `to` over `ms`; false
 // when script code that ran meanwhile destroyed the screen.

@@ -117,7 +117,7 @@ class Popup final {
       InputEvent e;
       while (!done && PeekInputEvent(&e, kAnyInput, true)) done = Handle(e, &accepted);
       if (done) break;
-      if (IsQuitPending() || IsQuitRequested()) {
+      if (IsQuitRequested()) {
         m_text.clear();
         break;
       }
@@ -135,7 +135,7 @@ class Popup final {
       NestedPump nested;
       PumpPendingMessages();
     }
-    if (!IsQuitPending() && !IsQuitRequested()) FadeOut();
+    if (!IsQuitRequested()) FadeOut();
     return accepted;
   }
   const std::u16string& Text() const { return m_text; }
@@ -222,7 +222,7 @@ class Popup final {
   }
   void FadeOut() {
     const std::uint64_t start = NowMs();
-    while (NowMs() - start < static_cast<std::uint64_t>(kFadeMs) && !IsQuitPending() && !IsQuitRequested()) {
+    while (NowMs() - start < static_cast<std::uint64_t>(kFadeMs) && !IsQuitRequested()) {
       Compose(1.0 - static_cast<double>(NowMs() - start) / kFadeMs, false);
       if (const auto& idle = GetHostScreen().surroundings.textInput.idle) idle();
       KeepAliveIfStalled(16, true);

@@ -161,8 +161,8 @@ class QuitRescue final {
 // program installs lets the window in about every 20 ms, so a quit that
 // comes as a message (a close of the window) ends the loop, and the run
 // names the file and the line of the loop it stopped. Inside a call burst
-// nothing is let in, yet a quit already raised (SIGTERM) still ends a loop
-// of calls at its next call. A recursion with no loop in it looks at the
+// nothing is let in, yet a quit raised meanwhile (by a call, as SIGTERM
+// raises it) still ends a loop of calls at its next turn. A recursion with no loop in it looks at the
 // same clock at each call and ends the whole run there.
 TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
   EnsureTestPump();
@@ -181,7 +181,7 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
       {"do", "do {} while (1);\n", 2, false},
       {"for of", "while (true) for (var c of 'abc') {}\n", 2, false},
       {"in a function", "function f() {\n  for (;;) {}\n}\nf();\n", 3, false},
-      {"calls in a burst", "while (true) { Debug.tick(); }\n", 2, true},
+      {"calls in a burst", "while (true) { Debug.quit(0); }\n", 2, true},
       {"recursion", "function fib(k) {\n  if (k < 2) return k;\n  return fib(k - 1) + fib(k - 2);\n}\nfib(60);\n", 6,
        false, "関数の呼び出しを止めました"},
   };
@@ -195,7 +195,6 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
     if (c.burst) {
       MarkCallBurst();
       PostToPump([&delivered] { delivered = true; });
-      PostQuit(0);
     } else {
       PostToPump([&delivered] {
         delivered = true;
@@ -210,7 +209,7 @@ TEST_F(RunTest, ALoopThatCallsNothingEndsOnAQuitTheLoopPumpLetsIn) {
     EXPECT_TRUE(capture.Contains(std::string("[Script] 終わりの求めで") + c.stopped + ": system/spin.tjs " +
                                  std::to_string(c.line) + " 行目"))
         << capture.Text().substr(0, 2000);
-    if (c.burst) EXPECT_EQ(m_calls, std::vector<std::string>{"tick()"});
+    if (c.burst) EXPECT_EQ(m_calls, std::vector<std::string>{"quit(0)"});
     EndCallBurst();
     while (PumpPendingMessages() > 0) {
     }

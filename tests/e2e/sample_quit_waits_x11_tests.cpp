@@ -1,0 +1,102 @@
+// The sample quit at each kind of wait and started again, with real input
+// only (a private X server; xdotool): by SIGTERM without a window manager,
+// and by the close box (Alt+F4) under openbox. One play from the title
+// (tests/data/e2e/quit_waits/, a steps file for each start) quits at
+// chapter 1's choice, at the click wait of the line after it, at chapter 2's
+// choice of seven entries, at the timed choice 3 seconds into its 8 and at
+// the sim planner: each next start finds the same wait, and nothing after
+// it ran. On the way, the ゲーム menu's クイックロード by keys and by the mouse
+// at chapter 2's choice, and by keys at the timed choice, load the quick
+// save at once, and the play goes on from there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/x11_input_driver.h"
+#include "platform/files.h"
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One start of the play: its steps file, what its log must show in order,
+// and what it must not show (a quit that answered for the player).
+struct Start {
+  const char* steps;
+  std::vector<std::string> marks;
+  std::vector<std::string> never;
+};
+
+const std::string kRunLeft = "[シナリオ実行] 終了要求を検出、実行ループを終了";
+
+// The steps wait for each wait they meet (a start that lands elsewhere
+// fails there); the log adds what the quit left behind.
+const Start kStarts[] = {
+    {"1-chapter1-choice.txt", {"[選択肢] 抜ける: \"\"", kRunLeft}, {"表示: \"先へ進みます。\""}},
+    {"2-click-wait.txt", {"表示: \"先へ進みます。\"", kRunLeft}, {"表示: \"夕焼けの丘に着きました。\""}},
+    {"3-chapter2-choice.txt", {"[選択肢] 抜ける: \"\"", kRunLeft}, {"[Game2D] begin"}},
+    {"4-timed-choice.txt",
+     {"[シナリオ] 選択肢の制限時間 8000ms", "[選択肢] 抜ける: \"\"", kRunLeft},
+     {"[Game2D] begin", "時間切れ", "町の灯りの中へ歩いていきます。"}},
+    {"5-sim-planner.txt",
+     {"[シナリオ] 選択肢の制限時間 8000ms", "[Sim] 設定を読んだ", kRunLeft},
+     {"時間切れ", "町の灯りの中へ歩いていきます。", "予定表を出せませんでした", "[Sim] 第 1 週", "週が終わりました"}},
+    {"6-sim-again.txt", {"[Sim] 第 1 週: 予定 lesson"}, {"予定表を出せませんでした", "週が終わりました", "[Sim] 第 2 週"}},
+};
+
+class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
+  const bool close_box = GetParam();
+  if (const char* tool = e2e::MissingRealInputTool(close_box)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (close_box ? "QuitAtWaitsCloseBox" : "QuitAtWaitsSigterm");
+  const fs::path game = e2e::LayOutSampleGame(work), output = work / "output.txt";
+  fs::create_directories(work / "captures");
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "quit_waits";
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.steps);
+    // Every start but the last ends with the quit: the close box, or SIGTERM
+    // once the steps are through (their last step's capture is written).
+    const fs::path quit_here = work / "captures" / "quit-here.png";
+    fs::remove(quit_here);
+    std::string steps;
+    ASSERT_TRUE(ReadWholeFileText((data / start.steps).string(), &steps));
+    const bool quits = &start != &kStarts[std::size(kStarts) - 1];
+    if (quits) steps += close_box ? "close\n" : "checkpoint quit-here\n";
+    const fs::path steps_file = work / start.steps;
+    ASSERT_TRUE(WriteWholeFile(steps_file.string(), steps));
+
+    e2e::XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", close_box, &why)) << why;
+    e2e::XInputDriver driver(x, close_box);
+    e2e::ProgramRun run = e2e::RealInputRun(work, steps_file.string(), x, driver, 300);
+    bool sent = false;
+    run.poll = [&](pid_t pid) {
+      driver.Poll(pid);
+      if (!close_box && quits && !sent && fs::exists(quit_here)) sent = kill(pid, SIGTERM) == 0;
+    };
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+    ASSERT_NE(e2e::ExpectInOrder(log, start.marks), std::string::npos) << e2e::TailOf(output.string(), 6000);
+    for (const std::string& line : start.never) EXPECT_EQ(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitBy, SampleQuitAtWaitsRealInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "CloseBoxUnderOpenbox" : "SigtermWithoutWindowManager";
+                         });
+
+}  // namespace
+}  // namespace torvex
