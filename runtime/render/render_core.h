@@ -270,9 +270,8 @@ class RenderCore final : public ImageTextureSink {
   void FitFrameToWindow();
   /// Called by FitFrameToWindow with the new size; empty: nobody.
   void SetFrameSizeListener(std::function<void(int width, int height)> listener);
-  /// The caller holds the main mutex (Present and ReselectGpu do).
+  /// The caller holds the main mutex (Present does).
   bool RecoverDeviceLost(bool useWarp);
-  bool ReselectGpu();
   void SetGpuPreference(int mode, const std::string& name);
   void SetVsyncEnabled(bool on);
   bool IsVsyncEnabled() const;
