@@ -39,7 +39,5 @@ using SpeechSampleSink = std::function<bool(const std::int16_t* samples, std::si
 std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoice();
 /// espeak-ng handing its samples to the sink instead of an audio device.
 std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoiceWithSink(SpeechSampleSink sink);
-/// A voice that accepts every request and is never speaking.
-std::unique_ptr<SpeechVoice> CreateNullSpeechVoice();
 
 }  // namespace torvex

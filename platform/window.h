@@ -285,10 +285,6 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
 /// Whether the window takes input (not disabled); false for no window.
 bool IsWindowHandleEnabled(WindowHandle handle);
 
-/// Modal dialog with three buttons; answers 0, 1 or 2 (2 also when closed).
-int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-                          const std::string& first, const std::string& second, const std::string& third);
-
 /// One filter of an open-file dialog: its label and its patterns joined by
 /// ";" (for example "*.tsf;*.txt").
 struct FileDialogFilter {
@@ -356,8 +352,6 @@ class ImageOverlayWindow {
 };
 /// Loads the image file; null when it cannot be decoded.
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);
-/// Top-left of the window's client area in screen coordinates.
-bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
 /// The window's client area and the whole monitor it is on, in screen
 /// coordinates; false (rectangles empty) when there is no such window.
 bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client, DesktopRect* monitor);

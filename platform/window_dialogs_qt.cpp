@@ -243,11 +243,6 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   return answer && !IsQuitPending();
 }
 
-int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-                          const std::string& first, const std::string& second, const std::string& third) {
-  return AskDialog(owner, caption, text, {first, second, third}, false, 2);
-}
-
 void SetDialogAnswerHook(DialogAnswerHook hook) { g_dialog_hook = std::move(hook); }
 
 namespace {

@@ -1098,16 +1098,6 @@ std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner,
   return std::make_unique<QtImageWindow>(WidgetOf(owner), image);
 }
 
-bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y) {
-  QWidget* widget = WidgetOf(handle);
-  if (widget == nullptr) return false;
-  QWidget* client = widget->findChild<QWidget*>(QStringLiteral("torvex_client"));
-  QPoint p = (client != nullptr ? client : widget)->mapToGlobal(QPoint(0, 0));
-  if (x != nullptr) *x = p.x();
-  if (y != nullptr) *y = p.y();
-  return true;
-}
-
 bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client_rect, DesktopRect* monitor_rect) {
   *client_rect = DesktopRect{};
   *monitor_rect = DesktopRect{};

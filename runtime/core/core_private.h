@@ -30,8 +30,6 @@ class OnceReporter final {
   std::size_t m_capacity;
 };
 
-/// -1 when not forced, else 0 or 1 (tests).
-int ForcedDistribution();
 void ResetContentPolicyCaches();
 void ResetDevSwitchReports();
 void ResetRunModeReports();

@@ -188,11 +188,6 @@ void InstallCrashHandlers(std::string_view folder) {
   });
 }
 
-std::string CrashLogPath() {
-  return g_crash_path_set.load(std::memory_order_acquire) ? std::string(g_crash_path)
-                                                          : std::string();
-}
-
 void StartShutdownWatchdog(std::uint32_t timeout_ms) {
   Watchdog& watchdog = GetWatchdog();
   std::lock_guard<std::mutex> lock(watchdog.mutex);

@@ -12,8 +12,6 @@ namespace torvex {
 /// the signal, the fault address and a back trace to the log, then let the
 /// process end as it would have. Safe to call again (the path is replaced).
 void InstallCrashHandlers(std::string_view folder = {});
-/// The path noted by InstallCrashHandlers; empty before.
-std::string CrashLogPath();
 
 /// After the run loop ends: when FinishShutdownWatchdog is not called within
 /// `timeout_ms`, logs and ends the process with kExitWatchdog.

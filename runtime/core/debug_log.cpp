@@ -229,9 +229,4 @@ void ResetDebugLogForTesting() {
   s.limiter = LogLineLimiter();
 }
 
-void DebugLogWide(const char16_t* text) {
-  if (text == nullptr) return;
-  DebugLog(WideToUtf8Chars(text));
-}
-
 }  // namespace torvex

@@ -10,8 +10,6 @@ namespace torvex {
 /// In debug mode: the debug output, then one file entry. Null is ignored.
 void DebugLog(const char* message);
 void DebugLog(const std::string& message);
-/// A UTF-16 line to the debug log; null writes nothing.
-void DebugLogWide(const char16_t* text);
 /// The message to the debug output (no debug-mode test).
 void DebugOutUtf8(const char* message);
 /// One entry "[HH:MM:SS] message\n" in the file; flushes at most every

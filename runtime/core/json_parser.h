@@ -31,7 +31,6 @@ struct JsonValue final {
   std::map<std::string, JsonValue, std::less<>> members;  ///< ordered by key bytes
 
   bool IsNull() const { return kind == JsonKind::Null; }
-  bool IsBool() const { return kind == JsonKind::Bool; }
   bool IsNumber() const { return kind == JsonKind::Number; }
   bool IsString() const { return kind == JsonKind::String; }
   bool IsArray() const { return kind == JsonKind::Array; }

@@ -412,8 +412,6 @@ void SetDistributionBuildForTests(std::optional<bool> distribution) {
 
 namespace core_internal {
 
-int ForcedDistribution() { return g_forced_distribution.load(std::memory_order_acquire); }
-
 void ResetContentPolicyCaches() {
   g_strict_policy.store(0);
   g_script_source_policy.store(0);

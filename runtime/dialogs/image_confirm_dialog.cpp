@@ -194,13 +194,6 @@ bool ImageConfirmDialog::OnMouseMove(int x, int y) {
   return UpdateHover(bx, by);
 }
 
-bool ImageConfirmDialog::OnMouseLeave() {
-  if (m_focus != kDialogFocusNone) return false;
-  const bool any = m_yes_button.hover || m_no_button.hover || m_suspend_button.hover || m_check_hover;
-  m_yes_button.hover = m_no_button.hover = m_suspend_button.hover = m_check_hover = false;
-  return any;
-}
-
 bool ImageConfirmDialog::OnMouseDown(int x, int y) {
   if (m_closing) return false;
   int bx = 0, by = 0;

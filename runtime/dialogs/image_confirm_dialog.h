@@ -81,7 +81,6 @@ class ImageConfirmDialog final {
   bool OnMouseMove(int x, int y);
   bool OnMouseDown(int x, int y);
   bool OnMouseUp(int x, int y);
-  bool OnMouseLeave();
   bool OnKey(DialogKey key, bool repeat);
   /// Close, right click: answers no.
   void Cancel();

@@ -71,11 +71,6 @@ void ShowMissingResourceNotice(std::string_view given) {
   }
 }
 
-std::vector<std::string>& GetPendingMissingPartImages() {
-  static std::vector<std::string> s_pending;
-  return s_pending;
-}
-
 void SetMissingResourceNotifier(MissingResourceNotifier notifier) {
   MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);

@@ -29,9 +29,6 @@ int GetMissingResourceNoticesShown();
 /// (in quiet runs) only log.
 using MissingResourceNotifier = std::function<void(const std::string& text)>;
 void SetMissingResourceNotifier(MissingResourceNotifier notifier);
-/// Names of part-animation pictures the character-animation host did not
-/// find, waiting to be reported in order (created on first use).
-std::vector<std::string>& GetPendingMissingPartImages();
 
 /// Forgets the names reported (a change of run mode starts afresh).
 void ResetMissingResourceNotices();

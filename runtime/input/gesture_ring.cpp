@@ -136,13 +136,6 @@ void PreloadGestureImages(int budget) {
 
 void PreloadOneGestureImage() { PreloadGestureImages(1); }
 
-void LoadGestureSlot(int slot, const std::string& path) {
-  if (slot < 0 || slot >= kGestureDecorationSlots) return;
-  GestureImage& decoration = GetGestureRing().decorations[static_cast<std::size_t>(slot)];
-  if (decoration.texture != 0 && decoration.path == path) return;
-  LoadIntoRingSlot(path, &decoration);
-}
-
 void SetGestureDecoration(const std::array<std::string, kGestureDecorationSlots>& paths) {
   GestureRingRecord& ring = GetGestureRing();
   ring.decorationPaths = paths;

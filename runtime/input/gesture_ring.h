@@ -51,8 +51,6 @@ GestureRingRecord& GetGestureRing();
 void PreloadGestureImages(int budget);
 /// One load attempt (a click wait's start, each press while gestures are on).
 void PreloadOneGestureImage();
-/// Loads one decoration slot unless it already holds that path.
-void LoadGestureSlot(int slot, const std::string& path);
 /// Stores the five decoration paths and lets the next passes reload them.
 void SetGestureDecoration(const std::array<std::string, kGestureDecorationSlots>& paths);
 /// The direction actions or images changed: the next pass looks again.

@@ -159,8 +159,6 @@ class InputManager final {
   std::int32_t RegisterCommand(std::string_view notation, std::string_view name);
   void RegisterPresetCommands();
   bool IsCommandExecuted(std::int32_t id, std::int32_t player) const;
-  /// The recogniser fed by Update (null before the first Update).
-  CommandInputRecognizer* GetCommandRecognizer() const { return m_recognizer.get(); }
 
  private:
   InputManager() = default;

@@ -150,12 +150,6 @@ void ApplyMovieVolume() {
   if (GetPlayerVolumes().movie_volume_set) SetMovieVolume(MovieGain());
 }
 
-bool SetPlayerMovieVolume(int volume) {
-  GetPlayerVolumes().movie = Clamp100(volume);
-  GetPlayerVolumes().movie_volume_set = true;
-  return SetMovieVolume(MovieGain());
-}
-
 bool SetMasterVolume(int volume) {
   PlayerVolumes& player = GetPlayerVolumes();
   volume = Clamp100(volume);

@@ -125,8 +125,6 @@ float GetVoiceVolumeFactor();
 int VoicePercent();
 /// The movie gain: master x (movie setting x movie level) / 100.
 int MovieGain();
-/// Stores the movie setting, marks the movie volume as set, sends the gain.
-bool SetPlayerMovieVolume(int volume);
 
 /// The BGM track fade toward volume / 100 over `ms`, then pushed.
 void SetBgmVolumeFade(int volume, int ms);

@@ -32,7 +32,7 @@ void OnCrossJump(const char* path, const char* label) {
   }
   std::string name;
   std::string script;
-  if (!ToScriptRelativePath(wide, &name) || !BuildDebugJumpScript(wide, &script)) {
+  if (!ToScriptRelativePath(wide, &name) || !BuildDebugJumpScriptFromAbsPath(wide, &script)) {
     DebugLog("[DebugTools] CrossJump 失敗: スクリプトフォルダ相対へ変換できません\n");
     return;
   }

@@ -65,12 +65,8 @@ void HostForEachVariable(const char* prefix, VariableCb cb, void* user) {
   for (const auto& [name, value] : visited) cb(user, name.c_str(), value.c_str());
 }
 std::int32_t HostHasVariable(const char* name) { return GameState::Instance().Has(StringOf(name)) ? 1 : 0; }
-void HostSetVariableInteger(const char* name, std::int64_t value) {
-  GameState::Instance().SetInteger(StringOf(name), value);
-}
-void HostSetVariableText(const char* name, const char* value) {
-  GameState::Instance().SetString(StringOf(name), StringOf(value));
-}
+void HostSetVariableInteger(const char* name, std::int64_t value) { GameStateSetInteger(StringOf(name), value); }
+void HostSetVariableText(const char* name, const char* value) { GameStateSetString(StringOf(name), StringOf(value)); }
 std::int32_t HostGetConfigInt(const char* name, std::int32_t* out) {
   game2d::IGame2DConfigAccess* access = Host().ConfigAccess();
   std::int32_t value = 0;
@@ -104,20 +100,19 @@ std::int32_t HostReadTextFile(const char* name, BytesCb cb, void* user) {
   return 1;
 }
 std::int64_t HostGetVariableInteger(const char* name, std::int64_t fallback) {
-  GameStateValue value;
-  return GameState::Instance().Get(StringOf(name), &value) ? value.ToInteger() : fallback;
+  return GameStateIntegerIn(nullptr, StringOf(name), fallback);
 }
 std::int32_t HostGetVariableText(const char* name, GenreTextCb cb, void* user) {
-  GameStateValue value;
-  if (!GameState::Instance().Get(StringOf(name), &value)) return 0;
-  Deliver(cb, user, value.ToString().c_str());
+  std::string text;
+  if (!GameStateTextIn(nullptr, StringOf(name), &text)) return 0;
+  Deliver(cb, user, text.c_str());
   return 1;
 }
-void HostRemoveVariable(const char* name) { GameState::Instance().Remove(StringOf(name)); }
+void HostRemoveVariable(const char* name) { GameStateRemoveIn(nullptr, StringOf(name)); }
 std::int32_t HostEvaluate(const char* expression, std::int32_t* out, ErrorCb err, void* user) {
   std::int32_t truth = 0;
   std::string error;
-  if (!GameState::Instance().Evaluate(TextOf(expression), &truth, &error)) {
+  if (!GameStateEvaluateIn(nullptr, TextOf(expression), &truth, &error)) {
     Deliver(err, user, error.c_str());
     return 0;
   }
@@ -290,24 +285,19 @@ std::int32_t HostIsRebuildPending() { return Game2DHost::Instance().IsRebuilding
 
 // 41 to 44 and 48 to 51: boards and lists.
 std::int32_t HostGetBoardInfo(const char* name, GenreStoreRecord* record) {
-  if (record == nullptr || !game2d::IsValidStoreName(TextOf(name))) return 0;
-  *record = GenreStoreRecord{};
-  if (const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name))) {
-    *record = {1, board->width, board->height, Game2DBoardStore::Instance().IsBoardProtected(TextOf(name)) ? 1u : 0u, board->stamp};
-  }
+  BoardInfo info;
+  if (record == nullptr || !Game2DBoardInfo(StringOf(name), &info)) return 0;
+  *record = info.exists ? GenreStoreRecord{1, info.width, info.height, info.held ? 1u : 0u, info.revision}
+                        : GenreStoreRecord{};
   return 1;
 }
 
 std::int32_t HostGetBoardCells(const char* name, std::int32_t* width, std::int32_t* height, std::int32_t* cells,
                                std::uint32_t capacity, std::uint64_t* version) {
-  if (!game2d::IsValidStoreName(TextOf(name))) return 0;
-  const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name));
-  if (board == nullptr) return 0;
-  if (width != nullptr) *width = board->width;
-  if (height != nullptr) *height = board->height;
-  if (version != nullptr) *version = board->stamp;
-  if (cells == nullptr || capacity < board->cells.size()) return -1;
-  std::copy(board->cells.begin(), board->cells.end(), cells);
+  std::vector<std::int32_t> copy;
+  if (!Game2DBoardCells(StringOf(name), width, height, &copy, version)) return 0;
+  if (cells == nullptr || capacity < copy.size()) return -1;
+  std::copy(copy.begin(), copy.end(), cells);
   return 1;
 }
 
@@ -326,7 +316,7 @@ std::int32_t HostSetBoardCells(const char* name, std::uint64_t expected, std::in
 std::int32_t HostCreateBoard(const char* name, std::int32_t width, std::int32_t height, std::int32_t fill,
                              ErrorCb err, void* user) {
   std::string error;
-  if (Game2DBoardStore::Instance().CreateBoard(TextOf(name), width, height, fill, &error)) return 1;
+  if (Game2DCreateBoard(StringOf(name), width, height, fill, &error)) return 1;
   Deliver(err, user, error.c_str());
   return 0;
 }
@@ -354,20 +344,16 @@ std::int32_t HostTweenObject(const char* name, const GenreTweenItem* items, std:
 std::int32_t HostObjectTweenCount(const char* name) { return FreeWorldTweenCount(kHostWorld, StringOf(name)); }
 
 std::int32_t HostGetListInfo(const char* name, GenreStoreRecord* record) {
-  if (record == nullptr || !game2d::IsValidStoreName(TextOf(name))) return 0;
-  *record = GenreStoreRecord{};
-  if (const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name))) {
-    *record = {1, static_cast<std::int32_t>(list->elements.size()), Game2DBoardStore::Instance().IsListProtected(TextOf(name)) ? 1 : 0, 0, list->stamp};
-  }
+  ListInfo info;
+  if (record == nullptr || !Game2DListInfo(StringOf(name), &info)) return 0;
+  *record = info.exists ? GenreStoreRecord{1, info.itemCount, info.held ? 1 : 0, 0, info.revision}
+                        : GenreStoreRecord{};
   return 1;
 }
 
 std::int32_t HostGetListItems(const char* name, GenreTextCb cb, void* user, std::uint64_t* version) {
-  if (!game2d::IsValidStoreName(TextOf(name))) return 0;
-  const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name));
-  if (list == nullptr) return 0;
-  const std::vector<std::string> items = list->elements;  // the callback may write the list
-  if (version != nullptr) *version = list->stamp;
+  std::vector<std::string> items;  // a copy: the callback may write the list
+  if (!Game2DListItems(StringOf(name), &items, version)) return 0;
   for (const std::string& item : items) Deliver(cb, user, item.c_str());
   return 1;
 }

@@ -179,7 +179,6 @@ class RenderCore final : public ImageTextureSink {
   int RegisterTexture(GpuTexturePtr resource, int width, int height);
   void ReleaseTexture(int id) override;
   GpuTexture* GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight);
-  void SetTextureSkipColorVision(int id, bool flag);
   /// Whether every texel of a registered texture has full alpha, as its
   /// owner last drew it (uploaded textures are looked at by the upload).
   void SetTextureOpaque(int id, bool opaque);
@@ -271,9 +270,8 @@ class RenderCore final : public ImageTextureSink {
   void FitFrameToWindow();
   /// Called by FitFrameToWindow with the new size; empty: nobody.
   void SetFrameSizeListener(std::function<void(int width, int height)> listener);
-  /// The caller holds the main mutex (Present and ReselectGpu do).
+  /// The caller holds the main mutex (Present does).
   bool RecoverDeviceLost(bool useWarp);
-  bool ReselectGpu();
   void SetGpuPreference(int mode, const std::string& name);
   void SetVsyncEnabled(bool on);
   bool IsVsyncEnabled() const;
@@ -285,7 +283,6 @@ class RenderCore final : public ImageTextureSink {
   void SetRecoveryFailureForTest(int failures) { m_test_recovery_failures = failures; }
   bool IsDeviceLostPending();
   bool IsWarpRequestedForNextRecovery();
-  bool IsDeviceHung() const { return m_device_hung.load(); }
   /// The scaler list built by the last DrawFrame (tests).
   std::vector<ScalerSprite> LastFrameListForTest();
 

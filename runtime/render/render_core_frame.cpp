@@ -903,31 +903,4 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   return true;
 }
 
-bool RenderCore::ReselectGpu() {
-  EnsureInitialized();
-  bool result = false;
-  {
-    std::lock_guard<std::mutex> lock(m_main_mutex);
-    if (!m_device || m_device->UsingWarp()) return false;
-    RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
-    std::uint64_t luid = 0;
-    std::string name;
-    if (!QueryPreferredAdapter(&preference, &luid, &name)) return false;
-    static const char* const kLabels[] = {"自動", "高性能", "省電力", "名前で指定"};
-    const char* label = (preference.gpuMode >= 0 && preference.gpuMode <= 3) ? kLabels[preference.gpuMode] : kLabels[0];
-    const bool same = luid == m_device->AdapterLuid();
-    DiagLog::Writef("[GPU] 選び方=%s で選ばれる GPU: %s（%s）\n", label, name.c_str(),
-                    same ? "使っている GPU と同じなので作り直さない" : "使っている GPU と違うので描画の装置を作り直す");
-    if (same) return false;
-    result = RecoverDeviceLost(false);
-    if (!result) {
-      DiagLog::Write("[GPU] 選んだ GPU で作れなかったので自動で作り直します\n");
-      RenderSettings::Get().SetGpuPreference(0, std::string());
-      result = RecoverDeviceLost(false);
-    }
-  }
-  if (result && m_recreated_callback) m_recreated_callback();
-  return result;
-}
-
 }  // namespace torvex

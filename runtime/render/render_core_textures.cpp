@@ -236,14 +236,6 @@ GpuTexturePtr RenderCore::TextureRef(int id) {
   return m_textures[static_cast<std::size_t>(id - 1)].resource;
 }
 
-void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
-  NoteFrameChange();
-  std::lock_guard<std::mutex> lock(m_texture_mutex);
-  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
-  TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
-  if (e.resource) e.skipColorVision = flag ? 1 : 0;
-}
-
 void RenderCore::SetTextureOpaque(int id, bool opaque) {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;

@@ -77,7 +77,6 @@ std::uint32_t RenderCoreDevice::ValidationMessageCount() const {
 
 void RenderCoreDevice::RecordAdapter(const GpuAdapterDesc& desc, const char* label) {
   m_adapter_name = desc.description;
-  m_adapter_luid = desc.luid;
   char line[768];
   std::snprintf(line, sizeof(line), "[GPU] 使うアダプタ: %s（選び方=%s ベンダー=0x%04X 専用メモリ=%lluMB）\n",
                 desc.description.c_str(), label, desc.vendor_id,
@@ -440,16 +439,6 @@ std::vector<std::string> ListD3D12AdapterNames() {
     if (!seen) names.push_back(desc.description);
   }
   return names;
-}
-
-bool QueryPreferredAdapter(const RenderGpuPreference* preference, std::uint64_t* luid, std::string* name) {
-  std::unique_ptr<GpuFactory> factory;
-  if (GpuFailed(CreateGpuFactory(false, &factory))) return false;
-  GpuAdapterDesc desc;
-  if (GpuFailed(ChooseAdapter(factory.get(), preference, &desc))) return false;
-  if (luid) *luid = desc.luid;
-  if (name) *name = desc.description;
-  return true;
 }
 
 }  // namespace torvex

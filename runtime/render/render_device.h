@@ -88,7 +88,6 @@ class RenderCoreDevice final {
   bool IsOffscreen() const { return m_window.type == NativeWindowInfo::Type::kNone; }
   bool UsingWarp() const { return m_using_warp; }
   bool TearingSupported() const { return m_tearing_supported; }
-  std::uint64_t AdapterLuid() const { return m_adapter_luid; }
   const std::string& AdapterName() const { return m_adapter_name; }
   /// Validation messages since this device was made (0 without the layer).
   std::uint32_t ValidationMessageCount() const;
@@ -125,14 +124,11 @@ class RenderCoreDevice final {
   bool m_using_warp = false;
   bool m_tearing_supported = false;
   std::string m_adapter_name;
-  std::uint64_t m_adapter_luid = 0;
   std::size_t m_pipeline_cache_bytes = 0;  ///< size of the cache as last read or written
 };
 
 /// Names of the hardware adapters that can run the renderer, for the GPU
 /// choice of the start-up settings (no repeats, enumeration order).
 std::vector<std::string> ListD3D12AdapterNames();
-/// Which adapter the preference would choose now; false when none.
-bool QueryPreferredAdapter(const RenderGpuPreference* preference, std::uint64_t* luid, std::string* name = nullptr);
 
 }  // namespace torvex

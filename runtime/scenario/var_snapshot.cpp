@@ -237,23 +237,6 @@ bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool cle
   return true;
 }
 
-std::string ReadBlobString(BlobReader& r, std::uint32_t max_length) {
-  if (!r.ok || r.pos > r.bytes.size() || r.bytes.size() - r.pos < 4) {
-    r.ok = false;
-    return std::string();
-  }
-  std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(r.bytes[r.pos + i]) << (8 * i);
-  r.pos += 4;
-  if (length > max_length || r.bytes.size() - r.pos < length) {
-    r.ok = false;
-    return std::string();
-  }
-  std::string out(reinterpret_cast<const char*>(r.bytes.data() + r.pos), length);
-  r.pos += length;
-  return out;
-}
-
 bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store) {
   VarSnapshotStore::Clear(store);
   store.sequences.clear();

@@ -65,14 +65,6 @@ bool IsSnapshotVariableName(const std::string& name);
 /// true when the store was rebuilt or cleared.
 bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool clear_when_absent);
 
-/// Reader of the cross-playthrough blob.
-struct BlobReader {
-  const std::vector<std::uint8_t>& bytes;
-  std::size_t pos = 0;
-  bool ok = true;
-};
-/// A 32-bit length and that many bytes; clears `ok` on any shortfall.
-std::string ReadBlobString(BlobReader& reader, std::uint32_t max_length);
 /// Parses a "TVG1" blob into the store (cleared first, and on failure).
 bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store);
 /// The "TVG1" blob of the store, snapshots oldest first; changes nothing.

@@ -280,9 +280,6 @@ class Dx12Renderer3D final : public IRenderer3D {
   int GetBloomHeight() const { return m_bloom_height; }
   int GetShadowMapSize() const { return m_shadow_size; }
   bool IsPostChainAvailable() const { return m_post_available; }
-  bool HasSceneColorTarget() const { return m_scene_color != nullptr; }
-  bool HasSkyPipeline() const { return m_sky != nullptr; }
-  const FrameSettings3D& GetSettings() const { return m_settings; }
   /// Replaces the device's answer to "how many quality levels has a target
   /// of this format with this many samples" (tests); empty restores it.
   void SetMultisampleQueryForTest(std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> query) {

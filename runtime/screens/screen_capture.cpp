@@ -16,11 +16,6 @@ FrameGrabber& Grabber() {
   return grabber;
 }
 
-CapturePathAsker& Asker() {
-  static CapturePathAsker asker;
-  return asker;
-}
-
 bool Grab(const FrameGrabber& source, ImageBgra* out) {
   if (source && source(&out->width, &out->height, &out->pixels) && IsValidCapture(*out)) {
     out->stride = out->width * 4;
@@ -43,8 +38,6 @@ bool HasExtension(std::string_view path, std::string_view ext) {
 
 void SetFrameGrabber(FrameGrabber grabber) { Grabber() = std::move(grabber); }
 
-void SetCapturePathAsker(CapturePathAsker asker) { Asker() = std::move(asker); }
-
 bool IsValidCapture(const ImageBgra& image) {
   return image.width > 0 && image.height > 0 &&
          image.pixels.size() >= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
@@ -65,8 +58,6 @@ bool TakeCaptureImage(ImageBgra* out) {
   }
   return GrabFrame(out);
 }
-
-void ClearHeldFrame() { Held() = ImageBgra{}; }
 
 std::string CaptureFolderOf(std::string_view base) {
   std::string folder(base);
@@ -133,7 +124,7 @@ bool CaptureScreenWithDialog() {
     return false;
   }
   std::string path;
-  const bool chosen = Asker() ? Asker()(&path) : ShowCaptureSaveDialog(&path);
+  const bool chosen = ShowCaptureSaveDialog(&path);
   if (!chosen || path.empty()) return false;
   path = CaptureSavePathWithExtension(path);
   const bool ok = SaveImageFile(path, image);

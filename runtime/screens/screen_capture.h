@@ -17,10 +17,6 @@ namespace torvex {
 using FrameGrabber = std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)>;
 /// Null leaves only the failing default.
 void SetFrameGrabber(FrameGrabber grabber);
-/// The save dialog's chosen path; false when the player cancelled.
-using CapturePathAsker = std::function<bool(std::string* path)>;
-/// Null restores the platform's save dialog (tests put their own).
-void SetCapturePathAsker(CapturePathAsker asker);
 
 /// Width and height above 0 and enough pixel bytes.
 bool IsValidCapture(const ImageBgra& image);
@@ -31,8 +27,6 @@ bool GrabFrame(ImageBgra* out);
 bool GrabHeldFrame();
 /// The held frame (emptied), else a fresh grab.
 bool TakeCaptureImage(ImageBgra* out);
-/// Forgets the held frame (tests).
-void ClearHeldFrame();
 
 /// base + a separator when it does not end in one + "capture/".
 std::string CaptureFolderOf(std::string_view base);

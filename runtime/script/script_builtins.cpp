@@ -44,7 +44,6 @@ std::int32_t ArgIntChecked(const ValueList& args, std::size_t i, std::int32_t d)
   return static_cast<std::int32_t>(std::trunc(n));
 }
 
-TScriptValue NumberResult(double value) { return MakeNumber(value); }
 TScriptValue TruthResult(bool value) { return MakeNumber(value ? 1.0 : 0.0); }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,6 @@ std::int32_t ArgInt(const ValueList& args, std::size_t i, std::int32_t d);
 std::int32_t ArgIntOr0(const ValueList& args, std::size_t i);
 /// As ArgInt, but d when the number lies outside the 32-bit range or is NaN.
 std::int32_t ArgIntChecked(const ValueList& args, std::size_t i, std::int32_t d);
-TScriptValue NumberResult(double value);
 /// The numbers 1 and 0.
 TScriptValue TruthResult(bool value);
 

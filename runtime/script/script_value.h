@@ -88,8 +88,6 @@ class TScriptValue final {
   /// Sets the recorded depth (a bound taken from a source value); false
   /// (nothing changed) above kMaxValueDepth.
   [[nodiscard]] bool SetDepth(std::uint32_t depth);
-  /// True when the container storage is not shared with another value.
-  bool IsUnshared() const;
 
  private:
   struct Payload;
@@ -152,9 +150,6 @@ inline TScriptValue& TScriptValue::operator=(TScriptValue&& other) noexcept {
 inline TScriptValue::~TScriptValue() { Release(); }
 inline void TScriptValue::Release() noexcept {
   if (m_payload) ReleasePayload();  // scalars hold no storage: no call
-}
-inline bool TScriptValue::IsUnshared() const {
-  return !m_payload || m_payload->refs.load(std::memory_order_acquire) == 1;
 }
 inline TScriptValue::Payload& TScriptValue::Unshare() {
   if (!m_payload) {

@@ -105,8 +105,6 @@ bool SetStartupScriptName(std::string_view name) {
   return true;
 }
 
-std::string GetStartupScriptName() { return g_startup_script_name; }
-
 bool ReadSystemConfigText(std::string* text) {
   text->clear();
   if (!SystemScriptExists("system/Config")) return false;
@@ -208,11 +206,6 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
     ForceFlushDebugLog();
     DestroyScriptBundle();
   };
-}
-
-void ResetStartupScriptsForTesting() {
-  g_config_ran = false;
-  g_startup_script_name.clear();
 }
 
 }  // namespace torvex

@@ -27,7 +27,6 @@ void SetScriptBundleModules(const SubsystemModules* modules);
 bool BuildExecStorageScript(std::string_view name, std::string* script);
 /// System.setStartupScript: at most 260 bytes, no byte below 0x20.
 bool SetStartupScriptName(std::string_view name);
-std::string GetStartupScriptName();
 
 /// The text of the system Config script, found and read as when it runs
 /// (for the pre-scan before any script runs); false when it cannot be read.
@@ -46,8 +45,5 @@ bool RunStartupScripts(std::string* error);
 /// Fills the start-up, frame and shutdown hooks of the application with the
 /// script bundle and the start-up scripts.
 void InstallSystemScriptHooks(EngineHooks& hooks);
-
-/// Forgets that the Config script ran and the start-up script name (tests).
-void ResetStartupScriptsForTesting();
 
 }  // namespace torvex

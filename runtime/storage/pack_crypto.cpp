@@ -25,8 +25,6 @@ ByteSpan LabelBytes(const char* label, std::size_t size) {
 
 }  // namespace
 
-bool PackSha256(ByteSpan data, std::uint8_t out[32]) { return Sha256(data, out); }
-
 bool PackHmacSha256(ByteSpan key, ByteSpan message, std::uint8_t out[32]) {
   return HmacSha256(key, message, out);
 }
@@ -66,17 +64,6 @@ void HmacStream::Abort() {
   SecureZero(m_key, sizeof(m_key));
   m_key_size = 0;
   m_active = false;
-}
-
-bool AesGcmEncryptTag(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
-                      ByteSpan plaintext, std::vector<std::uint8_t>* out, std::uint8_t tag[16]) {
-  out->resize(plaintext.size());
-  if (!AesGcmEncrypt(key, nonce, aad, plaintext, out->data(), tag)) {
-    SecureZero(out->data(), out->size());
-    out->clear();
-    return false;
-  }
-  return true;
 }
 
 bool AesGcmDecryptWithAad(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,

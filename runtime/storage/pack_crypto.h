@@ -16,8 +16,7 @@ namespace torvex {
 
 class HmacSha256Stream;
 
-/// SHA-256 and HMAC-SHA256 of one buffer.
-bool PackSha256(ByteSpan data, std::uint8_t out[32]);
+/// HMAC-SHA256 of one buffer.
 bool PackHmacSha256(ByteSpan key, ByteSpan message, std::uint8_t out[32]);
 
 /// Incremental HMAC-SHA256 that keeps its own wiped copy of the key.
@@ -42,10 +41,8 @@ class HmacStream final {
   bool m_active = false;
 };
 
-/// AES-256-GCM with a 16-byte tag into `out` (resized to the input size).
-/// On a failed decryption the output is wiped and emptied.
-bool AesGcmEncryptTag(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
-                      ByteSpan plaintext, std::vector<std::uint8_t>* out, std::uint8_t tag[16]);
+/// AES-256-GCM decryption with additional data into `out` (resized to the
+/// input size); on a failure the output is wiped and emptied.
 bool AesGcmDecryptWithAad(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
                           ByteSpan ciphertext, const std::uint8_t tag[16],
                           std::vector<std::uint8_t>* out);

@@ -246,8 +246,6 @@ void FitMessageWindowToMain() {
   MarkMessageWindowDirty();
 }
 
-const MessageWindowRect& GetMessageWindowPlacement() { return G().placement; }
-
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine) {
   const ReadingSettings& reading = ReadingSettings::Instance();
   if (!readLine || !reading.readColorEnabled) return colour;

@@ -176,8 +176,6 @@ MessageWindowRect PlaceMessageWindow(const MessageWindowState& s, int client_wid
 /// Sizes, places and shows or hides the window over the main window; nothing
 /// without a main window. The stored position is not changed.
 void FitMessageWindowToMain();
-/// Where the last fit or render put the window.
-const MessageWindowRect& GetMessageWindowPlacement();
 /// Steps the button, tooltip and hover fades (the hover fade first follows
 /// the pointer); whether one is still running.
 bool TickMessageWindowFades();

@@ -4,7 +4,7 @@
 
 #include "runtime/core/localization.h"
 #include "runtime/dialogs/markup_tags.h"
-#include "runtime/screens/speech_engine.h"
+#include "runtime/api/host/speech_requests.h"
 #include "runtime/text/reading_settings.h"
 
 namespace torvex {
@@ -79,8 +79,8 @@ void Speak(const Args& a, BuiltinValue*) {
   if (a.empty()) return;
   const std::string text = StripMarkupTags(BuiltinValue::ToString(a[0]));
   if (text.empty()) return;
-  GetSpeechEngine().EnsureWorker();
-  GetSpeechEngine().Speak(text, CurrentLanguageCode(), R().speechRate);
+  EnsureSpeechWorker();
+  SpeechSpeak(text, CurrentLanguageCode(), R().speechRate);
 }
 
 
@@ -139,13 +139,13 @@ constexpr BuiltinMethod kRows[] = {
     // args: none; answer: 1 or 0; does: whether voiced lines are left out of the speech
     {"getSpeechSkipVoiced", [](const Args&, BuiltinValue* r) { *r = Flag(R().speechSkipVoiced); }},
     // args: none; answer: 1 or 0; does: whether the system's speech can be used
-    {"isSpeechAvailable", [](const Args&, BuiltinValue* r) { *r = Flag(GetSpeechEngine().IsAvailable()); }},
+    {"isSpeechAvailable", [](const Args&, BuiltinValue* r) { *r = Flag(IsSpeechAvailable()); }},
     // args: text: text; answer: 1; does: reads the text aloud (its markup left out)
     {"speak", &Speak},
     // args: none; answer: 1; does: stops the speech
-    {"stopSpeech", [](const Args&, BuiltinValue*) { GetSpeechEngine().Stop(); }},
+    {"stopSpeech", [](const Args&, BuiltinValue*) { SpeechStop(); }},
     // args: none; answer: 1 or 0; does: whether the speech is reading
-    {"isSpeaking", [](const Args&, BuiltinValue* r) { *r = Flag(GetSpeechEngine().IsSpeaking()); }},
+    {"isSpeaking", [](const Args&, BuiltinValue* r) { *r = Flag(IsSpeechSpeaking()); }},
     // args: type: int = 0; answer: 1; does: the colour adjustment for colour vision, 0 (none) to 3
     {"setColorVision", [](const Args& a, BuiltinValue*) { R().SetColorVision(BuiltinArgInt(a, 0, 0)); }},
     // args: none; answer: a number; does: the colour vision adjustment

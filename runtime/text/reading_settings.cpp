@@ -7,10 +7,10 @@
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
+#include "runtime/api/host/speech_requests.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/rating_settings.h"
-#include "runtime/screens/speech_engine.h"
 
 namespace torvex {
 namespace {
@@ -100,9 +100,9 @@ void ReadingSettings::SetSpeech(bool on) {
   if (speech == on) return;
   speech = on;
   if (on) {
-    GetSpeechEngine().EnsureWorker();
+    EnsureSpeechWorker();
   } else {
-    GetSpeechEngine().Stop();
+    SpeechStop();
   }
   Notify(Change::Speech);
 }
@@ -302,20 +302,20 @@ void SpeakMessageLine(const std::string& name, const std::string& text, bool voi
   const ReadingSettings& settings = ReadingSettings::Instance();
   if (!settings.speech) return;
   if (skipping || (voiced && settings.speechSkipVoiced)) {
-    GetSpeechEngine().Stop();
+    SpeechStop();
     return;
   }
   const std::string body = StripMarkupTags(text);
   if (body.empty()) {
-    GetSpeechEngine().Stop();
+    SpeechStop();
     return;
   }
   const std::string speaker = StripMarkupTags(name);
-  GetSpeechEngine().Speak(speaker.empty() ? body : speaker + "。" + body, CurrentLanguageCode(), settings.speechRate);
+  SpeechSpeak(speaker.empty() ? body : speaker + "。" + body, CurrentLanguageCode(), settings.speechRate);
 }
 
-bool IsReadingAloud() { return ReadingSettings::Instance().speech && GetSpeechEngine().IsSpeaking(); }
+bool IsReadingAloud() { return ReadingSettings::Instance().speech && IsSpeechSpeaking(); }
 
-void StopReadingAloud() { GetSpeechEngine().Stop(); }
+void StopReadingAloud() { SpeechStop(); }
 
 }  // namespace torvex

@@ -206,7 +206,7 @@ TEST_F(RpgFrameTest, AMessageClosesOntoTheSceneUnderIt) {
   EXPECT_FALSE(host.sceneNested);
 }
 
-TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndAnEventEndsTheSteps) {
+TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndABlockingEventEndsTheSteps) {
   LoadCorridor();
   host.world.PushEvent("waiting", false);
   Frame(kRpgFrameStep, 0);
@@ -217,6 +217,18 @@ TEST_F(RpgFrameTest, QueuedEventsAreHandledWithoutStepsAndAnEventEndsTheSteps) {
   EXPECT_EQ(Frame(3 * kRpgFrameStep, 3), "timer:bell") << "a timer is the script's: it ends the run";
   EXPECT_TRUE(events.empty());
   EXPECT_NEAR(host.world.elapsed, kRpgFrameStep, 1e-6) << "steps 2 and 3 wait";
+
+  // Only a blocking event ends the steps: a shop or an encounter waits for
+  // the drain after them.
+  host.world.elapsed = 0;
+  host.world.PushEvent("passing", false);
+  EXPECT_EQ(Frame(3 * kRpgFrameStep, 3), "");
+  EXPECT_EQ(events, std::vector<std::string>{"passing"});
+  EXPECT_NEAR(host.world.elapsed, 3 * kRpgFrameStep, 1e-6) << "a passing event lets the steps run";
+  host.world.elapsed = 0;
+  host.world.PushEvent("halt", true);
+  EXPECT_EQ(Frame(3 * kRpgFrameStep, 3), "halt");
+  EXPECT_NEAR(host.world.elapsed, kRpgFrameStep, 1e-6);
 }
 
 // The field's own edits (an event's action, say) reach the drawn map in the

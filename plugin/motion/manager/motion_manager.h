@@ -117,7 +117,6 @@ class MotionManager final {
   std::int32_t GetRenderBackend() const;
   /// Every GPU texture and target, and the host textures of instances drawn on the GPU.
   void ReleaseGpuResources();
-  bool Initialised() const { return m_initialised; }
   /// Shut down (or never started) and holding no GPU renderer.
   bool Idle() const { return !m_initialised && !m_renderer; }
 

@@ -113,20 +113,6 @@ void SetScenarioBgmVolume(int volume, int fade_ms) {
   ApplyBgmVolume();
 }
 
-void SetScenarioSeVolume(int volume) { SetSeVolume(volume); }
-
-void SetScenarioVoiceVolume(int volume) {
-  GetSoundSettings().voice_volume = Volume(volume);
-  ApplyVoiceVolume();
-}
-
-void SetScenarioMovieVolume(int volume) {
-  EnsureMovieBinding();
-  GetSoundSettings().movie_volume = Volume(volume);
-  GetPlayerVolumes().movie_volume_set = true;
-  SetMovieVolume(MovieGain());
-}
-
 void SetCharacterVoiceVolume(const std::string& name, int volume) {
   GetSoundSettings().voices[AsciiToLower(name)].volume = Volume(volume);
 }

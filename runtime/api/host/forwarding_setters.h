@@ -29,9 +29,6 @@ bool SetBgmPitch(double semitones);
 bool SetBgmTempo(float ratio);
 /// Scenario volumes. The BGM fader moves to volume / 100 over fade_ms.
 void SetScenarioBgmVolume(int volume, int fade_ms);
-void SetScenarioSeVolume(int volume);
-void SetScenarioVoiceVolume(int volume);
-void SetScenarioMovieVolume(int volume);
 /// Per-character voice entries of the lower-cased name.
 void SetCharacterVoiceVolume(const std::string& name, int volume);
 void SetCharacterVoiceMuted(const std::string& name, bool muted);

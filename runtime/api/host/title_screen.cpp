@@ -233,16 +233,6 @@ void SetTitleFadeEasing(int fade_in, int fade_out) {
   t.fadeOutEasing = (fade_out >= 0 && fade_out <= 3) ? fade_out : 2;
 }
 
-float TitleFadeCurve(int easing, float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  switch (easing) {
-    case 0: return t;
-    case 1: return 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
-    case 2: return t * t * t;
-    default: return t * t * (3.0f - 2.0f * t);
-  }
-}
-
 bool ShowTitle() {
   TitleState& t = GetTitleState();
   if (t.background.empty() || !HostHasMainWindow()) return false;

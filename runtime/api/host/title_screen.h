@@ -262,8 +262,6 @@ bool SetTitleButtonImages(const std::string& id, const std::string& normal, cons
                           const std::string& pressed, const std::string& disabled);
 /// 0..3 kept, else 1 (in) and 2 (out).
 void SetTitleFadeEasing(int fade_in, int fade_out);
-/// System-UI fade curve: 0 linear, 1 ease-out cubic, 2 ease-in cubic, 3 smoothstep.
-float TitleFadeCurve(int easing, float t);
 /// False without a background or a main window.
 bool ShowTitle();
 

@@ -142,13 +142,6 @@ int g_next_wake_source_id = 1;
 std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
 int g_next_ticker_id = 1;
 
-const char* StageName(int stage) {
-  static const char* const kNames[] = {"debug-tools", "input",           "upkeep",         "scene",
-                                       "audio",       "libraries",       "animators",      "script-timer",
-                                       "deferred",    "layer-animators", "keep-alive-upkeep"};
-  return kNames[stage];
-}
-
 // Runs FrameTick with the time since the last tick.
 void TickSinceLast() {
   std::uint64_t now = NowUs();
@@ -430,15 +423,6 @@ void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
   for (const Caller& caller : *callers) {
     if (caller.fn) caller.fn(time);
   }
-}
-
-std::vector<std::string> FrameTickCallers::Describe() {
-  std::vector<std::string> out;
-  for (int stage = 0; stage < static_cast<int>(FrameStage::kCount); ++stage) {
-    if (!g_callers[stage]) continue;
-    for (const Caller& caller : *g_callers[stage]) out.push_back(std::string(StageName(stage)) + ":" + caller.name);
-  }
-  return out;
 }
 
 void FrameTickCallers::Clear() {

@@ -79,7 +79,6 @@ int GetFrameWakeMargin();
 struct FrameTime {
   double seconds = 0.0;  ///< frame time, clamped to 0..0.1
   std::uint64_t index = 0;
-  int Milliseconds() const { return static_cast<int>(seconds * 1000.0 + 0.5); }
 };
 
 /// The places of the frame tick, in the order they run.
@@ -113,8 +112,6 @@ class FrameTickCallers final {
   static int AddStep(FrameStage stage, std::string name, Fn fn, bool in_waits);
   static void Remove(int id);
   static void RunStage(FrameStage stage, const FrameTime& time);
-  /// "stage:name" of every caller in run order.
-  static std::vector<std::string> Describe();
   static void Clear();
 };
 

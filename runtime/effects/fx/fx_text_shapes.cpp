@@ -182,7 +182,6 @@ bool StrokeTextPaths(std::string_view text, float x, float y, float height, floa
 }
 
 void SetFxTextRasterizer(FxTextRasterizer hook) { TextHook() = std::move(hook); }
-bool HasFxTextRasterizer() { return static_cast<bool>(TextHook()); }
 
 bool RasterizeStrokeText(std::string_view text, float x, float y, float height, float thickness, float softness,
                          float slant, FxCoverage* buffer, FxShapeRect* rect) {

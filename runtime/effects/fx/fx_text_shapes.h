@@ -33,7 +33,6 @@ using FxTextRasterizer = std::function<bool(std::string_view text, float em, flo
                                             std::int32_t* height)>;
 /// Fills the one hook slot (at start-up); an empty function empties it.
 void SetFxTextRasterizer(FxTextRasterizer hook);
-bool HasFxTextRasterizer();
 
 /// Stroke text centred on (x, y) in client pixels, or font text with the
 /// default family as soon as the text holds a byte of 0x80 or above and the

@@ -989,7 +989,6 @@ void Game2DHost::Impl::DrawServices::PlaySe(std::string_view name) {
 
 Game2DUiPartsLayer& Game2DHost::UiLayer() { return m_impl->uiLayer; }
 Game2DRpgDrawContext& Game2DHost::UiDrawContext() { return m_impl->uiContext; }
-Game2DRpgDrawContext& Game2DHost::OverlayDrawContext() { return m_impl->overlayContext; }
 bool Game2DHost::IsUiBusy() const { return m_impl->uiLayer.IsDialogBusy(); }
 bool Game2DHost::IsUiPartsBusy() const { return IsGame2DUiPartsBusy(m_impl->uiLayer); }
 

@@ -749,8 +749,6 @@ class Game2DHost final {
   Game2DUiPartsLayer& UiLayer();
   /// Serves the UI parts layer and the genre plug-in screens.
   Game2DRpgDrawContext& UiDrawContext();
-  /// Serves the debug overlay.
-  Game2DRpgDrawContext& OverlayDrawContext();
   /// A message or choice window is shown or queued.
   bool IsUiBusy() const;
   /// Whether the UI parts layer has anything to step or draw.

@@ -247,9 +247,6 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // One step's input of the shoot-'em-up, platform and free modes; false
   // when a replay ran out.
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
-  // The steps of the platform world, then the drain of its requests and
-  // events.
-  std::string StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps, bool input_held);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
   void AdvanceWeather(float dt);

@@ -150,41 +150,6 @@ void Game2DHost::StepTouchOnly(std::int32_t steps, bool input_held, std::string*
 
 // ---- the shoot-'em-up and platform modes ----
 
-std::string Game2DHost::Impl::StepQueuedWorld(Game2DHost& host, WorldStepQueue2D& world, std::int32_t steps,
-                                              bool input_held) {
-  const float dt = StepSeconds();
-  std::string result;
-  for (std::int32_t i = 0; i < steps; ++i) {
-    Game2DInputFrame frame;
-    if (!BuildStepFrame(input_held, false, &frame)) {
-      result = "replay:end";
-      break;
-    }
-    world.Step(frame, dt);
-    actionState.ClearEdges();
-    AdvanceWeather(dt);
-    const bool touched = host.StepTouchGestures(frame, dt, &result);
-    if (touched || world.HoldsReturningEvent()) break;
-  }
-  while (!world.requests.empty()) {
-    const WorldRequest2D request = std::move(world.requests.front());
-    world.requests.pop_front();
-    host.RunWorldRequest(request);
-  }
-  // A returning event ends the drain; the ones behind it wait for later
-  // frames.
-  while (result.empty() && !world.events.empty()) {
-    WorldEvent2D event = std::move(world.events.front());
-    world.events.pop_front();
-    if (event.returns) {
-      result = std::move(event.word);
-      break;
-    }
-    host.RecordEvent(event.word);
-  }
-  return result;
-}
-
 std::string Game2DHost::StepShmupMode(std::int32_t steps, bool input_held) {
   Impl& s = *m_impl;
   ActionWorld2D& world = s.shmupWorld;

@@ -357,8 +357,6 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
 
 void SetGame2DFrameDriverHooks(Game2DFrameDriverHooks hooks) { DriverHooks() = std::move(hooks); }
 
-const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks() { return DriverHooks(); }
-
 bool ReadGame2DTestInputSwitch() {
   // A test run keeps our windows from coming to the front, so its keys
   // would never reach a game that waits for the focus.

@@ -67,7 +67,6 @@ struct Game2DFrameDriverHooks {
   std::function<void()> pumpMessages;
 };
 void SetGame2DFrameDriverHooks(Game2DFrameDriverHooks hooks);
-const Game2DFrameDriverHooks& GetGame2DFrameDriverHooks();
 
 /// Input events the driver handles per poll at most; the rest wait.
 inline constexpr int kGame2DEventsPerPoll = 200;

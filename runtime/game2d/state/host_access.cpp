@@ -218,11 +218,6 @@ std::int32_t Game2DSetBoardCells(const std::string& name, std::uint64_t expected
                                                                       cells.size(), revision));
 }
 
-bool Game2DEnsureList(const std::string& name, std::string* error) {
-  Game2DBoardStore& store = Game2DBoardStore::Instance();
-  return store.FindList(name) != nullptr || store.CreateList(name, error);
-}
-
 bool Game2DListInfo(const std::string& name, ListInfo* out) {
   if (out == nullptr || !game2d::IsValidStoreName(name)) return false;
   *out = ListInfo{};

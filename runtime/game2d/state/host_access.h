@@ -128,8 +128,6 @@ bool Game2DBoardCells(const std::string& name, std::int32_t* width, std::int32_t
 std::int32_t Game2DSetBoardCells(const std::string& name, std::uint64_t expected, std::int32_t width,
                                  std::int32_t height, const std::vector<std::int32_t>& cells,
                                  std::uint64_t* revision);
-/// True when the list exists or was made now.
-bool Game2DEnsureList(const std::string& name, std::string* error);
 bool Game2DListInfo(const std::string& name, ListInfo* out);
 bool Game2DListItems(const std::string& name, std::vector<std::string>* items, std::uint64_t* revision);
 std::int32_t Game2DSetListItems(const std::string& name, std::uint64_t expected, std::vector<std::string> items,

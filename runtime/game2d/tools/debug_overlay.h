@@ -92,7 +92,6 @@ class Game2DDebugOverlay final : public IGame2DDebugShapeSink {
   const std::vector<std::string>& LogLines() const { return m_log; }
   const std::vector<std::string>& StatusLines() const { return m_status; }
   const std::vector<std::string>& DisplayedLines() const { return m_displayed; }
-  std::int32_t DrawCount() const { return m_drawCount; }
   std::int32_t TextSize() const { return m_textSize; }
   float LineHeight() const { return m_lineHeight; }
 

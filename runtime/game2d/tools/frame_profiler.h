@@ -107,7 +107,6 @@ class FrameProfiler {
 
   const std::vector<FrameSample>& Samples() const { return m_samples; }
   std::uint64_t FrameNumber() const { return m_frameNumber; }
-  std::uint32_t RunNumber() const { return m_runNumber; }
 
  private:
   void WriteCsv();

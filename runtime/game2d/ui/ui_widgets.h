@@ -71,8 +71,6 @@ class UiTextCache {
   std::size_t Size() const { return m_entries.size(); }
   const std::vector<UiTextAtlasPage>& Pages() const { return m_pages; }
   std::uint64_t LayoutsTotal() const { return m_layoutsTotal; }
-  std::uint64_t ByteBudget() const { return m_byteBudget; }
-  void SetByteBudget(std::uint64_t bytes) { m_byteBudget = bytes; }
 
  private:
   struct Stored {
@@ -201,7 +199,6 @@ class UiMenuList {
   float RowHeight() const { return m_rowHeight; }
   std::int32_t Count() const { return static_cast<std::int32_t>(m_items.size()); }
   const std::vector<UiMenuItem>& Items() const { return m_items; }
-  bool TapDecides() const { return m_tapDecides; }
 
  private:
   void ClampCursor();

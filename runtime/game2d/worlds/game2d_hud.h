@@ -45,12 +45,6 @@ class Game2DHud final {
     texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const HudTextEntry& e) { return e.id == id; }),
                 texts.end());
   }
-  const HudTextEntry* FindText(const std::string& id) const {
-    for (const HudTextEntry& entry : texts) {
-      if (entry.id == id) return &entry;
-    }
-    return nullptr;
-  }
   void Clear() { *this = Game2DHud{}; }
   /// The texts' pictures died with their batch: only forgotten.
   void ForgetPictures() {

@@ -67,8 +67,4 @@ bool SetPhysicsParam(PlatformPhysicsParams& params, std::string_view key, float 
   return true;
 }
 
-void CopyPhysicsParams(PlatformPhysicsParams& destination, const PlatformPhysicsParams& source) {
-  destination = source;
-}
-
 }  // namespace torvex

@@ -37,6 +37,5 @@ bool GetPhysicsParam(const PlatformPhysicsParams& params, std::string_view key, 
 /// False, changing nothing, for an unknown key or a value that is not finite.
 /// Integer fields round halves away from zero; outside 32 bits they store 0.
 bool SetPhysicsParam(PlatformPhysicsParams& params, std::string_view key, float value);
-void CopyPhysicsParams(PlatformPhysicsParams& destination, const PlatformPhysicsParams& source);
 
 }  // namespace torvex

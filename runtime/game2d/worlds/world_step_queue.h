@@ -35,12 +35,6 @@ struct WorldStepQueue2D {
     lastFrame = frame;
     lastDt = dt;
   }
-  bool HoldsReturningEvent() const {
-    for (const WorldEvent2D& event : events) {
-      if (event.returns) return true;
-    }
-    return false;
-  }
 };
 
 }  // namespace torvex

@@ -134,7 +134,7 @@ std::string Game2DRpgHost::UpdateFrame(const Game2DActionState& actions_in, cons
     if (world.autoPilot.on) world.autoPilot.Drive(world, &frame);
     world.Step(frame, step_seconds);
     actions.ClearEdges();
-    if (!world.events.empty()) break;
+    if (world.HasBlockingEvent()) break;
   }
   DrainFieldCues();
   ApplyTileChanges();

@@ -95,8 +95,6 @@ class TacticsAi final {
   /// The units moved, fell, appeared or changed sides: maps are rebuilt.
   void InvalidateMaps() { m_mapsValid = false; }
 
-  double TimeUsed() const { return m_timeUsed; }
-  double LongestStep() const { return m_longestStep; }
   bool Hurried() const { return m_hurried; }
   std::int32_t Side() const { return m_side; }
 

@@ -76,15 +76,4 @@ bool TacticsBattleState::ResolveName(const std::string& name, double* value) con
   return true;
 }
 
-void TacticsBattleState::InstallAsResolver(GameState* store,
-                                           std::function<bool(const std::string& name, double* value)> others) const {
-  store->SetResolver([this, others = std::move(others)](const std::string& name, GameStateValue* value) {
-    double number = 0;
-    if (!ResolveName(name, &number) && !(others && others(name, &number))) return false;
-    // Every answer is a whole number: the expressions read it as one.
-    *value = GameStateValue::Integer(static_cast<std::int64_t>(std::llround(number)));
-    return true;
-  });
-}
-
 }  // namespace torvex::tac

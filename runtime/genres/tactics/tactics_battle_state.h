@@ -62,10 +62,6 @@ class TacticsBattleState final {
   /// The game-state names of the battle; false outside a battle and for
   /// every other name (`*value` is then 0).
   bool ResolveName(const std::string& name, double* value) const;
-  /// Makes this store the game state's resolver; the store must outlive it.
-  /// A name the battle does not know is asked of `others` (when given).
-  void InstallAsResolver(GameState* store,
-                         std::function<bool(const std::string& name, double* value)> others = {}) const;
 };
 
 }  // namespace torvex::tac

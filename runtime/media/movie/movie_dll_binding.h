@@ -48,7 +48,6 @@ class MovieDllBinding final {
   /// Empty means the older name. Stops a playing movie and forgets the
   /// module when one is bound, so the next operation binds afresh.
   void SetDllName(std::string_view name);
-  const std::string& DllName() const { return m_dll_name; }
 
   /// Starts the movie at (x, y) with the host window's client size. An
   /// asynchronous start answers true once the worker runs ("started"). A

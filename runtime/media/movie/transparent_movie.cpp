@@ -223,11 +223,6 @@ bool TransparentMovie::CopyFrame(int index, int upload_slot) {
                        &e.textureHeight);
 }
 
-bool TransparentMovie::CopyTransitionFrame() {
-  if (m_entries[kTransitionEntry].pair == nullptr || State(kTransitionEntry) == kPairError) return false;
-  return CopyFrame(kTransitionEntry, kTransitionUploadSlot);
-}
-
 void TransparentMovie::Close(int index) {
   if (!Valid(index)) return;
   TransparentMovieEntry& e = m_entries[static_cast<std::size_t>(index)];

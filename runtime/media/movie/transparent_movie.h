@@ -92,7 +92,6 @@ class TransparentMovie final {
   bool UpdateLayer(int entry, const MovieLayerDefinition* layer, int upload_slot);
   /// Copies the newest frame; true only when a new texture was made.
   bool CopyFrame(int entry, int upload_slot);
-  bool CopyTransitionFrame();
   /// 2 ended, 3 error (also without a pair), else opening or playing.
   int State(int entry);
   /// Closes the pair, releases its texture and removes its files.

@@ -114,7 +114,6 @@ class Engine {
   AudioVoiceId VoiceChannelVoice() const { return m_voice.voice; }
   std::int64_t BgmLoopStart() const { return m_bgm.loop_start; }
   std::int64_t BgmLoopEnd() const { return m_bgm.loop_end; }
-  float DuckFactor() const { return m_duck.factor; }
   int DuckState() const { return m_duck.state; }
   int VoiceCount() const { return m_duck.voice_count; }
   const DecodedSoundCache& DecodedCache() const { return m_decoded; }

@@ -69,7 +69,6 @@ bool RestoreRecord(std::string_view path, SystemSaveData* restored) {
 }  // namespace
 
 int GetSystemSaveWriteMode() { return g_write_mode; }
-const char* GetSystemSaveOperationTag() { return g_operation_tag; }
 void SetSystemSaveOperationTag(const char* tag) { g_operation_tag = tag ? tag : "?"; }
 
 void SystemSaveDebugLog(const char* utf8_line) {

@@ -23,8 +23,6 @@ void SetSaveDataMode(int mode);
 /// no change for anything else.
 bool SetSaveDataModeFromString(std::string_view word);
 
-/// Name of the last public save operation (for the write log line).
-const char* GetSystemSaveOperationTag();
 void SetSystemSaveOperationTag(const char* tag);
 
 /// While diagnostics are on: the diagnostic log and systemsave_debug.log

@@ -69,11 +69,6 @@ bool LoadUserKey(bool create, std::uint8_t key[32]) {
 
 }  // namespace
 
-std::string UserProtectKeyPath() {
-  const std::string folder = ConfigFolder();
-  return folder.empty() ? std::string() : folder + "/user_protect.key";
-}
-
 bool ProtectForCurrentUser(std::span<const std::uint8_t> secret, std::span<const std::uint8_t> entropy,
                            std::vector<std::uint8_t>* blob) {
   blob->clear();

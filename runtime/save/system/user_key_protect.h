@@ -18,7 +18,5 @@ bool ProtectForCurrentUser(std::span<const std::uint8_t> secret, std::span<const
 /// different entropy or any damage.
 bool UnprotectForCurrentUser(std::span<const std::uint8_t> blob, std::span<const std::uint8_t> entropy,
                              std::vector<std::uint8_t>* secret);
-/// Path of the per-user key file; empty when no config folder is known.
-std::string UserProtectKeyPath();
 
 }  // namespace torvex
