@@ -8,8 +8,8 @@
 # ends it with code 0.
 # A 16 MB scenario reached by a jump after the address space was limited to
 # 40 MB above what the program then takes fails its reading with
-# std::bad_alloc: the program tears its window, render core and window
-# system down in order and ends with code 1, not a signal.
+# std::bad_alloc: the run stops there with one line naming the script's file
+# and line, and the program goes on until SIGTERM ends it with code 0.
 # Usage: huge_scenario_test.sh <torvex>
 set -u
 . "$(dirname "$0")/../tools/temp_game_home.sh"
@@ -85,8 +85,14 @@ start "" 'コマンド\[0\] wait'
 kill -0 $pid 2>/dev/null || fail "the program ended before the jump"
 size=$(awk '/^VmSize/ {print $2}' /proc/$pid/status)
 prlimit --pid $pid --as=$(((size + 40000) * 1024)) || fail "prlimit"
-wait_end
-grep -q 'unexpected failure: std::bad_alloc' "$work/out" || fail "the reading did not run out of memory (code $code)"
-[ "$code" = 1 ] || fail "exit code $code after the exception"
-grep -q '例外で終わります' "$work/out" || fail "no orderly shutdown"
+# The run that ran out of memory stops with its line, and the program goes on
+# until SIGTERM ends it as usual.
+i=0
+until grep -q 'startup.txt 1 行目: std::bad_alloc' "$work/out" 2>/dev/null; do
+  kill -0 $pid 2>/dev/null || break
+  i=$((i + 1))
+  [ $i -gt 1200 ] && fail "the reading did not run out of memory within 60 s"
+  sleep 0.05
+done
+expect_refusal 'startup.txt 1 行目: std::bad_alloc（スクリプトはここで止まりました）'
 echo "OK"
