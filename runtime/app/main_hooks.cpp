@@ -466,7 +466,9 @@ void StartTestSteps() {
 }
 
 // The start-up time to the first presented frame that shows the title, once;
-// then the heap pages that start-up freed go back to the system.
+// then the heap pages that start-up freed go back to the system, and the 3D
+// renderer starts building its pipelines beside the title's frames, so that
+// the first 3D view of the game finds them made.
 void LogFirstTitleFrame() {
   static int id = 0;
   static std::uint32_t title_frame = 0;
@@ -481,6 +483,7 @@ void LogFirstTitleFrame() {
     const double seconds = ProcessUptimeSeconds() - static_cast<double>(now > shown ? now - shown : 0) / 1000.0;
     DiagLog::Write("[Startup] タイトルの最初の画面まで " + FormatFixed(seconds, 3) + " 秒（プロセス開始から）");
     ReleaseFreeHeapPages();  // start-up's temporary buffers are gone
+    GetScene3DView().StartPipelineWarmUp();
     FrameTickCallers::Remove(std::exchange(id, 0));
   };
   id = FrameTickCallers::AddStep(FrameStage::kInput, "FirstTitleFrame", check, true);
