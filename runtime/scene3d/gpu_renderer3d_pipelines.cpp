@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/debug_output.h"
+#include "platform/heap.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/shader_sources.h"
 #include "runtime/scene3d/gpu_renderer3d.h"
@@ -96,6 +97,9 @@ bool Dx12Renderer3D::StartPipelineWarmUp(torvex::RenderCore* core) {
       if (ok) BuildMeshVariants(UsualMeshVariants());
       if (!ok) ReleasePipelines();
       m_warmed = ok;
+      // The shader compiler's and the driver's working memory on these
+      // threads goes back to the system, as start-up's does.
+      torvex::ReleaseFreeHeapPages();
       const auto count = [](const auto& set) {
         const auto is_made = [](const auto& p) { return p != nullptr; };
         return static_cast<std::size_t>(std::count_if(set.begin(), set.end(), is_made));

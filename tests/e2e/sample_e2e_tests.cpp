@@ -316,10 +316,12 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // ends the run and the story says how it went.
   e2e::ExpectInOrder(terminal, {"[3D action] 開始", "[3D action] ストリーミング: 置いた model/hill3d/box.glb",
                                 "[3D action] 終了: cancel", "表示: \"また今度、ゆっくり歩きましょう。\""});
-  // The 3D renderer builds its pipelines beside the title's frames: the
-  // first 3D view, chapter 3's look back, builds none when it is set up.
+  // Once the story has left the title the 3D renderer builds its pipelines
+  // beside the story's frames: the first 3D view, chapter 3's look back,
+  // builds none when it is set up.
   const std::size_t first_view = e2e::ExpectInOrder(
-      terminal, {"[Startup] タイトルの最初の画面まで", "[Renderer3D] パイプラインを先に ", "[3D] 描画先を用意した"});
+      terminal, {"[Startup] タイトルの最初の画面まで", "[Title] Hide", "[Renderer3D] パイプラインを先に ",
+                 "[3D] 描画先を用意した"});
   ASSERT_NE(first_view, std::string::npos);
   const std::size_t first_end = terminal.find("[3D] 終了", first_view);
   EXPECT_EQ(terminal.substr(first_view, first_end - first_view).find("[3D] 描く前にパイプラインを"),

@@ -244,7 +244,8 @@ struct Scene3DView {
   /// in sight or not, so that the frame that first shows one does not build
   /// it; the number built.
   int PreparePipelines();
-  /// Once the title is up: the view's own renderer, not yet started, builds
+  /// Before the game's first 3D view (the program calls it once the story
+  /// has left the title): the view's own renderer, not yet started, builds
   /// the pipelines of a first view on a thread of its own, so that the
   /// first set-up finds them made (see Dx12Renderer3D::StartPipelineWarmUp).
   void StartPipelineWarmUp();
