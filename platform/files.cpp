@@ -264,9 +264,12 @@ double MsSince(std::chrono::steady_clock::time_point* since) {
 // The atomic replace behind every writer: temporary file beside the target,
 // fill, fsync, rename over the target, fsync of the folder. When the target
 // exists the rename swaps the two names, so a failed folder sync can swap
-// them back and leave the old file in place.
+// them back and leave the old file in place. Without `flush` both fsyncs
+// are left out: the rename alone still shows the old bytes or the new ones
+// whole to anyone who reads, a killed program included; only after a crash
+// of the system may the file be missing or cut short.
 bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fill,
-                   const struct stat* mode_source) {
+                   const struct stat* mode_source, bool flush = true) {
   std::string target = MakeLongPath(path);
   if (target.empty()) return false;
   struct stat st;
@@ -309,7 +312,7 @@ bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fil
 
   if (!StepAllowed(FileStep::kWrite, target) || !fill(fd.get())) return fail();
   times.write_ms = MsSince(&step_start);
-  if (!StepAllowed(FileStep::kFlush, target) || fsync(fd.get()) != 0) return fail();
+  if (flush && (!StepAllowed(FileStep::kFlush, target) || fsync(fd.get()) != 0)) return fail();
   if (!fd.Close()) return fail();
   times.flush_ms = MsSince(&step_start);
 
@@ -343,7 +346,7 @@ bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fil
   InvalidatePathCache();
   times.rename_ms = MsSince(&step_start);
 
-  const bool folder_synced = StepAllowed(FileStep::kSyncFolder, target) && SyncFolder(folder);
+  const bool folder_synced = !flush || (StepAllowed(FileStep::kSyncFolder, target) && SyncFolder(folder));
   times.folder_sync_ms = MsSince(&step_start);
   if (!folder_synced) {
     if (exchanged) {
@@ -560,9 +563,9 @@ bool ReadWholeFileText(std::string_view path, std::string* out) { return ReadWho
 
 AtomicWriteTimes LastAtomicWriteTimes() { return t_last_write_times; }
 
-bool WriteWholeFile(std::string_view path, const void* data, std::size_t size) {
+bool WriteWholeFile(std::string_view path, const void* data, std::size_t size, bool flush) {
   if (path.empty() || (data == nullptr && size > 0)) return false;
-  return AtomicReplace(path, [&](int fd) { return WriteAll(fd, data, size); }, nullptr);
+  return AtomicReplace(path, [&](int fd) { return WriteAll(fd, data, size); }, nullptr, flush);
 }
 
 bool RemoveFile(std::string_view path) {

@@ -47,7 +47,10 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out);
 bool ReadWholeFileText(std::string_view path, std::string* out);
 /// Atomic replace: temporary file beside the target, write, fsync, rename,
 /// fsync of the folder. The old file stays byte-identical on any failure.
-bool WriteWholeFile(std::string_view path, const void* data, std::size_t size);
+/// Without `flush` the two fsyncs are left out: a reader, or the next start
+/// after the program was killed, still finds the old file or the new one
+/// whole; only after a crash of the system may it be missing or cut short.
+bool WriteWholeFile(std::string_view path, const void* data, std::size_t size, bool flush = true);
 inline bool WriteWholeFile(std::string_view path, std::string_view data) {
   return WriteWholeFile(path, data.data(), data.size());
 }

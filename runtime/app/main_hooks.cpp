@@ -465,6 +465,27 @@ void StartTestSteps() {
   FrameTickCallers::AddStep(FrameStage::kInput, "TestSteps", frame, true);
 }
 
+// Once the title has been up and the story starts (the title is gone), the
+// 3D renderer builds its pipelines on a thread of its own, beside the story's
+// frames, so that the game's first 3D view finds them made. Not at the title
+// itself: the software driver keeps about 1.3 MB for each pipeline, and the
+// title's memory stays what it was.
+void StartScene3DWarmUpAfterTitle() {
+  static int id = 0;
+  static bool title_seen = false;
+  auto check = [](const FrameTime&) {
+    if (id == 0) return;
+    if (!title_seen) {
+      title_seen = GetTitleState().showing;
+      return;
+    }
+    if (GetTitleState().showing) return;
+    GetScene3DView().StartPipelineWarmUp();
+    FrameTickCallers::Remove(std::exchange(id, 0));
+  };
+  id = FrameTickCallers::AddStep(FrameStage::kInput, "Scene3DWarmUp", check, true);
+}
+
 // The start-up time to the first presented frame that shows the title, once;
 // then the heap pages that start-up freed go back to the system.
 void LogFirstTitleFrame() {
@@ -585,6 +606,7 @@ void ConnectFrameDrawing(MainWindow&) {
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();
+  StartScene3DWarmUpAfterTitle();
   StartTestSteps();
 }
 

@@ -35,7 +35,9 @@ torvex::GpuTexturePtr Dx12Renderer3D::MakeTexture(int width, int height, GpuForm
 }
 
 bool Dx12Renderer3D::Initialize(torvex::RenderCore* core) {
-  Shutdown();
+  // Pipelines made ahead on this device are all the renderer holds yet.
+  const bool warmed = FinishPipelineWarmUp(core != nullptr ? core->GetD3D12Device() : nullptr);
+  if (!warmed) Shutdown();
   m_core = core;
   if (core == nullptr) return false;
   m_device = core->GetD3D12Device();
@@ -52,7 +54,7 @@ bool Dx12Renderer3D::Initialize(torvex::RenderCore* core) {
   m_listening = core;
   m_gpu_lost = false;
   m_slow_logged = false;
-  if (CreateDeviceObjects() && CreatePipelines()) {
+  if (CreateDeviceObjects() && (warmed || CreatePipelines())) {
     m_ready = true;
     DebugOut("[Renderer3D] 準備できた（DirectX 12）\n");
     return true;
@@ -333,6 +335,7 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
 }
 
 void Dx12Renderer3D::Shutdown() {
+  FinishPipelineWarmUp(nullptr);
   // Waits for the device however long it takes; a lost device keeps what
   // its work still uses until it goes (the GPU layer holds it).
   WaitForGpuIdle();
@@ -363,6 +366,7 @@ void Dx12Renderer3D::Shutdown() {
 }
 
 void Dx12Renderer3D::OnDeviceRelease() {
+  FinishPipelineWarmUp(nullptr);
   std::lock_guard<std::mutex> lock(m_mutex);
   WaitForGpuIdle();
   ReleaseGpuObjects();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -239,6 +240,15 @@ class Dx12Renderer3D final : public IRenderer3D {
   void DestroyMaterial(int id) override;
   bool DestroyTexture(int id) override;
 
+  /// Starts building, on a thread of its own, the pipelines that the first
+  /// view's set-up would build: the post chain's, the meshes' at the sample
+  /// count the settings ask for, and the variants the usual opaque items
+  /// draw through (no shadow, the settings' fog, one sun or several lights,
+  /// with and without textures, one- and two-sided). The next Initialize on
+  /// the same device waits for them and keeps them; a device release drops
+  /// them. Only for a renderer that was never initialised; false when
+  /// nothing was started (no device, a thread that cannot start).
+  bool StartPipelineWarmUp(torvex::RenderCore* core);
   /// Releases everything Initialize and CreateTarget made; not ready after.
   void Shutdown();
   /// Waits until the GPU has run all the renderer's work, however long it
@@ -318,6 +328,11 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// Drops every GPU object (not the render core's ids).
   void ReleaseGpuObjects();
   void OnDeviceRelease();
+  /// Waits for the warm-up's thread; true when its pipelines were made on
+  /// `device` and are kept, else they are dropped.
+  bool FinishPipelineWarmUp(const torvex::GpuDevice* device);
+  /// The mesh variants and slots StartPipelineWarmUp builds.
+  std::vector<std::pair<unsigned, std::size_t>> UsualMeshVariants() const;
   /// Copies `size` bytes into the frame's upload slice (256-byte pieces);
   /// an item's piece leaves the part held back for the frame's own passes.
   bool Upload(const void* data, std::uint64_t size, std::uint64_t* offset, bool item = false);
@@ -426,6 +441,11 @@ class Dx12Renderer3D final : public IRenderer3D {
   std::array<std::unique_ptr<torvex::GpuPipelineState>, 3> m_post_pipelines;
   int m_pipeline_samples = 0;
   std::function<std::uint32_t(torvex::GpuFormat, std::uint32_t)> m_quality_query;
+  // warm-up: until it is joined its thread alone touches the pipelines and
+  // m_device, and the renderer is not ready
+  std::thread m_warm_thread;
+  bool m_warm_started = false;
+  bool m_warmed = false;  ///< written by the thread, read after the join
   // tables
   std::unordered_map<int, Mesh3D> m_meshes;
   std::unordered_map<int, Material3D> m_materials;

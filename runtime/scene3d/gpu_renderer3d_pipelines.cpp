@@ -4,12 +4,17 @@
 // and post passes: b0 constants, t0..t1 sources, s0 sampler.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/debug_output.h"
+#include "platform/heap.h"
+#include "runtime/render/render_core.h"
 #include "runtime/render/shader_sources.h"
 #include "runtime/scene3d/gpu_renderer3d.h"
 
@@ -74,6 +79,68 @@ bool Dx12Renderer3D::CreatePipelines() {
   // The mesh pipelines come with the target, at its sample count: built
   // here too, a view that multisamples built every one of them twice.
   return true;
+}
+
+bool Dx12Renderer3D::StartPipelineWarmUp(torvex::RenderCore* core) {
+  if (m_warm_started || m_ready || m_device != nullptr || core == nullptr) return false;
+  torvex::GpuDevice* device = core->GetD3D12Device();
+  if (device == nullptr) return false;
+  m_warm_started = true;
+  if (m_listening != nullptr) m_listening->RemoveDeviceReleaseListener(this);
+  core->AddDeviceReleaseListener(this, [this] { OnDeviceRelease(); });
+  m_listening = core;
+  m_device = device;
+  try {
+    m_warm_thread = std::thread([this] {
+      const auto start = std::chrono::steady_clock::now();
+      bool ok = CreatePipelines() && CreateMeshPipelines(PickSampleCount(m_settings.msaaSamples));
+      if (ok) BuildMeshVariants(UsualMeshVariants());
+      if (!ok) ReleasePipelines();
+      m_warmed = ok;
+      // The shader compiler's and the driver's working memory on these
+      // threads goes back to the system, as start-up's does.
+      torvex::ReleaseFreeHeapPages();
+      const auto count = [](const auto& set) {
+        const auto is_made = [](const auto& p) { return p != nullptr; };
+        return static_cast<std::size_t>(std::count_if(set.begin(), set.end(), is_made));
+      };
+      const std::size_t made = count(m_post_pipelines) + count(m_mesh_pipelines) + count(m_opaque_plain_pipelines) +
+                               count(m_shadow_pipelines) + (m_sky ? 1 : 0) + MeshVariantPipelineCount();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      char line[128];
+      std::snprintf(line, sizeof line, "[Renderer3D] パイプラインを先に %zu 本作った（MSAA x%d / %.1fms）%s\n", made,
+                    m_pipeline_samples, ms, ok ? "" : " 作れなかったので描く時に作る");
+      DebugOut(line);
+    });
+  } catch (const std::system_error&) {
+    m_device = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool Dx12Renderer3D::FinishPipelineWarmUp(const torvex::GpuDevice* device) {
+  if (!m_warm_thread.joinable()) return false;
+  m_warm_thread.join();
+  const bool kept = std::exchange(m_warmed, false) && device != nullptr && device == m_device;
+  if (!kept) ReleasePipelines();
+  return kept;
+}
+
+std::vector<std::pair<unsigned, std::size_t>> Dx12Renderer3D::UsualMeshVariants() const {
+  std::vector<std::pair<unsigned, std::size_t>> wanted;
+  const unsigned frame = kMeshNoShadow3D | (m_settings.fog ? 0u : static_cast<unsigned>(kMeshNoFog3D));
+  const std::size_t first = m_opaque_plain_pipelines[0] && m_opaque_plain_pipelines[1] ? 6 : 0;
+  for (const unsigned sun : {0u, static_cast<unsigned>(kMeshOneSun3D)}) {
+    for (const unsigned textures : {0u, static_cast<unsigned>(kMeshNoTextures3D)}) {
+      for (std::size_t sides = 0; sides < 2; ++sides) {
+        const unsigned variant = frame | sun | textures;
+        if (MeshVariantWanted(variant, first + sides)) wanted.emplace_back(variant, first + sides);
+      }
+    }
+  }
+  return wanted;
 }
 
 void RunSideBySide3D(std::size_t count, const std::function<void(std::size_t)>& work) {

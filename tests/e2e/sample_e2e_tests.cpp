@@ -320,6 +320,17 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // ends the run and the story says how it went.
   e2e::ExpectInOrder(terminal, {"[3D action] 開始", "[3D action] ストリーミング: 置いた model/hill3d/box.glb",
                                 "[3D action] 終了: cancel", "表示: \"また今度、ゆっくり歩きましょう。\""});
+  // Once the story has left the title the 3D renderer builds its pipelines
+  // beside the story's frames: the first 3D view, chapter 3's look back,
+  // builds none when it is set up.
+  const std::size_t first_view = e2e::ExpectInOrder(
+      terminal, {"[Startup] タイトルの最初の画面まで", "[Title] Hide", "[Renderer3D] パイプラインを先に ",
+                 "[3D] 描画先を用意した"});
+  ASSERT_NE(first_view, std::string::npos);
+  const std::size_t first_end = terminal.find("[3D] 終了", first_view);
+  EXPECT_EQ(terminal.substr(first_view, first_end - first_view).find("[3D] 描く前にパイプラインを"),
+            std::string::npos);
+  EXPECT_EQ(terminal.find("作れなかったので描く時に作る"), std::string::npos);
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
   // The sample asks only for the libraries it ships: no refused or failed load.

@@ -1,7 +1,8 @@
-// Child processes swap slots, push series saves and copy the save folder over
-// and over and are killed at random moments. After every kill each save is
-// whole and either where it was before the operation or where the operation
-// puts it, and the start-up tidying leaves no temporary file behind.
+// Child processes swap slots, push series saves, write the resume point and
+// copy the save folder over and over and are killed at random moments. After
+// every kill each save is whole and either where it was before the operation
+// or where the operation puts it, and the start-up tidying leaves no
+// temporary file behind.
 // TORVEX_KILL_ROUNDS sets the kills per operation (20 by default; the manual
 // script tests/save/kill_test_full.sh runs 200).
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "runtime/save/save_folder_leftovers.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/slots/slot_series.h"
@@ -38,9 +40,11 @@ int Rounds() {
 
 // Runs `step` (given 1, 2, 3 ...) in a child that reports each finished step
 // on a pipe, and kills the child at a random moment up to `spread_us` after
-// its first report (or after its start). Answers the number of steps
-// reported, -1 on a failure; one more step may have finished unreported.
-int RunAndKill(const std::function<bool(int)>& step, std::mt19937* rng, int spread_us, bool after_first = true) {
+// its first report (or after its start), and after `ready` answers true when
+// it is given. Answers the number of steps reported, -1 on a failure; one
+// more step may have finished unreported.
+int RunAndKill(const std::function<bool(int)>& step, std::mt19937* rng, int spread_us, bool after_first = true,
+               const std::function<bool()>& ready = {}) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
@@ -57,14 +61,19 @@ int RunAndKill(const std::function<bool(int)>& step, std::mt19937* rng, int spre
   pollfd first{fds[0], POLLIN, 0};
   const bool started =
       !after_first || (poll(&first, 1, 60000) == 1 && read(fds[0], &reported, sizeof(reported)) == sizeof(reported));
-  if (started) usleep(static_cast<useconds_t>((*rng)() % static_cast<unsigned>(spread_us)));
+  bool waited = started;
+  for (int tries = 0; waited && ready && !ready(); ++tries) {
+    if (tries == 60000) waited = false;
+    usleep(1000);
+  }
+  if (waited) usleep(static_cast<useconds_t>((*rng)() % static_cast<unsigned>(spread_us)));
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
   int value = 0;
   while (read(fds[0], &value, sizeof(value)) == sizeof(value)) reported = value;
   close(fds[0]);
-  return started && WIFSIGNALED(status) ? reported : -1;
+  return waited && WIFSIGNALED(status) ? reported : -1;
 }
 
 class SaveKill : public test::SaveTest {
@@ -174,6 +183,70 @@ TEST_F(SaveKill, SeriesOfThreeLosesNoSave) {
     EXPECT_EQ(ScriptOf(12), "s" + std::to_string(done - 2)) << state;
     ASSERT_EQ(StrayFiles(SlotNames({10, 11, 12})), std::vector<std::string>()) << state;
   }
+}
+
+// Set in a child: the resume-point write of this number stops for good
+// before the step named, its temporary file made (kWrite) or filled (kRename).
+int g_stop_write = 0;
+int g_writes = 0;
+FileStep g_stop_step = FileStep::kWrite;
+
+bool StopInsideWrite(FileStep step, std::string_view path) {
+  if (step == FileStep::kCreateTemp && IsQuickResumeFileName(path)) ++g_writes;
+  if (step == g_stop_step && g_writes == g_stop_write) {
+    for (;;) pause();
+  }
+  return true;
+}
+
+// The resume point is written unflushed, over and over: every kill leaves
+// the file of the last finished write or of the one in flight, whole. Half
+// the kills stop a write of the half-megabyte file that has made its
+// temporary file (empty or filled, not yet renamed); the others land
+// anywhere in the loop.
+TEST_F(SaveKill, ResumePointIsOldOrNewWhole) {
+  ResumeVariables vars;
+  for (int i = 0; i < 20000; ++i) vars["variable_number_" + std::to_string(i)] = i;
+  const std::string folder = GetSaveFolderPath();
+  const auto temp_left = [&] {
+    for (const std::string& path : ListFiles(folder)) {
+      if (IsAtomicWriteTempName(GetFileName(path), "quickresume.dat")) return true;
+    }
+    return false;
+  };
+  std::mt19937 rng(555);
+  std::uint32_t last = 0;
+  int inside = 0;
+  const int kills = 2 * Rounds();
+  for (int round = 0; round < kills; ++round) {
+    const bool stop = round % 2 == 0;
+    const std::uint32_t base = last;
+    const int reported = RunAndKill(
+        [&](int n) {
+          if (n == 1 && stop) {
+            g_stop_write = 2;
+            g_stop_step = rng() % 2 == 0 ? FileStep::kWrite : FileStep::kRename;
+            SetFileFaultHook(&StopInsideWrite);
+          }
+          return SaveQuickResumeState("scenario/s" + std::to_string(base + n) + ".txt", "*l", vars, base + n);
+        },
+        &rng, stop ? 2000 : 20000, true, stop ? std::function<bool()>(temp_left) : std::function<bool()>());
+    ASSERT_GE(reported, 1) << round;
+    if (temp_left()) ++inside;
+    ResumeState state;
+    ASSERT_TRUE(LoadQuickResume(&state)) << "round " << round << ": the resume point does not load";
+    const std::uint32_t done = base + static_cast<std::uint32_t>(reported);
+    EXPECT_TRUE(state.lineIndex == done || (!stop && state.lineIndex == done + 1))
+        << "round " << round << ": line " << state.lineIndex << " after " << done << " writes";
+    EXPECT_EQ(state.scriptPath, "scenario/s" + std::to_string(state.lineIndex) + ".txt") << round;
+    EXPECT_EQ(state.variables, vars) << round;
+    last = state.lineIndex;
+    TidySaveFolderLeftovers(folder);
+    ASSERT_EQ(StrayFiles({"quickresume.dat"}), std::vector<std::string>()) << round;
+  }
+  EXPECT_GE(inside, kills / 2) << "kills that stopped a write with its temporary file made";
+  RecordProperty("inside_a_write", inside);
+  std::printf("%d of %d kills stopped a write of the resume point\n", inside, kills);
 }
 
 // A folder of saves copied into a new save folder: a copy cut short leaves

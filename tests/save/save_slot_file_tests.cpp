@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "runtime/save/slots/save_file_writer.h"
@@ -180,6 +181,32 @@ TEST_F(SaveSlotFile, SixteenMebibytesIsTheLimitBothWays) {
   EXPECT_FALSE(WriteSaveFileBytes(path, limit, false));
   EXPECT_EQ(ReadBytes(path).size(), kMaxSaveFileBytes) << "the old file stays";
   EXPECT_FALSE(FileExists(path + ".writing"));
+}
+
+// The flush flag decides whether the file and its folder are synced: the
+// resume files go unflushed, the slots flushed. A failed step leaves the
+// old file either way.
+TEST_F(SaveSlotFile, TheWriterSyncsOnlyWhenAskedTo) {
+  static std::vector<FileStep> steps;
+  SetFileFaultHook([](FileStep step, std::string_view) {
+    steps.push_back(step);
+    return true;
+  });
+  const std::string path = GetSaveFolderPath() + "quicksave.dat";
+  for (const bool flush : {false, true}) {
+    steps.clear();
+    EXPECT_TRUE(WriteSaveFileBytes(path, std::vector<std::uint8_t>(100, flush ? 2 : 1), flush));
+    const bool synced = std::count(steps.begin(), steps.end(), FileStep::kFlush) == 1 &&
+                        std::count(steps.begin(), steps.end(), FileStep::kSyncFolder) == 1;
+    EXPECT_EQ(synced, flush) << "flush " << flush << ": " << steps.size() << " steps asked";
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), FileStep::kRename), 1) << flush;
+  }
+  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(100, 2));
+  SetFileFaultHook([](FileStep step, std::string_view) { return step != FileStep::kRename; });
+  EXPECT_FALSE(WriteSaveFileBytes(path, std::vector<std::uint8_t>(50, 3), false));
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(ReadBytes(path), std::vector<std::uint8_t>(100, 2));
+  EXPECT_EQ(ListFiles(GetSaveFolderPath()), std::vector<std::string>{path}) << "no temporary file stays";
 }
 
 // Child: writes slot 0 with line index 1, 2, 3 ... and reports each

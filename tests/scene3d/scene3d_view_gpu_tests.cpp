@@ -224,6 +224,52 @@ TEST_F(Scene3DViewGpuTest, AttachBuildsThePipelinesOfItemsNotYetInSight) {
   EXPECT_EQ(m_view->PreparePipelines(), 0) << "nothing left to build";
 }
 
+// Started before the first view, the renderer builds its pipelines on a
+// thread of its own; the view's set-up then builds none: neither the post
+// chain's nor the meshes' (same sample count) nor the usual items' variants.
+// A device re-created before the set-up drops them, and they are built again
+// with the view as before.
+TEST_F(Scene3DViewGpuTest, PipelinesMadeAheadServeTheFirstView) {
+  for (const bool recreate : {false, true}) {
+    SCOPED_TRACE(recreate ? "device re-created first" : "same device");
+    m_view = std::make_unique<Scene3DView>();
+    m_view->renderCore = m_core.get();
+    m_view->deviceGenerationSeen = m_core->GetDeviceGeneration();
+    DebugCapture capture;
+    m_view->StartPipelineWarmUp();
+    m_view->StartPipelineWarmUp();  // once
+    if (recreate) {
+      m_core->SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuDeviceRemoved; });
+      m_core->DrawFrame();
+      m_core->Present();
+      m_core->SetPresentOverrideForTest({});
+      m_view->deviceGenerationSeen = m_core->GetDeviceGeneration();
+    }
+    ASSERT_TRUE(m_view->Begin(64, 36));
+    EXPECT_EQ(CountOf(capture.Text(), "[Renderer3D] パイプラインを先に "), 1u) << capture.Text();
+    EXPECT_EQ(capture.Text().find("作れなかった"), std::string::npos) << capture.Text();
+    EXPECT_EQ(Renderer().GetPipelineSampleCount(), Renderer().GetSampleCount());
+    EXPECT_TRUE(Renderer().HasSkyPipeline());
+    m_view->lights.push_back(vk3d::Light3D{});  // one sun
+    Scene3DItem plain;
+    plain.mesh = m_view->AddMesh(vk3d::MakeBoxMesh(1.0f));
+    plain.material = m_view->CreateMaterial(200, 80, 40, 255, 0, 0.8f);
+    ASSERT_GT(m_view->AddItem(plain), 0);
+    const std::size_t made = Renderer().MeshVariantPipelineCount();
+    ASSERT_TRUE(m_view->Attach(5));
+    if (recreate) {
+      EXPECT_TRUE(capture.Contains("[3D] 描く前にパイプラインを ")) << "the old device's are gone";
+    } else {
+      EXPECT_GE(made, 8u);
+      EXPECT_EQ(Renderer().MeshVariantPipelineCount(), made);
+      EXPECT_FALSE(capture.Contains("[3D] 描く前にパイプラインを ")) << capture.Text();
+    }
+    m_view->DrawFrame();
+    EXPECT_EQ(m_view->drawCount, 1);
+    m_view->End();
+  }
+}
+
 TEST_F(Scene3DViewGpuTest, FailedTargetRecordsNoSize) {
   ASSERT_TRUE(m_view->Begin(64, 64));
   EXPECT_FALSE(Renderer().CreateTarget(0, 64));

@@ -86,7 +86,7 @@ struct FrameGapRecord {
   std::uint64_t present_us = 0;
 };
 FrameGapRecord g_gaps;
-constexpr std::uint64_t kLongFrameGapUs = 50000;  ///< the longest gap a player should not notice
+constexpr std::uint64_t kLongFrameGapUs = 33000;  ///< two frames at 60 Hz: a player sees a longer gap
 
 void NoteFrameBegin(std::uint64_t now_us) {
   g_last_frame_begin_us.store(now_us == 0 ? 1 : now_us);

@@ -10,15 +10,16 @@
 
 namespace torvex {
 
-bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool /*flush*/) {
+bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush) {
   if (bytes.size() > kMaxSaveFileBytes) {
     DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + std::string(path) + "\n");
     RecordSaveFileWrite(path, false);
     return false;
   }
-  // The platform writer always flushes the file and its folder before and
-  // after the rename.
-  const bool written = WriteWholeFile(path, bytes.data(), bytes.size());
+  // Flushed, the file and its folder are synced before and after the
+  // rename; unflushed, the rename alone keeps the old file or the new one
+  // whole for the next start after a kill.
+  const bool written = WriteWholeFile(path, bytes.data(), bytes.size(), flush);
   LogAtomicWriteTimes(path, bytes.size());
   if (!written) {
     DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + std::string(path));

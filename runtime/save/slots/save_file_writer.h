@@ -10,7 +10,8 @@ namespace torvex {
 constexpr std::size_t kMaxSaveFileBytes = 16u * 1024u * 1024u;
 
 /// Refuses more than 16 MiB; else replaces the file atomically (the old file
-/// stays as it was on any failure). Failures are logged; the result is
+/// stays as it was on any failure), synced to the disk when `flush` is set
+/// (see WriteWholeFile). Failures are logged; the result is
 /// recorded as the last write result, and a failure shows the notice.
 bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush);
 

@@ -259,6 +259,10 @@ int Scene3DView::PreparePipelines() {
   return built;
 }
 
+void Scene3DView::StartPipelineWarmUp() {
+  if (renderer == &ownRenderer && !ownRenderer.IsReady()) ownRenderer.StartPipelineWarmUp(Core());
+}
+
 Scene3DModel* Scene3DView::FindModel(int id) {
   if (id < 1 || static_cast<std::size_t>(id) > models.size()) return nullptr;
   return models[static_cast<std::size_t>(id - 1)].get();

@@ -244,6 +244,11 @@ struct Scene3DView {
   /// in sight or not, so that the frame that first shows one does not build
   /// it; the number built.
   int PreparePipelines();
+  /// Before the game's first 3D view (the program calls it once the story
+  /// has left the title): the view's own renderer, not yet started, builds
+  /// the pipelines of a first view on a thread of its own, so that the
+  /// first set-up finds them made (see Dx12Renderer3D::StartPipelineWarmUp).
+  void StartPipelineWarmUp();
   void SetActive(bool on) { active = on; }
   /// Stops drawing, empties the scene and frees the layer; the target,
   /// camera and settings stay.

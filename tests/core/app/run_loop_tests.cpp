@@ -418,7 +418,7 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
     clock.AdvanceMs(17);
     FrameTick(0.017);
   }
-  clock.AdvanceMs(40);
+  clock.AdvanceMs(33);    // two frames at 60 Hz: long, but not named
   KeepAliveIfStalled();  // a wait's frame counts like a tick
   clock.AdvanceMs(30);
   present_us = 480000;  // the title coming back: the device's earlier frames held the present
