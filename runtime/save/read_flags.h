@@ -13,9 +13,10 @@
 namespace torvex {
 
 /// The read marks that the system save's text form holds beside full
-/// flags and a full backlog within its 16 MiB (a mark is 32 bytes there):
-/// fewer than its reader takes, so that a full set still saves.
-inline constexpr StoreCap kReadMarkCap{"既読", 100000, 800000};
+/// flags (4.8 MB there) and a full backlog (9.7 MB) within its 16 MiB, with
+/// room left for its other sections (a mark is 32 bytes there): far fewer
+/// than its reader takes, so that a full set still saves.
+inline constexpr StoreCap kReadMarkCap{"既読", 60000, 480000};
 
 class ReadFlags final {
  public:

@@ -114,7 +114,7 @@ TEST_F(ReadMarkTest, PastTheCapNewMarksAreNotRecordedAndToldOnce) {
   EXPECT_EQ(ReadFlags::Set().size(), kReadMarkCap.entries);
   EXPECT_FALSE(ReadFlags::IsRead("s", "new 1"));
   EXPECT_TRUE(ReadFlags::IsRead("s", "old"));
-  const std::string told = "[Script] 実行時エラー: scenario/long.txt 7 行目: 既読 の上限（100000 件・800000 バイト）を超えます";
+  const std::string told = "[Script] 実行時エラー: scenario/long.txt 7 行目: 既読 の上限（60000 件・480000 バイト）を超えます";
   const std::string text = capture.Text();
   ASSERT_NE(text.find(told), std::string::npos) << text;
   EXPECT_EQ(text.find(told, text.find(told) + 1), std::string::npos) << "told once";
