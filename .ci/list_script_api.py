@@ -969,7 +969,9 @@ def render_store_caps(caps):
         "実行時エラー: <file> <line> 行目: <store> の上限（<entries> 件・<bytes> バイト）を超えます"
         "（この呼び出しは断りました）\"; the script goes on, and what the store held is kept and saved whole. "
         "Bytes count the names and texts a store holds; a cap of one value has no entries part. The backlog "
-        "keeps its newest lines: past its entries or bytes the oldest lines go."))
+        "keeps its newest lines: past its entries or bytes the oldest lines go. Past the read marks' cap a line read "
+        "for the first time is left unmarked, told once a run; it sits below the 10000000 marks the system save's "
+        "reader takes, so that full read marks beside full flags and a full backlog still fit its 16 MiB file."))
     out.append("")
     out.append("| Store | Entries | Bytes | Declared in |")
     out.append("|---|---|---|---|")

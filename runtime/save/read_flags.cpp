@@ -1,5 +1,7 @@
 #include "runtime/save/read_flags.h"
 
+#include <utility>
+
 namespace torvex {
 
 std::uint64_t ReadFlags::Key(std::string_view scenario, std::string_view record) {
@@ -12,7 +14,17 @@ bool ReadFlags::IsRead(std::string_view scenario, std::string_view record) {
   return Set().count(Key(scenario, record)) != 0;
 }
 
-void ReadFlags::MarkRead(std::string_view scenario, std::string_view record) { Set().insert(Key(scenario, record)); }
+void ReadFlags::MarkRead(std::string_view scenario, std::string_view record) {
+  std::unordered_set<std::uint64_t>& set = Set();
+  const std::uint64_t key = Key(scenario, record);
+  if (set.size() < kReadMarkCap.entries || set.count(key) != 0) {
+    set.insert(key);
+    return;
+  }
+  // Each line read past the cap would tell again: once is enough.
+  static bool told = false;
+  if (!std::exchange(told, true)) TellStoreFull(kReadMarkCap);
+}
 
 std::unordered_set<std::uint64_t>& ReadFlags::Set() {
   static std::unordered_set<std::uint64_t> set;

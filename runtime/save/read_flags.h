@@ -7,15 +7,23 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/fnv1a.h"
 
 namespace torvex {
+
+/// The read marks that the system save's text form holds beside full
+/// flags (4.8 MB there) and a full backlog (9.7 MB) within its 16 MiB, with
+/// room left for its other sections (a mark is 32 bytes there): far fewer
+/// than its reader takes, so that a full set still saves.
+inline constexpr StoreCap kReadMarkCap{"既読", 60000, 480000};
 
 class ReadFlags final {
  public:
   /// FNV-1a 64 of the scenario name, one zero byte and the record text.
   static std::uint64_t Key(std::string_view scenario, std::string_view record);
   static bool IsRead(std::string_view scenario, std::string_view record);
+  /// Past the cap a new mark is not recorded (told once a run).
   static void MarkRead(std::string_view scenario, std::string_view record);
   /// The set itself (the system save loads and saves it).
   static std::unordered_set<std::uint64_t>& Set();

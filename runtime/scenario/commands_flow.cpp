@@ -109,7 +109,7 @@ bool ScreenShowCommand(CommandContext& ctx) {
   std::string answer;
   ShowScreen(answer, ctx.Arg(0));
   const int pick = GetScreenPickIndex();
-  if (ctx.ArgCount() >= 2) ctx.engine.variables[ctx.Arg(1)] = pick;
+  if (ctx.ArgCount() >= 2) ctx.engine.variables.Set(ctx.Arg(1), pick);
   return ctx.Reply(true, "screen_show: " + ctx.Arg(0) + " → " + std::to_string(pick) + " (" + answer + ")");
 }
 

@@ -53,7 +53,7 @@ bool CreateCommand(CommandContext& ctx) {
   if (ModelShort(ctx, 1, ctx.name + " requires modelName")) return false;
   const int handle = ctx.name == "animecreate" ? SERVICE(AnimeCreateInstance, ctx.Arg(0))
                                                : SERVICE(MotionCreateInstance, ctx.Arg(0));
-  if (ctx.ArgCount() >= 2 && !ctx.Arg(1).empty()) ctx.engine.variables[ctx.Arg(1)] = handle;
+  if (ctx.ArgCount() >= 2 && !ctx.Arg(1).empty()) ctx.engine.variables.Set(ctx.Arg(1), handle);
   return ctx.Reply(handle > 0, ctx.name + " -> " + std::to_string(handle));
 }
 

@@ -27,20 +27,20 @@ using sim::SimVars;
 // The scenario variables as the sim service reads and writes them.
 class EngineSimVars final : public SimVars {
  public:
-  explicit EngineSimVars(ScenarioVarMap& vars) : m_vars(vars) {}
+  explicit EngineSimVars(ScenarioVariables& vars) : m_vars(vars) {}
   bool Get(const std::string& name, std::int32_t* value) const override {
     const auto it = m_vars.find(name);
     if (it == m_vars.end()) return false;
     *value = it->second;
     return true;
   }
-  void Set(const std::string& name, std::int32_t value) override { m_vars[name] = value; }
+  void Set(const std::string& name, std::int32_t value) override { m_vars.Set(name, value); }
   void EraseIf(const std::function<bool(const std::string&)>& doomed) override {
-    std::erase_if(m_vars, [&](const auto& entry) { return doomed(entry.first); });
+    m_vars.EraseIf([&](const std::string& name) { return doomed(name); });
   }
 
  private:
-  ScenarioVarMap& m_vars;
+  ScenarioVariables& m_vars;
 };
 
 // True unless the loose file of a data name resolves, through a link,

@@ -106,13 +106,19 @@ bool IfCommand(CommandContext& ctx) {
                              " -> " + (truth ? "jump " + label : std::string("skip")));
 }
 
+// The answer of a command whose new variable the store refused (it has
+// told the line).
+bool RefuseFull(CommandContext& ctx, const char* command) {
+  return ctx.Reply(false, std::string(command) + ": " + std::string(ScenarioVariables::kCap.store) + " is full");
+}
+
 bool SetVarCommand(CommandContext& ctx) {
   if (ctx.ArgCount() < 2) return ctx.Reply(false, "setvar requires name, value");
   const std::string& name = ctx.Arg(0);
   bool clamped = false;
   const std::int32_t value = ParseIntClamped(ctx.Arg(1), 0, &clamped);
   if (clamped) DebugLog("[変数] setvar " + name + ": 数 " + ctx.Arg(1) + " が int の範囲を越えたので端で止めた\n");
-  ctx.engine.variables[name] = value;
+  if (!ctx.engine.variables.Set(name, value)) return RefuseFull(ctx, "setvar");
   DebugLog("[変数] setvar " + name + "=" + std::to_string(value) + "\n");
   return ctx.Reply(true, "setvar: " + name + "=" + std::to_string(value));
 }
@@ -125,7 +131,7 @@ bool AddVarCommand(CommandContext& ctx) {
   auto it = ctx.engine.variables.find(name);
   const std::int32_t old = it == ctx.engine.variables.end() ? 0 : it->second;
   const std::int32_t sum = AddClamped(old, delta, &clamped);
-  ctx.engine.variables[name] = sum;
+  if (!ctx.engine.variables.Set(name, sum)) return RefuseFull(ctx, "addvar");
   if (clamped) {
     DebugLog("[変数] addvar " + name + ": " + std::to_string(old) + " + " + ctx.Arg(1) +
              " が int の範囲を越えたので端で止めた\n");
@@ -145,7 +151,7 @@ bool RandomCommand(CommandContext& ctx) {
              ")\n");
   }
   const std::int32_t value = GetEngineRandom().NextInt(low, high);
-  ctx.engine.variables[name] = value;
+  if (!ctx.engine.variables.Set(name, value)) return RefuseFull(ctx, "random");
   DebugLog("[変数] random " + name + "=" + std::to_string(value) + " (" + std::to_string(low) + "〜" +
            std::to_string(high) + ")\n");
   return ctx.Reply(true, "random: " + name + "=" + std::to_string(value));

@@ -67,24 +67,24 @@ std::int32_t FindPreviousMessage(const std::vector<SimpleScript::Call>& calls, s
 
 std::string MakeChoiceKey(std::int64_t n) { return "__resume.ch" + std::to_string(n); }
 
-void RecordResumePoint(ScenarioVarMap& vars, const std::vector<SimpleScript::Call>& calls, std::size_t index,
+void RecordResumePoint(ScenarioVariables& vars, const std::vector<SimpleScript::Call>& calls, std::size_t index,
                        std::size_t label_index) {
   if (index >= calls.size()) return;
-  vars["__resume.cmd"] = HashCommand(calls[index]);
-  vars["__resume.ofs"] =
-      label_index != kNoIndex && label_index <= index ? static_cast<std::int32_t>(index - label_index) : -1;
+  vars.Record("__resume.cmd", HashCommand(calls[index]));
+  vars.Record("__resume.ofs",
+              label_index != kNoIndex && label_index <= index ? static_cast<std::int32_t>(index - label_index) : -1);
   std::int32_t gap = 0;
-  vars["__resume.prev"] = FindPreviousMessage(calls, index, &gap);
-  vars["__resume.gap"] = gap;
+  vars.Record("__resume.prev", FindPreviousMessage(calls, index, &gap));
+  vars.Record("__resume.gap", gap);
 }
 
-bool TakeResumeRecord(ScenarioVarMap& vars, ResumeRecord* out) {
+bool TakeResumeRecord(ScenarioVariables& vars, ResumeRecord* out) {
   ResumeRecord record;
   const bool has_cmd = Has(vars, "__resume.cmd", &record.cmd);
   Has(vars, "__resume.ofs", &record.ofs);
   Has(vars, "__resume.prev", &record.prev);
   Has(vars, "__resume.gap", &record.gap);
-  for (const char* key : {"__resume.cmd", "__resume.ofs", "__resume.prev", "__resume.gap"}) vars.erase(key);
+  for (const char* key : {"__resume.cmd", "__resume.ofs", "__resume.prev", "__resume.gap"}) vars.Erase(key);
   if (out != nullptr) *out = record;
   return has_cmd;
 }
@@ -141,47 +141,45 @@ std::size_t ResolveResumeIndex(const std::vector<SimpleScript::Call>& calls, std
   return t >= n ? n - 1 : t;
 }
 
-void RecordChoiceAdd(ScenarioVarMap& vars, const SimpleScript::Call& call) {
+void RecordChoiceAdd(ScenarioVariables& vars, const SimpleScript::Call& call) {
   std::int32_t n = 0;
   Has(vars, "__resume.chn", &n);
   if (n < 0 || n > 4096) {
     ClearChoiceAdds(vars);
     n = 0;
   }
-  vars[MakeChoiceKey(n)] = HashCommand(call);
-  vars["__resume.chn"] = n + 1;
+  vars.Record(MakeChoiceKey(n), HashCommand(call));
+  vars.Record("__resume.chn", n + 1);
 }
 
-void RecordChoiceLayout(ScenarioVarMap& vars, const SimpleScript::Call& call) {
-  vars["__resume.chl"] = HashCommand(call);
+void RecordChoiceLayout(ScenarioVariables& vars, const SimpleScript::Call& call) {
+  vars.Record("__resume.chl", HashCommand(call));
 }
 
-void RecordChoiceTimeout(ScenarioVarMap& vars, const SimpleScript::Call& call) {
-  vars["__resume.cht"] = HashCommand(call);
+void RecordChoiceTimeout(ScenarioVariables& vars, const SimpleScript::Call& call) {
+  vars.Record("__resume.cht", HashCommand(call));
 }
 
-void ClearChoiceAdds(ScenarioVarMap& vars) {
+void ClearChoiceAdds(ScenarioVariables& vars) {
   std::int32_t n = 0;
   if (!Has(vars, "__resume.chn", &n)) return;
-  vars.erase("__resume.chn");
+  vars.Erase("__resume.chn");
   if (static_cast<std::uint32_t>(n) <= 64u) {
-    for (std::int32_t i = 0; i < n; ++i) vars.erase(MakeChoiceKey(i));
+    for (std::int32_t i = 0; i < n; ++i) vars.Erase(MakeChoiceKey(i));
     return;
   }
-  for (auto it = vars.begin(); it != vars.end();) {
-    it = IsDigitsAfterPrefix(it->first) ? vars.erase(it) : std::next(it);
-  }
+  vars.EraseIf([](const std::string& name) { return IsDigitsAfterPrefix(name); });
 }
 
-void ClearChoiceRecord(ScenarioVarMap& vars) {
+void ClearChoiceRecord(ScenarioVariables& vars) {
   ClearChoiceAdds(vars);
-  vars.erase("__resume.cht");
-  vars.erase("__resume.chl");
+  vars.Erase("__resume.cht");
+  vars.Erase("__resume.chl");
 }
 
-void ForgetChoiceTimeout(ScenarioVarMap& vars) { vars.erase("__resume.cht"); }
+void ForgetChoiceTimeout(ScenarioVariables& vars) { vars.Erase("__resume.cht"); }
 
-ChoiceRecord TakeChoiceRecord(ScenarioVarMap& vars) {
+ChoiceRecord TakeChoiceRecord(ScenarioVariables& vars) {
   ChoiceRecord record;
   std::int32_t n = 0;
   if (Has(vars, "__resume.chn", &n) && n >= 1 && n <= 64) {

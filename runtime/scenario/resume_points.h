@@ -41,23 +41,23 @@ std::int32_t FindPreviousMessage(const std::vector<SimpleScript::Call>& calls, s
 /// "__resume.ch" + n.
 std::string MakeChoiceKey(std::int64_t n);
 
-void RecordResumePoint(ScenarioVarMap& vars, const std::vector<SimpleScript::Call>& calls, std::size_t index,
+void RecordResumePoint(ScenarioVariables& vars, const std::vector<SimpleScript::Call>& calls, std::size_t index,
                        std::size_t label_index);
 /// Reads and removes the four entries; true when `__resume.cmd` was there.
-bool TakeResumeRecord(ScenarioVarMap& vars, ResumeRecord* out);
+bool TakeResumeRecord(ScenarioVariables& vars, ResumeRecord* out);
 /// Where to resume; `how` names the search that found it.
 std::size_t ResolveResumeIndex(const std::vector<SimpleScript::Call>& calls, std::size_t saved_index,
                                std::size_t label_index, const ResumeRecord& record, std::string* how);
 
-void RecordChoiceAdd(ScenarioVarMap& vars, const SimpleScript::Call& call);
-void RecordChoiceLayout(ScenarioVarMap& vars, const SimpleScript::Call& call);
-void RecordChoiceTimeout(ScenarioVarMap& vars, const SimpleScript::Call& call);
-void ClearChoiceAdds(ScenarioVarMap& vars);
-void ClearChoiceRecord(ScenarioVarMap& vars);
-void ForgetChoiceTimeout(ScenarioVarMap& vars);
+void RecordChoiceAdd(ScenarioVariables& vars, const SimpleScript::Call& call);
+void RecordChoiceLayout(ScenarioVariables& vars, const SimpleScript::Call& call);
+void RecordChoiceTimeout(ScenarioVariables& vars, const SimpleScript::Call& call);
+void ClearChoiceAdds(ScenarioVariables& vars);
+void ClearChoiceRecord(ScenarioVariables& vars);
+void ForgetChoiceTimeout(ScenarioVariables& vars);
 /// Reads the choice record (added fingerprints only for a count of 1..64)
 /// and removes it.
-ChoiceRecord TakeChoiceRecord(ScenarioVarMap& vars);
+ChoiceRecord TakeChoiceRecord(ScenarioVariables& vars);
 
 /// Start of the choice block that ends before `index`; kNoIndex when none.
 std::size_t FindChoiceBlockStart(const std::vector<SimpleScript::Call>& calls, std::size_t index);

@@ -42,7 +42,7 @@ bool EndCommand(CommandContext& ctx) {
 class ScenarioModuleCommandHost final : public ScenarioCommandHost {
  public:
   explicit ScenarioModuleCommandHost(ScenarioScriptEngine& engine) : m_engine(engine) {}
-  void SetVar(const std::string& name, int value) override { m_engine.variables[name] = value; }
+  void SetVar(const std::string& name, int value) override { m_engine.variables.Set(name, value); }
   bool GetVar(const std::string& name, int* value) const override {
     const auto it = m_engine.variables.find(name);
     if (it == m_engine.variables.end()) return false;

@@ -30,8 +30,6 @@ RunningCommandLineScope::~RunningCommandLineScope() {
 ScenarioScriptEngine::ScenarioScriptEngine() {
   labels.max_load_factor(1.0f);
   labels.rehash(8);
-  variables.max_load_factor(1.0f);
-  variables.rehash(8);
   choiceTargets.max_load_factor(1.0f);
   choiceTargets.rehash(8);
 }

@@ -14,21 +14,11 @@
 #include <vector>
 
 #include "runtime/bind/simple_script_call.h"
+#include "runtime/scenario/scenario_variables.h"
 
 namespace torvex {
 
 class SubsystemModules;
-
-/// FNV-1a 64-bit hash of a variable name.
-struct ScenarioVarNameHash {
-  std::size_t operator()(std::string_view name) const noexcept {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
-    return static_cast<std::size_t>(hash);
-  }
-};
-/// Scenario variables: a missing name reads as 0.
-using ScenarioVarMap = std::unordered_map<std::string, std::int32_t, ScenarioVarNameHash>;
 
 /// The pending time limit of a choice list.
 struct ChoiceTimeoutRecord {
@@ -122,7 +112,7 @@ class ScenarioScriptEngine final {
   std::vector<SimpleScript::Call> calls;
   std::deque<std::size_t> returnStack;
   bool running = false;
-  ScenarioVarMap variables;
+  ScenarioVariables variables;
   std::string scriptPath;
   bool sceneBackAcrossFiles = false;
   std::unordered_map<std::string, std::string> choiceTargets;

@@ -499,7 +499,7 @@ std::unordered_map<std::string, int> PlainScenarioVars(const ScenarioVarMap& var
 }
 
 void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars) {
-  if (&scenario.variables != &vars) scenario.variables = vars;
+  if (&scenario.variables.Map() != &vars) scenario.variables = vars;
 }
 
 bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,

@@ -1098,7 +1098,7 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   m_scenario->scriptPath = "scenario/chapter3.txt";
   m_scenario->currentLabel = "begin";
   m_scenario->currentIndex = 4;
-  m_scenario->variables["page_shown"] = 2;
+  m_scenario->variables.Set("page_shown", 2);
   clicks = {LeftClickAt(420, 290)};
   m_window.OnCommand(MenuCommandIdOfAction("game.save"));
   Drain();
@@ -1130,7 +1130,7 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   Protect(false);
   EXPECT_TRUE(clicks.empty());
   EXPECT_EQ(loaded, "scenario/chapter3.txt");
-  EXPECT_EQ(m_scenario->variables["page_shown"], 2);
+  EXPECT_EQ(m_scenario->variables.at("page_shown"), 2);
   UserConfig::Instance().SetDialogFlag("qsave", true);
   ClearQuit();
   GetHostScreen().surroundings.hasMainWindow = nullptr;

@@ -92,7 +92,7 @@ class SaveObjects : public ApiTest {
     m_scenario->currentLabel = "start";
     m_scenario->currentIndex = 0;
     m_scenario->variables.clear();
-    m_scenario->variables["v"] = value;
+    m_scenario->variables.Set("v", value);
   }
   void Idle() {
     m_scenario->scriptPath.clear();

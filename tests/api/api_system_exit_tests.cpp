@@ -66,7 +66,7 @@ class SystemExitTest : public ApiTest {
     m_scenario->scriptPath = "scenario/ch1.txt";
     m_scenario->currentLabel = "start";
     m_scenario->currentIndex = 7;
-    m_scenario->variables["v"] = 3;
+    m_scenario->variables.Set("v", 3);
   }
   std::vector<std::string> m_events;
   int m_exit_answer = 2;

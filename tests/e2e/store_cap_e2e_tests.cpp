@@ -43,6 +43,10 @@ struct StoreRow {
   /// What the second run does before it loads the save; null when the
   /// store is not saved.
   const char* before_load;
+  /// Lines "setvar v<i> 1" that the story adds before it saves, past the
+  /// scenario variables' cap; the refusal is then the story's, after the
+  /// start-up script's lines.
+  int story_vars = 0;
 };
 
 // A text of 64 KiB and a name of 256 characters.
@@ -105,6 +109,13 @@ const StoreRow kRows[] = {
      "for (var i = 0; i < 1030; i++) { Title.addLabel(\"l\" + i, 0, 0, 10, 10, \"x\"); n = n + 1; }",
      "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030", "System.log(\"check title\");",
      "check title", nullptr},
+    // More names than a save slot's reader takes: the save made past the
+    // cap must still load.
+    {"ScenarioVariables", "var n = 0;", "", "シナリオ変数 の上限（95000 件・4194304 バイト）を超えます", "n",
+     "kept 0",
+     "System.log(\"check \" + System.hasScenarioVar(\"v0\") + \" \" + System.hasScenarioVar(\"v94990\") + \" \" + "
+     "System.hasScenarioVar(\"v100009\"));",
+     "check 1 1 0", "", 100010},
 };
 
 #undef TV_BLOCK
@@ -128,7 +139,9 @@ fs::path LayOutStoreGame(const fs::path& work, const StoreRow& row) {
   write("system/Config.txt", "// config\n");
   write("startup.txt", std::string("// @torvex\nSystem.log(\"fill begins\");\n") + row.prelude + "\n" + row.fill +
                            "\nSystem.log(\"kept \" + " + row.kept + ");\nSystem.loadScenario(\"scenario/opening\");\n");
-  write("scenario/opening.txt", "*start\nsysscript Save\nsysscript Check\nend\n");
+  std::string story = "*start\n";
+  for (int i = 0; i < row.story_vars; ++i) story += "setvar v" + std::to_string(i) + " 1\n";
+  write("scenario/opening.txt", story + "sysscript Save\nsysscript Check\nend\n");
   write("system/Save.txt", "// @torvex\nSaveSlot.saveState(1);\n");
   write("system/Check.txt", std::string("// @torvex\n") + row.check + "\n");
   e2e::PlaceProgram(game);
@@ -183,10 +196,15 @@ TEST_P(StoreCapTest, PastItsCapAStoreRefusesTellsAndKeepsWhatItHeld) {
   ASSERT_TRUE(checked) << e2e::TailOf(output, 3000);
   std::string text;
   ASSERT_TRUE(ReadWholeFileText(output, &text));
-  const std::string refusal = std::string("[Script] 実行時エラー: startup.txt 4 行目: ") + row.refusal +
-                              "（この呼び出しは断りました）";
-  e2e::ExpectInOrder(text, {"[Script] fill begins", refusal, std::string("[Script] ") + row.kept_line,
-                            std::string("[Script] ") + row.checked, "[Shutdown] 完了"});
+  // The story refuses at the first line past the cap: its label and the
+  // engine's records of where the story stands hold three of the names.
+  const std::string refusal = std::string("[Script] 実行時エラー: ") +
+                              (row.story_vars > 0 ? "scenario/opening.txt 94998 行目: " : "startup.txt 4 行目: ") +
+                              row.refusal + "（この呼び出しは断りました）";
+  const std::string kept = std::string("[Script] ") + row.kept_line;
+  e2e::ExpectInOrder(text, {"[Script] fill begins", row.story_vars > 0 ? kept : refusal,
+                            row.story_vars > 0 ? refusal : kept, std::string("[Script] ") + row.checked,
+                            "[Shutdown] 完了"});
   std::string diag;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
   EXPECT_NE(diag.find(refusal), std::string::npos);

@@ -500,7 +500,7 @@ class SampleSceneRoundTrip : public ApiTest {
     m_scenario->scriptPath = "scenario/opening.txt";
     m_scenario->currentLabel = "start";
     m_scenario->currentIndex = 6;
-    m_scenario->variables["visits"] = 2;
+    m_scenario->variables.Set("visits", 2);
   }
 
   // As after quitting and starting again: nothing of the scene is left.
@@ -660,8 +660,8 @@ TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
   Backlog::Clear();
   RebuildSystemUiSprites();
   ASSERT_TRUE(Call("Suspend", "load")) << m_result;
-  EXPECT_EQ(m_scenario->variables["visits"], 2);
-  EXPECT_EQ(m_scenario->variables["resumed"], 1);
+  EXPECT_EQ(m_scenario->variables.at("visits"), 2);
+  EXPECT_EQ(m_scenario->variables.at("resumed"), 1);
   EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
   EXPECT_FALSE(SuspendExists());
   ClearQuitRequest();

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
+#include "runtime/save/read_flags.h"
 #include "runtime/save/system/sectioned_text.h"
 #include "runtime/save/system/system_save_text.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog.h"
 #include "save_test_support.h"
 
 namespace torvex::test {
@@ -150,6 +153,40 @@ TEST_F(SystemSaveTextFile, FullRecordRoundTrips) {
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xFE);
+}
+
+// Every store of the system save full at once (the read marks, the flags'
+// names at their byte cap, a backlog of plain lines at its byte cap) still
+// makes a file its reader takes whole; a record past the file's 16 MiB is
+// not written and the file before it stays as it was.
+TEST_F(SystemSaveTextFile, FullStoresFitTheFileAndALargerRecordLeavesTheOldFile) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  SystemSaveData full;
+  full.Reset();
+  for (std::uint64_t k = 0; k < kReadMarkCap.entries; ++k) full.ReadFlags.push_back(k * 0x9E3779B97F4A7C15ull);
+  const std::size_t flags = SystemScriptEngine::kFlagCap.entries;
+  const std::size_t name_bytes = SystemScriptEngine::kFlagCap.bytes / flags;
+  for (std::size_t i = 0; i < flags; ++i) {
+    std::string name = std::to_string(i);
+    full.PersistFlags.push_back({std::string(name_bytes - name.size(), 'f') + name, 9});
+  }
+  // Each line's record adds 32 bytes to its text in the blob.
+  const std::size_t lines = kBacklogCap.entries;
+  full.BacklogBlob.assign(kBacklogCap.bytes + lines * 32, 0xA5);
+  full.presenceMask |= HasReadFlags | HasPersistFlags | HasBacklog;
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), full, full.presenceMask));
+  SystemSaveData read;
+  read.Reset();
+  ASSERT_TRUE(ReadSystemDataText(SavePath(), &read));
+  EXPECT_EQ(read.ReadFlags.size(), kReadMarkCap.entries);
+  EXPECT_EQ(read.PersistFlags.size(), flags);
+  EXPECT_EQ(read.BacklogBlob, full.BacklogBlob);
+  const std::vector<std::uint8_t> before = ReadBytes(SavePath());
+
+  SystemSaveData larger = full;
+  larger.ReadFlags.resize(kReadMarkCap.entries * 2, 1);
+  EXPECT_FALSE(WriteSystemDataText(SavePath(), larger, larger.presenceMask));
+  EXPECT_EQ(ReadBytes(SavePath()), before);
 }
 
 TEST_F(SystemSaveTextFile, CubicStrengthIsStoredWithTwoDecimals) {

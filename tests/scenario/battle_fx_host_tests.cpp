@@ -25,14 +25,14 @@ TEST(BattleFxHost, RunsScriptsAndOnlyEffectsAndForgetsAGoneEngine) {
   EXPECT_FALSE(host.RunScript("jump nowhere_at_all\nsetvar b 2\n", error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error.back(), ' ');
-  EXPECT_EQ(engine->variables["b"], 2);  // the rest still ran
+  EXPECT_EQ(engine->variables.at("b"), 2);  // the rest still ran
   error.clear();
   EXPECT_TRUE(host.RunEffectScript("setvar c 3\n", error)) << error;
   EXPECT_EQ(engine->variables.count("c"), 0u);  // not a shape effect: skipped
 
   ASSERT_EQ(GetBattleFxHost(), &CurrentScenarioBattleFxHost::Instance());
   EXPECT_TRUE(GetBattleFxHost()->RunScript("setvar d 4\n", error));
-  EXPECT_EQ(engine->variables["d"], 4);
+  EXPECT_EQ(engine->variables.at("d"), 4);
   // The gone engine takes its registration along; the current-scenario
   // host itself answers that there is none.
   engine.reset();
@@ -73,7 +73,7 @@ TEST(BattleFxHost, CommandsRunThroughTheEngine) {
     EXPECT_EQ(engine.HandleCommand(calls[0], result), c.ok) << c.line;
     EXPECT_EQ(result, c.result) << c.line;
   }
-  EXPECT_EQ(engine.variables["hit"], 7);
+  EXPECT_EQ(engine.variables.at("hit"), 7);
   // The engine's family table holds exactly the names of the family.
   ASSERT_EQ(BattleFxCommands().size(), 6u);
   for (const ScenarioCommandEntry& entry : BattleFxCommands()) {

@@ -783,7 +783,7 @@ TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
 }
 
 TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
-  m_engine.variables["col"] = 1;
+  m_engine.variables.Set("col", 1);
   Check({
       {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
       {"sim_begin", {}, "sim_begin: 先に sim_load で設定ファイルを読んでください", false},
@@ -830,7 +830,7 @@ TEST_F(CommandFamilyTest, SimIgnoresANotedDefinitionThatLinksOutOfTheScriptFolde
   ASSERT_TRUE(noting.Load("sim/link", &error)) << error;
   sim::SimVarMap note;
   noting.NoteDataFile(note);
-  for (const auto& [name, value] : note.values) m_engine.variables[name] = value;
+  for (const auto& [name, value] : note.values) m_engine.variables.Set(name, value);
 
   DebugCapture capture;
   EXPECT_TRUE(Do("sim_begin")) << m_result;
@@ -856,7 +856,7 @@ TEST_F(CommandFamilyTest, SimCommandsReadTheirArgumentsAndTheTurn) {
   ASSERT_TRUE(m_engine.Execute("*late\n", errors)) << errors;
   ASSERT_TRUE(Do("sim_load sim/cmd")) << m_result;
   ASSERT_TRUE(Do("sim_begin")) << m_result;
-  m_engine.variables["res"] = 7;
+  m_engine.variables.Set("res", 7);
 
   struct Case {
     const char* line;
@@ -877,7 +877,7 @@ TEST_F(CommandFamilyTest, SimCommandsReadTheirArgumentsAndTheTurn) {
   EXPECT_EQ(m_engine.variables.at("sim_lastcmd"), 0);
   EXPECT_EQ(m_engine.variables.at("sim_st_study"), 0);
   EXPECT_FALSE(m_engine.jumpPending);
-  m_engine.variables["sim_week"] = 10;
+  m_engine.variables.Set("sim_week", 10);
   EXPECT_TRUE(Do("sim_if \"week >= 10\" *late")) << m_result;
   EXPECT_TRUE(m_engine.jumpPending);
   EXPECT_EQ(m_engine.jumpLabel, "late");

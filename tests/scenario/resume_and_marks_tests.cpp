@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/save_variables.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/save/read_flags.h"
@@ -100,6 +101,25 @@ TEST_F(ReadMarkTest, FallbacksAndCarryOver) {
   EXPECT_TRUE(IsLineRead("", calls, 1, "x") == ReadFlags::IsRead("", "x"));
 }
 
+// Past the cap a new line is left unmarked and told once, at the story's
+// line; a line marked before still reads as read and takes its mark again.
+TEST_F(ReadMarkTest, PastTheCapNewMarksAreNotRecordedAndToldOnce) {
+  ReadFlags::MarkRead("s", "old");
+  for (std::uint64_t k = 1; ReadFlags::Set().size() < kReadMarkCap.entries; ++k) ReadFlags::Set().insert(k);
+  DebugCapture capture;
+  const AnsweredCallScope line("scenario/long.txt", 7);
+  ReadFlags::MarkRead("s", "new 1");
+  ReadFlags::MarkRead("s", "new 2");
+  ReadFlags::MarkRead("s", "old");
+  EXPECT_EQ(ReadFlags::Set().size(), kReadMarkCap.entries);
+  EXPECT_FALSE(ReadFlags::IsRead("s", "new 1"));
+  EXPECT_TRUE(ReadFlags::IsRead("s", "old"));
+  const std::string told = "[Script] 実行時エラー: scenario/long.txt 7 行目: 既読 の上限（60000 件・480000 バイト）を超えます";
+  const std::string text = capture.Text();
+  ASSERT_NE(text.find(told), std::string::npos) << text;
+  EXPECT_EQ(text.find(told, text.find(told) + 1), std::string::npos) << "told once";
+}
+
 TEST(CommandFingerprint, IgnoresNameCaseAndLineButNotArgumentSpelling) {
   const auto calls = Calls("message \"a b\"\nMESSAGE \"a b\"\n\n\nMessage \"a b\"\nmessage \"a  b\"\nmessage a b\n");
   EXPECT_EQ(HashCommand(calls[0]), HashCommand(calls[1]));
@@ -110,7 +130,7 @@ TEST(CommandFingerprint, IgnoresNameCaseAndLineButNotArgumentSpelling) {
 
 TEST(ResumeIndex, SearchesInTheirOrder) {
   auto record_at = [](const std::vector<SimpleScript::Call>& calls, std::size_t index, std::size_t label) {
-    ScenarioVarMap vars;
+    ScenarioVariables vars;
     RecordResumePoint(vars, calls, index, label);
     ResumeRecord r;
     EXPECT_TRUE(TakeResumeRecord(vars, &r));
@@ -153,7 +173,7 @@ TEST(ResumeIndex, SearchesInTheirOrder) {
 }
 
 TEST(ChoiceRecordKeys, AddsClearAndRepair) {
-  ScenarioVarMap vars;
+  ScenarioVariables vars;
   const auto calls = Calls("select_add A a\nselect_add B b\nselect_layout cols=2\nselect_timeout 100\n");
   RecordChoiceAdd(vars, calls[0]);
   RecordChoiceAdd(vars, calls[1]);

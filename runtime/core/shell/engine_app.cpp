@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -229,9 +230,18 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
 
 namespace {
 
+// A step that throws (out of memory, mostly) ends with its line; the
+// steps after it still run, so each save that can be written is.
 void ShutdownStep(const std::function<void()>& fn, const char* name) {
   DiagLog::Writef("[Shutdown] %s", name);
-  if (fn) fn();
+  if (!fn) return;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    DiagLog::Writef("[Shutdown] %s が例外で止まりました: %.200s（次の手順へ進みます）", name, e.what());
+  } catch (...) {
+    DiagLog::Writef("[Shutdown] %s が例外で止まりました（次の手順へ進みます）", name);
+  }
 }
 
 }  // namespace
@@ -254,8 +264,7 @@ void EngineApp::Shutdown() {
   JoinStartupPrefetch();
   for (auto it = m_services.rbegin(); it != m_services.rend(); ++it) {
     if (!it->started) continue;
-    DiagLog::Writef("[Shutdown] 停止: %s", it->name.c_str());
-    if (it->stop) it->stop();
+    ShutdownStep(it->stop, ("停止: " + it->name).c_str());
     it->started = false;
   }
   step(m_hooks.pack_archive_shutdown, "PackArchive::Shutdown");

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 namespace {
@@ -141,6 +143,24 @@ int g_next_wake_source_id = 1;
 
 std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
 int g_next_ticker_id = 1;
+
+// Frames in a row whose work ended in an exception (out of memory, mostly).
+int g_failed_frames = 0;
+constexpr int kFailedFramesToQuit = 3;
+
+// A frame whose work threw ends there: the next frame runs as usual, and a
+// few failures in a row end the program as a quit does, which writes the
+// last whole saves on its way out.
+void TellFailedFrame(const char* what) noexcept {
+  const bool quit = ++g_failed_frames >= kFailedFramesToQuit;
+  try {
+    DebugAndDiagLog(std::string("[Frame] フレームの処理が例外で止まりました: ") + LogExcerpt(what, 200) + "（" +
+                    (quit ? "続けて失敗したので終了します" : "このフレームの残りは飛ばしました") + "）");
+  } catch (...) {
+    // Nothing left to tell it with.
+  }
+  if (quit && !IsQuitPending()) PostQuit(0);
+}
 
 // Runs FrameTick with the time since the last tick.
 void TickSinceLast() {
@@ -442,10 +462,17 @@ void FrameTick(double frame_seconds) {
   time.seconds = std::clamp(frame_seconds, 0.0, 0.1);
   time.index = g_frame_index++;
   g_engine_clock += time.seconds;
-  for (int stage = 0; stage < static_cast<int>(FrameStage::kKeepAliveUpkeep); ++stage) {
-    FrameTickCallers::RunStage(static_cast<FrameStage>(stage), time);
+  try {
+    for (int stage = 0; stage < static_cast<int>(FrameStage::kKeepAliveUpkeep); ++stage) {
+      FrameTickCallers::RunStage(static_cast<FrameStage>(stage), time);
+    }
+    DrawAndPresent();
+    g_failed_frames = 0;
+  } catch (const std::exception& e) {
+    TellFailedFrame(e.what());
+  } catch (...) {
+    TellFailedFrame("?");
   }
-  DrawAndPresent();
 }
 
 double GetEngineClockSeconds() { return g_engine_clock; }

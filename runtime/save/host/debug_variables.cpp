@@ -79,7 +79,8 @@ void SetDebugVariable(const DebugVariable* variable) {
   if (variable == nullptr || variable->name == nullptr) return;
   const std::string name = variable->name;
   if (variable->kind == 0) {
-    if (ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current()) scenario->variables[name] = variable->value;
+    ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current();
+    if (scenario != nullptr) scenario->variables.Set(name, variable->value);
     return;
   }
   SystemScriptEngine* engine = SystemScriptEngine::Instance();

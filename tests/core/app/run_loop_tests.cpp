@@ -2,11 +2,13 @@
 // ticking flag and the ordered frame-tick callers.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/pump.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 
@@ -388,6 +390,38 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
                                              "AudioSystem::Update", "script timer", "RunDeferredActionsFromFrame",
                                              "TickLayerAnimators", "present"}));
   SetFrameDrawHooks({});
+  FrameTickCallers::Clear();
+}
+
+// A frame step that throws (out of memory here) ends that frame's work with
+// one line; the next frame runs in full, and three failing frames in a row
+// end the program as a quit does.
+TEST(FrameTick, AThrowingStepEndsItsFrameAndRepeatedFailuresQuit) {
+  int throws = 1;
+  int later_steps = 0;
+  FrameTickCallers::Add(FrameStage::kScene, "scene", [&throws](const FrameTime&) {
+    if (throws-- > 0) throw std::bad_alloc();
+  });
+  FrameTickCallers::Add(FrameStage::kAudio, "audio", [&later_steps](const FrameTime&) { ++later_steps; });
+  DebugCapture capture;
+  FrameTick(0.016);
+  EXPECT_EQ(later_steps, 0) << "the failed frame's later steps are left out";
+  EXPECT_NE(capture.Text().find("[Frame] フレームの処理が例外で止まりました: std::bad_alloc（このフレームの残りは飛ばしました）"),
+            std::string::npos)
+      << capture.Text();
+  FrameTick(0.016);
+  EXPECT_EQ(later_steps, 1);
+  EXPECT_FALSE(IsQuitPending());
+
+  throws = 3;
+  FrameTick(0.016);
+  FrameTick(0.016);
+  EXPECT_FALSE(IsQuitPending()) << "two failures in a row go on";
+  FrameTick(0.016);
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 0);
+  EXPECT_NE(capture.Text().find("（続けて失敗したので終了します）"), std::string::npos) << capture.Text();
+  ClearQuit();
   FrameTickCallers::Clear();
 }
 

@@ -129,7 +129,7 @@ TEST_F(WaitTest, OpenScenarioCommand) {
   RunDeferredActionsFromFrame();
   SetTitleVisible(false);
   EXPECT_NE(asked_folder.find("script/scenario/"), std::string::npos) << asked_folder;
-  EXPECT_EQ(m_scenario->variables["opened"], 1);
+  EXPECT_EQ(m_scenario->variables.at("opened"), 1);
   EXPECT_TRUE(boxes.empty());
 
   ClearQuitRequest();
