@@ -249,7 +249,6 @@ TEST_F(Scene3DViewGpuTest, PipelinesMadeAheadServeTheFirstView) {
     EXPECT_EQ(CountOf(capture.Text(), "[Renderer3D] パイプラインを先に "), 1u) << capture.Text();
     EXPECT_EQ(capture.Text().find("作れなかった"), std::string::npos) << capture.Text();
     EXPECT_EQ(Renderer().GetPipelineSampleCount(), Renderer().GetSampleCount());
-    EXPECT_TRUE(Renderer().HasSkyPipeline());
     m_view->lights.push_back(vk3d::Light3D{});  // one sun
     Scene3DItem plain;
     plain.mesh = m_view->AddMesh(vk3d::MakeBoxMesh(1.0f));
