@@ -50,8 +50,11 @@ TEST_P(TitleRebuildRealInputTest, AClickDuringTheRebuildIsTakenOnceTheTitleIsSho
       return;
     }
     if (!pressed) {
-      std::optional<Clock::time_point> seen;
-      if (e2e::PastLineBy(output, "[Script] rebuild: start pressed", std::chrono::milliseconds(0), &seen)) {
+      // SIGTERM once the script has also told the title shown: a quit raised
+      // earlier would rightly stop the script before that line.
+      std::optional<Clock::time_point> seen, shown;
+      if (e2e::PastLineBy(output, "[Script] rebuild: start pressed", std::chrono::milliseconds(0), &seen) &&
+          e2e::PastLineBy(output, "[Script] rebuild: shown", std::chrono::milliseconds(0), &shown)) {
         pressed = Clock::now();
         kill(pid, SIGTERM);
       } else if (Clock::now() - *clicked > std::chrono::seconds(20)) {
