@@ -529,31 +529,57 @@ void VulkanDevice::CollectReleased() {
   for (auto& destroy : due) destroy();
 }
 
+VkResult VulkanDevice::RecordAndSubmit(VkCommandPool pool, const std::function<void(VkCommandBuffer)>& fn,
+                                       VkCommandBuffer* cb, std::uint64_t* value) {
+  VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  ai.commandPool = pool;
+  ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  ai.commandBufferCount = 1;
+  VkResult r = vkAllocateCommandBuffers(device, &ai, cb);
+  if (r != VK_SUCCESS) return r;
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(*cb, &bi);
+  fn(*cb);
+  r = vkEndCommandBuffer(*cb);
+  if (r != VK_SUCCESS) return r;
+  std::lock_guard<std::mutex> qlock(queue_mutex);
+  return SubmitLocked(cb, 1, nullptr, nullptr, 0, value);
+}
+
 GpuResult VulkanDevice::RunImmediate(const std::function<void(VkCommandBuffer)>& fn) {
   std::lock_guard<std::mutex> lock(immediate_mutex);
   VkResult r = vkResetCommandPool(device, immediate_pool, 0);
-  VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  ai.commandPool = immediate_pool;
-  ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  ai.commandBufferCount = 1;
   VkCommandBuffer cb = VK_NULL_HANDLE;
-  if (r == VK_SUCCESS) r = vkAllocateCommandBuffers(device, &ai, &cb);
-  if (r != VK_SUCCESS) return Note(r);
-  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  vkBeginCommandBuffer(cb, &bi);
-  fn(cb);
-  r = vkEndCommandBuffer(cb);
   std::uint64_t value = 0;
-  if (r == VK_SUCCESS) {
-    std::lock_guard<std::mutex> qlock(queue_mutex);
-    r = SubmitLocked(&cb, 1, nullptr, nullptr, 0, &value);
-  }
+  if (r == VK_SUCCESS) r = RecordAndSubmit(immediate_pool, fn, &cb, &value);
   // However long the copy takes: the callers free its buffers next.
   if (r == VK_SUCCESS) r = WaitTimeline(value);
-  vkFreeCommandBuffers(device, immediate_pool, 1, &cb);
+  if (cb != VK_NULL_HANDLE) vkFreeCommandBuffers(device, immediate_pool, 1, &cb);
   CollectReleased();
   return Note(r);
+}
+
+GpuResult VulkanDevice::RunQueued(const std::function<void(VkCommandBuffer)>& fn) {
+  // A pool of its own: the shared one is reset by the next immediate run,
+  // and this buffer may still be waiting on the queue then.
+  VkCommandPoolCreateInfo pi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+  pi.queueFamilyIndex = queue_family;
+  VkCommandPool pool = VK_NULL_HANDLE;
+  VkResult r = vkCreateCommandPool(device, &pi, nullptr, &pool);
+  if (r != VK_SUCCESS) return Note(r);
+  VkCommandBuffer cb = VK_NULL_HANDLE;
+  std::uint64_t value = 0;
+  r = RecordAndSubmit(pool, fn, &cb, &value);
+  if (r != VK_SUCCESS) {
+    vkDestroyCommandPool(device, pool, nullptr);
+    return Note(r);
+  }
+  // Read after the submit: the pool goes once the device has run it.
+  Release([dev = device, pool] { vkDestroyCommandPool(dev, pool, nullptr); });
+  CollectReleased();
+  return kGpuOk;
 }
 
 VkResult VulkanDevice::CreateImageView(VulkanTexture* t) {
@@ -625,9 +651,10 @@ GpuResult VulkanDevice::CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr*
     *out = std::move(tex);
     return kGpuOk;
   }
-  // Start in the requested state with defined (zero) contents.
+  // Start in the requested state with defined (zero) contents. Only the
+  // queue uses the texture next, after this: nothing waits for the clear.
   const VkImageLayout target = tex->LayoutOf(desc.initial_state);
-  const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+  const GpuResult gr = RunQueued([&](VkCommandBuffer cb) {
     Barrier(cb, tex.get(), VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkImageSubresourceRange range{tex->Aspect(), 0, levels, 0, 1};
     if (depth) {

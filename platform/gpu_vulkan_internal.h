@@ -270,6 +270,14 @@ class VulkanDevice final : public GpuDevice {
 
   // Records with `fn` into a one-off command buffer, submits and waits.
   GpuResult RunImmediate(const std::function<void(VkCommandBuffer)>& fn);
+  // Records with `fn` and submits without waiting: work submitted after it
+  // runs after it. For what only the queue reads next (a new texture's first
+  // contents), so the caller does not wait for the frames before it.
+  GpuResult RunQueued(const std::function<void(VkCommandBuffer)>& fn);
+  // Both: a new buffer of `pool`, recorded with `fn` and submitted; `*value`
+  // is the timeline value at which the device has run it.
+  VkResult RecordAndSubmit(VkCommandPool pool, const std::function<void(VkCommandBuffer)>& fn, VkCommandBuffer* cb,
+                           std::uint64_t* value);
   VkResult CreateImageView(VulkanTexture* t);
 
   // GpuDevice

@@ -617,7 +617,9 @@ void OpusPlayer::ThreadMain() {
         }
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_poll_ms));
+    // Stop waits for this thread: its poll ends as soon as a stop is asked.
+    std::unique_lock lock(m_pause_mutex);
+    m_pause_wake.wait_for(lock, std::chrono::milliseconds(m_poll_ms), [this] { return m_stop_requested.load(); });
   }
   if (m_stop_requested.load()) return;
   if (!m_loop.load()) Fire(m_callbacks.OnStopped, "OnStopped", 2);

@@ -21,7 +21,6 @@ constexpr std::chrono::milliseconds kWakeFallback{100};
 // end of the stream.
 constexpr int kDrainPollMs = 5;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string Centre60(const char* line) {
   const std::string s(line);
@@ -51,6 +50,15 @@ void VorbisPlayer::WakeThread() {
   // has just found nothing to do cannot miss it.
   { std::lock_guard lock(m_wake_mutex); }
   m_wake.notify_all();
+}
+
+// The thread's pauses end as soon as the player stops: Stop waits for the
+// thread, and a caller that stops a voice to play the next one would wait out
+// the rest of the pause. Before the thread runs (Play's first fills) there is
+// nothing to pause for.
+void VorbisPlayer::Rest(int ms) {
+  std::unique_lock lock(m_wake_mutex);
+  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running.load(); });
 }
 
 void VorbisPlayer::OnFramesPlayed(int frames) {
@@ -335,7 +343,7 @@ void VorbisPlayer::ThreadLoop() {
         if (m_auto_stop || played_out || !m_loop.load()) {
           // The player plays until its last queued sample has been heard.
           if (!drained) {
-            SleepMs(kDrainPollMs);
+            Rest(kDrainPollMs);
             continue;
           }
           m_state = static_cast<int>(VorbisPlayerState::kStopped);
@@ -350,7 +358,7 @@ void VorbisPlayer::ThreadLoop() {
           continue;
         }
       }
-      SleepMs(std::max(1, m_idle_sleep_ms));
+      Rest(std::max(1, m_idle_sleep_ms));
     }
   } catch (const std::exception& e) {
     m_log->Log(std::string("[VorbisPlayer::ThreadLoop] Unhandled std::exception: ") + e.what() + "\n");
@@ -376,7 +384,7 @@ bool VorbisPlayer::WritePendingSlice() {
 bool VorbisPlayer::FillPcmBuffer() {
   if (static_cast<double>(m_pending.size()) > static_cast<double>(m_pending_capacity) * 0.9) {
     m_log->Log("[VorbisPlayer::FillPcmBuffer] pending exceeds 90%, backing off\n");
-    SleepMs(m_backoff_sleep_ms);
+    Rest(m_backoff_sleep_ms);
     return false;
   }
   while (!m_pending.empty()) {
@@ -392,7 +400,7 @@ bool VorbisPlayer::FillPcmBuffer() {
                     attempted, written, m_pending.size());
       torvex::DebugOutA(line);
     }
-    SleepMs(m_backoff_sleep_ms);
+    Rest(m_backoff_sleep_ms);
     return false;
   }
   const int channels = Channels();
@@ -428,7 +436,7 @@ bool VorbisPlayer::FillPcmBuffer() {
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_pending.size() - m_pending_capacity));
   PendingChanged();
   const bool all = WritePendingSlice();
-  if (!all) SleepMs(m_backoff_sleep_ms);
+  if (!all) Rest(m_backoff_sleep_ms);
   return all;
 }
 

@@ -62,6 +62,7 @@ class VorbisPlayer final : public VorbisDecoder {
   void ShutdownThread();
   /// Wakes the decode thread from its wait (after a state change it checks).
   void WakeThread();
+  void Rest(int ms);
   /// The output's report of frames played: position accounting, and a wake
   /// once the queue is below the target.
   void OnFramesPlayed(int frames);

@@ -57,6 +57,7 @@
 #include "runtime/effects/battle/battle_fx_object.h"
 #include "runtime/effects/battle/shatter_effect.h"
 #include "runtime/plugins/engine_emote_host.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/filter_cutin_objects.h"
 #include "runtime/effects/fx/fx_text_shapes.h"
@@ -479,7 +480,9 @@ void StartScene3DWarmUpAfterTitle() {
       title_seen = GetTitleState().showing;
       return;
     }
-    if (GetTitleState().showing) return;
+    // A library loading on a worker holds the loader's lock, which a new
+    // thread's start waits for: the frame would stand still until it ends.
+    if (GetTitleState().showing || AnyPluginLoadingAhead()) return;
     GetScene3DView().StartPipelineWarmUp();
     FrameTickCallers::Remove(std::exchange(id, 0));
   };

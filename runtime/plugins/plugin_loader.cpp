@@ -1,5 +1,6 @@
 #include "runtime/plugins/plugin_loader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -498,6 +499,11 @@ bool PluginLoadingAhead(std::string_view given) {
     if (load.name == name) return !load.done.load();
   }
   return false;
+}
+
+bool AnyPluginLoadingAhead() {
+  const std::list<PluginAheadLoad>& loads = PluginAheadLoadsOf().loads;
+  return std::any_of(loads.begin(), loads.end(), [](const PluginAheadLoad& load) { return !load.done.load(); });
 }
 
 void SetPluginExeFolderForTest(std::string folder) { LoaderStateOf().exe_folder_for_test = std::move(folder); }

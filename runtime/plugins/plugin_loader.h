@@ -78,6 +78,9 @@ ModuleHandle EnsurePluginLoaded(std::string_view name);
 void LoadPluginAhead(std::string_view name, int delay_ms);
 /// A load LoadPluginAhead began for `name` has not ended yet.
 bool PluginLoadingAhead(std::string_view name);
+/// Some load that LoadPluginAhead began has not ended yet: until it does, a
+/// thread started elsewhere waits for the system loader's lock.
+bool AnyPluginLoadingAhead();
 /// As EnsurePluginLoaded, falling back to the older separate library.
 ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current, std::string_view legacy);
 

@@ -261,6 +261,7 @@ void RenderCore::ApplySettingsToScaler() {
 void RenderCore::DestroyDeviceObjects() {
   if (m_device) m_device->WaitForGpu();
   m_in_flight.clear();
+  m_retired_overlays.clear();
   {
     std::lock_guard<std::mutex> tex(m_texture_mutex);
     m_uploads_in_flight.clear();

@@ -649,6 +649,14 @@ class RenderCore final : public ImageTextureSink {
   std::array<UploadSlot, kUploadSlotCount> m_slots;
 
   OverlayState m_overlay;
+  /// Released overlays the GPU may still read (their picture, planes and
+  /// upload buffers): they go once the device fence passes `fence`, so a
+  /// movie's start or an overlay's end does not wait for the device.
+  struct RetiredOverlay {
+    std::unique_ptr<OverlayState> state;
+    std::uint64_t fence = 0;
+  };
+  std::vector<RetiredOverlay> m_retired_overlays;
   std::uint64_t m_overlay_serial = 0;
 
   std::mutex m_transition_mutex;

@@ -99,8 +99,11 @@ void RenderCore::GetOverlayPlaneSizeForTest(int* chromaWidth, int* chromaHeight)
 void RenderCore::ReleaseOverlay() {
   NoteFrameChange();
   OverlayState& o = m_overlay;
-  if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2])) m_device->WaitForGpu();
   const float factor = o.opacityFactor;
+  if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2])) {
+    const std::uint64_t fence = m_device->SignalFence();
+    m_retired_overlays.push_back(RetiredOverlay{std::make_unique<OverlayState>(std::move(o)), fence});
+  }
   o = OverlayState{};
   o.opacityFactor = factor;
   ++m_overlay_serial;

@@ -121,6 +121,10 @@ void RenderCore::ReleaseFinishedUploads() {
     m_batch.buffers.clear();
     m_batch.pendingFenceValue = 0;
   }
+  if (!m_retired_overlays.empty()) {
+    const std::uint64_t completed = m_device ? m_device->GetCompletedFenceValue() : ~0ull;
+    std::erase_if(m_retired_overlays, [&](const RetiredOverlay& r) { return r.fence <= completed; });
+  }
   ReleaseRetiredResources();
 }
 

@@ -160,13 +160,16 @@ TEST_F(PluginLoaderTest, LoadedAheadOnceTheAllowListIsDecidedAndRegisteredAtFirs
   LoadPluginAhead("absent", 0);
   LoadPluginAhead("other", 0);
   EXPECT_FALSE(log.Contains("先に読み込み")) << "a missing or refused plug-in is not loaded ahead";
+  EXPECT_FALSE(AnyPluginLoadingAhead());
   // A long wait: the first use wakes the worker rather than waiting it out.
   LoadPluginAhead("KasTest", 600000);
   LoadPluginAhead("kastest.dll", 600000);
   EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を先に読み込み始めた"));
   EXPECT_TRUE(PluginLoadingAhead("KASTEST.dll")) << "its worker still waits";
+  EXPECT_TRUE(AnyPluginLoadingAhead());
   ModuleHandle module = EnsurePluginLoaded("kastest");
   EXPECT_FALSE(PluginLoadingAhead("kastest"));
+  EXPECT_FALSE(AnyPluginLoadingAhead());
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(log.Contains("[プラグイン] kastest.dll を使う直前に読み込み"));
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <memory>
@@ -86,6 +87,14 @@ struct FrameGapRecord {
   // work, and the rest of a long gap what ran between the frames.
   std::uint64_t draw_us = 0;
   std::uint64_t present_us = 0;
+  // The frame before's tick steps, the slowest of them, and when its present
+  // ended: what ran after that (a script between the frames of its wait, a
+  // message) is the rest of the gap.
+  std::uint64_t steps_us = 0;
+  std::uint64_t slowest_step_us = 0;
+  CallerList slowest_step_list;  ///< holds the slowest step's name
+  const std::string* slowest_step = nullptr;
+  std::uint64_t presented_at_us = 0;
 };
 FrameGapRecord g_gaps;
 constexpr std::uint64_t kLongFrameGapUs = 33000;  ///< two frames at 60 Hz: a player sees a longer gap
@@ -106,12 +115,26 @@ void NoteFrameBegin(std::uint64_t now_us) {
     // Named in the log with its time, so that the lines before it show what
     // held the frame up.
     if (gap > kLongFrameGapUs) {
-      DiagLog::Writef("[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms）", static_cast<double>(gap) / 1000.0,
-                      static_cast<double>(g_gaps.draw_us) / 1000.0, static_cast<double>(g_gaps.present_us) / 1000.0);
+      const std::uint64_t since_present = g_gaps.presented_at_us != 0 && now_us > g_gaps.presented_at_us
+                                              ? now_us - g_gaps.presented_at_us
+                                              : 0;
+      std::string slowest;
+      if (g_gaps.slowest_step != nullptr) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, " %.1fms", static_cast<double>(g_gaps.slowest_step_us) / 1000.0);
+        slowest = " 最長 " + LogExcerpt(*g_gaps.slowest_step, 40) + ms;
+      }
+      DiagLog::Writef("[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms 処理 %.1fms%s 表示の後 %.1fms）",
+                      static_cast<double>(gap) / 1000.0, static_cast<double>(g_gaps.draw_us) / 1000.0,
+                      static_cast<double>(g_gaps.present_us) / 1000.0, static_cast<double>(g_gaps.steps_us) / 1000.0,
+                      slowest.c_str(),
+                      static_cast<double>(since_present - std::min(since_present, idle_us)) / 1000.0);
     }
   }
   g_gaps.last_start_us = now_us;
-  g_gaps.draw_us = g_gaps.present_us = 0;
+  g_gaps.draw_us = g_gaps.present_us = g_gaps.steps_us = g_gaps.slowest_step_us = g_gaps.presented_at_us = 0;
+  g_gaps.slowest_step = nullptr;
+  g_gaps.slowest_step_list.reset();
 }
 
 // Whole milliseconds since the last frame began (none yet: the longest).
@@ -129,7 +152,8 @@ bool DrawAndPresentTimed() {
   const std::uint64_t drawn = NowUs();
   const bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
   g_gaps.draw_us = drawn - start;
-  g_gaps.present_us = NowUs() - drawn;
+  g_gaps.presented_at_us = NowUs();
+  g_gaps.present_us = g_gaps.presented_at_us - drawn;
   return presented;
 }
 
@@ -441,7 +465,17 @@ void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
   const CallerList callers = g_callers[static_cast<int>(stage)];
   if (!callers) return;
   for (const Caller& caller : *callers) {
-    if (caller.fn) caller.fn(time);
+    if (!caller.fn) continue;
+    // Timed for the long-gap line: which step held a slow frame up.
+    const std::uint64_t start = NowUs();
+    caller.fn(time);
+    const std::uint64_t took = NowUs() - start;
+    g_gaps.steps_us += took;
+    if (took > g_gaps.slowest_step_us) {
+      g_gaps.slowest_step_us = took;
+      if (g_gaps.slowest_step_list != callers) g_gaps.slowest_step_list = callers;
+      g_gaps.slowest_step = &caller.name;
+    }
   }
 }
 

@@ -465,7 +465,9 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   // Only the stall is named, with the frame before it, so that it and the
   // lines before it show its cause.
   const std::string text = log.Text();
-  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms（前の画面の描画 0.0ms 表示 480.0ms）"), std::string::npos) << text;
+  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms（前の画面の描画 0.0ms 表示 480.0ms 処理 0.0ms 表示の後 15.5ms）"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("長い間隔", text.find("長い間隔") + 1), std::string::npos) << text;
   FrameGapFigures f = GetFrameGapFigures();
   EXPECT_EQ(f.frames, 200u);
@@ -488,6 +490,37 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   ResetFrameGapFigures();
   EXPECT_EQ(GetFrameGapFigures().frames, 0u);
   SetKeepAliveProbes({});
+  SetFrameDrawHooks({});
+}
+
+// A long gap's line splits it: the frame before's steps (the slowest named),
+// its draw and present, and what ran after the present until this frame.
+TEST(FrameGaps, ALongGapNamesTheSlowestStepAndTheTimeAfterThePresent) {
+  ManualClock clock;
+  FrameDrawHooks hooks;
+  hooks.present = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  std::uint64_t step_us = 0;
+  const int quick = FrameTickCallers::Add(FrameStage::kInput, "Quick", [&](const FrameTime&) { clock.AdvanceUs(2000); });
+  const int slow =
+      FrameTickCallers::Add(FrameStage::kInput, "Slow step", [&](const FrameTime&) { clock.AdvanceUs(step_us); });
+  FrameTick(0.0);
+  ResetFrameGapFigures();
+  DebugCapture log;
+  FrameTick(0.0);
+  step_us = 30000;  // this frame's steps: 2 + 30 ms
+  clock.AdvanceMs(17);
+  FrameTick(0.017);
+  step_us = 0;
+  clock.AdvanceUs(6500);  // a script between the frames
+  FrameTick(0.017);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[計測] 長い間隔 38.5ms（前の画面の描画 0.0ms 表示 0.0ms 処理 32.0ms 最長 Slow step 30.0ms 表示の後 "
+                      "6.5ms）"),
+            std::string::npos)
+      << text;
+  FrameTickCallers::Remove(quick);
+  FrameTickCallers::Remove(slow);
   SetFrameDrawHooks({});
 }
 
