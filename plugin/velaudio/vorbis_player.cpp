@@ -21,7 +21,6 @@ constexpr std::chrono::milliseconds kWakeFallback{100};
 // end of the stream.
 constexpr int kDrainPollMs = 5;
 
-
 std::string Centre60(const char* line) {
   const std::string s(line);
   if (s.size() >= 60) return s;
