@@ -317,7 +317,7 @@ TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEven
 TEST_F(Game2DModeStepsTest, ElapsedAndTheUiValuesReadTheModesOwnWorld) {
   using Value = Game2DScriptBinding::Value;
   Value out;
-  const auto ui = [this](const char* key) {
+  const auto ui = [](const char* key) {
     float value = -1;
     EXPECT_TRUE(host().UiValues().Value(key, &value)) << key;
     return value;
