@@ -326,20 +326,28 @@ TEST_F(OpusTest, PanOneSilencesTheLeftChannelAndTheLevelFollowsTheSound) {
   ASSERT_TRUE(p.Load(Path("ten.opus")));
   p.SetPan(1.0f);
   ASSERT_TRUE(p.Play());
+  // The loudest sample of each channel that the output has played so far.
+  float left = 0.0f, right = 0.0f;
+  const auto peaks = [&] {
+    const auto heard = Heard(&sys);
+    left = right = 0.0f;
+    for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+      left = std::max(left, std::fabs(heard[i]));
+      right = std::max(right, std::fabs(heard[i + 1]));
+    }
+  };
   float level = 0.0f;
+  // Stopped only once the output has played some of the sound: a stop
+  // drops what was still queued.
   ASSERT_TRUE(WaitFor([&] {
     level = p.GetLevel();
-    return level > 0.1f;  // a sine at half scale
+    peaks();
+    return level > 0.1f && right > 0.3f;  // a sine at half scale
   }));
   EXPECT_LE(level, 1.0f);
   p.Stop();
   EXPECT_EQ(p.GetLevel(), 0.0f);
-  const auto heard = Heard(&sys);
-  float left = 0.0f, right = 0.0f;
-  for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
-    left = std::max(left, std::fabs(heard[i]));
-    right = std::max(right, std::fabs(heard[i + 1]));
-  }
+  peaks();
   EXPECT_EQ(left, 0.0f);
   EXPECT_GT(right, 0.3f);
 }
