@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -472,21 +473,24 @@ void StartTestSteps() {
 // itself: the software driver keeps about 1.3 MB for each pipeline, and the
 // title's memory stays what it was.
 void StartScene3DWarmUpAfterTitle() {
-  static int id = 0;
-  static bool title_seen = false;
-  auto check = [](const FrameTime&) {
-    if (id == 0) return;
-    if (!title_seen) {
-      title_seen = GetTitleState().showing;
+  struct WarmUpWatch {
+    int id = 0;  ///< the step's own id, 0 once it has removed itself
+    bool title_seen = false;
+  };
+  auto watch = std::make_shared<WarmUpWatch>();
+  auto check = [watch](const FrameTime&) {
+    if (watch->id == 0) return;
+    if (!watch->title_seen) {
+      watch->title_seen = GetTitleState().showing;
       return;
     }
     // A library loading on a worker holds the loader's lock, which a new
     // thread's start waits for: the frame would stand still until it ends.
     if (GetTitleState().showing || AnyPluginLoadingAhead()) return;
     GetScene3DView().StartPipelineWarmUp();
-    FrameTickCallers::Remove(std::exchange(id, 0));
+    FrameTickCallers::Remove(std::exchange(watch->id, 0));
   };
-  id = FrameTickCallers::AddStep(FrameStage::kInput, "Scene3DWarmUp", check, true);
+  watch->id = FrameTickCallers::AddStep(FrameStage::kInput, "Scene3DWarmUp", check, true);
 }
 
 // The start-up time to the first presented frame that shows the title, once;
