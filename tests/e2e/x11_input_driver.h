@@ -262,7 +262,13 @@ class XInputDriver {
     // The window manager closes the window on its Alt+F4; without one the
     // message it would send is sent here.
     if (words[0] == "close" && words.size() == 1) {
-      if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
+      // Alt+F4 closes the active window: the game's, brought to the front
+      // first as the player's own window would be (a dialog closed before
+      // may have left the focus elsewhere).
+      if (m_window_manager) {
+        return RunTool({"xdotool", "windowactivate", "--sync", m_window}, m_x.env()) == 0 &&
+               RunTool({"xdotool", "key", "--clearmodifiers", "alt+F4"}, m_x.env()) == 0;
+      }
       return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
     // The window destroyed by another client, as after a crash of ours or
