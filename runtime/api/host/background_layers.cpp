@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_images.h"
@@ -77,6 +78,21 @@ void MoveCurrentToOutgoing(ImageLayer& l) {
   l.texture = 0;
 }
 
+// The picture a layer already shows, settled, is not read again: a scene
+// change to the background just put up (a `bg` line, then a transition
+// naming the same picture) keeps the layer's texture. The layer gives it up
+// into `t`.
+bool TakeBackShownPicture(ImageLayer& l, const std::string& name, HostTexture* t) {
+  if (!l.shown || l.name != name || l.texture == 0 || l.textureBorrowed || l.transition != 0 ||
+      l.outgoingTexture != 0) {
+    return false;
+  }
+  t->id = std::exchange(l.texture, 0);
+  t->width = l.width;
+  t->height = l.height;
+  return true;
+}
+
 }  // namespace
 
 bool SetScenarioBackground(const std::string& name) {
@@ -116,7 +132,7 @@ bool SetScenarioBackground(const std::string& name) {
 bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
   if (!LayersInRange(layer)) return false;
   HostTexture t;
-  if (!LoadImageTexture(name, &t)) return false;
+  if (!TakeBackShownPicture(LayersLayer(layer), name, &t) && !LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
   StopMovieUnder(layer);
   ImageLayer& l = LayersLayer(layer);

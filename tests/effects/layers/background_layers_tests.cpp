@@ -1,8 +1,10 @@
 // The twenty background layers: index checks, the move easing a running move
 // keeps, a move's length and end in whole pixels, one length for zoom, fade
-// and move of equal frames, the end of a fade-out, and
-// the fit of a picture wider than 16:9.
+// and move of equal frames, the end of a fade-out, the picture a layer
+// already shows shown again, and the fit of a picture wider than 16:9.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "api/api_host_test_util.h"
 #include "render/recording_frame_target.h"
@@ -89,6 +91,35 @@ TEST_F(Layers, FadeOutEndsEmptyAtOpacityZeroAndKeepsTheZoom) {
   EXPECT_TRUE(FadeOutBackgroundLayer(3, 60));
   EXPECT_FALSE(Layer(3).shown);
   EXPECT_FALSE(FadeOutBackgroundLayer(3, 60));  // nothing left to fade
+}
+
+// A scene change to the picture the layer already shows keeps its texture
+// (nothing is read again) and still takes the new place; a picture still
+// fading in, or another picture, is read anew.
+TEST_F(Layers, TheSamePictureShownAgainOnASettledLayerKeepsItsTexture) {
+  WritePng("hill.png", 64, 36);
+  ASSERT_TRUE(ShowBgLayer(0, "room", 0, 0));
+  const std::int32_t first = Layer(0).texture;
+  ASSERT_NE(first, 0);
+  ASSERT_TRUE(ShowBgLayer(0, "room", 12, -4));
+  EXPECT_EQ(Layer(0).texture, first);
+  EXPECT_EQ(Layer(0).x, 12);
+  EXPECT_EQ(Layer(0).y, -4);
+  EXPECT_EQ(Layer(0).width, 64);
+  EXPECT_EQ(m_sink.live, (std::set<int>{first}));
+
+  ASSERT_TRUE(ShowBgLayerFadeIn(0, "room", 0, 0, 30));  // the settled one goes out, a new one comes in
+  const std::int32_t fading = Layer(0).texture;
+  EXPECT_NE(fading, first);
+  ASSERT_TRUE(ShowBgLayer(0, "room", 0, 0));  // cut short: read anew, the fade's pictures released
+  EXPECT_NE(Layer(0).texture, fading);
+  EXPECT_EQ(Layer(0).outgoingTexture, 0);
+  EXPECT_EQ(m_sink.live, (std::set<int>{Layer(0).texture}));
+
+  const std::int32_t settled = Layer(0).texture;
+  ASSERT_TRUE(ShowBgLayer(0, "hill", 0, 0));
+  EXPECT_NE(Layer(0).texture, settled);
+  EXPECT_EQ(m_sink.live, (std::set<int>{Layer(0).texture}));
 }
 
 TEST_F(Layers, WiderThanSixteenByNineIsDrawnAtWindowHeight) {
