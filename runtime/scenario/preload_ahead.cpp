@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "platform/text.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_preload.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/scenario/service_calls.h"
+#include "runtime/scenario/transitions/eyecatch_play.h"
+#include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -17,40 +24,108 @@ struct AutoPreloadState {
   std::string key;
   std::uint64_t first = 0;
   std::uint64_t end = 0;
+  // The images of the statements scanned, by statement, until the run
+  // passes them (at most the distance and the statement before).
+  std::vector<std::pair<std::uint64_t, std::string>> named;
 };
+
+// The cache hands its one copy of a picture to the first statement that
+// shows it: a picture that a statement before `index` showed and that one
+// after `index` names again is queued again, so that the second showing
+// finds it decoded too (a `mask_add` of a background a few lines before its
+// `bg`). Statements before `index` are forgotten.
+void QueueNamedAgain(std::vector<std::pair<std::uint64_t, std::string>>* named, std::uint64_t index,
+                     std::vector<std::string>* names) {
+  for (const auto& shown : *named) {
+    if (shown.first >= index) continue;
+    const bool again = std::any_of(named->begin(), named->end(), [&](const auto& later) {
+      return later.first > index && later.second == shown.second;
+    });
+    if (again && std::find(names->begin(), names->end(), shown.second) == names->end()) {
+      names->push_back(shown.second);
+    }
+  }
+  std::erase_if(*named, [index](const auto& entry) { return entry.first < index; });
+}
 
 AutoPreloadState& Memo() {
   static AutoPreloadState state;
   return state;
 }
 
-// The image a statement will show, or empty: the second argument of the
-// character, background and mask picture commands, the first of the event
-// CG commands.
-std::string ImageOfStatement(const SimpleScript::Call& call) {
+// The text after `key=` of a statement's first argument of that key, or
+// empty; a variable or expression is resolved only when the statement runs.
+std::string KeyedArgument(const SimpleScript::Call& call, std::string_view key) {
+  for (const ScriptArg& arg : call.args) {
+    if (arg.text.size() > key.size() && AsciiToLower(arg.text.substr(0, key.size())) == key) {
+      if (arg.text.find_first_of("%$") != std::string::npos) return std::string();
+      return arg.text.substr(key.size());
+    }
+  }
+  return std::string();
+}
+
+// A transition's rule picture where the rule cache will find it (the first
+// of its places that exists); none for a generated rule ('@') or one the
+// cache holds already.
+void AddRulePicture(const std::string& rule, std::vector<std::string>* images) {
+  const auto& loaded = RuleImageCache::Instance().Loaded();
+  if (rule.empty() || rule.front() == '@' ||
+      std::any_of(loaded.begin(), loaded.end(), [&](const auto& e) { return e.name == rule; })) {
+    return;
+  }
+  for (std::string& candidate : RuleImageCandidates(rule)) {
+    std::string path;
+    if (!StorageResolver::Instance().ResolvePath(candidate, &path) || path.empty()) continue;
+    images->push_back(std::move(candidate));
+    return;
+  }
+}
+
+// The images a statement will show: the second argument of the character,
+// background and mask picture commands, the first of the event CG commands,
+// the scene and the rule picture a transition changes to, and an eyecatch's
+// picture and rule.
+std::vector<std::string> ImagesOfStatement(const SimpleScript::Call& call) {
   const std::string name = AsciiToLower(call.object.empty() ? call.method : call.object + "." + call.method);
   std::size_t at = 0;
   if (name == "scene_trans" || name == "scene_trans_in") {
-    // The scene a transition changes to.
+    std::vector<std::string> images;
+    if (std::string bg = KeyedArgument(call, "bg="); !bg.empty()) images.push_back(std::move(bg));
+    AddRulePicture(KeyedArgument(call, "rule="), &images);
+    return images;
+  }
+  if (name == "eyecatch") {
+    std::vector<std::string> texts;
     for (const ScriptArg& arg : call.args) {
-      if (AsciiToLower(arg.text.substr(0, 3)) == "bg=" && arg.text.find_first_of("%$") == std::string::npos) {
-        return arg.text.substr(3);
-      }
+      if (arg.text.find_first_of("%$") != std::string::npos) return {};
+      texts.push_back(arg.text);
     }
-    return std::string();
+    EyecatchPlayRequest request;
+    std::string error;
+    if (!ParseEyecatchArgs(false, texts, EyecatchDefaults::Instance(), request, error)) return {};
+    std::vector<std::string> images;
+    // The first place the picture is found, as the eyecatch looks.
+    for (std::string& candidate : EyecatchImageCandidates(request.name)) {
+      std::string resolved;
+      if (request.name.empty() || !ResolveScriptImageName(candidate, &resolved)) continue;
+      images.push_back(std::move(candidate));
+      break;
+    }
+    AddRulePicture(request.rule, &images);
+    return images;
   }
   if (name == "chara_show" || name == "chara_change" || name == "bg" || name == "mask_image" || name == "mask_add") {
     at = 1;
   } else if (name == "evcg_show" || name == "evcg_change" || name == "eventcg") {
     at = 0;
   } else {
-    return std::string();
+    return {};
   }
-  if (call.args.size() <= at) return std::string();
+  if (call.args.size() <= at) return {};
   const std::string& image = call.args[at].text;
-  // A variable or expression is resolved only when the statement runs.
-  if (image.find_first_of("%$") != std::string::npos) return std::string();
-  return image;
+  if (image.empty() || image.find_first_of("%$") != std::string::npos) return {};
+  return {image};
 }
 
 // A transition's animated built-in pictures, drawn on a worker.
@@ -72,23 +147,28 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
   std::string key = script_path + "#" + std::to_string(calls.size());
   const std::uint64_t next = static_cast<std::uint64_t>(index) + 1;
   std::uint64_t resume = 0;
+  std::vector<std::string> names;
   if (key == memo.key && next >= memo.first) {
     resume = memo.end;
+    QueueNamedAgain(&memo.named, index, &names);
   } else {
     memo.key = std::move(key);
     memo.first = memo.end = 0;
+    memo.named.clear();
   }
   const std::uint64_t end = std::min<std::uint64_t>(calls.size(), next + static_cast<std::uint64_t>(distance));
   const std::uint64_t start = std::max(next, resume);
-  if (start >= end) return;
-  memo.first = next;
-  memo.end = end;
-  std::vector<std::string> names;
+  if (start < end) {
+    memo.first = next;
+    memo.end = end;
+  }
   for (std::uint64_t i = start; i < end; ++i) {
     const SimpleScript::Call& call = calls[static_cast<std::size_t>(i)];
     DrawTransitionOfStatementAhead(call);
-    std::string image = ImageOfStatement(call);
-    if (!image.empty()) names.push_back(std::move(image));
+    for (std::string& image : ImagesOfStatement(call)) {
+      memo.named.emplace_back(i, image);
+      names.push_back(std::move(image));
+    }
   }
   if (!names.empty()) SERVICE(Preload::Images, names);
 }

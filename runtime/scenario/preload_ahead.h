@@ -16,7 +16,9 @@ namespace torvex {
 /// Queues the images named by the statements after `index`, up to the
 /// look-ahead distance; nothing while the distance is 0. A statement is
 /// scanned once per run through a script: a jump backwards, another script
-/// or a re-parsed one of another length scans again.
+/// or a re-parsed one of another length scans again. A picture a statement
+/// already run showed is queued again when a statement after `index` names
+/// it too.
 void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t index, const std::string& script_path);
 /// Forgets the statements already scanned (tests).
 void ResetPreloadAheadMemo();

@@ -1,7 +1,12 @@
 // Look-ahead preloading: which statements each call scans and which image
-// names it hands to the preload worker (recorded through the service seam).
+// names it hands to the preload worker (recorded through the service seam),
+// pictures named again, and the pictures of transitions and eyecatches.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +14,7 @@
 #include "runtime/render/image/image_preload.h"
 #include "runtime/scenario/preload_ahead.h"
 #include "runtime/scenario/service_calls.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -73,6 +79,26 @@ TEST_F(PreloadAheadTest, EachStatementIsScannedOncePerRunThrough) {
   EXPECT_EQ(Before(calls, 6, "other.txt"), QueuedCalls{"Preload::Images([cg7 cg8])"}) << "re-parsed with another length";
 }
 
+// The cache hands its one copy to the first showing: once the run has passed
+// a statement showing a picture, the picture is queued again for a later
+// statement that names it, once, and not for the statement about to run.
+TEST_F(PreloadAheadTest, APictureNamedAgainFurtherOnIsQueuedAgainOnceTheFirstHasRun) {
+  const std::vector<SimpleScript::Call> calls = {
+      PreloadStatement("wait", {"1"}),           PreloadStatement("mask_add", {"1", "hill"}),
+      PreloadStatement("wait", {"1"}),           PreloadStatement("bg", {"0", "hill"}),
+      PreloadStatement("scene_trans", {"fade", "bg=hill"}), PreloadStatement("evcg_show", {"cg5"}),
+      PreloadStatement("bg", {"0", "hill"}),
+  };
+  Preload::SetAuto(5);
+  EXPECT_EQ(Before(calls, 0), QueuedCalls{"Preload::Images([hill hill hill cg5])"});
+  EXPECT_EQ(Before(calls, 1), QueuedCalls{"Preload::Images([hill])"}) << "statement 6 comes in view; the mask has not run";
+  EXPECT_EQ(Before(calls, 2), QueuedCalls{"Preload::Images([hill])"}) << "again after the mask";
+  EXPECT_EQ(Before(calls, 3), QueuedCalls{});
+  EXPECT_EQ(Before(calls, 4), QueuedCalls{"Preload::Images([hill])"}) << "after the bg, for statement 6";
+  EXPECT_EQ(Before(calls, 5), QueuedCalls{"Preload::Images([hill])"}) << "after the transition, for statement 6";
+  EXPECT_EQ(Before(calls, 6), QueuedCalls{}) << "nothing further on names it";
+}
+
 TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
   Preload::SetAuto(64);
   const struct {
@@ -105,6 +131,48 @@ TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
     const QueuedCalls expected = c.queued == nullptr ? QueuedCalls{} : QueuedCalls{"Preload::Images([" + std::string(c.queued) + "])"};
     EXPECT_EQ(Before(calls, 0), expected) << c.statement.method;
   }
+}
+
+// A transition's rule picture and an eyecatch's picture are queued where
+// their loaders will find them: a rule named with a folder as written, a bare
+// one in the rule folder first, an eyecatch picture in the eyecatch folder
+// first; a picture found nowhere, a generated rule ('@') or a variable queues
+// nothing.
+TEST_F(PreloadAheadTest, TransitionAndEyecatchPicturesAreQueuedWhereTheirLoadersLook) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("torvex_preload_rule_" + std::to_string(::getpid()));
+  for (const char* file : {"image/rule_moon.png", "data7/rule/wipe.png", "wipe.png", "plain.png", "image/eyecatch.png"}) {
+    std::filesystem::create_directories((dir / file).parent_path());
+    std::ofstream(dir / file) << "x";
+  }
+  StorageResolver::Instance().SetBaseDir(dir.string());
+  Preload::SetAuto(64);
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    const char* queued;
+  } cases[] = {
+      {"scene_trans", {"rule", "900", "rule=image/rule_moon"}, "image/rule_moon.png"},
+      {"scene_trans", {"rule", "900", "bg=hill", "RULE=wipe"}, "hill data7/rule/wipe.png"},
+      {"scene_trans", {"rule", "900", "rule=plain"}, "plain.png"},
+      {"scene_trans", {"rule", "900", "rule=missing"}, nullptr},
+      {"scene_trans", {"rule", "900", "rule=@made"}, nullptr},
+      {"scene_trans", {"rule", "900", "rule=%r%"}, nullptr},
+      {"eyecatch", {"image/eyecatch"}, "image/eyecatch"},
+      {"eyecatch", {"image/eyecatch", "rule=wipe"}, "image/eyecatch data7/rule/wipe.png"},
+      {"eyecatch", {"image/none"}, nullptr},
+      {"eyecatch", {"$pic"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    ResetPreloadAheadMemo();
+    const std::vector<SimpleScript::Call> calls = {PreloadStatement("wait", {"1"}), PreloadStatement(c.command, c.args)};
+    const QueuedCalls expected =
+        c.queued == nullptr ? QueuedCalls{} : QueuedCalls{"Preload::Images([" + std::string(c.queued) + "])"};
+    EXPECT_EQ(Before(calls, 0), expected) << c.command << " " << c.args.back();
+  }
+  StorageResolver::Instance().Reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(PreloadAheadTest, TheDistanceIsClampedTo0Through64) {

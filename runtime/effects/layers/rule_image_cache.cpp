@@ -6,6 +6,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/storage/storage_resolver.h"
@@ -194,7 +195,8 @@ bool LoadRuleImage(std::string_view name, std::int32_t* texture, std::int32_t* w
   std::vector<std::uint8_t> pixels;
   int w = 0, h = 0, stride = 0;
   const bool vkc = ExtensionOfPath(path) == ".vkc";
-  if ((!vkc && !EnsureImageDecoders()) || !LoadBitmapBgra32(path, &pixels, &w, &h, &stride) || w <= 0 || h <= 0) {
+  if ((!vkc && !EnsureImageDecoders()) || !LoadImageCachedBgra32(path, &pixels, &w, &h, &stride) || w <= 0 ||
+      h <= 0) {
     DebugLog("[ルール画像] 読めない: " + std::string(name) + "\n");
     return false;
   }
