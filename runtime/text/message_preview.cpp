@@ -6,6 +6,8 @@
 
 #include "platform/image_codec.h"
 #include "platform/text_canvas.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/render/image/named_images.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/text_draw.h"
@@ -75,6 +77,16 @@ void DrawPicture(TextCanvas& canvas, const ImageBgra& image, double x, double y,
                    y, w, h, opacity);
 }
 
+// The scene picture: from the preload cache when it was queued there
+// (QueueMessagePreviewScene), waiting for a decode under way, else decoded
+// here.
+bool LoadPreviewScene(const std::string& name, ImageBgra* image) {
+  std::string resolved;
+  if (name.empty() || !ResolveScriptImageName(name, &resolved)) return false;
+  return LoadImageCachedBgra32(resolved, &image->pixels, &image->width, &image->height, &image->stride) &&
+         image->width > 0 && image->height > 0;
+}
+
 // Black, the scene picture stretched over it, and the window's pictures at
 // the bottom of the preview.
 void ComposeBackground(PreviewRender& r, const MessagePreview& p, const MessageWindowState& s) {
@@ -84,12 +96,8 @@ void ComposeBackground(PreviewRender& r, const MessagePreview& p, const MessageW
     r.sceneLayer = TextCanvas::Create(p.previewW, p.previewH);
     if (!r.sceneLayer) return;
     r.sceneLayer->FillRect(0, 0, p.previewW, p.previewH, 0xFF000000);
-    std::shared_ptr<ImageBgra> picture;
-    std::string path;
-    if (!p.previewScene.empty() && LoadMessageWindowPicture(p.previewScene, &path, &picture) && picture &&
-        picture->width > 0 && picture->height > 0) {
-      DrawPicture(*r.sceneLayer, *picture, 0, 0, p.previewW, p.previewH, 1.0);
-    }
+    ImageBgra picture;
+    if (LoadPreviewScene(p.previewScene, &picture)) DrawPicture(*r.sceneLayer, picture, 0, 0, p.previewW, p.previewH, 1.0);
   }
   r.composedBackground = TextCanvas::Create(p.previewW, p.previewH);
   if (!r.composedBackground) return;
@@ -248,6 +256,11 @@ std::int32_t RenderMessagePreview() {
 }
 
 std::int32_t GetMessagePreviewShownAtRender() { return Render().shownAtRender; }
+
+void QueueMessagePreviewScene(const std::string& scene) {
+  if (scene.empty() || (Render().sceneLayer && Render().sceneOfLayer == scene)) return;
+  Preload::Images({scene});
+}
 
 void ResetMessagePreviewRender() {
   PreviewRender& r = Render();

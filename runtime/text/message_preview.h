@@ -20,6 +20,10 @@ std::int32_t RenderMessagePreview();
 void ResetMessagePreviewRender();
 /// The characters the last render showed (-1 before any).
 std::int32_t GetMessagePreviewShownAtRender();
+/// Has the scene picture `scene` decoded ahead (by the image preload worker)
+/// unless the preview already shows it: called when a script sets the
+/// preview, so that the picture is decoded while the screen is built.
+void QueueMessagePreviewScene(const std::string& scene);
 /// True while the preview is shown with a size, has been rendered, and more
 /// or fewer of its characters are due now than the last render drew.
 bool MessagePreviewNeedsRedraw();

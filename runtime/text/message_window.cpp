@@ -17,6 +17,7 @@
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
+#include "runtime/text/message_preview.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/name_box.h"
 #include "runtime/text/nvl_page.h"
@@ -690,6 +691,7 @@ void SetMessagePreview(std::int32_t x, std::int32_t y, std::int32_t w, std::int3
   if (changed) {
     p.previewStartTick = NowMs();
     p.previewStarted = true;
+    QueueMessagePreviewScene(scene);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/pump.h"
 #include "platform/text_canvas.h"
 #include "render/recording_frame_target.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/text/message_preview.h"
 #include "runtime/text/message_window.h"
 #include "runtime/storage/storage_resolver.h"
@@ -134,8 +135,9 @@ TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
   EXPECT_GT(m_target.Brightness(10, 199), 700);
 }
 
-// The scene picture is stretched under the window once; a style change
-// composes the preview again over the same picture.
+// The scene picture is decoded ahead when the preview is set and stretched
+// under the window once; a style change composes the preview again over the
+// same picture.
 TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
       ("torvex_preview_scene_" + std::to_string(::getpid()));
@@ -151,13 +153,22 @@ TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
   ASSERT_TRUE(WriteWholeFile((dir / "scene.png").string(), png.data(), png.size()));
   StorageResolver::Instance().SetBaseDir(dir.string());
 
+  // Setting the preview has the picture decoded ahead; drawing it takes it.
+  std::vector<std::string> paths;
+  ASSERT_EQ(ExpandPreloadName("scene", &paths), 1);
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  const std::string key = PreloadCacheKey(paths[0]);
   SetMessagePreview(0, 0, 64, 40, "", "scene");
+  EXPECT_NE(store.StateOf(key), preload::ImagePreloadStore::EntryState::kNone);
   ASSERT_NE(RenderMessagePreview(), 0);
+  EXPECT_EQ(store.StateOf(key), preload::ImagePreloadStore::EntryState::kNone);
   EXPECT_EQ(m_target.Brightness(30, 20), 255);
   GetMessageWindowState().textColour ^= 0xFFFFFF;
   RenderMessagePreview();
   EXPECT_EQ(m_target.creates + m_target.updates, 2);
   EXPECT_EQ(m_target.Brightness(30, 20), 255);
+  SetMessagePreview(0, 0, 64, 40, "x", "scene");  // the picture the preview has: nothing queued
+  EXPECT_EQ(store.StateOf(key), preload::ImagePreloadStore::EntryState::kNone);
   SetMessagePreview(0, 0, 64, 40, "", "");
   RenderMessagePreview();
   EXPECT_EQ(m_target.Brightness(30, 20), 0);
