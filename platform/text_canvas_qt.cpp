@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
@@ -246,7 +247,21 @@ constexpr std::array<FontAlias, 13> kFontAliases{{
     {"Tahoma", false},
 }};
 
-bool HasFamily(const char* name) { return HaveGui() && QFontDatabase::hasFamily(QString::fromUtf8(name)); }
+// Looked up in the family list itself: QFontDatabase::hasFamily first
+// resolves the name as a font-configuration alias, which asks the system's
+// font configuration anew each time (0.1-0.3 ms, for every font made). The
+// stand-ins asked for here are real family names; the list names a family
+// "Family [Foundry]" when two foundries have one of that name. Fonts the
+// game adds are in the list as soon as they are added.
+bool HasFamily(const char* name) {
+  if (!HaveGui()) return false;
+  const QString family = QString::fromUtf8(name);
+  const QString of_a_foundry = family + QStringLiteral(" [");
+  const QStringList families = QFontDatabase::families();
+  return std::any_of(families.begin(), families.end(), [&](const QString& listed) {
+    return listed.compare(family, Qt::CaseInsensitive) == 0 || listed.startsWith(of_a_foundry, Qt::CaseInsensitive);
+  });
+}
 
 // The widest picture of one line of text.
 constexpr int kTextPictureMaxSide = 4096;
