@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -148,15 +151,25 @@ void AddSelectScrollArrows(double scale, int offX, int offY) {
   }
 }
 
-}  // namespace
+// The pictures one build of the choices decoded, by path (null where the
+// picture could not be read).
+using SelectImageMemo = std::vector<std::pair<std::string, std::unique_ptr<ImageBgra>>>;
 
-int LoadSelectImageTexture(const std::string& path, int* w, int* h) {
+// One picture as a texture (its size into w, h); 0 for an empty path or a
+// failure.
+int LoadSelectImageTexture(const std::string& path, int* w, int* h, SelectImageMemo* memo) {
   *w = *h = 0;
   if (path.empty()) return 0;
-  std::string resolved;
-  std::unique_ptr<ImageBgra> image;
-  unsigned iw = 0, ih = 0;
-  if (!LoadImage(path, &resolved, &image, &iw, &ih) || !image) return 0;
+  auto found = std::find_if(memo->begin(), memo->end(), [&](const auto& m) { return m.first == path; });
+  if (found == memo->end()) {
+    std::string resolved;
+    std::unique_ptr<ImageBgra> image;
+    unsigned iw = 0, ih = 0;
+    if (!LoadImage(path, &resolved, &image, &iw, &ih)) image.reset();
+    found = memo->emplace(memo->end(), path, std::move(image));
+  }
+  const ImageBgra* image = found->second.get();
+  if (image == nullptr) return 0;
   const int id = ChoiceCore().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
                                                         image->stride);
   if (id <= 0) return 0;
@@ -164,8 +177,6 @@ int LoadSelectImageTexture(const std::string& path, int* w, int* h) {
   *h = image->height;
   return id;
 }
-
-namespace {
 
 // The text area of an entry's label in design pixels.
 void LabelArea(const ChoiceEntry& e, int* tw, int* th) {
@@ -198,12 +209,14 @@ void RenderLabels(ChoiceEntry* e) {
 
 void LoadSelectImages() {
   const ChoiceSettings& s = GetChoiceSettings();
+  // The entries share the default frame pictures: each is decoded once.
+  SelectImageMemo decoded;
   for (ChoiceEntry& e : GetChoiceEntries()) {
     e.textureIds.assign(kSlots, 0);
     for (std::size_t k = 0; k < 4; ++k) {
       const std::string& path = e.images[k].empty() ? s.defaultImages[k] : e.images[k];
       int w = 0, h = 0;
-      e.textureIds[k] = LoadSelectImageTexture(path, &w, &h);
+      e.textureIds[k] = LoadSelectImageTexture(path, &w, &h, &decoded);
       if (k != kTexNormal) continue;
       if (e.textureIds[k] == 0) {
         DebugOut("[Select] フレーム画像読込失敗: " + path + "\n");

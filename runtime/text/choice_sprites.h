@@ -20,8 +20,6 @@ void LoadSelectImages();
 void RefreshSelectLabels();
 /// Releases every texture the choice made and empties the sprite list.
 void ReleaseSelectTextures();
-/// One picture as a texture (its size into w, h); 0 for an empty path or a failure.
-int LoadSelectImageTexture(const std::string& path, int* w, int* h);
 /// Rebuilds the sprite list in client pixels (design x scale + offset).
 void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed, std::uint64_t startTick,
                         bool showing, bool hiding);

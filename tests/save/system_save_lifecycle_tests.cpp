@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "runtime/core/config_state.h"
@@ -353,6 +356,72 @@ TEST_F(SystemSaveService, UnchangedSaveKeepsTheFileAndAChangedOneReplacesIt) {
     const SystemSaveData r = LoadFile(SavePath());
     EXPECT_EQ(r.ReadFlags, (std::vector<std::uint64_t>{11, 12, 14}));
     ASSERT_EQ(r.PersistFlags.size(), 1u);
+    RemoveFile(SavePath());
+    RemoveFile(SavePath() + ".bak");
+    InvalidateSystemSaveCache(true);
+  }
+}
+
+// Holds the worker's write of the system save before its rename until the
+// test lets it go; fails its flush when asked to.
+std::atomic<bool> g_hold_rename{false};
+std::atomic<bool> g_fail_flush{false};
+bool HoldOrFailSystemSave(FileStep step, std::string_view path) {
+  if (!path.ends_with("/systemdata.dat")) return true;
+  if (step == FileStep::kFlush && g_fail_flush.load()) return false;
+  while (step == FileStep::kRename && g_hold_rename.load()) std::this_thread::yield();
+  return true;
+}
+
+// The persistent flags are written behind the frame: the save answers while
+// its worker still waits for the disk, the file is the old one whole until
+// the rename, and whoever reads the system save next waits for the write and
+// sees it. A write that fails there is logged and leaves the old file.
+TEST_F(SystemSaveService, PersistentFlagsAreWrittenBehindAndTheNextReaderWaitsForThem) {
+  for (const int mode : {kWriteModeText, kWriteModeCompressed}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+    SetSaveDataMode(mode);
+    const std::string path = SavePath();  // asking for it waits for the write
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"sys.old", 1}}));
+    FinishSystemSaveWrites();
+    const std::vector<std::uint8_t> before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    // The compressed form reads its bytes back: it writes them itself.
+    g_hold_rename = mode == kWriteModeText;
+    SetFileFaultHook(&HoldOrFailSystemSave);
+    ASSERT_TRUE(SavePersistFlags({SavedVar{"sys.new", 2}}));
+    if (mode == kWriteModeText) {
+      EXPECT_EQ(ReadBytes(path), before) << "not yet renamed";
+      std::future<std::vector<SavedVar>> reader = std::async(std::launch::async, [] {
+        std::vector<SavedVar> flags;
+        LoadPersistFlags(&flags);
+        return flags;
+      });
+      EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+          << "a reader must wait for the write";
+      g_hold_rename = false;
+      const std::vector<SavedVar> flags = reader.get();
+      ASSERT_EQ(flags.size(), 1u);
+      EXPECT_EQ(flags[0].name, "sys.new");
+    }
+    g_hold_rename = false;
+    FinishSystemSaveWrites();
+    EXPECT_EQ(LoadFile(path).PersistFlags.size(), 1u);
+    EXPECT_EQ(LoadFile(path).PersistFlags[0].name, "sys.new");
+
+    const std::vector<std::uint8_t> written = ReadBytes(path);
+    ASSERT_NE(written, before);
+    ClearLog();
+    g_fail_flush = true;
+    // Behind the frame the answer is true; the failure is logged when waited for.
+    EXPECT_EQ(SavePersistFlags({SavedVar{"sys.lost", 3}}), mode == kWriteModeText);
+    FinishSystemSaveWrites();
+    g_fail_flush = false;
+    SetFileFaultHook(nullptr);
+    if (mode == kWriteModeText) EXPECT_TRUE(Logged("[SystemSave] SavePersistFlags: write failed")) << Log();
+    EXPECT_EQ(ReadBytes(path), written);
     RemoveFile(SavePath());
     RemoveFile(SavePath() + ".bak");
     InvalidateSystemSaveCache(true);

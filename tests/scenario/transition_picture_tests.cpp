@@ -12,6 +12,7 @@
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/transition_pictures_service.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
 
 namespace torvex {
@@ -259,6 +260,53 @@ TEST(TransitionPictures, CacheTakesFramesDrawnAhead) {
   DrawSceneTransPicturesAhead(0, {"lines", "seed=5"});
   for (std::int32_t f = 0; f < 6; ++f) EXPECT_TRUE(cache.Contains("lines", 0xFFFFFF, 5, f)) << f;
   EXPECT_EQ(cache.Size(), 6u);
+  cache.Clear();
+}
+
+// A caption drawn ahead on a worker is the one drawn on the spot, also when
+// the statement's look-ahead starts it; a transition with another caption
+// gets its own, whether the worker is done or not.
+TEST(TransitionPictures, CaptionDrawnAheadIsTheTransitionsOwn) {
+  static int argc = 1;
+  static char name[] = "transition_tests";
+  static char* argv[] = {name, nullptr};
+  if (!IsPumpReady()) InitPump(&argc, argv);
+  BuiltinImageCache& cache = BuiltinImageCache::Instance();
+  cache.Clear();
+  const std::vector<std::string> arguments{"lines", "show=900", "textsize=48", "text=第三章\\n町の灯り"};
+  SceneTransParams p;
+  std::string error;
+  ASSERT_TRUE(ParseSceneTransArgsWithPresets(0, arguments, SceneTransDefault::Instance(), p, error)) << error;
+  BgraPicture here;
+  RenderCaptionImage(p, here);
+  ASSERT_GT(OpaqueCount(here), 100u);
+
+  cache.PrepareCaptionAhead(p);
+  BgraPicture taken;
+  cache.TakeCaption(p, taken);
+  EXPECT_EQ(taken.pixels, here.pixels);
+
+  DrawSceneTransPicturesAhead(0, arguments);
+  BgraPicture ahead;
+  cache.TakeCaption(p, ahead);
+  EXPECT_EQ(ahead.pixels, here.pixels);
+
+  SceneTransParams other = p;
+  other.text = "終章";
+  BgraPicture other_here;
+  RenderCaptionImage(other, other_here);
+  ASSERT_NE(other_here.pixels, here.pixels);
+  for (int round = 0; round < 2; ++round) {
+    cache.PrepareCaptionAhead(p);
+    if (round == 1) cache.Clear();  // the worker done and its picture dropped
+    cache.PrepareCaptionAhead(p);
+    BgraPicture got;
+    cache.TakeCaption(other, got);
+    EXPECT_EQ(got.pixels, other_here.pixels) << round;
+    BgraPicture again;
+    cache.TakeCaption(p, again);  // the one drawn ahead, or drawn anew
+    EXPECT_EQ(again.pixels, here.pixels) << round;
+  }
   cache.Clear();
 }
 

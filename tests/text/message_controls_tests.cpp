@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -761,6 +762,31 @@ TEST_F(ChoiceSpritesTest, FadeUpStartsHigherAndTransparentThenEasesIn) {
   EXPECT_EQ(GetSelectSprites()[0].width, 400);
   EXPECT_EQ(GetSelectSprites()[0].samplerMode, 2);
   EXPECT_EQ(MaxSelectAnimationMs(true), 400);
+}
+
+// Entries that share a frame picture each get a texture of their own; an
+// entry's own picture, and one that cannot be read, stay that entry's.
+TEST_F(ChoiceSpritesTest, EntriesSharingAFramePictureGetTexturesOfTheirOwn) {
+  WritePicture(m_dir, "choice/wide", 300, 50, kBlue);
+  Add("a", 0, 0);
+  Add("b", 0, 60).images[0] = "choice/wide";
+  Add("c", 0, 120);
+  Add("d", 0, 180).images[0] = "choice/none";
+  Add("e", 0, 240).images[0] = "choice/wide";
+  LoadSelectImages();
+  const std::vector<ChoiceEntry>& e = GetChoiceEntries();
+  const std::vector<std::pair<int, int>> sizes{{200, 40}, {300, 50}, {200, 40}, {0, 0}, {300, 50}};
+  std::set<int> ids;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(std::make_pair(e[i].w, e[i].h), sizes[i]) << i;
+    if (i == 3) {
+      EXPECT_EQ(e[i].textureIds[0], 0);
+      continue;
+    }
+    EXPECT_GT(e[i].textureIds[0], 0) << i;
+    ids.insert(e[i].textureIds[0]);
+  }
+  EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST_F(ChoiceSpritesTest, TheTimeGaugeShrinksAndArrowsFollowThePage) {

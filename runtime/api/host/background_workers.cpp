@@ -4,6 +4,7 @@
 
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_preload.h"
+#include "runtime/scenario/transitions/transition_pictures.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -13,6 +14,8 @@ void StopBackgroundImageWorkers() {
   preload::ImagePreloadStore& store = WinImagePreload::Store();
   if (const std::string stats = store.FormatStats(); !stats.empty()) DiagLog::Write(stats);
   store.Shutdown();
+  // The caption worker draws text: it ends before the window system does.
+  BuiltinImageCache::Instance().Clear();
 }
 
 }  // namespace torvex

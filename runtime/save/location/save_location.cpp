@@ -323,7 +323,12 @@ std::string GetSaveFolderPath() {
   return GetSaveFolderForKind(state.root_kind, state.brand, state.game);
 }
 
-std::string GetSystemDataPath() { return GetSaveFolderPath() + kSystemDataName; }
+std::string GetSystemDataPath() {
+  // Whoever asks is about to read or write the file: a write still on its
+  // worker lands first.
+  FinishSystemSaveWrites();
+  return GetSaveFolderPath() + kSystemDataName;
+}
 
 bool CreateFolderTree(std::string_view path) {
   if (path.empty()) return false;

@@ -179,7 +179,7 @@ bool BuildCryptoContainer(const std::vector<std::uint8_t>& payload, std::vector<
 // bytes on disk are the ones checked.
 bool WriteCheckedContainer(std::string_view path, const std::vector<std::uint8_t>& bytes, const char* form) {
   if (!ValidateSdatBytes(bytes, form)) return false;
-  if (!WriteFileAtomically(path, bytes)) return false;
+  if (!WriteFileAtomically(path, bytes, true)) return false;
   std::vector<std::uint8_t> written;
   if (!ReadSystemSaveFileBytes(path, &written) || written != bytes) {
     DebugPrintf("[SystemSave] Validate written systemdata failed: %s\n", form);
@@ -397,7 +397,7 @@ bool WriteSdatContainer(std::string_view path, const SystemSaveData& record, int
       DebugOut("[SystemSave] Rewriting systemdata with fallback compression\n");
       continue;
     }
-    if (!WriteFileAtomically(path, bytes)) continue;
+    if (!WriteFileAtomically(path, bytes, true)) continue;
     std::vector<std::uint8_t> written;
     if (!ReadSystemSaveFileBytes(path, &written) || written != bytes) {
       DebugPrintf("[SystemSave] Validate written systemdata failed: %s\n", candidate.name);

@@ -70,6 +70,7 @@ bool RestoreRecord(std::string_view path, SystemSaveData* restored) {
 
 int GetSystemSaveWriteMode() { return g_write_mode; }
 void SetSystemSaveOperationTag(const char* tag) { g_operation_tag = tag ? tag : "?"; }
+const char* GetSystemSaveOperationTag() { return g_operation_tag; }
 
 void SystemSaveDebugLog(const char* utf8_line) {
   if (!utf8_line || !*utf8_line || !DiagLog::IsEnabled()) return;

@@ -24,6 +24,8 @@ void SetSaveDataMode(int mode);
 bool SetSaveDataModeFromString(std::string_view word);
 
 void SetSystemSaveOperationTag(const char* tag);
+/// The name the running save operation set ("?" before any).
+const char* GetSystemSaveOperationTag();
 
 /// While diagnostics are on: the diagnostic log and systemsave_debug.log
 /// beside the executable. The line carries its own line feed.

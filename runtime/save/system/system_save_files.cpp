@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -34,6 +36,49 @@ SystemSaveCache& Cache() {
   return cache;
 }
 
+// The write a worker does for a SystemSaveWriteBehind.
+struct WriteBehind {
+  std::mutex mutex;  // held while a write is handed over or waited for
+  std::thread worker;
+  std::string tag;
+  bool ok = true;  // the worker's answer, read once it is joined
+  // A write still on its worker at exit ends before the process does.
+  ~WriteBehind() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+WriteBehind& Behind() {
+  static WriteBehind behind;
+  return behind;
+}
+
+thread_local int t_write_behind_depth = 0;
+
+// Writes on the calling thread, the steps' times logged.
+bool WriteNow(std::string_view path, const std::vector<std::uint8_t>& data) {
+  const bool ok = WriteWholeFile(path, data.data(), data.size());
+  LogAtomicWriteTimes(path, data.size());
+  return ok;
+}
+
+// Hands the write to a worker; false when no thread can be started.
+bool StartWriteBehind(std::string_view path, const std::vector<std::uint8_t>& data) {
+  WriteBehind& behind = Behind();
+  const std::lock_guard<std::mutex> lock(behind.mutex);
+  behind.tag = GetSystemSaveOperationTag();
+  behind.ok = false;
+  try {
+    behind.worker = std::thread([&behind, target = std::string(path), bytes = data] {
+      behind.ok = WriteNow(target, bytes);
+    });
+  } catch (const std::system_error&) {
+    behind.ok = true;
+    return false;
+  }
+  return true;
+}
+
 fs::path FsPath(std::string_view path) { return fs::path(std::u8string(path.begin(), path.end())); }
 
 std::string FromFsPath(const fs::path& path) {
@@ -48,7 +93,20 @@ bool IsExistingDirectoryPath(std::string_view path) {
 
 }  // namespace
 
+SystemSaveWriteBehind::SystemSaveWriteBehind() { ++t_write_behind_depth; }
+SystemSaveWriteBehind::~SystemSaveWriteBehind() { --t_write_behind_depth; }
+
+void FinishSystemSaveWrites() {
+  WriteBehind& behind = Behind();
+  const std::lock_guard<std::mutex> lock(behind.mutex);
+  if (!behind.worker.joinable()) return;
+  behind.worker.join();
+  if (!behind.ok) DebugPrintf("[SystemSave] %s: write failed\n", behind.tag.c_str());
+  behind.ok = true;
+}
+
 bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* out) {
+  FinishSystemSaveWrites();
   out->clear();
   if (path.empty() || !IsExistingFileW(path)) return false;
   const std::int64_t size = GetFileSizeOf(path);
@@ -66,11 +124,11 @@ bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* o
   return true;
 }
 
-bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data) {
+bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data, bool here) {
   if (path.empty()) return false;
-  const bool ok = WriteWholeFile(path, data.data(), data.size());
-  LogAtomicWriteTimes(path, data.size());
-  return ok;
+  FinishSystemSaveWrites();
+  if (!here && t_write_behind_depth > 0 && StartWriteBehind(path, data)) return true;
+  return WriteNow(path, data);
 }
 
 void LogAtomicWriteTimes(std::string_view path, std::size_t bytes) {
@@ -85,6 +143,7 @@ void LogAtomicWriteTimes(std::string_view path, std::size_t bytes) {
 
 bool GetFileStamp(std::string_view path, std::int64_t* write_time, std::int64_t* size) {
   if (path.empty()) return false;
+  FinishSystemSaveWrites();
   std::error_code ec;
   const fs::path p = FsPath(path);
   const fs::file_status status = fs::status(p, ec);
@@ -150,6 +209,7 @@ std::string SystemSaveTimeStamp() {
 
 MoveAsideResult MoveFileAsideAsBad(std::string_view path, const char* reason, std::string* target) {
   MoveAsideResult result;
+  FinishSystemSaveWrites();
   if (!IsExistingFileW(path)) return result;
   const std::string stamp = SystemSaveTimeStamp();
   const std::string why = (reason && *reason) ? reason : "unknown";
@@ -350,6 +410,7 @@ bool MarkFolderCopyPending(std::string_view from, std::string_view to) {
 }
 
 bool CopyFolderTree(std::string_view from, std::string_view to) {
+  FinishSystemSaveWrites();
   if (from.empty() || to.empty() || !IsExistingDirectoryPath(from)) return false;
   if (!CreateDirectoryTree(to)) return false;
   const std::string target = WithSlash(to);

@@ -17,8 +17,28 @@ inline constexpr std::size_t kSystemSaveMaxFileBytes = 0x1000000;  // 16 MiB
 /// Whole file, at most 16 MiB. `out` is emptied first; an empty file succeeds.
 bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* out);
 /// Replaces the file in one step; the target is the old file or the complete
-/// new one whatever happens.
-bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data);
+/// new one whatever happens. Inside a SystemSaveWriteBehind the write goes to
+/// a worker and the answer is true once the worker has the bytes, unless
+/// `here` (a writer that reads its bytes back at once).
+bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data, bool here = false);
+
+/// While one lives, the calling thread's atomic writes of the system save
+/// are done by a worker, flush and rename included, so that the frame does
+/// not wait for the disk. For saves whose answer nothing acts on; a write
+/// that fails there is logged under the operation's name when it is waited
+/// for. One such write at a time.
+class SystemSaveWriteBehind {
+ public:
+  SystemSaveWriteBehind();
+  ~SystemSaveWriteBehind();
+  SystemSaveWriteBehind(const SystemSaveWriteBehind&) = delete;
+  SystemSaveWriteBehind& operator=(const SystemSaveWriteBehind&) = delete;
+};
+/// Waits for the write a worker is doing, if any. Whatever reads, writes,
+/// moves or copies the save folder's files calls it first: the path of the
+/// system save, the file reads, stamps, moves and folder copies here do.
+/// Any thread.
+void FinishSystemSaveWrites();
 /// While diagnostics are on, logs what the calling thread's last atomic write
 /// of `path` took in each step ("[計測] 書込 ..."), so long frames can be
 /// traced to the disk.

@@ -465,6 +465,9 @@ bool SaveGameConfigVars(const std::vector<SavedVar>& vars) {
 }
 
 bool SavePersistFlags(const std::vector<SavedVar>& vars) {
+  // Flushed at the end of every script run, and nothing acts on the answer:
+  // a worker waits for the disk.
+  const SystemSaveWriteBehind behind;
   return MergingSave("SavePersistFlags", true, [&](SystemSaveData* r) {
     r->PersistFlags = vars;
     r->presenceMask |= HasPersistFlags;

@@ -145,6 +145,7 @@ BuiltinImageCache& BuiltinImageCache::Instance() {
 
 BuiltinImageCache::~BuiltinImageCache() {
   if (m_ahead != nullptr && m_ahead->worker.joinable()) m_ahead->worker.join();
+  JoinCaption();
 }
 
 const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t colour, std::int32_t seed,
@@ -273,14 +274,62 @@ bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, s
 
 void BuiltinImageCache::Clear() {
   TakeAhead(true);
+  JoinCaption();
   m_entries.clear();
 }
 
+BuiltinImageCache::CaptionLook BuiltinImageCache::LookOf(const SceneTransParams& params) {
+  return CaptionLook{params.text,          params.textpos,         params.textsize, params.textcolor,
+                     params.textoutline_colour, params.textoutline_on, GetResolvedDefaultFontW()};
+}
+
+std::unique_ptr<BuiltinImageCache::CaptionAhead> BuiltinImageCache::JoinCaption() {
+  if (m_caption != nullptr && m_caption->worker.joinable()) m_caption->worker.join();
+  return std::move(m_caption);
+}
+
+void BuiltinImageCache::PrepareCaptionAhead(const SceneTransParams& params) {
+  if (params.text.empty()) return;
+  CaptionLook look = LookOf(params);
+  if (m_caption != nullptr && (m_caption->look == look || !m_caption->done.load())) return;
+  JoinCaption();
+  auto job = std::make_unique<CaptionAhead>();
+  job->look = std::move(look);
+  job->params = params;
+  CaptionAhead* drawing = job.get();
+  try {
+    job->worker = std::thread([drawing] {
+      RenderCaptionImage(drawing->params, drawing->look.face, drawing->picture);
+      drawing->done.store(true);
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread: drawn when the transition plays
+  }
+  m_caption = std::move(job);
+}
+
+void BuiltinImageCache::TakeCaption(const SceneTransParams& params, BgraPicture& out) {
+  CaptionLook look = LookOf(params);
+  // Another caption still drawing is left to its worker.
+  if (m_caption != nullptr && (m_caption->look == look || m_caption->done.load())) {
+    const std::unique_ptr<CaptionAhead> job = JoinCaption();
+    if (job->look == look && IsWhole(job->picture)) {
+      out = std::move(job->picture);
+      return;
+    }
+  }
+  RenderCaptionImage(params, look.face, out);
+}
+
 void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
+  RenderCaptionImage(params, GetResolvedDefaultFontW(), out);
+}
+
+void RenderCaptionImage(const SceneTransParams& params, const std::u16string& face, BgraPicture& out) {
   out = BgraPicture::Blank();
   if (params.text.empty()) return;
   sysgfx::SystemTextStyle style;
-  style.face = GetResolvedDefaultFontW();
+  style.face = face;
   style.size = static_cast<float>(params.textsize);
   style.colour = (static_cast<std::uint32_t>(params.textcolor) << 8) | 0xFFu;
   style.outline = params.textoutline_on;
@@ -362,7 +411,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         made = FxManualImageOfColour(name, texel, kWidth, kHeight, ec.width, ec.height);
       } else if (kind == "caption") {
         BgraPicture caption;
-        RenderCaptionImage(params, caption);
+        BuiltinImageCache::Instance().TakeCaption(params, caption);
         made = FxManualImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
       } else {
         const std::int32_t interval = PartFrameInterval(definition, i);
@@ -430,7 +479,9 @@ void DrawSceneTransPicturesAhead(std::int32_t mode, const std::vector<std::strin
     std::int32_t colour = 0;
     const std::string& picture = ec.parts[i].picture;
     if (picture.empty() || picture[0] != '@' || !ParseBuiltinPicture(picture, kind, colour)) continue;
-    if (IsAnimatedBuiltin(kind, PartFrameInterval(definition, i))) {
+    if (kind == "caption") {
+      BuiltinImageCache::Instance().PrepareCaptionAhead(params);
+    } else if (IsAnimatedBuiltin(kind, PartFrameInterval(definition, i))) {
       BuiltinImageCache::Instance().PrepareAhead(kind, colour, params.seed, kAnimatedFrames);
     }
   }

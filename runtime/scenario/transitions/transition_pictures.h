@@ -36,6 +36,16 @@ class BuiltinImageCache {
   /// drawn, and wait for them only when they ask for that kind, colour and
   /// seed before the worker is done. One drawing ahead at a time.
   void PrepareAhead(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frames);
+  /// Draws the caption picture of the params on a worker, one at a time;
+  /// nothing when one for the same caption is already drawn or drawing, or
+  /// another is still drawing.
+  void PrepareCaptionAhead(const SceneTransParams& params);
+  /// The caption picture of the params: the one drawn ahead when it shows
+  /// the same caption in the same font (waiting for the worker), else drawn
+  /// here. A finished picture of another caption is dropped; one still
+  /// drawing is left to its worker.
+  void TakeCaption(const SceneTransParams& params, BgraPicture& out);
+  /// Waits for the workers and drops every picture.
   void Clear();
   std::size_t Size() const { return m_entries.size(); }
 
@@ -52,6 +62,24 @@ class BuiltinImageCache {
     std::thread worker;
     std::atomic<bool> done{false};
   };
+  /// What a caption picture shows, and in which font.
+  struct CaptionLook {
+    std::string text, position;
+    std::int32_t size = 0, colour = 0, outline_colour = 0;
+    bool outline = false;
+    std::u16string face;
+    bool operator==(const CaptionLook&) const = default;
+  };
+  struct CaptionAhead {
+    CaptionLook look;
+    SceneTransParams params;
+    BgraPicture picture;
+    std::thread worker;
+    std::atomic<bool> done{false};
+  };
+  static CaptionLook LookOf(const SceneTransParams& params);
+  /// Waits for the caption worker and hands over its job, or null.
+  std::unique_ptr<CaptionAhead> JoinCaption();
   const BgraPicture* Insert(Entry entry);
   /// The cached picture, now the newest, or drawn and added; without taking
   /// the pictures drawn ahead. Null for an unknown kind.
@@ -67,14 +95,17 @@ class BuiltinImageCache {
   std::list<Entry> m_entries;  ///< a picture stays where it is until it leaves
   std::uint64_t m_counter = 0;
   std::unique_ptr<Ahead> m_ahead;
+  std::unique_ptr<CaptionAhead> m_caption;
 };
 
 bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame,
                           BgraPicture& out);
 /// Radiating lines from the centre on a transparent 1280x720 picture.
 BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame);
-/// The caption picture of the params' text (transparent when empty).
+/// The caption picture of the params' text (transparent when empty), in the
+/// default font or in `face`. Any thread.
 void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out);
+void RenderCaptionImage(const SceneTransParams& params, const std::u16string& face, BgraPicture& out);
 
 /// Makes the FX items (prefix + part index) and the built-in rule pictures of
 /// a definition. Items made before a failure stay in `fx_names`; a missing
@@ -83,7 +114,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
                                const std::string& prefix, std::vector<std::string>& fx_names,
                                std::vector<std::string>& rule_names, std::string& error,
                                const std::string& missing_text = "画面遷移の絵が見つかりません: ");
-/// Starts drawing, on a worker, the animated built-in pictures that a
+/// Starts drawing, on a worker, the animated built-in pictures and the caption that a
 /// scene_trans (mode 0) or scene_trans_in (mode 1) statement with these
 /// arguments would make, so that its start finds them drawn.
 void DrawSceneTransPicturesAhead(std::int32_t mode, const std::vector<std::string>& arguments);
