@@ -14,6 +14,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
+#include "runtime/text/font_settings.h"
 
 namespace torvex {
 namespace {
@@ -150,28 +151,28 @@ TEST(TransitionPictures, CaptionLines) {
   SceneTransParams p;
   p.textsize = 40;
   BgraPicture empty;
-  RenderCaptionImage(p, empty);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), empty);
   EXPECT_EQ(OpaqueCount(empty), 0u);
 
   p.text = "第一章\\n始まりの朝";
   BgraPicture two;
-  RenderCaptionImage(p, two);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), two);
   EXPECT_GT(OpaqueCount(two), 100u);
   WritePng(two, "caption_two_lines");
 
   p.text = "1\n2\n3\n4\n5\n6\n7\n8";
   BgraPicture eight;
-  RenderCaptionImage(p, eight);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), eight);
   p.text += "\n9";
   BgraPicture nine;
-  RenderCaptionImage(p, nine);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), nine);
   EXPECT_EQ(eight.pixels, nine.pixels);  // the ninth line is dropped
   WritePng(nine, "caption_nine_lines");
 
   p.text = "a\\xb";
   p.textpos = "top";
   BgraPicture one;
-  RenderCaptionImage(p, one);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), one);
   std::size_t first_row = 720;
   for (std::size_t i = 3; i < one.pixels.size(); i += 4) {
     if (one.pixels[i] != 0) {
@@ -278,7 +279,7 @@ TEST(TransitionPictures, CaptionDrawnAheadIsTheTransitionsOwn) {
   std::string error;
   ASSERT_TRUE(ParseSceneTransArgsWithPresets(0, arguments, SceneTransDefault::Instance(), p, error)) << error;
   BgraPicture here;
-  RenderCaptionImage(p, here);
+  RenderCaptionImage(p, GetResolvedDefaultFontW(), here);
   ASSERT_GT(OpaqueCount(here), 100u);
 
   cache.PrepareCaptionAhead(p);
@@ -294,7 +295,7 @@ TEST(TransitionPictures, CaptionDrawnAheadIsTheTransitionsOwn) {
   SceneTransParams other = p;
   other.text = "終章";
   BgraPicture other_here;
-  RenderCaptionImage(other, other_here);
+  RenderCaptionImage(other, GetResolvedDefaultFontW(), other_here);
   ASSERT_NE(other_here.pixels, here.pixels);
   for (int round = 0; round < 2; ++round) {
     cache.PrepareCaptionAhead(p);

@@ -321,10 +321,6 @@ void BuiltinImageCache::TakeCaption(const SceneTransParams& params, BgraPicture&
   RenderCaptionImage(params, look.face, out);
 }
 
-void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
-  RenderCaptionImage(params, GetResolvedDefaultFontW(), out);
-}
-
 void RenderCaptionImage(const SceneTransParams& params, const std::u16string& face, BgraPicture& out) {
   out = BgraPicture::Blank();
   if (params.text.empty()) return;

@@ -102,9 +102,8 @@ bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int
                           BgraPicture& out);
 /// Radiating lines from the centre on a transparent 1280x720 picture.
 BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame);
-/// The caption picture of the params' text (transparent when empty), in the
-/// default font or in `face`. Any thread.
-void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out);
+/// The caption picture of the params' text in `face` (transparent when the
+/// text is empty). Any thread.
 void RenderCaptionImage(const SceneTransParams& params, const std::u16string& face, BgraPicture& out);
 
 /// Makes the FX items (prefix + part index) and the built-in rule pictures of
