@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/side_by_side.h"
 #include "platform/text_canvas.h"
 
 namespace torvex {
@@ -47,7 +48,14 @@ QFont MakeQFont(const TextFontSpec& spec) {
 class QtTextCanvas final : public TextCanvas {
  public:
   QtTextCanvas(int width, int height) : m_image(width, height, QImage::Format_ARGB32) {
-    m_image.fill(Qt::transparent);
+    // Transparent is all zero bytes; a screen-sized canvas's pages are
+    // fresh, so the first clear goes by bands side by side.
+    if (m_image.isNull()) return;
+    std::uint8_t* bits = m_image.bits();
+    const std::size_t stride = static_cast<std::size_t>(m_image.bytesPerLine());
+    WriteFreshRows(height, static_cast<std::size_t>(m_image.sizeInBytes()), [&](int first, int end) {
+      std::memset(bits + stride * static_cast<std::size_t>(first), 0, stride * static_cast<std::size_t>(end - first));
+    });
   }
   ~QtTextCanvas() override { End(); }
   bool Ok() const { return !m_image.isNull(); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/core/side_by_side.h"
+#include "platform/side_by_side.h"
 
 namespace torvex {
 namespace {

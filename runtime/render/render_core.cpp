@@ -12,8 +12,8 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/side_by_side.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/core/side_by_side.h"
 #include "runtime/render/render_pipeline.h"
 
 namespace torvex {
@@ -259,6 +259,7 @@ void RenderCore::ApplySettingsToScaler() {
 }
 
 void RenderCore::DestroyDeviceObjects() {
+  DropOverlayUploads();
   if (m_device) m_device->WaitForGpu();
   m_in_flight.clear();
   m_retired_overlays.clear();

@@ -5,6 +5,7 @@
 // loss, and captures the shown frame. One process-wide object.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -317,6 +318,10 @@ class RenderCore final : public ImageTextureSink {
   void ReleaseOverlay();
   GpuTexture* GetOverlayTextureForTest() const { return m_overlay.texture.get(); }
   std::size_t OverlayContextCountForTest() const { return m_overlay.contexts.size(); }
+  std::size_t OverlayStagingCountForTest() const {
+    return static_cast<std::size_t>(std::count_if(m_overlay.contexts.begin(), m_overlay.contexts.end(),
+                                                  [](const OverlayContext& c) { return c.bgra != nullptr; }));
+  }
   /// Plane sizes of the last I420 upload (tests).
   void GetOverlayPlaneSizeForTest(int* chromaWidth, int* chromaHeight) const;
 
@@ -415,7 +420,7 @@ class RenderCore final : public ImageTextureSink {
     std::unique_ptr<GpuFence> fence;
     std::uint64_t fenceCounter = 0;
     std::vector<OverlayContext> contexts;
-    std::size_t nextContext = 0;
+    std::size_t lastContext = 0;  ///< the context of the last copy
     GpuFootprint footprint;
     GpuTexturePtr planes[3];
     int planeWidth = 0, planeHeight = 0;
@@ -546,6 +551,11 @@ class RenderCore final : public ImageTextureSink {
   /// false when nothing of it shows.
   bool OverlayQuad(std::uint32_t now, ScalerSprite* q);
   bool ChooseOverlayContext(std::size_t* index);
+  /// Lets the upload contexts kept past a release go (they end with the
+  /// device's next fence); the idle form only once no overlay has been up
+  /// for kKeptOverlayUploadsMs.
+  void DropOverlayUploads();
+  void DropIdleOverlayUploads();
   bool EnsureOverlayTexture(int width, int height);
   bool BuildYuvPipeline();
   void ReleaseCaptureObjects();
@@ -657,6 +667,8 @@ class RenderCore final : public ImageTextureSink {
     std::uint64_t fence = 0;
   };
   std::vector<RetiredOverlay> m_retired_overlays;
+  static constexpr std::uint64_t kKeptOverlayUploadsMs = 5000;
+  std::uint64_t m_overlay_released_ms = 0;  ///< NowMs() of the last release that kept a context
   std::uint64_t m_overlay_serial = 0;
 
   std::mutex m_transition_mutex;

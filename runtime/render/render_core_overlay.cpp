@@ -100,13 +100,56 @@ void RenderCore::ReleaseOverlay() {
   NoteFrameChange();
   OverlayState& o = m_overlay;
   const float factor = o.opacityFactor;
-  if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2])) {
+  // The context of the last upload stays for the next overlay, which is
+  // mostly the same size (the message window comes back after every movie
+  // and menu): its staging pages are in memory already, where new ones
+  // would cost the first touch of every page again (2-4 ms for 1280x720).
+  // Its own fence still tells when the device is done with it; it goes
+  // once no overlay has come back for a while (DropIdleOverlayUploads).
+  std::vector<OverlayContext> kept;
+  if (o.lastContext < o.contexts.size()) {
+    kept.push_back(std::move(o.contexts[o.lastContext]));
+    o.contexts.erase(o.contexts.begin() + static_cast<std::ptrdiff_t>(o.lastContext));
+  }
+  std::unique_ptr<GpuFence> upload_fence = std::move(o.fence);
+  const std::uint64_t fence_counter = o.fenceCounter;
+  if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2] || !o.contexts.empty())) {
     const std::uint64_t fence = m_device->SignalFence();
     m_retired_overlays.push_back(RetiredOverlay{std::make_unique<OverlayState>(std::move(o)), fence});
   }
   o = OverlayState{};
   o.opacityFactor = factor;
+  if (!kept.empty()) {
+    o.fence = std::move(upload_fence);
+    o.fenceCounter = fence_counter;
+    o.contexts = std::move(kept);
+    m_overlay_released_ms = NowMs();
+  } else if (upload_fence && m_device) {
+    auto rest = std::make_unique<OverlayState>();
+    rest->fence = std::move(upload_fence);
+    m_retired_overlays.push_back(RetiredOverlay{std::move(rest), m_device->SignalFence()});
+  }
   ++m_overlay_serial;
+}
+
+void RenderCore::DropOverlayUploads() {
+  OverlayState& o = m_overlay;
+  if (o.contexts.empty() && !o.fence) return;
+  auto kept = std::make_unique<OverlayState>();
+  kept->fence = std::move(o.fence);
+  kept->contexts = std::move(o.contexts);
+  o.fence.reset();
+  o.contexts.clear();
+  o.fenceCounter = 0;
+  o.lastContext = 0;
+  m_retired_overlays.push_back(RetiredOverlay{std::move(kept), m_device ? m_device->SignalFence() : 0});
+}
+
+void RenderCore::DropIdleOverlayUploads() {
+  const OverlayState& o = m_overlay;
+  if (o.contexts.empty() || o.texture || o.planes[0] || o.planes[1] || o.planes[2]) return;
+  if (NowMs() - m_overlay_released_ms < kKeptOverlayUploadsMs) return;
+  DropOverlayUploads();
 }
 
 float RenderCore::EvaluateOverlayTimeline(std::uint32_t now) {
@@ -147,20 +190,24 @@ bool RenderCore::ChooseOverlayContext(std::size_t* index) {
   const std::uint64_t completed = o.fence->GetCompletedValue();
   if (o.contexts.empty()) {
     o.contexts.resize(3);
-    o.nextContext = 0;
+    o.lastContext = 0;
   }
+  // The context used last comes first once its copy is done: its staging
+  // buffers are the ones whose pages are already in memory. A new buffer's
+  // first fill pays the kernel's first touch of every page (2-4 ms for a
+  // 1280x720 picture), which a ring would pay for each context in turn.
   const std::size_t n = o.contexts.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t k = (o.nextContext + i) % n;
+    const std::size_t k = (o.lastContext + i) % n;
     if (o.contexts[k].fenceValue <= completed) {
-      o.nextContext = (k + 1) % n;
+      o.lastContext = k;
       *index = k;
       return true;
     }
   }
   o.contexts.emplace_back();
-  o.nextContext = 0;
-  *index = o.contexts.size() - 1;
+  o.lastContext = o.contexts.size() - 1;
+  *index = o.lastContext;
   return true;
 }
 

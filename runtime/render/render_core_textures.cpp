@@ -8,8 +8,8 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/side_by_side.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/core/side_by_side.h"
 
 namespace torvex {
 namespace {
@@ -121,6 +121,7 @@ void RenderCore::ReleaseFinishedUploads() {
     m_batch.buffers.clear();
     m_batch.pendingFenceValue = 0;
   }
+  DropIdleOverlayUploads();
   if (!m_retired_overlays.empty()) {
     const std::uint64_t completed = m_device ? m_device->GetCompletedFenceValue() : ~0ull;
     std::erase_if(m_retired_overlays, [&](const RetiredOverlay& r) { return r.fence <= completed; });
@@ -369,23 +370,12 @@ void FillTextureUploadBgra32(const TextureUploadParts& parts, const std::uint8_t
   FillTextureUploadRows(parts, pixels, strideBytes, 0, parts.height);
 }
 
-// A large picture alone goes in by bands side by side: most of its copy's
-// time is the kernel's first touch of the fresh staging pages (3.6 ms for a
-// 1280x720 picture, 1.3 ms in four bands), which the threads share out.
-constexpr std::size_t kBandedFillFromBytes = std::size_t{1} << 20;
-constexpr int kFillBands = 4;
-
+// A large picture alone goes in by bands side by side: the staging pages
+// are fresh.
 void FillTextureUploadInBands(const TextureUploadParts& parts, const std::uint8_t* pixels, int strideBytes) {
   const std::size_t bytes = static_cast<std::size_t>(parts.width) * 4 * static_cast<std::size_t>(parts.height);
-  if (bytes < kBandedFillFromBytes || parts.height < kFillBands) {
-    FillTextureUploadBgra32(parts, pixels, strideBytes);
-    return;
-  }
-  RunSideBySide(static_cast<std::size_t>(kFillBands), [&](std::size_t band) {
-    const int b = static_cast<int>(band);
-    FillTextureUploadRows(parts, pixels, strideBytes, parts.height * b / kFillBands,
-                          parts.height * (b + 1) / kFillBands);
-  });
+  WriteFreshRows(parts.height, bytes,
+                 [&](int first, int end) { FillTextureUploadRows(parts, pixels, strideBytes, first, end); });
 }
 
 void RecordFilledTextureUpload(GpuCommandList* list, const TextureUploadParts& parts) {

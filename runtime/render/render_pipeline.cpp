@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "runtime/core/side_by_side.h"
+#include "platform/side_by_side.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_scaler.h"
 #include "runtime/render/shader_sources.h"

@@ -541,14 +541,32 @@ TEST_F(RenderCoreTest, I420LimitedWhiteAndOddSizes) {
   EXPECT_TRUE(Near(At(frame, 160, 80, 45), Px{255, 255, 255}));
 }
 
-TEST_F(RenderCoreTest, OverlayUploadsUseTheRingAndCopyStridePartOnly) {
+TEST_F(RenderCoreTest, OverlayUploadsReuseTheFinishedContextAndCopyStridePartOnly) {
   const auto px = SolidBgra(8, 4, 1, 2, 3, 255);
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(core->SetOverlayPixelsBgra32(px.data(), 8, 4, 32));
-  EXPECT_GE(core->OverlayContextCountForTest(), 3u);
+  // Each copy done before the next: the one staging buffer serves them all.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(core->SetOverlayPixelsBgra32(px.data(), 8, 4, 32));
+    core->GetD3D12Device()->WaitIdle();
+  }
+  EXPECT_EQ(core->OverlayStagingCountForTest(), 1u);
   EXPECT_FALSE(core->SetOverlayPixelsBgra32(nullptr, 8, 4, 32));
   EXPECT_TRUE(core->HasOverlay());
   core->ReleaseOverlay();
   EXPECT_FALSE(core->HasOverlay());
+  // The released overlay's context stays for the next one, which fills it
+  // again and shows its own picture.
+  EXPECT_EQ(core->OverlayContextCountForTest(), 1u);
+  const auto next = SolidBgra(8, 4, 40, 50, 60, 255);
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(next.data(), 8, 4, 32));
+  core->GetD3D12Device()->WaitIdle();
+  EXPECT_EQ(core->OverlayStagingCountForTest(), 1u);
+  std::vector<std::uint8_t> texels;
+  ASSERT_FALSE(GpuFailed(
+      core->GetD3D12Device()->ReadTexture(core->GetOverlayTextureForTest(), GpuState::kShaderResource, &texels)));
+  ASSERT_EQ(texels.size(), 8u * 4u * 4u);
+  EXPECT_EQ(texels[0], 40);
+  EXPECT_EQ(texels[texels.size() - 3], 50);
+  core->ReleaseOverlay();
 }
 
 TEST_F(RenderCoreTest, DownscaleSamplesTheRowsOfTheQuarterPoints) {

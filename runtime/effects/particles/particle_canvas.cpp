@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/side_by_side.h"
+
 namespace torvex {
 namespace {
 
@@ -122,7 +124,9 @@ void EnsureParticleCanvas(ParticleCanvas& c) {
   if (c.width == kParticleCanvasWidth && c.height == kParticleCanvasHeight && !c.pixels.empty()) return;
   c.width = kParticleCanvasWidth;
   c.height = kParticleCanvasHeight;
-  c.pixels.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 4u, 0);
+  // Unwritten here: the full clear that follows writes every byte.
+  c.pixels.clear();
+  c.pixels.resize(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * 4u);
   c.dirty.clear();
   c.fullRedraw = true;
 }
@@ -140,7 +144,7 @@ void PrepareParticleCanvas(ParticleCanvas& c, int blend, int r, int g, int b) {
   }
   c.blend = blend;
   if (c.fullRedraw) {
-    ClearCanvasRect(c, 0, 0, c.width, c.height);
+    WriteFreshRows(c.height, c.pixels.size(), [&c](int first, int end) { ClearCanvasRect(c, 0, first, c.width, end); });
   } else {
     for (const DirtyRect& d : c.dirty) ClearCanvasRect(c, d.x0, d.y0, d.x1, d.y1);
   }

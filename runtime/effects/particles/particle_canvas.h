@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/effects/particles/particle_emitter.h"
@@ -34,9 +36,31 @@ struct DirtyRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< half-open
 };
 
+/// A vector's allocator that leaves the bytes it grows by unwritten: the
+/// canvas's first clear writes them, in bands side by side, its pages being
+/// fresh.
+template <typename T>
+struct UnwrittenOnGrowth : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnwrittenOnGrowth<U>;
+  };
+  UnwrittenOnGrowth() = default;
+  template <typename U>
+  UnwrittenOnGrowth(const UnwrittenOnGrowth<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct ParticleCanvas {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  ///< BGRA, stride width x 4
+  std::vector<std::uint8_t, UnwrittenOnGrowth<std::uint8_t>> pixels;  ///< BGRA, stride width x 4
   std::vector<DirtyRect> dirty;
   bool fullRedraw = true;
   int blend = 0;  ///< 0 normal, 1 add, 2 screen: how particles combine

@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/side_by_side.h"
 #include "platform/text.h"
-#include "runtime/core/side_by_side.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"

@@ -35,4 +35,26 @@ void RunSideBySide(std::size_t count, const Work& work) {
   for (std::thread& t : threads) t.join();
 }
 
+/// A fresh buffer of this many bytes or more is first written in bands side
+/// by side: most of the time of its first write is the kernel's first touch
+/// of its pages (3.6 ms for a 1280x720 picture on one thread, 1.3 ms in four
+/// bands), which the threads share out.
+inline constexpr std::size_t kBandedFirstWriteFromBytes = std::size_t{1} << 20;
+inline constexpr int kFirstWriteBands = 4;
+
+/// Calls `write(first, end)` for the rows of a fresh buffer of `bytes`
+/// bytes: in bands side by side from kBandedFirstWriteFromBytes on, else
+/// once for all of them.
+template <typename Write>
+void WriteFreshRows(int rows, std::size_t bytes, const Write& write) {
+  if (bytes < kBandedFirstWriteFromBytes || rows < kFirstWriteBands) {
+    write(0, rows);
+    return;
+  }
+  RunSideBySide(static_cast<std::size_t>(kFirstWriteBands), [&](std::size_t band) {
+    const int b = static_cast<int>(band);
+    write(rows * b / kFirstWriteBands, rows * (b + 1) / kFirstWriteBands);
+  });
+}
+
 }  // namespace torvex
