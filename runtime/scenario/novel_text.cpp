@@ -301,4 +301,11 @@ bool IsFlowBoundaryCommand(const SimpleScript::Call& call) {
   return (!name.empty() && name.front() == '*') || InTable(kFlowBoundaryNames, name);
 }
 
+std::string LabelOfStatement(const SimpleScript::Call& call) {
+  if (!call.object.empty()) return std::string();
+  if (!call.method.empty() && call.method.front() == '*') return call.method.substr(1);
+  if (AsciiToLower(call.method) == "label" && !call.args.empty()) return call.args[0].text;
+  return std::string();
+}
+
 }  // namespace torvex

@@ -50,6 +50,8 @@ bool IsBuiltinCommandName(std::string_view name);
 bool IsInBuiltinCommandNames(std::string_view name);
 /// Label lines and the commands that end a choice block.
 bool IsFlowBoundaryCommand(const SimpleScript::Call& call);
+/// The label a statement sets (a `*name` line or `label name`), or empty.
+std::string LabelOfStatement(const SimpleScript::Call& call);
 
 /// The C `isspace` set on one byte, independent of the locale.
 inline bool IsScenarioSpace(char c) {

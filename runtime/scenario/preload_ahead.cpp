@@ -9,6 +9,8 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
+#include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_jumps.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/scenario/transitions/eyecatch_play.h"
 #include "runtime/scenario/transitions/transition_params.h"
@@ -27,6 +29,9 @@ struct AutoPreloadState {
   // The images of the statements scanned, by statement, until the run
   // passes them (at most the distance and the statement before).
   std::vector<std::pair<std::uint64_t, std::string>> named;
+  // The jumps into other files among the statements scanned, not yet
+  // followed (at most the distance).
+  std::vector<std::uint64_t> file_jumps;
 };
 
 // The cache hands its one copy of a picture to the first statement that
@@ -138,9 +143,63 @@ void DrawTransitionOfStatementAhead(const SimpleScript::Call& call) {
   DrawSceneTransPicturesAhead(name == "scene_trans_in" ? 1 : 0, texts);
 }
 
+// The file and label of a jump into another file written out in full
+// (`jump chapter3 *begin`); false for a jump in this file or one whose
+// target is a variable.
+bool FileJumpTarget(const SimpleScript::Call& call, std::string* file, std::string* label) {
+  if (!call.object.empty() || call.args.size() < 2 || call.args[1].text.empty()) return false;
+  const std::string name = AsciiToLower(call.method);
+  if (name != "jump" && name != "goto" && name != "jumpfile") return false;
+  const std::string& target = call.args[0].text;
+  const std::string& mark = call.args[1].text;
+  if (target.empty() || target.find_first_of("%$") != std::string::npos ||
+      mark.find_first_of("%$") != std::string::npos) {
+    return false;
+  }
+  *file = InScenarioFolder(target);
+  *label = StripLabelStar(mark);
+  return true;
+}
+
+// True when the run goes from statement `from` to `to` in order: nothing in
+// [from, to) jumps, chooses or ends (a label on the way is passed).
+bool ReachedInOrder(const std::vector<SimpleScript::Call>& calls, std::uint64_t from, std::uint64_t to) {
+  for (std::uint64_t i = from; i < to; ++i) {
+    const SimpleScript::Call& call = calls[static_cast<std::size_t>(i)];
+    if (IsFlowBoundaryCommand(call) && LabelOfStatement(call).empty()) return false;
+  }
+  return true;
+}
+
+// The images the jump's target shows first: its statements from the label
+// on (from the top without one), up to the distance. The file is read and
+// parsed as a run would; nothing when it cannot be read, is too long to
+// parse twice in one frame or lacks the label.
+void ScanJumpTarget(const SimpleScript::Call& jump, int distance, const ScenarioFileReader& read_file,
+                    std::vector<std::string>* names) {
+  std::string file;
+  std::string label;
+  std::string text;
+  if (!FileJumpTarget(jump, &file, &label) || !read_file(file, text) || text.size() > kMaxFollowedFileBytes) return;
+  const std::vector<SimpleScript::Call> target = ParseScenarioText(text);
+  std::size_t first = 0;
+  if (!label.empty()) {
+    const auto at = std::find_if(target.begin(), target.end(),
+                                 [&](const SimpleScript::Call& call) { return LabelOfStatement(call) == label; });
+    if (at == target.end()) return;
+    first = static_cast<std::size_t>(at - target.begin()) + 1;
+  }
+  const std::size_t end = std::min(target.size(), first + static_cast<std::size_t>(distance));
+  for (std::size_t i = first; i < end; ++i) {
+    DrawTransitionOfStatementAhead(target[i]);
+    for (std::string& image : ImagesOfStatement(target[i])) names->push_back(std::move(image));
+  }
+}
+
 }  // namespace
 
-void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t index, const std::string& script_path) {
+void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t index, const std::string& script_path,
+                  const ScenarioFileReader& read_file) {
   const int distance = Preload::GetAuto();
   if (distance <= 0) return;
   AutoPreloadState& memo = Memo();
@@ -155,6 +214,7 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
     memo.key = std::move(key);
     memo.first = memo.end = 0;
     memo.named.clear();
+    memo.file_jumps.clear();
   }
   const std::uint64_t end = std::min<std::uint64_t>(calls.size(), next + static_cast<std::uint64_t>(distance));
   const std::uint64_t start = std::max(next, resume);
@@ -169,7 +229,22 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
       memo.named.emplace_back(i, image);
       names.push_back(std::move(image));
     }
+    std::string file;
+    std::string label;
+    if (read_file && FileJumpTarget(call, &file, &label)) memo.file_jumps.push_back(i);
   }
+  // Jumps the run has passed are dropped; one it is about to reach in order
+  // is followed, once.
+  std::vector<std::uint64_t> waiting;
+  for (const std::uint64_t at : memo.file_jumps) {
+    if (at < next) continue;
+    if (at > index + kFollowFileJumpWithin || !ReachedInOrder(calls, index, at)) {
+      waiting.push_back(at);
+      continue;
+    }
+    ScanJumpTarget(calls[static_cast<std::size_t>(at)], distance, read_file, &names);
+  }
+  memo.file_jumps = std::move(waiting);
   if (!names.empty()) SERVICE(Preload::Images, names);
 }
 

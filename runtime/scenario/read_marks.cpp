@@ -4,20 +4,11 @@
 
 #include "platform/text.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/core/debug_log.h"
 
 namespace torvex {
-namespace {
-
-std::string LabelNameOf(const SimpleScript::Call& call) {
-  if (!call.object.empty()) return std::string();
-  if (!call.method.empty() && call.method.front() == '*') return call.method.substr(1);
-  if (AsciiToLower(call.method) == "label" && !call.args.empty()) return call.args[0].text;
-  return std::string();
-}
-
-}  // namespace
 
 ReadKeySettings& GetReadKeySettings() {
   static ReadKeySettings settings;
@@ -99,7 +90,7 @@ bool MakeLineReadKey(const std::string& scenario, const std::vector<SimpleScript
     labels.reserve(calls.size());
     for (const SimpleScript::Call& call : calls) {
       texts.push_back(StatementReadText(call));
-      labels.push_back(LabelNameOf(call));
+      labels.push_back(LabelOfStatement(call));
     }
     table.Build(texts, labels);
     table.scenario = scenario;

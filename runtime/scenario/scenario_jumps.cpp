@@ -6,11 +6,6 @@
 namespace torvex {
 namespace {
 
-std::string InScenarioFolder(const std::string& path) {
-  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) return "scenario/" + path;
-  return path;
-}
-
 // Shared resolution; `error` gets the text without a command prefix.
 bool ResolveTarget(ScenarioScriptEngine& engine, std::string_view target, std::string* error) {
   std::string_view text = TrimScenarioSpace(target);
@@ -36,6 +31,11 @@ bool ResolveTarget(ScenarioScriptEngine& engine, std::string_view target, std::s
 }
 
 }  // namespace
+
+std::string InScenarioFolder(const std::string& path) {
+  if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) return "scenario/" + path;
+  return path;
+}
 
 std::string StripLabelStar(std::string_view label) {
   if (!label.empty() && label.front() == '*') label.remove_prefix(1);

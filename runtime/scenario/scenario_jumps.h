@@ -11,6 +11,8 @@ namespace torvex {
 /// The gosub stack holds at most this many return indices.
 inline constexpr std::size_t kMaxGosubDepth = 256;
 
+/// The file a jump names: "scenario/" put before a bare name.
+std::string InScenarioFolder(const std::string& path);
 /// Without its first character when that is `*`.
 std::string StripLabelStar(std::string_view label);
 /// Jump into another file ("scenario/" put before a bare name); writes the

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
@@ -356,12 +357,7 @@ bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
   DebugLog("[シナリオ実行] 解析完了: " + std::to_string(calls.size()) + " コマンド、" +
            std::to_string(parsed.errors.size()) + " エラー\n");
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    const SimpleScript::Call& call = calls[i];
-    if (AsciiToLower(call.method) == "label" && !call.args.empty()) {
-      labels[call.args[0].text] = i;
-    } else if (!call.method.empty() && call.method.front() == '*') {
-      labels[call.method.substr(1)] = i;
-    }
+    if (std::string label = LabelOfStatement(calls[i]); !label.empty()) labels[std::move(label)] = i;
   }
   DebugLog("[シナリオ実行] ラベルテーブル: " + std::to_string(labels.size()) + " 件\n");
 
@@ -517,7 +513,9 @@ bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
       pendingLanguageCalls.clear();
     }
 
-    PreloadAhead(calls, currentIndex, scriptPath);
+    PreloadAhead(calls, currentIndex, scriptPath, [this](const std::string& file, std::string& text) {
+      return scenarioFileResolver && scenarioFileResolver(file, GetOverlayDir(), text);
+    });
     const SimpleScript::Call call = calls[currentIndex];
     std::string result;
     jumpPending = false;

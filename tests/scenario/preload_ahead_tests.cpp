@@ -49,9 +49,9 @@ class PreloadAheadTest : public ::testing::Test {
   }
   /// The names queued by one call, as "Preload::Images([a b])" texts.
   std::vector<std::string> Before(const std::vector<SimpleScript::Call>& calls, std::size_t index,
-                                  const std::string& script = "main.txt") {
+                                  const std::string& script = "main.txt", const ScenarioFileReader& reader = {}) {
     m_queued.clear();
-    PreloadAhead(calls, index, script);
+    PreloadAhead(calls, index, script, reader);
     return m_queued;
   }
   std::vector<std::string> m_queued;
@@ -173,6 +173,76 @@ TEST_F(PreloadAheadTest, TransitionAndEyecatchPicturesAreQueuedWhereTheirLoaders
   StorageResolver::Instance().Reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+// A jump into another file is followed once the run is about to reach it in
+// order: the first pictures after the target's label go with this file's. A
+// jump the run reaches only past a jump of its own is left until the run is
+// past that one (and then dropped); a target written with a variable, one
+// that cannot be read, is too long or lacks its label queues nothing.
+TEST_F(PreloadAheadTest, AJumpIntoAnotherFileIsFollowedWhenTheRunIsAboutToReachIt) {
+  std::vector<std::string> read;
+  const ScenarioFileReader reader = [&read](const std::string& file, std::string& text) {
+    read.push_back(file);
+    if (file == "scenario/long") {
+      text = "*begin\nbg 0 image/town 0 0\n;" + std::string(kMaxFollowedFileBytes, 'x') + "\n";
+      return true;
+    }
+    if (file != "scenario/next") return false;
+    text =
+        "*intro\nbg 0 image/dawn 0 0\n*begin\nbg 0 image/town 0 0 fadein 30 sync\n"
+        "chara_show 0 image/guide middleleft 20\n町に着きました。\nchara_show 1 image/far middleright\n";
+    return true;
+  };
+  Preload::SetAuto(2);
+  const std::vector<SimpleScript::Call> calls = {
+      PreloadStatement("message", {"one"}), PreloadStatement("message", {"two"}), PreloadStatement("wait", {"1"}),
+      PreloadStatement("*on", {}),          PreloadStatement("jump", {"next", "*begin"}),
+  };
+  EXPECT_EQ(Before(calls, 0, "main.txt", reader), QueuedCalls{});
+  EXPECT_EQ(Before(calls, 1, "main.txt", reader), QueuedCalls{}) << "the jump not in view yet";
+  EXPECT_EQ(Before(calls, 2, "main.txt", reader), QueuedCalls{"Preload::Images([image/town image/guide])"});
+  EXPECT_EQ(read, std::vector<std::string>{"scenario/next"});
+  EXPECT_EQ(Before(calls, 3, "main.txt", reader), QueuedCalls{}) << "followed once";
+  EXPECT_EQ(read.size(), 1u);
+
+  const std::vector<SimpleScript::Call> branching = {
+      PreloadStatement("message", {"one"}), PreloadStatement("goto", {"*on"}),
+      PreloadStatement("jump", {"next", "*begin"}), PreloadStatement("*on", {}), PreloadStatement("message", {"two"}),
+  };
+  Preload::SetAuto(4);
+  ResetPreloadAheadMemo();
+  EXPECT_EQ(Before(branching, 0, "main.txt", reader), QueuedCalls{}) << "behind the goto";
+  EXPECT_EQ(Before(branching, 3, "main.txt", reader), QueuedCalls{}) << "passed";
+  EXPECT_EQ(read.size(), 1u);
+
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    const char* queued;  // the names, or null for nothing
+    bool reads;
+  } cases[] = {
+      {"goto", {"next", "*begin"}, "image/town image/guide", true},
+      {"JUMPFILE", {"scenario/next", "begin"}, "image/town image/guide", true},
+      {"jump", {"next", "intro"}, "image/dawn", true},
+      {"jump", {"next", "*nowhere"}, nullptr, true},
+      {"jump", {"gone", "*begin"}, nullptr, true},
+      {"jump", {"long", "*begin"}, nullptr, true},
+      {"jump", {"%file%", "*begin"}, nullptr, false},
+      {"jump", {"next", "*$label"}, nullptr, false},
+      {"jump", {"*begin"}, nullptr, false},
+      {"jump", {"next", ""}, nullptr, false},
+  };
+  Preload::SetAuto(2);
+  for (const auto& c : cases) {
+    ResetPreloadAheadMemo();
+    read.clear();
+    const std::vector<SimpleScript::Call> one = {PreloadStatement("wait", {"1"}), PreloadStatement(c.command, c.args)};
+    const QueuedCalls expected =
+        c.queued == nullptr ? QueuedCalls{} : QueuedCalls{"Preload::Images([" + std::string(c.queued) + "])"};
+    EXPECT_EQ(Before(one, 0, "main.txt", reader), expected) << c.command << " " << c.args.front();
+    EXPECT_EQ(read.size(), c.reads ? 1u : 0u) << c.command << " " << c.args.front();
+  }
 }
 
 TEST_F(PreloadAheadTest, TheDistanceIsClampedTo0Through64) {

@@ -55,7 +55,9 @@ constexpr ApiMethod kPreload[] = {
     //   1024 MB
     {"setLimit", &PreloadSetLimit},
     // args: commands: int = 0; answer: "Preload.setAuto <n>"; does: how many scenario commands ahead the pictures are
-    //   decoded by themselves, 0 to 64
+    //   decoded by themselves, 0 to 64; a jump into another file written out in full (`jump chapter3 *begin`) is
+    //   followed once the run is at most three commands before it with none between that jumps, chooses or ends, and
+    //   that many commands after its label are looked at too (files up to 256 KiB)
     {"setAuto", &PreloadSetAuto},
     // args: none; answer: "Preload.clear ok"; does: drops the decoded pictures
     {"clear", &PreloadClear},
