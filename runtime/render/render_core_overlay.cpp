@@ -107,12 +107,14 @@ void RenderCore::ReleaseOverlay() {
   // Its own fence still tells when the device is done with it; it goes
   // once no overlay has come back for a while (DropIdleOverlayUploads).
   std::vector<OverlayContext> kept;
+  std::unique_ptr<GpuFence> upload_fence;
+  std::uint64_t fence_counter = 0;
   if (o.lastContext < o.contexts.size()) {
     kept.push_back(std::move(o.contexts[o.lastContext]));
     o.contexts.erase(o.contexts.begin() + static_cast<std::ptrdiff_t>(o.lastContext));
+    upload_fence = std::move(o.fence);
+    fence_counter = o.fenceCounter;
   }
-  std::unique_ptr<GpuFence> upload_fence = std::move(o.fence);
-  const std::uint64_t fence_counter = o.fenceCounter;
   if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2] || !o.contexts.empty())) {
     const std::uint64_t fence = m_device->SignalFence();
     m_retired_overlays.push_back(RetiredOverlay{std::make_unique<OverlayState>(std::move(o)), fence});
@@ -124,10 +126,6 @@ void RenderCore::ReleaseOverlay() {
     o.fenceCounter = fence_counter;
     o.contexts = std::move(kept);
     m_overlay_released_ms = NowMs();
-  } else if (upload_fence && m_device) {
-    auto rest = std::make_unique<OverlayState>();
-    rest->fence = std::move(upload_fence);
-    m_retired_overlays.push_back(RetiredOverlay{std::move(rest), m_device->SignalFence()});
   }
   ++m_overlay_serial;
 }
@@ -138,7 +136,6 @@ void RenderCore::DropOverlayUploads() {
   auto kept = std::make_unique<OverlayState>();
   kept->fence = std::move(o.fence);
   kept->contexts = std::move(o.contexts);
-  o.fence.reset();
   o.contexts.clear();
   o.fenceCounter = 0;
   o.lastContext = 0;
