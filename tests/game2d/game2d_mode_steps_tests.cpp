@@ -112,6 +112,10 @@ class StepGenres final : public IGame2DGenreSteps {
   bool IsActive(Game2DGenreKind genre) override { return Answer("active", genre); }
   bool InPlay(Game2DGenreKind genre) override { return Answer("inplay", genre); }
   bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
+  bool ScreenIsShown(Game2DGenreKind genre) override { return Answer("shown", genre); }
+  void DrawScreen(Game2DGenreKind genre, IRpgDrawContext*) override {
+    calls.push_back("draw " + std::to_string(static_cast<int>(genre)));
+  }
   bool CanOpenScreen(Game2DGenreKind genre) override { return Answer("canopen", genre); }
   bool OpenScreen(Game2DGenreKind genre, std::string* reason) override {
     calls.push_back("openscreen " + std::to_string(static_cast<int>(genre)));
@@ -120,6 +124,8 @@ class StepGenres final : public IGame2DGenreSteps {
   }
   bool HoldsInput(Game2DGenreKind genre) override { return Answer("holds", genre); }
   void OpenExploreMenu() override { calls.push_back("exploremenu"); }
+  void IdleFrame(double*) override { calls.push_back("idle frame"); }
+  bool EndNeeded(Game2DGenreKind genre) override { return Answer("endneeded", genre); }
   void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) override {
     calls.push_back("step " + std::to_string(static_cast<int>(genre)) + (step.hold ? " held" : ""));
     if (genre != Game2DGenreKind::kIdle) return;
@@ -440,13 +446,13 @@ TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSte
 }
 
 // Puzzle is genre 5, Cards 6.
-TEST_F(Game2DModeStepsTest, EndClosesPuzzleAndCardsWhileEitherRunsOrTheCardsScreenIsShown) {
+TEST_F(Game2DModeStepsTest, EndClosesPuzzleAndCardsWhileEitherRunsOrCardsAsksForTheEnd) {
   struct Case {
     const char* answer;
     bool closes;
   };
-  for (const Case& c : {Case{"", false}, Case{"active 5", true}, Case{"active 6", true}, Case{"open 6", true},
-                        Case{"open 5", false}}) {
+  for (const Case& c : {Case{"", false}, Case{"active 5", true}, Case{"active 6", true}, Case{"endneeded 6", true},
+                        Case{"endneeded 5", false}, Case{"open 6", false}}) {
     m_genres.answers.clear();
     if (*c.answer != '\0') m_genres.answers[c.answer] = true;
     ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));

@@ -372,7 +372,7 @@ void Game2DHost::End() {
   s.carriedSteps = 0;
   s.ResetModeStepState();
   if (was_active && s.genreSteps != nullptr &&
-      (PuzzleOrCardsActive() || s.genreSteps->ScreenIsOpen(Game2DGenreKind::kCards))) {
+      (PuzzleOrCardsActive() || s.genreSteps->EndNeeded(Game2DGenreKind::kCards))) {
     ClosePuzzleAndCardsScreens(&s.uiContext);
   }
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
@@ -633,6 +633,7 @@ std::string Game2DHost::Step(double dt) {
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
   StepCardsScreen(static_cast<float>(dt), true, &screen_words);
   StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
+  StepIdleGenreFrame();
   if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(screens_start));
   for (const std::string& word : screen_words) {
     const bool same = !result.empty() && word == result;
@@ -1003,6 +1004,14 @@ void Game2DHost::DrawUiParts() {
   s.uiContext.SetSize(s.width, s.height);
   s.uiContext.SetClock(static_cast<float>(s.gameTime));
   s.uiContext.ClearCommands();
+  // The genres' screens over the game, in their order, then the windows
+  // over them.
+  if (IGame2DGenreSteps* g = s.genreSteps) {
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kCards, Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon,
+                                        Game2DGenreKind::kRhythm, Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
+      if (g->ScreenIsShown(genre)) g->DrawScreen(genre, &s.uiContext);
+    }
+  }
   if (IsGame2DUiPartsBusy(s.uiLayer)) s.uiLayer.Draw(&s.uiContext, &s);
   s.uiContext.UploadCanvases();
   if (s.spriteBatch && s.spriteBatch->IsReady()) s.uiContext.Submit(s.spriteBatch.get());

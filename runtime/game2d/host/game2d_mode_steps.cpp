@@ -295,9 +295,20 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
   }
 }
 
+void Game2DHost::StepIdleGenreFrame() {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (s.mode != kGame2DFree || g == nullptr || !g->IsActive(GenreKind::kIdle)) return;
+  double elapsed = 0;
+  g->IdleFrame(&elapsed);
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileIdle, elapsed * 1000.0);
+}
+
 std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
   Impl& s = *m_impl;
   const float dt = s.StepSeconds();
+  // A pointer the cards genre holds is its own: no gestures of the host's.
+  const bool pointer_to_cards = s.genreSteps != nullptr && s.genreSteps->HoldsInput(GenreKind::kCards);
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
@@ -308,7 +319,7 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
     s.actionState.ClearEdges();
     s.AdvanceWeather(dt);
     FireKeyEvents(frame, dt, &result);
-    StepTouchGestures(frame, dt, &result);
+    if (!pointer_to_cards) StepTouchGestures(frame, dt, &result);
     s.stepEvents.clear();
     s.freeEvents.clear();
     s.objects.StepFree(dt, s.freeEvents);
