@@ -75,6 +75,8 @@ class IGame2DGenreSteps {
   virtual bool BlocksSave(Game2DGenreKind genre) = 0;
   /// Game2D.end ends the genre also while it is not active.
   virtual bool EndNeeded(Game2DGenreKind genre) = 0;
+  /// Game2D.run starts.
+  virtual void RunStarts(Game2DGenreKind genre) = 0;
   /// Ends the genre's game; a genre that draws a last frame draws it on
   /// `draw` (may be null).
   virtual void End(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;

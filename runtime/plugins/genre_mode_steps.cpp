@@ -130,6 +130,8 @@ bool GenrePluginModeSteps::EndNeeded(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kEndNeeded);
 }
 
+void GenrePluginModeSteps::RunStarts(Game2DGenreKind genre) { SignalGenre(PluginGenreOf(genre), GenreSignal::kRunStart); }
+
 void GenrePluginModeSteps::End(Game2DGenreKind genre, IRpgDrawContext* draw) { EndGenre(PluginGenreOf(genre), draw); }
 
 void GenrePluginModeSteps::NotifyRebuilt(Game2DGenreKind genre) {

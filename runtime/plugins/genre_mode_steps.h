@@ -26,6 +26,7 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
                    double* elapsed) override;
   bool BlocksSave(Game2DGenreKind genre) override;
   bool EndNeeded(Game2DGenreKind genre) override;
+  void RunStarts(Game2DGenreKind genre) override;
   void End(Game2DGenreKind genre, IRpgDrawContext* draw) override;
   void NotifyRebuilt(Game2DGenreKind genre) override;
   void DebugDraw(Game2DGenreKind genre, const Game2DGenreDebugView& view, IGame2DDebugShapeSink* sink,

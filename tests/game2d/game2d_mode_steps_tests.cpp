@@ -144,6 +144,7 @@ class StepGenres final : public IGame2DGenreSteps {
     calls.push_back("rhythm input");
   }
   bool BlocksSave(Game2DGenreKind genre) override { return Answer("blocks", genre); }
+  void RunStarts(Game2DGenreKind genre) override { calls.push_back("runstart " + std::to_string(static_cast<int>(genre))); }
   void End(Game2DGenreKind genre, IRpgDrawContext* draw) override {
     calls.push_back("end " + std::to_string(static_cast<int>(genre)) + (draw != nullptr ? " drawn" : ""));
   }
@@ -445,22 +446,26 @@ TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSte
   EXPECT_EQ(LastEvents(), std::vector<std::string>{"cards:done"}) << "unbound in this game: only recorded";
 }
 
-// Puzzle is genre 5, Cards 6.
-TEST_F(Game2DModeStepsTest, EndClosesPuzzleAndCardsWhileEitherRunsOrCardsAsksForTheEnd) {
+// Idle is genre 0, Explore 1, Rhythm 2, Dungeon 3, Defense 4, Puzzle 5,
+// Cards 6, Physics2D 7.
+TEST_F(Game2DModeStepsTest, EndEndsEachGenreWhileItRunsOrAsksForTheEndAndPhysicsAlways) {
+  using Calls = std::vector<std::string>;
   struct Case {
     const char* answer;
-    bool closes;
+    Calls ends;
   };
-  for (const Case& c : {Case{"", false}, Case{"active 5", true}, Case{"active 6", true}, Case{"endneeded 6", true},
-                        Case{"endneeded 5", false}, Case{"open 6", false}}) {
+  const Calls puzzle_and_cards = {"end 5", "end 6 drawn", "end 7"};
+  for (const Case& c : {Case{"", {"end 7"}}, Case{"active 5", puzzle_and_cards}, Case{"active 6", puzzle_and_cards},
+                        Case{"endneeded 6", puzzle_and_cards}, Case{"endneeded 5", {"end 7"}},
+                        Case{"open 6", {"end 7"}}, Case{"active 0", {"end 0 drawn", "end 7"}},
+                        Case{"endneeded 1", {"end 1 drawn", "end 7"}}, Case{"active 2", {"end 2 drawn", "end 7"}},
+                        Case{"endneeded 3", {"end 3 drawn", "end 7"}}, Case{"active 4", {"end 4 drawn", "end 7"}}}) {
     m_genres.answers.clear();
     if (*c.answer != '\0') m_genres.answers[c.answer] = true;
     ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
     m_genres.calls.clear();
     host().End();
-    const std::vector<std::string> want =
-        c.closes ? std::vector<std::string>{"end 5", "end 6 drawn"} : std::vector<std::string>{};
-    EXPECT_EQ(m_genres.calls, want) << c.answer;
+    EXPECT_EQ(m_genres.calls, c.ends) << c.answer;
     m_genres.calls.clear();
     host().End();
     EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";

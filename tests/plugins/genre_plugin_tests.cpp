@@ -1374,8 +1374,9 @@ TEST_F(GenreCallsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt)
 // side the engine installs: each frame draws the shown screens in their
 // order over the host's picture and lets the idle genre work once; the
 // menu button goes to the explore genre only when it asks for it; the
-// pointer the cards genre holds blocks the rhythm genre's input; and
-// Game2D.end ends cards and puzzle when cards asks for it.
+// pointer the cards genre holds blocks the rhythm genre's input; a run
+// starts idle and rhythm; and Game2D.end ends cards and puzzle when cards
+// asks for it, the other genres that run, and 2D physics.
 TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   Bind();
   testing::ScriptedPlatform platform;
@@ -1419,6 +1420,7 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   const std::string frame = "Cards.13;Defense.12;Dungeon.13;Rhythm.16;Explore.15;Idle.10;";
   EXPECT_EQ(drawn, frame + frame + frame) << log;
   EXPECT_EQ(lines_of(log, "Idle.7"), 3u) << "once a frame";
+  EXPECT_EQ(log.find("Idle.12\nRhythm.10\n"), 0u) << "the run starts them first";
   ASSERT_FALSE(platform.batches.empty());
   std::size_t fills = 0;
   for (const auto& sprite : platform.batches.back()->drawn) {
@@ -1457,6 +1459,9 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   log = TakeLog();
   EXPECT_NE(log.find("Puzzle.6\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Cards.6 draw=112\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Explore.11 draw=112\n"), std::string::npos) << "explore runs: it ends too";
+  EXPECT_EQ(lines_of(log, "Idle.13 draw=112"), 0u) << "idle neither runs nor asks";
+  EXPECT_NE(log.find("Physics2D.6\n"), std::string::npos);
   for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
   host.SetGenreSteps(nullptr);
   host.SetPlatform(nullptr);

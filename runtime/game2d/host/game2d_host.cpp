@@ -371,9 +371,16 @@ void Game2DHost::End() {
   s.continuationArmed = false;
   s.carriedSteps = 0;
   s.ResetModeStepState();
-  if (was_active && s.genreSteps != nullptr &&
-      (PuzzleOrCardsActive() || s.genreSteps->EndNeeded(Game2DGenreKind::kCards))) {
-    ClosePuzzleAndCardsScreens(&s.uiContext);
+  if (was_active && s.genreSteps != nullptr) {
+    IGame2DGenreSteps& g = *s.genreSteps;
+    if (PuzzleOrCardsActive() || g.EndNeeded(Game2DGenreKind::kCards)) ClosePuzzleAndCardsScreens(&s.uiContext);
+    // The other genres end while they run or ask for it, each drawing its
+    // last frame; 2D physics always ends with the game.
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
+                                        Game2DGenreKind::kDungeon, Game2DGenreKind::kDefense}) {
+      if (g.IsActive(genre) || g.EndNeeded(genre)) g.End(genre, &s.uiContext);
+    }
+    g.End(Game2DGenreKind::kPhysics2D, nullptr);
   }
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
@@ -453,6 +460,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   driver.SetFrameRate(s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate);
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
+  if (s.genreSteps != nullptr) {
+    s.genreSteps->RunStarts(Game2DGenreKind::kIdle);
+    s.genreSteps->RunStarts(Game2DGenreKind::kRhythm);
+  }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->SetViewSize(s.width, s.height);
     s.rpgHost->BeginRun();
