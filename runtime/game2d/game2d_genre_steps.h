@@ -50,6 +50,13 @@ class IGame2DGenreSteps {
   virtual bool ScreenIsOpen(Game2DGenreKind genre) = 0;
   /// Whether the genre's screen is shown now: the draw pass draws it.
   virtual bool ScreenIsShown(Game2DGenreKind genre) = 0;
+  /// Whether the genre's screen takes its step now: the roguelike and
+  /// tower-defence screens and the rhythm genre while they say so, the
+  /// others while they are shown.
+  virtual bool ScreenStepDue(Game2DGenreKind genre) = 0;
+  /// The explore genre: its screen step takes the real input of the free
+  /// mode (else none).
+  virtual bool TakesRealInput(Game2DGenreKind genre) = 0;
   /// Draws the genre's screen over `draw`.
   virtual void DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;
   virtual bool CanOpenScreen(Game2DGenreKind genre) = 0;

@@ -46,6 +46,19 @@ bool GenrePluginModeSteps::ScreenIsShown(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kScreenShown);
 }
 
+bool GenrePluginModeSteps::ScreenStepDue(Game2DGenreKind genre) {
+  switch (genre) {
+    case Game2DGenreKind::kRhythm:
+    case Game2DGenreKind::kDungeon:
+    case Game2DGenreKind::kDefense: return AskGenre(PluginGenreOf(genre), GenreQuery::kNeedsStep);
+    default: return ScreenIsShown(genre);
+  }
+}
+
+bool GenrePluginModeSteps::TakesRealInput(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kTakesRealInput);
+}
+
 void GenrePluginModeSteps::DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) {
   DrawGenreScreen(PluginGenreOf(genre), draw);
 }

@@ -113,6 +113,8 @@ class StepGenres final : public IGame2DGenreSteps {
   bool InPlay(Game2DGenreKind genre) override { return Answer("inplay", genre); }
   bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
   bool ScreenIsShown(Game2DGenreKind genre) override { return Answer("shown", genre); }
+  bool ScreenStepDue(Game2DGenreKind genre) override { return Answer("stepdue", genre); }
+  bool TakesRealInput(Game2DGenreKind genre) override { return Answer("realinput", genre); }
   void DrawScreen(Game2DGenreKind genre, IRpgDrawContext*) override {
     calls.push_back("draw " + std::to_string(static_cast<int>(genre)));
   }
@@ -134,8 +136,9 @@ class StepGenres final : public IGame2DGenreSteps {
   }
   // The word a screen answers, and whether it returns.
   std::map<int, std::pair<std::string, bool>> screenWords;
-  std::string ScreenStep(Game2DGenreKind genre, const UiInputState*, float, IRpgDrawContext*, bool* returns) override {
-    calls.push_back("screen " + std::to_string(static_cast<int>(genre)));
+  std::string ScreenStep(Game2DGenreKind genre, const UiInputState* input, float, IRpgDrawContext*,
+                         bool* returns) override {
+    calls.push_back("screen " + std::to_string(static_cast<int>(genre)) + (input == nullptr ? " withheld" : ""));
     const std::pair<std::string, bool>& word = screenWords[static_cast<int>(genre)];
     if (returns != nullptr) *returns = word.second;
     return word.first;
@@ -426,11 +429,38 @@ TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOv
   host().SetRecorder(nullptr);
 }
 
+// The screens after cards and rhythm step in their order while each says
+// so; a screen that holds the input leaves the later ones none, and the
+// explore screen gets the input only in the free mode and when it asks.
+TEST_F(Game2DModeStepsTest, TheOtherScreensStepInTheirOrderAndPassTheInputDown) {
+  const auto id = [](Game2DGenreKind genre) { return std::to_string(static_cast<int>(genre)); };
+  for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kDungeon,
+                                      Game2DGenreKind::kDefense}) {
+    m_genres.answers["stepdue " + id(genre)] = true;
+  }
+  m_genres.screenWords[static_cast<int>(Game2DGenreKind::kIdle)] = {"idle:word", false};
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 4", "screen 3", "screen 1 withheld", "screen 0"}));
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"idle:word"});
+  m_genres.answers["realinput " + id(Game2DGenreKind::kExplore)] = true;
+  m_genres.answers["holds " + id(Game2DGenreKind::kDungeon)] = true;
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls,
+            (std::vector<std::string>{"screen 4", "screen 3", "screen 1 withheld", "screen 0 withheld"}));
+  m_genres.answers.erase("holds " + id(Game2DGenreKind::kDungeon));
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 4", "screen 3", "screen 1", "screen 0"}));
+}
+
 TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSteps) {
   const int cards = static_cast<int>(Game2DGenreKind::kCards), rhythm = static_cast<int>(Game2DGenreKind::kRhythm);
   m_genres.answers["open " + std::to_string(cards)] = true;
   m_genres.answers["active " + std::to_string(rhythm)] = true;
-  m_genres.answers["open " + std::to_string(rhythm)] = true;
+  m_genres.answers["stepdue " + std::to_string(rhythm)] = true;
   m_genres.screenWords[cards] = {"cards:done", false};
   m_genres.screenWords[rhythm] = {"rhythm:end", true};
   // The rhythm genre steps only in the free mode; the cards word returns

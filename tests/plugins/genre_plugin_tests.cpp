@@ -1421,6 +1421,9 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   EXPECT_EQ(drawn, frame + frame + frame) << log;
   EXPECT_EQ(lines_of(log, "Idle.7"), 3u) << "once a frame";
   EXPECT_EQ(log.find("Idle.12\nRhythm.10\n"), 0u) << "the run starts them first";
+  EXPECT_EQ(lines_of(log, "Explore.16 dt=0.015625 in=0/0/000/0,0,0/0 draw=112 free=1"), 3u)
+      << "its screen steps each frame, without input unless it asks";
+  EXPECT_EQ(lines_of(log, "Idle.9 dt=0.015625 in=0/0/000/0,0,0/0 draw=112"), 3u);
   ASSERT_FALSE(platform.batches.empty());
   std::size_t fills = 0;
   for (const auto& sprite : platform.batches.back()->drawn) {

@@ -644,6 +644,7 @@ std::string Game2DHost::Step(double dt) {
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
   StepCardsScreen(static_cast<float>(dt), true, &screen_words);
   StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
+  StepGenreScreens(static_cast<float>(dt), true, &screen_words);
   StepIdleGenreFrame();
   if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(screens_start));
   for (const std::string& word : screen_words) {

@@ -414,7 +414,7 @@ void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::stri
   const bool pause = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
   double elapsed = 0;
   g->RhythmInput(s.rawInput, s.touchPad, micros, hold, pause, &elapsed);
-  if (!g->ScreenIsOpen(GenreKind::kRhythm)) return;
+  if (!g->ScreenStepDue(GenreKind::kRhythm)) return;
   const UiInputState input = TakeNavInput(dt, nav_built, hold);
   s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
   bool returns = false;
@@ -422,6 +422,25 @@ void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::stri
   if (word.empty()) return;
   events->push_back(word);
   if (returns && result->empty()) *result = word;
+}
+
+void Game2DHost::StepGenreScreens(float dt, bool nav_built, std::vector<std::string>* events) {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (g == nullptr) return;
+  // A window over the game, or a screen stepped before that holds the
+  // input, leaves the screens after it none.
+  bool held = s.uiLayer.IsDialogBusy() || g->HoldsInput(GenreKind::kCards) || g->HoldsInput(GenreKind::kRhythm);
+  s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
+  for (const GenreKind genre : {GenreKind::kDefense, GenreKind::kDungeon, GenreKind::kExplore, GenreKind::kIdle}) {
+    if (!g->ScreenStepDue(genre)) continue;
+    bool withheld = held;
+    if (genre == GenreKind::kExplore) withheld = withheld || s.mode != kGame2DFree || !g->TakesRealInput(genre);
+    const UiInputState input = TakeNavInput(dt, nav_built, withheld);
+    const std::string word = g->ScreenStep(genre, withheld ? nullptr : &input, dt, &s.uiContext, nullptr);
+    if (!word.empty()) events->push_back(word);
+    held = held || g->HoldsInput(genre);
+  }
 }
 
 // ---- installation ----
