@@ -57,6 +57,8 @@ class IGame2DGenreSteps {
   /// The explore genre: its screen step takes the real input of the free
   /// mode (else none).
   virtual bool TakesRealInput(Game2DGenreKind genre) = 0;
+  /// 2D physics' part of the free mode's draw; `dt` is the frame's time.
+  virtual void DrawPhysics(float dt) = 0;
   /// Draws the genre's screen over `draw`.
   virtual void DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;
   virtual bool CanOpenScreen(Game2DGenreKind genre) = 0;

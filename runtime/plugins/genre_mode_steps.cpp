@@ -59,6 +59,8 @@ bool GenrePluginModeSteps::TakesRealInput(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kTakesRealInput);
 }
 
+void GenrePluginModeSteps::DrawPhysics(float dt) { DrawPhysics2D(dt); }
+
 void GenrePluginModeSteps::DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) {
   DrawGenreScreen(PluginGenreOf(genre), draw);
 }

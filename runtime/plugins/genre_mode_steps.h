@@ -15,6 +15,7 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
   bool ScreenIsShown(Game2DGenreKind genre) override;
   bool ScreenStepDue(Game2DGenreKind genre) override;
   bool TakesRealInput(Game2DGenreKind genre) override;
+  void DrawPhysics(float dt) override;
   void DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) override;
   bool CanOpenScreen(Game2DGenreKind genre) override;
   bool OpenScreen(Game2DGenreKind genre, std::string* reason) override;

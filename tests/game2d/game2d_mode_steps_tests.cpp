@@ -114,6 +114,7 @@ class StepGenres final : public IGame2DGenreSteps {
   bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
   bool ScreenIsShown(Game2DGenreKind genre) override { return Answer("shown", genre); }
   bool ScreenStepDue(Game2DGenreKind genre) override { return Answer("stepdue", genre); }
+  void DrawPhysics(float) override { calls.push_back("physics draw"); }
   bool TakesRealInput(Game2DGenreKind genre) override { return Answer("realinput", genre); }
   void DrawScreen(Game2DGenreKind genre, IRpgDrawContext*) override {
     calls.push_back("draw " + std::to_string(static_cast<int>(genre)));

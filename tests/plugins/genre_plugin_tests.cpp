@@ -1412,6 +1412,7 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 1);
   SetAnswer(Genre::kIdle, 3, 1);
   SetAnswer(Genre::kExplore, 1, 1);
+  SetAnswer(Genre::kPhysics2D, 1, 1);
   std::string log = run_frames(3);
   std::string drawn;
   for (std::size_t at = log.find(" draw=112 size="); at != std::string::npos; at = log.find(" draw=112 size=", at + 1)) {
@@ -1424,6 +1425,7 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   EXPECT_EQ(lines_of(log, "Explore.16 dt=0.015625 in=0/0/000/0,0,0/0 draw=112 free=1"), 3u)
       << "its screen steps each frame, without input unless it asks";
   EXPECT_EQ(lines_of(log, "Idle.9 dt=0.015625 in=0/0/000/0,0,0/0 draw=112"), 3u);
+  EXPECT_EQ(lines_of(log, "Physics2D.5"), 3u) << "2D physics draws in each frame (a table without entry 14)";
   ASSERT_FALSE(platform.batches.empty());
   std::size_t fills = 0;
   for (const auto& sprite : platform.batches.back()->drawn) {
@@ -1436,6 +1438,7 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 0);
   for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 0);
   SetAnswer(Genre::kIdle, 3, 0);
+  SetAnswer(Genre::kPhysics2D, 1, 0);
   MenuPress press;
   host.SetRecorder(&press);
   log = run_frames(3);

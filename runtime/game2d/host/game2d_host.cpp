@@ -297,6 +297,9 @@ void Game2DHost::Draw() {
                            height);
   }
   if (s.mode == kGame2DFree) {
+    if (s.genreSteps != nullptr && s.genreSteps->IsActive(Game2DGenreKind::kPhysics2D)) {
+      s.genreSteps->DrawPhysics(static_cast<float>(s.frameSeconds));
+    }
     s.objects.UpdateTextTextures(&batch, s.platform);
     s.objects.Draw(tools);
   }
@@ -602,6 +605,7 @@ std::string Game2DHost::Step(double dt) {
   std::optional<PhaseTimer> input_phase(std::in_place, s.profiler, kProfileInput);
   dt = std::max(0.0, dt);
   s.gameTime += dt;
+  s.frameSeconds = dt;
   s.bgm.Tick(s.platform, BgmClockSeconds());
   // The game's pointer and the screens over it read the mouse and the
   // fingers in game pixels, as the game's picture lies in the window.
