@@ -501,13 +501,18 @@ TEST_F(Game2DModeStepsTest, EndEndsEachGenreWhileItRunsOrAsksForTheEndAndPhysics
     host().End();
     EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";
   }
-  m_genres.answers = {{"blocks 6", true}};
-  EXPECT_TRUE(PuzzleOrCardsBlocksSave());
-  m_genres.answers = {{"blocks 4", true}};
-  EXPECT_FALSE(PuzzleOrCardsBlocksSave());
+}
+
+TEST_F(Game2DModeStepsTest, EveryGenreMayForbidTheSaveAndHearsOfTheRebuild) {
+  EXPECT_FALSE(AnyGenreBlocksSave());
+  for (int genre = 0; genre < 8; ++genre) {
+    m_genres.answers = {{"blocks " + std::to_string(genre), true}};
+    EXPECT_TRUE(AnyGenreBlocksSave()) << genre;
+  }
   m_genres.calls.clear();
-  NotifyPuzzleAndCardsRebuilt();
-  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"rebuilt 5", "rebuilt 6"}));
+  NotifyGenresRebuilt();
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"rebuilt 5", "rebuilt 6", "rebuilt 0", "rebuilt 1", "rebuilt 2",
+                                                      "rebuilt 3", "rebuilt 4", "rebuilt 7"}));
 }
 
 TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsTheTouchBack) {
