@@ -67,6 +67,11 @@ class IGame2DGenreSteps {
   /// For the cards genre: it holds the pointer, so the host leaves the
   /// pointer to it.
   virtual bool HoldsInput(Game2DGenreKind genre) = 0;
+  /// The rhythm genre: the genres stepped after it get no input.
+  virtual bool WithholdsInput(Game2DGenreKind genre) = 0;
+  /// The rhythm genre takes the pause and menu presses itself: the game
+  /// does not pause on them.
+  virtual bool TakesMenuButton(Game2DGenreKind genre) = 0;
   /// The explore genre's answer to the menu button in the free mode: it
   /// may act on it (CanOpenScreen), and then acts.
   virtual void OpenExploreMenu() = 0;

@@ -82,6 +82,14 @@ bool GenrePluginModeSteps::HoldsInput(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kHoldsInput);
 }
 
+bool GenrePluginModeSteps::WithholdsInput(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kWithholdsInput);
+}
+
+bool GenrePluginModeSteps::TakesMenuButton(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kTakesMenuButton);
+}
+
 void GenrePluginModeSteps::OpenExploreMenu() {
   ExploreStepAction();
   SignalGenre(Genre::kExplore, GenreSignal::kMenuButton);

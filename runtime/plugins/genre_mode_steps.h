@@ -20,6 +20,8 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
   bool CanOpenScreen(Game2DGenreKind genre) override;
   bool OpenScreen(Game2DGenreKind genre, std::string* reason) override;
   bool HoldsInput(Game2DGenreKind genre) override;
+  bool WithholdsInput(Game2DGenreKind genre) override;
+  bool TakesMenuButton(Game2DGenreKind genre) override;
   void OpenExploreMenu() override;
   void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) override;
   void IdleFrame(double* elapsed) override;

@@ -126,6 +126,8 @@ class StepGenres final : public IGame2DGenreSteps {
     return Answer("opens", genre);
   }
   bool HoldsInput(Game2DGenreKind genre) override { return Answer("holds", genre); }
+  bool WithholdsInput(Game2DGenreKind genre) override { return Answer("withholds", genre); }
+  bool TakesMenuButton(Game2DGenreKind genre) override { return Answer("takesmenu", genre); }
   void OpenExploreMenu() override { calls.push_back("exploremenu"); }
   void IdleFrame(double*) override { calls.push_back("idle frame"); }
   bool EndNeeded(Game2DGenreKind genre) override { return Answer("endneeded", genre); }
@@ -433,6 +435,19 @@ TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOv
 // The screens after cards and rhythm step in their order while each says
 // so; a screen that holds the input leaves the later ones none, and the
 // explore screen gets the input only in the free mode and when it asks.
+// A rhythm game may keep the input from the genres stepped after it.
+TEST_F(Game2DModeStepsTest, ARhythmGameWithholdsTheInputOfTheGenresAfterIt) {
+  for (const char* active : {"active 2", "active 1", "active 7"}) m_genres.answers[active] = true;
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 2", "step 1", "step 7"}));
+  m_genres.answers["withholds 2"] = true;
+  m_genres.calls.clear();
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 2", "step 1 held", "step 7 held"}));
+}
+
 TEST_F(Game2DModeStepsTest, TheOtherScreensStepInTheirOrderAndPassTheInputDown) {
   const auto id = [](Game2DGenreKind genre) { return std::to_string(static_cast<int>(genre)); };
   for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kDungeon,

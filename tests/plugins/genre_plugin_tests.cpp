@@ -1454,6 +1454,17 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   SetAnswer(Genre::kCards, 11, 1);
   log = run_frames(2);
   EXPECT_NE(log.find(" blocked=1 "), std::string::npos) << log;
+  SetAnswer(Genre::kCards, 11, 0);
+
+  // A rhythm game that takes the menu button keeps the pause press.
+  Game2DRawInput pause_key;
+  pause_key.keys['P'] = 1;
+  for (const int takes : {1, 0}) {
+    SetAnswer(Genre::kRhythm, 8, takes);
+    platform.last->frames = {{}, {}, {pause_key}, {}};
+    platform.last->polls = 0;
+    EXPECT_EQ(host.Run(0), takes != 0 ? "cancel" : "pause");
+  }
   SetAnswer(Genre::kRhythm, 1, 0);
 
   // Neither cards nor puzzle runs and no screen is shown, but cards asks

@@ -673,6 +673,11 @@ std::string Game2DHost::Step(double dt) {
     }
     s.previousEscape = escape;
     s.previousPadStart = start;
+    // A rhythm game takes these presses itself.
+    if (due && s.mode == kGame2DFree && s.genreSteps != nullptr &&
+        s.genreSteps->IsActive(Game2DGenreKind::kRhythm) && s.genreSteps->TakesMenuButton(Game2DGenreKind::kRhythm)) {
+      due = false;
+    }
     if (due) {
       // The press is used up here, so a run that goes on at once does not
       // pause again on it.

@@ -270,11 +270,15 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
     step.hold = input_held || g->HoldsInput(GenreKind::kDungeon);
     timed_step(GenreKind::kDungeon, kProfileDungeon);
   }
+  bool rhythm_withholds = false;
   if (g->IsActive(GenreKind::kRhythm)) {
     step.hold = false;
     timed_step(GenreKind::kRhythm, kProfileRhythm);
+    rhythm_withholds = g->WithholdsInput(GenreKind::kRhythm);
   }
-  const auto explore_or_idle_hold = [g] { return g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle); };
+  const auto explore_or_idle_hold = [g, rhythm_withholds] {
+    return rhythm_withholds || g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle);
+  };
   if (g->IsActive(GenreKind::kExplore)) {
     if (menu && g->CanOpenScreen(GenreKind::kExplore) && !g->ScreenIsOpen(GenreKind::kDungeon) &&
         !g->ScreenIsOpen(GenreKind::kDefense) && !input_held && !g->ScreenIsOpen(GenreKind::kIdle)) {
