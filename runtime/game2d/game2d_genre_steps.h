@@ -1,6 +1,6 @@
-// The genre plug-in as the 2D host's steps reach it: its activity and screen
-// questions, the opening of its screens, its world and screen steps and the
-// rhythm genre's input. The engine installs the plug-in's side
+// The genre plug-in as the 2D host's steps and draws reach it: its activity
+// and screen questions, the opening and drawing of its screens, its world,
+// screen and frame steps and the rhythm genre's input. The engine installs the plug-in's side
 // (Game2DHost::SetGenreSteps); without it no genre runs. Main thread only.
 #pragma once
 
@@ -48,12 +48,37 @@ class IGame2DGenreSteps {
   /// Tower defence and roguelike: a game of the genre is being played.
   virtual bool InPlay(Game2DGenreKind genre) = 0;
   virtual bool ScreenIsOpen(Game2DGenreKind genre) = 0;
+  /// Whether the genre's screen is shown now: the draw pass draws it.
+  virtual bool ScreenIsShown(Game2DGenreKind genre) = 0;
+  /// Whether the genre's screen takes its step now: the roguelike and
+  /// tower-defence screens and the rhythm genre while they say so, the
+  /// others while they are shown.
+  virtual bool ScreenStepDue(Game2DGenreKind genre) = 0;
+  /// The explore genre: its screen step takes the real input of the free
+  /// mode (else none).
+  virtual bool TakesRealInput(Game2DGenreKind genre) = 0;
+  /// 2D physics' part of the free mode's draw; `dt` is the frame's time.
+  virtual void DrawPhysics(float dt) = 0;
+  /// Draws the genre's screen over `draw`.
+  virtual void DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;
   virtual bool CanOpenScreen(Game2DGenreKind genre) = 0;
   /// False with the genre's reason.
   virtual bool OpenScreen(Game2DGenreKind genre, std::string* reason) = 0;
+  /// For the cards genre: it holds the pointer, so the host leaves the
+  /// pointer to it.
   virtual bool HoldsInput(Game2DGenreKind genre) = 0;
+  /// The rhythm genre: the genres stepped after it get no input.
+  virtual bool WithholdsInput(Game2DGenreKind genre) = 0;
+  /// The rhythm genre takes the pause and menu presses itself: the game
+  /// does not pause on them.
+  virtual bool TakesMenuButton(Game2DGenreKind genre) = 0;
+  /// The explore genre's answer to the menu button in the free mode: it
+  /// may act on it (CanOpenScreen), and then acts.
   virtual void OpenExploreMenu() = 0;
   virtual void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) = 0;
+  /// The idle genre's work once a frame of the free mode; it may add the
+  /// seconds it spent to *elapsed.
+  virtual void IdleFrame(double* elapsed) = 0;
   /// The screen's step (input null: withheld); the word it answers, and
   /// whether the word returns to the script.
   virtual std::string ScreenStep(Game2DGenreKind genre, const UiInputState* input, float dt, IRpgDrawContext* draw,
@@ -62,6 +87,10 @@ class IGame2DGenreSteps {
                            bool pause, double* elapsed) = 0;
   /// Whether the genre's game forbids saving in the middle of it now.
   virtual bool BlocksSave(Game2DGenreKind genre) = 0;
+  /// Game2D.end ends the genre also while it is not active.
+  virtual bool EndNeeded(Game2DGenreKind genre) = 0;
+  /// Game2D.run starts.
+  virtual void RunStarts(Game2DGenreKind genre) = 0;
   /// Ends the genre's game; a genre that draws a last frame draws it on
   /// `draw` (may be null).
   virtual void End(Game2DGenreKind genre, IRpgDrawContext* draw) = 0;

@@ -41,9 +41,32 @@ bool GenrePluginModeSteps::ScreenIsOpen(Game2DGenreKind genre) {
   return AskGenre(g, GenreQuery::kScreenShown) || AskGenre(g, GenreQuery::kScreenOpen);
 }
 
+bool GenrePluginModeSteps::ScreenIsShown(Game2DGenreKind genre) {
+  if (genre == Game2DGenreKind::kCards) return IsCardsScreenShown();
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kScreenShown);
+}
+
+bool GenrePluginModeSteps::ScreenStepDue(Game2DGenreKind genre) {
+  switch (genre) {
+    case Game2DGenreKind::kRhythm:
+    case Game2DGenreKind::kDungeon:
+    case Game2DGenreKind::kDefense: return AskGenre(PluginGenreOf(genre), GenreQuery::kNeedsStep);
+    default: return ScreenIsShown(genre);
+  }
+}
+
+bool GenrePluginModeSteps::TakesRealInput(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kTakesRealInput);
+}
+
+void GenrePluginModeSteps::DrawPhysics(float dt) { DrawPhysics2D(dt); }
+
+void GenrePluginModeSteps::DrawScreen(Game2DGenreKind genre, IRpgDrawContext* draw) {
+  DrawGenreScreen(PluginGenreOf(genre), draw);
+}
+
 bool GenrePluginModeSteps::CanOpenScreen(Game2DGenreKind genre) {
-  // The explore genre decides in its menu entry whether a screen opens.
-  if (genre == Game2DGenreKind::kExplore) return IsGenreActive(Genre::kExplore);
+  if (genre == Game2DGenreKind::kExplore) return ExploreStepQuery();
   return AskGenre(PluginGenreOf(genre), GenreQuery::kOpeningAllowed);
 }
 
@@ -55,10 +78,22 @@ bool GenrePluginModeSteps::OpenScreen(Game2DGenreKind genre, std::string* reason
 }
 
 bool GenrePluginModeSteps::HoldsInput(Game2DGenreKind genre) {
+  if (genre == Game2DGenreKind::kCards) return CardsHoldsPointer();
   return AskGenre(PluginGenreOf(genre), GenreQuery::kHoldsInput);
 }
 
-void GenrePluginModeSteps::OpenExploreMenu() { SignalGenre(Genre::kExplore, GenreSignal::kMenuButton); }
+bool GenrePluginModeSteps::WithholdsInput(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kWithholdsInput);
+}
+
+bool GenrePluginModeSteps::TakesMenuButton(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kTakesMenuButton);
+}
+
+void GenrePluginModeSteps::OpenExploreMenu() {
+  ExploreStepAction();
+  SignalGenre(Genre::kExplore, GenreSignal::kMenuButton);
+}
 
 void GenrePluginModeSteps::Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) {
   Game2DWorldPad pad;
@@ -82,6 +117,8 @@ void GenrePluginModeSteps::Step(Game2DGenreKind genre, const Game2DGenreStepArgs
   world.elapsed = step.elapsed;
   StepGenreWorld(PluginGenreOf(genre), world);
 }
+
+void GenrePluginModeSteps::IdleFrame(double* elapsed) { StepIdleFrame(elapsed); }
 
 std::string GenrePluginModeSteps::ScreenStep(Game2DGenreKind genre, const UiInputState* input, float dt,
                                              IRpgDrawContext* draw, bool* returns) {
@@ -110,6 +147,13 @@ void GenrePluginModeSteps::RhythmInput(const Game2DRawInput& input, const TouchP
 bool GenrePluginModeSteps::BlocksSave(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kBlocksSaving);
 }
+
+bool GenrePluginModeSteps::EndNeeded(Game2DGenreKind genre) {
+  if (genre == Game2DGenreKind::kCards) return CardsNeedsEnd();
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kEndNeeded);
+}
+
+void GenrePluginModeSteps::RunStarts(Game2DGenreKind genre) { SignalGenre(PluginGenreOf(genre), GenreSignal::kRunStart); }
 
 void GenrePluginModeSteps::End(Game2DGenreKind genre, IRpgDrawContext* draw) { EndGenre(PluginGenreOf(genre), draw); }
 

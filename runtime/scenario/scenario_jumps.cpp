@@ -21,7 +21,7 @@ bool ResolveTarget(ScenarioScriptEngine& engine, std::string_view target, std::s
   label = StripLabelStar(label);
   if (!file.empty()) {
     file = InScenarioFolder(file);
-    if (RequestScenarioJump(file, label)) return true;
+    if (JumpScenarioFromScenario(file.c_str(), label.c_str()) != 0) return true;
     *error = "飛べませんでした: " + file + " *" + label;
     return false;
   }
@@ -44,7 +44,7 @@ std::string StripLabelStar(std::string_view label) {
 
 bool JumpToFile(CommandContext& ctx, const std::string& path, const std::string& label) {
   const std::string file = InScenarioFolder(path);
-  if (!RequestScenarioJump(file, label)) return JumpFailedReply(ctx, "jump failed: file not found: " + file);
+  if (JumpScenarioFromScenario(file.c_str(), label.c_str()) == 0) return JumpFailedReply(ctx, "jump failed: file not found: " + file);
   return ctx.Reply(true, "jump to file: " + file + (label.empty() ? "" : " *" + label));
 }
 

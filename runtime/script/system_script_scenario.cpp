@@ -527,13 +527,6 @@ int JumpScenarioFromScenario(const char* path, const char* label) {
   return CallJumpScenario(*engine, path, StripStar(label == nullptr ? "" : label), result) ? 1 : 0;
 }
 
-bool RequestScenarioJump(const std::string& path, const std::string& label) {
-  SystemScriptEngine* engine = SystemScriptEngine::Instance();
-  if (path.empty() || engine == nullptr) return false;
-  std::string result;
-  return CallJumpScenario(*engine, path, StripStar(label), result);
-}
-
 bool AddVarSnapPoint(const std::string& key) {
   if (key.empty() || key.size() > 200) return false;
   for (unsigned char c : key) {

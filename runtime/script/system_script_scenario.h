@@ -98,12 +98,10 @@ std::unordered_map<std::string, int> PlainScenarioVars(const ScenarioVarMap& var
 /// System.jumpScenario through the dispatcher.
 bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,
                       std::string& result);
-/// The scenario engine's jump into another file: 1 done, 0 failed.
+/// The scenario engine's jump into another file through
+/// System.jumpScenario (a leading `*` of the label removed; null reads as
+/// empty): 1 done, 0 for an empty path, no engine or a refused jump.
 int JumpScenarioFromScenario(const char* path, const char* label);
-/// A scenario's jump into another file through System.jumpScenario (a
-/// leading `*` of the label removed); false for an empty path, no engine or
-/// a refused jump.
-bool RequestScenarioJump(const std::string& path, const std::string& label);
 /// Registers a snap point key (1..200 bytes, no control byte, 1024 at most).
 bool AddVarSnapPoint(const std::string& key);
 

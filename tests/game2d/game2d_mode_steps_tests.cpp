@@ -112,6 +112,13 @@ class StepGenres final : public IGame2DGenreSteps {
   bool IsActive(Game2DGenreKind genre) override { return Answer("active", genre); }
   bool InPlay(Game2DGenreKind genre) override { return Answer("inplay", genre); }
   bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
+  bool ScreenIsShown(Game2DGenreKind genre) override { return Answer("shown", genre); }
+  bool ScreenStepDue(Game2DGenreKind genre) override { return Answer("stepdue", genre); }
+  void DrawPhysics(float) override { calls.push_back("physics draw"); }
+  bool TakesRealInput(Game2DGenreKind genre) override { return Answer("realinput", genre); }
+  void DrawScreen(Game2DGenreKind genre, IRpgDrawContext*) override {
+    calls.push_back("draw " + std::to_string(static_cast<int>(genre)));
+  }
   bool CanOpenScreen(Game2DGenreKind genre) override { return Answer("canopen", genre); }
   bool OpenScreen(Game2DGenreKind genre, std::string* reason) override {
     calls.push_back("openscreen " + std::to_string(static_cast<int>(genre)));
@@ -119,7 +126,11 @@ class StepGenres final : public IGame2DGenreSteps {
     return Answer("opens", genre);
   }
   bool HoldsInput(Game2DGenreKind genre) override { return Answer("holds", genre); }
+  bool WithholdsInput(Game2DGenreKind genre) override { return Answer("withholds", genre); }
+  bool TakesMenuButton(Game2DGenreKind genre) override { return Answer("takesmenu", genre); }
   void OpenExploreMenu() override { calls.push_back("exploremenu"); }
+  void IdleFrame(double*) override { calls.push_back("idle frame"); }
+  bool EndNeeded(Game2DGenreKind genre) override { return Answer("endneeded", genre); }
   void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) override {
     calls.push_back("step " + std::to_string(static_cast<int>(genre)) + (step.hold ? " held" : ""));
     if (genre != Game2DGenreKind::kIdle) return;
@@ -128,8 +139,9 @@ class StepGenres final : public IGame2DGenreSteps {
   }
   // The word a screen answers, and whether it returns.
   std::map<int, std::pair<std::string, bool>> screenWords;
-  std::string ScreenStep(Game2DGenreKind genre, const UiInputState*, float, IRpgDrawContext*, bool* returns) override {
-    calls.push_back("screen " + std::to_string(static_cast<int>(genre)));
+  std::string ScreenStep(Game2DGenreKind genre, const UiInputState* input, float, IRpgDrawContext*,
+                         bool* returns) override {
+    calls.push_back("screen " + std::to_string(static_cast<int>(genre)) + (input == nullptr ? " withheld" : ""));
     const std::pair<std::string, bool>& word = screenWords[static_cast<int>(genre)];
     if (returns != nullptr) *returns = word.second;
     return word.first;
@@ -138,6 +150,7 @@ class StepGenres final : public IGame2DGenreSteps {
     calls.push_back("rhythm input");
   }
   bool BlocksSave(Game2DGenreKind genre) override { return Answer("blocks", genre); }
+  void RunStarts(Game2DGenreKind genre) override { calls.push_back("runstart " + std::to_string(static_cast<int>(genre))); }
   void End(Game2DGenreKind genre, IRpgDrawContext* draw) override {
     calls.push_back("end " + std::to_string(static_cast<int>(genre)) + (draw != nullptr ? " drawn" : ""));
   }
@@ -419,11 +432,51 @@ TEST_F(Game2DModeStepsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOv
   host().SetRecorder(nullptr);
 }
 
+// The screens after cards and rhythm step in their order while each says
+// so; a screen that holds the input leaves the later ones none, and the
+// explore screen gets the input only in the free mode and when it asks.
+// A rhythm game may keep the input from the genres stepped after it.
+TEST_F(Game2DModeStepsTest, ARhythmGameWithholdsTheInputOfTheGenresAfterIt) {
+  for (const char* active : {"active 2", "active 1", "active 7"}) m_genres.answers[active] = true;
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 2", "step 1", "step 7"}));
+  m_genres.answers["withholds 2"] = true;
+  m_genres.calls.clear();
+  host().StepFreeMode(1, false);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"step 2", "step 1 held", "step 7 held"}));
+}
+
+TEST_F(Game2DModeStepsTest, TheOtherScreensStepInTheirOrderAndPassTheInputDown) {
+  const auto id = [](Game2DGenreKind genre) { return std::to_string(static_cast<int>(genre)); };
+  for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kDungeon,
+                                      Game2DGenreKind::kDefense}) {
+    m_genres.answers["stepdue " + id(genre)] = true;
+  }
+  m_genres.screenWords[static_cast<int>(Game2DGenreKind::kIdle)] = {"idle:word", false};
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 4", "screen 3", "screen 1 withheld", "screen 0"}));
+  EXPECT_EQ(LastEvents(), std::vector<std::string>{"idle:word"});
+  m_genres.answers["realinput " + id(Game2DGenreKind::kExplore)] = true;
+  m_genres.answers["holds " + id(Game2DGenreKind::kDungeon)] = true;
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls,
+            (std::vector<std::string>{"screen 4", "screen 3", "screen 1 withheld", "screen 0 withheld"}));
+  m_genres.answers.erase("holds " + id(Game2DGenreKind::kDungeon));
+  m_genres.calls.clear();
+  host().Step(0);
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"screen 4", "screen 3", "screen 1", "screen 0"}));
+}
+
 TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSteps) {
   const int cards = static_cast<int>(Game2DGenreKind::kCards), rhythm = static_cast<int>(Game2DGenreKind::kRhythm);
   m_genres.answers["open " + std::to_string(cards)] = true;
   m_genres.answers["active " + std::to_string(rhythm)] = true;
-  m_genres.answers["open " + std::to_string(rhythm)] = true;
+  m_genres.answers["stepdue " + std::to_string(rhythm)] = true;
   m_genres.screenWords[cards] = {"cards:done", false};
   m_genres.screenWords[rhythm] = {"rhythm:end", true};
   // The rhythm genre steps only in the free mode; the cards word returns
@@ -439,33 +492,42 @@ TEST_F(Game2DModeStepsTest, TheCardsAndRhythmScreensAnswerWordsBeforeTheWorldSte
   EXPECT_EQ(LastEvents(), std::vector<std::string>{"cards:done"}) << "unbound in this game: only recorded";
 }
 
-// Puzzle is genre 5, Cards 6.
-TEST_F(Game2DModeStepsTest, EndClosesPuzzleAndCardsWhileEitherRunsOrTheCardsScreenIsShown) {
+// Idle is genre 0, Explore 1, Rhythm 2, Dungeon 3, Defense 4, Puzzle 5,
+// Cards 6, Physics2D 7.
+TEST_F(Game2DModeStepsTest, EndEndsEachGenreWhileItRunsOrAsksForTheEndAndPhysicsAlways) {
+  using Calls = std::vector<std::string>;
   struct Case {
     const char* answer;
-    bool closes;
+    Calls ends;
   };
-  for (const Case& c : {Case{"", false}, Case{"active 5", true}, Case{"active 6", true}, Case{"open 6", true},
-                        Case{"open 5", false}}) {
+  const Calls puzzle_and_cards = {"end 5", "end 6 drawn", "end 7"};
+  for (const Case& c : {Case{"", {"end 7"}}, Case{"active 5", puzzle_and_cards}, Case{"active 6", puzzle_and_cards},
+                        Case{"endneeded 6", puzzle_and_cards}, Case{"endneeded 5", {"end 7"}},
+                        Case{"open 6", {"end 7"}}, Case{"active 0", {"end 0 drawn", "end 7"}},
+                        Case{"endneeded 1", {"end 1 drawn", "end 7"}}, Case{"active 2", {"end 2 drawn", "end 7"}},
+                        Case{"endneeded 3", {"end 3 drawn", "end 7"}}, Case{"active 4", {"end 4 drawn", "end 7"}}}) {
     m_genres.answers.clear();
     if (*c.answer != '\0') m_genres.answers[c.answer] = true;
     ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DFree));
     m_genres.calls.clear();
     host().End();
-    const std::vector<std::string> want =
-        c.closes ? std::vector<std::string>{"end 5", "end 6 drawn"} : std::vector<std::string>{};
-    EXPECT_EQ(m_genres.calls, want) << c.answer;
+    EXPECT_EQ(m_genres.calls, c.ends) << c.answer;
     m_genres.calls.clear();
     host().End();
     EXPECT_TRUE(m_genres.calls.empty()) << "an idle host ends nothing";
   }
-  m_genres.answers = {{"blocks 6", true}};
-  EXPECT_TRUE(PuzzleOrCardsBlocksSave());
-  m_genres.answers = {{"blocks 4", true}};
-  EXPECT_FALSE(PuzzleOrCardsBlocksSave());
+}
+
+TEST_F(Game2DModeStepsTest, EveryGenreMayForbidTheSaveAndHearsOfTheRebuild) {
+  EXPECT_FALSE(AnyGenreBlocksSave());
+  for (int genre = 0; genre < 8; ++genre) {
+    m_genres.answers = {{"blocks " + std::to_string(genre), true}};
+    EXPECT_TRUE(AnyGenreBlocksSave()) << genre;
+  }
   m_genres.calls.clear();
-  NotifyPuzzleAndCardsRebuilt();
-  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"rebuilt 5", "rebuilt 6"}));
+  NotifyGenresRebuilt();
+  EXPECT_EQ(m_genres.calls, (std::vector<std::string>{"rebuilt 5", "rebuilt 6", "rebuilt 0", "rebuilt 1", "rebuilt 2",
+                                                      "rebuilt 3", "rebuilt 4", "rebuilt 7"}));
 }
 
 TEST_F(Game2DModeStepsTest, ATapIsAnEventAtItsWorldPositionAndAHeldInputHoldsTheTouchBack) {

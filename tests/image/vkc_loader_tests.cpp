@@ -126,34 +126,45 @@ TEST(VkcLoader, OnePixelRgbGivesBgrOpaque) {
   EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{30, 20, 10, 255}));
 }
 
+// Filtered bytes of one plane as the red plane of a planar RGB file (green
+// and blue zero), decoded: the red byte of each pixel; empty when the file
+// does not decode.
+std::vector<std::uint8_t> DecodedRedPlane(const std::vector<std::uint8_t>& plane, int width, int height,
+                                          int predictor) {
+  std::vector<std::uint8_t> planes = plane;
+  planes.resize(plane.size() * 3, 0);
+  const Decoded d = FromMemory(WriteVkcRaw(Opts(width, height, 3, 0, predictor), testing::CompressVkcPayload(0, planes)));
+  if (!d.ok) return {};
+  std::vector<std::uint8_t> red;
+  for (std::size_t i = 0; i + 3 < d.pixels.size(); i += 4) red.push_back(d.pixels[i + 2]);
+  return red;
+}
+
 TEST(VkcLoader, UnfilterEdgeRules) {
   // Average of 255 and 255 adds 255 (no wrap before halving).
   {
-    // 2x2 single plane: row 0 = 255 255 (left), row 1 = 255 then x.
-    std::vector<std::uint8_t> planes = {255, 0, 0, 1};
-    auto out = VKCLoader::UnfilterPlane(planes, 2, 2, 1, 3);
+    // 2x2: row 0 = 255 255 (left), row 1 = 255 then x.
     // (0,0)=255; (1,0)=0+(255+0)/2=127; (0,1)=0+(0+255)/2=127; (1,1)=1+(127+127)/2=128
-    EXPECT_EQ(out, (std::vector<std::uint8_t>{255, 127, 127, 128}));
-    std::vector<std::uint8_t> full = {255, 255, 255, 0};  // row 1 col 1 sees a=255 b=255
-    std::vector<std::uint8_t> stored = {255, 0, 0, 0};
-    stored[1] = static_cast<std::uint8_t>(255 - 127);
-    stored[2] = static_cast<std::uint8_t>(255 - 127);
-    stored[3] = static_cast<std::uint8_t>(0 - 255);
-    EXPECT_EQ(VKCLoader::UnfilterPlane(stored, 2, 2, 1, 3), full);
+    EXPECT_EQ(DecodedRedPlane({255, 0, 0, 1}, 2, 2, 3), (std::vector<std::uint8_t>{255, 127, 127, 128}));
+    const std::vector<std::uint8_t> stored = {255, 255 - 127, 255 - 127, static_cast<std::uint8_t>(0 - 255)};
+    EXPECT_EQ(DecodedRedPlane(stored, 2, 2, 3), (std::vector<std::uint8_t>{255, 255, 255, 0}))
+        << "row 1 col 1 sees a=255 b=255";
   }
   // Paeth: the first row behaves like left, the first column like up.
   {
-    std::vector<std::uint8_t> stored = {5, 1, 1, 2, 0, 0};  // 3x2
-    auto out = VKCLoader::UnfilterPlane(stored, 3, 2, 1, 4);
+    const std::vector<std::uint8_t> out = DecodedRedPlane({5, 1, 1, 2, 0, 0}, 3, 2, 4);
+    ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(out[1], 6);
     EXPECT_EQ(out[2], 7);
     EXPECT_EQ(out[3], 7);  // 2 + up (5)
   }
-  // Planes are interleaved into pixels.
+  // Planes R, G, B become the bytes of each pixel, with alpha 255.
   {
-    std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6};  // 2x1, 3 planes, predictor 2 (first row = copy)
-    EXPECT_EQ(VKCLoader::UnfilterPlane(stored, 2, 1, 3, 2), (std::vector<std::uint8_t>{1, 3, 5, 2, 4, 6}));
+    const std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6};  // 2x1, predictor 2 (first row = copy)
+    const Decoded d = FromMemory(WriteVkcRaw(Opts(2, 1, 3, 0, 2), testing::CompressVkcPayload(0, stored)));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{5, 3, 1, 255, 6, 4, 2, 255}));
   }
 }
 

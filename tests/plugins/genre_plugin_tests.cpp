@@ -35,6 +35,7 @@
 #include "runtime/game2d/state/game_state.h"
 #include "game2d/config_access_fake.h"
 #include "game2d/draw_services_fake.h"
+#include "game2d/scripted_game2d_platform.h"
 #include "runtime/game2d/ui/ui_parts_layer.h"
 #include "runtime/game2d/ui_input_state.h"
 #include "runtime/plugins/genre_call_wrappers.h"
@@ -1317,6 +1318,14 @@ TEST(GenreHostCallbacksTest, ListWritersAnswerHeldBeforeStaleAndCheckTheirItems)
   store.Reset();
 }
 
+// Every step of the free mode with the menu button pressed.
+struct MenuPress final : IGame2DRecorder {
+  bool Step(Game2DInputFrame* frame) override {
+    frame->pressed |= 1u << kGame2DButtonMenu;
+    return true;
+  }
+};
+
 // The free mode's step with the plug-in's side of the host: the menu key
 // opens the tower-defence screen, and the roguelike screen never opens over
 // it, neither in the same step nor while it is shown.
@@ -1330,12 +1339,7 @@ TEST_F(GenreCallsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt)
   SetAnswer(Genre::kDefense, 11, 1);  // opens
   SetAnswer(Genre::kDungeon, 7, 1);
   SetAnswer(Genre::kDungeon, 12, 1);
-  struct MenuPress final : IGame2DRecorder {
-    bool Step(Game2DInputFrame* frame) override {
-      frame->pressed |= 1u << kGame2DButtonMenu;
-      return true;
-    }
-  } press;
+  MenuPress press;
   GenrePluginModeSteps steps;
   Game2DHost& host = Game2DHost::Instance();
   ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
@@ -1362,6 +1366,122 @@ TEST_F(GenreCallsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt)
   host.SetRecorder(nullptr);
   host.SetGenreSteps(nullptr);
   host.End();
+  ResetGame2DLogForTest();
+  SetGame2DLogSink(&CollectLine);
+}
+
+// The 2D host runs the genres as the game runs them, through the plug-in's
+// side the engine installs: each frame draws the shown screens in their
+// order over the host's picture and lets the idle genre work once; the
+// menu button goes to the explore genre only when it asks for it; the
+// pointer the cards genre holds blocks the rhythm genre's input; a run
+// starts idle and rhythm; and Game2D.end ends cards and puzzle when cards
+// asks for it, the other genres that run, and 2D physics.
+TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
+  Bind();
+  testing::ScriptedPlatform platform;
+  GenrePluginModeSteps steps;
+  Game2DHost& host = Game2DHost::Instance();
+  // What the engine installs, over a platform of the test's.
+  host.SetPlatform(&platform);
+  host.SetGenreSteps(&steps);
+  host.InstallModeSteps();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  // The run's first poll only notes the keys held at its start; the game
+  // keeps its frame driver from run to run.
+  const auto run_frames = [&](std::size_t frames) {
+    platform.next_frames.assign(frames + 1, {});
+    if (testing::ScriptedDriver* driver = platform.last) {
+      driver->frames = platform.next_frames;
+      driver->polls = 0;
+    }
+    host.Run(0);
+    return TakeLog();
+  };
+  const auto lines_of = [](const std::string& log, const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = ("\n" + log).find("\n" + line + "\n"); at != std::string::npos;
+         at = ("\n" + log).find("\n" + line + "\n", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // Every screen is shown; idle and explore run.
+  SetAnswer(Genre::kCards, 10, 1);
+  for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 1);
+  for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 1);
+  SetAnswer(Genre::kIdle, 3, 1);
+  SetAnswer(Genre::kExplore, 1, 1);
+  SetAnswer(Genre::kPhysics2D, 1, 1);
+  std::string log = run_frames(3);
+  std::string drawn;
+  for (std::size_t at = log.find(" draw=112 size="); at != std::string::npos; at = log.find(" draw=112 size=", at + 1)) {
+    drawn += log.substr(log.rfind('\n', at) + 1, at - log.rfind('\n', at) - 1) + ";";
+  }
+  const std::string frame = "Cards.13;Defense.12;Dungeon.13;Rhythm.16;Explore.15;Idle.10;";
+  EXPECT_EQ(drawn, frame + frame + frame) << log;
+  EXPECT_EQ(lines_of(log, "Idle.7"), 3u) << "once a frame";
+  EXPECT_EQ(log.find("Idle.12\nRhythm.10\n"), 0u) << "the run starts them first";
+  EXPECT_EQ(lines_of(log, "Explore.16 dt=0.015625 in=0/0/000/0,0,0/0 draw=112 free=1"), 3u)
+      << "its screen steps each frame, without input unless it asks";
+  EXPECT_EQ(lines_of(log, "Idle.9 dt=0.015625 in=0/0/000/0,0,0/0 draw=112"), 3u);
+  EXPECT_EQ(lines_of(log, "Physics2D.5"), 3u) << "2D physics draws in each frame (a table without entry 14)";
+  ASSERT_FALSE(platform.batches.empty());
+  std::size_t fills = 0;
+  for (const auto& sprite : platform.batches.back()->drawn) {
+    const vk2d::SpriteInstance2D& i = sprite.instance;
+    if (i.x == 10 && i.y == 20 && i.w == 30 && i.h == 40) ++fills;
+  }
+  EXPECT_EQ(fills, 18u) << "each screen's rectangle reaches the picture every frame";
+
+  // The menu button in the free mode, with the screens closed.
+  for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 0);
+  for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 0);
+  SetAnswer(Genre::kIdle, 3, 0);
+  SetAnswer(Genre::kPhysics2D, 1, 0);
+  MenuPress press;
+  host.SetRecorder(&press);
+  log = run_frames(3);
+  EXPECT_NE(log.find("\nExplore.9 "), std::string::npos) << "the free world steps";
+  EXPECT_EQ(lines_of(log, "Explore.13") + lines_of(log, "Explore.14"), 0u) << "the explore genre did not ask";
+  SetAnswer(Genre::kExplore, 8, 1);
+  log = run_frames(3);
+  EXPECT_NE(log.find("\nExplore.13\nExplore.14\n"), std::string::npos) << log;
+  host.SetRecorder(nullptr);
+
+  // The cards genre holds the pointer: the rhythm genre's input is blocked.
+  SetAnswer(Genre::kRhythm, 1, 1);
+  SetAnswer(Genre::kCards, 11, 1);
+  log = run_frames(2);
+  EXPECT_NE(log.find(" blocked=1 "), std::string::npos) << log;
+  SetAnswer(Genre::kCards, 11, 0);
+
+  // A rhythm game that takes the menu button keeps the pause press.
+  Game2DRawInput pause_key;
+  pause_key.keys['P'] = 1;
+  for (const int takes : {1, 0}) {
+    SetAnswer(Genre::kRhythm, 8, takes);
+    platform.last->frames = {{}, {}, {pause_key}, {}};
+    platform.last->polls = 0;
+    EXPECT_EQ(host.Run(0), takes != 0 ? "cancel" : "pause");
+  }
+  SetAnswer(Genre::kRhythm, 1, 0);
+
+  // Neither cards nor puzzle runs and no screen is shown, but cards asks
+  // for the end.
+  SetAnswer(Genre::kCards, 10, 0);
+  SetAnswer(Genre::kCards, 12, 1);
+  TakeLog();
+  host.End();
+  log = TakeLog();
+  EXPECT_NE(log.find("Puzzle.6\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Cards.6 draw=112\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Explore.11 draw=112\n"), std::string::npos) << "explore runs: it ends too";
+  EXPECT_EQ(lines_of(log, "Idle.13 draw=112"), 0u) << "idle neither runs nor asks";
+  EXPECT_NE(log.find("Physics2D.6\n"), std::string::npos);
+  for (Game2DModeKind kind = 0; kind < 5; ++kind) host.SetModeStep(kind, {});
+  host.SetGenreSteps(nullptr);
+  host.SetPlatform(nullptr);
   ResetGame2DLogForTest();
   SetGame2DLogSink(&CollectLine);
 }

@@ -227,6 +227,8 @@ void WorldWithPointer(float dt, const GenreWorldPad* pad, const GenreWorldPointe
   QueueEvent(G, queue, events);
 }
 
+void IdleFrame(double* elapsed) { Log("Idle.7" + ElapsedText(elapsed)); }
+
 void IdleWorld(GenreTextCb name, void* names, double* elapsed) {
   Log("Idle.8" + ElapsedText(elapsed));
   name(names, "sprout");
@@ -386,6 +388,7 @@ TestTable MakeTable() {
   auto set = [&table](std::size_t n, const void* fn) { table.entries[n - 1] = fn; };
   if (G == static_cast<int>(Genre::kIdle)) {
     set(16, Ptr(&IdleClockShift));
+    set(7, Ptr(&IdleFrame));
     set(8, Ptr(&IdleWorld));
     set(9, Ptr(&IdleStep));
     set(10, Ptr(&DrawScreen<G, 10>));

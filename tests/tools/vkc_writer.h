@@ -27,8 +27,8 @@ struct VkcWriteOptions {
 /// (width x height x channels bytes). Empty when the input does not fit.
 std::vector<std::uint8_t> WriteVkc(const VkcWriteOptions& options, const std::vector<std::uint8_t>& pixels);
 
-/// The filtered planar bytes of predictors 1..4 (what the decoder's
-/// UnfilterPlane undoes).
+/// The filtered planar bytes of predictors 1..4 (what the decoder undoes
+/// while it interleaves the planes into pixels).
 std::vector<std::uint8_t> FilterPlanes(const std::vector<std::uint8_t>& pixels, int width, int height, int channels,
                                        int predictor);
 

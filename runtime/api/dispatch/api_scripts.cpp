@@ -1,6 +1,5 @@
 // The Scripts object and the System methods that start scenarios.
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/api/host/speech_requests.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/render/mask_layers.h"
@@ -10,6 +9,7 @@
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_face.h"
+#include "runtime/text/reading_settings.h"
 #include "runtime/text/scene_history.h"
 
 namespace torvex {
@@ -42,7 +42,7 @@ void ResetScreenStateForScenario() {
   MovieLayers::ResetForScenarioLoad();
   GetThumbnailOverride() = ThumbnailOverride{};
   ResetSoundSettingsAndApply();
-  SpeechStop();
+  StopReadingAloud();
   ResetMessageAids();
   ResetSceneHistory();
 }

@@ -9,7 +9,6 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/api/host/speech_requests.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
 #include "runtime/api/host/title_screen.h"
@@ -38,6 +37,7 @@
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/reading_settings.h"
 #include "runtime/text/scene_history.h"
 
 namespace torvex {
@@ -172,7 +172,7 @@ bool Exit(ApiCall& c) {
 
 bool ReturnToTitle(ApiCall& c) {
   if (c.Count() > 2) return c.Fail("System.returnToTitle requires 0..2 arguments (kind[, fadeOutMs])");
-  SpeechStop();
+  StopReadingAloud();
   const std::string kind = c.Text(0, "titleExit");
   const int fade_ms = std::max(0, c.Int(1, 0));
   DiagLog::Write("[returnToTitle] kind=" + kind + " fadeOutMs=" + std::to_string(fade_ms));
@@ -238,7 +238,7 @@ bool ReturnToTitle(ApiCall& c) {
   SetShowTextBound(false);
   ResetSceneTransitionState();
   ClearScreenForScenario(true);
-  SpeechStop();
+  StopReadingAloud();
   ClearTitleActionBusy();
   ClearQuitRequest();
   EngineOf(c).SetVarInt("title.keepBgm", 0);

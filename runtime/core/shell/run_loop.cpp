@@ -485,11 +485,6 @@ void FrameTickCallers::Clear() {
 
 void SetFrameDrawHooks(FrameDrawHooks hooks) { g_draw_hooks = std::move(hooks); }
 
-void RunFrameTick() {
-  PumpPendingMessages();
-  TickSinceLast();
-}
-
 void FrameTick(double frame_seconds) {
   NoteFrameBegin(NowUs());
   FrameTime time;

@@ -125,9 +125,6 @@ struct FrameDrawHooks {
 };
 void SetFrameDrawHooks(FrameDrawHooks hooks);
 
-/// One frame of the run loop: pumps messages once more, advances the engine
-/// clock and runs FrameTick.
-void RunFrameTick();
 /// The stages with the given frame time, then draw and present.
 void FrameTick(double frame_seconds);
 /// Seconds of the engine clock (sum of clamped frame times).

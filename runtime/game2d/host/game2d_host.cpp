@@ -297,6 +297,9 @@ void Game2DHost::Draw() {
                            height);
   }
   if (s.mode == kGame2DFree) {
+    if (s.genreSteps != nullptr && s.genreSteps->IsActive(Game2DGenreKind::kPhysics2D)) {
+      s.genreSteps->DrawPhysics(static_cast<float>(s.frameSeconds));
+    }
     s.objects.UpdateTextTextures(&batch, s.platform);
     s.objects.Draw(tools);
   }
@@ -371,9 +374,16 @@ void Game2DHost::End() {
   s.continuationArmed = false;
   s.carriedSteps = 0;
   s.ResetModeStepState();
-  if (was_active && s.genreSteps != nullptr &&
-      (PuzzleOrCardsActive() || s.genreSteps->ScreenIsOpen(Game2DGenreKind::kCards))) {
-    ClosePuzzleAndCardsScreens(&s.uiContext);
+  if (was_active && s.genreSteps != nullptr) {
+    IGame2DGenreSteps& g = *s.genreSteps;
+    if (PuzzleOrCardsActive() || g.EndNeeded(Game2DGenreKind::kCards)) ClosePuzzleAndCardsScreens(&s.uiContext);
+    // The other genres end while they run or ask for it, each drawing its
+    // last frame; 2D physics always ends with the game.
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
+                                        Game2DGenreKind::kDungeon, Game2DGenreKind::kDefense}) {
+      if (g.IsActive(genre) || g.EndNeeded(genre)) g.End(genre, &s.uiContext);
+    }
+    g.End(Game2DGenreKind::kPhysics2D, nullptr);
   }
   if (s.rpgHost != nullptr) s.rpgHost->ReleaseDrawing();
   if (s.tacticsHost != nullptr) s.tacticsHost->ReleaseDrawing();
@@ -453,6 +463,10 @@ std::string Game2DHost::Run(std::int32_t timeout_ms) {
   driver.SetFrameRate(s.clock.rate > 0 ? s.clock.rate : game2d_host::kDefaultStepRate);
   driver.BeginRun();
   s.driverGeneration = driver.DisplayGeneration();
+  if (s.genreSteps != nullptr) {
+    s.genreSteps->RunStarts(Game2DGenreKind::kIdle);
+    s.genreSteps->RunStarts(Game2DGenreKind::kRhythm);
+  }
   if (s.mode == kGame2DRpg && s.rpgHost != nullptr) {
     s.rpgHost->SetViewSize(s.width, s.height);
     s.rpgHost->BeginRun();
@@ -591,6 +605,7 @@ std::string Game2DHost::Step(double dt) {
   std::optional<PhaseTimer> input_phase(std::in_place, s.profiler, kProfileInput);
   dt = std::max(0.0, dt);
   s.gameTime += dt;
+  s.frameSeconds = dt;
   s.bgm.Tick(s.platform, BgmClockSeconds());
   // The game's pointer and the screens over it read the mouse and the
   // fingers in game pixels, as the game's picture lies in the window.
@@ -633,6 +648,8 @@ std::string Game2DHost::Step(double dt) {
   StepUiParts(static_cast<float>(dt), TakeNavInput(dt, false, false), &screen_words);
   StepCardsScreen(static_cast<float>(dt), true, &screen_words);
   StepRhythmGenre(static_cast<float>(dt), true, &screen_words, &result);
+  StepGenreScreens(static_cast<float>(dt), true, &screen_words);
+  StepIdleGenreFrame();
   if (s.profiler.Enabled()) s.profiler.Add(kProfileUi, HostMsSince(screens_start));
   for (const std::string& word : screen_words) {
     const bool same = !result.empty() && word == result;
@@ -656,6 +673,11 @@ std::string Game2DHost::Step(double dt) {
     }
     s.previousEscape = escape;
     s.previousPadStart = start;
+    // A rhythm game takes these presses itself.
+    if (due && s.mode == kGame2DFree && s.genreSteps != nullptr &&
+        s.genreSteps->IsActive(Game2DGenreKind::kRhythm) && s.genreSteps->TakesMenuButton(Game2DGenreKind::kRhythm)) {
+      due = false;
+    }
     if (due) {
       // The press is used up here, so a run that goes on at once does not
       // pause again on it.
@@ -1003,6 +1025,14 @@ void Game2DHost::DrawUiParts() {
   s.uiContext.SetSize(s.width, s.height);
   s.uiContext.SetClock(static_cast<float>(s.gameTime));
   s.uiContext.ClearCommands();
+  // The genres' screens over the game, in their order, then the windows
+  // over them.
+  if (IGame2DGenreSteps* g = s.genreSteps) {
+    for (const Game2DGenreKind genre : {Game2DGenreKind::kCards, Game2DGenreKind::kDefense, Game2DGenreKind::kDungeon,
+                                        Game2DGenreKind::kRhythm, Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
+      if (g->ScreenIsShown(genre)) g->DrawScreen(genre, &s.uiContext);
+    }
+  }
   if (IsGame2DUiPartsBusy(s.uiLayer)) s.uiLayer.Draw(&s.uiContext, &s);
   s.uiContext.UploadCanvases();
   if (s.spriteBatch && s.spriteBatch->IsReady()) s.uiContext.Submit(s.spriteBatch.get());

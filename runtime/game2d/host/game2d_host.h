@@ -458,6 +458,12 @@ class Game2DHost final {
   /// Free mode: the rhythm genre's input and, while open, its screen; a
   /// returning word also becomes `*result`.
   void StepRhythmGenre(float dt, bool nav_built, std::vector<std::string>* events, std::string* result);
+  /// The tower-defence, roguelike, explore and idle screens while each
+  /// takes its step; their words go to `events`.
+  void StepGenreScreens(float dt, bool nav_built, std::vector<std::string>* events);
+  /// The idle genre's work once a frame of the free mode, timed in its
+  /// column of the frame profiler.
+  void StepIdleGenreFrame();
   /// What the platform mode's world queued for the host (the
   /// shoot-'em-up world keeps its own queues).
   WorldStepQueue2D& ModeWorldQueue(Game2DModeKind kind);

@@ -134,6 +134,7 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   std::int32_t attachedLayer = -1;
   std::int32_t width = game2d_host::kDefaultGameWidth, height = game2d_host::kDefaultGameHeight, stepRate = game2d_host::kDefaultStepRate;
   double gameTime = 0;
+  double frameSeconds = 0;  ///< the time of the frame Step took last
   bool previousEscape = false, previousPadStart = false;
   float cameraX = 0, cameraY = 0;
   float zoom = 1.0f;

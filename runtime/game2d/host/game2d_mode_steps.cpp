@@ -270,11 +270,15 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
     step.hold = input_held || g->HoldsInput(GenreKind::kDungeon);
     timed_step(GenreKind::kDungeon, kProfileDungeon);
   }
+  bool rhythm_withholds = false;
   if (g->IsActive(GenreKind::kRhythm)) {
     step.hold = false;
     timed_step(GenreKind::kRhythm, kProfileRhythm);
+    rhythm_withholds = g->WithholdsInput(GenreKind::kRhythm);
   }
-  const auto explore_or_idle_hold = [g] { return g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle); };
+  const auto explore_or_idle_hold = [g, rhythm_withholds] {
+    return rhythm_withholds || g->HoldsInput(GenreKind::kExplore) || g->HoldsInput(GenreKind::kIdle);
+  };
   if (g->IsActive(GenreKind::kExplore)) {
     if (menu && g->CanOpenScreen(GenreKind::kExplore) && !g->ScreenIsOpen(GenreKind::kDungeon) &&
         !g->ScreenIsOpen(GenreKind::kDefense) && !input_held && !g->ScreenIsOpen(GenreKind::kIdle)) {
@@ -295,9 +299,20 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
   }
 }
 
+void Game2DHost::StepIdleGenreFrame() {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (s.mode != kGame2DFree || g == nullptr || !g->IsActive(GenreKind::kIdle)) return;
+  double elapsed = 0;
+  g->IdleFrame(&elapsed);
+  if (s.profiler.Enabled()) s.profiler.Add(kProfileIdle, elapsed * 1000.0);
+}
+
 std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
   Impl& s = *m_impl;
   const float dt = s.StepSeconds();
+  // A pointer the cards genre holds is its own: no gestures of the host's.
+  const bool pointer_to_cards = s.genreSteps != nullptr && s.genreSteps->HoldsInput(GenreKind::kCards);
   std::string result;
   for (std::int32_t i = 0; i < steps; ++i) {
     Game2DInputFrame frame;
@@ -308,7 +323,7 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
     s.actionState.ClearEdges();
     s.AdvanceWeather(dt);
     FireKeyEvents(frame, dt, &result);
-    StepTouchGestures(frame, dt, &result);
+    if (!pointer_to_cards) StepTouchGestures(frame, dt, &result);
     s.stepEvents.clear();
     s.freeEvents.clear();
     s.objects.StepFree(dt, s.freeEvents);
@@ -403,7 +418,7 @@ void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::stri
   const bool pause = IsActionBitSet(s.actionState, kActPause) || IsActionBitSet(s.actionState, kActMenu);
   double elapsed = 0;
   g->RhythmInput(s.rawInput, s.touchPad, micros, hold, pause, &elapsed);
-  if (!g->ScreenIsOpen(GenreKind::kRhythm)) return;
+  if (!g->ScreenStepDue(GenreKind::kRhythm)) return;
   const UiInputState input = TakeNavInput(dt, nav_built, hold);
   s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
   bool returns = false;
@@ -411,6 +426,25 @@ void Game2DHost::StepRhythmGenre(float dt, bool nav_built, std::vector<std::stri
   if (word.empty()) return;
   events->push_back(word);
   if (returns && result->empty()) *result = word;
+}
+
+void Game2DHost::StepGenreScreens(float dt, bool nav_built, std::vector<std::string>* events) {
+  Impl& s = *m_impl;
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (g == nullptr) return;
+  // A window over the game, or a screen stepped before that holds the
+  // input, leaves the screens after it none.
+  bool held = s.uiLayer.IsDialogBusy() || g->HoldsInput(GenreKind::kCards) || g->HoldsInput(GenreKind::kRhythm);
+  s.uiContext.SetSize(std::max(s.width, kMinGameSide), std::max(s.height, kMinGameSide));
+  for (const GenreKind genre : {GenreKind::kDefense, GenreKind::kDungeon, GenreKind::kExplore, GenreKind::kIdle}) {
+    if (!g->ScreenStepDue(genre)) continue;
+    bool withheld = held;
+    if (genre == GenreKind::kExplore) withheld = withheld || s.mode != kGame2DFree || !g->TakesRealInput(genre);
+    const UiInputState input = TakeNavInput(dt, nav_built, withheld);
+    const std::string word = g->ScreenStep(genre, withheld ? nullptr : &input, dt, &s.uiContext, nullptr);
+    if (!word.empty()) events->push_back(word);
+    held = held || g->HoldsInput(genre);
+  }
 }
 
 // ---- installation ----

@@ -142,7 +142,7 @@ std::string Game2DHost::RestorePendingResume() {
     return "cancel";
   }
   s.RebuildSpriteBatch();
-  if (s.mode == kGame2DFree) NotifyPuzzleAndCardsRebuilt();
+  if (s.mode == kGame2DFree) NotifyGenresRebuilt();
   Draw();
   if (s.mode == kGame2DFree) {
     Game2DLog("会話の間のセーブから再構築しました（フリーモード・" + s.stageScript + "・物 " +
@@ -192,7 +192,7 @@ Game2DSaveContext Game2DHost::SaveContext(bool in_conversation) {
     context.atPhaseStart = genre->AtPhaseBoundary();
     context.blockReady = genre->PhaseReady();
   }
-  context.safe = !IsUiBusy() && !PuzzleOrCardsBlocksSave();
+  context.safe = !IsUiBusy() && !AnyGenreBlocksSave();
   return context;
 }
 

@@ -139,16 +139,27 @@ void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw) {
   g->End(Game2DGenreKind::kCards, draw);
 }
 
-bool PuzzleOrCardsBlocksSave() {
+namespace {
+
+constexpr Game2DGenreKind kGenresPuzzleAndCardsFirst[] = {
+    Game2DGenreKind::kPuzzle,  Game2DGenreKind::kCards,   Game2DGenreKind::kIdle,    Game2DGenreKind::kExplore,
+    Game2DGenreKind::kRhythm,  Game2DGenreKind::kDungeon, Game2DGenreKind::kDefense, Game2DGenreKind::kPhysics2D};
+
+}  // namespace
+
+bool AnyGenreBlocksSave() {
   IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
-  return g != nullptr && (g->BlocksSave(Game2DGenreKind::kPuzzle) || g->BlocksSave(Game2DGenreKind::kCards));
+  if (g == nullptr) return false;
+  for (const Game2DGenreKind genre : kGenresPuzzleAndCardsFirst) {
+    if (g->BlocksSave(genre)) return true;
+  }
+  return false;
 }
 
-void NotifyPuzzleAndCardsRebuilt() {
+void NotifyGenresRebuilt() {
   IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();
   if (g == nullptr) return;
-  g->NotifyRebuilt(Game2DGenreKind::kPuzzle);
-  g->NotifyRebuilt(Game2DGenreKind::kCards);
+  for (const Game2DGenreKind genre : kGenresPuzzleAndCardsFirst) g->NotifyRebuilt(genre);
 }
 
 std::string Game2DHost::RunRpgScene(std::int32_t kind, const std::string& text, std::int32_t number,

@@ -52,7 +52,10 @@ bool PuzzleOrCardsActive();
 void EndPuzzleAndCards();
 /// Ends both games, Cards drawing its last frame on `draw`.
 void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw);
-bool PuzzleOrCardsBlocksSave();
-void NotifyPuzzleAndCardsRebuilt();
+/// Whether a genre's game forbids a save in the middle of it now.
+bool AnyGenreBlocksSave();
+/// A mode restored from a save has been rebuilt: Puzzle and Cards first,
+/// then the others.
+void NotifyGenresRebuilt();
 
 }  // namespace torvex

@@ -577,28 +577,4 @@ bool VKCLoader::LoadFromMemory(const std::uint8_t* data, std::size_t size, std::
   return true;
 }
 
-std::vector<std::uint8_t> VKCLoader::UnfilterPlane(const std::vector<std::uint8_t>& decoded, int width, int height,
-                                                   int channels, int predictor) {
-  if (width <= 0 || height <= 0 || channels <= 0) return {};
-  const std::size_t plane_size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const std::size_t ch = static_cast<std::size_t>(channels);
-  if (decoded.size() != plane_size * ch) return {};
-  if (predictor < 1 || predictor > kVkcMaxPredictor) return decoded;
-  std::vector<std::uint8_t> out(decoded.size());
-  std::vector<std::uint8_t> pixels(plane_size * 4);
-  // Four planes at a time, one in each byte lane.
-  for (std::size_t first = 0; first < ch; first += 4) {
-    const std::uint8_t* planes[4] = {};
-    const std::size_t group = std::min<std::size_t>(4, ch - first);
-    for (std::size_t k = 0; k < group; ++k) planes[k] = decoded.data() + (first + k) * plane_size;
-    UnfilterLanes(planes, static_cast<std::size_t>(width), static_cast<std::size_t>(height), predictor, false,
-                  pixels.data());
-    // Interleave: byte k of pixel i is byte i of plane k.
-    for (std::size_t i = 0; i < plane_size; ++i) {
-      for (std::size_t k = 0; k < group; ++k) out[i * ch + first + k] = pixels[i * 4 + k];
-    }
-  }
-  return out;
-}
-
 }  // namespace torvex

@@ -23,11 +23,6 @@ class VKCLoader final {
   /// Decodes file bytes; same checks and outputs, no log lines.
   static bool LoadFromMemory(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* pixels,
                              int* width, int* height, int* stride);
-  /// Undoes predictors 1..4 on planar bytes and interleaves the planes into
-  /// pixels. Other predictors give a plain copy. `decoded` must hold
-  /// width x height x channels bytes (else the result is empty).
-  static std::vector<std::uint8_t> UnfilterPlane(const std::vector<std::uint8_t>& decoded, int width, int height,
-                                                 int channels, int predictor);
 };
 
 }  // namespace torvex

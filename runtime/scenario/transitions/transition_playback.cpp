@@ -29,7 +29,6 @@ constexpr int kVkEscape = 0x1B;
 constexpr int kVkSpace = 0x20;
 constexpr std::int64_t kForever = 0x3FFFFFFF;
 
-int g_wait_depth = 0;
 std::function<void()> g_frame_hook;
 
 bool IsAdvanceKey(int key) { return key == kVkReturn || key == kVkEscape || key == kVkSpace; }
@@ -80,10 +79,6 @@ TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
 void RefreshTransitionScreen() {
   if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
 }
-
-int WaitDepth() { return g_wait_depth; }
-void BeginWaitScope() { ++g_wait_depth; }
-void EndWaitScope() { g_wait_depth = std::max(0, g_wait_depth - 1); }
 
 void SetTransitionFrameHookForTesting(std::function<void()> hook) { g_frame_hook = std::move(hook); }
 

@@ -53,10 +53,6 @@ class TickingPause {
 /// Puts the FX items as they stand into the render core's sprite list.
 void RefreshTransitionScreen();
 
-int WaitDepth();
-void BeginWaitScope();
-void EndWaitScope();
-
 /// Called once per pumped frame (tests advance a virtual clock and inject input).
 void SetTransitionFrameHookForTesting(std::function<void()> hook);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/render/image/vkc_loader.h"
+#include "tools/vkc_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> pixels;
@@ -17,15 +18,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!pixels.empty() || width != 0 || height != 0 || stride != 0) {
     std::abort();
   }
-  // The unfilter step on its own, with a small plane shape taken from the
-  // input and a buffer that may not match it.
+  // The decoder's unfilter on planes of arbitrary bytes: a small planar
+  // image whose shape and predictor come from the input and whose planes
+  // are the rest of it, always decoded into opaque pixels when it has three
+  // channels.
   if (size >= 4) {
-    const int w = 1 + data[0] % 16;
-    const int h = 1 + data[1] % 16;
-    const int ch = 1 + data[2] % 4;
-    std::vector<std::uint8_t> planes(data + 4, data + size);
-    std::vector<std::uint8_t> out = torvex::VKCLoader::UnfilterPlane(planes, w, h, ch, data[3] % 6);
-    if (!out.empty() && out.size() != planes.size()) std::abort();
+    torvex::testing::VkcWriteOptions o;
+    o.width = 1 + data[0] % 16;
+    o.height = 1 + data[1] % 16;
+    o.channels = 3 + data[2] % 2;
+    o.compression = 2;
+    o.predictor = 1 + data[3] % 4;
+    const std::size_t count = static_cast<std::size_t>(o.width) * o.height;
+    std::vector<std::uint8_t> planes(count * static_cast<std::size_t>(o.channels));
+    for (std::size_t i = 0; i < planes.size() && 4 + i < size; ++i) planes[i] = data[4 + i];
+    const std::vector<std::uint8_t> file =
+        torvex::testing::WriteVkcRaw(o, torvex::testing::CompressVkcPayload(o.compression, planes));
+    if (!torvex::VKCLoader::LoadFromMemory(file.data(), file.size(), &pixels, &width, &height, &stride) ||
+        pixels.size() != count * 4)
+      std::abort();
+    for (std::size_t i = 0; o.channels == 3 && i < count; ++i) {
+      if (pixels[i * 4 + 3] != 255) std::abort();
+    }
   }
   return 0;
 }
