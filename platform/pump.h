@@ -61,6 +61,11 @@ enum class WaitResult : int { kSignalled = 0, kTimedOut = 1, kMessageArrived = 2
 /// kMessageArrived; a pending quit also answers kMessageArrived. Fails
 /// without a pump or off the main thread.
 WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms);
+/// When the outermost WaitEventOrMessage now running, or the last one that
+/// ran, delivered its first message (NowUs); 0 while it has delivered none.
+/// What a wait's dispatch runs (a click's script) is then told apart from the
+/// wait itself.
+std::uint64_t OuterWaitWokeUs();
 
 /// Dispatches every message already queued, without waiting. Answers the
 /// number of events delivered (0 when there were none).

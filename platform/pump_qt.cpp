@@ -40,6 +40,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <cstdio>
@@ -83,6 +84,15 @@ std::atomic<int> g_quit_code{0};
 
 std::uint64_t g_delivered = 0;  // main thread only
 std::uint64_t g_input_and_calls = 0;  // main thread only
+// The outermost WaitEventOrMessage running (depth) and when it delivered its
+// first message (0: none yet). Main thread only.
+int g_wait_depth = 0;
+std::uint64_t g_outer_wait_woke_us = 0;
+
+void NoteDelivery() {
+  ++g_delivered;
+  if (g_wait_depth > 0 && g_outer_wait_woke_us == 0) g_outer_wait_woke_us = std::max<std::uint64_t>(NowUs(), 1);
+}
 int g_hold_depth = 0;
 int g_pointer_notes = 0;
 bool g_replaying = false;
@@ -542,7 +552,7 @@ class PumpObject final : public QObject {
     if (obj == &m_wake || obj == this) {
       return false;  // our own wake-ups and posted calls are counted elsewhere
     }
-    ++g_delivered;
+    NoteDelivery();
     if (IsPointerOrKey(ev->type())) ++g_input_and_calls;
     if (obj->isWindowType() && IsPointerOrKey(ev->type()) && obj->property(kRouteProperty).toBool()) {
       RouteToTop(static_cast<QWindow*>(obj), ev);
@@ -580,7 +590,7 @@ class PumpObject final : public QObject {
 
   bool event(QEvent* ev) override {
     if (ev->type() == QEvent::MetaCall) {  // PostToPump counts as a message
-      ++g_delivered;
+      NoteDelivery();
       ++g_input_and_calls;
     }
     return QObject::event(ev);
@@ -774,6 +784,11 @@ WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms) {
   if (g_quit.load()) return WaitResult::kMessageArrived;
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (g_wait_depth == 0) g_outer_wait_woke_us = 0;
+  struct Depth {
+    Depth() { ++g_wait_depth; }
+    ~Depth() { --g_wait_depth; }
+  } depth;
   // Anything already queued counts as arrived at once.
   std::uint64_t before = g_delivered;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -794,6 +809,8 @@ WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms) {
     if (g_delivered != before) return WaitResult::kMessageArrived;
   }
 }
+
+std::uint64_t OuterWaitWokeUs() { return g_outer_wait_woke_us; }
 
 std::uint64_t InputAndCallCount() { return g_input_and_calls; }
 

@@ -428,8 +428,15 @@ void ImageConfirmDialog::DrawCheckBox(TextCanvas* canvas) {
 }
 
 bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
-  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(m_window_w, m_window_h);
-  if (!canvas) return false;
+  // One canvas for every frame of the fades: a fresh one each frame costs its
+  // first write of several megabytes on the main thread.
+  if (!m_canvas || m_canvas->Width() != m_window_w || m_canvas->Height() != m_window_h) {
+    m_canvas = TextCanvas::Create(m_window_w, m_window_h);
+  } else {
+    m_canvas->Clear();
+  }
+  if (!m_canvas) return false;
+  TextCanvas* const canvas = m_canvas.get();
   const double s = m_scale;
   const int bw = std::max(1, RoundPx(m_design_w * s)), bh = std::max(1, RoundPx(m_design_h * s));
   if (!m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
@@ -470,7 +477,7 @@ bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
   }
   if (m_panel.IsValid()) {
     const DialogRect r = ToWindow({m_panel_x, m_panel_y, m_panel_x + m_panel.width, m_panel_y + m_panel.height});
-    DrawPicture(canvas.get(), m_panel, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    DrawPicture(canvas, m_panel, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   if (m_message.IsValid()) {
     int mx = 0, my = 0;
@@ -482,12 +489,12 @@ bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
       my = (m_design_h - m_message.height) / 3;
     }
     const DialogRect r = ToWindow({mx, my, mx + m_message.width, my + m_message.height});
-    DrawPicture(canvas.get(), m_message, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    DrawPicture(canvas, m_message, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
-  if (!m_request.singleButton) DrawButton(canvas.get(), m_no_button);
-  if (suspendPresent()) DrawButton(canvas.get(), m_suspend_button);
-  DrawButton(canvas.get(), m_yes_button);
-  if (m_request.showDontAsk && !m_check_rect.IsEmpty()) DrawCheckBox(canvas.get());
+  if (!m_request.singleButton) DrawButton(canvas, m_no_button);
+  if (suspendPresent()) DrawButton(canvas, m_suspend_button);
+  DrawButton(canvas, m_yes_button);
+  if (m_request.showDontAsk && !m_check_rect.IsEmpty()) DrawCheckBox(canvas);
   canvas->SetTransform(1.0, 0, 0);
   const std::size_t row = static_cast<std::size_t>(m_window_w) * 4;
   bgra->resize(row * static_cast<std::size_t>(m_window_h));

@@ -164,6 +164,7 @@ class ImageConfirmDialog final {
   std::int32_t m_slide = 0;
   float m_zoom = 1.0f;
   std::unique_ptr<TextCanvas> m_backdrop;
+  std::unique_ptr<TextCanvas> m_canvas;  ///< the window-sized canvas each frame is drawn on, kept between frames
 };
 
 /// Width of the don't-ask label's box for the room and the box side: 150

@@ -84,11 +84,17 @@ void HideOverlay() {
   Recompose();
 }
 
-bool Render(ImageConfirmDialog* dialog) {
-  std::vector<std::uint8_t> frame;
-  if (!dialog->Compose(&frame)) return false;
-  ShowFrame(frame, dialog->windowWidth(), dialog->windowHeight(), dialog->alpha());
-  WriteDialogSnapshot(frame.data(), dialog->windowWidth(), dialog->windowHeight(), dialog->alpha());
+// Shows a frame the dialog has drawn, at its current alpha.
+void ShowComposed(const ImageConfirmDialog& dialog, const std::vector<std::uint8_t>& frame) {
+  ShowFrame(frame, dialog.windowWidth(), dialog.windowHeight(), dialog.alpha());
+  WriteDialogSnapshot(frame.data(), dialog.windowWidth(), dialog.windowHeight(), dialog.alpha());
+}
+
+// Draws the dialog into `frame` (kept by the caller from frame to frame, so
+// its memory is written fresh once) and shows it.
+bool Render(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) {
+  if (!dialog->Compose(frame)) return false;
+  ShowComposed(*dialog, *frame);
   return true;
 }
 
@@ -235,10 +241,13 @@ bool HandleWindowEvents(ImageConfirmDialog* dialog) {
 }
 
 // Runs until the dialog has faded out or a quit arrived; true on a quit.
-bool RunModalLoop(ImageConfirmDialog* dialog) {
+bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) {
   InputHoldScope hold;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
+  // The first frame goes to the screen before the fade draws its next one:
+  // the opening's work then spans two frames, not one.
+  KeepAliveIfStalled(0);
   bool quit = false;
   int last_x = -100000, last_y = -100000;
   MainWindow* main = GetMainWindow();
@@ -272,7 +281,7 @@ bool RunModalLoop(ImageConfirmDialog* dialog) {
     const ImageConfirmDialog::Phase after = dialog->Advance(static_cast<double>(NowMs()));
     const bool animating = before == ImageConfirmDialog::Phase::kOpening ||
                            before == ImageConfirmDialog::Phase::kClosing || after != before;
-    if ((dirty || animating) && after != ImageConfirmDialog::Phase::kDone) Render(dialog);
+    if ((dirty || animating) && after != ImageConfirmDialog::Phase::kDone) Render(dialog, frame);
     KeepAliveIfStalled(16);
     if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, kLoopSleepMs)) == WaitResult::kFailed) SleepMs(1);
     NestedPump nested;
@@ -308,10 +317,13 @@ int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
   DiagLog::Writef("[ダイアログ] 1 枚=%dms 倍率=%.2f → 演出%s\n", static_cast<int>(paint_ms),
                   static_cast<double>(dialog.scale()), paint_ms <= kDialogSlowPaintMs ? "あり" : "なし");
   dialog.BeginFadeIn(static_cast<double>(NowMs()), paint_ms);
-  Render(&dialog);
+  // The timed paint is the first frame: the settled picture, which shows as
+  // it is when the fades are off and is still unseen at the fade-in's alpha 0.
+  // The fade's own frames are drawn by the loop, one a frame.
+  ShowComposed(dialog, probe);
   if (own_window && !IsTestNoActivate()) g_windows.dialog->Raise(true);
   AutoCursor(dialog);
-  RunModalLoop(&dialog);
+  RunModalLoop(&dialog, &probe);
   g_last_dont_ask = dialog.ticked();
   CloseDialogWindows();
   HideOverlay();

@@ -373,11 +373,15 @@ void SystemScriptEngine::BookmarkAction() {
 void SystemScriptEngine::QuickSaveAction() {
   if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
   if (!Confirm("qsave", "save", "qsave", GetQuickSaveSeriesSlot())) return;
+  // Timed whole, as the player waits for it: the quick-save file, its copy
+  // into the series' slot (picture and flushes included) and the system save.
+  const std::uint64_t started = RealNowUs();
   const ScenarioScriptEngine& s = *scenarioEngine;
   const auto vars = PlainScenarioVars(s.variables);
   SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
   SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex);
   Backlog::SaveToFile();
+  DiagLog::Writef("[計測] quick save: 全体 %.2fms\n", static_cast<double>(RealNowUs() - started) / 1000.0);
   for (const char* button : {"qload", "load"}) SetMessageButtonEnabled(button, true);
 }
 

@@ -87,6 +87,7 @@ struct FrameGapRecord {
   // work, and the rest of a long gap what ran between the frames.
   std::uint64_t draw_us = 0;
   std::uint64_t present_us = 0;
+  std::uint64_t movie_us = 0;  ///< the movie frame's copy into the overlay, before the draw
   // The frame before's tick steps, the slowest of them, and when its present
   // ended: what ran after that (a script between the frames of its wait, a
   // message) is the rest of the gap.
@@ -97,13 +98,59 @@ struct FrameGapRecord {
   std::uint64_t presented_at_us = 0;
 };
 FrameGapRecord g_gaps;
+
+// The frame step now running, innermost first. A wait inside a step (a
+// command's) draws frames of its own: the step's time before such a frame is
+// that frame's gap, and its clock starts again after the frame's present, so
+// no time is counted in two gaps. Main thread only.
+struct RunningStep {
+  std::uint64_t start_us = 0;  ///< when the step began or went on after a frame it drew; 0 during that frame
+  const std::string* name = nullptr;
+};
+RunningStep* g_running_step = nullptr;
+
+// After a frame drawn inside a step: the step's clock goes on from here.
+void ResumeRunningStep() {
+  if (g_running_step != nullptr && g_running_step->start_us == 0) g_running_step->start_us = NowUs();
+}
+
 constexpr std::uint64_t kLongFrameGapUs = 33000;  ///< two frames at 60 Hz: a player sees a longer gap
+
+// When the loop's idle wait now running began (0: none, or its idle part is
+// already counted). A message the wait delivers is dispatched inside it: a
+// click's script, and the frames its waits draw, run there, and only the time
+// before the first message is idle.
+std::uint64_t g_idle_wait_start_us = 0;
+
+// The idle part of the loop's wait: from its start to its first message, or
+// to `now_us` when none came. Counted once.
+std::uint64_t TakeIdleWaitUs(std::uint64_t now_us) {
+  const std::uint64_t start = std::exchange(g_idle_wait_start_us, 0);
+  if (start == 0 || now_us <= start) return 0;
+  const std::uint64_t woke = OuterWaitWokeUs();
+  const std::uint64_t end = woke >= start && woke < now_us ? woke : now_us;
+  return end - start;
+}
 
 void NoteFrameBegin(std::uint64_t now_us) {
   g_last_frame_begin_us.store(now_us == 0 ? 1 : now_us);
   g_due_frame_refused.store(false);
+  // A frame drawn by a wait inside the idle wait's dispatch: the idle time
+  // before the message is no part of its gap.
+  if (g_idle_wait_start_us != 0) g_gaps.idle_us += TakeIdleWaitUs(now_us);
   if (g_presented.load() == 0) return;  // start-up has a figure of its own
   const std::uint64_t idle_us = std::exchange(g_gaps.idle_us, 0);
+  // A frame drawn by a wait inside a step: the step's time so far is part of
+  // this gap, and its clock stands still until the frame is presented.
+  std::uint64_t running_us = 0;
+  if (g_running_step != nullptr && g_running_step->start_us != 0) {
+    running_us = now_us > g_running_step->start_us ? now_us - g_running_step->start_us : 0;
+    g_running_step->start_us = 0;
+    if (running_us > g_gaps.slowest_step_us) {
+      g_gaps.slowest_step_us = running_us;
+      g_gaps.slowest_step = g_running_step->name;
+    }
+  }
   if (g_gaps.last_start_us != 0 && now_us > g_gaps.last_start_us) {
     // A still picture waited on is no stall: the wait itself is left out.
     const std::uint64_t span = now_us - g_gaps.last_start_us;
@@ -118,21 +165,26 @@ void NoteFrameBegin(std::uint64_t now_us) {
       const std::uint64_t since_present = g_gaps.presented_at_us != 0 && now_us > g_gaps.presented_at_us
                                               ? now_us - g_gaps.presented_at_us
                                               : 0;
+      // What ran after the present and is no step's time of the frame before.
+      std::uint64_t after_us = since_present - std::min(since_present, idle_us);
+      after_us -= std::min(after_us, g_gaps.presented_at_us != 0 ? running_us : 0);
       std::string slowest;
       if (g_gaps.slowest_step != nullptr) {
         char ms[32];
         std::snprintf(ms, sizeof ms, " %.1fms", static_cast<double>(g_gaps.slowest_step_us) / 1000.0);
         slowest = " 最長 " + LogExcerpt(*g_gaps.slowest_step, 40) + ms;
       }
-      DiagLog::Writef("[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms 処理 %.1fms%s 表示の後 %.1fms）",
-                      static_cast<double>(gap) / 1000.0, static_cast<double>(g_gaps.draw_us) / 1000.0,
-                      static_cast<double>(g_gaps.present_us) / 1000.0, static_cast<double>(g_gaps.steps_us) / 1000.0,
-                      slowest.c_str(),
-                      static_cast<double>(since_present - std::min(since_present, idle_us)) / 1000.0);
+      DiagLog::Writef(
+          "[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms 動画 %.1fms 処理 %.1fms 実行中 %.1fms%s 表示の後 %.1fms）",
+          static_cast<double>(gap) / 1000.0, static_cast<double>(g_gaps.draw_us) / 1000.0,
+          static_cast<double>(g_gaps.present_us) / 1000.0, static_cast<double>(g_gaps.movie_us) / 1000.0,
+          static_cast<double>(g_gaps.steps_us) / 1000.0, static_cast<double>(running_us) / 1000.0, slowest.c_str(),
+          static_cast<double>(after_us) / 1000.0);
     }
   }
   g_gaps.last_start_us = now_us;
-  g_gaps.draw_us = g_gaps.present_us = g_gaps.steps_us = g_gaps.slowest_step_us = g_gaps.presented_at_us = 0;
+  g_gaps.draw_us = g_gaps.present_us = g_gaps.movie_us = g_gaps.steps_us = g_gaps.slowest_step_us =
+      g_gaps.presented_at_us = 0;
   g_gaps.slowest_step = nullptr;
   g_gaps.slowest_step_list.reset();
 }
@@ -145,15 +197,25 @@ std::uint64_t MsSinceFrameBegin() {
   return now > last ? (now - last) / 1000 : 0;
 }
 
+// Copies the movie's current frame into its overlay, timed for the gap line.
+void CopyMovieFrameTimed() {
+  if (!g_draw_hooks.copy_movie_frame) return;
+  const std::uint64_t start = NowUs();
+  g_draw_hooks.copy_movie_frame();
+  g_gaps.movie_us += NowUs() - start;
+}
+
 // Draws the frame and presents it, noting both times for the next gap.
 bool DrawAndPresentTimed() {
   const std::uint64_t start = NowUs();
   if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
   const std::uint64_t drawn = NowUs();
   const bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
-  g_gaps.draw_us = drawn - start;
+  // Added up: a frame drawn inside one of this frame's steps left its own
+  // draw and present in the record.
+  g_gaps.draw_us += drawn - start;
   g_gaps.presented_at_us = NowUs();
-  g_gaps.present_us = g_gaps.presented_at_us - drawn;
+  g_gaps.present_us += g_gaps.presented_at_us - drawn;
   return presented;
 }
 
@@ -196,7 +258,7 @@ void TickSinceLast() {
 
 // Under the frame clock of test runs, each drawn frame moves time one step.
 void DrawAndPresent() {
-  if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
+  CopyMovieFrameTimed();
   if (DrawAndPresentTimed()) NotePresentedFrame();
   AdvanceFrameClock();
 }
@@ -371,9 +433,9 @@ int RunLoop::Run() {
         idle_ms > 0) {
       if (g_idle_listener) g_idle_listener(true);
       const std::uint64_t before_wait = InputAndCallCount();
-      const std::uint64_t wait_start = NowUs();
+      g_idle_wait_start_us = std::max<std::uint64_t>(NowUs(), 1);
       WaitForMessageUntilUs(frame_start + std::max<std::uint64_t>(interval_us, idle_ms * 1000ull));
-      idle_us = NowUs() - wait_start;
+      idle_us = TakeIdleWaitUs(NowUs());
       NoteIdleWaitUs(idle_us);
       waited_quietly = InputAndCallCount() == before_wait;
       woke_for_due = waited_quietly && due_ms != UINT64_MAX && NowMs() >= due_ms;
@@ -466,10 +528,17 @@ void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
   if (!callers) return;
   for (const Caller& caller : *callers) {
     if (!caller.fn) continue;
-    // Timed for the long-gap line: which step held a slow frame up.
-    const std::uint64_t start = NowUs();
+    // Timed for the long-gap line: which step held a slow frame up. A frame
+    // the step's wait drew took the step's time before it.
+    RunningStep run{NowUs(), &caller.name};
+    RunningStep* const outer = std::exchange(g_running_step, &run);
+    struct Restore {
+      RunningStep* outer;
+      ~Restore() { g_running_step = outer; }
+    } restore{outer};
     caller.fn(time);
-    const std::uint64_t took = NowUs() - start;
+    const std::uint64_t now = NowUs();
+    const std::uint64_t took = run.start_us != 0 && now > run.start_us ? now - run.start_us : 0;
     g_gaps.steps_us += took;
     if (took > g_gaps.slowest_step_us) {
       g_gaps.slowest_step_us = took;
@@ -496,6 +565,7 @@ void FrameTick(double frame_seconds) {
       FrameTickCallers::RunStage(static_cast<FrameStage>(stage), time);
     }
     DrawAndPresent();
+    ResumeRunningStep();
     g_failed_frames = 0;
   } catch (const std::exception& e) {
     TellFailedFrame(e.what());
@@ -584,13 +654,14 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   time.index = g_frame_index;
   FrameTickCallers::RunStage(FrameStage::kKeepAliveUpkeep, time);
   std::uint64_t upkeep_done = NowMs();
-  if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
+  CopyMovieFrameTimed();
   std::uint64_t movie_done = NowMs();
   const bool presented = DrawAndPresentTimed();
   std::uint64_t end = NowMs();
   if (presented) NotePresentedFrame();
   AdvanceFrameClock();
   g_keep_alive_draws.fetch_add(1);
+  ResumeRunningStep();
   if (end - start >= 100) {
     DiagLog::Writef("[遅い描画] keep-alive %lums (title=%lu movie=%lu draw=%lu present=%lu)",
                     static_cast<unsigned long>(end - start), static_cast<unsigned long>(upkeep_done - start),

@@ -6,11 +6,13 @@
 #include <array>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -255,6 +257,67 @@ TEST_F(Pump, StillPictureWaitsForAPostedCall) {
   ASSERT_FALSE(heard.empty()) << "the loop never waited on the still picture";
   for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], i % 2 == 0) << i;
   EXPECT_EQ(heard.size() % 2, 0u) << "every wait is told to end";
+}
+
+// A click's script runs inside the loop's wait on a still picture: the wait
+// is idle only until the message came, and a long gap's parts add up to it,
+// also for a frame drawn by a wait inside the script and for the frame after.
+TEST_F(Pump, AScriptDispatchedInTheIdleWaitIsNoIdleTimeAndItsGapsAddUp) {
+  FrameDrawHooks hooks;
+  hooks.frame_still = [] { return true; };
+  hooks.present = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  DebugCapture log;
+  std::thread poster;
+  int ticks = 0;
+  bool ran = false;
+  const int id = FrameTickCallers::Add(FrameStage::kScene, "still", [&](const FrameTime&) {
+    ++ticks;
+    if (ran && ticks > 3) PostQuit(0);
+    if (ticks != RunLoop::kStillFramesBeforeIdle + 2) return;
+    // Posted while the loop waits on the still picture: the call is the
+    // script a click starts, with a wait that draws one frame halfway.
+    poster = std::thread([&ran] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      PostToPump([&ran] {
+        SetMainLoopTicking(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+        KeepAliveIfStalled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+        SetMainLoopTicking(true);
+        ran = true;
+      });
+    });
+  });
+  RunLoop::Run();
+  poster.join();
+  FrameTickCallers::Remove(id);
+  SetKeepAliveProbes({});
+  SetFrameDrawHooks({});
+  ASSERT_TRUE(ran);
+  // Each half of the script is a gap of its own, and each gap is its parts.
+  std::vector<double> gaps;
+  const std::string text = log.Text();
+  for (std::size_t at = text.find("長い間隔 "); at != std::string::npos; at = text.find("長い間隔 ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    auto number_after = [&line](const char* label) {
+      const std::size_t p = line.find(label);
+      return p == std::string::npos ? -1.0 : std::stod(line.substr(p + std::string(label).size()));
+    };
+    const double gap = number_after("長い間隔 ");
+    const double parts = number_after("描画 ") + number_after(" 表示 ") + number_after("動画 ") +
+                         number_after("処理 ") + number_after("表示の後 ");
+    EXPECT_NEAR(parts, gap, 2.0 + gap * 0.05) << line;
+    gaps.push_back(gap);
+  }
+  ASSERT_EQ(gaps.size(), 2u) << "the script's second half was taken for idle time:\n" << text;
+  for (double gap : gaps) EXPECT_GE(gap, 44.0) << text;
 }
 
 // A settled still picture ticks only at its wake source's due times; a

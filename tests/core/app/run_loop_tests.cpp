@@ -465,7 +465,7 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   // Only the stall is named, with the frame before it, so that it and the
   // lines before it show its cause.
   const std::string text = log.Text();
-  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms（前の画面の描画 0.0ms 表示 480.0ms 処理 0.0ms 表示の後 15.5ms）"),
+  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms（前の画面の描画 0.0ms 表示 480.0ms 動画 0.0ms 処理 0.0ms 実行中 0.0ms 表示の後 15.5ms）"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("長い間隔", text.find("長い間隔") + 1), std::string::npos) << text;
@@ -515,12 +515,67 @@ TEST(FrameGaps, ALongGapNamesTheSlowestStepAndTheTimeAfterThePresent) {
   clock.AdvanceUs(6500);  // a script between the frames
   FrameTick(0.017);
   const std::string text = log.Text();
-  EXPECT_NE(text.find("[計測] 長い間隔 38.5ms（前の画面の描画 0.0ms 表示 0.0ms 処理 32.0ms 最長 Slow step 30.0ms 表示の後 "
+  EXPECT_NE(text.find("[計測] 長い間隔 38.5ms（前の画面の描画 0.0ms 表示 0.0ms 動画 0.0ms 処理 32.0ms 実行中 0.0ms 最長 Slow step 30.0ms 表示の後 "
                       "6.5ms）"),
             std::string::npos)
       << text;
   FrameTickCallers::Remove(quick);
   FrameTickCallers::Remove(slow);
+  SetFrameDrawHooks({});
+}
+
+// A command whose wait draws a frame inside its step: the step's time before
+// that frame is the frame's gap ("実行中"), its time after goes to the next
+// gap with the waited frame's movie copy, draw and present, and every part
+// is counted once, so each line's parts add up to its gap.
+TEST(FrameGaps, AFrameDrawnInsideAStepSplitsTheStepsTimeBetweenTheTwoGaps) {
+  ManualClock clock;
+  FrameDrawHooks hooks;
+  hooks.present = [&] {
+    clock.AdvanceMs(5);
+    return true;
+  };
+  bool movie_pending = false;
+  hooks.copy_movie_frame = [&] {
+    if (std::exchange(movie_pending, false)) clock.AdvanceMs(20);  // the movie's first frame
+  };
+  SetFrameDrawHooks(hooks);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  bool run_command = false;
+  const int id = FrameTickCallers::Add(FrameStage::kInput, "Command", [&](const FrameTime&) {
+    if (!std::exchange(run_command, false)) return;
+    SetMainLoopTicking(false);
+    clock.AdvanceMs(35);  // the command starts the movie
+    movie_pending = true;
+    KeepAliveIfStalled();  // its wait draws the first frame
+    clock.AdvanceMs(40);  // and goes on
+    SetMainLoopTicking(true);
+  });
+  FrameTick(0.0);
+  ResetFrameGapFigures();
+  DebugCapture log;
+  FrameTick(0.0);
+  clock.AdvanceMs(10);
+  run_command = true;
+  FrameTick(0.016);
+  clock.AdvanceMs(10);
+  FrameTick(0.016);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[計測] 長い間隔 35.0ms（前の画面の描画 0.0ms 表示 0.0ms 動画 0.0ms 処理 0.0ms 実行中 35.0ms 最長 "
+                      "Command 35.0ms 表示の後 0.0ms）"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[計測] 長い間隔 80.0ms（前の画面の描画 0.0ms 表示 10.0ms 動画 20.0ms 処理 40.0ms 実行中 0.0ms "
+                      "最長 Command 40.0ms 表示の後 10.0ms）"),
+            std::string::npos)
+      << text;
+  FrameTickCallers::Remove(id);
+  SetKeepAliveProbes({});
   SetFrameDrawHooks({});
 }
 
