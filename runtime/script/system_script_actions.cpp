@@ -382,7 +382,13 @@ void SystemScriptEngine::QuickSaveAction() {
 }
 
 void SystemScriptEngine::QuickLoadAction() {
-  if (scenarioEngine == nullptr || !QuickSaveAvailable()) return;
+  // Only a story that waits can be stopped and loaded again: at the title and
+  // on its screens (settings, gallery) nothing would take the load, so the
+  // player stays where they are.
+  if (scenarioEngine == nullptr || scenarioEngine->scriptPath.empty() ||
+      GetScenarioRunState().scenarioRunDepth < 1 || GetTitleState().showing || !QuickSaveAvailable()) {
+    return;
+  }
   if (!Confirm("qload", "load", "qload", GetQuickSaveSeriesSlot())) return;
   std::string script, label;
   std::unordered_map<std::string, int> vars;
