@@ -25,6 +25,7 @@
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/save/slots/slot_series.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -405,6 +406,8 @@ void SystemScriptEngine::QuickLoadAction() {
   SetSceneSkip(false);
   if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
   RunLoadFade();
+  // The loaded story is played as a story: a replay from the gallery ends.
+  EndAnyReplay();
   ScenarioRunState& run = GetScenarioRunState();
   run.pendingVisualState = std::move(visual);
   ScenarioVarMap scenario_vars;

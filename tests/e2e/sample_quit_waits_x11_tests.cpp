@@ -10,8 +10,10 @@
 // the timed choice and with the backlog open load the quick save at once,
 // and the play goes on from there. A start at the title then asks the same
 // load at the title, in its settings and at its gallery, which changes
-// nothing. Every resumed wait and every screen after a load is compared
-// with its golden, the same for both ways out (x11-NAME.png there).
+// nothing, and during the gallery's replay, which loads the story as a
+// story: its third line is where the next start finds it. Every resumed
+// wait and every screen after a load is compared with its golden, the same
+// for both ways out (x11-NAME.png there).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -80,8 +82,14 @@ const Start kStarts[] = {
      {"時間切れ", "町の灯りの中へ歩いていきます。", "予定表を出せませんでした", "[Sim] 第 1 週", "週が終わりました"},
      2},
     {"6-sim-again.txt", {"[Sim] 第 1 週: 予定 lesson"}, {"予定表を出せませんでした", "週が終わりました", "[Sim] 第 2 週"}},
-    // The title, its settings and its gallery load nothing.
-    {"7-title-gallery.txt", {"[Screen] Show 終了: settings", "[Screen] Show 終了: gallery"}, {}, 0, true},
+    // The title, its settings and its gallery load nothing: the one load is
+    // the replay's, after both screens closed.
+    {"7-title-gallery.txt",
+     {"[Screen] Show 終了: settings", "[Screen] Show 終了: gallery", kLoaded, kRunLeft},
+     {"回想の場面を見終えた"},
+     1,
+     true},
+    {"8-pages-again.txt", {"[QuickResume] LoadState: scriptPath=scenario/pages.txt "}, {}},
 };
 
 class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<bool> {};

@@ -28,6 +28,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
 #include "runtime/save/slots/slot_series.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/backlog.h"
@@ -237,7 +238,9 @@ struct InAStory {
   ScenarioScriptEngine* scenario;
 };
 
-TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
+// A load during a gallery replay plays the loaded story as a story: the
+// replay ends with it.
+TEST_F(ActionTest, QuickLoadSetsThePendingReloadAndEndsAReplay) {
   Write("script/scenario/ch2.txt", "setvar ran 1");
   const InAStory story(m_scenario.get());
   ScenarioRunState& run = GetScenarioRunState();
@@ -253,6 +256,8 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
     return true;
   });
   SetAutoMode(true);
+  GetReplayState().active = true;
+  GetReplayState().scene = "starnight";
   m_engine->OnMessageWindowAction("qload");
   EXPECT_EQ(run.pendingReloadScript, "scenario/ch2");
   EXPECT_EQ(run.pendingReload.load(), 1);
@@ -260,6 +265,8 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
   EXPECT_EQ(run.pendingVisualState, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_FALSE(run.loadFadeDone);
   EXPECT_FALSE(GetAutoMode());
+  EXPECT_FALSE(IsSceneReplayActive());
+  EXPECT_EQ(GetReplayState().scene, "");
   run.loadFadeOutMs = 500;
   run.loadFadeHoldMs = 500;
 }
