@@ -7,14 +7,14 @@
 // choice 3 seconds into its 8 and at the sim planner: each next start finds
 // the same wait, and nothing after it ran. On the way, the ゲーム menu's
 // クイックロード by keys and by the mouse at chapter 2's choice, by keys at
-// the timed choice and with the backlog open, and the message window's
-// Qロード button, load the quick save at once, and the play goes on from
-// there. A start at the title then asks the same load at the title, in its
-// settings and at its gallery, which changes nothing, and during the
-// gallery's replay, which loads the story as a story: its third line is
-// where the next start finds it. Every resumed wait and every screen after
-// a load is compared with its golden, the same for both ways out
-// (x11-NAME.png there).
+// the timed choice, at the planner and with the backlog open, and the
+// message window's Qロード button, load the quick save at once, and the play
+// goes on from there. A start at the title then asks the same load at the
+// title, in its settings and at its gallery, which changes nothing, and
+// during the gallery's replay, which loads the story as a story: its third
+// line is where the next start finds it. Every resumed wait and every
+// screen after a load is compared with its golden, the same for both ways
+// out (x11-NAME.png there).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -82,7 +82,10 @@ const Start kStarts[] = {
      {"[シナリオ] 選択肢の制限時間 8000ms", "[Sim] 設定を読んだ", "[BacklogUI] Closed", kRunLeft},
      {"時間切れ", "町の灯りの中へ歩いていきます。", "予定表を出せませんでした", "[Sim] 第 1 週", "週が終わりました"},
      3},
-    {"6-sim-again.txt", {"[Sim] 第 1 週: 予定 lesson"}, {"予定表を出せませんでした", "週が終わりました", "[Sim] 第 2 週"}},
+    {"6-sim-again.txt",
+     {kLoaded, "[Sim] 第 1 週: 予定 lesson"},
+     {"予定表を出せませんでした", "週が終わりました", "[Sim] 第 2 週"},
+     1},
     // The title, its settings and its gallery load nothing: the one load is
     // the replay's, after both screens closed.
     {"7-title-gallery.txt",
