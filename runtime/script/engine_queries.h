@@ -131,6 +131,9 @@ struct ReplayState {
   std::string scene;
 };
 ReplayState& GetReplayState();
+/// Ends any scene replay, as System.endReplay does: the flags and the scene
+/// name cleared.
+void EndAnyReplay();
 /// Settles the BGM silence latch when a replay begins (the latch's own
 /// reset; tests may swap it, nothing while empty).
 std::function<void()>& ReplayBgmReset();

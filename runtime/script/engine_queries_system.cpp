@@ -110,6 +110,8 @@ ReplayState& GetReplayState() {
   return state;
 }
 
+void EndAnyReplay() { GetReplayState() = ReplayState{}; }
+
 namespace {
 
 using query_values::Truth;
@@ -169,7 +171,7 @@ TScriptValue BeginReplay(const QueryCall& c) {
 }
 TScriptValue IsReplay(const QueryCall&) { return Truth(GetReplayState().active); }
 TScriptValue EndReplay(const QueryCall&) {
-  GetReplayState() = ReplayState{};
+  EndAnyReplay();
   return Number(1);
 }
 TScriptValue RunMode(const QueryCall&) { return Text(GetRunMode()); }

@@ -25,6 +25,7 @@
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/save/slots/slot_series.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -386,7 +387,13 @@ void SystemScriptEngine::QuickSaveAction() {
 }
 
 void SystemScriptEngine::QuickLoadAction() {
-  if (scenarioEngine == nullptr || !QuickSaveAvailable()) return;
+  // Only a story that waits can be stopped and loaded again: at the title and
+  // on its screens (settings, gallery) nothing would take the load, so the
+  // player stays where they are.
+  if (scenarioEngine == nullptr || scenarioEngine->scriptPath.empty() ||
+      GetScenarioRunState().scenarioRunDepth < 1 || GetTitleState().showing || !QuickSaveAvailable()) {
+    return;
+  }
   if (!Confirm("qload", "load", "qload", GetQuickSaveSeriesSlot())) return;
   std::string script, label;
   std::unordered_map<std::string, int> vars;
@@ -403,6 +410,8 @@ void SystemScriptEngine::QuickLoadAction() {
   SetSceneSkip(false);
   if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
   RunLoadFade();
+  // The loaded story is played as a story: a replay from the gallery ends.
+  EndAnyReplay();
   ScenarioRunState& run = GetScenarioRunState();
   run.pendingVisualState = std::move(visual);
   ScenarioVarMap scenario_vars;

@@ -24,6 +24,7 @@
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -33,6 +34,7 @@ bool g_input_watch = false;
 bool g_saw_escape = false, g_saw_left = false, g_saw_right = false;
 int g_close_fade_ms = 800;
 bool g_close_fade_entered = false;
+std::optional<bool> g_window_shown_before_close_fade;
 std::atomic<std::uint32_t> g_config_save_due{0};
 
 std::vector<std::string> g_deferred;
@@ -229,6 +231,7 @@ void PumpWaitMs(int totalMs) { PumpWaitOn(totalMs, &NowUs); }
 
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
 int GetCloseFadeMs() { return g_close_fade_ms; }
+std::optional<bool> MessageWindowShownBeforeCloseFade() { return g_window_shown_before_close_fade; }
 
 void closeFade() {
   if (g_close_fade_entered) return;
@@ -244,6 +247,7 @@ void closeFade() {
     ClearQuitRequest();
     const bool ticking = IsMainLoopTicking();
     SetMainLoopTicking(false);
+    g_window_shown_before_close_fade = IsMessageWindowVisible();
     SetMessageWindowVisible(false);
     InvalidateMessageWindow();
     FadeToBlack(ms, 0, 0);

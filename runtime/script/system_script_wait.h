@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ bool TakePumpSawRightClick();
 
 /// The closing fade, once per process.
 void closeFade();
+/// Once the closing fade has hidden the message window: whether the window
+/// was shown before it (what a resume point written at the close keeps);
+/// nullopt before that.
+std::optional<bool> MessageWindowShownBeforeCloseFade();
 /// System.setCloseFade (negative values become 0).
 void SetCloseFadeMs(int ms);
 int GetCloseFadeMs();

@@ -26,6 +26,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_naming.h"
 #include "runtime/text/backlog.h"
@@ -289,7 +290,9 @@ void RunModalLoop() {
   }
   InputHoldScope hold;
   while (!v.closeRequested) {
-    if (IsQuitPending()) break;
+    // A quit, and a load asked from the menu while the view is up (it stops
+    // the story to load it again), close the view.
+    if (IsQuitRequested()) break;
     InputEvent e;
     if (PeekInputEvent(&e, kAnyInput, true)) {
       BacklogUI::HandleInput(e);

@@ -622,7 +622,10 @@ TEST_F(SampleSceneRoundTrip, QuickSaveAndQuickLoadBringBackTheScene) {
 
   ForgetScene();
 
+  // Asked from a wait of the story's run, which the load stops.
+  run.scenarioRunDepth = 1;
   m_engine->OnMessageWindowAction("qload");
+  run.scenarioRunDepth = 0;
   EXPECT_EQ(run.pendingReloadScript, "scenario/opening.txt");
   EXPECT_TRUE(m_scenario->resumePending);
   EXPECT_EQ(m_scenario->resumeLabel, "start");

@@ -213,7 +213,7 @@ TEST_F(VisualStateTest, WriterShowsTheEndStateOfFadesAndTheWindowBeforeTheSaveSc
   host.screen.characters[0].model_index = 0;
   host.screen.characters[0].model_spec = "hero,idle";
   host.screen.message_window_visible = false;
-  host.screen.save_screen_from_window_button = true;
+  host.screen.window_hidden_for_a_while = true;
   host.screen.message_window_visible_before = true;
   const std::vector<std::uint8_t> blob = VisualState::Serialize();
   EXPECT_EQ(blob[7], 0);  // layer 0 fading out: not visible

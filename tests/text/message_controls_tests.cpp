@@ -26,6 +26,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
@@ -575,6 +576,21 @@ TEST_F(BacklogViewTest, SpritesFollowTheEntriesAndTheWindowScale) {
   OpenWith([&] { BacklogUI::AddSprites(&sprites); });
   ASSERT_FALSE(sprites.empty());
   EXPECT_EQ(sprites[0].y, 152);
+}
+
+// A load asked from the menu while the view is up stops the story: the
+// view closes at its next pass, with no input from the player.
+TEST_F(BacklogViewTest, AQuitRequestClosesTheView) {
+  Fill(3);
+  int passes = 0;
+  SetBacklogViewIdleHookForTest([&] {
+    if (++passes == 1) RequestQuit();
+    if (passes == 3) BacklogUI::Close();  // ends the test on a view that stays up
+  });
+  BacklogUI::Open();
+  ClearQuitRequest();
+  EXPECT_EQ(passes, 1);
+  EXPECT_FALSE(BacklogUI::IsOpen());
 }
 
 TEST_F(BacklogViewTest, AnEmptyBacklogDoesNotOpenAndMutedVoicesDoNotReplay) {

@@ -17,6 +17,7 @@
 #include "runtime/effects/masks/layer_state_chunk.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/screens/gallery_services.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/nvl_page.h"
@@ -95,6 +96,11 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
 
   const MessageWindowState& window = GetMessageWindowState();
   out->message_window_visible = window.visible != 0;
+  // A resume point written at the close keeps the window the player saw.
+  if (const std::optional<bool> before = MessageWindowShownBeforeCloseFade()) {
+    out->window_hidden_for_a_while = true;
+    out->message_window_visible_before = *before;
+  }
   out->message_text = WideToUtf8(window.fullText);
   out->speaker_name = window.speakerNameUtf8;
   const NvlPageState& page = GetNvlPageState();

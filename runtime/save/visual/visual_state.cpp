@@ -450,10 +450,10 @@ std::vector<std::uint8_t> VisualState::Serialize() {
     AppendF32LE(out, sprite.opacity);
   }
   WriteEventCg(out, screen.event_cg);
-  AppendU8(out, (screen.save_screen_from_window_button ? screen.message_window_visible_before
-                                                       : screen.message_window_visible)
-                    ? 1
-                    : 0);
+  AppendU8(out,
+           (screen.window_hidden_for_a_while ? screen.message_window_visible_before : screen.message_window_visible)
+               ? 1
+               : 0);
   AppendText16(out, screen.bgm_name);
   AppendU32LE(out, screen.bgm_volume);
   AppendU8(out, screen.bgm_loop ? 1 : 0);

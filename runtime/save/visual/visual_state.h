@@ -80,7 +80,9 @@ struct ScreenSnapshot {
   std::array<SpriteSlotState, 8> sprites;
   EventCgSnapshot event_cg;
   bool message_window_visible = false;
-  bool save_screen_from_window_button = false;  ///< the save/load screen hid the window
+  /// A screen the player opened from the window, or the closing fade, hid the
+  /// window for a while: the visibility from before that is kept instead.
+  bool window_hidden_for_a_while = false;
   bool message_window_visible_before = false;
   std::string bgm_name;
   std::uint32_t bgm_volume = 100;

@@ -15,6 +15,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/scene_checkpoints.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/run_loop.h"
@@ -27,6 +28,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
 #include "runtime/save/slots/slot_series.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/backlog.h"
@@ -222,8 +224,25 @@ TEST_F(ActionTest, WindowActionsLockCopyMoveAndCycleAuto) {
   ResetMessageWindowForTest();
 }
 
-TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
+// A story waiting in a scenario run (the loads below are asked from its
+// waits): the fixture's scenario at a path, one run deep.
+struct InAStory {
+  explicit InAStory(ScenarioScriptEngine* scenario) : scenario(scenario) {
+    scenario->scriptPath = "scenario/ch1";
+    GetScenarioRunState().scenarioRunDepth = 1;
+  }
+  ~InAStory() {
+    GetScenarioRunState().scenarioRunDepth = 0;
+    scenario->scriptPath.clear();
+  }
+  ScenarioScriptEngine* scenario;
+};
+
+// A load during a gallery replay plays the loaded story as a story: the
+// replay ends with it.
+TEST_F(ActionTest, QuickLoadSetsThePendingReloadAndEndsAReplay) {
   Write("script/scenario/ch2.txt", "setvar ran 1");
+  const InAStory story(m_scenario.get());
   ScenarioRunState& run = GetScenarioRunState();
   run.loadFadeOutMs = 0;
   run.loadFadeHoldMs = 0;
@@ -237,6 +256,8 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
     return true;
   });
   SetAutoMode(true);
+  GetReplayState().active = true;
+  GetReplayState().scene = "starnight";
   m_engine->OnMessageWindowAction("qload");
   EXPECT_EQ(run.pendingReloadScript, "scenario/ch2");
   EXPECT_EQ(run.pendingReload.load(), 1);
@@ -244,6 +265,40 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
   EXPECT_EQ(run.pendingVisualState, (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_FALSE(run.loadFadeDone);
   EXPECT_FALSE(GetAutoMode());
+  EXPECT_FALSE(IsSceneReplayActive());
+  EXPECT_EQ(GetReplayState().scene, "");
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+}
+
+// Where no story waits (no scenario at a path, no scenario run, the title
+// or one of its screens up), a load would stop nothing: it does nothing at
+// all, not even its black fade.
+TEST_F(ActionTest, QuickLoadOutsideAStoryOrOnTheTitleDoesNothing) {
+  Write("script/scenario/ch2.txt", "setvar ran 1");
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 20;
+  run.loadFadeHoldMs = 20;
+  SetQuickSaveSourceForTests([](QuickSaveData* data) {
+    data->script = "scenario/ch2";
+    return true;
+  });
+  for (const char* where : {"no scenario path", "no scenario run", "title shown"}) {
+    SCOPED_TRACE(where);
+    run.pendingReloadScript.clear();
+    run.loadFadeDone = false;
+    const std::string name = where;
+    m_scenario->scriptPath = name == "no scenario path" ? "" : "scenario/ch1";
+    run.scenarioRunDepth = name == "no scenario run" ? 0 : 1;
+    GetTitleState().showing = name == "title shown";
+    m_engine->OnMessageWindowAction("qload");
+    EXPECT_TRUE(run.pendingReloadScript.empty());
+    EXPECT_FALSE(IsQuitRequested());
+    EXPECT_FALSE(run.loadFadeDone);
+  }
+  GetTitleState().showing = false;
+  run.scenarioRunDepth = 0;
+  m_scenario->scriptPath.clear();
   run.loadFadeOutMs = 500;
   run.loadFadeHoldMs = 500;
 }
@@ -260,6 +315,7 @@ TEST_F(ActionTest, QuickLoadWithoutAQuickSaveDoesNothing) {
 // damaged, or whose scenario is gone: the player is told once, the story
 // goes on as it was, and the damaged file is left byte for byte.
 TEST_F(ActionTest, ARefusedQuickLoadIsToldAndTheStoryGoesOn) {
+  const InAStory story(m_scenario.get());
   ScenarioRunState& run = GetScenarioRunState();
   ASSERT_TRUE(SaveQuickSave("scenario/ch2", "*mid", ResumeVariables{}, std::uint32_t{7}));
   std::vector<std::uint8_t> bytes, after;
