@@ -1,6 +1,8 @@
 #include "runtime/bind/store_cap.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "runtime/bind/simple_script_call.h"
@@ -14,6 +16,15 @@ namespace {
 // their scopes on the outer call's.
 thread_local const AnsweredCallScope* t_answered_call = nullptr;
 
+// The stores that refused a call since their counts were last told, each
+// with the refusals after the first (which was told in full). A script that
+// fills a store in a loop is told once, not at every call. Store names are
+// the program's own, so the map stays as small as the list of caps.
+std::map<std::string, std::uint64_t, std::less<>>& RefusedStores() {
+  static auto* refused = new std::map<std::string, std::uint64_t, std::less<>>();
+  return *refused;
+}
+
 }  // namespace
 
 bool StoreBudget::Admit(std::size_t entries, bool adds, std::size_t old_bytes, std::size_t new_bytes) const {
@@ -24,12 +35,29 @@ bool StoreBudget::Admit(std::size_t entries, bool adds, std::size_t old_bytes, s
 }
 
 void TellStoreFull(const StoreCap& cap) {
+  auto& refused = RefusedStores();
+  const auto it = refused.find(cap.store);
+  if (it != refused.end()) {
+    ++it->second;
+    return;
+  }
+  refused.emplace(std::string(cap.store), 0);
   const AnsweredCallScope* call = t_answered_call;
   TellScriptFault(call != nullptr ? call->place : std::string_view(), call != nullptr ? call->line : 0,
                   std::string(cap.store) + " の上限（" +
                       (cap.entries > 0 ? std::to_string(cap.entries) + " 件・" : std::string()) +
                       std::to_string(cap.bytes) + " バイト）を超えます",
                   "この呼び出しは断りました");
+}
+
+void TellStoreRefusalCounts() {
+  auto& refused = RefusedStores();
+  for (const auto& [store, more] : refused) {
+    if (more == 0) continue;
+    DebugAndDiagLog("[Script] " + store + " の上限を超える呼び出しを、最初の 1 回のあとにさらに " +
+                    std::to_string(more) + " 回断りました");
+  }
+  refused.clear();
 }
 
 AnsweredCallScope::AnsweredCallScope(std::string_view place, std::int64_t line)

@@ -6,6 +6,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
@@ -203,6 +204,7 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
   };
   hooks.flush_script_state = [] {
     FlushScriptPersistentState();
+    TellStoreRefusalCounts();
     ForceFlushDebugLog();
     DestroyScriptBundle();
   };
