@@ -3,7 +3,8 @@
 # home ($work/home) and a private runtime folder; both go at exit. fail()
 # prints its words and the end of $work/out, then ends the test; start_game
 # starts a run in the background;
-# wait_line waits for a line of the run; end_within waits for its end;
+# wait_line waits for a line of the run; wait_window for a window of it on
+# the X display; end_within waits for its end;
 # start_openbox starts openbox on $DISPLAY ($wm) and waits until it runs. A
 # program left in $pid and openbox are stopped at exit.
 exe="$1"
@@ -38,6 +39,18 @@ wait_line() {
     kill -0 $pid 2>/dev/null || fail "the program ended before a line with $1"
     [ $tries -gt $(($2 * 20)) ] && fail "no line with $1 in $2 s"
     sleep 0.05
+  done
+}
+# Waits at most $2 seconds until a window named $1 (a regular expression)
+# shows on $DISPLAY, and leaves its id in $wid; fails when the program ends
+# first.
+wait_window() {
+  tries=0
+  until wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$wid" ]; do
+    tries=$((tries + 1))
+    kill -0 $pid 2>/dev/null || fail "the program ended without a window $1"
+    [ $tries -gt $(($2 * 10)) ] && fail "no window $1 in $2 s"
+    sleep 0.1
   done
 }
 # Waits at most $1 seconds for the program to end and leaves its exit code
