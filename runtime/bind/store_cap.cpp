@@ -70,10 +70,25 @@ AnsweredCallScope::AnsweredCallScope(const SimpleScript::Call& call)
 
 AnsweredCallScope::~AnsweredCallScope() { t_answered_call = m_outer; }
 
-void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome) {
+namespace {
+
+// "<place> <line> 行目", the place cut short.
+std::string PlaceAndLine(std::string_view place, std::int64_t line) {
   std::string where = place.empty() ? std::string("スクリプト") : LogExcerpt(place, 120);
   if (line > 0) where += " " + std::to_string(line) + " 行目";
-  DebugAndDiagLog("[Script] 実行時エラー: " + where + ": " + LogExcerpt(what, 200) + "（" + std::string(outcome) + "）");
+  return where;
+}
+
+}  // namespace
+
+std::string AnsweredCallPlace() {
+  const AnsweredCallScope* call = t_answered_call;
+  return call == nullptr ? std::string() : PlaceAndLine(call->place, call->line);
+}
+
+void TellScriptFault(std::string_view place, std::int64_t line, std::string_view what, std::string_view outcome) {
+  DebugAndDiagLog("[Script] 実行時エラー: " + PlaceAndLine(place, line) + ": " + LogExcerpt(what, 200) + "（" +
+                  std::string(outcome) + "）");
 }
 
 }  // namespace torvex

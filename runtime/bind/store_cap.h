@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -101,6 +102,10 @@ class AnsweredCallScope final {
  private:
   const AnsweredCallScope* m_outer;
 };
+
+/// "<file> <line> 行目" of the script call or scenario command being
+/// answered (AnsweredCallScope); empty outside one.
+std::string AnsweredCallPlace();
 
 /// "[Script] 実行時エラー: <place> <line> 行目: <what>（<outcome>）" in the
 /// debug and diagnostic logs (no line part when `line` is 0; "スクリプト"
