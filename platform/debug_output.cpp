@@ -257,8 +257,12 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
                            bool author) {
   // The scripts' own lines are kept under their tag with a blank after it,
   // which no tag of a line holds.
-  std::string key(SourceOf(line));
-  if (author) key += ' ';
+  std::string_view key = SourceOf(line);
+  std::string author_key;
+  if (author) {
+    author_key = std::string(key) + ' ';
+    key = author_key;
+  }
   auto it = m_sources.find(key);
   if (it == m_sources.end()) {
     if (m_sources.size() >= m_limits.maxSources) key = kOtherSources;
@@ -269,7 +273,7 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
       fresh.byteTokens = static_cast<double>(m_limits.burstBytes);
       fresh.refilledMs = nowMs;
       fresh.author = author && key != kOtherSources;
-      it = m_sources.emplace(key, fresh).first;
+      it = m_sources.emplace(std::string(key), fresh).first;
     }
   }
   Source& source = it->second;
@@ -311,9 +315,9 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
     // What other sources left out since their last note is told here,
     // before a line that would otherwise stand where theirs went missing.
     if (m_leftOut > source.leftOut) {
-      for (auto& [key, other] : m_sources) {
+      for (auto& [other_key, other] : m_sources) {
         if (&other == &source || other.leftOut == 0) continue;
-        Report(key, other, nowMs, notes, true);
+        Report(other_key, other, nowMs, notes, true);
         if (bounded) m_total.byteTokens -= static_cast<double>(notes->back().size());
       }
     }
