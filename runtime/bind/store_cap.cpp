@@ -19,7 +19,8 @@ thread_local const AnsweredCallScope* t_answered_call = nullptr;
 // The stores that refused a call since their counts were last told, each
 // with the refusals after the first (which was told in full). A script that
 // fills a store in a loop is told once, not at every call. Store names are
-// the program's own, so the map stays as small as the list of caps.
+// the program's own; past kMostRefusedStores names a refusal is told in full.
+constexpr std::size_t kMostRefusedStores = 256;
 std::map<std::string, std::uint64_t, std::less<>>& RefusedStores() {
   static auto* refused = new std::map<std::string, std::uint64_t, std::less<>>();
   return *refused;
@@ -41,7 +42,7 @@ void TellStoreFull(const StoreCap& cap) {
     ++it->second;
     return;
   }
-  refused.emplace(std::string(cap.store), 0);
+  if (refused.size() < kMostRefusedStores) refused.emplace(std::string(cap.store), 0);
   const AnsweredCallScope* call = t_answered_call;
   TellScriptFault(call != nullptr ? call->place : std::string_view(), call != nullptr ? call->line : 0,
                   std::string(cap.store) + " の上限（" +

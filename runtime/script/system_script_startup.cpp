@@ -237,6 +237,7 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
   hooks.save_scripts_for_lost_display = [] {
     if (Bundle().system) SaveRunningScenarioOnQuit(*Bundle().system);
     FlushScriptPersistentState();
+    TellStoreRefusalCounts();
   };
   hooks.flush_script_state = [] {
     FlushScriptPersistentState();
