@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/log_line_limiter.h"
 #include "platform/text.h"
@@ -101,6 +102,33 @@ LogLineLimiter::Limits TerminalLimits() {
 
 }  // namespace
 
+namespace {
+// Set while DebugOutAuthor hands its line through the sink, so that the
+// terminal's bound counts it as the scripts' own.
+thread_local bool t_author_line = false;
+
+// Writes the terminal's notes and the line (when admitted) under its lock.
+void WriteNotesAndLine(const std::vector<std::string>& notes, bool admitted, std::string_view text,
+                       const LogLineLimiter& limiter) {
+  for (const std::string& note : notes) std::fwrite(note.data(), 1, note.size(), stderr);
+  if (admitted) {
+    const std::size_t kept = limiter.KeptBytes(text);
+    std::fwrite(text.data(), 1, kept, stderr);
+    if (kept < text.size()) {
+      const std::string mark = LogLineLimiter::CutMark(text.size(), kept);
+      std::fwrite(mark.data(), 1, mark.size(), stderr);
+    }
+  }
+  if (admitted || !notes.empty()) std::fflush(stderr);
+}
+}  // namespace
+
+void DebugOutAuthor(std::string_view text) {
+  const bool outer = std::exchange(t_author_line, true);
+  DebugOut(text);
+  t_author_line = outer;
+}
+
 void DebugOut(std::string_view text) {
   std::shared_ptr<const DebugSink> sink;
   {
@@ -120,19 +148,18 @@ void WriteDebugToTerminal(std::string_view text) {
   // A loop that logs must not fill the terminal's file either.
   static std::mutex* mutex = new std::mutex;
   static LogLineLimiter* limiter = new LogLineLimiter(TerminalLimits());
+  // What the last seconds left out is told when the program ends, too.
+  static const bool s_notes_at_exit = std::atexit([] {
+                                        std::vector<std::string> notes;
+                                        std::lock_guard<std::mutex> lock(*mutex);
+                                        limiter->TakeNotes(&notes);
+                                        WriteNotesAndLine(notes, false, {}, *limiter);
+                                      }) == 0;
+  (void)s_notes_at_exit;
   std::vector<std::string> notes;
   std::lock_guard<std::mutex> lock(*mutex);
-  const bool admitted = limiter->Admit(text, SteadyMs(), &notes);
-  for (const std::string& note : notes) std::fwrite(note.data(), 1, note.size(), stderr);
-  if (admitted) {
-    const std::size_t kept = limiter->KeptBytes(text);
-    std::fwrite(text.data(), 1, kept, stderr);
-    if (kept < text.size()) {
-      const std::string mark = LogLineLimiter::CutMark(text.size(), kept);
-      std::fwrite(mark.data(), 1, mark.size(), stderr);
-    }
-  }
-  if (admitted || !notes.empty()) std::fflush(stderr);
+  const bool admitted = limiter->Admit(text, SteadyMs(), &notes, t_author_line);
+  WriteNotesAndLine(notes, admitted, text, *limiter);
 }
 
 namespace {
@@ -140,6 +167,11 @@ namespace {
 constexpr std::string_view kOtherSources = "*";
 constexpr std::size_t kLongestTag = 48;
 constexpr std::uint64_t kReportEveryMs = 1000;
+// A source's tag as its note gives it: the scripts' own lines are keyed by
+// their tag and a blank.
+std::string_view Shown(std::string_view key, bool author) {
+  return author ? key.substr(0, key.size() - 1) : key;
+}
 }  // namespace
 
 LogLineLimiter::LogLineLimiter() : LogLineLimiter(Limits{}) {}
@@ -152,11 +184,13 @@ std::string_view LogLineLimiter::SourceOf(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t count, const Limits& limits) {
+std::string LogLineLimiter::NoteText(std::string_view source, std::uint64_t count, const Limits& limits,
+                                     bool author) {
   std::string name = source.empty() ? std::string("札のない行") : source == kOtherSources ? std::string("その他の行")
                                                                                              : std::string(source) + " の行";
-  return "[ログ] " + name + "が多すぎるので " + std::to_string(count) + " 行を省いた（1 秒に " +
-         std::to_string(limits.perSecond) + " 行・" + std::to_string(limits.bytesPerSecond >> 10) + " KiB まで）\n";
+  return "[ログ] " + name + "が多すぎるので " + std::to_string(count) + " 行を省いた（" +
+         (author ? "スクリプトが書いた行。" : "") + "1 秒に " + std::to_string(limits.perSecond) + " 行・" +
+         std::to_string(limits.bytesPerSecond >> 10) + " KiB まで）\n";
 }
 
 std::string LogLineLimiter::TotalNoteText(std::uint64_t count, std::uint64_t bytes, const Limits& limits) {
@@ -187,9 +221,10 @@ std::string LogLineLimiter::WrittenLine(std::string_view line) const {
 }
 
 void LogLineLimiter::Report(const std::string& key, Source& source, std::uint64_t nowMs,
-                            std::vector<std::string>* notes) {
-  if (source.leftOut == 0 || nowMs - source.reportedMs < kReportEveryMs) return;
-  notes->push_back(NoteText(key, source.leftOut, m_limits));
+                            std::vector<std::string>* notes, bool at_once) {
+  if (source.leftOut == 0 || (!at_once && nowMs - source.reportedMs < kReportEveryMs)) return;
+  notes->push_back(NoteText(Shown(key, source.author), source.leftOut, m_limits, source.author));
+  m_leftOut -= source.leftOut;
   source.leftOut = 0;
   source.reportedMs = nowMs;
 }
@@ -218,18 +253,27 @@ void LogLineLimiter::ReportTotal(std::uint64_t nowMs, std::vector<std::string>* 
   m_total.reportedMs = nowMs;
 }
 
-bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes) {
-  std::string_view tag = SourceOf(line);
-  auto it = m_sources.find(tag);
+bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes,
+                           bool author) {
+  // The scripts' own lines are kept under their tag with a blank after it,
+  // which no tag of a line holds.
+  std::string_view key = SourceOf(line);
+  std::string author_key;
+  if (author) {
+    author_key = std::string(key) + ' ';
+    key = author_key;
+  }
+  auto it = m_sources.find(key);
   if (it == m_sources.end()) {
-    if (m_sources.size() >= m_limits.maxSources) tag = kOtherSources;
-    it = m_sources.find(tag);
+    if (m_sources.size() >= m_limits.maxSources) key = kOtherSources;
+    it = m_sources.find(key);
     if (it == m_sources.end()) {
       Source fresh;
       fresh.tokens = m_limits.burst;
       fresh.byteTokens = static_cast<double>(m_limits.burstBytes);
       fresh.refilledMs = nowMs;
-      it = m_sources.emplace(std::string(tag), fresh).first;
+      fresh.author = author && key != kOtherSources;
+      it = m_sources.emplace(std::string(key), fresh).first;
     }
   }
   Source& source = it->second;
@@ -258,7 +302,7 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
   // A line longer than the byte burst costs the burst: it is written cut.
   const auto bytes = static_cast<double>(std::min(line.size(), m_limits.burstBytes));
   if (source.tokens >= 1.0 && source.byteTokens >= bytes) {
-    if (bounded && m_total.byteTokens < bytes) {
+    if (bounded && m_total.byteTokens < bytes && !source.author) {
       // Within its source's budget but over the whole log's.
       if (m_total.leftOut == 0 && nowMs - m_total.reportedMs >= kReportEveryMs) m_total.reportedMs = nowMs;
       ++m_total.leftOut;
@@ -268,19 +312,30 @@ bool LogLineLimiter::Admit(std::string_view line, std::uint64_t nowMs, std::vect
     source.tokens -= 1.0;
     source.byteTokens -= bytes;
     if (bounded) m_total.byteTokens -= bytes;
+    // What other sources left out since their last note is told here,
+    // before a line that would otherwise stand where theirs went missing.
+    if (m_leftOut > source.leftOut) {
+      for (auto& [other_key, other] : m_sources) {
+        if (&other == &source || other.leftOut == 0) continue;
+        Report(other_key, other, nowMs, notes, true);
+        if (bounded) m_total.byteTokens -= static_cast<double>(notes->back().size());
+      }
+    }
     return true;
   }
   if (source.leftOut == 0 && nowMs - source.reportedMs >= kReportEveryMs) source.reportedMs = nowMs;
   ++source.leftOut;
+  ++m_leftOut;
   return false;
 }
 
 void LogLineLimiter::TakeNotes(std::vector<std::string>* notes) {
   for (auto& [key, source] : m_sources) {
     if (source.leftOut == 0) continue;
-    notes->push_back(NoteText(key, source.leftOut, m_limits));
+    notes->push_back(NoteText(Shown(key, source.author), source.leftOut, m_limits, source.author));
     source.leftOut = 0;
   }
+  m_leftOut = 0;
   if (m_total.leftOut != 0) {
     notes->push_back(TotalNoteText(m_total.leftOut, m_total.leftOutBytes, m_limits));
     m_total.leftOut = 0;

@@ -14,6 +14,9 @@ namespace torvex {
 void DebugOutA(const char* text);
 void DebugOutW(const char16_t* text);
 void DebugOut(std::string_view text);
+/// DebugOut of a line a game's script wrote itself (System.log): the
+/// terminal bounds such lines apart from the engine's of the same tag.
+void DebugOutAuthor(std::string_view text);
 /// printf-style into a 2048-byte buffer (longer output is cut); adds no
 /// line break.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -22,7 +22,12 @@ namespace torvex {
 /// sources together may be bounded in bytes too (`totalBurstBytes`,
 /// `totalBytesPerSecond`), so that many sources, each within its budget,
 /// cannot flood the log either; the notes count against that budget but are
-/// never left out. Not locked: the log that owns it locks.
+/// never left out. The lines a game's scripts write themselves (`author`)
+/// have budgets apart from the engine's lines of the same tag, and the
+/// bound on all sources never leaves them out (their bytes count against it).
+/// A source's count is also told before the next line of another source
+/// that is written, so that a note stands where its lines went missing.
+/// Not locked: the log that owns it locks.
 class LogLineLimiter final {
  public:
   struct Limits {
@@ -42,7 +47,7 @@ class LogLineLimiter final {
   explicit LogLineLimiter(Limits limits);
   /// True when the line at `nowMs` is written. Every count that is due is
   /// appended to `notes` (written before the line, also when it is left out).
-  bool Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes);
+  bool Admit(std::string_view line, std::uint64_t nowMs, std::vector<std::string>* notes, bool author = false);
   /// Appends the counts still unreported (at the end of a log).
   void TakeNotes(std::vector<std::string>* notes);
   /// How many bytes of an admitted line are written: all of it, or its
@@ -56,8 +61,10 @@ class LogLineLimiter final {
 
   /// The source of a line: its leading "[tag]" of at most 48 bytes, else "".
   static std::string_view SourceOf(std::string_view line);
-  /// The line that reports `count` left-out lines of `source`.
-  static std::string NoteText(std::string_view source, std::uint64_t count, const Limits& limits);
+  /// The line that reports `count` left-out lines of `source` (the
+  /// scripts' own lines of that tag when `author`).
+  static std::string NoteText(std::string_view source, std::uint64_t count, const Limits& limits,
+                              bool author = false);
   /// The line that reports `count` lines of `bytes` bytes left out by the
   /// bound on all sources together.
   static std::string TotalNoteText(std::uint64_t count, std::uint64_t bytes, const Limits& limits);
@@ -69,6 +76,7 @@ class LogLineLimiter final {
     std::uint64_t refilledMs = 0;
     std::uint64_t reportedMs = 0;
     std::uint64_t leftOut = 0;
+    bool author = false;
   };
   // What all sources together may still write (with the bound on): a
   // source's byte budget and count, and the bytes left out.
@@ -76,11 +84,15 @@ class LogLineLimiter final {
     std::uint64_t leftOutBytes = 0;
     bool started = false;
   };
-  void Report(const std::string& key, Source& source, std::uint64_t nowMs, std::vector<std::string>* notes);
+  /// Tells the count of `source` when a second has passed since its last
+  /// note, or at once (`at_once`).
+  void Report(const std::string& key, Source& source, std::uint64_t nowMs, std::vector<std::string>* notes,
+              bool at_once = false);
   void RefillTotal(std::uint64_t nowMs);
   void ReportTotal(std::uint64_t nowMs, std::vector<std::string>* notes);
   Limits m_limits;
   std::map<std::string, Source, std::less<>> m_sources;
+  std::uint64_t m_leftOut = 0;  ///< the sum of the sources' counts not told yet
   Total m_total;
   std::uint64_t m_lastSweepMs = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -74,8 +75,16 @@ bool PutWithinCap(Map* map, StoreBudget* budget, const typename Map::key_type& n
 /// "[Script] 実行時エラー: <file> <line> 行目: <store> の上限（<entries> 件・
 /// <bytes> バイト）を超えます（この呼び出しは断りました）", naming the script
 /// call being answered (AnsweredCallScope), or the text alone outside one.
-/// A cap of one value gives 0 entries: the entries part is left out.
+/// A cap of one value gives 0 entries: the entries part is left out. Only a
+/// store's first refusal is told so; the later ones are counted until
+/// TellStoreRefusalCounts.
 void TellStoreFull(const StoreCap& cap);
+
+/// One line for each store that refused more than once since the last call:
+/// "[Script] <store> の上限を超える呼び出しを、最初の 1 回のあとにさらに <n>
+/// 回断りました"; then each store's next refusal is told in full again. At
+/// the end of the run.
+void TellStoreRefusalCounts();
 
 /// The script call the engine answers while this lives (its file or quoted
 /// text and its line), for TellStoreFull; scopes nest.
@@ -93,6 +102,10 @@ class AnsweredCallScope final {
  private:
   const AnsweredCallScope* m_outer;
 };
+
+/// "<file> <line> 行目" of the script call or scenario command being
+/// answered (AnsweredCallScope); empty outside one.
+std::string AnsweredCallPlace();
 
 /// "[Script] 実行時エラー: <place> <line> 行目: <what>（<outcome>）" in the
 /// debug and diagnostic logs (no line part when `line` is 0; "スクリプト"

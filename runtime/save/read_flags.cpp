@@ -1,6 +1,5 @@
 #include "runtime/save/read_flags.h"
 
-#include <utility>
 
 namespace torvex {
 
@@ -21,9 +20,7 @@ void ReadFlags::MarkRead(std::string_view scenario, std::string_view record) {
     set.insert(key);
     return;
   }
-  // Each line read past the cap would tell again: once is enough.
-  static bool told = false;
-  if (!std::exchange(told, true)) TellStoreFull(kReadMarkCap);
+  TellStoreFull(kReadMarkCap);
 }
 
 std::unordered_set<std::uint64_t>& ReadFlags::Set() {

@@ -127,6 +127,10 @@ ScenarioCommandHandler FindCommandHandler(std::string_view name);
 /// (scenario_dispatch.cpp). `notify` false: the log line only.
 void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
                            std::string_view after, bool notify = true);
+/// A jump from another file whose label this file lacks, told as
+/// ReportScenarioMistake tells it at the jump's file and line (kept by
+/// ReceiveVarSnapshot); nothing when the run did not come by such a jump.
+void ReportJumpOriginMistake(ScenarioScriptEngine& engine, std::string_view what, std::string_view after);
 /// A mistake a loader meets while a scenario command runs (a picture too
 /// large to show), told as ReportScenarioMistake tells it, at the running
 /// command's line; false when no scenario command is being carried out

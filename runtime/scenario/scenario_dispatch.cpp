@@ -2,6 +2,7 @@
 // shares (entry, name matching, `end`/`exit`, unknown names, the text
 // fallback) and the one table from command name to handler.
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <climits>
 #include <string_view>
@@ -130,18 +131,37 @@ bool Unknown(CommandContext& ctx, const std::string& error) {
 
 }  // namespace
 
-void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
-                           std::string_view after, bool notify) {
-  std::vector<std::size_t>& told = engine.mistakeLinesTold;
-  if (told.size() >= kMaxMistakeLinesTold || std::find(told.begin(), told.end(), line) != told.end()) return;
-  told.push_back(line);
-  std::string where = engine.scriptPath.empty() ? std::string() : LogExcerpt(engine.scriptPath, 80) + " ";
+namespace {
+
+// The log line and the notice of a mistake at `line` of `file`.
+void TellMistakeAt(std::string_view file, std::size_t line, std::string_view what, std::string_view after,
+                   bool notify) {
+  std::string where = file.empty() ? std::string() : LogExcerpt(file, 80) + " ";
   where += "行 " + std::to_string(line);
   const std::string text = LogExcerpt(what, 160);
   DebugLog("[シナリオ] " + text + "（" + where + "。" + std::string(after) + "）\n");
   // The notice card cuts a long line at its width: the file and the line
   // get a line of their own, so the card always shows them.
   if (notify && IsDebugMode()) ShowNotify("[Debug] " + text + "\n（" + where + "）");
+}
+
+}  // namespace
+
+void ReportScenarioMistake(ScenarioScriptEngine& engine, std::size_t line, std::string_view what,
+                           std::string_view after, bool notify) {
+  std::vector<std::size_t>& told = engine.mistakeLinesTold;
+  if (told.size() >= kMaxMistakeLinesTold || std::find(told.begin(), told.end(), line) != told.end()) return;
+  told.push_back(line);
+  TellMistakeAt(engine.scriptPath, line, what, after, notify);
+}
+
+void ReportJumpOriginMistake(ScenarioScriptEngine& engine, std::string_view what, std::string_view after) {
+  const std::string file = std::exchange(engine.jumpOriginPath, std::string());
+  const std::size_t line = std::exchange(engine.jumpOriginLine, 0);
+  if (line == 0 || engine.mistakeLinesTold.size() >= kMaxMistakeLinesTold) return;
+  // Counted against the run's bound; the line is the other file's.
+  engine.mistakeLinesTold.push_back(0);
+  TellMistakeAt(file, line, what, after, true);
 }
 
 bool TellAtRunningScenarioCommand(std::string_view what, std::string_view after) {

@@ -74,6 +74,11 @@ void ScenarioScriptEngine::ReceiveVarSnapshot(const std::string& label, const Sc
   // Loads bring their snapshots back; jumps hand over the current variables.
   ExtractVarSnapshots(GetVarSnapStore(), resumeVariables, jump_flag == 0);
   resumeIndex = index;
+  // A jump made by a scenario command names its line, should the label
+  // be missing from the file it goes to.
+  const bool by_command = jump_flag != 0 && runningCommandLine != 0;
+  jumpOriginPath = by_command ? scriptPath : std::string();
+  jumpOriginLine = by_command ? runningCommandLine : 0;
   DebugLog("[シナリオ] 変数の控えをロードから受け取った: " + std::to_string(GetVarSnapStore().table.size()) + " 個\n");
 }
 

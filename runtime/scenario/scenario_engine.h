@@ -148,6 +148,10 @@ class ScenarioScriptEngine final {
   /// and while a command waits for time or a click (what loads then is not
   /// the command's own doing).
   std::size_t runningCommandLine = 0;
+  /// The file and line of the scenario command whose jump brought the run
+  /// into this file (ReceiveVarSnapshot of a jump); empty and 0 otherwise.
+  std::string jumpOriginPath;
+  std::size_t jumpOriginLine = 0;
 
  private:
   const SubsystemModules* m_modules = nullptr;

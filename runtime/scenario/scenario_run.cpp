@@ -9,6 +9,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/log_excerpt.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/game2d/host/game2d_host.h"
@@ -376,6 +377,8 @@ bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
       auto it = labels.find(resumeLabel);
       if (it == labels.end()) {
         DebugLog("[シナリオ実行] QuickResume ジャンプ失敗: ラベル " + Quoted(resumeLabel) + " が見つかりません\n");
+        ReportJumpOriginMistake(*this, "jump failed: label not found: " + resumeLabel,
+                                LogExcerpt(scriptPath, 80) + " を先頭から始めます");
       } else {
         DebugLog("[シナリオ実行] QuickResume ジャンプ: ラベル " + Quoted(resumeLabel) + " へ (フォールバック)\n");
         currentIndex = it->second;
@@ -385,6 +388,8 @@ bool ScenarioScriptEngine::Execute(std::string text, std::string& errors) {
     resumeLabel.clear();
     resumeVariables.clear();
     resumeIndex = 0;
+    jumpOriginPath.clear();
+    jumpOriginLine = 0;
     ReshowSavedModels();
     ReshowSavedShapeEffects();
     ReshowSavedSceneTransition();

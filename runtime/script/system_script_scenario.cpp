@@ -1,4 +1,5 @@
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_startup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -294,6 +295,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
     DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
     LogWhenPackedScriptIsDamaged(verb, name);
+    NoteScenarioNotFound(name);
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");

@@ -6,14 +6,19 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/script/script_parser.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -37,6 +42,10 @@ bool g_config_ran = false;
 bool g_startup_config_running = false;
 std::string g_startup_script_name;
 int g_frame_callers[2] = {0, 0};
+// The first scenario a play asked for while the start-up scripts ran, and
+// its name when it was not found.
+bool g_first_scenario_asked = false;
+std::string g_first_scenario_missing;
 
 // Runs one system script by name through its generated text.
 bool RunScriptByName(const std::string& name, bool optional, std::string* error) {
@@ -154,6 +163,12 @@ bool IsStartupConfigRun() { return g_startup_config_running; }
 
 bool RunPreInitializeScript(std::string* error) { return RunScriptByName("system/PreInitialize", true, error); }
 
+void NoteScenarioNotFound(const std::string& name) {
+  if (!AreStartupScriptsRunning() || g_first_scenario_asked) return;
+  g_first_scenario_asked = true;
+  g_first_scenario_missing = name;
+}
+
 bool RunStartupScripts(std::string* error) {
   Game2DMapTestLauncher::Prepare();
   if (!g_config_ran && SystemScriptExists("system/Config")) {
@@ -165,9 +180,31 @@ bool RunStartupScripts(std::string* error) {
   RunScriptByName("system/Initialize", true, error);
   std::string name = g_startup_script_name;
   if (name.empty() || !SystemScriptExists(name)) name = "startup";
-  const bool ok = RunScriptByName(name, true, error);
+  const bool present = SystemScriptExists(name);
+  g_first_scenario_asked = false;
+  g_first_scenario_missing.clear();
+  std::string result;
+  const bool ok = RunScriptByName(name, true, &result);
   Game2DMapTestLauncher::DropUntaken();
-  return ok;
+  if (!ok && error != nullptr) *error = result;
+  // The author's run shows these on the debug notice over the window; a
+  // player's run would show a black window and say nothing.
+  if (!ok || IsDebugMode()) return ok;
+  std::string failure;
+  if (!present) {
+    failure = "起動スクリプトが無いので起動できません: script/" + name + ".txt";
+  } else if (const std::int64_t line = ParseErrorLine(result); line > 0) {
+    constexpr std::string_view kParseError = "Parse error: ";
+    const std::size_t at = result.find(kParseError);
+    const std::string message = at == std::string::npos ? result : result.substr(at + kParseError.size());
+    failure = "起動スクリプトに構文エラーがあるので起動できません: " + PickSystemScriptName(name) + " " +
+              std::to_string(line) + " 行目: " + LogExcerpt(message, 200);
+  } else if (!g_first_scenario_missing.empty()) {
+    failure = "最初のシナリオが無いので起動できません: " + LogExcerpt(g_first_scenario_missing, 120);
+  }
+  if (failure.empty()) return true;
+  if (error != nullptr) *error = failure;
+  return false;
 }
 
 void InstallSystemScriptHooks(EngineHooks& hooks) {
@@ -200,9 +237,11 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
   hooks.save_scripts_for_lost_display = [] {
     if (Bundle().system) SaveRunningScenarioOnQuit(*Bundle().system);
     FlushScriptPersistentState();
+    TellStoreRefusalCounts();
   };
   hooks.flush_script_state = [] {
     FlushScriptPersistentState();
+    TellStoreRefusalCounts();
     ForceFlushDebugLog();
     DestroyScriptBundle();
   };

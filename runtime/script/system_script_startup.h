@@ -40,7 +40,13 @@ bool IsStartupConfigRun();
 bool RunPreInitializeScript(std::string* error);
 /// The Config script (when not run yet), system/Initialize when present and
 /// the start-up script (the System.setStartupScript name, else "startup").
+/// Outside debug mode a start-up script that is missing or does not parse,
+/// and a first scenario it plays that is missing, fail the start: false
+/// with the reason in `error`.
 bool RunStartupScripts(std::string* error);
+/// A scenario that a play did not find; the first one asked for while the
+/// start-up scripts run is the game's first scenario.
+void NoteScenarioNotFound(const std::string& name);
 
 /// Fills the start-up, frame and shutdown hooks of the application with the
 /// script bundle and the start-up scripts.

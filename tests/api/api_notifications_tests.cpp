@@ -134,11 +134,18 @@ TEST_F(Notifications, LongAndManyLinedTextsAreCut) {
   ShowNotify("1\n2\n3");
   state.Tick();
   EXPECT_EQ(state.textureHeight, three_lines);
-  ResetNotifications();
-  ShowNotify(std::string(400, 'W'));
-  state.Tick();
-  EXPECT_GT(state.textureWidth, 36 + 480);  // cut with an ellipsis at 520
-  EXPECT_LE(state.textureWidth, 36 + 520);
+  // Cut with an ellipsis at 520, a line of 400 characters and one of 60,000
+  // (whose cut must not take the square of its length), of letters and of
+  // characters beyond the 16-bit range.
+  std::string pairs;
+  for (int i = 0; i < 20000; ++i) pairs += "\xF0\x9F\x98\x80";
+  for (const std::string& text : {std::string(400, 'W'), std::string(60000, 'W'), pairs}) {
+    ResetNotifications();
+    ShowNotify(text);
+    state.Tick();
+    EXPECT_GT(state.textureWidth, 36 + 480) << text.size();
+    EXPECT_LE(state.textureWidth, 36 + 520) << text.size();
+  }
 }
 
 TEST_F(Notifications, ClearEndsTheCardAtOnceAndForgetsTheQueue) {

@@ -343,7 +343,8 @@ TEST_F(ScenarioBackgrounds, CharacterCommandsChangeHideAndPlanFaces) {
 
 // The positions the reference gives chara_show (the `code` words of its row
 // in docs/scenario-commands.md) are the ones the command takes; a word it
-// does not take fails and the log names it and the positions it takes.
+// does not take fails and the log names it, the scenario's file and line,
+// and the positions it takes.
 TEST_F(ScenarioBackgrounds, CharaShowTakesEveryPositionItsReferenceGives) {
   std::string reference;
   ASSERT_TRUE(ReadWholeFileText(std::string(TORVEX_SAMPLE_GAME_DIR) + "/../../docs/scenario-commands.md", &reference));
@@ -367,11 +368,13 @@ TEST_F(ScenarioBackgrounds, CharaShowTakesEveryPositionItsReferenceGives) {
     EXPECT_TRUE(GetHostScreen().characters[1].shown);
     ASSERT_TRUE(Run("chara_hide 1 0"));
   }
+  m_engine.scriptPath = "scenario/start.txt";
   for (const char* wrong : {"middle", "top"}) {
     DebugCapture log;
     EXPECT_FALSE(Run(std::string("chara_show 1 guide ") + wrong + " 0"));
     EXPECT_NE(log.Text().find(std::string("[Character] Show: invalid position: ") + wrong +
-                              "\n[Character] Show: a position is center, left, right, middleleft, middleright or x,y\n"),
+                              "（scenario/start.txt 1 行目）\n"
+                              "[Character] Show: a position is center, left, right, middleleft, middleright or x,y\n"),
               std::string::npos)
         << log.Text();
   }

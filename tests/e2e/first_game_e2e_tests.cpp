@@ -378,6 +378,20 @@ TEST(FirstGame, UnusableFilesAreToldAsWrittenWithTheirCause) {
   EXPECT_EQ(diag_log.find(reason), std::string::npos);
 }
 
+// The top right corner of the design surface, where a notice card stands.
+ImageBgra NoticeCorner(const ImageBgra& frame) {
+  ImageBgra crop;
+  crop.width = 580;
+  crop.height = 120;
+  crop.stride = crop.width * 4;
+  crop.pixels.resize(static_cast<std::size_t>(crop.stride) * crop.height);
+  for (int y = 0; y < crop.height && y < frame.height; ++y) {
+    std::copy_n(&frame.pixels[static_cast<std::size_t>(y) * frame.stride + (frame.width - crop.width) * 4],
+                crop.stride, &crop.pixels[static_cast<std::size_t>(y) * crop.stride]);
+  }
+  return crop;
+}
+
 // Three mistakes in a row queue three debug notices: the card shows each in
 // turn, every one with its file and line on a line of its own (a card cuts
 // a long line at its width). The same misspelling on two lines gives two
@@ -411,30 +425,54 @@ TEST(FirstGame, QueuedNoticesAreDrawnInTurnWithTheirFileAndLine) {
                               "[System.notify] [Debug] jump failed: label not found: nowhere\n（scenario/notices.txt 行 3）",
                               "[System.notify] [Debug] 未知のシナリオコマンド: chara_shwo\n（scenario/notices.txt 行 4）",
                               "[TestSteps] 終わりまで進みました"});
-  // The top right corner of the design surface, where the card stands.
-  const auto corner = [](const ImageBgra& frame) {
-    ImageBgra crop;
-    crop.width = 580;
-    crop.height = 120;
-    crop.stride = crop.width * 4;
-    crop.pixels.resize(static_cast<std::size_t>(crop.stride) * crop.height);
-    for (int y = 0; y < crop.height && y < frame.height; ++y) {
-      std::copy_n(&frame.pixels[static_cast<std::size_t>(y) * frame.stride + (frame.width - crop.width) * 4],
-                  crop.stride, &crop.pixels[static_cast<std::size_t>(y) * crop.stride]);
-    }
-    return crop;
-  };
   const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_first-game-notices";
   for (const char* name : {"notice-1", "notice-2", "notice-3"}) {
     const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
     ASSERT_EQ(frame.width, 1280) << name;
-    const ImageBgra card = corner(frame);
+    const ImageBgra card = NoticeCorner(frame);
     EXPECT_TRUE(MatchesGoldenIn(card, TORVEX_E2E_DATA_DIR, diffs, std::string("first_game/") + name)) << name;
     if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
       EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(card), TORVEX_E2E_DATA_DIR, diffs + "/altered",
                                    std::string("first_game/") + name))
           << name << " moved";
     }
+  }
+}
+
+// A jump into another file whose label that file lacks: the run's own line
+// stays as it was, a line beside it names the jump's file and line, and the
+// notice a missing file gets shows them on the screen (compared with its
+// golden, the card in the top right corner); the other file runs from its
+// top.
+TEST(FirstGame, AJumpToALabelAnotherFileLacksIsToldAtTheJump) {
+  const fs::path work = LayOutFirstGame("first-game-jump-label");
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/scenario/jumps.txt").string(),
+                             "*start\nsetvar x 1\njump other.txt *nolabel\n"));
+  ASSERT_TRUE(WriteWholeFile((work / "game/script/scenario/other.txt").string(), "wait 30000\n*real\nwait 30000\n"));
+  const std::string steps = (work / "steps.txt").string();
+  ASSERT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log コマンド[0] wait\n"
+                             "wait-frames 60\n"
+                             "checkpoint jump-label\n"
+                             "quit\n"));
+  const std::string output = PlaySteps(work, steps, e2e::StartAt("scenario/jumps.txt", "start"));
+  e2e::ExpectInOrder(output,
+                     {"[シナリオ] コマンド[2] jump (行 3)",
+                      "[シナリオ実行] QuickResume ジャンプ失敗: ラベル \"nolabel\" が見つかりません\n",
+                      "[シナリオ] jump failed: label not found: nolabel（scenario/jumps.txt 行 3。"
+                      "scenario/other.txt を先頭から始めます）\n",
+                      "[System.notify] [Debug] jump failed: label not found: nolabel\n（scenario/jumps.txt 行 3）",
+                      "[シナリオ] コマンド[0] wait (行 1)", "[TestSteps] 終わりまで進みました"});
+  const ImageBgra frame = e2e::LoadCapture(work / "captures", "jump-label");
+  ASSERT_EQ(frame.width, 1280);
+  const ImageBgra card = NoticeCorner(frame);
+  const std::string diffs = std::string(TORVEX_E2E_WORK_DIR) + "/diff_first-game-jump-label";
+  EXPECT_TRUE(MatchesGoldenIn(card, TORVEX_E2E_DATA_DIR, diffs, "first_game/jump-label"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(card), TORVEX_E2E_DATA_DIR, diffs + "/altered",
+                                 "first_game/jump-label"));
   }
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
@@ -47,6 +49,9 @@ struct StoreRow {
   /// scenario variables' cap; the refusal is then the story's, after the
   /// start-up script's lines.
   int story_vars = 0;
+  /// The store's refusals after its first, which the end of the run counts
+  /// in one line (none for 0).
+  int more = 0;
 };
 
 // A text of 64 KiB and a name of 256 characters.
@@ -87,7 +92,7 @@ const StoreRow kRows[] = {
      TV_NAME "var n = 1; while (System.getSystemFlag(name + n) == 1) n = n + 1; "
      "System.log(\"check \" + n + \" \" + System.getSystemFlag(name + 0) + \" \" + System.getClearFlag(name + \"c\") + "
      "\" \" + System.getFlowchartFlag(name + \"w\"));",
-     "check 7947 2 0 0", ""},
+     "check 7947 2 0 0", "", 0, 2},
     // Past 10000 lines or 8 MiB the oldest lines make room; a line over
     // 64 KiB is refused.
     {"Backlog", "Backlog.setMaxEntries(10000); var s = \"y\"; while (s.length < 32768) s = s + s;",
@@ -96,26 +101,32 @@ const StoreRow kRows[] = {
      "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 63 ",
      "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 63 237",
      nullptr},
+    // 10,000 refusals, told in one line and counted in another; the
+    // script's own line after them is not lost among them.
+    {"GameStateFlood", TV_BLOCK,
+     "var n = 0; for (var i = 0; i < 10063; i++) { if (GameState.set(\"k\" + i, s) == 1) n = n + 1; }",
+     "GameState の上限（65536 件・4194304 バイト）を超えます", "n", "kept 63", "System.log(\"check flood\");",
+     "check flood", nullptr, 0, 9999},
     {"Timer", "var n = 0;", "for (var i = 0; i < 4100; i++) { Timer.start(\"t\" + i); n = n + 1; }",
      "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100", "System.log(\"check timers\");",
-     "check timers", nullptr},
+     "check timers", nullptr, 0, 3},
     // Each map of handler scripts (Title.register, Menu.register, ...).
     {"Handlers", "var n = 0;",
      "for (var i = 0; i < 4100; i++) { Title.register(\"b\" + i, \"System.log(1);\"); n = n + 1; }",
      "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n", "kept 4100",
-     "System.log(\"check handlers\");", "check handlers", nullptr},
+     "System.log(\"check handlers\");", "check handlers", nullptr, 0, 3},
     // Buttons, labels, pictures and sprites together.
     {"TitleParts", "var n = 0;",
      "for (var i = 0; i < 1030; i++) { Title.addLabel(\"l\" + i, 0, 0, 10, 10, \"x\"); n = n + 1; }",
      "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030", "System.log(\"check title\");",
-     "check title", nullptr},
+     "check title", nullptr, 0, 5},
     // More names than a save slot's reader takes: the save made past the
     // cap must still load.
     {"ScenarioVariables", "var n = 0;", "", "シナリオ変数 の上限（95000 件・4194304 バイト）を超えます", "n",
      "kept 0",
      "System.log(\"check \" + System.hasScenarioVar(\"v0\") + \" \" + System.hasScenarioVar(\"v94990\") + \" \" + "
      "System.hasScenarioVar(\"v100009\"));",
-     "check 1 1 0", "", 100010},
+     "check 1 1 0", "", 100010, 5013},
 };
 
 #undef TV_BLOCK
@@ -202,12 +213,20 @@ TEST_P(StoreCapTest, PastItsCapAStoreRefusesTellsAndKeepsWhatItHeld) {
                               (row.story_vars > 0 ? "scenario/opening.txt 94998 行目: " : "startup.txt 4 行目: ") +
                               row.refusal + "（この呼び出しは断りました）";
   const std::string kept = std::string("[Script] ") + row.kept_line;
-  e2e::ExpectInOrder(text, {"[Script] fill begins", row.story_vars > 0 ? kept : refusal,
-                            row.story_vars > 0 ? refusal : kept, std::string("[Script] ") + row.checked,
-                            "[Shutdown] 完了"});
+  // The store's first refusal is told, the others are counted in one line
+  // at the end.
+  const std::string store = std::string(row.refusal).substr(0, std::string_view(row.refusal).find(" の上限（"));
+  const std::string counted = "[Script] " + store + " の上限を超える呼び出しを、最初の 1 回のあとにさらに ";
+  std::vector<std::string> marks = {"[Script] fill begins", row.story_vars > 0 ? kept : refusal,
+                                    row.story_vars > 0 ? refusal : kept, std::string("[Script] ") + row.checked};
+  if (row.more > 0) marks.push_back(counted + std::to_string(row.more) + " 回断りました\n");
+  marks.push_back("[Shutdown] 完了");
+  e2e::ExpectInOrder(text, marks);
+  EXPECT_EQ(e2e::CountOf(text, store + " の上限"), row.more > 0 ? 2u : 1u) << e2e::TailOf(output, 3000);
   std::string diag;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
-  EXPECT_NE(diag.find(refusal), std::string::npos);
+  EXPECT_EQ(e2e::CountOf(diag, refusal), 1u);
+  EXPECT_EQ(e2e::CountOf(diag, counted), row.more > 0 ? 1u : 0u);
   if (row.before_load == nullptr) return;
 
   // The second run loads the quick save (the story goes on at its saving

@@ -149,8 +149,11 @@ TEST(LogLineLimiter, SourcesHaveTheirOwnBudgetUpToTheirCap) {
   LogLineLimiter limiter(LogLineLimiter::Limits{10, 1, 3});
   std::vector<std::string> notes;
   EXPECT_EQ(FeedLines(limiter, "[a] 1", 50, 0, 10, &notes), 10);
-  // Another tag, and lines without a tag, are not held back by [a].
+  // Another tag, and lines without a tag, are not held back by [a]; what
+  // [a] left out is told before the first of them.
   EXPECT_EQ(FeedLines(limiter, "[b] 1", 10, 20, 10, &notes), 10);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("[ログ] [a] の行が多すぎるので 40 行を省いた", 0), 0u) << notes[0];
   EXPECT_EQ(FeedLines(limiter, "untagged [c]", 10, 20, 10, &notes), 10);
   // Past the cap every new tag draws on one shared budget, however they vary.
   int admitted = 0;
@@ -158,16 +161,44 @@ TEST(LogLineLimiter, SourcesHaveTheirOwnBudgetUpToTheirCap) {
     if (limiter.Admit("[t" + std::to_string(i) + "] x", 30, &notes)) ++admitted;
   }
   EXPECT_EQ(admitted, 10);
-  // The count of a source that fell quiet is told by the next line a second on.
+  // The count of the shared budget is told by the next line of another source.
   notes.clear();
   EXPECT_TRUE(limiter.Admit("[b] later", 2000, &notes));
-  std::string all;
-  for (const std::string& note : notes) all += note;
-  EXPECT_NE(all.find("[ログ] [a] の行が多すぎるので 40 行を省いた"), std::string::npos) << all;
-  EXPECT_NE(all.find("[ログ] その他の行が多すぎるので 990 行を省いた"), std::string::npos) << all;
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("[ログ] その他の行が多すぎるので 990 行を省いた", 0), 0u) << notes[0];
   EXPECT_EQ(LogLineLimiter::SourceOf("[変数] addvar n=1"), "[変数]");
   EXPECT_EQ(LogLineLimiter::SourceOf("[" + std::string(60, 'x') + "] long"), "");
   EXPECT_EQ(LogLineLimiter::SourceOf("plain"), "");
+}
+
+// A script's own lines share their tag with the engine's, yet not their
+// budget: after an engine burst of that tag the script's line is written,
+// with the note of what the burst left out before it, where the gap is.
+// The bound on all sources never leaves the script's lines out.
+TEST(LogLineLimiter, AScriptsOwnLinesAreNotLeftOutForTheEngines) {
+  LogLineLimiter::Limits limits{100, 20, 8, 4096, 1024, 5000, 1024};
+  LogLineLimiter limiter(limits);
+  std::vector<std::string> notes;
+  std::string refusal = "[Script] 実行時エラー: ";
+  refusal.resize(30, 'x');
+  EXPECT_EQ(FeedLines(limiter, refusal, 10000, 1000, 1, &notes), 100);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_TRUE(limiter.Admit("[Script] AUDIT L1 reached", 1000, &notes, true));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "[ログ] [Script] の行が多すぎるので 9900 行を省いた（1 秒に 20 行・1 KiB まで）\n");
+  // The engine's tag is spent and so is the whole log's budget: the script's
+  // lines still go in, up to their own budget, and its note says whose.
+  notes.clear();
+  EXPECT_FALSE(limiter.Admit("[other] " + std::string(4000, 'o'), 1000, &notes));
+  int mine = 0;
+  for (int i = 0; i < 300; ++i) mine += limiter.Admit("[Script] mine", 1000, &notes, true) ? 1 : 0;
+  EXPECT_EQ(mine, 99);
+  limiter.TakeNotes(&notes);
+  std::string all;
+  for (const std::string& note : notes) all += note;
+  EXPECT_NE(all.find("[ログ] [Script] の行が多すぎるので 201 行を省いた（スクリプトが書いた行。1 秒に 20 行"),
+            std::string::npos)
+      << all;
 }
 
 // Many sources, each well within its own budget, are held to the budget of

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/slots/last_write_result.h"
@@ -165,7 +167,14 @@ TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
   EXPECT_EQ(GetSaveSlotValue(10, "sceneTitle"), "");
   EXPECT_FALSE(SaveSeries("nosuch", "scenario/1.txt", "*l", {}, 0));
   SetSaveServiceHooks(hooks);
+  // The new save is written under a staging name; the log names the slot
+  // file it becomes.
+  DiagLog::SetEnabled(true);
+  DebugCapture log;
   ASSERT_TRUE(SaveSeries("quicksave", "scenario/5.txt", "*l", {}, 0));
+  DiagLog::SetEnabled(false);
+  EXPECT_NE(log.Text().find("[計測] 書込 quicksave01.dat "), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Text().find(".writing"), std::string::npos) << log.Text();
   EXPECT_EQ(GetSaveSlotValue(10, "sceneTitle"), "第一章");
   EXPECT_EQ(GetSaveSlotValue(10, "bodyText"), "赤い <3 ");
 }

@@ -38,26 +38,13 @@ start() {
   done
 }
 
-# Waits at most 30 s for the program to end; sets $code.
-wait_end() {
-  i=0
-  while kill -0 $pid 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 600 ] && fail "the program did not end within 30 s"
-    sleep 0.05
-  done
-  wait $pid
-  code=$?
-  pid=0
-}
-
 # Expects the program to go on after the line $1 (once in its output) and to
 # end with code 0 on SIGTERM.
 expect_refusal() {
   kill -0 $pid 2>/dev/null || fail "the program ended after the refusal"
   [ "$(grep -c "$1" "$work/out")" = 1 ] || fail "not one line '$1'"
   kill -TERM $pid
-  wait_end
+  end_within 30
   [ "$code" = 0 ] || fail "exit code $code after the refusal"
 }
 

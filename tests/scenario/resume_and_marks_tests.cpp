@@ -103,7 +103,10 @@ TEST_F(ReadMarkTest, FallbacksAndCarryOver) {
 
 // Past the cap a new line is left unmarked and told once, at the story's
 // line; a line marked before still reads as read and takes its mark again.
+// The end of the run counts the refusals after the first in one line, and
+// a refusal after that is told in full again.
 TEST_F(ReadMarkTest, PastTheCapNewMarksAreNotRecordedAndToldOnce) {
+  TellStoreRefusalCounts();  // what earlier tests refused
   ReadFlags::MarkRead("s", "old");
   for (std::uint64_t k = 1; ReadFlags::Set().size() < kReadMarkCap.entries; ++k) ReadFlags::Set().insert(k);
   DebugCapture capture;
@@ -118,6 +121,14 @@ TEST_F(ReadMarkTest, PastTheCapNewMarksAreNotRecordedAndToldOnce) {
   const std::string text = capture.Text();
   ASSERT_NE(text.find(told), std::string::npos) << text;
   EXPECT_EQ(text.find(told, text.find(told) + 1), std::string::npos) << "told once";
+  capture.Clear();
+  TellStoreRefusalCounts();
+  EXPECT_EQ(capture.Text(), "[Script] 既読 の上限を超える呼び出しを、最初の 1 回のあとにさらに 1 回断りました\n");
+  capture.Clear();
+  TellStoreRefusalCounts();
+  ReadFlags::MarkRead("s", "new 3");
+  EXPECT_NE(capture.Text().find(told), std::string::npos) << capture.Text();
+  TellStoreRefusalCounts();
 }
 
 TEST(CommandFingerprint, IgnoresNameCaseAndLineButNotArgumentSpelling) {

@@ -3,6 +3,8 @@
 # home ($work/home) and a private runtime folder; both go at exit. fail()
 # prints its words and the end of $work/out, then ends the test; start_game
 # starts a run in the background;
+# wait_line waits for a line of the run; wait_window for a window of it on
+# the X display; end_within waits for its end;
 # start_openbox starts openbox on $DISPLAY ($wm) and waits until it runs. A
 # program left in $pid and openbox are stopped at exit.
 exe="$1"
@@ -27,6 +29,42 @@ start_game() {
   : >"$work/out"
   env "$@" >>"$work/out" 2>&1 &
   pid=$!
+}
+# Waits at most $2 seconds until $work/out holds a line that matches $1
+# (grep); fails when the program ends first.
+wait_line() {
+  tries=0
+  until grep -q "$1" "$work/out" 2>/dev/null; do
+    tries=$((tries + 1))
+    kill -0 $pid 2>/dev/null || fail "the program ended before a line with $1"
+    [ $tries -gt $(($2 * 20)) ] && fail "no line with $1 in $2 s"
+    sleep 0.05
+  done
+}
+# Waits at most $2 seconds until a window named $1 (a regular expression)
+# shows on $DISPLAY, and leaves its id in $wid; fails when the program ends
+# first.
+wait_window() {
+  tries=0
+  until wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$wid" ]; do
+    tries=$((tries + 1))
+    kill -0 $pid 2>/dev/null || fail "the program ended without a window $1"
+    [ $tries -gt $(($2 * 10)) ] && fail "no window $1 in $2 s"
+    sleep 0.1
+  done
+}
+# Waits at most $1 seconds for the program to end and leaves its exit code
+# in $code.
+end_within() {
+  tries=0
+  while kill -0 $pid 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -gt $(($1 * 20)) ] && fail "the program did not end within $1 s"
+    sleep 0.05
+  done
+  wait $pid
+  code=$?
+  pid=0
 }
 start_openbox() {
   openbox >"$work/openbox.out" 2>&1 &

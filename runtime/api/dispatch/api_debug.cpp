@@ -13,7 +13,7 @@ namespace {
 bool LogRow(ApiCall& c) {
   if (!c.Has(0)) return c.Fail("Debug.log requires 1 argument");
   const std::string text = c.Text(0);
-  DebugOut("[Script] " + text + "\n");
+  DebugOutAuthor("[Script] " + text + "\n");
   return c.Ok("Debug.log: " + text);
 }
 

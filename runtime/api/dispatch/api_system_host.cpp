@@ -81,7 +81,7 @@ bool SetDebugLogEnabledMethod(ApiCall& c) {
 bool LogMethod(ApiCall& c) {
   if (c.Count() == 0) return c.Fail("System.log requires 1 argument");
   const std::string text = c.Text(0);
-  if (IsDebugMode()) DebugOut("[Script] " + text + "\n");
+  if (IsDebugMode()) DebugOutAuthor("[Script] " + text + "\n");
   return c.Ok("System.log: " + text);
 }
 

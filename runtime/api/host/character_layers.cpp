@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/log_excerpt.h"
 #include "runtime/screens/character_state.h"
@@ -91,7 +92,9 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   if (spec.empty()) return false;
   const CharacterPosition pos = ParseCharacterPosition(position);
   if (!pos.valid) {
-    DebugOut("[Character] Show: invalid position: " + LogExcerpt(position) + "\n");
+    const std::string where = AnsweredCallPlace();
+    DebugOut("[Character] Show: invalid position: " + LogExcerpt(position) +
+             (where.empty() ? std::string() : "（" + where + "）") + "\n");
     DebugOut("[Character] Show: a position is center, left, right, middleleft, middleright or x,y\n");
     return false;
   }

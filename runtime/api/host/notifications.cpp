@@ -34,11 +34,41 @@ std::vector<std::u16string> SplitLines(const std::u16string& text) {
   return lines;
 }
 
-// Cuts a line to `max_width` with an ellipsis.
-std::u16string FitLine(TextCanvas& canvas, std::u16string line, double max_width) {
-  if (canvas.MeasureText(line) <= max_width) return line;
-  while (!line.empty() && canvas.MeasureText(line + u"\u2026") > max_width) line.pop_back();
-  return line + u"\u2026";
+// The first `n` units of `line`, one less when the cut would split a
+// surrogate pair.
+std::u16string_view WholePrefix(std::u16string_view line, std::size_t n) {
+  if (n > 0 && n < line.size() && line[n - 1] >= 0xD800 && line[n - 1] <= 0xDBFF) --n;
+  return line.substr(0, n);
+}
+
+// Cuts a line to `max_width` with an ellipsis. A notice may be tens of
+// thousands of characters long on one line: the line is measured in
+// prefixes that double until one is too wide, and the cut is found between
+// the last two by halving, so the work grows with the part that fits and
+// the logarithm of the line, never with its square.
+std::u16string FitLine(TextCanvas& canvas, std::u16string_view line, double max_width) {
+  constexpr std::size_t kFirstPrefix = 64;
+  std::size_t fits = 0;  // a prefix known to fit without the ellipsis
+  std::size_t wide = line.size();
+  for (std::size_t n = std::min(kFirstPrefix, line.size());; n = std::min(2 * n, line.size())) {
+    if (canvas.MeasureText(WholePrefix(line, n)) > max_width) {
+      wide = n;
+      break;
+    }
+    if (n == line.size()) return std::u16string(line);
+    fits = n;
+  }
+  // The longest prefix below `wide` that fits with the ellipsis after it.
+  const auto fits_cut = [&](std::size_t n) {
+    return canvas.MeasureText(std::u16string(WholePrefix(line, n)) + u"\u2026") <= max_width;
+  };
+  std::size_t lo = 0, hi = wide;
+  if (fits > 0) (fits_cut(fits) ? lo : hi) = fits;
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (fits_cut(mid) ? lo : hi) = mid;
+  }
+  return std::u16string(WholePrefix(line, lo)) + u"\u2026";
 }
 
 }  // namespace

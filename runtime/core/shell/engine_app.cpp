@@ -411,13 +411,12 @@ bool PreInitialize() {
   return ok;
 }
 
-bool RunStartupScript() {
+bool RunStartupScript(std::string* error) {
   EngineHooks& hooks = EngineApp::Instance().hooks();
   SetStartupScriptsRunning(true);
-  std::string error;
-  bool ok = !hooks.run_startup_scripts || hooks.run_startup_scripts(&error);
+  bool ok = !hooks.run_startup_scripts || hooks.run_startup_scripts(error);
   SetStartupScriptsRunning(false);
-  if (!ok) DiagLog::Writef("[Startup] 起動スクリプトに失敗: %s", error.c_str());
+  if (!ok) DiagLog::Writef("[Startup] 起動スクリプトに失敗: %s", error->c_str());
   return ok;
 }
 
@@ -665,7 +664,8 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   if (hooks.after_window_shown) hooks.after_window_shown(*window);
   if (hooks.notify_update_startup_ready) hooks.notify_update_startup_ready();
   LogStartupStep("RunStartupScript");
-  if (!RunStartupScript()) return fail("起動スクリプトに失敗しました", 1);
+  error.clear();
+  if (!RunStartupScript(&error)) return fail(error.empty() ? "起動スクリプトに失敗しました" : error, 1);
   // In debug mode the title carries the measured frame rate.
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "debug-title", [window](const FrameTime&) {
     static std::uint64_t last_ms = 0;

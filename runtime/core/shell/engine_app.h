@@ -169,8 +169,9 @@ void InstallRunModeTitleListener();
 void ShowStartupNotices();
 /// PreInitialize: menu-bar mode at start-up, then the pre-initialise script.
 bool PreInitialize();
-/// RunStartupScript: the system start-up scripts.
-bool RunStartupScript();
+/// RunStartupScript: the system start-up scripts; false with the reason in
+/// `error` when the game cannot start.
+bool RunStartupScript(std::string* error);
 
 /// Game data beside the executable: a GameData folder, a data<N> folder, a
 /// *.taf pack, or a script folder with a system folder or a startup.tsf /

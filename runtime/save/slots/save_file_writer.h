@@ -13,6 +13,9 @@ constexpr std::size_t kMaxSaveFileBytes = 16u * 1024u * 1024u;
 /// stays as it was on any failure), synced to the disk when `flush` is set
 /// (see WriteWholeFile). Failures are logged; the result is
 /// recorded as the last write result, and a failure shows the notice.
-bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush);
+/// `becomes`: the file a staged write is renamed to afterwards, which the
+/// logs and the record name (empty: `path` itself).
+bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush,
+                        std::string_view becomes = {});
 
 }  // namespace torvex

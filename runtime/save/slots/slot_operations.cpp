@@ -287,7 +287,7 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
   const std::string first = GetSaveSlotPath(base);
   const std::string staged = first + kStagedSlotSuffix;
   if (FileExists(staged)) RemoveFile(staged);
-  if (!WriteSaveFileBytes(staged, EncodeSaveSlotFile(blob), true)) return false;
+  if (!WriteSaveFileBytes(staged, EncodeSaveSlotFile(blob), true, first)) return false;
   bool drop_oldest = false;
   for (int n = count - 1; n >= 1; --n) {
     const std::string from = GetSaveSlotPath(base + n - 1);
