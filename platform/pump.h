@@ -24,9 +24,10 @@ bool IsOffPumpThread();
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
-/// Sets XDG_RUNTIME_DIR to this user's own runtime folder (OwnRuntimeFolder,
-/// else a fresh private one) when it is unset or not an absolute path, for
-/// the window system libraries. InitPump does this first.
+/// Sets XDG_RUNTIME_DIR, for the window system libraries, to the runtime
+/// folder the locks use (StartupRuntimeFolder) when it names no folder of
+/// IsOwnPrivateFolder; where there is none, to a fresh private folder that
+/// is removed at exit. InitPump does this first.
 void EnsureRuntimeFolder();
 /// For a program that makes its own toolkit application object (the tools),
 /// before it does, what InitPump does first: the display check

@@ -639,14 +639,23 @@ void RunEarlyPosts() {
 
 }  // namespace
 
-// The window system libraries want a private runtime folder. Without one
-// (or with a relative path, which they must not use), this user's own folder
-// is used, the one the locks use too (OwnRuntimeFolder), else a fresh one.
+// The window system libraries want a private runtime folder. Where the
+// environment names none that may be used (none, a relative path, a file, a
+// folder others may enter), the folder the locks use is taken
+// (StartupRuntimeFolder); only when there is none, a fresh one, removed
+// again when the process ends.
 void EnsureRuntimeFolder() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
-  if (current != nullptr && current[0] == '/') return;
-  std::string folder = OwnRuntimeFolder();
-  if (folder.empty()) folder = MakePrivateTempFolder("torvex-runtime-");
+  if (current != nullptr && current[0] == '/' && IsOwnPrivateFolder(current)) return;
+  std::string folder = StartupRuntimeFolder();
+  if (folder.empty()) {
+    static std::string s_fresh;
+    if (s_fresh.empty()) {
+      s_fresh = MakePrivateTempFolder("torvex-runtime-");
+      if (!s_fresh.empty()) std::atexit([] { RemovePrivateFolder(s_fresh); });
+    }
+    folder = s_fresh;
+  }
   if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
