@@ -514,10 +514,20 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     std::fprintf(stderr, "torvex: %s\n", text.c_str());
   };
   std::string error;
+  // The window system went away between the display check and the
+  // toolkit's own connection: the same report, from inside the toolkit.
+  SetToolkitStartFailureHandler([report](const std::string& reason) {
+    report("cannot open a window: " + reason);
+    DiagLog::Flush();
+    ForceFlushDebugLog();
+    std::fflush(nullptr);
+    std::_Exit(kExitStartupFailed);
+  });
   if (!InitPump(&argc, argv, &error)) {
     report("cannot open a window: " + error);  // no window system, so no box
     return kExitStartupFailed;
   }
+  SetToolkitStartFailureHandler(nullptr);
   *pump_up = true;
   InstallQuitSignalHandlers();
   SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
