@@ -37,14 +37,20 @@ std::string ArgumentAfter(int argc, char** argv, const char* option) {
   return {};
 }
 
-bool ReachX(const std::string& display, std::string* why) {
+// A connection that answered goes to `keep` when it is given (and holds
+// none yet), else it is closed.
+bool ReachX(const std::string& display, std::string* why, void** keep) {
   if (display.empty()) {
     *why = "no display for the xcb platform (DISPLAY is not set)";
     return false;
   }
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
   const bool ok = connection != nullptr && xcb_connection_has_error(connection) == 0;
-  if (connection != nullptr) xcb_disconnect(connection);
+  if (ok && keep != nullptr && *keep == nullptr) {
+    *keep = connection;
+  } else if (connection != nullptr) {
+    xcb_disconnect(connection);
+  }
   if (!ok) *why = "cannot connect to the X display " + Quoted(display);
   return ok;
 }
@@ -79,7 +85,15 @@ bool ReachWayland(std::string* why) {
 
 }  // namespace
 
-bool HasDisplayForPlatform(int argc, char** argv, std::string* reason) {
+DisplayCheckConnection::~DisplayCheckConnection() { Close(); }
+
+void DisplayCheckConnection::Close() {
+  if (m_connection != nullptr) xcb_disconnect(static_cast<xcb_connection_t*>(m_connection));
+  m_connection = nullptr;
+}
+
+bool HasDisplayForPlatform(int argc, char** argv, std::string* reason, DisplayCheckConnection* keep) {
+  void** kept = keep != nullptr ? &keep->m_connection : nullptr;
   std::string forced = ArgumentAfter(argc, argv, "-platform");
   if (forced.empty()) forced = Env("QT_QPA_PLATFORM");
   std::string x_display = ArgumentAfter(argc, argv, "-display");
@@ -92,7 +106,7 @@ bool HasDisplayForPlatform(int argc, char** argv, std::string* reason) {
     } else {
       std::string x_why;
       std::string wayland_why;
-      if ((!x_display.empty() && ReachX(x_display, &x_why)) || ReachWayland(&wayland_why)) return true;
+      if ((!x_display.empty() && ReachX(x_display, &x_why, kept)) || ReachWayland(&wayland_why)) return true;
       why = !x_display.empty() ? x_why : wayland_why;
     }
   } else {
@@ -106,7 +120,7 @@ bool HasDisplayForPlatform(int argc, char** argv, std::string* reason) {
       if (name.empty()) continue;
       std::string entry_why;
       if (name == "xcb") {
-        if (ReachX(x_display, &entry_why)) return true;
+        if (ReachX(x_display, &entry_why, kept)) return true;
       } else if (name == "wayland" || name == "wayland-egl") {
         if (ReachWayland(&entry_why)) return true;
       } else {

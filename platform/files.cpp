@@ -706,14 +706,14 @@ bool ExchangeFilesUtf8(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool CreateDirectoryTree(std::string_view path) {
+bool CreateDirectoryTree(std::string_view path, unsigned mode) {
   if (path.empty()) return false;
   std::string resolved = MakeLongPath(path);
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   for (std::size_t pos = resolved.find('/', 1); pos != std::string::npos; pos = resolved.find('/', pos + 1)) {
-    mkdir(resolved.substr(0, pos).c_str(), 0777);
+    mkdir(resolved.substr(0, pos).c_str(), static_cast<mode_t>(mode));
   }
-  mkdir(resolved.c_str(), 0777);
+  mkdir(resolved.c_str(), static_cast<mode_t>(mode));
   InvalidatePathCache();
   struct stat st;
   return stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -806,12 +806,35 @@ bool IsOwnPrivateFolder(std::string_view path) {
          (info.st_mode & 0077) == 0;
 }
 
+std::string UserCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return JoinPath(cache, "torvex");
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return JoinPath(JoinPath(home, ".cache"), "torvex");
+  return {};
+}
+
+namespace {
+// `folder` made private when missing; itself when it is a folder of
+// IsOwnPrivateFolder, else empty.
+std::string PrivateFolderOrNone(const std::string& folder) {
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 && errno == ENOENT) CreateDirectoryTree(folder, 0700);
+  return IsOwnPrivateFolder(folder) ? folder : std::string();
+}
+}  // namespace
+
 std::string OwnRuntimeFolder() {
+  const std::string user = std::to_string(getuid());
   std::string base = GetTempFolder();
   if (!base.starts_with('/')) base = "/tmp";  // never a folder that moves with the current one
-  const std::string folder = JoinPath(base, "torvex-runtime-" + std::to_string(getuid()));
-  if (mkdir(folder.c_str(), 0700) == 0) InvalidatePathCache();
-  return IsOwnPrivateFolder(folder) ? folder : std::string();
+  std::string folder = PrivateFolderOrNone(JoinPath(base, "torvex-runtime-" + user));
+  if (!folder.empty()) return folder;
+  // Someone else holds that name in the shared folder: the user's home has
+  // one nobody else can take. The user id keeps a home shared with another
+  // account (sudo keeps HOME) from handing one account's folder to the other.
+  const std::string cache = UserCacheFolder();
+  return cache.empty() ? std::string() : PrivateFolderOrNone(JoinPath(cache, "runtime-" + user));
 }
 
 namespace {
@@ -828,7 +851,13 @@ const std::string& StartedRuntimeDirVariable() {
 
 std::string StartupRuntimeFolder() {
   const std::string& started = StartedRuntimeDirVariable();
-  return started.starts_with('/') ? started : OwnRuntimeFolder();
+  // A folder others may enter, a file or a link is never used: a lock there
+  // could be taken or redirected by someone else.
+  if (started.starts_with('/')) {
+    std::string folder = PrivateFolderOrNone(started);
+    if (!folder.empty()) return folder;
+  }
+  return OwnRuntimeFolder();
 }
 
 int RemovePrivateFolder(std::string_view path) {

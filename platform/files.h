@@ -87,7 +87,9 @@ bool ReplaceFileUtf8(std::string_view from, std::string_view to);
 /// exchange names; nothing changes then.
 bool ExchangeFilesUtf8(std::string_view a, std::string_view b);
 /// Creates every missing folder of the path; true when it exists afterwards.
-bool CreateDirectoryTree(std::string_view path);
+/// Makes the folder and the missing folders above it; `mode` (before the
+/// umask) is the mode of every folder it makes. True when the folder exists.
+bool CreateDirectoryTree(std::string_view path, unsigned mode = 0777);
 bool RemoveEmptyDirectory(std::string_view path);
 /// Bytes the calling user may still write on the volume of the folder; -1
 /// when it cannot be learned.
@@ -112,16 +114,23 @@ std::string MakePrivateTempFolder(std::string_view prefix);
 /// True when `path` itself (not a link to it) is a folder owned by the
 /// calling user that nobody else may enter.
 bool IsOwnPrivateFolder(std::string_view path);
+/// This user's torvex folder for cached files: "$XDG_CACHE_HOME/torvex", else
+/// "$HOME/.cache/torvex" (each only when absolute); empty without either.
+std::string UserCacheFolder();
 /// This user's own folder for runtime files (locks, sockets) where the
-/// environment names none: "torvex-runtime-<uid>" in the temporary folder
-/// (/tmp when TMPDIR is not an absolute path), made with mode 0700 when
-/// missing and answered only when it is a folder of IsOwnPrivateFolder;
-/// empty when it is not (another user made it first).
+/// environment names none that may be used: "torvex-runtime-<uid>" in the
+/// temporary folder (/tmp when TMPDIR is not an absolute path), else, when
+/// that one is not a folder of IsOwnPrivateFolder (planted by someone else,
+/// opened up, a link), "runtime-<uid>" in UserCacheFolder. Either is made
+/// with mode 0700 when missing and answered only when it is a folder of
+/// IsOwnPrivateFolder; empty when neither is.
 std::string OwnRuntimeFolder();
 /// The runtime folder of the environment this process started with: its
-/// XDG_RUNTIME_DIR when that was an absolute path, else OwnRuntimeFolder.
-/// Read before main, so that a toolkit that sets XDG_RUNTIME_DIR later moves
-/// nothing: the game, the updater and the tools meet in one folder.
+/// XDG_RUNTIME_DIR when that is an absolute path naming a folder of
+/// IsOwnPrivateFolder (a missing one is made with mode 0700), else
+/// OwnRuntimeFolder. The variable is read before main, so that a toolkit
+/// that sets XDG_RUNTIME_DIR later moves nothing: the game, the updater and
+/// the tools meet in one folder.
 std::string StartupRuntimeFolder();
 /// Removes the regular files and links directly inside a folder of
 /// IsOwnPrivateFolder (never following a link, never descending), then the

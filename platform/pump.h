@@ -24,9 +24,10 @@ bool IsOffPumpThread();
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
-/// Sets XDG_RUNTIME_DIR to this user's own runtime folder (OwnRuntimeFolder,
-/// else a fresh private one) when it is unset or not an absolute path, for
-/// the window system libraries. InitPump does this first.
+/// Sets XDG_RUNTIME_DIR, for the window system libraries, to the runtime
+/// folder the locks use (StartupRuntimeFolder) when it names no folder of
+/// IsOwnPrivateFolder; where there is none, to a fresh private folder that
+/// is removed at exit. InitPump does this first.
 void EnsureRuntimeFolder();
 /// For a program that makes its own toolkit application object (the tools),
 /// before it does, what InitPump does first: the display check
@@ -90,6 +91,14 @@ void InstallQuitSignalHandlers();
 /// soon as this returns; so the handler saves what a quit saves and ends the
 /// process itself. Waits of the pump answer at once from then on.
 void SetDisplayLostHandler(std::function<void()> handler);
+/// What the program does when the toolkit cannot connect to its window
+/// system while InitPump makes the application object (the display check
+/// reached it, but it went away since): called once with the toolkit's
+/// reason (its first line, at most 160 bytes), from inside the toolkit, which
+/// aborts as soon as this returns; so the handler reports and ends the
+/// process itself. Without one, or when it returns, the process ends with
+/// status 1.
+void SetToolkitStartFailureHandler(std::function<void(const std::string& reason)> handler);
 
 /// Runs `fn` on the main thread from the pump (a posted message). Any thread.
 void PostToPump(std::function<void()> fn);

@@ -600,6 +600,11 @@ class PumpObject final : public QObject {
 };
 
 std::function<void()> g_display_lost_handler;
+std::function<void(const std::string&)> g_toolkit_start_failure_handler;
+// While InitPump makes the application object: the toolkit's first warning,
+// which names the display it could not reach before its fatal message.
+bool g_making_app = false;
+std::string g_start_warning;
 // 0 while the display is there; 1 once a worker of the toolkit saw it go and
 // handed the end to the main thread; 2 once the main thread runs the handler.
 std::atomic<int> g_display_lost{0};
@@ -625,8 +630,27 @@ void EndForLostDisplay() {
 // process; the main thread ends it the program's way first. Wayland reports
 // it on its event thread: that thread hands the end to the main thread and
 // waits (ten seconds at most, should the main thread never take it).
-void ForwardQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   DebugOut("[Qt] " + message.toStdString() + "\n");
+  if (g_making_app) {
+    if (type != QtFatalMsg) {
+      if (g_start_warning.empty()) g_start_warning = message.toStdString();
+      return;
+    }
+    // The toolkit aborts once this returns: the start ends the program's way.
+    constexpr std::size_t kMaxReason = 160;
+    std::string reason = !g_start_warning.empty() ? g_start_warning : message.toStdString();
+    reason = reason.substr(0, reason.find('\n'));
+    if (reason.size() > kMaxReason) {
+      std::size_t cut = kMaxReason;
+      while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      reason = reason.substr(0, cut) + "...";
+    }
+    g_making_app = false;
+    if (g_toolkit_start_failure_handler) g_toolkit_start_failure_handler(reason);
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   if (g_display_lost.load() == 2 || (g_display_lost.load() == 0 && !DisplayConnectionBroken(message))) return;
   if (OnMainThread()) {
     EndForLostDisplay();
@@ -649,24 +673,41 @@ void RunEarlyPosts() {
 
 }  // namespace
 
-// The window system libraries want a private runtime folder. Without one
-// (or with a relative path, which they must not use), this user's own folder
-// is used, the one the locks use too (OwnRuntimeFolder), else a fresh one.
+// The window system libraries want a private runtime folder. Where the
+// environment names none that may be used (none, a relative path, a file, a
+// folder others may enter), the folder the locks use is taken
+// (StartupRuntimeFolder); only when there is none, a fresh one, removed
+// again when the process ends.
 void EnsureRuntimeFolder() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
-  if (current != nullptr && current[0] == '/') return;
-  std::string folder = OwnRuntimeFolder();
-  if (folder.empty()) folder = MakePrivateTempFolder("torvex-runtime-");
+  if (current != nullptr && current[0] == '/' && IsOwnPrivateFolder(current)) return;
+  std::string folder = StartupRuntimeFolder();
+  if (folder.empty()) {
+    static std::string s_fresh;
+    if (s_fresh.empty()) {
+      s_fresh = MakePrivateTempFolder("torvex-runtime-");
+      if (!s_fresh.empty()) std::atexit([] { RemovePrivateFolder(s_fresh); });
+    }
+    folder = s_fresh;
+  }
   if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
+namespace {
+// The tools' display check keeps its connection until their application
+// object has connected (its constructor runs the pre-routines then).
+DisplayCheckConnection g_tool_display_check;
+void CloseToolDisplayCheck() { g_tool_display_check.Close(); }
+}  // namespace
+
 bool PrepareToolkitStart(const char* program, int argc, char** argv) {
   std::string reason;
-  if (!HasDisplayForPlatform(argc, argv, &reason)) {
+  if (!HasDisplayForPlatform(argc, argv, &reason, &g_tool_display_check)) {
     std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
     return false;
   }
   EnsureRuntimeFolder();
+  if (g_tool_display_check.held()) qAddPreRoutine(&CloseToolDisplayCheck);
   return true;
 }
 
@@ -701,11 +742,19 @@ bool InitPump(int* argc, char** argv, std::string* error) {
       g_argv = fallback_argv;
     }
     // QApplication aborts when no display can be opened; test first so the
-    // caller can report the failure.
-    if (!HasDisplayForPlatform(g_argc, g_argv, error)) return false;
+    // caller can report the failure. The check's connection stays open until
+    // the toolkit has its own, so a server with no other client does not
+    // reset in between.
+    DisplayCheckConnection check;
+    if (!HasDisplayForPlatform(g_argc, g_argv, error, &check)) return false;
     EnsureRuntimeFolder();
     qInstallMessageHandler(&ForwardQtMessage);
+    g_making_app = true;
+    g_start_warning.clear();
     g_app = new QApplication(g_argc, g_argv);
+    g_making_app = false;
+    g_start_warning.clear();
+    check.Close();
     g_owns_app = true;
     QApplication::setQuitOnLastWindowClosed(false);
   } else {
@@ -867,6 +916,10 @@ void InstallQuitSignalHandlers() {
 }
 
 void SetDisplayLostHandler(std::function<void()> handler) { g_display_lost_handler = std::move(handler); }
+
+void SetToolkitStartFailureHandler(std::function<void(const std::string& reason)> handler) {
+  g_toolkit_start_failure_handler = std::move(handler);
+}
 
 void PostToPump(std::function<void()> fn) {
   if (!fn) return;

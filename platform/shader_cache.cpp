@@ -101,13 +101,7 @@ const std::string& CompilerIdentity() {
 
 }  // namespace
 
-std::string DefaultShaderCacheFolder() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return JoinPath(xdg, "torvex");
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return JoinPath(JoinPath(home, ".cache"), "torvex");
-  return {};
-}
+std::string DefaultShaderCacheFolder() { return UserCacheFolder(); }
 
 void SetShaderCacheFolderForTest(const std::string& folder) {
   std::lock_guard<std::mutex> lock(g_folder_mutex);

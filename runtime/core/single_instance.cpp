@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -38,9 +39,19 @@ namespace {
 std::mutex g_pending_mutex;
 
 // The game, the updater and the tools find one another's locks in the
-// runtime folder of the environment each started with.
-std::string LockFolder(std::string_view folder) {
-  return folder.empty() ? StartupRuntimeFolder() : std::string(folder);
+// runtime folder of the environment each started with. Where a lock file
+// cannot be made there (a link or something else planted under its name),
+// it lies in this user's own private folder, which every copy turns to in
+// the same way. A folder given by the caller is the only one.
+std::vector<std::string> LockFolders(std::string_view folder) {
+  if (!folder.empty()) return {std::string(folder)};
+  std::vector<std::string> folders;
+  for (std::string candidate : {StartupRuntimeFolder(), OwnRuntimeFolder()}) {
+    if (!candidate.empty() && (folders.empty() || folders.front() != candidate)) {
+      folders.push_back(std::move(candidate));
+    }
+  }
+  return folders;
 }
 PendingSingleInstance g_pending;
 }  // namespace
@@ -96,20 +107,18 @@ bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_vie
   return TryAcquireFile(file_name, folder, error) == Attempt::kAcquired;
 }
 
-SingleInstanceLock::Attempt SingleInstanceLock::TryAcquireFile(std::string_view file_name, std::string_view folder,
-                                                               std::string* error) {
-  Release();
-  if (file_name.empty() || file_name == "." || file_name == ".." ||
-      file_name.find('/') != std::string_view::npos) {
-    if (error != nullptr) *error = "bad lock name";
-    return Attempt::kFailed;
-  }
-  const std::string dir = LockFolder(folder);
-  if (!CreateDirectoryTree(dir)) {
+namespace {
+
+// One try in one folder; `fd` receives the locked file.
+SingleInstanceLock::Attempt TryLockIn(const std::string& dir, std::string_view file_name, int* fd_out,
+                                      std::string* path_out, std::string* error) {
+  using Attempt = SingleInstanceLock::Attempt;
+  if (!CreateDirectoryTree(dir, 0700)) {
     if (error != nullptr) *error = "cannot create the lock folder: " + dir;
     return Attempt::kFailed;
   }
-  const std::string path = JoinPath(dir, file_name);
+  *path_out = JoinPath(dir, file_name);
+  const std::string& path = *path_out;
   // The lock file is never removed, so there is no race between a process
   // that unlinks it and one that opens it. A planted link is never followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -127,23 +136,47 @@ SingleInstanceLock::Attempt SingleInstanceLock::TryAcquireFile(std::string_view 
     if (error != nullptr) *error = code == EWOULDBLOCK ? "already running" : "cannot lock " + path;
     return code == EWOULDBLOCK ? Attempt::kHeld : Attempt::kFailed;
   }
-  m_fd = fd;
-  m_path = path;
+  *fd_out = fd;
   return Attempt::kAcquired;
 }
 
-bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
-  const std::string path = JoinPath(LockFolder(folder), file_name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  // A shared probe fails only while someone holds the lock exclusively.
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
+}  // namespace
+
+SingleInstanceLock::Attempt SingleInstanceLock::TryAcquireFile(std::string_view file_name, std::string_view folder,
+                                                               std::string* error) {
+  Release();
+  if (file_name.empty() || file_name == "." || file_name == ".." ||
+      file_name.find('/') != std::string_view::npos) {
+    if (error != nullptr) *error = "bad lock name";
+    return Attempt::kFailed;
+  }
+  std::string failures;
+  for (const std::string& dir : LockFolders(folder)) {
+    std::string path;
+    std::string why;
+    const Attempt attempt = TryLockIn(dir, file_name, &m_fd, &path, &why);
+    if (attempt != Attempt::kFailed) {
+      m_path = path;
+      if (error != nullptr) *error = why;
+      return attempt;
+    }
+    failures += (failures.empty() ? "" : "; ") + why;
+  }
+  if (error != nullptr) *error = failures.empty() ? "no private folder for the lock" : failures;
+  return Attempt::kFailed;
 }
 
-std::string SingleInstanceLockPath(std::string_view key, std::string_view folder) {
-  return JoinPath(LockFolder(folder), SingleInstanceLockName(key));
+bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
+  for (const std::string& dir : LockFolders(folder)) {
+    const std::string path = JoinPath(dir, file_name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A shared probe fails only while someone holds the lock exclusively.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (held) return true;
+  }
+  return false;
 }
 
 namespace {

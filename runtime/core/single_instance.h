@@ -23,8 +23,10 @@ class SingleInstanceLock final {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   /// Takes the lock of `key` in `folder` (empty: the runtime folder the
-  /// process started with, StartupRuntimeFolder). False when another process (or another lock of this
-  /// one) holds it, or when the lock file cannot be made; `error` says which.
+  /// process started with, StartupRuntimeFolder, and where the lock file
+  /// cannot be made there, this user's own, OwnRuntimeFolder). False when
+  /// another process (or another lock of this one) holds it, or when the
+  /// lock file cannot be made; `error` says which.
   bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
   /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
   /// for locks whose name another program derives on its own.
@@ -34,6 +36,8 @@ class SingleInstanceLock final {
   enum class Attempt { kAcquired, kHeld, kFailed };
   Attempt TryAcquireFile(std::string_view file_name, std::string_view folder, std::string* error = nullptr);
   bool held() const { return m_fd >= 0; }
+  /// The lock file this object holds; after an attempt that found the lock
+  /// held (kHeld), the one the other process holds.
   const std::string& path() const { return m_path; }
   void Release();
 
@@ -41,9 +45,6 @@ class SingleInstanceLock final {
   int m_fd = -1;
   std::string m_path;
 };
-
-/// The path of the lock file of `key` in `folder` (empty: as Acquire).
-std::string SingleInstanceLockPath(std::string_view key, std::string_view folder = {});
 
 /// The first copy's ear for later starts of the same game: a local stream
 /// socket beside the lock file (`<lock>.raise`, mode 0600), on a thread of
@@ -101,8 +102,7 @@ std::string SingleInstanceLockName(std::string_view key);
 /// it on their own from the same folder.
 std::string UpdaterLockName(std::string_view game_folder);
 /// True when another process holds the lock file `file_name` in `folder`
-/// (empty: as Acquire). A missing lock file
-/// is not held.
+/// (empty: in either folder of Acquire). A missing lock file is not held.
 bool IsLockFileHeld(std::string_view file_name, std::string_view folder = {});
 
 }  // namespace torvex

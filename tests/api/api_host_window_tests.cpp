@@ -923,7 +923,8 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
 
 // The sample's settings screen, opened from the title: full screen, slow
 // text, fast auto, a light message window and a low volume apply at once,
-// and the next start applies the kept values again.
+// kept as the [GameConfig] values the settings tool shows, and the next
+// start applies the kept values again.
 TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   OpenSample();
   ASSERT_NO_FATAL_FAILURE(ShowSampleTitle());
@@ -944,13 +945,13 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
   EXPECT_EQ(StoredScreenMode(), u"Win32");
   EXPECT_EQ(GetTextSpeed(), 60);
-  EXPECT_EQ(GetAutoDelay(), 800);
+  EXPECT_EQ(GetAutoDelay(), 1000);
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
-  EXPECT_EQ(m_engine->GetSysFlag("settings.textSpeed"), 1);
-  EXPECT_EQ(m_engine->GetSysFlag("settings.autoSpeed"), 2);
-  EXPECT_EQ(m_engine->GetSysFlag("settings.windowOpacity"), 1);
-  EXPECT_EQ(m_engine->GetSysFlag("settings.volume"), 1);
+  EXPECT_EQ(m_engine->GetVarInt("config.textSpeed"), 4);
+  EXPECT_EQ(m_engine->GetVarInt("config.autoPlaySpeed"), 9);
+  EXPECT_EQ(m_engine->GetVarInt("config.msgWindowOpacity"), 50);
+  EXPECT_EQ(m_engine->GetVarInt("config.vol.master"), 3);
 
   // The next start: the engine's defaults, then the kept values (the
   // message window's own opacity gives way to the kept one).
@@ -962,11 +963,69 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
     ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
   }
   EXPECT_EQ(GetTextSpeed(), 60);
-  EXPECT_EQ(GetAutoDelay(), 800);
+  EXPECT_EQ(GetAutoDelay(), 1000);
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   Protect(false);
   ClearQuit();
+  GetHostScreen().surroundings.hasMainWindow = nullptr;
+}
+
+// The sample's settings are the [GameConfig] values the settings tool edits:
+// a first start writes the game's own (none for the system voices and the
+// movies, which it has no sound for), a player of an earlier version has
+// the screen's system flags carried over once, and what the tool set plays
+// at the next start, each volume at step x 10 %.
+TEST_F(WindowSettingsTest, SampleSettingsAreTheToolsValues) {
+  OpenSample();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> vars, flags;
+    int text_ms, auto_ms, opacity_percent, master, bgm, sys_se;
+    std::vector<std::pair<const char*, int>> kept;
+  };
+  const Case cases[] = {
+      {"first start", {}, {}, 20, 3000, 85, 100, 100, 80,
+       {{"config.initialized", 1}, {"config.textSpeed", 8}, {"config.autoPlaySpeed", 5},
+        {"config.msgWindowOpacity", 85}, {"config.vol.master", 10}, {"config.vol.sysse", 8}}},
+      {"earlier flags",
+       {{"config.initialized", 1}, {"config.vol.master", 10}, {"config.vol.bgm", 10}, {"config.vol.sysse", 10}},
+       {{"settings.textSpeed", 1}, {"settings.autoSpeed", 2}, {"settings.windowOpacity", 1}, {"settings.volume", 1}},
+       60, 1000, 50, 30, 100, 100,
+       {{"config.textSpeed", 4}, {"config.autoPlaySpeed", 9}, {"config.msgWindowOpacity", 50},
+        {"config.vol.master", 3}}},
+      {"set by the tool",
+       {{"config.initialized", 1}, {"config.vol.master", 10}, {"config.vol.bgm", 3}, {"config.vol.sysse", 4},
+        {"config.textSpeed", 10}, {"config.autoPlaySpeed", 0}, {"config.msgWindowOpacity", 75},
+        {"config.masterMute", 1}},
+       {{"settings.inConfig", 1}, {"settings.volume", 1}}, 0, 5500, 75, 0, 30, 40,
+       {{"config.vol.bgm", 3}, {"config.textSpeed", 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_engine->intVars.clear();
+    for (const char* flag : {"settings.inConfig", "settings.textSpeed", "settings.autoSpeed",
+                             "settings.windowOpacity", "settings.volume"}) {
+      m_engine->SetSysFlag(flag, 0);
+    }
+    for (const auto& [name, value] : c.vars) m_engine->SetVarInt(name, value);
+    for (const auto& [name, value] : c.flags) m_engine->SetSysFlag(name, value);
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecFile("system/Settings", result)) << result;
+    EXPECT_EQ(GetTextSpeed(), c.text_ms);
+    EXPECT_EQ(GetAutoDelay(), c.auto_ms);
+    EXPECT_FLOAT_EQ(GetBackgroundOpacity(), c.opacity_percent / 100.0f);
+    EXPECT_EQ(GetPlayerVolumes().master, c.master);
+    EXPECT_EQ(GetPlayerVolumes().bgm, c.bgm);
+    EXPECT_EQ(GetPlayerVolumes().sys_se, c.sys_se);
+    for (const auto& [name, value] : c.kept) EXPECT_EQ(m_engine->GetVarInt(name), value) << name;
+    EXPECT_EQ(m_engine->intVars.count("config.vol.sysvoice") + m_engine->intVars.count("config.vol.movie"), 0u);
+    EXPECT_EQ(m_engine->GetSysFlag("settings.inConfig"), 1);
+    // Carried over once: the flags are gone and do not come back.
+    for (const char* flag : {"settings.textSpeed", "settings.autoSpeed", "settings.windowOpacity"}) {
+      EXPECT_EQ(m_engine->GetSysFlag(flag), 0) << flag;
+    }
+  }
   GetHostScreen().surroundings.hasMainWindow = nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -256,7 +257,8 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
 
 // The sample started and quit once: its first start wrote its in-game
 // settings and marked them written, so the tool's in-game pages open
-// enabled, showing what the game wrote.
+// enabled, showing what the game wrote; the rows of what the game has no
+// sound for (system voices, the movies' sound) stay grey.
 TEST(KelvaneOnTheSample, OneStartAndQuitEnablesTheInGameSettingsPages) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server";
   const fs::path game = FreshSample("kelvane_ingame");
@@ -278,12 +280,15 @@ TEST(KelvaneOnTheSample, OneStartAndQuitEnablesTheInGameSettingsPages) {
   // The sound page and the text page, opened on what the tool loaded.
   torvex_tools::settings::page_testing::DisplayPagesApp();
   const torvex_tools::settings::page_testing::ShownPage sound(245, &model);
-  for (int control : {2440, 2441, 2442, 2443, 2444, 2445, 2446, 2457}) {
+  for (int control : {2440, 2441, 2442, 2443, 2444, 2457}) {
     EXPECT_TRUE(sound.page->Control(control)->isEnabled()) << control;
   }
+  for (int control : {2445, 2446}) EXPECT_FALSE(sound.page->Control(control)->isEnabled()) << control;
   EXPECT_EQ(sound.Description().find("※ いまは変えられません。"), std::string::npos);
   const torvex_tools::settings::page_testing::ShownPage text(246, &model);
-  for (int control : {2469, 2472, 2488, 2490}) EXPECT_TRUE(text.page->Control(control)->isEnabled()) << control;
+  for (int control : {2463, 2464, 2465, 2469, 2472, 2488, 2490}) {
+    EXPECT_TRUE(text.page->Control(control)->isEnabled()) << control;
+  }
 }
 
 // The sample after a whole play (the steps of the sample's own test), made
@@ -514,6 +519,69 @@ TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
   EXPECT_EQ(set_aside, 1);
 
   ExpectGameOpensAt(game, 854, 480);
+}
+
+// The peak of the title theme's first half second (its held A, on the
+// audio library's player under SDL's disk driver) at one start of the game.
+float TitleThemePeak(const fs::path& game, const std::string& name) {
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "title_steps.txt";
+  // The theme needs real time to be heard: the frame clock runs ahead of it.
+  EXPECT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 30\nwait-ms 1500\nquit\n"));
+  const fs::path audio = work / ("audio-" + name);
+  fs::remove_all(audio);
+  fs::create_directories(audio);
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.extra_env.push_back("SDL_AUDIODRIVER=disk");
+  run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + audio.string());
+  run.output = (work / ("output-" + name + ".txt")).string();
+  EXPECT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  const std::vector<fs::path> players = e2e::CapturesOf(audio, "player");
+  EXPECT_EQ(players.size(), 1u) << name << ": the title theme";
+  if (players.empty()) return 0.0f;
+  const std::vector<float> theme = e2e::ReadCapture(players[0]);
+  const std::size_t start = e2e::FirstSound(theme);
+  EXPECT_LT(start + 24000, theme.size()) << name << ": the theme did not play";
+  return e2e::PeakOf(theme, start, 24000);
+}
+
+// The sample started and quit once wrote its sound settings; the tool's
+// 音量 page, reached by keys, sets BGM to step 3 and saves; at the next
+// start the title theme plays at about 30 % of the first start's level.
+TEST(KelvaneOnTheSample, BgmSetOnTheSoundPageIsTheMusicsLevelAtTheNextStart) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = FreshSample("kelvane_sound");
+  e2e::CopySampleSounds(game);
+  fs::create_directories(game.parent_path() / "captures");
+  const float full = TitleThemePeak(game, "first");
+  ASSERT_GT(full, 0.1f);
+  fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
+  // The categories fold down to "ゲーム内の設定", whose first page, 音量,
+  // takes the focus on its 全体 slider; Tab reaches BGM, Home and three
+  // steps right set it to 3, and Enter is "設定".
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys(FoldDown(5));
+       }},
+      {"bgm", 1,
+       [](const std::string&, const std::string&, int, int) {
+         return Keys({"Tab", "Home", "Right", "Right", "Right", "Return"});
+       }},
+      {"saved", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "bgm", "saved"}));
+  const std::set<std::string> lines = SectionLines(game / "save/systemdata.dat");
+  EXPECT_EQ(lines.count("[GameConfig]config.vol.bgm=3"), 1u);
+  EXPECT_EQ(lines.count("[GameConfig]config.vol.master=10"), 1u);
+
+  const float next = TitleThemePeak(game, "next");
+  EXPECT_NEAR(next / full, 0.3f, 0.03f) << "first " << full << ", next " << next;
+  std::printf("title theme peak: first %.3f, after BGM 3 %.3f\n", full, next);
 }
 
 }  // namespace

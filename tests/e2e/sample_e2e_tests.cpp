@@ -1282,7 +1282,9 @@ TEST(SampleRpgMenu, TheMenuAndTheShopRunOverTheStory) {
 
 // A battle over the story: rpg_battle slime_pair after rpg_new, won in two
 // turns by the keys of the steps ("attack" and the first enemy for each
-// member), checkpoint rpg-battle on the result lines. Under SDL's disk
+// member), checkpoint rpg-battle-menu on the hero's first command menu, in
+// the words of the sample's term table (じゅもん for the skills), and
+// rpg-battle on the result lines. Under SDL's disk
 // driver the battle plays the title theme (the sample's battle music) on a
 // player of its own, and the chapter theme that played before comes back on
 // another, fading in over the 300 ms the battle's end gives it.
@@ -1299,7 +1301,7 @@ TEST_F(SampleRpgBattleTest, TheKeysWinTheBattleAndTheStorysMusicComesBack) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_debug.log").string(), &log));
   e2e::ExpectTheRpgBattleWon(log);
-  EXPECT_EQ(CompareCheckpoints(steps), 1);
+  EXPECT_EQ(CompareCheckpoints(steps), 2);
   e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
 
   // The battle's music (the title screen's theme) on a player of its own,

@@ -2001,19 +2001,22 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgMenuRealInputTest, ::testing::
 // rpg_battle slime_pair over the story, fought by the steps of
 // rpg_battle_steps.txt with real keys: "attack" and the first enemy for each
 // member, two turns; the battle is won and the story reads the answer and
-// the gold. Without a window manager and under openbox.
+// the gold; the command menu and the result line match the synthetic run's
+// goldens. Without a window manager and under openbox.
 class SampleRpgBattleRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleRpgBattleRealInputTest, KeysWinTheBattle) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = PrepareGame(std::string("RpgBattle") + (window_manager ? "Openbox" : ""));
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt",
-                                            window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, nullptr,
-                                            e2e::StartAtTestScenario(work / "game", "rpg_battle.txt")));
+  const std::string name = std::string("RpgBattle") + (window_manager ? "Openbox" : "");
+  const fs::path work = PrepareGame(name);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/rpg_battle_steps.txt";
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                                            nullptr, e2e::StartAtTestScenario(work / "game", "rpg_battle.txt")));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectTheRpgBattleWon(log);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleRpgBattleRealInputTest, ::testing::Bool(), WindowManagerCaseName);

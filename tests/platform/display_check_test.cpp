@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display_check.h"
+#include "fake_x_server.h"
 
 namespace torvex {
 namespace {
@@ -118,6 +119,44 @@ TEST_P(DisplayCheckTest, JudgesThePlatformTheToolkitWouldStartOn) {
 
 INSTANTIATE_TEST_SUITE_P(Platforms, DisplayCheckTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DisplayCase>& info) { return info.param.name; });
+
+// Handed a holder, the check keeps the connection that answered until the
+// holder closes it, so an X server with no other client does not reset
+// before the toolkit has connected; without one it closes it at once.
+TEST(DisplayCheckConnection, StaysOpenUntilTheHolderClosesIt) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  char arg0[] = "program";
+  char* argv[] = {arg0, nullptr};
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  testing::FakeXServer held_server;
+  ASSERT_FALSE(held_server.display().empty());
+  ::setenv("DISPLAY", held_server.display().c_str(), 1);
+  DisplayCheckConnection keep;
+  EXPECT_TRUE(HasDisplayForPlatform(1, argv, nullptr, &keep));
+  EXPECT_TRUE(keep.held());
+  EXPECT_TRUE(held_server.FirstClientConnected(200));
+  keep.Close();
+  EXPECT_FALSE(keep.held());
+  EXPECT_FALSE(held_server.FirstClientConnected(5000));
+
+  testing::FakeXServer closed_server;
+  ASSERT_FALSE(closed_server.display().empty());
+  ::setenv("DISPLAY", closed_server.display().c_str(), 1);
+  EXPECT_TRUE(HasDisplayForPlatform(1, argv, nullptr));
+  EXPECT_EQ(closed_server.clients(), 1);
+  EXPECT_FALSE(closed_server.FirstClientConnected(5000));
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+}
 
 }  // namespace
 }  // namespace torvex

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/debug_output.h"
@@ -351,27 +354,49 @@ TEST(Files, TempFileAndExecutable) {
 }
 
 // The user's own runtime folder is made private, and one that others may
-// enter (planted, or opened up since) is never used.
+// enter (planted, or opened up since) or a link is never used: the one in
+// the user's home is, made private too; without a home there is none.
 TEST(Files, OwnRuntimeFolderIsPrivateOrNone) {
   ScratchDir dir;
-  const char* previous = std::getenv("TMPDIR");
-  const std::string saved = previous != nullptr ? previous : "";
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : {"TMPDIR", "XDG_CACHE_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
   setenv("TMPDIR", dir.path().c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir.path() + "/cache").c_str(), 1);
+  const std::string user = std::to_string(getuid());
+  const std::string expected = dir.path() + "/torvex-runtime-" + user;
+  const std::string in_home = dir.path() + "/cache/torvex/runtime-" + user;
   const std::string own = OwnRuntimeFolder();
-  const std::string expected = dir.path() + "/torvex-runtime-" + std::to_string(getuid());
   struct stat info {};
   const bool made = stat(expected.c_str(), &info) == 0;
   chmod(expected.c_str(), 0755);
   const std::string opened = OwnRuntimeFolder();
-  if (previous != nullptr) {
-    setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+  struct stat home_info {};
+  const bool home_made = stat(in_home.c_str(), &home_info) == 0;
+  rmdir(expected.c_str());
+  mkdir((dir.path() + "/elsewhere").c_str(), 0700);
+  symlink((dir.path() + "/elsewhere").c_str(), expected.c_str());
+  const std::string linked = OwnRuntimeFolder();
+  unsetenv("XDG_CACHE_HOME");
+  unsetenv("HOME");
+  const std::string homeless = OwnRuntimeFolder();
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
   }
   EXPECT_EQ(own, expected);
   ASSERT_TRUE(made);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(opened, "");
+  EXPECT_EQ(opened, in_home);
+  ASSERT_TRUE(home_made);
+  EXPECT_EQ(home_info.st_mode & 0777, 0700u);
+  EXPECT_EQ(linked, in_home);
+  EXPECT_EQ(homeless, "");
 }
 
 }  // namespace

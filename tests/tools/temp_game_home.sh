@@ -4,7 +4,8 @@
 # prints its words and the end of $work/out, then ends the test; start_game
 # starts a run in the background;
 # wait_line waits for a line of the run; wait_window for a window of it on
-# the X display; end_within waits for its end;
+# the X display; end_within waits for its end; wait_for waits for another
+# program to end;
 # start_openbox starts openbox on $DISPLAY ($wm) and waits until it runs. A
 # program left in $pid and openbox are stopped at exit.
 exe="$1"
@@ -75,4 +76,16 @@ start_openbox() {
     [ $tries -gt 200 ] && fail "openbox did not start"
     sleep 0.05
   done
+}
+# Waits up to 30 s for the program (argument 1) to end; its code in $code.
+wait_for() {
+  i=0
+  while kill -0 "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 600 ] && { kill -KILL "$1"; fail "$2: the program did not end"; }
+    sleep 0.05
+  done
+  wait "$1"
+  code=$?
+  pid=0
 }

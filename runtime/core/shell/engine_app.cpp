@@ -60,8 +60,10 @@ bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* err
   return hook(error);
 }
 
-// One lock per game folder under the user's runtime folder; the lock goes
-// with the process. Without a lock file the game still runs.
+// One lock per game folder under the user's runtime folder (or, where it
+// cannot be made there, the user's own private folder); the lock goes with
+// the process. Only when no lock file can be made anywhere does the game run
+// without one.
 bool AcquireSingleInstanceLock(std::string* error) {
   if (g_single_instance.held()) return true;
   const PendingSingleInstance pending = GetPendingSingleInstance();
@@ -511,10 +513,20 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     std::fprintf(stderr, "torvex: %s\n", text.c_str());
   };
   std::string error;
+  // The window system went away between the display check and the
+  // toolkit's own connection: the same report, from inside the toolkit.
+  SetToolkitStartFailureHandler([report](const std::string& reason) {
+    report("cannot open a window: " + reason);
+    DiagLog::Flush();
+    ForceFlushDebugLog();
+    std::fflush(nullptr);
+    std::_Exit(kExitStartupFailed);
+  });
   if (!InitPump(&argc, argv, &error)) {
     report("cannot open a window: " + error);  // no window system, so no box
     return kExitStartupFailed;
   }
+  SetToolkitStartFailureHandler(nullptr);
   *pump_up = true;
   InstallQuitSignalHandlers();
   SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
@@ -583,7 +595,7 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   if (!single) {
     DiagLog::Writef("[SingleInstance] 二つ目の起動を止めました: %s", error.c_str());
     // The player meant to play: the copy already running comes to the front.
-    if (RequestSingleInstanceRaise(SingleInstanceLockPath(SingleInstanceKeyText()))) {
+    if (!g_single_instance.path().empty() && RequestSingleInstanceRaise(g_single_instance.path())) {
       DiagLog::Write("[SingleInstance] 先に起動したゲームの窓を前に出しました");
       error += "; its window was brought to the front";
     }

@@ -17,19 +17,6 @@ printf '// @torvex\nSystem.log("started");\n' >"$work/src/startup.txt"
   "script/startup.txt=$work/src/startup.txt" || fail "pack not written"
 size=$(stat -c %s "$work/intact.taf")
 
-# Waits up to 30 s for the program (argument 1) to end; its code in $code.
-wait_for() {
-  i=0
-  while kill -0 "$1" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 600 ] && { kill -KILL "$1"; fail "$2: the program did not end"; }
-    sleep 0.05
-  done
-  wait "$1"
-  code=$?
-  pid=0
-}
-
 cp "$work/intact.taf" "$game/data0.taf"
 QT_QPA_PLATFORM=offscreen "$game/torvex" >"$work/out" 2>&1 &
 pid=$!

@@ -13,19 +13,6 @@ printf '// config\n' >"$game/script/system/Config.txt"
 printf '// @torvex\nSystem.log("about to leave");\nSystem.exit();\n' >"$game/script/startup.txt"
 line='終了確認: 本当に終了しますか？（画面が無いので出さず、既定の OK で答えます）'
 
-# Waits up to 30 s for the program (argument 1) to end; its code in $code.
-wait_for() {
-  i=0
-  while kill -0 "$1" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt 600 ] && { kill -KILL "$1"; fail "$2: the program did not end"; }
-    sleep 0.05
-  done
-  wait "$1"
-  code=$?
-  pid=0
-}
-
 for setting in default off; do
   if [ $setting = off ]; then printf '[Display]\nExitDialog=false\n' >"$game/config.ini"; else rm -f "$game/config.ini"; fi
   QT_QPA_PLATFORM=offscreen "$game/torvex" >"$work/out" 2>&1 &
