@@ -18,7 +18,9 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"
@@ -113,7 +115,15 @@ bool ValidEnabled(int index) {
          entries[static_cast<std::size_t>(index)].enabled;
 }
 
-void Decide(int index) {
+// The sounds of the graphical list; the text list has none.
+void PlayChoiceSound(bool graphical, const std::string& name) {
+  if (graphical && !name.empty()) PlaySysSe(name);
+}
+
+// A pick by the player (not by the time limit): the decide sound first.
+void Decide(bool graphical, int index) {
+  PlayChoiceSound(graphical, GetChoiceSettings().decideSound);
+  SetHoverFlags(kHoverFlagChoice, false);
   const ChoiceEntry& e = GetChoiceEntries()[static_cast<std::size_t>(index)];
   GetChoiceSettings().lastIndex = index;
   GetChoiceSettings().lastValue = e.value;
@@ -230,7 +240,7 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       if (ev.kind == InputKind::kMouseDown) {
         const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
         if (hit >= 0) {
-          Decide(hit);
+          Decide(w->graphical, hit);
           return true;
         }
       }
@@ -303,14 +313,29 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         } else {
           w->focus = back ? NextEnabledSelect(std::max(w->focus, 0), -1) : NextEnabledSelect(w->focus, +1);
         }
+        if (w->focus >= 0) PlayChoiceSound(w->graphical, GetChoiceSettings().hoverSound);
         w->hover = w->focus;
         EnsureSelectVisible(w->focus);
         w->Redraw();
         return false;
       }
       if ((key == kVkReturn || key == kVkSpace) && ValidEnabled(w->focus)) {
-        Decide(w->focus);
+        Decide(w->graphical, w->focus);
         return true;
+      }
+      return false;
+    }
+    case InputKind::kMouseMove: {
+      // The move itself has already reached the window (the message
+      // window's buttons follow it there); the list follows it here.
+      if (hidden) return false;
+      const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
+      SetHoverFlags(kHoverFlagChoice, hit >= 0);
+      if (hit != w->hover) {
+        if (hit >= 0) PlayChoiceSound(w->graphical, GetChoiceSettings().hoverSound);
+        w->hover = hit;
+        w->focus = -1;
+        w->Redraw();
       }
       return false;
     }
@@ -330,6 +355,7 @@ void RunWait(Wait* w) {
     return;
   }
   InputHoldScope hold;
+  PointerNotesScope notes;
   while (true) {
     if (IsBacklogJumpRequested() || IsSceneBackRequested()) {
       ChoiceLog("場面へ戻る・シーンバックの要求で、選ばずに抜ける");
@@ -348,7 +374,7 @@ void RunWait(Wait* w) {
     }
     if (IsQuitRequested()) return;
     InputEvent ev;
-    if (!PeekInputEvent(&ev, kAnyInput, true)) {
+    if (!PeekInputEvent(&ev, kAnyInput | kPointerNotes, true)) {
       w->Idle();
       if (IsQuitRequested()) return;
       continue;
@@ -444,6 +470,7 @@ std::string ShowSelect() {
   }
 
   // End of every path.
+  SetHoverFlags(kHoverFlagChoice, false);
   t.limitMs = 0;
   GetChoicePaging() = ChoicePaging{};
   ReleaseSelectTextures();
