@@ -25,7 +25,9 @@
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -368,7 +370,7 @@ class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
   // missing-file notice names it once, unquoted).
   static constexpr const char* kHover = "\"se/hover\"";
   static constexpr const char* kDecide = "\"se/decide\"";
-  enum class Do { kMoveOnto, kMoveWithin, kMoveOff, kDown, kUp, kEnter, kClick };
+  enum class Do { kMoveOnto, kMoveWithin, kMoveOff, kDown, kUp, kEnter, kClick, kPressDownArrow };
   struct Row {
     Do what;
     int band;      ///< the band moved onto or clicked (kMoveOnto, kMoveWithin, kClick)
@@ -378,9 +380,9 @@ class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
   void SetUp() override {
     ChoiceWaitScreenTest::SetUp();
     if (IsSkipped()) return;
-    // Grey frames, lit ones gold; 400x40 design pixels (200x20 on this client).
+    // Grey frames, lit ones gold; 400x54 design pixels (200x27 on this client).
     for (auto [name, g] : {std::pair{"image/band.png", 60}, std::pair{"image/band_on.png", 200}}) {
-      const std::vector<std::uint8_t> png = SolidPng(400, 40, 40, static_cast<std::uint8_t>(g), 60);
+      const std::vector<std::uint8_t> png = SolidPng(400, 54, 40, static_cast<std::uint8_t>(g), 60);
       Write(name, std::string(png.begin(), png.end()));
     }
     StorageResolver::SetExeDirectoryForTesting(m_dir);
@@ -408,6 +410,7 @@ class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
     std::vector<int> lit;
     const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!IsSelectEntryOnPage(static_cast<int>(i))) continue;
       const int g = f.At((entries[i].x + 8) / 2, (entries[i].y + entries[i].h / 2) / 2)[1];
       EXPECT_TRUE(std::abs(g - 60) <= 6 || std::abs(g - 200) <= 6) << "band " << i << " not drawn: " << g;
       if (g > 130) lit.push_back(static_cast<int>(i));
@@ -430,6 +433,13 @@ class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
           case Do::kUp: e = Key(0x26); break;
           case Do::kEnter: e = Key(0x0D); break;
           case Do::kClick: e = MoveTo(row.band, false), e.kind = InputKind::kMouseDown, e.button = MouseButton::kLeft; break;
+          case Do::kPressDownArrow:
+            e = Mouse(InputKind::kMouseDown, MouseButton::kLeft, -1, -1);
+            for (int at = 0; at < kW * kH && e.x < 0; ++at) {
+              if (HitTestSelectArrows(at % kW, at / kW, 0.5, 0, 0) == 1) e.x = at % kW, e.y = at / kW;
+            }
+            ASSERT_GE(e.x, 0) << "the down arrow is shown";
+            break;
         }
         ASSERT_TRUE(InjectInputEvent(e));
       });
@@ -440,7 +450,9 @@ class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
         const std::vector<int> lit = LitBands(f);
         EXPECT_EQ(lit, row.lit == kNone ? std::vector<int>{} : std::vector<int>{row.lit}) << "row of band " << row.band;
         // Moves set the cursor's flag; keys leave it.
-        if (row.what != Do::kDown && row.what != Do::kUp) over = row.lit != kNone;
+        if (row.what == Do::kMoveOnto || row.what == Do::kMoveWithin || row.what == Do::kMoveOff) {
+          over = row.lit != kNone;
+        }
         EXPECT_EQ(IsOverClickable(), over) << "row of band " << row.band;
         const std::string text = capture.Text();
         std::size_t count = 0;
@@ -490,6 +502,25 @@ TEST_F(ChoiceHoverScreenTest, ABandLightsUnderThePointerInAChoiceOfSevenAndKeysS
                  &decides),
             "f");
   EXPECT_EQ(decides, 1);
+}
+
+// A press on the paged list's down arrow scrolls it and takes the light
+// from the band that was under the pointer: what lies under the arrow is no
+// band.
+TEST_F(ChoiceHoverScreenTest, AnArrowThatScrollsThePageTakesTheLightFromTheHoveredBand) {
+  for (int i = 0; i < 12; ++i) Call("Select", "add", {Arg("x"), Arg("v" + std::to_string(i))});
+  // Centred above the message window, nine at a time.
+  GetMessageWindowState().visible = 1;
+  GetMessageWindowState().y = 524;
+  GetChoiceSettings().anchor.anchor = 2;
+  int decides = 0;
+  EXPECT_EQ(Play({{Do::kMoveOnto, 1, 1, 1},
+                  {Do::kPressDownArrow, kNone, kNone, 0},
+                  {Do::kMoveOnto, 2, 2, 1},
+                  {Do::kClick, 2, 2, 0}},
+                 &decides),
+            "v2");
+  EXPECT_EQ(GetChoicePaging().firstRow, 0) << "paging ends with the wait";
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {

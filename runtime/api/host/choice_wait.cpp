@@ -221,29 +221,30 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       }
       if (!left) return false;
       if (hidden) {
+        // A button of the message window keeps its click; elsewhere the
+        // click brings the list back.
+        if (MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) return false;
         UnhideSelect("左クリック");
         GetChoiceSettings().swallowLeftRelease = true;
         w->hover = w->focus = -1;
         w->Redraw();
         return false;
       }
-      if (ev.kind == InputKind::kMouseDown && MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) {
-        return false;
-      }
-      if (ev.kind == InputKind::kMouseDown && w->graphical) {
+      if (ev.kind != InputKind::kMouseDown) return false;
+      // The list's arrows and entries first, then the message window's buttons.
+      if (w->graphical) {
         const int arrow = HitTestSelectArrows(ev.x, ev.y, w->map.scale, w->map.offX, w->map.offY);
-        if (arrow != 0) {
-          if (ScrollSelectPage(arrow)) w->Redraw();
+        if (arrow != 0 && ScrollSelectPage(arrow)) {
+          w->hover = HitTestSelect(w->map, ev.x, ev.y);
+          w->Redraw();
           return false;
         }
       }
-      if (ev.kind == InputKind::kMouseDown) {
-        const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
-        if (hit >= 0) {
-          Decide(w->graphical, hit);
-          return true;
-        }
+      if (const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y); hit >= 0) {
+        Decide(w->graphical, hit);
+        return true;
       }
+      MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y);
       return false;
     case InputKind::kMouseUp:
       if (right && w->rightPending) {
