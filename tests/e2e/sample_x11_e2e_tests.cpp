@@ -1458,6 +1458,34 @@ TEST_P(SampleChoiceHoverRealInputTest, EachBandLightsUnderThePointerAndKeysStart
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleChoiceHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's pause screen (tests/data/e2e/screen_hover) under the real
+// keys and pointer: Down lights its first button; the pointer moved onto
+// the second takes the light and the hover shape, so Return picks the
+// second. Without a window manager and under openbox.
+class SampleScreenHoverRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleScreenHoverRealInputTest, ThePointerTakesTheLightFromTheKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "screen_hover";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "ScreenHoverOpenbox" : "ScreenHover", data, window_manager, 120, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Cursor] 押せる所の形: 入", "[Screen] Show 終了: stagepause -> \"pick:quit\""});
+  // A lit button's fill is lighter, right of its label.
+  const ImageBgra keys = e2e::LoadCapture(work / "captures", "screen-keys");
+  const ImageBgra pointer = e2e::LoadCapture(work / "captures", "screen-pointer");
+  ASSERT_EQ(keys.width * 10000 + keys.height, 1280 * 10000 + 720);
+  ASSERT_EQ(pointer.width * 10000 + pointer.height, 1280 * 10000 + 720);
+  const auto fill = [](const ImageBgra& frame, int top) { return ToneOf(frame, 650, top, 90, 18).light; };
+  EXPECT_GT(fill(keys, 345), fill(pointer, 345) + 5.0) << "the keys lit つづける";
+  EXPECT_GT(fill(pointer, 435), fill(keys, 435) + 5.0) << "the pointer lit やめる";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleScreenHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
