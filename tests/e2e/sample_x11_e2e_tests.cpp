@@ -1486,6 +1486,36 @@ TEST_P(SampleScreenHoverRealInputTest, ThePointerTakesTheLightFromTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleScreenHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// A name popup (tests/data/e2e/text_input_hover) under the real pointer:
+// its OK and キャンセル buttons light while the pointer is over them, and
+// neither once it is away; a real click on OK takes the typed name.
+// Without a window manager and under openbox.
+class SampleTextInputHoverRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleTextInputHoverRealInputTest, EachButtonLightsUnderThePointer) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "text_input_hover";
+  ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(window_manager ? "TextInputHoverOpenbox" : "TextInputHover", data,
+                                                   window_manager, 120, &work));
+  // The buttons' fill left of their labels: OK x 656..676, キャンセル x 796..816.
+  const auto fills = [&work](const char* name) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << name;
+    return std::pair{ToneOf(frame, 656, 408, 20, 18).light, ToneOf(frame, 796, 408, 20, 18).light};
+  };
+  const auto [ok_lit, cancel_dark] = fills("input-ok");
+  const auto [ok_dark, cancel_lit] = fills("input-cancel");
+  const auto [ok_away, cancel_away] = fills("input-away");
+  EXPECT_GT(ok_lit, cancel_dark + 15.0);
+  EXPECT_GT(cancel_lit, ok_dark + 15.0);
+  EXPECT_NEAR(ok_away, cancel_away, 2.0);
+  EXPECT_NEAR(ok_away, ok_dark, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
