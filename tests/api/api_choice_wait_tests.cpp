@@ -338,6 +338,30 @@ TEST_F(ChoiceWaitScreenTest, TextListShowsOverTheMessageWindowAndLeavesWithTheWa
   EXPECT_NEAR(after.At(590, 340)[0], 0x30, 3);
 }
 
+// The text list follows the pointer too: the row under it is highlighted
+// and the keys' focus is cleared, so Enter picks nothing and Down starts
+// from the first row.
+TEST_F(ChoiceWaitScreenTest, TextListRowLightsUnderThePointer) {
+  Call("Select", "add", {Arg("WWWWWW"), Arg("north")});
+  Call("Select", "add", {Arg("WWWWWW"), Arg("south")});
+  // Rows 50 high from y 130 in a band 384 wide from x 128.
+  std::vector<Frame> frames;
+  Step({Key(0x28), Key(0x28)});  // the keys on the second row
+  Step({test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 300, 150)});  // the pointer onto the first
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x0D)});  // no focus: nothing
+  Step({Key(0x28)});  // from no focus: the first row
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x28), Key(0x0D)});
+  EXPECT_EQ(Show(), "south");
+  ASSERT_EQ(frames.size(), 2u);
+  for (const Frame& f : frames) {
+    ASSERT_TRUE(f.read);
+    EXPECT_NEAR(f.At(132, 135)[0], 125, 4) << "the first row is highlighted";
+    EXPECT_LT(f.At(132, 185)[0], 10) << "the second is not";
+  }
+}
+
 TEST_F(ChoiceWaitScreenTest, TextListTimeGaugeShrinksAboveTheList) {
   ManualClock clock;
   Call("Select", "add", {Arg("a"), Arg("a")});
