@@ -474,6 +474,14 @@ struct Loop {
         }
         return;
       case InputKind::kMouseMove:
+        // A press whose release went elsewhere (a window that opened over
+        // the screen took it) ends here: no drag follows, no pick waits. A
+        // release still queued behind this move is its own.
+        if (view && (s->scroll.pointerDown || pressed >= 0) && !IsKeyHeldNow(kVkLeftButton) &&
+            !PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseUp), false)) {
+          s->scroll.pointerDown = s->scroll.dragging = s->scroll.dragArmed = false;
+          pressed = -1;
+        }
         // The mouse is in use again: the light follows the pointer.
         keyboardMode = false;
         if (!s->scroll.dragging) hover = Hit(e.x, e.y);
