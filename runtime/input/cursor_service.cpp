@@ -248,7 +248,10 @@ int GetHoverCursorNameVersion() { return State().nameVersion; }
 
 void SetHoverFlags(std::uint32_t bits, bool on) {
   std::uint32_t& flags = State().hoverFlags;
+  const std::uint32_t was = flags;
   flags = on ? (flags | bits) : (flags & ~bits);
+  // A wait sets its bit after the window has shown the shape for the move.
+  if (flags != was) RefreshShownCursor();
 }
 
 void SetClickableProbe(ClickableProbe probe) { State().probe = probe; }

@@ -48,15 +48,20 @@ int GetHoverCursorNameVersion();
 /// standard shape (given in the return value).
 CursorKind GetCurrentCursor(const CursorImage** image);
 bool IsOverClickable();
-/// One bit per owner with something clickable under the pointer.
+/// One bit per owner with something clickable under the pointer; a change
+/// updates the shown cursor.
 void SetHoverFlags(std::uint32_t bits, bool on);
 /// The window-side test for clickable parts (title, message window, menu
 /// bar, backlog), installed by the program.
 using ClickableProbe = bool (*)();
 void SetClickableProbe(ClickableProbe probe);
 
-/// Hover-flag bit of the popup screens.
-inline constexpr std::uint32_t kHoverFlagPopup = 1u;
+/// Hover-flag bit of the choice waits: the pointer is over a choice that
+/// can be picked.
+inline constexpr std::uint32_t kHoverFlagChoice = 1u;
+/// Hover-flag bit of the popup screens: the pointer is over a button of the
+/// shown screen.
+inline constexpr std::uint32_t kHoverFlagPopup = 2u;
 /// Largest packed hover cursor that is extracted (4 MiB).
 inline constexpr std::size_t kMaxPackedHoverCursorBytes = 4u * 1024u * 1024u;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "api/api_host_test_util.h"
 #include "api/api_test_util.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -18,12 +19,15 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -334,6 +338,30 @@ TEST_F(ChoiceWaitScreenTest, TextListShowsOverTheMessageWindowAndLeavesWithTheWa
   EXPECT_NEAR(after.At(590, 340)[0], 0x30, 3);
 }
 
+// The text list follows the pointer too: the row under it is highlighted
+// and the keys' focus is cleared, so Enter picks nothing and Down starts
+// from the first row.
+TEST_F(ChoiceWaitScreenTest, TextListRowLightsUnderThePointer) {
+  Call("Select", "add", {Arg("WWWWWW"), Arg("north")});
+  Call("Select", "add", {Arg("WWWWWW"), Arg("south")});
+  // Rows 50 high from y 130 in a band 384 wide from x 128.
+  std::vector<Frame> frames;
+  Step({Key(0x28), Key(0x28)});  // the keys on the second row
+  Step({test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 300, 150)});  // the pointer onto the first
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x0D)});  // no focus: nothing
+  Step({Key(0x28)});  // from no focus: the first row
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x28), Key(0x0D)});
+  EXPECT_EQ(Show(), "south");
+  ASSERT_EQ(frames.size(), 2u);
+  for (const Frame& f : frames) {
+    ASSERT_TRUE(f.read);
+    EXPECT_NEAR(f.At(132, 135)[0], 125, 4) << "the first row is highlighted";
+    EXPECT_LT(f.At(132, 185)[0], 10) << "the second is not";
+  }
+}
+
 TEST_F(ChoiceWaitScreenTest, TextListTimeGaugeShrinksAboveTheList) {
   ManualClock clock;
   Call("Select", "add", {Arg("a"), Arg("a")});
@@ -352,6 +380,171 @@ TEST_F(ChoiceWaitScreenTest, TextListTimeGaugeShrinksAboveTheList) {
   EXPECT_GT(frames[0].Ink(128, 112, 512, 118), 380 * 5);
   EXPECT_GT(frames[1].Ink(128, 112, 312, 118), 180 * 5) << "half the time left";
   EXPECT_EQ(frames[1].Ink(330, 112, 512, 118), 0);
+}
+
+// The graphical list played through a table of pointer moves, keys and a
+// click, each row checked on the screen (which band shows its lit frame),
+// on the cursor's over-a-choice flag and by the hover sounds it asked for.
+// A band lights under the pointer with one hover sound; a move within it or
+// onto a disabled band asks none; a key after a hover starts from no focus.
+class ChoiceHoverScreenTest : public ChoiceWaitScreenTest {
+ protected:
+  static constexpr int kNone = -1;
+  // Each play the sound device could not start names its sound so (the
+  // missing-file notice names it once, unquoted).
+  static constexpr const char* kHover = "\"se/hover\"";
+  static constexpr const char* kDecide = "\"se/decide\"";
+  enum class Do { kMoveOnto, kMoveWithin, kMoveOff, kDown, kUp, kEnter, kClick, kPressDownArrow };
+  struct Row {
+    Do what;
+    int band;      ///< the band moved onto or clicked (kMoveOnto, kMoveWithin, kClick)
+    int lit;       ///< the band that shows its lit frame afterwards
+    int hovers;    ///< hover sounds asked for by this row
+  };
+  void SetUp() override {
+    ChoiceWaitScreenTest::SetUp();
+    if (IsSkipped()) return;
+    // Grey frames, lit ones gold; 400x54 design pixels (200x27 on this client).
+    for (auto [name, g] : {std::pair{"image/band.png", 60}, std::pair{"image/band_on.png", 200}}) {
+      const std::vector<std::uint8_t> png = SolidPng(400, 54, 40, static_cast<std::uint8_t>(g), 60);
+      Write(name, std::string(png.begin(), png.end()));
+    }
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+    Call("Select", "setDefaultImages", {Arg("image/band"), Arg("image/band_on"), Arg("image/band_on"), Arg("image/band")});
+    Call("Select", "setSounds", {Arg("se/hover"), Arg("se/decide"), Arg("")});
+    MessageWindowState& mw = GetMessageWindowState();
+    mw.visible = 0;  // the bands alone on the screen
+  }
+  void TearDown() override {
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    ResetCursorServiceForTest();
+    ChoiceWaitScreenTest::TearDown();
+  }
+  // The client point of a band: its middle, or near its right end.
+  static InputEvent MoveTo(int band, bool near_end) {
+    const ChoiceEntry& e = GetChoiceEntries()[static_cast<std::size_t>(band)];
+    const int x = near_end ? e.x + e.w - 30 : e.x + e.w / 2;
+    return Mouse(InputKind::kMouseMove, MouseButton::kNone, x / 2, (e.y + e.h / 2) / 2);
+  }
+  // The bands that show the lit (green-heavy) frame, read at each band's
+  // left end, where no label lies.
+  static std::vector<int> LitBands(const Frame& f) {
+    std::vector<int> lit;
+    const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!IsSelectEntryOnPage(static_cast<int>(i))) continue;
+      const int g = f.At((entries[i].x + 8) / 2, (entries[i].y + entries[i].h / 2) / 2)[1];
+      EXPECT_TRUE(std::abs(g - 60) <= 6 || std::abs(g - 200) <= 6) << "band " << i << " not drawn: " << g;
+      if (g > 130) lit.push_back(static_cast<int>(i));
+    }
+    return lit;
+  }
+  // Plays the rows in one wait; answers the picked id.
+  std::string Play(const std::vector<Row>& rows, int* decides) {
+    DebugCapture capture;
+    std::size_t asked = 0;
+    bool over = false;
+    for (const Row& row : rows) {
+      m_steps.push_back([row] {
+        InputEvent e;
+        switch (row.what) {
+          case Do::kMoveOnto: e = MoveTo(row.band, false); break;
+          case Do::kMoveWithin: e = MoveTo(row.band, true); break;
+          case Do::kMoveOff: e = Mouse(InputKind::kMouseMove, MouseButton::kNone, 4, 4); break;
+          case Do::kDown: e = Key(0x28); break;
+          case Do::kUp: e = Key(0x26); break;
+          case Do::kEnter: e = Key(0x0D); break;
+          case Do::kClick: e = MoveTo(row.band, false), e.kind = InputKind::kMouseDown, e.button = MouseButton::kLeft; break;
+          case Do::kPressDownArrow:
+            e = Mouse(InputKind::kMouseDown, MouseButton::kLeft, -1, -1);
+            for (int at = 0; at < kW * kH && e.x < 0; ++at) {
+              if (HitTestSelectArrows(at % kW, at / kW, 0.5, 0, 0) == 1) e.x = at % kW, e.y = at / kW;
+            }
+            ASSERT_GE(e.x, 0) << "the down arrow is shown";
+            break;
+        }
+        ASSERT_TRUE(InjectInputEvent(e));
+      });
+      if (row.what == Do::kEnter || row.what == Do::kClick) break;
+      m_steps.push_back([this, row, &capture, &asked, &over] {
+        const Frame f = RepaintAndCapture();
+        ASSERT_TRUE(f.read);
+        const std::vector<int> lit = LitBands(f);
+        EXPECT_EQ(lit, row.lit == kNone ? std::vector<int>{} : std::vector<int>{row.lit}) << "row of band " << row.band;
+        // Moves set the cursor's flag; keys leave it.
+        if (row.what == Do::kMoveOnto || row.what == Do::kMoveWithin || row.what == Do::kMoveOff) {
+          over = row.lit != kNone;
+        }
+        EXPECT_EQ(IsOverClickable(), over) << "row of band " << row.band;
+        const std::string text = capture.Text();
+        std::size_t count = 0;
+        for (std::size_t at = text.find(kHover); at != std::string::npos; at = text.find(kHover, at + 1)) ++count;
+        EXPECT_EQ(count - asked, static_cast<std::size_t>(row.hovers)) << "row of band " << row.band;
+        asked = count;
+      });
+    }
+    const std::string picked = Show();
+    const std::string text = capture.Text();
+    *decides = 0;
+    for (std::size_t at = text.find(kDecide); at != std::string::npos; at = text.find(kDecide, at + 1)) ++*decides;
+    EXPECT_FALSE(IsOverClickable()) << "the flag goes with the wait";
+    return picked;
+  }
+};
+
+TEST_F(ChoiceHoverScreenTest, ABandLightsUnderThePointerInAChoiceOfTwo) {
+  Call("Select", "add", {Arg("a"), Arg("a")});
+  Call("Select", "add", {Arg("b"), Arg("b")});
+  int decides = 0;
+  EXPECT_EQ(Play({{Do::kMoveOnto, 0, 0, 1},
+                  {Do::kMoveOnto, 1, 1, 1},
+                  {Do::kDown, kNone, 0, 1},  // from no focus, not from the hovered band
+                  {Do::kMoveOnto, 1, 1, 1},
+                  {Do::kClick, 1, 1, 0}},
+                 &decides),
+            "b");
+  EXPECT_EQ(decides, 1);
+}
+
+TEST_F(ChoiceHoverScreenTest, ABandLightsUnderThePointerInAChoiceOfSevenAndKeysStartFromNoFocus) {
+  for (const char* v : {"a", "b", "c", "d", "e", "f", "g"}) Call("Select", "add", {Arg(v), Arg(v)});
+  Call("Select", "setEnabled", {Arg("a"), Arg("0")});
+  Call("Select", "setEnabled", {Arg("g"), Arg("0")});
+  int decides = 0;
+  EXPECT_EQ(Play({{Do::kMoveOnto, 3, 3, 1},
+                  {Do::kMoveWithin, 3, 3, 0},
+                  {Do::kMoveOnto, 0, kNone, 0},  // a disabled band does not light
+                  {Do::kMoveOnto, 2, 2, 1},
+                  {Do::kDown, kNone, 1, 1},  // the first enabled band
+                  {Do::kMoveOnto, 4, 4, 1},
+                  {Do::kMoveOff, kNone, kNone, 0},
+                  {Do::kMoveOnto, 3, 3, 1},
+                  {Do::kUp, kNone, 5, 1},  // the last enabled band
+                  {Do::kEnter, kNone, 5, 0}},
+                 &decides),
+            "f");
+  EXPECT_EQ(decides, 1);
+}
+
+// A press on the paged list's down arrow scrolls it and takes the light
+// from the band that was under the pointer: what lies under the arrow is no
+// band.
+TEST_F(ChoiceHoverScreenTest, AnArrowThatScrollsThePageTakesTheLightFromTheHoveredBand) {
+  for (int i = 0; i < 12; ++i) Call("Select", "add", {Arg("x"), Arg("v" + std::to_string(i))});
+  // Centred above the message window, nine at a time.
+  GetMessageWindowState().visible = 1;
+  GetMessageWindowState().y = 524;
+  GetChoiceSettings().anchor.anchor = 2;
+  int decides = 0;
+  EXPECT_EQ(Play({{Do::kMoveOnto, 1, 1, 1},
+                  {Do::kPressDownArrow, kNone, kNone, 0},
+                  {Do::kMoveOnto, 2, 2, 1},
+                  {Do::kClick, 2, 2, 0}},
+                 &decides),
+            "v2");
+  EXPECT_EQ(GetChoicePaging().firstRow, 0) << "paging ends with the wait";
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {

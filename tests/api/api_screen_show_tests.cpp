@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "render/recording_frame_target.h"
@@ -20,6 +21,7 @@
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
@@ -111,6 +113,81 @@ TEST_F(ScreenShowTest, EachActionClosesTheScreenItsOwnWay) {
     EXPECT_FALSE(IsScreenShowing());
     EXPECT_EQ(GetMessageWindowState().visible != 0, c.messageWindowBack);
   }
+}
+
+// The screen's pointer rows: a move onto a button sets the cursor's
+// over-a-button flag and a move off clears it; after the keys, a move puts
+// the mouse back in use, so Enter picks the button under the pointer, not
+// the keys' pick; the flag goes with the screen.
+TEST_F(ScreenShowTest, APointerMoveLightsItsButtonAndTakesOverFromTheKeys) {
+  ResetCursorServiceForTest();
+  ScreenDef* s = FindOrCreateScreen("menu");
+  s->buttons = {Button("pick:a", 0, 0), Button("pick:b", 200, 300)};
+  const auto move = [](int x, int y) { return test::Mouse(InputKind::kMouseMove, MouseButton::kNone, x, y); };
+  std::vector<bool> over;
+  std::deque<std::vector<InputEvent>> rows = {
+      {move(250, 320)},  // onto b
+      {move(600, 600)},  // off every button
+      {Key(0x28)},       // the keys light a
+      {move(250, 320)},  // the pointer lights b again
+      {Key(0x0D)},
+  };
+  GetHostScreen().surroundings.screenShow.idle = [&] {
+    if (++m_passes > 2000) PostQuit(0);
+    over.push_back(IsOverClickable());
+    if (rows.empty()) return;
+    for (const InputEvent& e : rows.front()) ASSERT_TRUE(InjectInputEvent(e));
+    rows.pop_front();
+  };
+  EXPECT_EQ(ShowScreen("menu"), "pick:b");
+  ASSERT_GE(over.size(), 5u);
+  EXPECT_EQ(std::vector<bool>(over.begin() + 1, over.begin() + 5), (std::vector<bool>{true, false, false, true}));
+  EXPECT_FALSE(IsOverClickable());
+}
+
+// With a scroll view a button acts on its release; a press whose release
+// went elsewhere ends at the next move with the button up, so a later
+// release on the button picks nothing.
+TEST_F(ScreenShowTest, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
+  ScreenDef* s = FindOrCreateScreen("list");
+  s->buttons = {Button("row", 100, 300)};
+  s->buttons[0].inScroll = true;
+  SetScreenScrollArea("list", 0, 100, 1280, 500);
+  SetScreenScrollContent("list", 0, 100, 1280, 1100);
+  SetScreenCancelAction("list", "back");
+  InputEvent up = Click(MouseButton::kLeft, 150, 320);
+  up.kind = InputKind::kMouseUp;
+  std::deque<std::function<void()>> rows = {
+      [] { ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 150, 320))); },
+      [] {
+        ClearKeyStates();  // the release went to another window
+        ASSERT_TRUE(InjectInputEvent(test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 152, 322)));
+      },
+      [up] { ASSERT_TRUE(InjectInputEvent(up)); },
+      [] { ASSERT_TRUE(InjectInputEvent(Key(0x1B))); },
+  };
+  GetHostScreen().surroundings.screenShow.idle = [&] {
+    if (++m_passes > 2000) PostQuit(0);
+    if (rows.empty()) return;
+    rows.front()();
+    rows.pop_front();
+  };
+  EXPECT_EQ(ShowScreen("list"), "back");
+  // A move with the button still held keeps the press: its release picks.
+  rows = {
+      [] { ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 150, 320))); },
+      [] { ASSERT_TRUE(InjectInputEvent(test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 152, 322))); },
+      [up] { ASSERT_TRUE(InjectInputEvent(up)); },
+  };
+  EXPECT_EQ(ShowScreen("list"), "row");
+  // A quick click whose press, move and release are all waiting at once
+  // keeps its press too.
+  rows = {[up] {
+    ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 150, 320)));
+    ASSERT_TRUE(InjectInputEvent(test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 152, 322)));
+    ASSERT_TRUE(InjectInputEvent(up));
+  }};
+  EXPECT_EQ(ShowScreen("list"), "row");
 }
 
 TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {

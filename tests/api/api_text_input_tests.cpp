@@ -2,12 +2,15 @@
 // render core, and its native-dialog fallback.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "api/api_test_util.h"
+#include "platform/input_events.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
@@ -106,6 +109,44 @@ TEST_F(TextInputTest, EveryCancelAnswersEmptyAndOkAnswersTheText) {
   EXPECT_EQ(Ask("名前", 64), "名前");
   m_steps.push_back({Key(0x08), Key(0x08), Key(0x0D, u"\r")});
   EXPECT_EQ(Ask("ab", 64), "") << "an emptied text is accepted as empty";
+}
+
+// The buttons light under the pointer: on a 320x180 client the OK button
+// lies at (103..133, 60..67) and cancel at (138..168, 60..67); the frame
+// shows the lit one's lighter blue, and a move away puts it out.
+TEST_F(TextInputTest, AButtonLightsUnderThePointer) {
+  GetHostScreen().surroundings.textInput.SetClientSize(320, 180);
+  GetRenderCore().SetSystemUiFadeInMs(0);
+  GetRenderCore().SetSystemUiFadeOutMs(0);
+  const auto move = [](int x, int y) { return test::Mouse(InputKind::kMouseMove, MouseButton::kNone, x, y); };
+  std::vector<std::array<int, 2>> blue;  // OK's and cancel's blue, left of their labels
+  const auto look = [&blue] {
+    RenderCore& core = GetRenderCore();
+    core.StepSystemUiForTest();
+    core.DrawFrame();
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, &px) && w == 320 && h == 180);
+    const auto at = [&](int x, int y) { return static_cast<int>(px[(static_cast<std::size_t>(y) * 320 + x) * 4]); };
+    blue.push_back({at(105, 63), at(140, 63)});
+  };
+  const std::vector<std::vector<InputEvent>> rows = {{move(105, 63)}, {move(140, 63)}, {move(10, 10)}, {Key(0x1B)}};
+  std::size_t next = 0;
+  int passes = 0;
+  GetHostScreen().surroundings.textInput.idle = [&] {
+    if (++passes > 2000) InjectInputEvent(Key(0x1B));
+    if (passes < 15) return;  // the fade-in (160 ms at a pass a frame) is over
+    if (next > 0 && next <= 3 && blue.size() < next) look();
+    if (next < rows.size() && blue.size() == next) {
+      for (const InputEvent& e : rows[next]) InjectInputEvent(e);
+      ++next;
+    }
+  };
+  EXPECT_EQ(ShowTextInput("panel", 100, 100, 600, 200, "", 8), "");
+  ASSERT_EQ(blue.size(), 3u);
+  EXPECT_GT(blue[0][0], blue[0][1] + 20) << "OK lit";
+  EXPECT_GT(blue[1][1], blue[1][0] + 20) << "cancel lit";
+  EXPECT_NEAR(blue[2][0], blue[2][1], 2) << "neither lit";
 }
 
 TEST_F(TextInputTest, PicturesBecomeTexturesWithTheirSizeOnSuccessOnly) {

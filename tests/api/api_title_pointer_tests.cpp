@@ -517,6 +517,24 @@ TEST_F(TitlePointerTest, AMoveWithTheButtonUpEndsAPressWhoseReleaseWentElsewhere
   EXPECT_TRUE(m_calls.empty());
 }
 
+// The pointer leaving the window ends a press: the release back on the
+// button is no click, and the button is drawn unpressed meanwhile.
+TEST_F(TitlePointerTest, APressEndsWhenThePointerLeavesTheWindow) {
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleState& t = GetTitleState();
+  TitlePointerMoved(120, 110, true);
+  TitleMouseButton(120, 110, 1, true);
+  ASSERT_EQ(t.pressedIndex, 0);
+  TitlePointerMoved(-1, -1, false);
+  EXPECT_EQ(t.pressedIndex, -1);
+  EXPECT_EQ(t.hoverIndex, -1);
+  TitlePointerMoved(120, 110, true);
+  TitleMouseButton(120, 110, 1, false);
+  EXPECT_TRUE(m_calls.empty());
+  Click(120, 110);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)"})) << "a whole click inside still runs";
+}
+
 TEST(TitleDropTargetTest, TheLargestOverlapOfAtLeastEightyPercentWins) {
   // A 100x50 ghost (5000 square pixels, 4000 needed) with its top-left at
   // (0, 0): grabbed at its corner, scale 1.

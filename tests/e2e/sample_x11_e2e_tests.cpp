@@ -1395,6 +1395,127 @@ TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHoverFadeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's choice of two (chapter 1) and of seven (chapter 2) in
+// tests/data/e2e/choice_hover, with hover and decide sounds the device
+// cannot play (each one asked for writes a line), under the real pointer
+// and keys: each band the pointer comes onto lights, alone, with one hover
+// sound; after a hover, Down lights the first band and Up the last. Without
+// a window manager and under openbox.
+class SampleChoiceHoverRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleChoiceHoverRealInputTest, EachBandLightsUnderThePointerAndKeysStartFromNoFocus) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "choice_hover";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "ChoiceHoverOpenbox" : "ChoiceHover", data, window_manager, 180, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  // The bands (x 280..1000, 56 high, 66 apart) from y 199 for two, y 34 for
+  // seven; a lit one has its blue fill, an unlit one the navy.
+  const auto lit_bands = [](const ImageBgra& frame, int top, int count) {
+    std::vector<int> lit;
+    for (int i = 0; i < count; ++i) {
+      const AreaTone fill = ToneOf(frame, 290, top + 66 * i + 8, 60, 40);
+      EXPECT_TRUE(fill.colour > 25.0 && fill.colour < 200.0) << "band " << i << " is drawn";
+      if (fill.colour > 90.0) lit.push_back(i);
+    }
+    return lit;
+  };
+  struct Checkpoint {
+    std::string name;
+    int top, count;
+    int lit;      ///< the one lit band
+    int hovers;   ///< hover sounds asked for since the checkpoint before
+  };
+  std::vector<Checkpoint> checkpoints = {{"hover-two-1", 199, 2, 0, 1}, {"hover-two-2", 199, 2, 1, 1},
+                                         {"hover-two-down", 199, 2, 0, 1}};
+  for (int i = 0; i < 7; ++i) checkpoints.push_back({"hover-seven-" + std::to_string(i + 1), 34, 7, i, 1});
+  checkpoints.push_back({"hover-seven-down", 34, 7, 0, 2});  // onto the third band, then Down
+  checkpoints.push_back({"hover-seven-up", 34, 7, 6, 2});    // onto the fourth band, then Up
+  const std::string hover = "\"script/system/ChoiceHover.wav\"";
+  const std::string decide = "\"script/system/ChoiceDecide.wav\"";
+  std::size_t from = log.find("[選択肢] 選ぶのを待つ（2 個）");
+  ASSERT_NE(from, std::string::npos);
+  for (const Checkpoint& c : checkpoints) {
+    const std::size_t at = log.find("[TestSteps] チェックポイント " + c.name + "\n", from);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    const std::string part = log.substr(from, at - from);
+    EXPECT_EQ(e2e::CountOf(part, hover), static_cast<std::size_t>(c.hovers)) << c.name;
+    // The click on the second band picks it, with the decide sound.
+    EXPECT_EQ(e2e::CountOf(part, decide), c.name == "hover-seven-1" ? 1u : 0u) << c.name;
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", c.name);
+    ASSERT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << c.name;
+    EXPECT_EQ(lit_bands(frame, c.top, c.count), std::vector<int>{c.lit}) << c.name;
+    from = at;
+  }
+  const std::string rest = log.substr(from);
+  EXPECT_EQ(e2e::CountOf(rest, hover), 0u);
+  EXPECT_EQ(e2e::CountOf(rest, decide), 1u);
+  e2e::ExpectInOrder(log, {"[選択肢] 抜ける: \"seven\"", "[選択肢] 抜ける: \"done\"", "表示: \"おしまいです。\""});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleChoiceHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The sample's pause screen (tests/data/e2e/screen_hover) under the real
+// keys and pointer: Down lights its first button; the pointer moved onto
+// the second takes the light and the hover shape, so Return picks the
+// second. Without a window manager and under openbox.
+class SampleScreenHoverRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleScreenHoverRealInputTest, ThePointerTakesTheLightFromTheKeys) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "screen_hover";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "ScreenHoverOpenbox" : "ScreenHover", data, window_manager, 120, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Cursor] 押せる所の形: 入", "[Screen] Show 終了: stagepause -> \"pick:quit\""});
+  // A lit button's fill is lighter, right of its label.
+  const ImageBgra keys = e2e::LoadCapture(work / "captures", "screen-keys");
+  const ImageBgra pointer = e2e::LoadCapture(work / "captures", "screen-pointer");
+  ASSERT_EQ(keys.width * 10000 + keys.height, 1280 * 10000 + 720);
+  ASSERT_EQ(pointer.width * 10000 + pointer.height, 1280 * 10000 + 720);
+  const auto fill = [](const ImageBgra& frame, int top) { return ToneOf(frame, 650, top, 90, 18).light; };
+  EXPECT_GT(fill(keys, 345), fill(pointer, 345) + 5.0) << "the keys lit つづける";
+  EXPECT_GT(fill(pointer, 435), fill(keys, 435) + 5.0) << "the pointer lit やめる";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleScreenHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// A name popup (tests/data/e2e/text_input_hover) under the real pointer:
+// its OK and キャンセル buttons light while the pointer is over them, and
+// neither once it is away; a real click on OK takes the typed name.
+// Without a window manager and under openbox.
+class SampleTextInputHoverRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleTextInputHoverRealInputTest, EachButtonLightsUnderThePointer) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "text_input_hover";
+  ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(window_manager ? "TextInputHoverOpenbox" : "TextInputHover", data,
+                                                   window_manager, 120, &work));
+  // The buttons' fill left of their labels: OK x 656..676, キャンセル x 796..816.
+  const auto fills = [&work](const char* name) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << name;
+    return std::pair{ToneOf(frame, 656, 408, 20, 18).light, ToneOf(frame, 796, 408, 20, 18).light};
+  };
+  const auto [ok_lit, cancel_dark] = fills("input-ok");
+  const auto [ok_dark, cancel_lit] = fills("input-cancel");
+  const auto [ok_away, cancel_away] = fills("input-away");
+  EXPECT_GT(ok_lit, cancel_dark + 15.0);
+  EXPECT_GT(cancel_lit, ok_dark + 15.0);
+  EXPECT_NEAR(ok_away, cancel_away, 2.0);
+  EXPECT_NEAR(ok_away, ok_dark, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell

@@ -646,6 +646,67 @@ TEST_F(BacklogViewTest, KeysClampToTheBottomRowOfThirtyEntriesAndEveryKeyIsUsed)
   EXPECT_TRUE(other_key_used);
 }
 
+// The view's pointer rows, one a pass of its loop: the scroll buttons scroll
+// when pressed, the thumb follows a drag until its release, a release away
+// from the back button leaves the view open, and a release on it or a right
+// button closes it (the loop then ends: no later row runs).
+TEST_F(BacklogViewTest, ThePointerRowsScrollDragAndClose) {
+  struct Row {
+    InputKind kind;
+    MouseButton button;
+    int x, y;
+    std::int32_t offset;  ///< the scroll offset afterwards
+  };
+  const auto play = [](const std::vector<Row>& rows) {
+    std::size_t next = 0;
+    std::vector<std::int32_t> seen;
+    SetBacklogViewIdleHookForTest([&] {
+      if (next == rows.size()) return BacklogUI::Close();
+      const Row& r = rows[next++];
+      if (r.kind == InputKind::kMouseMove) {
+        BacklogUI::PointerMoved(r.x, r.y);
+      } else {
+        InputEvent e;
+        e.kind = r.kind;
+        e.button = r.button;
+        e.x = r.x;
+        e.y = r.y;
+        EXPECT_TRUE(BacklogUI::HandleInput(e));
+      }
+      seen.push_back(BacklogUI::GetScrollOffset());
+    });
+    BacklogUI::Open();
+    return seen;
+  };
+  Fill(30);
+  GetBacklogLayout().rows = 10;  // opens at offset 20
+  const std::vector<Row> rows = {
+      {InputKind::kMouseDown, MouseButton::kLeft, 1230, 20, 19},  // line up
+      {InputKind::kMouseUp, MouseButton::kLeft, 1230, 20, 19},
+      {InputKind::kMouseDown, MouseButton::kLeft, 1230, 60, 9},  // page up
+      {InputKind::kMouseUp, MouseButton::kLeft, 1230, 60, 9},
+      {InputKind::kMouseDown, MouseButton::kLeft, 1240, 310, 9},  // the thumb (y 298..377)
+      {InputKind::kMouseMove, MouseButton::kNone, 1240, 358, 11},  // 48 of 480 pixels: 2 of 20 rows
+      {InputKind::kMouseUp, MouseButton::kLeft, 1240, 358, 11},
+      {InputKind::kMouseMove, MouseButton::kNone, 1240, 600, 11},  // the drag ended
+      {InputKind::kMouseDown, MouseButton::kLeft, 1230, 660, 20},  // page down
+      {InputKind::kMouseUp, MouseButton::kLeft, 1230, 660, 20},
+      {InputKind::kMouseDown, MouseButton::kLeft, 1150, 690, 20},  // back, released away: open
+      {InputKind::kMouseUp, MouseButton::kLeft, 600, 300, 20},
+      {InputKind::kMouseDown, MouseButton::kLeft, 1150, 690, 20},  // back, released on it: closed
+      {InputKind::kMouseUp, MouseButton::kLeft, 1150, 690, 20},
+      {InputKind::kMouseDown, MouseButton::kLeft, 1230, 20, 19},  // never runs
+  };
+  std::vector<std::int32_t> expected;
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) expected.push_back(rows[i].offset);
+  EXPECT_EQ(play(rows), expected);
+  EXPECT_EQ(play({{InputKind::kMouseDown, MouseButton::kRight, 600, 300, 20},
+                  {InputKind::kMouseDown, MouseButton::kLeft, 1230, 20, 19}}),
+            std::vector<std::int32_t>{20})
+      << "a right button closes the view";
+  SetBacklogViewIdleHookForTest(nullptr);
+}
+
 // The wheel: quiet for 350 ms after opening; a downward notch at the bottom
 // closes only once the view was armed there, and the notch that reaches the
 // bottom only arms it.

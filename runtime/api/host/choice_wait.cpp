@@ -18,7 +18,9 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"
@@ -113,7 +115,15 @@ bool ValidEnabled(int index) {
          entries[static_cast<std::size_t>(index)].enabled;
 }
 
-void Decide(int index) {
+// The sounds of the graphical list; the text list has none.
+void PlayChoiceSound(bool graphical, const std::string& name) {
+  if (graphical && !name.empty()) PlaySysSe(name);
+}
+
+// A pick by the player (not by the time limit): the decide sound first.
+void Decide(bool graphical, int index) {
+  PlayChoiceSound(graphical, GetChoiceSettings().decideSound);
+  SetHoverFlags(kHoverFlagChoice, false);
   const ChoiceEntry& e = GetChoiceEntries()[static_cast<std::size_t>(index)];
   GetChoiceSettings().lastIndex = index;
   GetChoiceSettings().lastValue = e.value;
@@ -211,29 +221,30 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       }
       if (!left) return false;
       if (hidden) {
+        // A button of the message window keeps its click; elsewhere the
+        // click brings the list back.
+        if (MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) return false;
         UnhideSelect("左クリック");
         GetChoiceSettings().swallowLeftRelease = true;
         w->hover = w->focus = -1;
         w->Redraw();
         return false;
       }
-      if (ev.kind == InputKind::kMouseDown && MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) {
-        return false;
-      }
-      if (ev.kind == InputKind::kMouseDown && w->graphical) {
+      if (ev.kind != InputKind::kMouseDown) return false;
+      // The list's arrows and entries first, then the message window's buttons.
+      if (w->graphical) {
         const int arrow = HitTestSelectArrows(ev.x, ev.y, w->map.scale, w->map.offX, w->map.offY);
-        if (arrow != 0) {
-          if (ScrollSelectPage(arrow)) w->Redraw();
+        if (arrow != 0 && ScrollSelectPage(arrow)) {
+          w->hover = HitTestSelect(w->map, ev.x, ev.y);
+          w->Redraw();
           return false;
         }
       }
-      if (ev.kind == InputKind::kMouseDown) {
-        const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
-        if (hit >= 0) {
-          Decide(hit);
-          return true;
-        }
+      if (const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y); hit >= 0) {
+        Decide(w->graphical, hit);
+        return true;
       }
+      MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y);
       return false;
     case InputKind::kMouseUp:
       if (right && w->rightPending) {
@@ -303,14 +314,29 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         } else {
           w->focus = back ? NextEnabledSelect(std::max(w->focus, 0), -1) : NextEnabledSelect(w->focus, +1);
         }
+        if (w->focus >= 0) PlayChoiceSound(w->graphical, GetChoiceSettings().hoverSound);
         w->hover = w->focus;
         EnsureSelectVisible(w->focus);
         w->Redraw();
         return false;
       }
       if ((key == kVkReturn || key == kVkSpace) && ValidEnabled(w->focus)) {
-        Decide(w->focus);
+        Decide(w->graphical, w->focus);
         return true;
+      }
+      return false;
+    }
+    case InputKind::kMouseMove: {
+      // The move itself has already reached the window (the message
+      // window's buttons follow it there); the list follows it here.
+      if (hidden) return false;
+      const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
+      SetHoverFlags(kHoverFlagChoice, hit >= 0);
+      if (hit != w->hover) {
+        if (hit >= 0) PlayChoiceSound(w->graphical, GetChoiceSettings().hoverSound);
+        w->hover = hit;
+        w->focus = -1;
+        w->Redraw();
       }
       return false;
     }
@@ -330,6 +356,7 @@ void RunWait(Wait* w) {
     return;
   }
   InputHoldScope hold;
+  PointerNotesScope notes;
   while (true) {
     if (IsBacklogJumpRequested() || IsSceneBackRequested()) {
       ChoiceLog("場面へ戻る・シーンバックの要求で、選ばずに抜ける");
@@ -348,7 +375,7 @@ void RunWait(Wait* w) {
     }
     if (IsQuitRequested()) return;
     InputEvent ev;
-    if (!PeekInputEvent(&ev, kAnyInput, true)) {
+    if (!PeekInputEvent(&ev, kAnyInput | kPointerNotes, true)) {
       w->Idle();
       if (IsQuitRequested()) return;
       continue;
@@ -444,6 +471,7 @@ std::string ShowSelect() {
   }
 
   // End of every path.
+  SetHoverFlags(kHoverFlagChoice, false);
   t.limitMs = 0;
   GetChoicePaging() = ChoicePaging{};
   ReleaseSelectTextures();

@@ -21,6 +21,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/game2d/screen_pick.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
@@ -472,7 +473,22 @@ struct Loop {
           hover = hit;
         }
         return;
+      case InputKind::kMouseMove:
+        // A press whose release went elsewhere (a window that opened over
+        // the screen took it) ends here: no drag follows, no pick waits. A
+        // release still queued behind this move is its own.
+        if (view && (s->scroll.pointerDown || pressed >= 0) && !IsKeyHeldNow(kVkLeftButton) &&
+            !PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseUp), false)) {
+          s->scroll.pointerDown = s->scroll.dragging = s->scroll.dragArmed = false;
+          pressed = -1;
+        }
+        // The mouse is in use again: the light follows the pointer.
+        keyboardMode = false;
+        if (!s->scroll.dragging) hover = Hit(e.x, e.y);
+        SetHoverFlags(kHoverFlagPopup, hover >= 0);
+        return;
       case InputKind::kWheel: {
+        if (view) keyboardMode = false;
         if (!view || !s->scroll.CanScroll()) return;
         const double n = e.wheel_delta / 120.0;
         if (e.modifiers & kModShift) {
@@ -698,6 +714,11 @@ std::string ShowScreen(const std::string& name) {
     // The screen takes the input from its first frame on: a click during the
     // opening fade waits for the screen instead of reaching what lies under it.
     InputHoldScope hold;
+    PointerNotesScope notes;
+    // The hover shape goes with the screen, however the show ends.
+    struct PointerOverButtonFlag {
+      ~PointerOverButtonFlag() { SetHoverFlags(kHoverFlagPopup, false); }
+    } flag;
     if (continuation) {
       Compose(*loop.s, -1, -1, 1, 0);
       RebuildSystemUiSprites();
@@ -721,7 +742,7 @@ std::string ShowScreen(const std::string& name) {
       loop.m = MakeMapping();
       for (int n = 0; n < 200 && !loop.decided; ++n) {
         InputEvent e;
-        if (!PeekInputEvent(&e, kAnyInput, true)) break;
+        if (!PeekInputEvent(&e, kAnyInput | kPointerNotes, true)) break;
         loop.Handle(e);
       }
       if (loop.decided) break;

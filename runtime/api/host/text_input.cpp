@@ -113,9 +113,10 @@ class Popup final {
     std::uint64_t caret_tick = open;
     bool accepted = false, done = false;
     InputHoldScope hold;
+    PointerNotesScope notes;
     while (!done) {
       InputEvent e;
-      while (!done && PeekInputEvent(&e, kAnyInput, true)) done = Handle(e, &accepted);
+      while (!done && PeekInputEvent(&e, kAnyInput | kPointerNotes, true)) done = Handle(e, &accepted);
       if (done) break;
       if (IsQuitRequested()) {
         m_text.clear();
@@ -164,10 +165,13 @@ class Popup final {
           }
         }
         return false;
+      case InputKind::kMouseMove:
+        m_hover = HoverAt(dx, dy);
+        return false;
       case InputKind::kMouseUp:
         if (e.button == MouseButton::kRight) return Cancel();
         if (e.button != MouseButton::kLeft) return false;
-        m_hover = m_ok.Contains(dx, dy) ? 1 : m_cancel.Contains(dx, dy) ? 2 : 0;
+        m_hover = HoverAt(dx, dy);
         if (m_hover == 1) return Accept(accepted);
         if (m_hover == 2) return Cancel();
         return false;
@@ -175,6 +179,8 @@ class Popup final {
         return false;
     }
   }
+  // 1 over OK, 2 over cancel, else 0.
+  int HoverAt(int dx, int dy) const { return m_ok.Contains(dx, dy) ? 1 : m_cancel.Contains(dx, dy) ? 2 : 0; }
   bool Accept(bool* accepted) {
     *accepted = true;
     return true;

@@ -180,12 +180,16 @@ bool TitlePointerMoved(int x, int y, bool inside) {
     if (t.drag.dragging) return true;
   }
   const int hover = inside ? TitleButtonAt(x, y) : -1;
+  // The pointer leaving the window lets go of the pressed button too: a
+  // release back on it is no click.
+  const bool press_dropped = !inside && t.pressedIndex >= 0;
+  if (press_dropped) t.pressedIndex = -1;
   // The pointer over a button takes over from the key focus: one button is
   // lit at a time.
   const bool focus_dropped = hover >= 0 && t.focusIndex >= 0;
   if (focus_dropped) t.focusIndex = -1;
   if (hover == t.hoverIndex) {
-    if (focus_dropped) RebuildSystemUiSprites();
+    if (focus_dropped || press_dropped) RebuildSystemUiSprites();
     return true;
   }
   t.hoverIndex = hover;
