@@ -88,13 +88,13 @@ const StoreRow kRows[] = {
      "System.log(\"check \" + n + \" \" + System.getSystemFlag(name + 0) + \" \" + System.getClearFlag(name + \"c\") + "
      "\" \" + System.getFlowchartFlag(name + \"w\"));",
      "check 7947 2 0 0", ""},
-    // Past 10000 lines or 8 MiB the oldest lines make room; a line over
-    // 64 KiB is refused.
+    // Past 10000 lines or 1 MiB of blob the oldest lines make room (31
+    // lines of 32 KiB stay); a line over 64 KiB is refused.
     {"Backlog", "Backlog.setMaxEntries(10000); var s = \"y\"; while (s.length < 32768) s = s + s;",
      "for (var i = 0; i < 300; i++) Backlog.push(\"s\", s + i); Backlog.push(\"s\", s + s + s); "
      "var n = Backlog.getCount();",
-     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 63 ",
-     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 63 237",
+     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 31 ",
+     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 31 269",
      nullptr},
     {"Timer", "var n = 0;", "for (var i = 0; i < 4100; i++) { Timer.start(\"t\" + i); n = n + 1; }",
      "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100", "System.log(\"check timers\");",

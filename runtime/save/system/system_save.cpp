@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exit_codes.h"
+#include "runtime/core/localization.h"
 #include "runtime/core/log_file_rotation.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -143,6 +144,26 @@ void FillMissingSectionsFromFile(std::string_view path, SystemSaveData* record) 
     if (missing & bit) CopySystemSaveSection(file, bit, record);
   }
   if (missing) SystemSaveDebugLogf("[SystemSave] 補完 欠けていた区画=0x%08X を既存ファイルから戻した\n", missing);
+}
+
+namespace {
+std::function<void(const std::string&)>& RefusalNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+}  // namespace
+
+void SetSystemSaveRefusalNotice(std::function<void(const std::string& text)> notice) {
+  RefusalNotice() = std::move(notice);
+}
+
+void TellSystemSaveWriteRefused(std::string_view reason) {
+  const std::string line = std::string("[SystemSave] 書込を断りました tag=") + g_operation_tag + ": " +
+                           std::string(reason.substr(0, 300)) + "（前のファイルはそのまま）\n";
+  DiagLog::Write(line);
+  if (RefusalNotice()) {
+    RefusalNotice()(Localize("systemsave.refused", "設定と記録を保存できませんでした（前の保存はそのまま）"));
+  }
 }
 
 bool WriteSystemDataFile(std::string_view path, const SystemSaveData& record, int mode) {
