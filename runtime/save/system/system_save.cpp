@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/time.h>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -161,6 +162,11 @@ void TellSystemSaveWriteRefused(std::string_view reason) {
   const std::string line = std::string("[SystemSave] 書込を断りました tag=") + g_operation_tag + ": " +
                            std::string(reason.substr(0, 300)) + "（前のファイルはそのまま）\n";
   DiagLog::Write(line);
+  // A write retried every frame or second tells the player once a while.
+  static std::uint64_t last_notice_ms = 0;
+  const std::uint64_t now = NowMs();
+  if (last_notice_ms != 0 && now - last_notice_ms < 10000) return;
+  last_notice_ms = now;
   if (RefusalNotice()) {
     RefusalNotice()(Localize("systemsave.refused", "設定と記録を保存できませんでした（前の保存はそのまま）"));
   }
