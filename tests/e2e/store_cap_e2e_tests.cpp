@@ -96,19 +96,44 @@ const StoreRow kRows[] = {
      "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 31 ",
      "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 31 269",
      nullptr},
+    // The timers that started run on (the check comes a save later); a
+    // refused one was never made.
     {"Timer", "var n = 0;", "for (var i = 0; i < 4100; i++) { Timer.start(\"t\" + i); n = n + 1; }",
-     "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100", "System.log(\"check timers\");",
-     "check timers", nullptr},
+     "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100",
+     "var n = 0; while (n < 5000 && Timer.getElapsed(\"t\" + n) > 0) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + Timer.getElapsed(\"t4099\"));",
+     "check 4096 0", nullptr},
     // Each map of handler scripts (Title.register, Menu.register, ...).
     {"Handlers", "var n = 0;",
      "for (var i = 0; i < 4100; i++) { Title.register(\"b\" + i, \"System.log(1);\"); n = n + 1; }",
      "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n", "kept 4100",
      "System.log(\"check handlers\");", "check handlers", nullptr},
-    // Buttons, labels, pictures and sprites together.
+    // Buttons, labels, pictures and sprites together: the buttons made are
+    // there, a refused one is not.
     {"TitleParts", "var n = 0;",
-     "for (var i = 0; i < 1030; i++) { Title.addLabel(\"l\" + i, 0, 0, 10, 10, \"x\"); n = n + 1; }",
-     "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030", "System.log(\"check title\");",
-     "check title", nullptr},
+     "for (var i = 0; i < 1030; i++) { Title.addButton(\"b\" + i, 0, 0, \"x\", \"x\", \"x\", \"x\"); n = n + 1; }",
+     "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030",
+     "var n = 0; while (Title.isButtonEnabled(\"b\" + n)) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + Title.isButtonEnabled(\"b1029\"));",
+     "check 1024 0", nullptr},
+    // More configuration variables than the system save's GameConfig
+    // section keeps: the settings kept come back at the next start.
+    {"Config", "var n = 0;",
+     "for (var i = 0; i < 200000; i++) { System.setVarInt(\"config.v\" + i, 1); "
+     "if (System.getVarInt(\"config.v\" + i) != 1) break; n = n + 1; }",
+     "System の設定変数 の上限（16384 件・524288 バイト）を超えます", "(n > 16000)", "kept true",
+     "var n = 0; while (System.getVarInt(\"config.v\" + n) == 1) n = n + 1; "
+     "System.log(\"check \" + (n > 16000) + \" \" + System.getVarInt(\"config.v16383\"));",
+     "check true 0", ""},
+    // More CG unlocks than the gallery's blob reader takes: the unlocks kept,
+    // the one made before the flood too, come back at the next start.
+    {"Gallery", "Gallery.cgUnlock(\"first\", 2); var n = 0;",
+     "for (var i = 0; i < 200000; i++) { Gallery.cgUnlock(\"cg\" + i); if (!System.isCgUnlocked(\"cg\" + i)) break; "
+     "n = n + 1; }",
+     "Gallery の上限（20000 件・262144 バイト）を超えます", "n", "kept 19999",
+     "var n = 0; while (System.isCgUnlocked(\"cg\" + n)) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + System.getCgMask(\"first\"));",
+     "check 19999 4", ""},
     // More names than a save slot's reader takes: the save made past the
     // cap must still load.
     {"ScenarioVariables", "var n = 0;", "", "シナリオ変数 の上限（95000 件・4194304 バイト）を超えます", "n",
