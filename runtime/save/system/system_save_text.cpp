@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_budget.h"
 #include "runtime/save/system/system_save_files.h"
 
@@ -462,11 +463,11 @@ bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::ui
     const std::int64_t size = GetFileSizeOf(path);
     if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
       LogOversizeText(path, size);
+      TellSystemSaveWriteRefused("今の systemdata が " + std::to_string(size) + " バイトで読めないので、作り直しません");
       return false;
     }
     if (size > 0) {
-      DebugPrintf("[SystemSave] systemdata text could not be read; not rewritten path=\"%.*s\"\n",
-                  static_cast<int>(path.size()), path.data());
+      TellSystemSaveWriteRefused("今の systemdata を読めないので、作り直しません");
       return false;
     }
   }
