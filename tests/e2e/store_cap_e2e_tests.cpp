@@ -47,6 +47,11 @@ struct StoreRow {
   /// scenario variables' cap; the refusal is then the story's, after the
   /// start-up script's lines.
   int story_vars = 0;
+  /// The story's lines around the variables: before them and after them.
+  const char* story_before = "";
+  const char* story_after = "";
+  /// Where the story is refused (its file and line), when it is.
+  const char* story_refusal = nullptr;
 };
 
 // A text of 64 KiB and a name of 256 characters.
@@ -140,7 +145,14 @@ const StoreRow kRows[] = {
      "kept 0",
      "System.log(\"check \" + System.hasScenarioVar(\"v0\") + \" \" + System.hasScenarioVar(\"v94990\") + \" \" + "
      "System.hasScenarioVar(\"v100009\"));",
-     "check 1 1 0", "", 100010},
+     "check 1 1 0", "", 100010, "", "", "scenario/opening.txt 94998 行目: "},
+    // A line keeps the scenario's variables, which count in its bytes: a
+    // line shown beside more of them than a line's cap holds is refused, and
+    // the line before them is what the backlog keeps.
+    {"BacklogVariables", "AutoSkip.setAutoMode(true); AutoSkip.setAutoDelay(1); var n = 0;", "",
+     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n", "kept 0",
+     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0));", "check 1 first", "", 6000,
+     "message first\n", "message second\n", "scenario/opening.txt 6003 行目: "},
 };
 
 #undef TV_BLOCK
@@ -164,9 +176,9 @@ fs::path LayOutStoreGame(const fs::path& work, const StoreRow& row) {
   write("system/Config.txt", "// config\n");
   write("startup.txt", std::string("// @torvex\nSystem.log(\"fill begins\");\n") + row.prelude + "\n" + row.fill +
                            "\nSystem.log(\"kept \" + " + row.kept + ");\nSystem.loadScenario(\"scenario/opening\");\n");
-  std::string story = "*start\n";
+  std::string story = std::string("*start\n") + row.story_before;
   for (int i = 0; i < row.story_vars; ++i) story += "setvar v" + std::to_string(i) + " 1\n";
-  write("scenario/opening.txt", story + "sysscript Save\nsysscript Check\nend\n");
+  write("scenario/opening.txt", story + row.story_after + "sysscript Save\nsysscript Check\nend\n");
   write("system/Save.txt", "// @torvex\nSaveSlot.saveState(1);\n");
   write("system/Check.txt", std::string("// @torvex\n") + row.check + "\n");
   e2e::PlaceProgram(game);
@@ -223,13 +235,13 @@ TEST_P(StoreCapTest, PastItsCapAStoreRefusesTellsAndKeepsWhatItHeld) {
   ASSERT_TRUE(ReadWholeFileText(output, &text));
   // The story refuses at the first line past the cap: its label and the
   // engine's records of where the story stands hold three of the names.
+  const bool in_story = row.story_refusal != nullptr;
   const std::string refusal = std::string("[Script] 実行時エラー: ") +
-                              (row.story_vars > 0 ? "scenario/opening.txt 94998 行目: " : "startup.txt 4 行目: ") +
-                              row.refusal + "（この呼び出しは断りました）";
+                              (in_story ? row.story_refusal : "startup.txt 4 行目: ") + row.refusal +
+                              "（この呼び出しは断りました）";
   const std::string kept = std::string("[Script] ") + row.kept_line;
-  e2e::ExpectInOrder(text, {"[Script] fill begins", row.story_vars > 0 ? kept : refusal,
-                            row.story_vars > 0 ? refusal : kept, std::string("[Script] ") + row.checked,
-                            "[Shutdown] 完了"});
+  e2e::ExpectInOrder(text, {"[Script] fill begins", in_story ? kept : refusal, in_story ? refusal : kept,
+                            std::string("[Script] ") + row.checked, "[Shutdown] 完了"});
   std::string diag;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
   EXPECT_NE(diag.find(refusal), std::string::npos);
