@@ -947,12 +947,32 @@ def cap_number(text, constants):
     return value
 
 
+SECTION_CAP_RE = re.compile(r'constexpr\s+SystemSaveSectionCap\s+(\w+)\s*\{\s*([^,]+?)\s*,\s*([^}]+?)\s*\}')
+SAVE_BUDGET = "runtime/save/system/system_save_budget.h"
+
+
+def save_budget_constants(src):
+    """The system save's section caps, which the stores' caps name: kX.entries,
+    kX.bytes and the size constants of its budget header."""
+    constants = {}
+    for rel, text in src.grep("SystemSaveSectionCap"):
+        if rel != SAVE_BUDGET:
+            continue
+        for name, expr in SIZE_CONSTANT_RE.findall(text):
+            constants[name] = cap_number(expr, constants)
+        for name, entries, size in SECTION_CAP_RE.findall(text):
+            constants[name + ".entries"] = cap_number(entries, constants)
+            constants[name + ".bytes"] = cap_number(size, constants)
+    return constants
+
+
 def store_caps(src):
     """[(store, entries, bytes, file)] of every StoreCap the engine declares,
     in the order of the files."""
     caps = []
+    budget = save_budget_constants(src)
     for rel, text in src.grep("StoreCap", r"constexpr\s+StoreCap\s+\w+\s*\{"):
-        constants = {}
+        constants = dict(budget)
         for name, expr in SIZE_CONSTANT_RE.findall(text):
             constants[name] = cap_number(expr, constants)
         for _name, store, entries, size in STORE_CAP_RE.findall(text):
@@ -970,8 +990,20 @@ def render_store_caps(caps):
         "（この呼び出しは断りました）\"; the script goes on, and what the store held is kept and saved whole. "
         "Bytes count the names and texts a store holds; a cap of one value has no entries part. The backlog "
         "keeps its newest lines: past its entries or bytes the oldest lines go. Past the read marks' cap a line read "
-        "for the first time is left unmarked, told once a run; it sits below the 10000000 marks the system save's "
-        "reader takes, so that full read marks beside full flags and a full backlog still fit its 16 MiB file."))
+        "for the first time is left unmarked, told once a run."))
+    out.append("")
+    out.append(para(
+        "The stores the system save holds have caps chosen together (`%s`, checked when the program is built): "
+        "with every one of them full the file still reads back whole, as plain text (at most 16 MiB of UTF-16, a "
+        "blob byte as two hex digits) and as the container (at most 8 MiB of payload), and no count passes what "
+        "its reader takes. Their bytes are counted as the save writes them: the flags' and the configuration "
+        "variables' names as escaped in the text form (a `%%XX` for each byte it escapes), the backlog's lines and "
+        "the gallery's records as their blobs hold them (a backlog line with its variables and voice, a gallery "
+        "text cut to 65535 bytes, with the lengths). The configuration variables' cap counts the saved entries no "
+        "variable matches too, since the save keeps them. The snapshots kept across playthroughs drop their "
+        "oldest past their bytes, as the backlog does. A write of the system save that would still not fit is "
+        "refused before it touches the file, with \"[SystemSave] 書込を断りました tag=<operation>: <reason>"
+        "（前のファイルはそのまま）\" in the logs and a notice; the last good file stays whole." % SAVE_BUDGET))
     out.append("")
     out.append("| Store | Entries | Bytes | Declared in |")
     out.append("|---|---|---|---|")

@@ -125,6 +125,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/text/backlog.h"
+#include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/screens/screen_capture.h"
@@ -671,6 +672,7 @@ void ConnectSaveServices() {
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
+  SetSystemSaveRefusalNotice([](const std::string& text) { ShowNotify(text); });
   SetDebugToolsCallbacks(MakeDebugToolsCallbacks());
   SetSaveSlotThumbnailReader([](int slot, SaveSlotThumbnail* out) {
     return ReadSaveSlotThumbnail(slot, &out->width, &out->height, &out->pixels);

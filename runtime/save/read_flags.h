@@ -9,14 +9,13 @@
 
 #include "runtime/bind/store_cap.h"
 #include "runtime/core/fnv1a.h"
+#include "runtime/save/system/system_save_budget.h"
 
 namespace torvex {
 
-/// The read marks that the system save's text form holds beside full
-/// flags (4.8 MB there) and a full backlog (9.7 MB) within its 16 MiB, with
-/// room left for its other sections (a mark is 32 bytes there): far fewer
-/// than its reader takes, so that a full set still saves.
-inline constexpr StoreCap kReadMarkCap{"既読", 60000, 480000};
+/// The read marks the system save holds beside every other section full
+/// (system_save_budget.h): far fewer than its reader takes.
+inline constexpr StoreCap kReadMarkCap{"既読", kSaveReadMarksCap.entries, kSaveReadMarksCap.bytes};
 
 class ReadFlags final {
  public:

@@ -9,6 +9,18 @@
 #include "runtime/save/slots/var_snap_blob.h"
 
 namespace torvex {
+namespace {
+
+// At most what a snapshot adds to the TVG1 blob: its name and count, and
+// each variable's name in the name table with its index and value.
+constexpr std::size_t kVarSnapBlobHeaderBytes = 16;
+std::size_t SnapshotBytes(const std::string& name, const ScenarioVarMap& vars) {
+  std::size_t bytes = 4 + name.size() + 4;
+  for (const auto& [key, value] : vars) bytes += 4 + key.size() + 8;
+  return bytes;
+}
+
+}  // namespace
 
 const ScenarioVarMap* VarSnapshotStore::Find(const std::string& key) const {
   auto it = table.find(key);
@@ -32,6 +44,7 @@ void VarSnapshotStore::LoadOnce(VarSnapshotStore& store) {
   store.table = std::move(parsed.table);
   store.sequences = std::move(parsed.sequences);
   store.total = parsed.total;
+  store.bytes = parsed.bytes;
   store.counter = std::max(store.counter, parsed.counter);
 }
 
@@ -39,6 +52,7 @@ bool VarSnapshotStore::Erase(VarSnapshotStore& store, const std::string& name) {
   auto it = store.table.find(name);
   if (it == store.table.end()) return false;
   store.total -= std::min(store.total, it->second.size());
+  store.bytes -= std::min(store.bytes, SnapshotBytes(name, it->second));
   store.sequences.erase(name);
   store.table.erase(it);
   return true;
@@ -49,6 +63,7 @@ void VarSnapshotStore::Clear(VarSnapshotStore& store) {
   store.table.clear();
   store.sequences.clear();
   store.total = 0;
+  store.bytes = 0;
 }
 
 VarSnapshotStore& GetVarSnapStore() {
@@ -128,6 +143,10 @@ bool VarSnapshotStore::Put(VarSnapshotStore& store, const std::string& name, con
     if (copy.size() >= 4096) return false;
     copy.emplace(key, value);
   }
+  if (kVarSnapBlobHeaderBytes + SnapshotBytes(name, copy) > kVarSnapCap.bytes) {
+    TellStoreFull(kVarSnapCap);
+    return false;
+  }
   Insert(store, name, std::move(copy), ++store.counter);
   return true;
 }
@@ -136,13 +155,16 @@ void VarSnapshotStore::Insert(VarSnapshotStore& store, const std::string& name, 
                               std::uint64_t sequence) {
   if (auto it = store.table.find(name); it != store.table.end()) {
     store.total -= it->second.size();
+    store.bytes -= std::min(store.bytes, SnapshotBytes(name, it->second));
     store.table.erase(it);
   }
   store.total += vars.size();
+  store.bytes += SnapshotBytes(name, vars);
   store.table[name] = std::move(vars);
   store.sequences[name] = sequence;
   store.changed = true;
-  while (store.table.size() > kMaxStoreSnapshots || store.total > 32768) {
+  while (store.table.size() > kVarSnapCap.entries || store.total > 32768 ||
+         kVarSnapBlobHeaderBytes + store.bytes > kVarSnapCap.bytes) {
     auto oldest = store.table.end();
     std::uint64_t oldest_seq = 0;
     for (auto it = store.table.begin(); it != store.table.end(); ++it) {
@@ -155,6 +177,7 @@ void VarSnapshotStore::Insert(VarSnapshotStore& store, const std::string& name, 
     }
     if (oldest == store.table.end()) break;
     store.total -= oldest->second.size();
+    store.bytes -= std::min(store.bytes, SnapshotBytes(oldest->first, oldest->second));
     store.sequences.erase(oldest->first);
     store.table.erase(oldest);
   }
@@ -226,6 +249,7 @@ bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool cle
   VarSnapshotStore::Clear(store);
   store.sequences.clear();
   store.total = 0;
+  store.bytes = 0;
   if (version == 1) {
     std::vector<Slot*> ordered;
     for (auto& [n, slot] : slots) {
@@ -241,6 +265,7 @@ bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& s
   VarSnapshotStore::Clear(store);
   store.sequences.clear();
   store.total = 0;
+  store.bytes = 0;
   if (blob.empty()) return true;
   std::vector<VarSnapEntry> entries;
   if (!DeserializeVarSnapEntries(blob, &entries)) return false;
@@ -250,6 +275,7 @@ bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& s
       VarSnapshotStore::Clear(store);
       store.sequences.clear();
       store.total = 0;
+      store.bytes = 0;
       return false;
     }
   }

@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bind/store_cap.h"
+#include "runtime/save/system/system_save_budget.h"
 #include "runtime/scenario/scenario_engine.h"
 
 namespace torvex {
 
 /// Snapshots one store keeps (a save may carry more slots; the oldest go).
 constexpr std::size_t kMaxStoreSnapshots = 256;
+/// A store's snapshots and the bytes they take in the TVG1 blob, which the
+/// system save keeps for the store across playthroughs: past either the
+/// oldest go, and a snapshot larger than the whole is refused.
+inline constexpr StoreCap kVarSnapCap{"変数の控え", kMaxStoreSnapshots, kSaveVarSnapBytes};
 
 struct VarSnapshotStore {
   std::map<std::string, ScenarioVarMap> table;
@@ -23,6 +29,8 @@ struct VarSnapshotStore {
   std::map<std::string, std::uint64_t> sequences;
   /// Sum of the variable counts of all snapshots.
   std::size_t total = 0;
+  /// At most the bytes the snapshots take in the TVG1 blob.
+  std::size_t bytes = 0;
   std::uint64_t counter = 0;
   /// Keys at which the scenario engine takes snapshots.
   std::set<std::string> snapPoints;
@@ -49,10 +57,12 @@ struct VarSnapshotStore {
   /// Empties the table (the changed flag makes the saver write it again).
   static void Clear(VarSnapshotStore& store);
   /// Copies the eligible variables under the name; false without change
-  /// for a bad name or more than 4096 eligible variables.
+  /// for a bad name, more than 4096 eligible variables or a snapshot larger
+  /// than the system save keeps (kSaveVarSnapBytes).
   static bool Put(VarSnapshotStore& store, const std::string& name, const ScenarioVarMap& vars);
   /// Stores a snapshot with its sequence set and evicts the oldest others
-  /// past kMaxStoreSnapshots snapshots or 32768 variables.
+  /// past kMaxStoreSnapshots snapshots, 32768 variables or kSaveVarSnapBytes
+  /// of blob.
   static void Insert(VarSnapshotStore& store, const std::string& name, ScenarioVarMap vars, std::uint64_t sequence);
 };
 

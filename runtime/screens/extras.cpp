@@ -101,21 +101,23 @@ bool ReadLegacyGalleryFile(const std::string& path) {
   if (!ini.LoadFile(path)) return false;
   PutAllCgsUnlocked(LegacyInt(ini, u"CGGallery", u"AllUnlocked") != 0);
   bool any = false;
-  const int cgs = LegacyInt(ini, u"CGGallery", u"Count");
+  const int cgs = std::min(LegacyInt(ini, u"CGGallery", u"Count"), static_cast<int>(kGalleryCap.entries));
   for (int i = 0; i < cgs; ++i) {
     const std::string id = LegacyText(ini, u"CGGallery", LegacyKey("CG_", i, "_Id"));
     if (id.empty()) continue;
-    PutCgMask(id, LegacyInt(ini, u"CGGallery", LegacyKey("CG_", i, "_Mask")));
+    if (!PutCgMask(id, LegacyInt(ini, u"CGGallery", LegacyKey("CG_", i, "_Mask")))) break;
     any = true;
   }
-  const int scenes = LegacyInt(ini, u"SceneReplay", u"Count");
+  const int scenes = std::min(LegacyInt(ini, u"SceneReplay", u"Count"), static_cast<int>(kGalleryCap.entries));
   for (int i = 0; i < scenes; ++i) {
     const std::string id = LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Id"));
     if (id.empty()) continue;
-    PutReplayScene(id, LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Title")),
-                   LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Label")),
-                   LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Script")),
-                   LegacyInt(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Unlocked")) != 0);
+    if (!PutReplayScene(id, LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Title")),
+                        LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Label")),
+                        LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Script")),
+                        LegacyInt(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Unlocked")) != 0)) {
+      break;
+    }
     any = true;
   }
   return any;

@@ -11,6 +11,7 @@
 #include "runtime/script/engine_queries.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 namespace {
@@ -29,6 +30,8 @@ struct CgGallery {
   bool allUnlocked = false;
   bool dirty = false;
   std::uint64_t changedMs = 0;
+  /// The GAL1 bytes of both tables (the scenes' too), against kGalleryCap.
+  StoreBudget budget{kGalleryCap};
 };
 
 CgGallery& Gallery() {
@@ -53,6 +56,45 @@ SceneReplayList& Replay() {
   return state;
 }
 
+// The blob's magic, flag and two counts, and what each record adds: a text
+// is written cut to 65535 bytes, after its 2-byte length.
+constexpr std::size_t kBlobHeaderBytes = 4 + 1 + 4 + 4;
+std::size_t TextBytes(const std::string& text) { return 2 + std::min<std::size_t>(text.size(), 65535); }
+std::size_t CgBytes(const std::string& id) { return TextBytes(id) + 4; }
+std::size_t SceneBytes(const std::string& id, const ReplayScene& scene) {
+  return TextBytes(id) + TextBytes(scene.title) + TextBytes(scene.label) + TextBytes(scene.path) + 1;
+}
+
+std::size_t GalleryEntries() { return Gallery().masks.size() + Replay().scenes.size(); }
+
+// The CG's mask, made (0) when the CG is new and within the cap; null past it.
+int* AdmitCg(const std::string& id) {
+  CgGallery& gallery = Gallery();
+  const auto it = gallery.masks.find(id);
+  if (it != gallery.masks.end()) return &it->second;
+  const std::size_t bytes = CgBytes(id) + (GalleryEntries() == 0 ? kBlobHeaderBytes : 0);
+  if (!gallery.budget.Admit(GalleryEntries(), true, 0, bytes)) return nullptr;
+  gallery.budget.Change(0, bytes);
+  return &gallery.masks.emplace(id, 0).first->second;
+}
+
+// Stores the scene under the id when it fits the cap.
+bool PutScene(const std::string& id, ReplayScene scene) {
+  std::map<std::string, ReplayScene>& scenes = Replay().scenes;
+  const auto it = scenes.find(id);
+  const bool adds = it == scenes.end();
+  const std::size_t old_bytes = adds ? 0 : SceneBytes(id, it->second);
+  const std::size_t new_bytes = SceneBytes(id, scene) + (adds && GalleryEntries() == 0 ? kBlobHeaderBytes : 0);
+  if (!Gallery().budget.Admit(GalleryEntries(), adds, old_bytes, new_bytes)) return false;
+  Gallery().budget.Change(old_bytes, new_bytes);
+  if (adds) {
+    scenes.emplace(id, std::move(scene));
+  } else {
+    it->second = std::move(scene);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ShowEventCgAtOnce(const std::string& image) { return ShowEventCg(image, 0); }
@@ -64,25 +106,30 @@ bool HideEventCg(int duration_ms) {
 
 bool IsUsableCgId(const std::string& id) { return !id.empty() && id.size() <= kMaxCgIdLength; }
 
-void UnlockCg(const std::string& id, int diff) {
-  if (!IsUsableCgId(id) || !ValidVariant(diff)) return;
-  int& mask = Gallery().masks[id];
+bool UnlockCg(const std::string& id, int diff) {
+  if (!IsUsableCgId(id) || !ValidVariant(diff)) return true;
+  int* held = AdmitCg(id);
+  if (held == nullptr) return false;
+  int& mask = *held;
   const int bit = 1 << diff;
-  if ((mask & bit) != 0) return;
+  if ((mask & bit) != 0) return true;
   mask |= bit;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(mask));
   DebugLog("[Gallery] CG unlocked: " + id + " diff=" + std::to_string(diff) + " mask=0x" + hex + "\n");
   MarkChanged(true);
+  return true;
 }
 
-void UnlockCgGroup(const std::string& id) {
-  if (!IsUsableCgId(id)) return;
-  int& mask = Gallery().masks[id];
-  if (mask == kGroupMask) return;
-  mask = kGroupMask;
+bool UnlockCgGroup(const std::string& id) {
+  if (!IsUsableCgId(id)) return true;
+  int* held = AdmitCg(id);
+  if (held == nullptr) return false;
+  if (*held == kGroupMask) return true;
+  *held = kGroupMask;
   DebugLog("[Gallery] CG group unlocked: " + id + "\n");
   MarkChanged(true);
+  return true;
 }
 
 void UnlockAllCgs() {
@@ -122,31 +169,38 @@ std::vector<std::string> GetCgList() {
   return ids;
 }
 
-void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
+bool RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
                          const std::string& path) {
-  if (id.empty()) return;
+  if (id.empty()) return true;
   SceneReplayList& state = Replay();
-  ReplayScene& scene = state.scenes[id];
-  scene.title = title;
-  scene.label = label;
-  scene.path = path;
+  const auto it = state.scenes.find(id);
+  const bool seen = it != state.scenes.end() && it->second.seen;
+  if (!PutScene(id, ReplayScene{title, label, path, seen})) return false;
   state.started = id;
-  DebugLog("[Gallery] Scene registered: " + id + " title=" + title + " label=" + label + " script=" + path + "\n");
+  DebugLog("[Gallery] Scene registered: " + LogExcerpt(id, 120) + " title=" + LogExcerpt(title, 120) +
+           " label=" + LogExcerpt(label, 120) + " script=" + LogExcerpt(path, 120) + "\n");
   MarkChanged(false);
+  return true;
 }
 
 std::string CurrentSceneId() { return Replay().started; }
 
-void UnlockReplayScene(const std::string& id) {
-  if (id.empty()) return;
+bool UnlockReplayScene(const std::string& id) {
+  if (id.empty()) return true;
   SceneReplayList& state = Replay();
   // The scene ends whether or not it was seen before.
   if (state.started == id) state.started.clear();
-  ReplayScene& scene = state.scenes[id];
-  if (scene.seen) return;
+  auto it = state.scenes.find(id);
+  if (it == state.scenes.end()) {
+    if (!PutScene(id, ReplayScene{})) return false;
+    it = state.scenes.find(id);
+  }
+  ReplayScene& scene = it->second;
+  if (scene.seen) return true;
   scene.seen = true;
-  DebugLog("[Gallery] Scene unlocked: " + id + "\n");
+  DebugLog("[Gallery] Scene unlocked: " + LogExcerpt(id, 120) + "\n");
   MarkChanged(true);
+  return true;
 }
 
 bool IsReplaySceneUnlocked(const std::string& id) {
@@ -239,7 +293,7 @@ bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob, bool* scene_count_re
     std::string id;
     std::uint32_t mask = 0;
     if (!r.Text(&id) || !r.U32(&mask)) return true;
-    PutCgMask(id, static_cast<int>(mask));
+    if (!PutCgMask(id, static_cast<int>(mask))) return true;
   }
   std::uint32_t scenes = 0;
   if (!r.U32(&scenes)) return true;
@@ -252,18 +306,22 @@ bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob, bool* scene_count_re
     if (!r.Text(&id) || !r.Text(&scene.title) || !r.Text(&scene.label) || !r.Text(&scene.path) || !r.U8(&seen)) {
       return true;
     }
-    PutReplayScene(id, scene.title, scene.label, scene.path, seen != 0);
+    if (!PutReplayScene(id, scene.title, scene.label, scene.path, seen != 0)) return true;
   }
   return true;
 }
 
-void PutCgMask(const std::string& id, int mask) {
-  if (!id.empty()) Gallery().masks[id] = mask;
+bool PutCgMask(const std::string& id, int mask) {
+  if (id.empty()) return true;
+  int* held = AdmitCg(id);
+  if (held == nullptr) return false;
+  *held = mask;
+  return true;
 }
 
-void PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
+bool PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
                     const std::string& path, bool unlocked) {
-  if (!id.empty()) Replay().scenes[id] = ReplayScene{title, label, path, unlocked};
+  return id.empty() || PutScene(id, ReplayScene{title, label, path, unlocked});
 }
 
 void PutAllCgsUnlocked(bool on) { Gallery().allUnlocked = on; }

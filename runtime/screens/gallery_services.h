@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bind/store_cap.h"
+#include "runtime/save/system/system_save_budget.h"
+
 namespace torvex {
 
 /// Shows the event CG at once; false when it cannot be shown.
@@ -20,15 +23,21 @@ bool MoveEventCg(double x, double y, double zoom, int duration_ms);
 bool SetEventCgLayer(const std::string& base, const std::string& diff, int layer, int alpha, int duration_ms);
 bool HideEventCg(int duration_ms);
 
+/// The cap of the CG and scene tables together, the system save's
+/// (system_save_budget.h): entries, and the bytes of the GAL1 blob they
+/// make (texts as the blob cuts them, with their lengths).
+inline constexpr StoreCap kGalleryCap{"Gallery", kSaveGalleryCap.entries, kSaveGalleryCap.bytes};
+
 /// The longest CG id kept (in bytes), as long as a picture's file name.
 inline constexpr std::size_t kMaxCgIdLength = 260;
 /// Not empty and at most kMaxCgIdLength bytes.
 bool IsUsableCgId(const std::string& id);
 /// Sets bit `diff` (0..30) of the CG's mask; ignored for an id that is not
-/// usable.
-void UnlockCg(const std::string& id, int diff);
+/// usable. False (told) for a new CG past kGalleryCap.
+bool UnlockCg(const std::string& id, int diff);
 /// All variant bits (0x7FFFFFFF); ignored for an id that is not usable.
-void UnlockCgGroup(const std::string& id);
+/// False (told) for a new CG past kGalleryCap.
+bool UnlockCgGroup(const std::string& id);
 void UnlockAllCgs();
 /// Clears the all-unlock flag (the masks stay) and saves at once.
 void LockAllCgs();
@@ -48,10 +57,12 @@ std::vector<std::uint8_t> BuildGalleryBlob();
 /// blob cut inside a record keeps the records before the cut;
 /// `*scene_count_read` tells whether the reader got as far as the scene count.
 bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob, bool* scene_count_read = nullptr);
-/// Stores a CG's mask as read from an older record (no log, no change mark).
-void PutCgMask(const std::string& id, int mask);
-/// Stores a scene as read from an older record (no log, no change mark).
-void PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
+/// Stores a CG's mask as read from an older record (no log, no change
+/// mark); false (told) past kGalleryCap.
+bool PutCgMask(const std::string& id, int mask);
+/// Stores a scene as read from an older record (no log, no change mark);
+/// false (told) past kGalleryCap.
+bool PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
                     const std::string& path, bool unlocked);
 /// Sets the all-unlock flag as read from an older record.
 void PutAllCgsUnlocked(bool on);
@@ -64,14 +75,16 @@ void ClearGalleryDirty();
 /// Marks the tables changed now (a failed save is retried by the autosave).
 void MarkGalleryChanged();
 
-/// Records a scene of the replay list and remembers it as the started one.
-void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
+/// Records a scene of the replay list and remembers it as the started one;
+/// false (told, nothing changed) past kGalleryCap.
+bool RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
                          const std::string& path);
 /// The id of the scene `RegisterReplayScene` recorded last; empty after
 /// its scene_end, and at start.
 std::string CurrentSceneId();
-/// Marks the scene seen and forgets the started id.
-void UnlockReplayScene(const std::string& id);
+/// Marks the scene seen and forgets the started id; false (told) for a new
+/// scene past kGalleryCap.
+bool UnlockReplayScene(const std::string& id);
 
 /// True while a replay (System.beginReplay) runs whose id is empty or `id`.
 bool IsReplayingScene(const std::string& id);

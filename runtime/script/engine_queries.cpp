@@ -103,7 +103,7 @@ bool AnswerBindingCall(const std::string& object, const std::string& method, con
   }
   Game2DScriptBinding::Value out;
   if (!Game2DScriptBinding::Call(object, method, values, out)) {
-    output += "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method + "\n";
+    AppendRunOutput(output, "[Line " + std::to_string(line) + "] Unknown " + object + " method: " + method);
     *result = TScriptValue();
     return true;
   }

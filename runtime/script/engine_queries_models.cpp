@@ -13,6 +13,7 @@
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/script/engine_queries.h"
+#include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_builtins.h"
 
 namespace torvex {
@@ -62,7 +63,7 @@ TScriptValue LoadModel(const QueryCall& c) {
   const std::string path = LoadArgText(c, 1);
   const bool ok = IsMotionQuery(c) ? MotionLoadModel(name, path) : AnimeLoadModel(name, path);
   if (!ok) {
-    c.output += "[Line " + std::to_string(c.line) + "] " + c.object + ".loadModel failed: " + name + "\n";
+    AppendRunOutput(c.output, "[Line " + std::to_string(c.line) + "] " + c.object + ".loadModel failed: " + name);
   }
   return Truth(ok);
 }

@@ -261,7 +261,7 @@ TScriptValue CallMethod(ScriptInterpreter& interpreter, const TScriptValue& rece
       if (name == "Math") {
         TScriptValue result = MathCall(method, args);
         if (result.tag == ValueTag::Undefined) {
-          output += "[Line " + std::to_string(line) + "] Unknown Math method: " + method + "\n";
+          AppendRunOutput(output, "[Line " + std::to_string(line) + "] Unknown Math method: " + method);
         }
         return result;
       }

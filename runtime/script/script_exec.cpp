@@ -846,10 +846,7 @@ TScriptValue ScriptInterpreter::CallByName(NameId name, ValueList& args, std::st
   if (!hostCall) throw std::bad_function_call();
   std::string reply;
   hostCall(call, reply);
-  if (!reply.empty()) {
-    output += reply;
-    output += '\n';
-  }
+  if (!reply.empty()) AppendRunOutput(output, reply);
   return TScriptValue();
 }
 
@@ -928,12 +925,21 @@ TScriptValue ScriptInterpreter::NamedObjectHostCall(const TScriptValue& receiver
   std::string reply;
   const bool ok = hostCall(call, reply);
   if (!reply.empty()) {
-    output += reply;
-    output += '\n';
+    AppendRunOutput(output, reply);
   } else if (!ok) {
-    output += "[Line " + std::to_string(line) + "] Command failed: " + call.object + "." + method + "\n";
+    AppendRunOutput(output, "[Line " + std::to_string(line) + "] Command failed: " + call.object + "." + method);
   }
   return receiver;
+}
+
+void AppendRunOutput(std::string& output, std::string_view line) {
+  static constexpr std::string_view kLeftOut = "(この先の出力は省きました)\n";
+  if (output.size() + line.size() + 1 + kLeftOut.size() <= kMaxRunOutputBytes) {
+    output += line;
+    output += '\n';
+  } else if (!output.ends_with(kLeftOut)) {
+    output += kLeftOut;
+  }
 }
 
 }  // namespace torvex

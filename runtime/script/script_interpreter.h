@@ -290,6 +290,14 @@ using ScriptEngineObjectCall =
 
 class ScriptInterpreter;
 
+/// What a run's output keeps of the lines its calls report: a loop whose
+/// every call fails must not grow it without end.
+inline constexpr std::size_t kMaxRunOutputBytes = 64 * 1024;
+/// Appends the line and a line feed to a run's output while it stays within
+/// kMaxRunOutputBytes; past it the output ends with one line that says the
+/// rest was left out.
+void AppendRunOutput(std::string& output, std::string_view line);
+
 /// Calls of one function value many times in a row (a sort comparator), as
 /// separate calls would run them: the parameter frame is made on the first
 /// call and reused while the body leaves no other name in it. The function

@@ -23,12 +23,14 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/log_excerpt.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/game2d/game2d_log.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/system/system_save_sections.h"
@@ -146,6 +148,10 @@ SystemScriptEngine::SystemScriptEngine() {
   g_engine = this;
   intVars["sys.platform"] = 0;
   intVars["sys.canExit"] = 1;
+  // Every save of the settings writes their own names: their room in the
+  // GameConfig section is taken first.
+  UserConfig::Instance().ExportToVars([this](const std::string& name, std::int32_t) { CountConfigName(name); },
+                                      false, 0);
   SetMenuActionHandler([this](const std::string& id) { OnMenuAction(id); });
   SetTitleActionHandler([this](const std::string& id) { OnTitleAction(id); });
   SetSystemMenuActionHandler([this](const std::string& id) { OnSystemMenuAction(id); });
@@ -194,7 +200,17 @@ std::string SystemScriptEngine::GetVarString(const std::string& name) const {
 
 
 bool SystemScriptEngine::AdmitIntVar(const std::string& name) {
-  return m_int_var_budget.AdmitName(intVars.size(), intVars.count(name) != 0, name.size());
+  const bool held = intVars.count(name) != 0;
+  if (held) return true;
+  const bool new_config = IsConfigVarName(name) && m_config_names.count(name) == 0;
+  if (new_config && !m_config_budget.Admit(m_config_names.size(), true, 0, EscapedVarNameSize(name))) return false;
+  if (!m_int_var_budget.AdmitName(intVars.size(), false, name.size())) return false;
+  if (new_config) CountConfigName(name);
+  return true;
+}
+
+void SystemScriptEngine::CountConfigName(const std::string& name) {
+  if (m_config_names.insert(name).second) m_config_budget.Change(0, EscapedVarNameSize(name));
 }
 
 bool SystemScriptEngine::SetVarString(const std::string& name, std::string value) {

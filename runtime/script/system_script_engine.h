@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "runtime/bind/script_variable_store.h"
 #include "runtime/bind/simple_script_call.h"
 #include "runtime/bind/store_cap.h"
+#include "runtime/save/system/system_save_budget.h"
 #include "runtime/script/script_value.h"
 
 namespace torvex {
@@ -63,14 +65,18 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void SetModules(const SubsystemModules* modules);
   const SubsystemModules* Modules() const { return m_modules; }
 
-  /// The caps of the integer variables (names count their bytes; the
-  /// system save reads as many), of the text variables (names and texts)
-  /// and of the three flag families together (names with their 4-byte
-  /// family prefix; the system save reads 100,000 flags, and its file of at
-  /// most 16 MiB of UTF-16 text holds them beside a full backlog).
+  /// The caps of the integer variables (names count their bytes), of the
+  /// text variables (names and texts), of the configuration variables
+  /// among the integer ones together with the saved ones no variable
+  /// matches (the GameConfig section) and of the three flag families
+  /// together (the PersistFlags section: names with their 4-byte family
+  /// prefix). The two sections' caps are the system save's
+  /// (system_save_budget.h), their names counted as its text form writes
+  /// them.
   static constexpr StoreCap kIntVarCap{"System の数値変数", 100000, 8u << 20};
   static constexpr StoreCap kStringVarCap{"System のテキスト変数", 65536, 16u << 20};
-  static constexpr StoreCap kFlagCap{"System のフラグ", 100000, 2u << 20};
+  static constexpr StoreCap kConfigVarCap{"System の設定変数", kSaveGameConfigCap.entries, kSaveGameConfigCap.bytes};
+  static constexpr StoreCap kFlagCap{"System のフラグ", kSavePersistFlagsCap.entries, kSavePersistFlagsCap.bytes};
 
   /// 0 / "" for an unknown name; reading never inserts.
   int GetVarInt(const std::string& name) const;
@@ -82,7 +88,8 @@ class SystemScriptEngine final : public ScriptVariableStore {
     if (AdmitIntVar(name)) intVars[name] = value;
   }
   /// Whether intVars takes the name: held already, or a new name within
-  /// kIntVarCap (counted); tells the refusal otherwise.
+  /// kIntVarCap (counted) and, for a configuration variable, within
+  /// kConfigVarCap; tells the refusal otherwise.
   bool AdmitIntVar(const std::string& name);
   /// Stores the text variable; false (told, nothing changed) past
   /// kStringVarCap.
@@ -181,6 +188,11 @@ class SystemScriptEngine final : public ScriptVariableStore {
   StoreBudget m_int_var_budget{kIntVarCap};
   StoreBudget m_string_var_budget{kStringVarCap};
   StoreBudget m_flag_budget{kFlagCap};
+  /// The configuration names this run held or found saved: the GameConfig
+  /// section keeps every one of them.
+  StoreBudget m_config_budget{kConfigVarCap};
+  std::unordered_set<std::string> m_config_names;
+  void CountConfigName(const std::string& name);
   StoreBudget& HandlerBudget(const HandlerMap* handlers);
   StoreBudget m_handler_budgets[5] = {StoreBudget(kHandlerCap), StoreBudget(kHandlerCap), StoreBudget(kHandlerCap),
                                       StoreBudget(kHandlerCap), StoreBudget(kHandlerCap)};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/core/user_config.h"
 #include "runtime/save/visual_state_services.h"
@@ -54,12 +56,12 @@ bool CompareFlagValue(int value, const std::string& op, int operand) {
   return false;
 }
 
-// Flag names are counted with their family prefix, as the system save
-// keeps them.
+// Flag names are counted with their family prefix, as the system save's
+// text form writes them.
 template <typename Map>
 bool SystemScriptEngine::AdmitFlag(const Map& flags, const std::string& name) {
   const std::size_t entries = sysFlags.size() + clearFlags.size() + flowFlags.size();
-  return m_flag_budget.AdmitName(entries, flags.count(name) != 0, kFlagPrefixSize + name.size());
+  return m_flag_budget.AdmitName(entries, flags.count(name) != 0, kFlagPrefixSize + EscapedVarNameSize(name));
 }
 
 bool SystemScriptEngine::SetSysFlag(const std::string& name, int value) {
@@ -101,7 +103,7 @@ bool SystemScriptEngine::GetClearFlag(const std::string& name) const {
 }
 void SystemScriptEngine::ClearClearFlags() {
   std::size_t bytes = 0;
-  for (const auto& [name, value] : clearFlags) bytes += kFlagPrefixSize + name.size();
+  for (const auto& [name, value] : clearFlags) bytes += kFlagPrefixSize + EscapedVarNameSize(name);
   m_flag_budget.Change(bytes, 0);
   clearFlags.clear();
 }
@@ -171,15 +173,26 @@ void SystemScriptEngine::FlushConfigVars() {
   if (!configRestored || !configDirty) return;
   configDirty = false;
   const UserConfig& config = UserConfig::Instance();
-  config.ExportToVars([this](const std::string& name, std::int32_t value) { intVars[name] = value; },
-                      config.windowTopMost, GetVarInt("config.screenMode"));
+  // The settings' own names are few and always kept.
+  config.ExportToVars(
+      [this](const std::string& name, std::int32_t value) {
+        intVars[name] = value;
+        CountConfigName(name);
+      },
+      config.windowTopMost, GetVarInt("config.screenMode"));
   std::vector<SavedVar> list;
   if (!LoadGameConfigVars(&list)) list.clear();
+  // One look-up a variable: a long list is merged in linear time. The
+  // list's room is taken first, so the names the index views stay put.
+  list.reserve(list.size() + intVars.size());
+  std::unordered_map<std::string_view, std::size_t> saved_at;
+  saved_at.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) saved_at.emplace(list[i].name, i);
   for (const auto& [name, value] : intVars) {
     if (!IsConfigVarName(name)) continue;
-    auto it = std::find_if(list.begin(), list.end(), [&name = name](const SavedVar& v) { return v.name == name; });
-    if (it != list.end()) {
-      it->value = value;
+    const auto it = saved_at.find(name);
+    if (it != saved_at.end()) {
+      list[it->second].value = value;
     } else {
       list.push_back({name, value});
     }
@@ -192,6 +205,8 @@ void SystemScriptEngine::RestoreConfigVars() {
   if (LoadGameConfigVars(&saved)) {
     for (const SavedVar& entry : saved) {
       intVars[entry.name] = entry.value;
+      // The section keeps every saved name, so each counts against its cap.
+      CountConfigName(entry.name);
       UserConfig::Instance().SetFromVar(entry.name, entry.value);
     }
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -83,10 +84,37 @@ class Reader final {
   std::size_t m_pos;
 };
 
+// The bytes a line takes in the BLOG blob: the six strings with their
+// lengths, the variables with theirs, the counts and the line index.
+std::size_t LineBytes(std::string_view speaker, std::string_view text, std::string_view script_path,
+                      std::string_view label, const std::unordered_map<std::string, std::int32_t>& variables,
+                      std::string_view voice_file, std::string_view voice_character) {
+  std::size_t bytes = 6 * 4 + 4 + 4 + speaker.size() + text.size() + script_path.size() + label.size() +
+                      voice_file.size() + voice_character.size();
+  for (const auto& [name, value] : variables) bytes += 4 + name.size() + sizeof(value);
+  return bytes;
+}
+
+std::size_t LineBytes(const BacklogEntry& e) {
+  return LineBytes(e.speaker, e.text, e.scriptPath, e.label, e.variables, e.voiceFile, e.voiceCharacter);
+}
+
+// The blob's magic, version and count.
+constexpr std::size_t kBlobHeaderBytes = 10;
+
+// The newest `max` lines, as many of them as the bytes cap holds (the
+// newest always stays).
 void TrimToMax(std::vector<BacklogEntry>* entries, std::int32_t max) {
   if (entries->size() > static_cast<std::size_t>(max)) {
     entries->erase(entries->begin(), entries->end() - max);
   }
+  if (entries->empty()) return;
+  std::size_t keep_from = entries->size() - 1;
+  std::size_t bytes = kBlobHeaderBytes + LineBytes(entries->back());
+  while (keep_from > 0 && bytes + LineBytes((*entries)[keep_from - 1]) <= kBacklogCap.bytes) {
+    bytes += LineBytes((*entries)[--keep_from]);
+  }
+  entries->erase(entries->begin(), entries->begin() + static_cast<std::ptrdiff_t>(keep_from));
 }
 
 std::string LegacyBacklogPath() {
@@ -110,21 +138,14 @@ void LimitThumbnails() {
   }
 }
 
-// The bytes of a line as the backlog's cap counts them.
-std::size_t LineBytes(const BacklogEntry& entry) {
-  std::size_t bytes = entry.speaker.size() + entry.text.size() + entry.scriptPath.size() + entry.label.size() +
-                      entry.voiceFile.size() + entry.voiceCharacter.size();
-  for (const auto& [name, value] : entry.variables) bytes += name.size() + sizeof(value);
-  return bytes;
-}
-
 }  // namespace
 
 bool Backlog::Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
                    const std::string& label, const std::unordered_map<std::string, std::int32_t>& variables,
                    std::uint64_t lineIndex) {
   Store& s = S();
-  if (speaker.size() + text.size() + scriptPath.size() + label.size() > kBacklogLineCap.bytes) {
+  if (LineBytes(speaker, text, scriptPath, label, variables, s.pendingVoiceFile, s.pendingVoiceCharacter) >
+      kBacklogLineCap.bytes) {
     TellStoreFull(kBacklogLineCap);
     return false;
   }
@@ -150,14 +171,8 @@ bool Backlog::Push(const std::string& speaker, const std::string& text, const st
   // The screen as the line finds it: a jump back to the line shows it again.
   entry.visualState = VisualState::Serialize();
   s.entries.push_back(std::move(entry));
-  if (s.entries.size() > static_cast<std::size_t>(s.maxEntries)) s.entries.erase(s.entries.begin());
-  // The oldest lines make room for the newest within the bytes cap.
-  std::size_t keep_from = s.entries.size() - 1;
-  std::size_t bytes = LineBytes(s.entries.back());
-  while (keep_from > 0 && bytes + LineBytes(s.entries[keep_from - 1]) <= kBacklogCap.bytes) {
-    bytes += LineBytes(s.entries[--keep_from]);
-  }
-  s.entries.erase(s.entries.begin(), s.entries.begin() + static_cast<std::ptrdiff_t>(keep_from));
+  // The oldest lines make room for the newest within both caps.
+  TrimToMax(&s.entries, s.maxEntries);
   // Once the tools hold the whole list, each new line follows on its own.
   if (DebugToolsBacklogSent()) PushBacklogEntryToDebugTools(static_cast<std::int32_t>(s.entries.size()) - 1);
   return true;

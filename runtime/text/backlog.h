@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/bind/store_cap.h"
+#include "runtime/save/system/system_save_budget.h"
 
 namespace torvex {
 namespace backlog {
@@ -46,17 +47,18 @@ struct BacklogEntry {
   std::string thumbnailImage;
 };
 
-/// The backlog's caps: at most 10000 lines (the oldest go first, as
-/// SetMaxEntries keeps them), at most kBacklogCap.bytes of texts and
-/// variable names in all (the oldest lines go to make room; the system
-/// save's file of at most 16 MiB holds its blob), and a line's own texts
-/// (speaker, text, file, label) at most kBacklogLineCap.bytes.
-inline constexpr StoreCap kBacklogCap{"Backlog", 10000, 2u << 20};
-inline constexpr StoreCap kBacklogLineCap{"Backlog の 1 行", 0, 65536};
+/// The backlog's caps, the system save's (system_save_budget.h): at most
+/// 10000 lines (the oldest go first, as SetMaxEntries keeps them) and
+/// kBacklogCap.bytes of BLOG blob in all (the oldest lines go to make
+/// room), and a line at most kBacklogLineCap.bytes there, its variables
+/// and voice included.
+inline constexpr StoreCap kBacklogCap{"Backlog", kSaveBacklogCap.entries, kSaveBacklogCap.bytes};
+inline constexpr StoreCap kBacklogLineCap{"Backlog の 1 行", 0, kSaveBacklogLineBytes};
 
 class Backlog final {
  public:
-  /// Adds a line; false (told) when its own texts are over kBacklogLineCap.
+  /// Adds a line; false (told) when it is over kBacklogLineCap with its
+  /// variables and voice.
   static bool Push(const std::string& speaker, const std::string& text, const std::string& scriptPath,
                    const std::string& label, const std::unordered_map<std::string, std::int32_t>& variables,
                    std::uint64_t lineIndex);

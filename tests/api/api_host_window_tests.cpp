@@ -570,6 +570,8 @@ TEST_F(WindowSettingsTest, WindowRowsClampAndAnswer) {
       {"setFrameWakeMargin", {Arg("40")}, true, "Window.setFrameWakeMargin 12"},
       {"setFrameWakeMargin", {Arg("-3")}, true, "Window.setFrameWakeMargin 0"},
       {"setGpuPreference", {Arg("4")}, false, "Window.setGpuPreference failed"},
+      {"setGpuPreference", {Arg("3"), Arg(std::string(1025, 'g'))}, false,
+       "Window.setGpuPreference: Window の GPU の名前 is full"},
       {"setAspectLock", {Arg("1")}, true, "Window.setAspectLock ok"},
       {"setSafeVirtualFullscreen", {Arg("yes")}, true, "Window.setSafeVirtualFullscreen 1"},
       {"setCursor", {Arg("Hand")}, true, "Window.setCursor ok: Hand"},

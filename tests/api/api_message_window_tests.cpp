@@ -147,6 +147,12 @@ TEST_F(MessageWindowApiTest, FontRowsStoreIntoTheFontRecord) {
   EXPECT_EQ(Sys("font.setFamily", {}, false), "System.font.setFamily requires 1 argument");
   EXPECT_EQ(Sys("font.setFamily", {Arg("IPAGothic")}), "System.font.setFamily: IPAGothic");
   EXPECT_EQ(Sys("font.getFamily"), "IPAGothic");
+  // The texts the system save keeps for the font are bounded.
+  EXPECT_EQ(Sys("font.setFamily", {Arg(std::string(1025, 'f'))}, false),
+            "System.font.setFamily: System.font の文字 1 つ is full");
+  EXPECT_EQ(Sys("font.setStyleColor", {Arg(std::string(1025, '#'))}, false),
+            "System.font.setStyleColor: System.font の文字 1 つ is full");
+  EXPECT_EQ(Sys("font.getFamily"), "IPAGothic");
   EXPECT_EQ(Sys("font.setOutline", {Arg("true")}), "System.font.setOutline");
   EXPECT_TRUE(GetFontSettings().Outline);
 }

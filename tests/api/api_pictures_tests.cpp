@@ -667,6 +667,33 @@ TEST_F(Pictures, EventCgUnlockSurvivesARestart) {
   EXPECT_FALSE(IsGalleryDirty());
 }
 
+// Past the gallery's cap a new CG or scene is refused with the store's
+// answer and line; what was kept (the unlock made before the flood too)
+// comes back after a save and a restart, within what the blob's reader
+// takes.
+TEST_F(Pictures, GalleryPastItsCapRefusesAndWhatItKeptSurvivesARestart) {
+  ASSERT_TRUE(Call("Gallery", "cgUnlock", {Arg("ev_first"), Num("3")}));
+  const std::string title(65536, 't');
+  std::size_t scenes = 0;
+  while (Call("Gallery", "sceneRegister", {Arg("s" + std::to_string(scenes)), Arg(title)})) ++scenes;
+  EXPECT_EQ(scenes, kGalleryCap.bytes / 65546);
+  Expect("Gallery", "sceneRegister", {Arg("s0"), Arg("short")}, true, "Gallery.sceneRegister ok");
+  std::size_t cgs = 0;
+  DebugCapture log;
+  while (Call("Gallery", "cgUnlock", {Arg("cg" + std::to_string(cgs))}) && cgs < kGalleryCap.entries) ++cgs;
+  Expect("Gallery", "cgUnlock", {Arg("one_more")}, false, "Gallery.cgUnlock: Gallery is full");
+  EXPECT_NE(log.Text().find("Gallery の上限（20000 件・262144 バイト）を超えます"), std::string::npos);
+  EXPECT_LE(BuildGalleryBlob().size(), kGalleryCap.bytes);
+  Expect("Gallery", "save", {}, true, "Gallery.save ok");
+  EXPECT_FALSE(IsGalleryDirty());
+  ResetGallery();  // the process ends
+  ASSERT_TRUE(LoadExtras());
+  EXPECT_EQ(GetCgMask("ev_first"), 8);
+  EXPECT_TRUE(IsCgUnlocked("cg" + std::to_string(cgs - 1), 0));
+  EXPECT_EQ(GetCgList().size(), cgs + 1);
+  EXPECT_EQ(ReplaySceneCount(), scenes);
+}
+
 // A save that fails still answers "ok" (the failure is logged) and leaves
 // the unlock to be written by a later save.
 TEST_F(Pictures, GallerySaveAnswersOkWhenTheWriteFails) {

@@ -77,6 +77,24 @@ TEST_F(VarSnapTest, ReadKeyMode) {
   EXPECT_TRUE(GetReadKeySettings().carryOver);
 }
 
+// The snapshots the system save keeps across playthroughs hold at most
+// their blob's bytes: past them the oldest go, the blob stays within them,
+// and a snapshot larger than all of it is refused.
+TEST(VarSnapStore, OldestSnapshotsGoPastTheBlobsBytes) {
+  VarSnapshotStore store;
+  ScenarioVarMap vars;
+  for (int i = 0; i < 2000; ++i) vars[std::string(200, 'n') + std::to_string(i)] = i;
+  for (int s = 0; s < 3; ++s) ASSERT_TRUE(VarSnapshotStore::Put(store, "p" + std::to_string(s), vars));
+  EXPECT_EQ(store.Find("p0"), nullptr);
+  ASSERT_NE(store.Find("p2"), nullptr);
+  EXPECT_LE(SerializeVarSnapStore(store).size(), kVarSnapCap.bytes);
+  ScenarioVarMap huge;
+  for (int i = 0; i < 4000; ++i) huge[std::string(200, 'h') + std::to_string(i)] = i;
+  EXPECT_FALSE(VarSnapshotStore::Put(store, "huge", huge));
+  EXPECT_EQ(store.Find("huge"), nullptr);
+  EXPECT_NE(store.Find("p2"), nullptr);
+}
+
 TEST(SaveVariables, SnapshotsNumberedOldestFirstWithinTheBudget) {
   VarSnapshotStore store;
   VarSnapshotStore::Insert(store, "late", {{"a", 2}}, 9);

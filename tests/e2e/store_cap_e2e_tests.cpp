@@ -49,6 +49,11 @@ struct StoreRow {
   /// scenario variables' cap; the refusal is then the story's, after the
   /// start-up script's lines.
   int story_vars = 0;
+  /// The story's lines around the variables: before them and after them.
+  const char* story_before = "";
+  const char* story_after = "";
+  /// Where the story is refused (its file and line), when it is.
+  const char* story_refusal = nullptr;
   /// The store's refusals after its first, which the end of the run counts
   /// in one line (none for 0).
   int more = 0;
@@ -92,41 +97,73 @@ const StoreRow kRows[] = {
      TV_NAME "var n = 1; while (System.getSystemFlag(name + n) == 1) n = n + 1; "
      "System.log(\"check \" + n + \" \" + System.getSystemFlag(name + 0) + \" \" + System.getClearFlag(name + \"c\") + "
      "\" \" + System.getFlowchartFlag(name + \"w\"));",
-     "check 7947 2 0 0", "", 0, 2},
-    // Past 10000 lines or 8 MiB the oldest lines make room; a line over
-    // 64 KiB is refused.
+     "check 7947 2 0 0", "", 0, "", "", nullptr, 2},
+    // Past 10000 lines or 1 MiB of blob the oldest lines make room (31
+    // lines of 32 KiB stay); a line over 64 KiB is refused.
     {"Backlog", "Backlog.setMaxEntries(10000); var s = \"y\"; while (s.length < 32768) s = s + s;",
      "for (var i = 0; i < 300; i++) Backlog.push(\"s\", s + i); Backlog.push(\"s\", s + s + s); "
      "var n = Backlog.getCount();",
-     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 63 ",
-     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 63 237",
+     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n + \" \" + Backlog.getText(n - 1)", "kept 31 ",
+     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0).substring(32768));", "check 31 269",
      nullptr},
     // 10,000 refusals, told in one line and counted in another; the
     // script's own line after them is not lost among them.
     {"GameStateFlood", TV_BLOCK,
      "var n = 0; for (var i = 0; i < 10063; i++) { if (GameState.set(\"k\" + i, s) == 1) n = n + 1; }",
      "GameState の上限（65536 件・4194304 バイト）を超えます", "n", "kept 63", "System.log(\"check flood\");",
-     "check flood", nullptr, 0, 9999},
+     "check flood", nullptr, 0, "", "", nullptr, 9999},
+    // The timers that started run on (the check comes a save later); a
+    // refused one was never made.
     {"Timer", "var n = 0;", "for (var i = 0; i < 4100; i++) { Timer.start(\"t\" + i); n = n + 1; }",
-     "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100", "System.log(\"check timers\");",
-     "check timers", nullptr, 0, 3},
+     "Timer の上限（4096 件・1048576 バイト）を超えます", "n", "kept 4100",
+     "var n = 0; while (n < 5000 && Timer.getElapsed(\"t\" + n) > 0) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + Timer.getElapsed(\"t4099\"));",
+     "check 4096 0", nullptr, 0, "", "", nullptr, 3},
     // Each map of handler scripts (Title.register, Menu.register, ...).
     {"Handlers", "var n = 0;",
      "for (var i = 0; i < 4100; i++) { Title.register(\"b\" + i, \"System.log(1);\"); n = n + 1; }",
      "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n", "kept 4100",
-     "System.log(\"check handlers\");", "check handlers", nullptr, 0, 3},
-    // Buttons, labels, pictures and sprites together.
+     "System.log(\"check handlers\");", "check handlers", nullptr, 0, "", "", nullptr, 3},
+    // Buttons, labels, pictures and sprites together: the buttons made are
+    // there, a refused one is not.
     {"TitleParts", "var n = 0;",
-     "for (var i = 0; i < 1030; i++) { Title.addLabel(\"l\" + i, 0, 0, 10, 10, \"x\"); n = n + 1; }",
-     "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030", "System.log(\"check title\");",
-     "check title", nullptr, 0, 5},
+     "for (var i = 0; i < 1030; i++) { Title.addButton(\"b\" + i, 0, 0, \"x\", \"x\", \"x\", \"x\"); n = n + 1; }",
+     "Title の部品 の上限（1024 件・67108864 バイト）を超えます", "n", "kept 1030",
+     "var n = 0; while (Title.isButtonEnabled(\"b\" + n)) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + Title.isButtonEnabled(\"b1029\"));",
+     "check 1024 0", nullptr, 0, "", "", nullptr, 5},
+    // More configuration variables than the system save's GameConfig
+    // section keeps: the settings kept come back at the next start.
+    {"Config", "var n = 0;",
+     "for (var i = 0; i < 200000; i++) { System.setVarInt(\"config.v\" + i, 1); "
+     "if (System.getVarInt(\"config.v\" + i) != 1) break; n = n + 1; }",
+     "System の設定変数 の上限（16384 件・524288 バイト）を超えます", "(n > 16000)", "kept true",
+     "var n = 0; while (System.getVarInt(\"config.v\" + n) == 1) n = n + 1; "
+     "System.log(\"check \" + (n > 16000) + \" \" + System.getVarInt(\"config.v16383\"));",
+     "check true 0", ""},
+    // More CG unlocks than the gallery's blob reader takes: the unlocks kept,
+    // the one made before the flood too, come back at the next start.
+    {"Gallery", "Gallery.cgUnlock(\"first\", 2); var n = 0;",
+     "for (var i = 0; i < 200000; i++) { Gallery.cgUnlock(\"cg\" + i); if (!System.isCgUnlocked(\"cg\" + i)) break; "
+     "n = n + 1; }",
+     "Gallery の上限（20000 件・262144 バイト）を超えます", "n", "kept 19999",
+     "var n = 0; while (System.isCgUnlocked(\"cg\" + n)) n = n + 1; "
+     "System.log(\"check \" + n + \" \" + System.getCgMask(\"first\"));",
+     "check 19999 4", ""},
     // More names than a save slot's reader takes: the save made past the
     // cap must still load.
     {"ScenarioVariables", "var n = 0;", "", "シナリオ変数 の上限（95000 件・4194304 バイト）を超えます", "n",
      "kept 0",
      "System.log(\"check \" + System.hasScenarioVar(\"v0\") + \" \" + System.hasScenarioVar(\"v94990\") + \" \" + "
      "System.hasScenarioVar(\"v100009\"));",
-     "check 1 1 0", "", 100010, 5013},
+     "check 1 1 0", "", 100010, "", "", "scenario/opening.txt 94998 行目: ", 5013},
+    // A line keeps the scenario's variables, which count in its bytes: a
+    // line shown beside more of them than a line's cap holds is refused, and
+    // the line before them is what the backlog keeps.
+    {"BacklogVariables", "AutoSkip.setAutoMode(true); AutoSkip.setAutoDelay(1); var n = 0;", "",
+     "Backlog の 1 行 の上限（65536 バイト）を超えます", "n", "kept 0",
+     "System.log(\"check \" + Backlog.getCount() + \" \" + Backlog.getText(0));", "check 1 first", "", 6000,
+     "message first\n", "message second\n", "scenario/opening.txt 6003 行目: "},
 };
 
 #undef TV_BLOCK
@@ -150,9 +187,9 @@ fs::path LayOutStoreGame(const fs::path& work, const StoreRow& row) {
   write("system/Config.txt", "// config\n");
   write("startup.txt", std::string("// @torvex\nSystem.log(\"fill begins\");\n") + row.prelude + "\n" + row.fill +
                            "\nSystem.log(\"kept \" + " + row.kept + ");\nSystem.loadScenario(\"scenario/opening\");\n");
-  std::string story = "*start\n";
+  std::string story = std::string("*start\n") + row.story_before;
   for (int i = 0; i < row.story_vars; ++i) story += "setvar v" + std::to_string(i) + " 1\n";
-  write("scenario/opening.txt", story + "sysscript Save\nsysscript Check\nend\n");
+  write("scenario/opening.txt", story + row.story_after + "sysscript Save\nsysscript Check\nend\n");
   write("system/Save.txt", "// @torvex\nSaveSlot.saveState(1);\n");
   write("system/Check.txt", std::string("// @torvex\n") + row.check + "\n");
   e2e::PlaceProgram(game);
@@ -209,16 +246,17 @@ TEST_P(StoreCapTest, PastItsCapAStoreRefusesTellsAndKeepsWhatItHeld) {
   ASSERT_TRUE(ReadWholeFileText(output, &text));
   // The story refuses at the first line past the cap: its label and the
   // engine's records of where the story stands hold three of the names.
+  const bool in_story = row.story_refusal != nullptr;
   const std::string refusal = std::string("[Script] 実行時エラー: ") +
-                              (row.story_vars > 0 ? "scenario/opening.txt 94998 行目: " : "startup.txt 4 行目: ") +
-                              row.refusal + "（この呼び出しは断りました）";
+                              (in_story ? row.story_refusal : "startup.txt 4 行目: ") + row.refusal +
+                              "（この呼び出しは断りました）";
   const std::string kept = std::string("[Script] ") + row.kept_line;
   // The store's first refusal is told, the others are counted in one line
   // at the end.
   const std::string store = std::string(row.refusal).substr(0, std::string_view(row.refusal).find(" の上限（"));
   const std::string counted = "[Script] " + store + " の上限を超える呼び出しを、最初の 1 回のあとにさらに ";
-  std::vector<std::string> marks = {"[Script] fill begins", row.story_vars > 0 ? kept : refusal,
-                                    row.story_vars > 0 ? refusal : kept, std::string("[Script] ") + row.checked};
+  std::vector<std::string> marks = {"[Script] fill begins", in_story ? kept : refusal, in_story ? refusal : kept,
+                                    std::string("[Script] ") + row.checked};
   if (row.more > 0) marks.push_back(counted + std::to_string(row.more) + " 回断りました\n");
   marks.push_back("[Shutdown] 完了");
   e2e::ExpectInOrder(text, marks);

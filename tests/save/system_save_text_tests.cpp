@@ -3,7 +3,10 @@
 
 #include "platform/text.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/system/sdat_container.h"
 #include "runtime/save/system/sectioned_text.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_budget.h"
 #include "runtime/save/system/system_save_text.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog.h"
@@ -155,38 +158,72 @@ TEST_F(SystemSaveTextFile, FullRecordRoundTrips) {
   EXPECT_EQ(bytes[1], 0xFE);
 }
 
-// Every store of the system save full at once (the read marks, the flags'
-// names at their byte cap, a backlog of plain lines at its byte cap) still
-// makes a file its reader takes whole; a record past the file's 16 MiB is
-// not written and the file before it stays as it was.
-TEST_F(SystemSaveTextFile, FullStoresFitTheFileAndALargerRecordLeavesTheOldFile) {
+// A name of `bytes` as the text form writes it, unique by `i`, with one
+// byte the form escapes.
+std::string EscapedName(const char* prefix, std::size_t i, std::size_t bytes) {
+  std::string name = std::string(prefix) + "=" + std::to_string(i);
+  name += std::string(bytes - EscapedVarNameSize(name), 'f');
+  return name;
+}
+
+// Every section of the system save at its cap at once, each in its worst
+// shape (names with escaped bytes, the longest values, blobs of their whole
+// byte cap), still makes a file the reader takes whole, in the plain-text
+// form and in the container; a record past a reader's limit is refused and
+// the file before it stays as it was.
+TEST_F(SystemSaveTextFile, EverySectionAtItsCapFitsBothFormsAndALargerRecordLeavesTheOldFile) {
   ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
-  SystemSaveData full;
-  full.Reset();
+  SystemSaveData full = FullRecord();
+  full.ReadFlags.clear();
   for (std::uint64_t k = 0; k < kReadMarkCap.entries; ++k) full.ReadFlags.push_back(k * 0x9E3779B97F4A7C15ull);
-  const std::size_t flags = SystemScriptEngine::kFlagCap.entries;
-  const std::size_t name_bytes = SystemScriptEngine::kFlagCap.bytes / flags;
-  for (std::size_t i = 0; i < flags; ++i) {
-    std::string name = std::to_string(i);
-    full.PersistFlags.push_back({std::string(name_bytes - name.size(), 'f') + name, 9});
+  const StoreCap flags = SystemScriptEngine::kFlagCap;
+  full.PersistFlags.clear();
+  for (std::size_t i = 0; i < flags.entries; ++i) {
+    full.PersistFlags.push_back({EscapedName("sys.", i, flags.bytes / flags.entries), 9});
   }
-  // Each line's record adds 32 bytes to its text in the blob.
-  const std::size_t lines = kBacklogCap.entries;
-  full.BacklogBlob.assign(kBacklogCap.bytes + lines * 32, 0xA5);
-  full.presenceMask |= HasReadFlags | HasPersistFlags | HasBacklog;
+  const StoreCap config = SystemScriptEngine::kConfigVarCap;
+  full.GameConfigVars.clear();
+  for (std::size_t i = 0; i < config.entries; ++i) {
+    full.GameConfigVars.push_back({EscapedName("config.", i, config.bytes / config.entries), INT32_MIN});
+  }
+  const auto blob = [](std::size_t bytes, std::uint8_t seed) {
+    std::vector<std::uint8_t> out(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
+    return out;
+  };
+  full.BacklogBlob = blob(kBacklogCap.bytes, 1);
+  full.GalleryBlob = blob(kSaveGalleryCap.bytes, 2);
+  full.VarSnapBlob = blob(kSaveVarSnapBytes, 3);
+  full.presenceMask = kAllSystemSaveBits & ~HasSaveRedirect;
+
   ASSERT_TRUE(WriteSystemDataText(SavePath(), full, full.presenceMask));
   SystemSaveData read;
   read.Reset();
   ASSERT_TRUE(ReadSystemDataText(SavePath(), &read));
-  EXPECT_EQ(read.ReadFlags.size(), kReadMarkCap.entries);
-  EXPECT_EQ(read.PersistFlags.size(), flags);
-  EXPECT_EQ(read.BacklogBlob, full.BacklogBlob);
-  const std::vector<std::uint8_t> before = ReadBytes(SavePath());
+  EXPECT_EQ(read.presenceMask, full.presenceMask);
+  EXPECT_TRUE(read.ReadFlags == full.ReadFlags && read.PersistFlags == full.PersistFlags &&
+              read.GameConfigVars == full.GameConfigVars && read.BacklogBlob == full.BacklogBlob &&
+              read.GalleryBlob == full.GalleryBlob && read.VarSnapBlob == full.VarSnapBlob);
+  const std::vector<std::uint8_t> text_before = ReadBytes(SavePath());
 
   SystemSaveData larger = full;
-  larger.ReadFlags.resize(kReadMarkCap.entries * 2, 1);
+  larger.BacklogBlob.resize(kBacklogCap.bytes * 2, 1);
   EXPECT_FALSE(WriteSystemDataText(SavePath(), larger, larger.presenceMask));
-  EXPECT_EQ(ReadBytes(SavePath()), before);
+  EXPECT_EQ(ReadBytes(SavePath()), text_before);
+
+  const std::string container = SavePath() + ".sdat";
+  ASSERT_TRUE(WriteSdatContainer(container, full, kWriteModeCompressed));
+  read.Reset();
+  read.presenceMask = 0;
+  ASSERT_TRUE(ReadSdatContainer(container, &read));
+  EXPECT_EQ(read.PersistFlags.size(), flags.entries);
+  EXPECT_EQ(read.GameConfigVars, full.GameConfigVars);
+  EXPECT_EQ(read.VarSnapBlob, full.VarSnapBlob);
+  const std::vector<std::uint8_t> container_before = ReadBytes(container);
+  larger = full;
+  larger.VarSnapBlob.resize(kSdatMaxPlainSize, 1);
+  EXPECT_FALSE(WriteSdatContainer(container, larger, kWriteModeCompressed));
+  EXPECT_EQ(ReadBytes(container), container_before);
 }
 
 TEST_F(SystemSaveTextFile, CubicStrengthIsStoredWithTwoDecimals) {

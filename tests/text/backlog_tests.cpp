@@ -194,6 +194,33 @@ TEST_F(BacklogTest, SaveAndLoadThroughTheSystemSave) {
   EXPECT_EQ(GetBacklogText(0), "saved");
 }
 
+// A line keeps its variables, and they count in its bytes and in the
+// backlog's: a line whose variables pass the line's cap is refused, and
+// lines of many variables keep the blob within the backlog's bytes, so the
+// saved backlog reads back as it was.
+TEST_F(BacklogTest, VariablesCountInTheLineAndTheBlobStaysWithinItsCap) {
+  Backlog::SetMaxEntries(10000);
+  std::unordered_map<std::string, std::int32_t> many;
+  for (int i = 0; many.size() * 12 < kBacklogLineCap.bytes; ++i) many["var" + std::to_string(100000 + i)] = i;
+  PushLine("kept", 1);
+  EXPECT_FALSE(Backlog::Push("A", "over", "s.txt", "*l", many, 2));
+  EXPECT_EQ(GetBacklogCount(), 1);
+
+  std::unordered_map<std::string, std::int32_t> vars;
+  while (vars.size() * 12 < kBacklogLineCap.bytes / 2) vars["var" + std::to_string(100000 + vars.size())] = 1;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(Backlog::Push("A", "line" + std::to_string(i), "s.txt", "*l", vars, 10 + i));
+  const std::vector<std::uint8_t> blob = Backlog::SerializeToBlob();
+  EXPECT_LE(blob.size(), kBacklogCap.bytes);
+  const int count = GetBacklogCount();
+  EXPECT_LT(count, 40);
+  EXPECT_EQ(GetBacklogText(count - 1), "line39");
+  ASSERT_TRUE(Backlog::SaveToFile());
+  Backlog::Clear();
+  ASSERT_TRUE(Backlog::LoadFromFile());
+  ASSERT_EQ(GetBacklogCount(), count);
+  EXPECT_EQ(Backlog::GetVariables(count - 1)->size(), vars.size());
+}
+
 TEST_F(BacklogTest, LegacyFileIsMigratedAndDeletedOnlyAfterTheNewCopyIsWritten) {
   ASSERT_TRUE(EnsureSaveFolderExists());
   BlobWriter w(3, 1);

@@ -192,7 +192,7 @@ bool SetNameAssetsPath(ApiCall& c) {
 
 constexpr ApiMethod kBacklog[] = {
     // args: speaker: text, text: text; answer: "Backlog.push ok"; does: adds a line (speaker and text) to the backlog;
-    //   fails for a line over 64 KiB; the oldest lines go past 10000 lines or 2 MiB
+    //   fails for a line over 64 KiB; the oldest lines go past 10000 lines or 1 MiB
     {"push", &Push},
     // args: none; answer: "Backlog.clear ok"; does: empties the backlog
     {"clear", &BacklogClear},

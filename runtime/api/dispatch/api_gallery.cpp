@@ -13,7 +13,7 @@ bool CgUnlock(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Gallery.cgUnlock requires at least 1 argument (cgId)");
   const std::string id = c.Text(0);
   if (id.size() > kMaxCgIdLength) return c.Fail("Gallery.cgUnlock failed");
-  UnlockCg(id, c.Int(1, 0));
+  if (!UnlockCg(id, c.Int(1, 0))) return c.FailStoreFull(kGalleryCap);
   return c.Ok("Gallery.cgUnlock ok");
 }
 
@@ -21,7 +21,7 @@ bool CgUnlockGroup(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Gallery.cgUnlockGroup requires 1 argument (cgId)");
   const std::string id = c.Text(0);
   if (id.size() > kMaxCgIdLength) return c.Fail("Gallery.cgUnlockGroup failed");
-  UnlockCgGroup(id);
+  if (!UnlockCgGroup(id)) return c.FailStoreFull(kGalleryCap);
   return c.Ok("Gallery.cgUnlockGroup ok");
 }
 
@@ -53,13 +53,13 @@ bool CgGetList(ApiCall& c) {
 
 bool SceneRegister(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Gallery.sceneRegister requires at least 2 arguments (sceneId, title)");
-  RegisterReplayScene(c.Text(0), c.Text(1), c.Text(2), c.Text(3));
+  if (!RegisterReplayScene(c.Text(0), c.Text(1), c.Text(2), c.Text(3))) return c.FailStoreFull(kGalleryCap);
   return c.Ok("Gallery.sceneRegister ok");
 }
 
 bool SceneUnlock(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Gallery.sceneUnlock requires 1 argument (sceneId)");
-  UnlockReplayScene(c.Text(0));
+  if (!UnlockReplayScene(c.Text(0))) return c.FailStoreFull(kGalleryCap);
   return c.Ok("Gallery.sceneUnlock ok");
 }
 
@@ -80,9 +80,10 @@ bool Load(ApiCall& c) {
 
 constexpr ApiMethod kGalleryMethods[] = {
     // args: cg: text, variant: int = 0 (0-30); answer: "Gallery.cgUnlock ok"; does: unlocks the picture's variant in
-    //   the gallery (kept in the system save)
+    //   the gallery (kept in the system save); fails for a new picture past the gallery's cap
     {"cgUnlock", &CgUnlock},
-    // args: cg: text; answer: "Gallery.cgUnlockGroup ok"; does: unlocks every variant of the picture
+    // args: cg: text; answer: "Gallery.cgUnlockGroup ok"; does: unlocks every variant of the picture; fails for a
+    //   new picture past the gallery's cap
     {"cgUnlockGroup", &CgUnlockGroup},
     // args: none; answer: "Gallery.cgUnlockAll ok"; does: unlocks every picture
     {"cgUnlockAll", &CgUnlockAll},
@@ -95,9 +96,10 @@ constexpr ApiMethod kGalleryMethods[] = {
     // args: none; answer: the pictures' ids, joined by commas; does: the pictures with anything unlocked
     {"cgGetList", &CgGetList},
     // args: scene: text, title: text, label: text = none, path: text = none; answer: "Gallery.sceneRegister ok"; does:
-    //   records a scene of the replay list, with the scenario place it starts at
+    //   records a scene of the replay list, with the scenario place it starts at; fails past the gallery's cap
     {"sceneRegister", &SceneRegister},
-    // args: scene: text; answer: "Gallery.sceneUnlock ok"; does: unlocks the scene for replay
+    // args: scene: text; answer: "Gallery.sceneUnlock ok"; does: unlocks the scene for replay; fails for a new scene
+    //   past the gallery's cap
     {"sceneUnlock", &SceneUnlock},
     // args: scene: text; answer: "1" or "0"; does: whether the scene is unlocked
     {"sceneIsUnlocked", &SceneIsUnlocked},

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/saved_settings.h"
@@ -210,8 +211,13 @@ bool SetPreviewLineSpacingRow(ApiCall& c) {
 
 // ---- System.font.* ----
 
+// The font's texts go into the system save's FontSettings section, whose
+// room is part of what the save keeps for its single keys.
+constexpr StoreCap kFontTextCap{"System.font の文字 1 つ", 0, 1024};
+
 bool FontSetFamily(ApiCall& c) {
   if (!CountIs(c, 1, "System.font.setFamily requires 1 argument")) return false;
+  if (c.Text(0).size() > kFontTextCap.bytes) return c.RefusePastCap(kFontTextCap);
   GetFontSettings().FontFamily = c.Text(0);
   return c.Ok("System.font.setFamily: " + GetFontSettings().FontFamily);
 }
@@ -241,6 +247,7 @@ bool FontSetOutlineEmphasis(ApiCall& c) {
 
 bool FontSetStyleColor(ApiCall& c) {
   if (!CountIs(c, 1, "requires 1 argument")) return false;
+  if (c.AsWritten(0).size() > kFontTextCap.bytes) return c.RefusePastCap(kFontTextCap);
   GetFontSettings().StyleColor = c.AsWritten(0);
   return c.Ok("System.font.setStyleColor: " + GetFontSettings().StyleColor);
 }
@@ -631,7 +638,8 @@ constexpr ApiMethod kMessageWindowRows[] = {
     // args: jumpText: text, backText: text; answer: "System.setSceneVeilText ok"; does: the texts shown over the screen
     //   while a scene skips forward and back
     {"setSceneVeilText", &SetSceneVeilText},
-    // args: family: text; answer: "System.font.setFamily: <family>"; does: the message text's font family
+    // args: family: text; answer: "System.font.setFamily: <family>"; does: the message text's font family (at most
+    //   1 KiB)
     {"font.setFamily", &FontSetFamily},
     // args: on: text; answer: "System.font.setBold: <true|false>"; does: bold text ("true" or "1")
     {"font.setBold", &FontSetBold},
@@ -641,7 +649,8 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"font.setOutline", &FontSetOutline},
     // args: on: text; answer: "System.font.setOutlineEmphasis"; does: a stronger outline ("true" or "1")
     {"font.setOutlineEmphasis", &FontSetOutlineEmphasis},
-    // args: color: text; answer: "System.font.setStyleColor: <color>"; does: the colour of the shadow or outline
+    // args: color: text; answer: "System.font.setStyleColor: <color>"; does: the colour of the shadow or outline (at
+    //   most 1 KiB)
     {"font.setStyleColor", &FontSetStyleColor},
     // args: quality: int = 5; answer: "System.font.setQuality"; does: the text's drawing quality
     {"font.setQuality", &FontSetQuality},

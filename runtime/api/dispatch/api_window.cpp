@@ -12,6 +12,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/input/cursor_service.h"
@@ -109,10 +110,15 @@ bool SetFrameWakeMarginMethod(ApiCall& c) {
   return c.Ok("Window.setFrameWakeMargin " + std::to_string(GetFrameWakeMargin()));
 }
 
+// The adapter's name goes into the system save's Graphics section, whose
+// room is part of what the save keeps for its single keys.
+constexpr StoreCap kAdapterNameCap{"Window の GPU の名前", 0, 1024};
+
 bool SetGpuPreference(ApiCall& c) {
   if (c.Count() != 1 && c.Count() != 2) {
     return c.Fail("Window.setGpuPreference requires preference(0:auto,1:high,2:low,3:name)[, adapterName]");
   }
+  if (c.Text(1).size() > kAdapterNameCap.bytes) return c.RefusePastCap(kAdapterNameCap);
   return Answer(c, "setGpuPreference", SetGpuPreferenceSetting(c.Int(0, 0), c.Text(1)));
 }
 
@@ -269,7 +275,7 @@ constexpr ApiMethod kWindowMethods[] = {
     {"setFrameWakeMargin", &SetFrameWakeMarginMethod},
     // args: preference: int = 0, adapterName: text = none; answer: "Window.setGpuPreference ok", else
     //   "Window.setGpuPreference failed"; does: which graphics card draws: 0 automatic, 1 the fastest, 2 the
-    //   thriftiest, 3 the named one
+    //   thriftiest, 3 the named one (a name of at most 1 KiB)
     {"setGpuPreference", &SetGpuPreference},
     // args: none; answer: "Window.clear ok"; does: removes every picture from the screen: backgrounds, characters,
     //   sprites, effects and fades

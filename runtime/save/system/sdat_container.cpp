@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/crypto.h"
 #include "platform/debug_output.h"
@@ -365,6 +366,13 @@ bool WriteSdatContainer(std::string_view path, const SystemSaveData& record, int
   if (!payload.empty() && IsSystemSaveCacheValid(path) && CachedSystemSavePayload() == payload) {
     SystemSaveDebugLog("[SystemSave] 書込省略（前回と同じ中身）\n");
     return true;
+  }
+  if (payload.size() > kSdatMaxPlainSize) {
+    // The reader takes no larger payload: writing it would put a file that
+    // cannot be read in the place of the last good one.
+    TellSystemSaveWriteRefused("systemdata の中身が " + std::to_string(payload.size()) + " バイトになり、読める上限 " +
+                               std::to_string(kSdatMaxPlainSize) + " バイトを超えます");
+    return false;
   }
   if (write_mode == 1) {
     std::vector<std::uint8_t> bytes;

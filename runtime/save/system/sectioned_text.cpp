@@ -224,7 +224,8 @@ bool SectionedText::WriteFile(std::string_view path) {
   const std::vector<std::uint8_t> bytes = EncodeSaveText(Serialize());
   if (bytes.size() > kSystemSaveMaxFileBytes) {
     // The readers could not read it back whole.
-    DebugPrintf("[SystemSave] systemdata text would be %zu bytes, over the limit; not written\n", bytes.size());
+    TellSystemSaveWriteRefused("平文の systemdata が " + std::to_string(bytes.size()) + " バイトになり、読める上限 " +
+                               std::to_string(kSystemSaveMaxFileBytes) + " バイトを超えます");
     return false;
   }
   if (m_loaded_from_text && bytes == m_original_bytes) {

@@ -8,11 +8,13 @@
 #include <string>
 #include <sys/time.h>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/exit_codes.h"
+#include "runtime/core/localization.h"
 #include "runtime/core/log_file_rotation.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -143,6 +145,31 @@ void FillMissingSectionsFromFile(std::string_view path, SystemSaveData* record) 
     if (missing & bit) CopySystemSaveSection(file, bit, record);
   }
   if (missing) SystemSaveDebugLogf("[SystemSave] 補完 欠けていた区画=0x%08X を既存ファイルから戻した\n", missing);
+}
+
+namespace {
+std::function<void(const std::string&)>& RefusalNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+}  // namespace
+
+void SetSystemSaveRefusalNotice(std::function<void(const std::string& text)> notice) {
+  RefusalNotice() = std::move(notice);
+}
+
+void TellSystemSaveWriteRefused(std::string_view reason) {
+  const std::string line = std::string("[SystemSave] 書込を断りました tag=") + g_operation_tag + ": " +
+                           std::string(reason.substr(0, 300)) + "（前のファイルはそのまま）\n";
+  DiagLog::Write(line);
+  // A write retried every frame or second tells the player once a while.
+  static std::uint64_t last_notice_ms = 0;
+  const std::uint64_t now = NowMs();
+  if (last_notice_ms != 0 && now - last_notice_ms < 10000) return;
+  last_notice_ms = now;
+  if (RefusalNotice()) {
+    RefusalNotice()(Localize("systemsave.refused", "設定と記録を保存できませんでした（前の保存はそのまま）"));
+  }
 }
 
 bool WriteSystemDataFile(std::string_view path, const SystemSaveData& record, int mode) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "runtime/core/config_state.h"
@@ -38,6 +39,15 @@ bool LoadSystemDataFile(std::string_view path, SystemSaveData* out);
 /// section the record lacks.
 bool WriteSystemDataFile(std::string_view path, const SystemSaveData& record, int mode);
 void FillMissingSectionsFromFile(std::string_view path, SystemSaveData* record);
+
+/// Tells a write refused before it touched the file, so that the last good
+/// file stays whole: "[SystemSave] 書込を断りました tag=<operation>: <reason>
+/// （前のファイルはそのまま）" in the debug output and the diagnostic log,
+/// and the notice the program installs.
+void TellSystemSaveWriteRefused(std::string_view reason);
+/// What the player is shown for a refused write (start-up installs the
+/// save's notice; nothing while unset).
+void SetSystemSaveRefusalNotice(std::function<void(const std::string& text)> notice);
 
 /// Makes sure a readable system save exists: restores, migrates or creates it.
 /// `restored` (when given) is set when an unreadable save was moved aside

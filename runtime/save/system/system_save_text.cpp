@@ -11,6 +11,8 @@
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_budget.h"
 #include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
@@ -353,15 +355,31 @@ std::u16string UnquoteIniValue(std::u16string_view value) {
   return std::u16string(value);
 }
 
+namespace {
+
+bool EscapesByte(std::string_view name, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(name[i]);
+  const bool edge = (i == 0 || i + 1 == name.size()) && (c == ' ' || c == '\t');
+  return edge || c < 0x20 || c == 0x7F || c == '"' || c == '#' || c == '%' || c == '/' || c == ';' || c == '=' ||
+         c == '[' || c == ']';
+}
+
+}  // namespace
+
+std::size_t EscapedVarNameSize(std::string_view name) {
+  std::size_t size = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (EscapesByte(name, i)) size += 2;
+  }
+  return size;
+}
+
 std::string EscapeVarName(std::string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    const bool edge = (i == 0 || i + 1 == name.size()) && (c == ' ' || c == '\t');
-    const bool special = c < 0x20 || c == 0x7F || c == '"' || c == '#' || c == '%' || c == '/' || c == ';' ||
-                         c == '=' || c == '[' || c == ']';
-    if (edge || special) {
+    if (EscapesByte(name, i)) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 15];
@@ -445,11 +463,11 @@ bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::ui
     const std::int64_t size = GetFileSizeOf(path);
     if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
       LogOversizeText(path, size);
+      TellSystemSaveWriteRefused("今の systemdata が " + std::to_string(size) + " バイトで読めないので、作り直しません");
       return false;
     }
     if (size > 0) {
-      DebugPrintf("[SystemSave] systemdata text could not be read; not rewritten path=\"%.*s\"\n",
-                  static_cast<int>(path.size()), path.data());
+      TellSystemSaveWriteRefused("今の systemdata を読めないので、作り直しません");
       return false;
     }
   }

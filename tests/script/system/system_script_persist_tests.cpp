@@ -270,6 +270,36 @@ TEST_F(PersistTest, FlushPersistentStateWritesBoth) {
   EXPECT_EQ(Find(SavedFlags(), "flw.ch1"), 3);
 }
 
+// The GameConfig section keeps every configuration variable and every
+// saved entry no variable matches: a new configuration name past the
+// section's cap is refused, and the save then holds all that was kept.
+TEST_F(PersistTest, ConfigVariablesPastTheSectionsCapAreRefusedAndTheSaveKeepsEveryOne) {
+  std::vector<SavedVar> saved;
+  for (int i = 0; i < 100; ++i) saved.push_back({"config.old" + std::to_string(i), i});
+  ASSERT_TRUE(SaveGameConfigVars(saved));
+  SystemScriptEngine& e = *m_engine;
+  e.RestoreConfigVars();
+  e.ClearVars();  // the saved entries now match no variable
+  const StoreCap cap = SystemScriptEngine::kConfigVarCap;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < cap.entries + 10; ++i) {
+    const std::string name = "config.v" + std::to_string(i);
+    e.SetVarInt(name, 1);
+    if (e.GetVarInt(name) == 1) ++kept;
+  }
+  EXPECT_GT(kept, cap.entries - 200);
+  EXPECT_LT(kept + saved.size(), cap.entries);
+  // Other integer variables are not the section's.
+  e.SetVarInt("plain", 3);
+  EXPECT_EQ(e.GetVarInt("plain"), 3);
+  e.FlushConfigVars();
+  const std::vector<SavedVar> list = SavedConfig();
+  EXPECT_LE(list.size(), cap.entries);
+  EXPECT_EQ(Find(list, "config.old99"), 99);
+  EXPECT_EQ(Find(list, "config.v" + std::to_string(kept - 1)), 1);
+  EXPECT_EQ(Find(list, "config.v" + std::to_string(kept)), -999);
+}
+
 class SeriesTest : public PersistTest {
  protected:
   void SetUp() override {

@@ -97,6 +97,21 @@ TEST_F(RunTest, AnArrayPastItsCapFailsTheScript) {
   EXPECT_NE(ReadDebugLog().find("[TScript] 実行例外: Array too long\n"), std::string::npos);
 }
 
+// A loop of calls a full store refuses keeps the run's output within its
+// bound: each refused call used to add its answer to it for as long as the
+// run went on.
+TEST_F(RunTest, ALoopOfRefusedCallsLeavesTheRunsOutputBounded) {
+  const StoreCap cap = SystemScriptEngine::kFlagCap;
+  for (std::size_t i = 0; i < cap.entries; ++i) ASSERT_TRUE(m_engine->SetSysFlag("f" + std::to_string(i), 1));
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString(
+      "// @torvex\nfor (var i = 0; i < 20000; i++) System.setSystemFlag(\"new\" + i, 1);", result));
+  EXPECT_EQ(m_engine->GetSysFlag("new0"), 0);
+  EXPECT_LE(result.size(), kMaxRunOutputBytes);
+  EXPECT_NE(result.find("System.setSystemFlag: System のフラグ is full"), std::string::npos) << result.substr(0, 200);
+  EXPECT_NE(result.find("(この先の出力は省きました)"), std::string::npos);
+}
+
 // A repeat count past the copies it makes is cut as before; the first cut
 // of a run is logged, once.
 TEST_F(RunTest, RepeatPastItsCopiesIsCutAndLoggedOncePerRun) {
