@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "render/recording_frame_target.h"
+#include "runtime/bind/store_cap.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/drawing_helpers.h"
@@ -672,6 +673,8 @@ TEST_F(Pictures, EventCgUnlockSurvivesARestart) {
 // comes back after a save and a restart, within what the blob's reader
 // takes.
 TEST_F(Pictures, GalleryPastItsCapRefusesAndWhatItKeptSurvivesARestart) {
+  TellStoreRefusalCounts();  // what earlier tests refused: the store's first refusal here is told in full
+  DebugCapture log;
   ASSERT_TRUE(Call("Gallery", "cgUnlock", {Arg("ev_first"), Num("3")}));
   const std::string title(65536, 't');
   std::size_t scenes = 0;
@@ -679,7 +682,6 @@ TEST_F(Pictures, GalleryPastItsCapRefusesAndWhatItKeptSurvivesARestart) {
   EXPECT_EQ(scenes, kGalleryCap.bytes / 65546);
   Expect("Gallery", "sceneRegister", {Arg("s0"), Arg("short")}, true, "Gallery.sceneRegister ok");
   std::size_t cgs = 0;
-  DebugCapture log;
   while (Call("Gallery", "cgUnlock", {Arg("cg" + std::to_string(cgs))}) && cgs < kGalleryCap.entries) ++cgs;
   Expect("Gallery", "cgUnlock", {Arg("one_more")}, false, "Gallery.cgUnlock: Gallery is full");
   EXPECT_NE(log.Text().find("Gallery の上限（20000 件・262144 バイト）を超えます"), std::string::npos);
