@@ -1989,7 +1989,8 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
 }
 
 // Escape in the shoot-'em-up and in the platform stage opens their pause
-// screen over the stopped game (its golden); つづける plays on where the game
+// screen over the stopped game (its golden, and the game's last frame before
+// it); つづける plays on where the game
 // stopped, やめる ends the run as "cancel": the story closes the game, says
 // the stage was left (its golden) and never takes it for a lost game.
 // Where the hero stands at the half-way trigger after a pause follows the
@@ -2025,7 +2026,7 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
     e2e::ExpectInOrder(log, c.lines);
     EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
     EXPECT_EQ(log.find("[Game2D] run の終わり: pause"), std::string::npos);
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 2);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 3);
     e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
   }
 }
