@@ -807,7 +807,8 @@ void InstallGame2DEngineHooks() {
     RenderMessageWindowImage(false);
   };
   screens.recompose = &RebuildSystemUiSprites;
-  screens.showScreen = [](const std::string& name) { ShowScreen(name); };
+  // The 2D game's pause screen stands over the stopped game.
+  screens.showScreen = [](const std::string& name) { ShowScreenOverScene(name); };
   screens.uiFontFamily = [] { return ChooseTextTextureFamily(""); };
   // One refusal can reach the gate more than once (a quick save asks for
   // its slot too): a text already shown or waiting is not queued again.

@@ -1889,24 +1889,27 @@ TEST(SampleShooter, HeldShotClearsTheStageAndTheStorySaysTheScore) {
 }
 
 // The quick save button clicked during the guide's line over the open
-// shoot-'em-up (shooter_refused_save_steps.txt): the game's policy refuses
-// the save, no file is written, and the player sees why in the story's
-// notice card over the game (golden shooter-refused-save).
-TEST(SampleShooter, AQuickSaveDuringTheGameIsRefusedWithANoticeOnScreen) {
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-refused-save";
+// shoot-'em-up (shooter_quick_save_steps.txt): the stage's policy
+// ("checkpoint") lets the save be written without the game, and no notice
+// covers the game (golden shooter-quick-save); its load brings the line back
+// with the stage closed, and the next run starts the stage afresh, back to
+// the same line after its first 2.4 seconds.
+TEST(SampleShooter, AQuickSaveDuringTheLineIsWrittenAndItsLoadStartsTheStageAfresh) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "shooter-quick-save";
   const fs::path game = e2e::LayOutSampleGame(work);
   const std::string data = TORVEX_E2E_DATA_DIR;
-  const std::string steps = data + "/shooter_refused_save_steps.txt";
+  const std::string steps = data + "/shooter_quick_save_steps.txt";
   ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_G2D_TEST_INPUT=1"}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  e2e::ExpectInOrder(log, {"[Game2D] QuickSave: ゲームの途中ではセーブできません（方針 none。セーブしない）",
-                           "[System.notify] ゲームの途中ではセーブできません"});
-  EXPECT_EQ(e2e::CountOf(log, "[System.notify] ゲームの途中ではセーブできません"), 1u)
-      << "the quick save and the slot it asks for make one notice";
-  EXPECT_FALSE(fs::exists(game / "save" / "quicksave.dat"));
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "shooter-refused-save"), 1);
+  e2e::ExpectInOrder(log, {"[Script] shooter intro score 0", "[QuickSave] SaveState", "[QuickSave] LoadState",
+                           "表示: \"来ました！", "[Game2D] begin 640x360", "[Game2D] g2d_run system/Shooter → intro",
+                           "表示: \"来ました！"});
+  EXPECT_EQ(log.find("ゲームの途中ではセーブできません"), std::string::npos);
+  EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
+  EXPECT_TRUE(fs::exists(game / "save" / "quicksave.dat"));
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "shooter-quick-save"), 1);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
@@ -1988,8 +1991,9 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
 }
 
 // Escape in the shoot-'em-up and in the platform stage opens their pause
-// screen over the stopped game (its golden); つづける plays on where the game
-// stopped, やめる ends the run as "cancel": the game closes, the story says
+// screen over the stopped game (its golden, and the game's last frame before
+// it); つづける plays on where the game
+// stopped, やめる ends the run as "cancel": the story closes the game, says
 // the stage was left (its golden) and never takes it for a lost game.
 // Where the hero stands at the half-way trigger after a pause follows the
 // frames around the screen's return, so only the stop itself is checked.
@@ -2003,14 +2007,14 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
       {"shooter-pause", "shooter_pause_steps.txt",
        {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
         "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
-        "[Game2D] run の終わり: cancel", "[Script] shooter cancel score ", "[Game2D] end\n",
-        "[Game2D] g2d_run system/Shooter → cancel", "表示: \"途中でやめました。"}},
+        "[Game2D] run の終わり: cancel", "[Script] shooter cancel score ", "[Game2D] g2d_run system/Shooter → cancel",
+        "[Game2D] end\n", "表示: \"途中でやめました。"}},
       {"platform-pause", "platform_pause_steps.txt",
        {"[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:continue\"",
         "[Script] platform half score 100 enemies 0", "[Script] platform at ",
         "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
-        "[Game2D] run の終わり: cancel", "[Script] platform cancel score 100", "[Game2D] end\n",
-        "[Game2D] g2d_run system/Platform → cancel", "表示: \"途中でやめました。"}},
+        "[Game2D] run の終わり: cancel", "[Script] platform cancel score 100",
+        "[Game2D] g2d_run system/Platform → cancel", "[Game2D] end\n", "表示: \"途中でやめました。"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2024,7 +2028,7 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
     e2e::ExpectInOrder(log, c.lines);
     EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
     EXPECT_EQ(log.find("[Game2D] run の終わり: pause"), std::string::npos);
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 2);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 3);
     e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
   }
 }

@@ -2341,9 +2341,27 @@ TEST_P(SamplePlatformRealInputTest, HeldRightRunsThroughTheStompAndTheCheckpoint
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SamplePlatformRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// Pixels more than 2 steps apart between two frames of a size, in the rows
+// above and below the pause screen's shade (design rows 180 to 540); -1 for
+// frames of two sizes.
+int UnlikeAroundTheShade(const ImageBgra& a, const ImageBgra& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  const int top = 180 * a.height / 720, bottom = 540 * a.height / 720;
+  const auto rows_from = [](const ImageBgra& image, int from) {
+    ImageBgra rows = image;
+    rows.height = image.height - from;
+    rows.pixels.assign(image.pixels.begin() + static_cast<std::ptrdiff_t>(from) * image.stride, image.pixels.end());
+    return rows;
+  };
+  return e2e::CountUnlikePixels(a, b, top, 2) +
+         e2e::CountUnlikePixels(rows_from(a, bottom), rows_from(b, bottom), a.height - bottom, 2);
+}
+
 // Escape pressed for real in the shoot-'em-up and in the platform stage
-// (the play starts at chapter 2's pages): the pause screen stands over the stopped
-// game (against its golden), a real click on つづける plays on, and Escape and
+// (the play starts at chapter 2's pages): the pause screen stands over the
+// stopped game, whose picture above and below the shade is the last one
+// before Escape (a frame or two of shots and foes in flight apart: real keys
+// land a frame or so late); a real click on つづける plays on, and Escape and
 // a click on やめる leave the stage with the story's line for it, not the
 // lost game's. Without a window manager and under openbox.
 class SampleStagePauseRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -2363,9 +2381,12 @@ TEST_P(SampleStagePauseRealInputTest, EscapePausesAndTheQuitChoiceLeavesWithoutL
                              "[Screen] Show 終了: stagepause -> \"pick:quit\"", "[Game2D] run の終わり: cancel",
                              "表示: \"途中でやめました。"});
     EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
-    const std::string name = stage + "-pause";
-    const ImageBgra paused = e2e::LoadCapture(work / "captures", name);
-    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(paused), TORVEX_E2E_DATA_DIR, (work / "diff").string(), name));
+    const ImageBgra paused = e2e::LoadCapture(work / "captures", stage + "-pause");
+    const ImageBgra before = e2e::LoadCapture(work / "captures", stage + "-before-pause");
+    if (::testing::Test::HasFatalFailure()) return;
+    const int unlike = UnlikeAroundTheShade(paused, before);
+    EXPECT_GE(unlike, 0);
+    EXPECT_LT(unlike, paused.width * paused.height / 2 / 50) << "the game's picture does not show around the shade";
   }
 }
 

@@ -55,6 +55,8 @@ struct ShowRecord {
   // A screen that a keep-open pick left up.
   bool leftOpen = false;
   bool messageWindowWasVisible = false;
+  // The screen shown stands over the scene: no black backdrop under it.
+  bool overScene = false;
   // Label and sprite textures that a destroy or clear took from a screen on
   // display: its last composition may still draw them.
   std::vector<std::int32_t> deferredTextures;
@@ -259,7 +261,7 @@ void Compose(const ScreenDef& s, int hover, int pressed, double opacity, double 
   Composer c{s, m, &list, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), m.scale > 1.01 ? 2 : 1,
              ScreenPopupLook(s, static_cast<double>(NowMs()))};
   const std::int32_t black = BlackTexture();
-  if (black > 0) list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, c.opacity, 1));
+  if (black > 0 && !rec.overScene) list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, c.opacity, 1));
   if (s.backgroundTexture != 0) {
     list.push_back(MakeSystemUiSprite(s.backgroundTexture, m.originX, m.originY,
                                       static_cast<int>(m.scale * 1280 + 0.5), static_cast<int>(m.scale * 720 + 0.5),
@@ -810,6 +812,15 @@ std::string ShowScreen(const std::string& name) {
   }
   ReleaseDeferredScreenTextures();
   DebugOut("[Screen] Show 終了: " + name + " -> \"" + result + "\"\n");
+  return result;
+}
+
+std::string ShowScreenOverScene(const std::string& name) {
+  ShowRecord& rec = Record();
+  const bool was_over = rec.overScene;
+  rec.overScene = true;
+  std::string result = ShowScreen(name);
+  rec.overScene = was_over;
   return result;
 }
 

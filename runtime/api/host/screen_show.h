@@ -14,6 +14,9 @@ struct SystemUiSprite;
 /// Runs the screen of that name until a pick, a cancel or a quit; answers
 /// the result text (empty when undefined, without a window or no pick).
 std::string ShowScreen(const std::string& name);
+/// ShowScreen without the black backdrop: the screen stands over the scene
+/// as it was last drawn (a 2D game's pause screen over the stopped game).
+std::string ShowScreenOverScene(const std::string& name);
 /// 1-based index of the button the last ShowScreen picked, 0 for none.
 int GetLastScreenResultIndex();
 /// True while a screen is up.

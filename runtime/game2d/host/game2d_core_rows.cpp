@@ -131,7 +131,7 @@ namespace {
 // Game2D.power: args: none; answer: number; does: the shoot-'em-up player's power
 // Game2D.powerLevel: args: none; answer: number; does: the index of the power level reached, -1 without levels
 // Game2D.setPauseScreen: args: name: text = "", quitChoice: int = 0; answer: 1; does: the pause screen Escape opens
-//   during a run and the choice of it that quits
+//   during a run (shown over the stopped game: no black backdrop under it) and the choice of it that quits
 // Game2D.lives: args: none; answer: number; does: the player's lives
 // Game2D.bombs: args: none; answer: number; does: the shoot-'em-up player's bombs
 // Game2D.graze: args: none; answer: number; does: how many bullets grazed the shoot-'em-up player
