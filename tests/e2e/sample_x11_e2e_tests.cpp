@@ -1606,6 +1606,115 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleVersionReportRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The pixels of a shown X window (decimal id) as a picture; empty when they
+// cannot be read.
+ImageBgra WindowPicture(const std::string& display, const std::string& window) {
+  ImageBgra picture;
+  if (!e2e::ReadWindowPixels(display, window, &picture.width, &picture.height, &picture.pixels)) return {};
+  picture.stride = picture.width * 4;
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
+  return picture;
+}
+
+// Pixels of a rectangle of the picture whose three channels are all below
+// `below`: text drawn in the palette's black counts, greyed text does not.
+int CountDarkPixels(const ImageBgra& picture, int x, int y, int w, int h, int below) {
+  int count = 0;
+  for (int py = std::max(y, 0); py < y + h && py < picture.height; ++py) {
+    for (int px = std::max(x, 0); px < x + w && px < picture.width; ++px) {
+      const std::uint8_t* p = picture.pixels.data() + static_cast<std::size_t>(py) * picture.stride + px * 4;
+      if (p[0] < below && p[1] < below && p[2] < below) ++count;
+    }
+  }
+  return count;
+}
+
+// Waits up to ten seconds for the window's pixels to differ from `before`.
+bool WaitForRepaint(const std::string& display, const std::string& window, std::uint64_t before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::uint64_t now = e2e::WindowPixelHash(display, window);
+    if (now != 0 && now != before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void SavePicture(const ImageBgra& picture, const fs::path& path) {
+  std::vector<std::uint8_t> png;
+  if (EncodePngOpaque(picture, &png)) WriteWholeFile(path.string(), png.data(), png.size());
+}
+
+// The licence window and the version window that a script opens (the steps
+// of tests/data/e2e/licence_windows) answer real input, without a window
+// manager and under openbox. The licence window's text is drawn black, not
+// greyed; a click on its second tab shows that page (Ctrl+A and Ctrl+C in
+// the text box put the page's text on the clipboard); a click on the
+// game's window meanwhile reaches nothing; its OK closes it. The version
+// window's texts are black too and its OK closes it. The second opening of
+// each is closed by Escape, and the story goes on after each.
+class SampleLicenceWindowsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleLicenceWindowsRealInputTest, TabsOkAndEscapeWorkWithRealInput) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "LicenceWindowsOpenbox" : "LicenceWindows");
+  int licence_opened = 0, version_opened = 0;
+  std::string page, game_window;
+  ImageBgra first_page, second_page, version;
+  auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_dialog_work("ライセンス", [&, env = x.env(), display = x.display()](const std::string& id) {
+      if (++licence_opened > 1) return false;
+      first_page = WindowPicture(display, id);
+      // The bar at the top splits its width between the two tabs.
+      const std::uint64_t before = e2e::WindowPixelHash(display, id);
+      RunTool({"xdotool", "mousemove", "--window", id, "565", "22", "click", "1"}, env);
+      if (WaitForRepaint(display, id, before)) second_page = WindowPicture(display, id);
+      RunTool({"xdotool", "mousemove", "--window", id, "300", "200", "click", "1"}, env);
+      RunTool({"xdotool", "key", "ctrl+a", "ctrl+c"}, env);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (e2e::ReadClipboardText(display, &page) && page.find("second page") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      // The game's window takes no click while the licence is up: one that
+      // reached it would show the next line with the window still open.
+      game_window = driver.window();
+      RunTool({"xdotool", "mousemove", "--window", game_window, "640", "640", "click", "1"}, env);
+      // OK sits at the bottom right of the 760 x 540 client area.
+      RunTool({"xdotool", "mousemove", "--window", id, "715", "516", "click", "1"}, env);
+      return true;
+    });
+    driver.set_dialog_work("バージョン情報", [&, env = x.env(), display = x.display()](const std::string& id) {
+      if (++version_opened > 1) return false;
+      version = WindowPicture(display, id);
+      // OK at the bottom right of the 760 x 380 client area.
+      RunTool({"xdotool", "mousemove", "--window", id, "699", "314", "click", "1"}, env);
+      return true;
+    });
+  };
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("LicenceWindows", "licence_windows", window_manager, 180, &log, prepare));
+  SavePicture(first_page, work / "licence-first.png");
+  SavePicture(second_page, work / "licence-second.png");
+  SavePicture(version, work / "version.png");
+  EXPECT_EQ(licence_opened, 2);
+  EXPECT_EQ(version_opened, 2);
+  EXPECT_EQ(log.find("[TScript] 実行失敗"), std::string::npos) << "a window did not open";
+  EXPECT_EQ(page, "second page: the libraries' notices");
+  // Black text in the text box and in the version window's first label.
+  EXPECT_GT(CountDarkPixels(first_page, 12, 40, 736, 60, 60), 40) << "greyed text";
+  EXPECT_GT(CountDarkPixels(second_page, 12, 40, 736, 60, 60), 40) << "greyed text";
+  EXPECT_GT(CountDarkPixels(version, 80, 16, 664, 22, 60), 20) << "greyed text";
+  e2e::ExpectInOrder(log, {"表示: \"ライセンスを確かめましょう。\"", "licence window closed",
+                           "表示: \"もう一度ライセンスです。\"", "licence window closed",
+                           "表示: \"版を確かめましょう。\"", "version window closed",
+                           "表示: \"もう一度版です。\"", "version window closed", "表示: \"丘に着きました。\"",
+                           "[TestSteps] 終わりまで進みました"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleLicenceWindowsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).
 std::vector<std::string> StoryLines(const fs::path& log_file,

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,10 +189,9 @@ class XInputDriver {
   const std::vector<std::string>& failures() const { return m_failures; }
   /// Works the modal window of that title that a dismiss step opens before
   /// it is closed: `work` gets its id and answers true when it closed the
-  /// window itself (else Escape closes it).
+  /// window itself (else Escape closes it). One work per title.
   void set_dialog_work(std::string title, std::function<bool(const std::string& id)> work) {
-    m_work_title = std::move(title);
-    m_work = std::move(work);
+    m_work[std::move(title)] = std::move(work);
   }
   /// Under a window manager, waits for it to focus the new window by itself
   /// instead of activating it (a player's desktop gives the focus so).
@@ -376,7 +376,8 @@ class XInputDriver {
     if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
     std::string id;
     if (!FocusWindowTitled(words[3], &id)) return false;
-    const bool closed = m_work && words[3] == m_work_title && m_work(id);
+    const auto work = m_work.find(words[3]);
+    const bool closed = work != m_work.end() && work->second(id);
     if (!closed && RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -396,8 +397,7 @@ class XInputDriver {
   std::vector<std::string> m_failures, m_carried_requests;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
-  std::string m_work_title;
-  std::function<bool(const std::string& id)> m_work;
+  std::map<std::string, std::function<bool(const std::string& id)>> m_work;
   std::function<void(const std::string& id)> m_watch;
 };
 
