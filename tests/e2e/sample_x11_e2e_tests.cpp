@@ -1563,8 +1563,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDebugDumpRealInputTest, ::testing
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
 // wheel over the first tab scrolls its rows (the window's pixels change),
-// Ctrl+Tab shows the packs tab and Ctrl+C puts that tab's text on the
-// clipboard; the report is closed by its OK button without a window manager
+// Ctrl+C puts its text on the clipboard (its language line names the
+// default language), Ctrl+Tab shows the packs tab and Ctrl+C puts that
+// tab's text on the clipboard; the report is closed by its OK button without a window manager
 // and by Escape under openbox, and the next click shows the next line.
 class SampleVersionReportRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1572,7 +1573,7 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   bool scrolled = false;
-  std::string clipboard;
+  std::string first_tab, clipboard;
   auto prepare = [&](const XServer& x, XInputDriver& driver) {
     driver.set_dialog_work("詳しい版情報", [&, window_manager](const std::string& id) {
       const std::uint64_t before = e2e::WindowPixelHash(x.display(), id);
@@ -1583,12 +1584,21 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
         scrolled = before != 0 && now != 0 && now != before;
         if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      // The first tab's text, then the next tab's.
+      auto copy = [&](const char* keys, std::string* text, bool first_tab) {
+        RunTool({"xdotool", "key", keys}, x.env());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+          if (e2e::ReadClipboardText(x.display(), text) && text->find("TORVEX") != std::string::npos &&
+              (text->find("SHA-256") != std::string::npos) == first_tab) {
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      };
+      copy("ctrl+c", &first_tab, true);
       RunTool({"xdotool", "key", "ctrl+Tab"}, x.env());
-      RunTool({"xdotool", "key", "ctrl+c"}, x.env());
-      while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
-        if (e2e::ReadClipboardText(x.display(), &clipboard) && clipboard.find("TORVEX") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+      copy("ctrl+c", &clipboard, false);
       if (window_manager) return false;
       // OK sits at the bottom right of the 600 x 420 client area.
       RunTool({"xdotool", "mousemove", "--window", id, "548", "398", "click", "1"}, x.env());
@@ -1598,6 +1608,8 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   std::string log;
   ASSERT_TRUE(PlayOverlayForLog("VersionReport", "version_report", window_manager, 180, &log, prepare));
   EXPECT_TRUE(scrolled);
+  // The sample chose no language: the report names the default one.
+  EXPECT_NE(first_tab.find("\r\n言語 : ja\r\n"), std::string::npos) << first_tab;
   EXPECT_EQ(clipboard.rfind("TORVEX サンプル\r\n版 0.1.0\r\n\r\n", 0), 0u) << clipboard;
   EXPECT_EQ(clipboard.find("SHA-256"), std::string::npos) << "still the first tab: " << clipboard;
   e2e::ExpectInOrder(log, {"表示: \"版情報を確かめましょう。\"", "表示: \"丘に着きました。\"",
