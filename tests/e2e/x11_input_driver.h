@@ -168,6 +168,7 @@ class XInputDriver {
       const std::string request = m_pending.substr(0, end);
       m_pending.erase(0, end + 1);
       const auto start = std::chrono::steady_clock::now();
+      if (m_before) m_before(request);
       if (!Carry(request)) m_failures.push_back(request);
       m_carried_requests.push_back(request);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -198,6 +199,9 @@ class XInputDriver {
   void leave_focus_to_window_manager() { m_focus_by_window_manager = true; }
   /// Called on every poll once the program's window is found, with its id.
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
+  /// Called with each request before it is carried out (the program waits
+  /// for its answer meanwhile).
+  void set_before_request(std::function<void(const std::string& request)> before) { m_before = std::move(before); }
 
  private:
   // The program's main window, brought into focus the way a player's
@@ -399,6 +403,7 @@ class XInputDriver {
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
   std::map<std::string, std::function<bool(const std::string& id)>> m_work;
   std::function<void(const std::string& id)> m_watch;
+  std::function<void(const std::string& request)> m_before;
 };
 
 // A run of the prepared game on this X server, its input requests carried
@@ -442,7 +447,7 @@ inline std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(
 // needs that is not installed (null when all are), and the cases' names.
 inline const char* MissingRealInputTool(bool window_manager) {
   for (const char* tool :
-       {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool", window_manager ? "xwininfo" : "xprop"}) {
+       {"Xvfb", "xdotool", "xprop", "xwininfo", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) return tool;
   }
   return nullptr;
