@@ -62,11 +62,13 @@ class OwnerDisabled final {
 };
 
 // The tabbed text window: tab bar on top, text box under it, OK at the
-// bottom right; the layout follows the window's size.
+// bottom right; the layout follows the window's size. Owned, not a child:
+// the owner is disabled while it runs.
 class TabbedTextWindow final : public QDialog {
  public:
-  TabbedTextWindow(QWidget* owner, const std::vector<TabbedTextPage>& pages) : QDialog(owner) {
+  TabbedTextWindow(QWidget* owner, const std::vector<TabbedTextPage>& pages) : QDialog(nullptr) {
     setObjectName(QStringLiteral("tabbedText"));
+    KeepAboveOwner(this, owner);
     m_tabs = new QTabBar(this);
     m_text = new QPlainTextEdit(this);
     m_text->setReadOnly(true);
@@ -180,7 +182,9 @@ int ShowFixedLayoutDialog(WindowHandle owner, const std::string& caption, const 
                           const std::vector<FixedDialogControl>& controls) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   QWidget* owner_widget = ModalOwnerWidget(owner);
-  QDialog dialog(owner_widget);
+  // Owned, not a child: the owner is disabled while it runs.
+  QDialog dialog(nullptr);
+  KeepAboveOwner(&dialog, owner_widget);
   dialog.setObjectName(QStringLiteral("fixedLayout"));
   dialog.setWindowTitle(InfoQ(caption));
   PlaceInfoWindow(&dialog, placement);

@@ -18,6 +18,10 @@ int ExecUntilQuit(QDialog* dialog);
 /// and not while the program is asked to quit. False then, with the box's
 /// caption and text written to the debug output.
 bool ModalCanWait(const std::string& caption, const std::string& text);
+/// Keeps a dialog made without a parent above the owner's window, as the
+/// owner's transient window. A dialog that is the owner's child would be
+/// disabled with the owner. Nothing when the owner is null.
+void KeepAboveOwner(QWidget* dialog, QWidget* owner);
 /// The widget of a live window of ours, else null.
 QWidget* ModalOwnerWidget(WindowHandle owner);
 /// The answer of the installed DialogAnswerHook; false when none is set.

@@ -95,6 +95,10 @@ struct WindowCallbacks {
   std::function<void(int timer_id)> timer;
   /// The window needs its contents again (expose).
   std::function<void()> paint_needed;
+  /// A modal window is over this one (it has just opened, or this window
+  /// lost pixels under it): no frame is drawn until it closes, so the
+  /// picture as it stands is wanted now. After paint_needed.
+  std::function<void()> modal_repaint_needed;
   /// A key press that reached the window (Windows virtual-key code and
   /// kMod* bits of platform/pump.h); true consumes it.
   std::function<bool(int key, std::uint32_t modifiers)> key_pressed;

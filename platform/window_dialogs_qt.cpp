@@ -183,10 +183,7 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   // It stays above the owner as its transient window.
   QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setWindowTitle(WindowToQ(caption));
-  if (parent != nullptr && parent->window()->windowHandle() != nullptr) {
-    dialog.winId();
-    if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(parent->window()->windowHandle());
-  }
+  KeepAboveOwner(&dialog, parent);
   const QFont font = QApplication::font("QMessageBox");
   dialog.setFont(font);
   const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, WindowToQ(message));
@@ -264,6 +261,12 @@ bool ModalCanWait(const std::string& caption, const std::string& text) {
 }
 
 QWidget* ModalOwnerWidget(WindowHandle owner) { return WidgetOf(owner); }
+
+void KeepAboveOwner(QWidget* dialog, QWidget* owner) {
+  if (owner == nullptr || owner->window()->windowHandle() == nullptr) return;
+  dialog->winId();
+  if (QWindow* handle = dialog->windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
+}
 
 bool AnswerByDialogHook(const std::string& caption, const std::string& text, int* answer) {
   if (!g_dialog_hook) return false;

@@ -701,6 +701,13 @@ class QtWindow final : public PlatformWindow {
   }
   void OnExpose() {
     if (m_callbacks.paint_needed) m_callbacks.paint_needed();
+    if (QGuiApplication::modalWindow() != nullptr) OnBlocked();
+  }
+  // The server fills what a closed menu or a moved window uncovered with
+  // the window's background; under a modal window nothing draws it again
+  // unless asked here.
+  void OnBlocked() {
+    if (m_callbacks.modal_repaint_needed) m_callbacks.modal_repaint_needed();
   }
   bool OnKey(QKeyEvent* ev) {
     // F10 belongs to the menu bar (the pump reports it); keys the lit bar
@@ -972,6 +979,9 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
       }
       case QEvent::Expose:
         m_owner->OnExpose();
+        break;
+      case QEvent::WindowBlocked:
+        m_owner->OnBlocked();
         break;
       case QEvent::WindowUnblocked:
         m_owner->OnUnblocked();

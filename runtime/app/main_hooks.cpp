@@ -265,6 +265,9 @@ bool InitRenderCore(std::string* error) {
     }
   };
   window_hooks.exposed = [] { GetRenderCore().NoteWindowExposed(); };
+  // The picture stands still under a modal window, but what a menu or the
+  // window itself uncovered is drawn again.
+  window_hooks.redraw_under_modal = [] { GetRenderCore().RedrawStillFrame(); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.confirm_close = [] {
     // A close while the program already ends asks nothing.

@@ -269,6 +269,13 @@ class RenderCore final : public ImageTextureSink {
   /// pointer's mapping (which reads the client size) change together.
   /// Main thread.
   void FitFrameToWindow();
+  /// Outside the frame loop (a modal window is over the game's): the frame
+  /// as it stands drawn and shown again, whole after an expose, nothing
+  /// when the window still shows it. Not counted as a frame of the run
+  /// loop, so the game's clock and the frames it waits for stay as they
+  /// were. Nothing while the window has another size than the frame (the
+  /// first frame of the loop lays it out). Main thread.
+  void RedrawStillFrame();
   /// Called by FitFrameToWindow with the new size; empty: nobody.
   void SetFrameSizeListener(std::function<void(int width, int height)> listener);
   /// The caller holds the main mutex (Present does).
@@ -618,6 +625,7 @@ class RenderCore final : public ImageTextureSink {
   bool m_frame_partial = false;
   bool m_partial_frames = true;
   std::atomic<bool> m_window_exposed{false};
+  bool m_redrawing_still = false;  ///< RedrawStillFrame runs
   /// Where the drawn frames differ from the picture the window shows, handed
   /// to the swap chain with the next present (full: all of it).
   FrameDamage m_unshown;

@@ -419,6 +419,26 @@ void RenderCore::SetFrameSizeListener(std::function<void(int width, int height)>
   m_frame_size_listener = std::move(listener);
 }
 
+void RenderCore::RedrawStillFrame() {
+  EnsureInitialized();
+  if (m_redrawing_still) return;
+  {
+    std::lock_guard<std::mutex> lock(m_main_mutex);
+    GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+    if (!m_window || chain == nullptr || WindowGone()) return;
+    std::uint32_t width = 0, height = 0;
+    ClientSize(&width, &height);
+    if (width == 0 || width != chain->Width() || height != chain->Height() || width != m_laid_out_width ||
+        height != m_laid_out_height) {
+      return;
+    }
+  }
+  m_redrawing_still = true;
+  DrawFrame();
+  if (!m_frame_skipped) Present();
+  m_redrawing_still = false;
+}
+
 void RenderCore::FitFrameToWindow() {
   EnsureInitialized();
   std::uint32_t width = 0, height = 0;

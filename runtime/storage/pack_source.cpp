@@ -7,11 +7,17 @@
 
 namespace torvex {
 
+std::string ToolFilesFolder(std::string_view folder, std::string_view name) {
+  std::string plain = JoinPath(folder, name);
+  if (DirectoryExists(plain)) return plain;
+  return plain + ".d";
+}
+
 PackSource::PackSource() = default;
 PackSource::~PackSource() = default;
 
 bool PackSource::Open(std::string_view folder, std::string_view name, std::u16string_view pass_phrase) {
-  m_loose_folder = JoinPath(folder, name);
+  m_loose_folder = ToolFilesFolder(folder, name);
   m_pack_path = JoinPath(folder, std::string(name) + ".taf");
   m_pack.reset();
   auto pack = std::make_unique<PackFile>();

@@ -1,7 +1,7 @@
 // PackSource: a tool's own files, read from its pack `<folder>/<name>.taf`
-// when that pack opens, else from the loose folder `<folder>/<name>`. A pack
-// that is open answers alone: a name missing from it is not looked for in
-// the folder. Not thread-safe; one owner.
+// when that pack opens, else from the tool's loose folder (ToolFilesFolder).
+// A pack that is open answers alone: a name missing from it is not looked
+// for in the folder. Not thread-safe; one owner.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,12 @@ namespace torvex {
 
 class PackFile;
 
+/// The loose folder of the tool `name`'s files in the game folder `folder`:
+/// `<folder>/<name>` when that is a folder, else `<folder>/<name>.d`. The
+/// program file of the tool is itself `<folder>/<name>` here (there is no
+/// ".exe"), so beside it the folder takes the ".d" name.
+std::string ToolFilesFolder(std::string_view folder, std::string_view name);
+
 class PackSource final {
  public:
   PackSource();
@@ -21,9 +27,9 @@ class PackSource final {
   PackSource(const PackSource&) = delete;
   PackSource& operator=(const PackSource&) = delete;
 
-  /// Sets the loose folder and replaces any pack held before with a new
-  /// reader of `<folder>/<name>.taf` opened with the pass phrase (may be
-  /// empty). False, with no pack held, when it does not open.
+  /// Sets the loose folder (ToolFilesFolder) and replaces any pack held
+  /// before with a new reader of `<folder>/<name>.taf` opened with the pass
+  /// phrase (may be empty). False, with no pack held, when it does not open.
   bool Open(std::string_view folder, std::string_view name, std::u16string_view pass_phrase);
   /// The pack's entry while a pack is open, else the loose file.
   bool ReadBytes(std::u16string_view name, std::vector<std::uint8_t>* out);

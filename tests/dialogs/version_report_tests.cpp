@@ -12,6 +12,7 @@
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "runtime/core/localization.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/dialogs/licence_viewer.h"
 #include "runtime/dialogs/version/version_info_sources.h"
@@ -207,6 +208,12 @@ TEST_F(VersionReport, ListsInfoAndUnknownMethods) {
   EXPECT_EQ(Cmd("info", {"screen"}), "");
   EXPECT_EQ(Cmd("info", {"os"}).rfind("Linux ", 0), 0u);
   EXPECT_EQ(Cmd("info", {"packs.count"}), "0");
+  // The current language, the default one while none was chosen.
+  ASSERT_EQ(GetLocalization().CurrentLanguage(), "");
+  EXPECT_EQ(Cmd("info", {"language"}), "ja");
+  SetLanguage("EN");
+  EXPECT_EQ(Cmd("info", {"language"}), "en");
+  SetLanguage("");
   SetConfiguredAppVersionW(u"2.3.4");
   EXPECT_EQ(Cmd("info", {"work.version"}), "2.3.4");
   SetConfiguredAppVersionW(u"");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"
@@ -582,6 +583,71 @@ TEST(KelvaneOnTheSample, BgmSetOnTheSoundPageIsTheMusicsLevelAtTheNextStart) {
   const float next = TitleThemePeak(game, "next");
   EXPECT_NEAR(next / full, 0.3f, 0.03f) << "first " << full << ", next " << next;
   std::printf("title theme peak: first %.3f, after BGM 3 %.3f\n", full, next);
+}
+
+// The game folder as an author lays it out here: the program `Kelvane`
+// beside the game and the tool's own files in `Kelvane.d` (the folder
+// cannot take the program's name): its texts give the window's caption, and
+// its author file lists the 2D game's actions, so in the 2D preview the 2D
+// controls page is there. Real keys and a click open that page, and its
+// description is copied from the box a click gives the focus.
+TEST(KelvaneOnTheSample, ReadsItsTextsAndAuthorFileFromTheFolderBesideItsProgram) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = FreshSample("kelvane_files");
+  fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
+  fs::create_directories(game / "Kelvane.d");
+  ASSERT_TRUE(WriteWholeFile((game / "Kelvane.d/Kelvane_gui_u.txt").string(), "MainForm.caption=サンプルの設定\n"));
+  ASSERT_TRUE(WriteWholeFile((game / "Kelvane.d/Config.txt").string(), "config.g2d.keyRows=jump;dash\n"));
+  fs::create_directories(game / "GameData/.author");
+  ASSERT_TRUE(WriteWholeFile((game / "GameData/.author/torvex_work.key").string(), std::string(32, 'k')));
+
+  // The start of the 2D controls page's description.
+  static constexpr const char* kGame2DPage = "2D のゲームのキーの設定の画面と同じ値です";
+  std::string caption, description;
+  ScriptedDriver driver({
+      {"fold", 1,
+       [&caption](const std::string& main, const std::string&, int, int) {
+         Xdo({"getwindowname", main}, &caption);
+         // Up to the first page of "ゲーム内の設定", the sixth category,
+         // whose page then takes the focus.
+         return FocusFirstCategory(main) && Keys(FoldDown(5));
+       }},
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         // The category's third page, the 2D one, is the tree's ninth row
+         // (14 pixels each, the first at 18).
+         return Xdo({"mousemove", "--window", main, "100", std::to_string(18 + 14 * 8), "click", "1"}) == 0;
+       }},
+      {"copy", 1,
+       [&description](const std::string& main, const std::string&, int width, int height) {
+         // The description box fills the page's lower part (template
+         // units 8,200 of the 360 x 308 page, to its bottom).
+         const int tree = std::clamp(width * 120 / 460, 120, 260);
+         const double sx = (width - tree - 28) / 540.0;
+         const double sy = (height - 28 - 35) / 462.0;
+         const int x = tree + 17 + static_cast<int>((12 + 150) * sx);
+         const int y = 11 + static_cast<int>((300 + 60) * sy);
+         if (Xdo({"mousemove", "--window", main, std::to_string(x), std::to_string(y), "click", "1"}) != 0 ||
+             !Keys({"ctrl+a", "ctrl+c"})) {
+           return false;
+         }
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         while (std::chrono::steady_clock::now() < deadline &&
+                !(e2e::ReadClipboardText(std::getenv("DISPLAY"), &description) &&
+                  description.find(kGame2DPage) != std::string::npos)) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         return true;
+       }},
+      {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  tool.extra_env.push_back("TORVEX_G2D_PREVIEW=1");
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"fold", "page", "copy", "close", "leave"}));
+  EXPECT_EQ(caption, "サンプルの設定\n");
+  EXPECT_NE(description.find(kGame2DPage), std::string::npos) << description;
 }
 
 }  // namespace

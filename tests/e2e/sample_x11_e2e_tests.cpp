@@ -1681,11 +1681,116 @@ TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackgroundAndChara
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDebugDumpRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The pixels of a shown X window (decimal id) as a picture; empty when they
+// cannot be read.
+ImageBgra WindowPicture(const std::string& display, const std::string& window) {
+  ImageBgra picture;
+  if (!e2e::ReadWindowPixels(display, window, &picture.width, &picture.height, &picture.pixels)) return {};
+  picture.stride = picture.width * 4;
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
+  return picture;
+}
+
+// Pixels of a rectangle of the picture whose three channels are all below
+// `below`: text drawn in the palette's black counts, greyed text does not.
+int CountDarkPixels(const ImageBgra& picture, int x, int y, int w, int h, int below) {
+  int count = 0;
+  for (int py = std::max(y, 0); py < y + h && py < picture.height; ++py) {
+    for (int px = std::max(x, 0); px < x + w && px < picture.width; ++px) {
+      const std::uint8_t* p = picture.pixels.data() + static_cast<std::size_t>(py) * picture.stride + px * 4;
+      if (p[0] < below && p[1] < below && p[2] < below) ++count;
+    }
+  }
+  return count;
+}
+
+// Waits up to ten seconds for the window's pixels to differ from `before`.
+bool WaitForRepaint(const std::string& display, const std::string& window, std::uint64_t before) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::uint64_t now = e2e::WindowPixelHash(display, window);
+    if (now != 0 && now != before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void SavePicture(const ImageBgra& picture, const fs::path& path) {
+  std::vector<std::uint8_t> png;
+  if (EncodePngOpaque(picture, &png)) WriteWholeFile(path.string(), png.data(), png.size());
+}
+
+// A window's place on the screen and its size (xwininfo's absolute
+// upper-left corner: under a window manager that of the client, not of its
+// frame); false when it cannot be read.
+bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w, int* h) {
+  std::string info;
+  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
+  const auto field = [&info](const char* name, int* value) {
+    const std::size_t at = info.find(name);
+    if (at == std::string::npos) return false;
+    *value = std::atoi(info.c_str() + at + std::strlen(name));
+    return true;
+  };
+  return field("Absolute upper-left X:", x) && field("Absolute upper-left Y:", y) && field("Width:", w) &&
+         field("Height:", h);
+}
+
+// What the screen shows of the window's client area (decimal id), as far
+// as it lies on the screen (a window manager's frame may push its right
+// edge off it); empty when it cannot be read.
+ImageBgra ShownClientArea(const XServer& x, const std::string& window) {
+  std::string root;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  if (RunTool({"xwininfo", "-root"}, x.env(), &root) != 0 || !ReadScreenRect(x.env(), window, &wx, &wy, &ww, &wh)) {
+    return {};
+  }
+  const std::size_t id = root.find("Window id: ");
+  if (id == std::string::npos) return {};
+  const ImageBgra screen =
+      WindowPicture(x.display(), std::to_string(std::strtoul(root.c_str() + id + 11, nullptr, 16)));
+  ImageBgra area;
+  area.width = std::max(0, std::min(ww, screen.width - wx));
+  area.height = std::max(0, std::min(wh, screen.height - wy));
+  if (wx < 0 || wy < 0 || area.width == 0 || area.height == 0) return {};
+  area.stride = area.width * 4;
+  for (int row = 0; row < area.height; ++row) {
+    const auto from = screen.pixels.begin() + static_cast<std::ptrdiff_t>(wy + row) * screen.stride + wx * 4;
+    area.pixels.insert(area.pixels.end(), from, from + area.stride);
+  }
+  return area;
+}
+
+// What the game's window shows of the frame `frame` (the renderer's, the
+// client's size) around a rectangle left out (the modal window over it with
+// a margin for its frame) and below the menu band: the pixels nearly black
+// where the frame is not, and those more than 2 steps off the frame.
+struct UnderModal {
+  int black = 0, unlike = 0, compared = 0;
+};
+UnderModal CompareUnderModal(const ImageBgra& shown, const ImageBgra& frame, int skip_x, int skip_y, int skip_w,
+                             int skip_h) {
+  UnderModal result;
+  constexpr int kBand = 24;
+  for (int y = kBand; y < std::min(shown.height, frame.height); ++y) {
+    for (int x = 0; x < std::min(shown.width, frame.width); ++x) {
+      if (x >= skip_x && x < skip_x + skip_w && y >= skip_y && y < skip_y + skip_h) continue;
+      const std::uint8_t* s = shown.pixels.data() + static_cast<std::size_t>(y) * shown.stride + x * 4;
+      const std::uint8_t* f = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride + x * 4;
+      ++result.compared;
+      if (std::max({s[0], s[1], s[2]}) < 8 && std::max({f[0], f[1], f[2]}) >= 8) ++result.black;
+      if (std::abs(s[0] - f[0]) > 2 || std::abs(s[1] - f[1]) > 2 || std::abs(s[2] - f[2]) > 2) ++result.unlike;
+    }
+  }
+  return result;
+}
+
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
 // wheel over the first tab scrolls its rows (the window's pixels change),
-// Ctrl+Tab shows the packs tab and Ctrl+C puts that tab's text on the
-// clipboard; the report is closed by its OK button without a window manager
+// Ctrl+C puts its text on the clipboard (its language line names the
+// default language), Ctrl+Tab shows the packs tab and Ctrl+C puts that
+// tab's text on the clipboard; the report is closed by its OK button without a window manager
 // and by Escape under openbox, and the next click shows the next line.
 class SampleVersionReportRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1693,9 +1798,28 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   bool scrolled = false;
-  std::string clipboard;
+  std::string first_tab, clipboard;
+  const fs::path captures =
+      fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "VersionReportOpenbox" : "VersionReport") / "captures";
+  ImageBgra frame;
+  UnderModal under, after;
   auto prepare = [&](const XServer& x, XInputDriver& driver) {
     driver.set_dialog_work("詳しい版情報", [&, window_manager](const std::string& id) {
+      // The game's window under the report: the frame from before the menu
+      // opened, the place of the dropped menu included (its pixels come
+      // back once drawn, so they are waited for).
+      DecodeImageFile((captures / "report-before.png").string(), &frame);
+      int gx = 0, gy = 0, gw = 0, gh = 0, dx = 0, dy = 0, dw = 0, dh = 0;
+      if (ReadScreenRect(x.env(), driver.window(), &gx, &gy, &gw, &gh) &&
+          ReadScreenRect(x.env(), id, &dx, &dy, &dw, &dh)) {
+        constexpr int kFrame = 40;  // a window manager's frame around the report
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+          under = CompareUnderModal(ShownClientArea(x, driver.window()), frame, dx - gx - kFrame,
+                                    dy - gy - kFrame, dw + 2 * kFrame, dh + 2 * kFrame);
+        } while (under.black > 0 && std::chrono::steady_clock::now() < until &&
+                 (std::this_thread::sleep_for(std::chrono::milliseconds(50)), true));
+      }
       const std::uint64_t before = e2e::WindowPixelHash(x.display(), id);
       RunTool({"xdotool", "mousemove", "--window", id, "300", "250", "click", "--repeat", "3", "5"}, x.env());
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -1704,21 +1828,45 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
         scrolled = before != 0 && now != 0 && now != before;
         if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      // The first tab's text, then the next tab's.
+      auto copy = [&](const char* keys, std::string* text, bool first_tab) {
+        RunTool({"xdotool", "key", keys}, x.env());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+          if (e2e::ReadClipboardText(x.display(), text) && text->find("TORVEX") != std::string::npos &&
+              (text->find("SHA-256") != std::string::npos) == first_tab) {
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      };
+      copy("ctrl+c", &first_tab, true);
       RunTool({"xdotool", "key", "ctrl+Tab"}, x.env());
-      RunTool({"xdotool", "key", "ctrl+c"}, x.env());
-      while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
-        if (e2e::ReadClipboardText(x.display(), &clipboard) && clipboard.find("TORVEX") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+      copy("ctrl+c", &clipboard, false);
       if (window_manager) return false;
       // OK sits at the bottom right of the 600 x 420 client area.
       RunTool({"xdotool", "mousemove", "--window", id, "548", "398", "click", "1"}, x.env());
       return true;
     });
+    // The click after the report: the window shows the same frame again.
+    driver.set_before_request([&](const std::string& request) {
+      if (request.rfind("click ", 0) == 0 && after.compared == 0) {
+        after = CompareUnderModal(ShownClientArea(x, driver.window()), frame, 0, 0, 0, 0);
+      }
+    });
   };
   std::string log;
   ASSERT_TRUE(PlayOverlayForLog("VersionReport", "version_report", window_manager, 180, &log, prepare));
   EXPECT_TRUE(scrolled);
+  // Under the report and after it, the frame from before the menu opened.
+  ASSERT_GT(under.compared, 100000);
+  EXPECT_EQ(under.black, 0) << "black under the report";
+  EXPECT_LE(under.unlike, under.compared / 200) << "not the last frame under the report";
+  ASSERT_GT(after.compared, 100000);
+  EXPECT_EQ(after.black, 0) << "black left after the report";
+  EXPECT_LE(after.unlike, after.compared / 200) << "not the frame after the report";
+  // The sample chose no language: the report names the default one.
+  EXPECT_NE(first_tab.find("\r\n言語 : ja\r\n"), std::string::npos) << first_tab;
   EXPECT_EQ(clipboard.rfind("TORVEX サンプル\r\n版 0.1.0\r\n\r\n", 0), 0u) << clipboard;
   EXPECT_EQ(clipboard.find("SHA-256"), std::string::npos) << "still the first tab: " << clipboard;
   e2e::ExpectInOrder(log, {"表示: \"版情報を確かめましょう。\"", "表示: \"丘に着きました。\"",
@@ -1726,6 +1874,76 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleVersionReportRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The licence window and the version window that a script opens (the steps
+// of tests/data/e2e/licence_windows) answer real input, without a window
+// manager and under openbox. The licence window's text is drawn black, not
+// greyed; a click on its second tab shows that page (Ctrl+A and Ctrl+C in
+// the text box put the page's text on the clipboard); a click on the
+// game's window meanwhile reaches nothing; its OK closes it. The version
+// window's texts are black too and its OK closes it. The second opening of
+// each is closed by Escape, and the story goes on after each.
+class SampleLicenceWindowsRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleLicenceWindowsRealInputTest, TabsOkAndEscapeWorkWithRealInput) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "LicenceWindowsOpenbox" : "LicenceWindows");
+  int licence_opened = 0, version_opened = 0;
+  std::string page, game_window;
+  ImageBgra first_page, second_page, version;
+  auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_dialog_work("ライセンス", [&, env = x.env(), display = x.display()](const std::string& id) {
+      if (++licence_opened > 1) return false;
+      first_page = WindowPicture(display, id);
+      // The bar at the top splits its width between the two tabs.
+      const std::uint64_t before = e2e::WindowPixelHash(display, id);
+      RunTool({"xdotool", "mousemove", "--window", id, "565", "22", "click", "1"}, env);
+      if (WaitForRepaint(display, id, before)) second_page = WindowPicture(display, id);
+      RunTool({"xdotool", "mousemove", "--window", id, "300", "200", "click", "1"}, env);
+      RunTool({"xdotool", "key", "ctrl+a", "ctrl+c"}, env);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (e2e::ReadClipboardText(display, &page) && page.find("second page") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      // The game's window takes no click while the licence is up: one that
+      // reached it would show the next line with the window still open.
+      game_window = driver.window();
+      RunTool({"xdotool", "mousemove", "--window", game_window, "640", "640", "click", "1"}, env);
+      // OK sits at the bottom right of the 760 x 540 client area.
+      RunTool({"xdotool", "mousemove", "--window", id, "715", "516", "click", "1"}, env);
+      return true;
+    });
+    driver.set_dialog_work("バージョン情報", [&, env = x.env(), display = x.display()](const std::string& id) {
+      if (++version_opened > 1) return false;
+      version = WindowPicture(display, id);
+      // OK at the bottom right of the 760 x 380 client area.
+      RunTool({"xdotool", "mousemove", "--window", id, "699", "314", "click", "1"}, env);
+      return true;
+    });
+  };
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("LicenceWindows", "licence_windows", window_manager, 180, &log, prepare));
+  SavePicture(first_page, work / "licence-first.png");
+  SavePicture(second_page, work / "licence-second.png");
+  SavePicture(version, work / "version.png");
+  EXPECT_EQ(licence_opened, 2);
+  EXPECT_EQ(version_opened, 2);
+  EXPECT_EQ(log.find("[TScript] 実行失敗"), std::string::npos) << "a window did not open";
+  EXPECT_EQ(page, "second page: the libraries' notices");
+  // Black text in the text box and in the version window's first label.
+  EXPECT_GT(CountDarkPixels(first_page, 12, 40, 736, 60, 60), 40) << "greyed text";
+  EXPECT_GT(CountDarkPixels(second_page, 12, 40, 736, 60, 60), 40) << "greyed text";
+  EXPECT_GT(CountDarkPixels(version, 80, 16, 664, 22, 60), 20) << "greyed text";
+  e2e::ExpectInOrder(log, {"表示: \"ライセンスを確かめましょう。\"", "licence window closed",
+                           "表示: \"もう一度ライセンスです。\"", "licence window closed",
+                           "表示: \"版を確かめましょう。\"", "version window closed",
+                           "表示: \"もう一度版です。\"", "version window closed", "表示: \"丘に着きました。\"",
+                           "[TestSteps] 終わりまで進みました"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleLicenceWindowsRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).

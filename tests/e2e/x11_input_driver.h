@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,6 +168,7 @@ class XInputDriver {
       const std::string request = m_pending.substr(0, end);
       m_pending.erase(0, end + 1);
       const auto start = std::chrono::steady_clock::now();
+      if (m_before) m_before(request);
       if (!Carry(request)) m_failures.push_back(request);
       m_carried_requests.push_back(request);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -188,16 +190,18 @@ class XInputDriver {
   const std::vector<std::string>& failures() const { return m_failures; }
   /// Works the modal window of that title that a dismiss step opens before
   /// it is closed: `work` gets its id and answers true when it closed the
-  /// window itself (else Escape closes it).
+  /// window itself (else Escape closes it). One work per title.
   void set_dialog_work(std::string title, std::function<bool(const std::string& id)> work) {
-    m_work_title = std::move(title);
-    m_work = std::move(work);
+    m_work[std::move(title)] = std::move(work);
   }
   /// Under a window manager, waits for it to focus the new window by itself
   /// instead of activating it (a player's desktop gives the focus so).
   void leave_focus_to_window_manager() { m_focus_by_window_manager = true; }
   /// Called on every poll once the program's window is found, with its id.
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
+  /// Called with each request before it is carried out (the program waits
+  /// for its answer meanwhile).
+  void set_before_request(std::function<void(const std::string& request)> before) { m_before = std::move(before); }
 
  private:
   // The program's main window, brought into focus the way a player's
@@ -376,7 +380,8 @@ class XInputDriver {
     if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
     std::string id;
     if (!FocusWindowTitled(words[3], &id)) return false;
-    const bool closed = m_work && words[3] == m_work_title && m_work(id);
+    const auto work = m_work.find(words[3]);
+    const bool closed = work != m_work.end() && work->second(id);
     if (!closed && RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -396,9 +401,9 @@ class XInputDriver {
   std::vector<std::string> m_failures, m_carried_requests;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
-  std::string m_work_title;
-  std::function<bool(const std::string& id)> m_work;
+  std::map<std::string, std::function<bool(const std::string& id)>> m_work;
   std::function<void(const std::string& id)> m_watch;
+  std::function<void(const std::string& request)> m_before;
 };
 
 // A run of the prepared game on this X server, its input requests carried
@@ -442,7 +447,7 @@ inline std::function<void(const XServer& x, XInputDriver& driver)> TapWhile(
 // needs that is not installed (null when all are), and the cases' names.
 inline const char* MissingRealInputTool(bool window_manager) {
   for (const char* tool :
-       {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool", window_manager ? "xwininfo" : "xprop"}) {
+       {"Xvfb", "xdotool", "xprop", "xwininfo", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) return tool;
   }
   return nullptr;

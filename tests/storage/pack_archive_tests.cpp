@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
@@ -286,6 +287,12 @@ TEST_F(PackArchiveTest, ToolSettingsConfigFromPackOrFolder) {
   DebugCapture capture;
   EXPECT_EQ(ReadToolSettingsConfig(dir.path(), {u"other", u""}), "[GameConfig]\nfrom=folder\n");
   EXPECT_TRUE(capture.Contains("設定ツールのパックを開けません（鍵が合いません）"));
+  // Beside the tool's program (a file named like the tool) its folder has
+  // the ".d" name.
+  std::filesystem::remove_all(std::filesystem::path(dir.path()) / "Kelvane");
+  dir.Write("Kelvane", std::string("program"));
+  dir.Write("Kelvane.d/Config.txt", std::string("[GameConfig]\nfrom=beside\n"));
+  EXPECT_EQ(ReadToolSettingsConfig(dir.path(), {u""}), "[GameConfig]\nfrom=beside\n");
 }
 
 class PatchPackTest : public PackArchiveTest {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/debug_output.h"
@@ -117,6 +118,12 @@ int RunSelfTest(const UpdaterOptions& options) {
   const std::string text = report.Text();
   if (!options.out.empty()) torvex::WriteWholeFile(options.out, text);
   DebugOut(text);
+  // The debug output stays off the terminal unless asked; whoever ran the
+  // self-test reads its report on the standard error.
+  if (!IsDebugOutputToTerminal()) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
   return report.failed != 0 ? 1 : 0;
 }
 

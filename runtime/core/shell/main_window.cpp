@@ -219,6 +219,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.paint_needed = [this] {
     if (m_hooks.exposed) m_hooks.exposed();
   };
+  callbacks.modal_repaint_needed = [this] {
+    if (m_hooks.redraw_under_modal) m_hooks.redraw_under_modal();
+  };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return m_hooks.key_down ? m_hooks.key_down(key, modifiers) : false;
     ToggleScreenModeForPlayer();

@@ -134,6 +134,9 @@ struct MainWindowHooks {
   std::function<void(int filter, float strength)> set_scaling_filter;
   std::function<void()> resize_swap_chain;             ///< the deferred resize
   std::function<void()> exposed;                       ///< the drawing area lost its pixels (expose)
+  /// A modal window is over the window: the picture as it stands, drawn
+  /// and shown outside the frame loop.
+  std::function<void()> redraw_under_modal;
   std::function<void()> follow_image_window;           ///< FollowImageWindowHook
   std::function<void()> show_about;                    ///< ShowAboutBox
   std::function<void(const std::string& event)> publish_event;

@@ -166,7 +166,7 @@ std::string GetVersionInfoValue(std::string_view key) {
   if (key == "work.version") return WorkVersion();
   if (key == "work.id") return WideToUtf8(GetSaveDataId());
   if (key == "work.title") return GetWorkTitle();
-  if (key == "language") return GetLocalization().CurrentLanguage();
+  if (key == "language") return CurrentLanguageCode();
   if (key == "platform") return "Linux";
   if (key == "exe.name") return FileNameOf(GetExePath());
   if (key == "exe.sha256") return GetExeSha256Hex();

@@ -95,5 +95,27 @@ TEST_F(ToolFilesTest, PackSourceReadsThePackAloneWhenItOpens) {
   EXPECT_FALSE(source.ReadBytes(u"only_loose.txt", &bytes));
 }
 
+// Beside the tool's program, which is itself named like the tool, its
+// files lie in the folder with ".d"; a folder of the plain name (a game
+// folder without the program) is read as before.
+TEST_F(ToolFilesTest, PackSourceFindsTheFolderBesideTheProgram) {
+  Write("Kelvane", "\x7F" "ELF program");
+  Write("Kelvane.d/Config.txt", "from=beside the program");
+  torvex::PackSource source;
+  EXPECT_FALSE(source.Open(m_root, "Kelvane", u""));
+  EXPECT_EQ(source.loose_folder(), m_root + "/Kelvane.d");
+  std::u16string text;
+  ASSERT_TRUE(source.ReadText(u"config.txt", &text));
+  EXPECT_EQ(text, u"from=beside the program");
+
+  std::filesystem::remove(m_root + "/Kelvane");
+  Write("Kelvane/Config.txt", "from=plain folder");
+  EXPECT_FALSE(source.Open(m_root, "Kelvane", u""));
+  EXPECT_EQ(source.loose_folder(), m_root + "/Kelvane");
+  ASSERT_TRUE(source.ReadText(u"Config.txt", &text));
+  EXPECT_EQ(text, u"from=plain folder");
+  EXPECT_EQ(torvex::ToolFilesFolder(m_root, "Ostrel"), m_root + "/Ostrel.d");
+}
+
 }  // namespace
 }  // namespace torvex_tools

@@ -119,6 +119,20 @@ TEST_F(UpdaterProgramTest, CommandLineAndLockAndSelfTest) {
   for (std::size_t pos = 0; (pos = text.find("\nok ", pos)) != std::string::npos; ++pos) ++ok_lines;
   EXPECT_EQ(ok_lines, 22u);
   EXPECT_TRUE(text.ends_with("ok servers reject empty\n"));
+
+  // Without --out the report is on the standard error, once, whether the
+  // debug output reaches the terminal or not.
+  const std::string terminal = (m_dir / "stderr.txt").string();
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"TORVEX_DEBUG_TERMINAL=1"}}) {
+    std::vector<std::string> env = m_env;
+    env.insert(env.end(), extra.begin(), extra.end());
+    EXPECT_EQ(RunProgram(m_program, {"--self-test"}, env, terminal).exit_code, 0);
+    // With the debug output on, the roll-back's own line comes before it.
+    const std::string shown = Read("stderr.txt");
+    EXPECT_TRUE(extra.empty() ? shown == text : shown.ends_with("\n" + text)) << shown;
+    EXPECT_EQ(shown.find("Brannock self-test:"), shown.rfind("Brannock self-test:")) << shown;
+  }
 }
 
 TEST_F(UpdaterProgramTest, ApplyRecoverAndLatest) {

@@ -140,7 +140,7 @@ void SettingsModel::ReadAuthorConfig() {
       }
     }
   }
-  ToolFilesSource = opened ? 2 : (torvex::DirectoryExists(folder + "Kelvane") ? 1 : 0);
+  ToolFilesSource = opened ? 2 : (torvex::DirectoryExists(ToolFiles.loose_folder()) ? 1 : 0);
   ToolFilesNotes.clear();
   if (pack_exists && !opened) {
     ToolFilesNotes = u"Kelvane.taf を開けませんでした（この作品の鍵で暗号化したパックでない・壊れている）。";
