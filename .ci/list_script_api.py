@@ -988,9 +988,11 @@ def render_store_caps(caps):
         "full\"; `GameState.set` answers 0) and one line in the debug and diagnostic logs, \"[Script] "
         "実行時エラー: <file> <line> 行目: <store> の上限（<entries> 件・<bytes> バイト）を超えます"
         "（この呼び出しは断りました）\"; the script goes on, and what the store held is kept and saved whole. "
+        "That line tells a store's first refusal only; the end of the run counts the later ones in one line a "
+        "store, \"[Script] <store> の上限を超える呼び出しを、最初の 1 回のあとにさらに <n> 回断りました\". "
         "Bytes count the names and texts a store holds; a cap of one value has no entries part. The backlog "
         "keeps its newest lines: past its entries or bytes the oldest lines go. Past the read marks' cap a line read "
-        "for the first time is left unmarked, told once a run."))
+        "for the first time is left unmarked, told as any store's refusal."))
     out.append("")
     out.append(para(
         "The stores the system save holds have caps chosen together (`%s`, checked when the program is built): "

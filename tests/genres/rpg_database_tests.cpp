@@ -508,7 +508,7 @@ TEST(RpgDatabase, SampleTablesThroughStorageLooseAndPacked) {
     EXPECT_EQ(db.params[0].name, "体力");
     EXPECT_EQ(db.formulas.size(), 10u);
     EXPECT_EQ(db.SystemValue("start_map", ""), "town");
-    EXPECT_EQ(db.Term("attack"), "たたかう");
+    EXPECT_EQ(db.Term("cmd_attack"), "たたかう");
     for (const std::string& bare : RpgTableList()) ASSERT_NE(db.RawTable(bare), nullptr) << bare;
     EXPECT_GE(db.RawTable("troop")->RowIndex("slime_pair"), 0);
     EXPECT_GE(db.RawTable("shop")->RowIndex("town_shop"), 0);
