@@ -122,6 +122,7 @@
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/scenario/preload_ahead.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/text/backlog.h"
@@ -471,30 +472,38 @@ void StartTestSteps() {
   FrameTickCallers::AddStep(FrameStage::kInput, "TestSteps", frame, true);
 }
 
-// Once the title has been up and the story starts (the title is gone), the
-// 3D renderer builds its pipelines on a thread of its own, beside the story's
-// frames, so that the game's first 3D view finds them made. Not at the title
-// itself: the software driver keeps about 1.3 MB for each pipeline, and the
-// title's memory stays what it was.
-void StartScene3DWarmUpAfterTitle() {
+// When the story starts through a scenario file that runs a system script
+// with a 3D view, the 3D renderer builds its pipelines on a thread of its
+// own, beside that file's frames, so that the view's set-up finds them made.
+// Not before: the software driver keeps about 1.3 MB for each pipeline, and
+// a story that has no 3D view yet does not carry them.
+void StartScene3DWarmUpAhead() {
   struct WarmUpWatch {
     int id = 0;  ///< the step's own id, 0 once it has removed itself
-    bool title_seen = false;
+    bool wanted = false;
+    std::vector<std::string> checked;  ///< the system scripts read already
   };
   auto watch = std::make_shared<WarmUpWatch>();
   auto check = [watch](const FrameTime&) {
-    if (watch->id == 0) return;
-    if (!watch->title_seen) {
-      watch->title_seen = GetTitleState().showing;
-      return;
-    }
     // A library loading on a worker holds the loader's lock, which a new
     // thread's start waits for: the frame would stand still until it ends.
-    if (GetTitleState().showing || AnyPluginLoadingAhead()) return;
+    if (watch->id == 0 || !watch->wanted || AnyPluginLoadingAhead()) return;
     GetScene3DView().StartPipelineWarmUp();
     FrameTickCallers::Remove(std::exchange(watch->id, 0));
   };
   watch->id = FrameTickCallers::AddStep(FrameStage::kInput, "Scene3DWarmUp", check, true);
+  SetSystemScriptsAheadHook([watch](const std::vector<std::string>& scripts) {
+    for (const std::string& script : scripts) {
+      if (watch->wanted || watch->id == 0) return;
+      if (std::find(watch->checked.begin(), watch->checked.end(), script) != watch->checked.end()) continue;
+      watch->checked.push_back(script);
+      std::string name = PickSystemScriptName(script);
+      std::u16string path;
+      std::string text;
+      watch->wanted = ReadScriptForCurrentLanguage(script, name, path, text) &&
+                      text.find("Scene3D.") != std::string::npos;
+    }
+  });
 }
 
 // The start-up time to the first presented frame that shows the title, once;
@@ -617,7 +626,7 @@ void ConnectFrameDrawing(MainWindow&) {
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();
-  StartScene3DWarmUpAfterTitle();
+  StartScene3DWarmUpAhead();
   StartTestSteps();
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/render/image/image_preload.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/resume_points.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -116,10 +117,6 @@ bool AutoDelayCommand(CommandContext& ctx) {
 bool SkipDelayCommand(CommandContext& ctx) {
   if (ctx.ArgCount() > 0) SERVICE(SetSkipDelay, std::max(0, ctx.Int(0, 50)));
   return ctx.Ok();
-}
-
-std::string SystemScriptName(const std::string& name) {
-  return name.find_first_of("/\\") == std::string::npos ? "system/" + name : name;
 }
 
 bool StaffRollCommand(CommandContext& ctx) {
@@ -251,6 +248,10 @@ constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
 }};
 
 }  // namespace
+
+std::string SystemScriptName(const std::string& name) {
+  return name.find_first_of("/\\") == std::string::npos ? "system/" + name : name;
+}
 
 void ScenarioSavedSettings::SaveSettingOnce(int slot, int value) {
   SavedSlot& s = g_saved_settings.at(static_cast<std::size_t>(slot));

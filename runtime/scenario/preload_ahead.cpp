@@ -11,6 +11,7 @@
 #include "runtime/render/image/named_images.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_jumps.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/scenario/transitions/eyecatch_play.h"
 #include "runtime/scenario/transitions/transition_params.h"
@@ -32,7 +33,28 @@ struct AutoPreloadState {
   // The jumps into other files among the statements scanned, not yet
   // followed (at most the distance).
   std::vector<std::uint64_t> file_jumps;
+  // The file whose system scripts were told last (name and statement count).
+  std::string scripts_told;
 };
+
+SystemScriptsAheadHook& ScriptsAheadHook() {
+  static SystemScriptsAheadHook hook;
+  return hook;
+}
+
+// The system scripts that the `sysscript` statements written out in full
+// name, each once, in order.
+std::vector<std::string> SystemScriptsOf(const std::vector<SimpleScript::Call>& calls) {
+  std::vector<std::string> scripts;
+  for (const SimpleScript::Call& call : calls) {
+    if (!call.object.empty() || call.args.empty() || AsciiToLower(call.method) != "sysscript") continue;
+    const std::string& name = call.args[0].text;
+    if (name.empty() || name.find_first_of("%$") != std::string::npos) continue;
+    std::string script = SystemScriptName(name);
+    if (std::find(scripts.begin(), scripts.end(), script) == scripts.end()) scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
 
 // The cache hands its one copy of a picture to the first statement that
 // shows it: a picture that a statement before `index` showed and that one
@@ -211,6 +233,10 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
     resume = memo.end;
     QueueNamedAgain(&memo.named, index, &names);
   } else {
+    if (memo.scripts_told != key && ScriptsAheadHook()) {
+      memo.scripts_told = key;
+      if (std::vector<std::string> scripts = SystemScriptsOf(calls); !scripts.empty()) ScriptsAheadHook()(scripts);
+    }
     memo.key = std::move(key);
     memo.first = memo.end = 0;
     memo.named.clear();
@@ -247,6 +273,8 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
   memo.file_jumps = std::move(waiting);
   if (!names.empty()) SERVICE(Preload::Images, names);
 }
+
+void SetSystemScriptsAheadHook(SystemScriptsAheadHook hook) { ScriptsAheadHook() = std::move(hook); }
 
 void ResetPreloadAheadMemo() { Memo() = AutoPreloadState{}; }
 

@@ -33,7 +33,16 @@ inline constexpr std::size_t kMaxFollowedFileBytes = 256u << 10;
 /// the run is about to reach it (see above), through `read_file`: the
 /// target's statements from its label on, up to the distance, are scanned
 /// as well, so that the first pictures of the next file are decoded while
-/// this one still plays.
+/// this one still plays. A file first scanned tells its system scripts to
+/// the hook above.
+/// Told the system scripts (as `sysscript` runs them: "system/Hill3D") that
+/// the statements of a scenario file name, once when the run starts through
+/// that file: what such a script sets up can be made ready while the file
+/// plays towards it, and nothing before the story comes to it.
+using SystemScriptsAheadHook = std::function<void(const std::vector<std::string>& scripts)>;
+/// Installed at start-up; nothing is told while none is set.
+void SetSystemScriptsAheadHook(SystemScriptsAheadHook hook);
+
 void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t index, const std::string& script_path,
                   const ScenarioFileReader& read_file = {});
 /// Forgets the statements already scanned (tests).

@@ -18,6 +18,9 @@ void RunScenarioWaitPassHook();
 
 /// Makes the engine the current one (set at the start of every run).
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
+/// The script a `sysscript` or `staffroll` name runs: a bare name is one of
+/// the system folder ("Hill3D" is "system/Hill3D").
+std::string SystemScriptName(const std::string& name);
 
 /// Sets the engine's running command line for its lifetime and puts the
 /// one before back at its end (nothing without an engine).

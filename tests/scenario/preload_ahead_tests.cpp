@@ -44,6 +44,7 @@ class PreloadAheadTest : public ::testing::Test {
   }
   void TearDown() override {
     SetServiceCallHookForTesting(nullptr);
+    SetSystemScriptsAheadHook(nullptr);
     Preload::SetAuto(0);
     ResetPreloadAheadMemo();
   }
@@ -77,6 +78,33 @@ TEST_F(PreloadAheadTest, EachStatementIsScannedOncePerRunThrough) {
   EXPECT_EQ(Before(calls, 7, "other.txt"), QueuedCalls{"Preload::Images([cg8 cg9])"}) << "another script";
   calls.pop_back();
   EXPECT_EQ(Before(calls, 6, "other.txt"), QueuedCalls{"Preload::Images([cg7 cg8])"}) << "re-parsed with another length";
+}
+
+// The system scripts of a file are told once when the run starts through
+// it (as `sysscript` runs them), whichever statement it starts at: a jump
+// back within the file tells nothing, another file tells its own.
+TEST_F(PreloadAheadTest, AFilesSystemScriptsAreToldOnceWhenTheRunStartsThroughIt) {
+  std::vector<std::vector<std::string>> told;
+  SetSystemScriptsAheadHook([&told](const std::vector<std::string>& scripts) { told.push_back(scripts); });
+  const std::vector<SimpleScript::Call> calls = {
+      PreloadStatement("bg", {"0", "image/town"}),  PreloadStatement("sysscript", {"TownBell"}),
+      PreloadStatement("sysscript", {"%name"}),     PreloadStatement("sysscript", {"Hill3D"}),
+      PreloadStatement("SysScript", {"TownBell"}), PreloadStatement("sysscript", {"extra/Walk"}),
+      PreloadStatement("bg", {"0", "image/hill"})};
+
+  Before(calls, 0);
+  EXPECT_TRUE(told.empty()) << "off while the distance is 0";
+  Preload::SetAuto(2);
+  Before(calls, 0);
+  Before(calls, 1);
+  Before(calls, 5);
+  Before(calls, 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<std::string>{"system/TownBell", "system/Hill3D", "extra/Walk"}));
+  Before(calls, 3, "other.txt");
+  EXPECT_EQ(told.size(), 2u);
+  Before({PreloadStatement("bg", {"0", "image/town"})}, 0, "plain.txt");
+  EXPECT_EQ(told.size(), 2u) << "a file without system scripts tells nothing";
 }
 
 // The cache hands its one copy to the first showing: once the run has passed
