@@ -476,7 +476,7 @@ void StartTestSteps() {
 // with a 3D view, the 3D renderer builds its pipelines on a thread of its
 // own, beside that file's frames, so that the view's set-up finds them made.
 // Not before: the software driver keeps about 1.3 MB for each pipeline, and
-// a story that has no 3D view yet does not carry them.
+// a story that shows no 3D view before then does not carry them.
 void StartScene3DWarmUpAhead() {
   struct WarmUpWatch {
     int id = 0;  ///< the step's own id, 0 once it has removed itself
