@@ -16,6 +16,7 @@
 #include "platform/debug_output.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -642,9 +643,7 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     std::string reason = !g_start_warning.empty() ? g_start_warning : message.toStdString();
     reason = reason.substr(0, reason.find('\n'));
     if (reason.size() > kMaxReason) {
-      std::size_t cut = kMaxReason;
-      while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-      reason = reason.substr(0, cut) + "...";
+      reason = std::string(CutUtf8(reason, kMaxReason)) + "...";
     }
     g_making_app = false;
     if (g_toolkit_start_failure_handler) g_toolkit_start_failure_handler(reason);

@@ -189,6 +189,13 @@ std::string AsciiToLower(std::string_view text) {
   return out;
 }
 
+std::string_view CutUtf8(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 std::u16string AsciiToLowerWide(std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& c : out) c = FoldLower(c);

@@ -37,6 +37,8 @@ std::u16string TrimWide(std::u16string_view text);
 /// blanks that such a run hid stay. The view is a part of `text`.
 std::string_view TrimBlanksWideView(std::string_view text);
 std::string TrimBlanksWide(std::string_view text);
+/// The longest prefix of at most `limit` bytes that ends on a UTF-8 boundary.
+std::string_view CutUtf8(std::string_view text, std::size_t limit);
 /// Copy with A-Z folded to a-z; other bytes unchanged.
 std::string AsciiToLower(std::string_view text);
 std::u16string AsciiToLowerWide(std::u16string_view text);

@@ -124,9 +124,7 @@ class Planner final {
     std::string out;
     const std::size_t whole = value.size();
     if (whole > kLoggedValueBytes) {
-      std::size_t cut = kLoggedValueBytes;
-      while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
-      value = value.substr(0, cut);
+      value = CutUtf8(value, kLoggedValueBytes);
     }
     for (char c : value) {
       const auto byte = static_cast<unsigned char>(c);

@@ -71,13 +71,6 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 std::string_view TrimScriptLine(std::string_view text) { return TrimBlanksWideView(text); }
 
-std::string_view CutUtf8(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 std::string UnquoteText(std::string_view text) {
   if (text.size() <= 1 || text.front() != '"') return std::string(text);
   std::string out;

@@ -37,8 +37,6 @@ std::string CleanDigestText(std::string_view text, std::size_t limit);
 /// Trims space, tab, CR and LF, then ideographic spaces, from both ends.
 std::string_view TrimScriptLine(std::string_view text);
 std::string UnquoteText(std::string_view text);
-/// The longest prefix of at most `limit` bytes that ends on a UTF-8 boundary.
-std::string_view CutUtf8(std::string_view text, std::size_t limit);
 std::string FormatDigest(const std::vector<DigestEntry>& entries);
 
 }  // namespace torvex

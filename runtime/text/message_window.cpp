@@ -10,7 +10,6 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
-#include "runtime/script/scenario_digest.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/choice_sprites.h"

@@ -100,9 +100,7 @@ std::string SanitizeReason(std::string_view text) {
     }
   }
   if (out.size() > kReasonMaxBytes) {
-    std::size_t cut = kReasonMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
+    out.resize(CutUtf8(out, kReasonMaxBytes).size());
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;

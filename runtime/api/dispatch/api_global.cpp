@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/splash_and_text.h"
@@ -12,7 +13,6 @@
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/bgm_latch.h"
-#include "runtime/script/scenario_digest.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"

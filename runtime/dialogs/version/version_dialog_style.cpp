@@ -1,13 +1,13 @@
 #include "runtime/dialogs/version/version_dialog_style.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace torvex {
 namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -97,12 +97,7 @@ std::optional<double> ParseScaleNumber(std::string_view text) {
 
 }  // namespace
 
-std::string ClipUtf8(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t cut = limit;
-  while (cut > 0 && IsContinuationByte(text[cut])) --cut;
-  return std::string(text.substr(0, cut));
-}
+std::string ClipUtf8(std::string_view text, std::size_t limit) { return std::string(CutUtf8(text, limit)); }
 
 std::optional<std::uint32_t> ParseVersionDialogColor(std::string_view raw) {
   const std::string text = WithoutChars(raw, " \t");

@@ -4,7 +4,7 @@
 
 #include "runtime/effects/battle/battle_fx_runner.h"
 #include "runtime/effects/fx_items.h"
-#include "runtime/script/scenario_digest.h"  // CutUtf8
+#include "platform/text.h"
 
 namespace torvex::battle {
 

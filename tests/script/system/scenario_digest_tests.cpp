@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/script/scenario_digest.h"
 #include "script/system/system_script_test_util.h"
