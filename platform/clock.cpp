@@ -97,6 +97,10 @@ void AdvanceFrameClock() {
 
 void HoldFrameClock(bool held) { g_frame_clock_held.store(held, std::memory_order_release); }
 
+void StepStalledFrameClock() {
+  g_manual_us.fetch_add(g_frame_step_us.load(std::memory_order_acquire), std::memory_order_acq_rel);
+}
+
 std::int64_t WallClockSeconds() {
   if (!IsFrameClock()) return static_cast<std::int64_t>(std::time(nullptr));
   const std::uint64_t since = NowUs() - kFrameClockStartUs;

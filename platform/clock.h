@@ -50,6 +50,9 @@ void AdvanceFrameClock();
 /// party works at its own pace, so that its work lands at the same time on
 /// every run; false lets it move again.
 void HoldFrameClock(bool held);
+/// One step of the frame clock for a wait that draws no frames, held or
+/// not (a hold ends on a drawn frame); nothing while the frame clock is off.
+void StepStalledFrameClock();
 
 /// Seconds since 1970 (as time_t) for dates shown or stored: the system's,
 /// or the frame clock's date.

@@ -143,20 +143,23 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
 
   // Under the frame clock time moves only with drawn frames, and a wait
   // inside a nested pump draws none (the close fade runs from the window's
-  // close event, in the pump of whatever loop was running). Once a good
-  // number of passes have gone by without a frame, each pass moves the
-  // clock one frame itself, so that such a wait still ends.
+  // close event, in the pump of whatever loop was running; a menu's load
+  // runs in the 2D games' poll). Once a good number of passes have gone by
+  // without a frame, each pass moves the clock one frame itself, so that
+  // such a wait still ends. It does so also while the clock is held for a
+  // real-input driver: the hold ends on a drawn frame, and none comes.
   constexpr int kPassesBeforeFrameClockStall = 200;
   int passes_without_frame = 0;
-  std::uint64_t clock_seen = NowUs();
+  auto frames_now = [] { return std::pair{NowUs(), GetKeepAliveDrawCount() + GetPresentedFrameCount()}; };
+  auto frames_seen = frames_now();
   auto note_pass = [&] {
     if (!IsFrameClock()) return;
-    if (NowUs() != clock_seen) {
+    if (frames_now() != frames_seen) {
       passes_without_frame = 0;
     } else if (++passes_without_frame >= kPassesBeforeFrameClockStall) {
-      AdvanceFrameClock();
+      StepStalledFrameClock();
     }
-    clock_seen = NowUs();
+    frames_seen = frames_now();
   };
 
   if (IsQuitPending()) {

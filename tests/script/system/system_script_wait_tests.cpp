@@ -50,17 +50,23 @@ TEST_F(WaitTest, ZeroQuitAndDeferredOnlyItems) {
 }
 
 // A wait inside a nested pump draws no frame; under the frame clock it
-// still ends, after a stall of passes, by moving the clock itself.
+// still ends, after a stall of passes, by moving the clock itself, also
+// while the clock is held for a real-input driver (a key of the ゲーム menu
+// taken in a 2D game's poll runs the load's fade so).
 TEST_F(WaitTest, NestedWaitUnderTheFrameClockEnds) {
-  StartFrameClock(16);
-  const std::uint64_t start = NowUs();
-  {
-    NestedPump nested;
-    PumpWaitMs(160);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "moving");
+    StartFrameClock(16);
+    HoldFrameClock(held);
+    const std::uint64_t start = NowUs();
+    {
+      NestedPump nested;
+      PumpWaitMs(160);
+    }
+    EXPECT_GE(NowUs() - start, 160'000u);
+    EXPECT_LT(NowUs() - start, 200'000u);  // one step per pass once stalled
+    StartFrameClock(0);
   }
-  EXPECT_GE(NowUs() - start, 160'000u);
-  EXPECT_LT(NowUs() - start, 200'000u);  // one step per pass once stalled
-  StartFrameClock(0);
 }
 
 TEST_F(WaitTest, ScreenModeTexts) {
