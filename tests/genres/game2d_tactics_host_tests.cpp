@@ -60,6 +60,15 @@ class TacticsHostTest : public ::testing::Test {
     GameState::Instance().Clear();
   }
   Game2DTacticsHost::Impl& S() { return m_set.tactics.State(); }
+  // The sample's unit table with a second skill, heal, for the hero.
+  void GiveTheHeroFireAndHeal() {
+    std::string units;
+    ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
+    const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
+    ASSERT_NE(units.find(from), std::string::npos);
+    units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
+    m_services.files["table/tac_unit"] = units;
+  }
   // The sample battle, the RPG game started so the hero is deployed.
   // Steps the started battle without input until the player's select phase
   // (at most 600 steps).
@@ -645,12 +654,7 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
 }
 
 TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
-  std::string units;
-  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
-  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
-  ASSERT_NE(units.find(from), std::string::npos);
-  units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
-  m_services.files["table/tac_unit"] = units;
+  GiveTheHeroFireAndHeal();
   StartSampleBattle();
   const std::int32_t hero = S().board.FindUnit("hero");
   S().actingUnit = hero;
@@ -670,12 +674,7 @@ TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
 // (a skill on friends in the friends' colour) and opens again on the skill
 // it was left on.
 TEST_F(TacticsHostTest, TheSkillListShowsTheHighlightedSkillsRangeAndOpensOnTheLastSkill) {
-  std::string units;
-  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
-  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
-  ASSERT_NE(units.find(from), std::string::npos);
-  units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
-  m_services.files["table/tac_unit"] = units;
+  GiveTheHeroFireAndHeal();
   StartSampleBattle();
   ASSERT_NE(S().screen, nullptr);
   std::vector<std::string> events;
