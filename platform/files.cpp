@@ -776,18 +776,6 @@ std::string GetTempFolder() {
   return folder;
 }
 
-std::string MakeTempFile(std::string_view prefix) {
-  std::string name(prefix);
-  for (char& c : name) {
-    if (IsSeparator(c)) c = '_';  // the prefix names a file, never a folder
-  }
-  std::string pattern = JoinPath(GetTempFolder(), name + "XXXXXX");
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return {};
-  close(fd);
-  return pattern;
-}
-
 std::string MakePrivateTempFolder(std::string_view prefix) {
   std::string name(prefix);
   for (char& c : name) {

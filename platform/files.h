@@ -106,8 +106,6 @@ std::string GetParentPath(std::string_view path);
 std::string JoinPath(std::string_view a, std::string_view b);
 /// The temporary folder (TMPDIR when set, else /tmp), no trailing separator.
 std::string GetTempFolder();
-/// New empty unique file in the temporary folder; empty on failure.
-std::string MakeTempFile(std::string_view prefix);
 /// New folder in the temporary folder that only the calling user may enter
 /// (mode 0700), named `prefix` + a unique part; empty on failure.
 std::string MakePrivateTempFolder(std::string_view prefix);

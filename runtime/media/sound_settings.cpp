@@ -10,6 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/engine.h"
+#include "runtime/media/quavena/quavena.h"
 #include "runtime/media/sound/audio_player_api.h"
 #include "runtime/media/sound/sound_channels.h"
 
@@ -132,8 +133,7 @@ void ApplyBgmVolume() {
 
 void ApplySeVolume() {
   SetFamilySeGain(EffectiveSeGain());
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr)
-    engine->SetSeVolume(static_cast<float>(SePercent()) / 100.0f);
+  Quavena_SetSeVolume(GetQuavena(), SePercent());
 }
 
 void ApplyVoiceVolume() {
@@ -142,8 +142,7 @@ void ApplyVoiceVolume() {
     api->SetVolume(api->voicePlayer, GetVoiceVolumeFactor());
     return;
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr)
-    engine->SetVoiceVolume(static_cast<float>(VoicePercent()) / 100.0f);
+  Quavena_SetVoiceVolume(GetQuavena(), VoicePercent());
 }
 
 void ApplyMovieVolume() {
@@ -155,8 +154,7 @@ bool SetMasterVolume(int volume) {
   volume = Clamp100(volume);
   const bool changed = volume != player.master;
   player.master = volume;
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr)
-    engine->SetMasterVolume(static_cast<float>(volume) / 100.0f);
+  Quavena_SetMasterVolume(GetQuavena(), volume);
   if (!changed) return true;
   ApplyBgmVolume();
   SetLibraryVoiceGain();
@@ -194,7 +192,7 @@ void SetBgmPan(int pan) {
     api->SetPan(api->bgmPlayer, PanToUnit(pan));
     return;
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->SetBgmPan(PanToUnit(pan));
+  Quavena_SetBgmPan(GetQuavena(), pan);
 }
 
 void SetSePan(int pan) {
@@ -203,7 +201,7 @@ void SetSePan(int pan) {
     if (api->SetPan == nullptr) continue;
     for (const auto& [player, slot] : api->seLoops) api->SetPan(player, static_cast<float>(pan) / 100.0f);
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->SetSePan(PanToUnit(pan));
+  Quavena_SetSePan(GetQuavena(), pan);
 }
 
 void SetVoicePan(int pan) {
@@ -214,7 +212,7 @@ void SetVoicePan(int pan) {
     api->SetPan(api->voicePlayer, PanToUnit(pan));
     return;
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->SetVoicePan(PanToUnit(pan));
+  Quavena_SetVoicePan(GetQuavena(), pan);
 }
 
 void SetDuckingEnabled(bool on) { GetBgmVolumeState().duckingEnabled = on; }

@@ -114,8 +114,7 @@ bool ReleaseFinishedFilterClears(FilterSlotState& state, double nowMs) {
 }
 
 const FilterState& FilterSlotAt(int n) {
-  static const FilterState kFree;
-  return FilterSlotInRange(n) ? GetFilterState().slots[static_cast<std::size_t>(n - 1)] : kFree;
+  return GetScreenFilterSlot(GetFilterState(), n);
 }
 
 }  // namespace torvex

@@ -67,12 +67,6 @@ bool AwayFromNeutral(const FilterParams& p) {
   return p[22] > 0.0001f && p[21] > 0.01f;
 }
 
-const FilterState& SlotRecord(int slot) {
-  static FilterState global;
-  if (slot > 4) return global;
-  return GetFilterState().slots[static_cast<std::size_t>(slot - 1)];
-}
-
 }  // namespace
 
 ComposedFrameTarget& GetComposedFrameTarget() {
@@ -229,7 +223,7 @@ void EmitComposedSprite(const CompositionFrame& frame, SystemUiSprite s) {
 
 bool IsFilterSlotEffective(int slot) {
   if (slot <= 0) return false;
-  const FilterState& f = SlotRecord(slot);
+  const FilterState& f = FilterSlotAt(slot);
   if (!f.enabled) return false;
   if (f.fading && f.fadeDurationMs > 0 &&
       static_cast<double>(NowMs()) - f.fadeStartMs < static_cast<double>(f.fadeDurationMs)) {

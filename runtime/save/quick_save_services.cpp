@@ -75,18 +75,4 @@ void StartBlackScreenFadeIn(int ms, int holdMs) {
   if (hooks.blackFadeIn) hooks.blackFadeIn(std::max(ms, 0), std::max(holdMs, 0));
 }
 
-bool ExportTextToSaveFolder(const std::string& file_name, const std::string& content, std::string* where) {
-  if (where != nullptr) where->clear();
-  if (file_name.empty() || file_name.find_first_of("/\\") != std::string::npos || file_name.find("..") != std::string::npos) {
-    return false;
-  }
-  if (!EnsureSaveFolderExists()) return false;
-  const std::string folder = GetSaveFolderPath() + "export/";
-  if (!CreateDirectoryTree(folder)) return false;
-  const std::string path = folder + file_name;
-  if (!WriteWholeFile(path, content)) return false;
-  if (where != nullptr) *where = path;
-  return true;
-}
-
 }  // namespace torvex

@@ -43,9 +43,5 @@ void StartBlackScreenFade(int ms);
 /// (below 1 counts as 0; both 0 removes the layer at once). A fade-out
 /// already running is kept.
 void StartBlackScreenFadeIn(int ms, int holdMs);
-/// Writes the text into the save folder's "export" folder (atomically);
-/// `where` tells the player where it went. The name must be a plain file
-/// name.
-bool ExportTextToSaveFolder(const std::string& file_name, const std::string& content, std::string* where);
 
 }  // namespace torvex

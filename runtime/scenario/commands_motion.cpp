@@ -52,13 +52,10 @@ struct CharaMotionArgs {
 
   double Number(std::size_t i, double d) const { return i < numbers.size() ? numbers[i] : d; }
   StandTrailSettings TrailParams() const {
-    StandTrailSettings s;
-    s.count = std::clamp(static_cast<int>(trail_count), 0, 8);
-    s.spacingMs = std::clamp(static_cast<int>(trail_ms), 16, 200);
-    s.alpha = std::clamp(static_cast<float>(trail_alpha / 100.0), 0.0f, 1.0f);
-    s.blend = trail_blend;
-    s.fade = std::clamp(static_cast<float>(trail_tint / 100.0), 0.0f, 1.0f);
-    return s;
+    // Whole numbers of any size or none at all reach the clamps as ints.
+    const auto whole = [](double v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6, 1e6)) : 0; };
+    return BuildStandTrailSettings(whole(trail_count), whole(trail_ms), trail_alpha / 100.0, trail_blend,
+                                   trail_tint / 100.0);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/text.h"
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_state.h"
@@ -83,19 +84,10 @@ bool SplitChecked(std::string_view action, const MenuCheckSettings& s, bool* che
 
 }  // namespace
 
-bool ParseWindowSizeAction(std::string_view action, int* width, int* height) {
-  constexpr std::string_view kPrefix = "screen.size.";
-  if (!StartsWith(action, kPrefix)) return false;
-  const std::string_view rest = action.substr(kPrefix.size());
-  const std::size_t x = rest.find('x');
-  if (x == std::string_view::npos) return false;
-  return ParsePositive(rest.substr(0, x), width) && ParsePositive(rest.substr(x + 1), height);
-}
-
 bool IsBuildTimeRadioAction(std::string_view action) {
   int w = 0, h = 0;
   return action == "screen.window" || action == "screen.fullscreen" || action == "screen.fullscreen.dx12" ||
-         action == "screen.fullscreen.win32" || ParseWindowSizeAction(action, &w, &h);
+         action == "screen.fullscreen.win32" || ParseScreenSizeKey(action, &w, &h);
 }
 
 std::map<std::uint32_t, bool> ComputeMenuChecks(const std::map<std::uint32_t, MenuCommandEntry>& commands,
@@ -107,7 +99,7 @@ std::map<std::uint32_t, bool> ComputeMenuChecks(const std::map<std::uint32_t, Me
     const std::string& action = entry.action;
     int w = 0, h = 0, n = 0;
     bool checked = false;
-    if (ParseWindowSizeAction(action, &w, &h)) {
+    if (ParseScreenSizeKey(action, &w, &h)) {
       const bool match = !settings.full_screen && w == settings.client_width && h == settings.client_height;
       out[id] = match && size_menus_done.insert(entry.menu).second;
     } else if (ParseFpsAction(action, &n)) {

@@ -29,9 +29,6 @@ struct MenuCheckSettings {
   int gpu_preference = 0;
 };
 
-/// "screen.size." W "x" H, both decimal and above 0, a lower-case x and
-/// nothing after.
-bool ParseWindowSizeAction(std::string_view action, int* width, int* height);
 /// The actions given the radio dot when the menu bar is built (screen mode
 /// and window size); the other setting groups get it on the first refresh.
 bool IsBuildTimeRadioAction(std::string_view action);

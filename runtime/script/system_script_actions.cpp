@@ -20,6 +20,7 @@
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/read_flags.h"
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_restore.h"
@@ -455,7 +456,7 @@ void SystemScriptEngine::ExportBacklogAction() {
   }
   const std::string file = "backlog_" + stamp1 + ".txt";
   std::string where;
-  if (ExportTextToSaveFolder(file, content, &where)) {
+  if (ExportText(file, content, &where)) {
     std::string notice = Localize("share.exported", "会話の記録を書き出しました\n%s");
     const std::size_t mark = notice.find("%s");
     if (mark != std::string::npos) notice.replace(mark, 2, where.empty() ? file : where);

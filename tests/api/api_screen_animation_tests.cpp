@@ -416,5 +416,29 @@ TEST_F(ScreenAnimation, LayerAnimatorsRunTheTickersAndResyncChangedCanvases) {
   GetCanvasTextureCache() = CanvasTextureCache{};
 }
 
+// A picture given a render target's handle (RenderTarget.getTexture) shows
+// the target's canvas: the title's picture pass draws the canvas texture.
+TEST_F(ScreenAnimation, ARenderTargetHandleShowsTheTargetsCanvas) {
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+  const int id = GetDrawCanvas().CreateTarget(16, 16);
+  const int handle = GetRenderTargetTexture(id);
+  ASSERT_EQ(handle, id + kRenderTargetHandleBase);
+  const int texture = GetCanvasTextureCache().targets.at(id).texture;
+  ASSERT_GT(texture, 0);
+  TitleImage image;
+  image.id = "canvas";
+  image.texture = handle;
+  image.width = image.height = 16;
+  GetTitleState().images = {image};
+  std::vector<SystemUiSprite> list;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].textureId, texture);
+  GetTitleState().images.clear();
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -95,6 +95,9 @@ TEST_F(SelectTest, AnchorAlignAndColours) {
   EXPECT_EQ(GetChoiceSettings().colorRead, 0xFF9FB6DCu);
   Ok("setFont", {Arg("IPAGothic"), Arg("30"), Arg("1"), Arg("zz")});
   EXPECT_EQ(GetChoiceSettings().colorNormal, 0xFFFFFFFFu);
+  // A colour is read up to its first byte that is no hex digit.
+  Ok("setFontColorHover", {Arg("#GG0000")});
+  EXPECT_EQ(GetChoiceSettings().colorHover, 0xFFu);
   EXPECT_EQ(Ok("setStandShift", {Arg("-900"), Arg("5000")}), "Select.setStandShift -720 2000ms");
   EXPECT_EQ(Ok("setStandShift", {Arg("30")}), "Select.setStandShift 30 2000ms");
   EXPECT_EQ(Ok("getHideWithMessage", {Arg("h")}), "1");  // on until turned off

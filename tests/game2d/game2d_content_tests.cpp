@@ -24,6 +24,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_se_gate.h"
 #include "runtime/game2d/host/game2d_table_rows.h"
+#include "runtime/game2d/worlds/event_actions.h"
 #include "runtime/game2d/input/frame_driver.h"
 #include "runtime/game2d/input/raw_input.h"
 #include "runtime/game2d/sprites/sprite_drawing.h"
@@ -173,12 +174,15 @@ TEST(Game2DWorldRequestRules, SoundSpecsAndDistanceFade) {
       {"a b\t\t", "a b", 1, 0, false, false},
   };
   for (const Case& c : cases) {
-    const SoundSpec2D sound = ParseSoundSpec(c.spec);
-    EXPECT_EQ(sound.name, c.name) << c.spec;
-    EXPECT_FLOAT_EQ(sound.volume, c.volume) << c.spec;
-    EXPECT_FLOAT_EQ(sound.pan, c.pan) << c.spec;
-    EXPECT_EQ(sound.volumeGiven, c.volume_given) << c.spec;
-    EXPECT_EQ(sound.panGiven, c.pan_given) << c.spec;
+    std::string name;
+    float volume = 0, pan = 0;
+    bool volume_given = false, pan_given = false;
+    SplitSoundArgs(c.spec, name, volume, pan, volume_given, pan_given);
+    EXPECT_EQ(name, c.name) << c.spec;
+    EXPECT_FLOAT_EQ(volume, c.volume) << c.spec;
+    EXPECT_FLOAT_EQ(pan, c.pan) << c.spec;
+    EXPECT_EQ(volume_given, c.volume_given) << c.spec;
+    EXPECT_EQ(pan_given, c.pan_given) << c.spec;
   }
   EXPECT_FLOAT_EQ(DistanceFade(100, 50, 1000, 0, 0, 0), 1) << "far <= near: no fade";
   EXPECT_FLOAT_EQ(DistanceFade(0, 300, 150, 0, 0, 0), 0.5f);

@@ -60,6 +60,15 @@ class TacticsHostTest : public ::testing::Test {
     GameState::Instance().Clear();
   }
   Game2DTacticsHost::Impl& S() { return m_set.tactics.State(); }
+  // The sample's unit table with a second skill, heal, for the hero.
+  void GiveTheHeroFireAndHeal() {
+    std::string units;
+    ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
+    const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
+    ASSERT_NE(units.find(from), std::string::npos);
+    units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
+    m_services.files["table/tac_unit"] = units;
+  }
   // The sample battle, the RPG game started so the hero is deployed.
   // Steps the started battle without input until the player's select phase
   // (at most 600 steps).
@@ -645,12 +654,7 @@ TEST_F(TacticsHostTest, IdleAutomaticUnitsEndTheirTurnUnmovedAndAMoveWithoutTarg
 }
 
 TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
-  std::string units;
-  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_unit", &units));
-  const std::string from = "hero,勇者,player,hero,,1,5,foot,attack,fire,";
-  ASSERT_NE(units.find(from), std::string::npos);
-  units.replace(units.find(from), from.size(), "hero,勇者,player,hero,,1,5,foot,attack,fire;heal,");
-  m_services.files["table/tac_unit"] = units;
+  GiveTheHeroFireAndHeal();
   StartSampleBattle();
   const std::int32_t hero = S().board.FindUnit("hero");
   S().actingUnit = hero;
@@ -664,6 +668,45 @@ TEST_F(TacticsHostTest, ASkillDearerThanTheUnitsMpIsListedDisabled) {
   EXPECT_TRUE(list[1].onAllies);
   EXPECT_FALSE(list[1].enabled);
   EXPECT_EQ(list[1].reason, "tac_pick_no_target") << "heal costs 3 but no friend stands next to the hero";
+}
+
+// The skill list shows on the board the cells the highlighted skill reaches
+// (a skill on friends in the friends' colour) and opens again on the skill
+// it was left on.
+TEST_F(TacticsHostTest, TheSkillListShowsTheHighlightedSkillsRangeAndOpensOnTheLastSkill) {
+  GiveTheHeroFireAndHeal();
+  StartSampleBattle();
+  ASSERT_NE(S().screen, nullptr);
+  std::vector<std::string> events;
+  StepToSelectPhase(&events);
+  const std::int32_t hero = S().board.FindUnit("hero");
+  S().actingUnit = hero;
+  S().OpenActionList(0);
+  tac::TacticsPickWindow& list = S().screen->ui.pick_window;
+  ASSERT_TRUE(list.active);
+  ASSERT_EQ(list.entries.size(), 2u);
+  const tac::TacticsBoardOverlay& overlay = S().screen->ui.overlay;
+  const auto step = [&](std::uint32_t triggers) {
+    S().screen->nav = UiInputState{};
+    S().screen->nav.triggers = triggers;
+    S().screen->frame_dt = 1.0f;  // the window is fully open
+    S().ActionListStep();
+  };
+  const auto reach = [&](const tac::TacticsPickEntry& entry) {
+    return tac::TacticsCellsInRange(S().ActionSources(), hero, entry.range_min, entry.range_max);
+  };
+  step(0);
+  ASSERT_FALSE(reach(list.entries[0]).empty());
+  EXPECT_EQ(overlay.attack_cells, reach(list.entries[0])) << "fire";
+  EXPECT_TRUE(overlay.support_cells.empty());
+  step(kUiNavDown);
+  EXPECT_TRUE(overlay.attack_cells.empty());
+  EXPECT_EQ(overlay.support_cells, reach(list.entries[1])) << "heal, on friends";
+  step(kUiNavCancel);
+  EXPECT_FALSE(list.active);
+  EXPECT_TRUE(overlay.support_cells.empty()) << "the preview ends with the list";
+  S().OpenActionList(0);
+  EXPECT_EQ(list.list.Cursor(), 1);
 }
 
 TEST_F(TacticsHostTest, AResumeRecordOfTheLoadedBattleOnlyResetsTheFlowAndAHostMidBattleGoesAway) {

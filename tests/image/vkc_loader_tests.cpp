@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/render/image/vkc_loader.h"
+#include "tests/platform/scratch_dir.h"
 #include "tools/vkc_writer.h"
 
 namespace torvex {
@@ -62,16 +63,14 @@ Decoded FromMemory(const std::vector<std::uint8_t>& file) {
 
 class TempFile final {
  public:
-  explicit TempFile(const std::vector<std::uint8_t>& bytes, const char* suffix = ".vkc") {
-    std::string base = MakeTempFile("vkc_test");
-    m_path = base + suffix;
-    RemoveFile(base);
+  explicit TempFile(const std::vector<std::uint8_t>& bytes, const char* suffix = ".vkc")
+      : m_path(m_dir.Sub(std::string("image") + suffix)) {
     WriteWholeFile(m_path, bytes.data(), bytes.size());
   }
-  ~TempFile() { RemoveFile(m_path); }
   const std::string& Path() const { return m_path; }
 
  private:
+  torvex::testing::ScratchDir m_dir;
   std::string m_path;
 };
 

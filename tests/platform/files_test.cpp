@@ -328,25 +328,7 @@ TEST(Files, PathText) {
   EXPECT_EQ(JoinPath("a", ""), "a");
 }
 
-TEST(Files, TempFileAndExecutable) {
-  ScratchDir dir;
-  const char* previous = std::getenv("TMPDIR");
-  const std::string saved = previous != nullptr ? previous : "";
-  setenv("TMPDIR", dir.path().c_str(), 1);
-  const std::string first = MakeTempFile("tvx");
-  const std::string second = MakeTempFile("a/b");
-  if (previous != nullptr) {
-    setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
-  ASSERT_FALSE(first.empty());
-  EXPECT_NE(first, second);
-  EXPECT_EQ(GetParentPath(first), dir.path());
-  EXPECT_EQ(GetFileName(first).rfind("tvx", 0), 0u);
-  EXPECT_EQ(GetParentPath(second), dir.path());  // the prefix never names a folder
-  EXPECT_EQ(GetFileSizeOf(first), 0);
-
+TEST(Files, Executable) {
   const std::string exe = GetExePath();
   EXPECT_TRUE(FileExists(exe));
   EXPECT_EQ(GetExeDirectory(), GetParentPath(exe));

@@ -112,6 +112,17 @@ TEST(BuiltinPatterns, TimingEdges) {
   EXPECT_TRUE(RestoreCameraAfterCover());
   EXPECT_FLOAT_EQ(GetCameraTween().zoom, 1.0f);
   EXPECT_FALSE(RestoreCameraAfterCover());
+  // A camera still gliding when the cover starts is given back where it was
+  // going, not frozen halfway.
+  GetCameraTween() = CameraTween{};
+  GetCameraTween().active = true;
+  GetCameraTween().targetX = 300.0f;
+  GetCameraTween().targetZoom = 1.5f;
+  def.Apply({}, 250);
+  EXPECT_TRUE(RestoreCameraAfterCover());
+  EXPECT_FLOAT_EQ(GetCameraTween().x, 300.0f);
+  EXPECT_FLOAT_EQ(GetCameraTween().zoom, 1.5f);
+  GetCameraTween() = CameraTween{};
 }
 
 TEST(BuiltinPatterns, TracksWipesAndApply) {

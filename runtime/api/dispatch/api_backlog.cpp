@@ -7,6 +7,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -17,7 +18,7 @@ bool Push(ApiCall& c) {
 }
 
 bool BacklogClear(ApiCall& c) {
-  Backlog::Clear();
+  ClearBacklog();
   return c.Ok("Backlog.clear ok");
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/drawing_helpers.h"
 #include "runtime/render/draw_canvas.h"
+#include "runtime/render/image/graphics_manager.h"
 
 namespace torvex {
 namespace {
@@ -104,19 +105,19 @@ bool SheetDraw(ApiCall& c) {
 
 constexpr ApiMethod kSpriteSheetMethods[] = {
     // args: layer: int (not read), path: text, srcX: int, srcY: int, srcW: int, srcH: int, dstX: int, dstY: int, dstW:
-    //   int, dstH: int = srcH; answer: "SpriteSheet.draw ok" or "SpriteSheet.draw failed"; does: draws one cell of the
-    //   sheet picture on the screen
+    //   int, dstH: int = srcH; answer: "SpriteSheet.draw ok" or "SpriteSheet.draw failed"; does: hands one cell of the
+    //   sheet picture to the graphics manager's sprite draw; nothing starts that manager, so the answer is failed
     {"draw", &SheetDraw},
 };
 
 bool FilterSet(ApiCall& c) {
-  SetTextureFilterMode(c.Int(0, 1));
+  GraphicsManager_SetFilterMode(c.Int(0, 1));
   return c.Ok("TextureFilter.set ok");
 }
 
 constexpr ApiMethod kTextureFilterMethods[] = {
-    // args: mode: int = 1; answer: "TextureFilter.set ok"; does: stores the sampling mode of sheet drawing (0 and 2
-    //   kept, others 1); nothing reads it yet
+    // args: mode: int = 1; answer: "TextureFilter.set ok"; does: stores the graphics manager's sampling mode (0 and
+    //   2 kept, others 1); nothing reads it yet
     {"set", &FilterSet},
 };
 

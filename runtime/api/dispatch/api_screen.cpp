@@ -11,6 +11,7 @@
 #include "runtime/api/host/screen_object_host.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/screens/screen_items.h"
+#include "runtime/script/api_args.h"
 
 namespace torvex {
 namespace {
@@ -55,18 +56,8 @@ std::uint32_t MinimapColorAt(const ApiCall& c, std::size_t i, std::uint32_t def)
 
 // "#" or "0x" with six (alpha FF) or eight digits; else the int value.
 std::uint32_t OutlineColorAt(const ApiCall& c, std::size_t i) {
-  const std::string text = c.AsWritten(i);
-  std::string_view digits;
-  if (!text.empty() && text[0] == '#') {
-    digits = std::string_view(text).substr(1);
-  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    digits = std::string_view(text).substr(2);
-  }
   std::uint32_t value = 0;
-  if ((digits.size() == 6 || digits.size() == 8) && ParseHex(digits, &value)) {
-    return digits.size() == 6 ? 0xFF000000u | value : value;
-  }
-  return static_cast<std::uint32_t>(c.Int(i, 0));
+  return ParsePrefixedColor(c.AsWritten(i), &value) ? value : static_cast<std::uint32_t>(c.Int(i, 0));
 }
 
 ScreenObjectHost& Host() { return GetScreenObjectHost(); }

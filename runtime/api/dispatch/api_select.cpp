@@ -230,28 +230,34 @@ bool SetLayoutAnchor(ApiCall& c) {
               std::to_string(S().EffectiveAnchor().margin) + " " + std::to_string(S().anchor.spacing));
 }
 
+// The font colours: "#RRGGBB" (opaque) or "#AARRGGBB", read up to the first
+// byte that is no hex digit.
+std::uint32_t FontColorAt(const ApiCall& c, std::size_t i, std::uint32_t d) {
+  return static_cast<std::uint32_t>(ParseColorString(c.AsWritten(i), static_cast<std::int32_t>(d)));
+}
+
 bool SetFont(ApiCall& c) {
   S().fontFace = c.AsWritten(0, "Meiryo");
   S().fontSize = c.Int(1, 24);
   S().fontBold = c.Int(2, 0) != 0;
-  S().colorNormal = c.Color(3, 0xFFFFFFFF);
+  S().colorNormal = FontColorAt(c, 3, 0xFFFFFFFF);
   return c.Ok("Select.setFont ok");
 }
 
 bool SetFontColorHover(ApiCall& c) {
-  S().colorHover = c.Color(0, 0xFFFFFF64);
+  S().colorHover = FontColorAt(c, 0, 0xFFFFFF64);
   return c.Ok("Select.setFontColorHover ok");
 }
 
 bool SetFontColorDisabled(ApiCall& c) {
-  S().colorDisabled = c.Color(0, 0xFF808080);
+  S().colorDisabled = FontColorAt(c, 0, 0xFF808080);
   return c.Ok("Select.setFontColorDisabled ok");
 }
 
 bool SetFontColorRead(ApiCall& c) {
   constexpr std::uint32_t kDefault = 0xFF9FB6DC;
   const std::string text = c.AsWritten(0, "default");
-  S().colorRead = text.empty() || text == "default" ? kDefault : c.Color(0, kDefault);
+  S().colorRead = text.empty() || text == "default" ? kDefault : FontColorAt(c, 0, kDefault);
   return c.Ok("Select.setFontColorRead ok");
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/media/quavena/engine.h"
+#include "runtime/media/quavena/quavena.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/script/bgm_latch.h"
 
@@ -121,8 +122,7 @@ bool PreloadSeMethod(ApiCall& c) {
 
 bool UnloadSeMethod(ApiCall& c) {
   if (!ExactlyOne(c, "Sound.unloadSe")) return false;
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr)
-    engine->UnloadSe(ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), c.Text(0), "se"));
+  Quavena_UnloadSe(GetQuavena(), ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), c.Text(0), "se").c_str());
   return c.Ok("Sound.unloadSe ok");
 }
 

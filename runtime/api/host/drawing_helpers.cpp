@@ -1,20 +1,10 @@
 #include "runtime/api/host/drawing_helpers.h"
 
-#include <cmath>
-#include <utility>
-
-#include "runtime/api/host/host_images.h"
-#include "runtime/api/host/host_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/render/image/graphics_manager.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
-namespace {
-
-int g_texture_filter = 1;
-float g_last_uv[4] = {0, 0, 0, 0};
-
-}  // namespace
 
 bool DrawSpriteSheetCell(const std::string& path, const SheetCell& cell) {
   if (cell.srcW < 1 || cell.srcH < 1 || cell.dstW < 1 || cell.dstH < 1) return false;
@@ -23,25 +13,28 @@ bool DrawSpriteSheetCell(const std::string& path, const SheetCell& cell) {
     ShowMissingResourceNotice(path);
     return false;
   }
-  HostImage image;
-  if (!LoadResolvedImage(resolved, &image) || image.width < 1 || image.height < 1) return false;
-  std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
+  const int texture = GraphicsManager_LoadTexture(resolved);
   if (texture == 0) return false;
-  const float w = static_cast<float>(image.width), h = static_cast<float>(image.height);
-  g_last_uv[0] = static_cast<float>(cell.srcX) / w;
-  g_last_uv[1] = static_cast<float>(cell.srcY) / h;
-  g_last_uv[2] = static_cast<float>(cell.srcW) / w;
-  g_last_uv[3] = static_cast<float>(cell.srcH) / h;
-  // The immediate sprite draw of the graphics manager draws nothing.
-  ReleaseHostTexture(&texture);
+  int width = 0, height = 0;
+  GraphicsManager_GetTextureSize(texture, &width, &height);
+  if (width < 1 || height < 1) {
+    GraphicsManager_ReleaseTexture(texture);
+    return false;
+  }
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  GraphicsManagerDrawRecord sprite;
+  sprite.texture_id = texture;
+  sprite.dst_x = static_cast<float>(cell.dstX);
+  sprite.dst_y = static_cast<float>(cell.dstY);
+  sprite.dst_width = static_cast<float>(cell.dstW);
+  sprite.dst_height = static_cast<float>(cell.dstH);
+  sprite.src_u0 = static_cast<float>(cell.srcX) / w;
+  sprite.src_v0 = static_cast<float>(cell.srcY) / h;
+  sprite.src_u1 = static_cast<float>(cell.srcW) / w;
+  sprite.src_v1 = static_cast<float>(cell.srcH) / h;
+  GraphicsManager_DrawSprite(&sprite);
+  GraphicsManager_ReleaseTexture(texture);
   return true;
 }
-
-void GetLastSheetCellUv(float uv[4]) {
-  for (int i = 0; i < 4; ++i) uv[i] = g_last_uv[i];
-}
-
-void SetTextureFilterMode(int mode) { g_texture_filter = mode == 0 || mode == 2 ? mode : 1; }
-int GetTextureFilterMode() { return g_texture_filter; }
 
 }  // namespace torvex

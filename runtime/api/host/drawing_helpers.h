@@ -3,8 +3,6 @@
 // thread only.
 #pragma once
 
-#include <string_view>
-
 #include <string>
 
 #include "runtime/render/screen_effect_math.h"
@@ -17,15 +15,11 @@ struct SheetCell {
   int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
   int dstX = 0, dstY = 0, dstW = 0, dstH = 0;
 };
-/// Loads the sheet and hands one sprite of the cell to the immediate sprite
-/// draw; false for a size below 1, a path that does not resolve (after the
-/// missing-resource notice) or an image that cannot be loaded.
+/// Loads the sheet through the graphics manager's flat interface and hands
+/// one sprite of the cell to its immediate sprite draw; false for a size
+/// below 1, a path that does not resolve (after the missing-resource notice),
+/// or a texture the manager does not give or cannot size. Nothing starts the
+/// graphics manager, so a sheet that resolves answers false as well.
 bool DrawSpriteSheetCell(const std::string& path, const SheetCell& cell);
-/// The texture coordinates of the last drawn cell (u, v, width, height).
-void GetLastSheetCellUv(float uv[4]);
-
-/// Sampling mode of the immediate sprite draw: 0 and 2 are kept, others 1.
-void SetTextureFilterMode(int mode);
-int GetTextureFilterMode();
 
 }  // namespace torvex

@@ -4,6 +4,7 @@
 
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/screen_items.h"
 
@@ -91,7 +92,8 @@ class RegistryScreenHost final : public ScreenObjectHost {
     if (s == nullptr) return false;
     auto it = std::find_if(s->sprites.begin(), s->sprites.end(), [&](const ScreenSprite& x) { return x.id == args.id; });
     ScreenSprite& sprite = it != s->sprites.end() ? *it : s->sprites.emplace_back();
-    if (sprite.texture != args.texture) ReleaseHostTexture(&sprite.texture);
+    // A render target's handle is not the screen's to release.
+    if (sprite.texture != args.texture && sprite.texture < kRenderTargetHandleBase) ReleaseHostTexture(&sprite.texture);
     sprite = ScreenSprite{args.id, args.texture, args.x, args.y, args.width, args.height};
     return true;
   }

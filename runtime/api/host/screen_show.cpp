@@ -22,6 +22,7 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/input/cursor_service.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
@@ -183,7 +184,12 @@ struct Composer {
     AddTexture(l.texture, x, y, w, h, alpha);
   }
 
-  void AddSprite(const ScreenSprite& x) { AddTexture(x.texture, x.x, x.y, x.width, x.height, opacity); }
+  // A render target's handle shows the target's canvas as it is now.
+  void AddSprite(const ScreenSprite& x) {
+    if (const int texture = ResolveTextureHandle(x.texture); texture > 0) {
+      AddTexture(texture, x.x, x.y, x.width, x.height, opacity);
+    }
+  }
 
   // A texture over a rectangle in design units.
   void AddTexture(std::int32_t texture, double x, double y, double w, double h, float alpha) {
@@ -661,6 +667,7 @@ void BuildBands(ScreenDef* s) {
 }
 
 void ReleaseScreenTexture(std::int32_t* id) {
+  if (*id >= kRenderTargetHandleBase) *id = 0;  // the canvas cache keeps a render target's texture
   if (*id == 0) return;
   if (IsScreenShowing()) {
     DeferredTextures().push_back(*id);

@@ -13,6 +13,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/sound/sound_channels.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/action_handlers.h"
@@ -77,7 +78,7 @@ void CollectGhostParts(int index, std::vector<TitleGhostPart>* parts) {
   if (followers == t.drag.followers.end()) return;
   for (const std::string& id : followers->second) {
     for (const TitleImage& image : t.images) {
-      if (image.id == id) add(image.texture, image.x, image.y, image.width, image.height);
+      if (image.id == id) add(ResolveTextureHandle(image.texture), image.x, image.y, image.width, image.height);
     }
     for (const TitleLabel& label : t.labels) {
       if (label.id == id) add(label.texture, label.x, label.y, label.w, label.h);

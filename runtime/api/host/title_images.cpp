@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/user_config.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -187,9 +188,12 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
   const double now = HostClockMs();
   for (TitleImage& image : GetTitleState().images) {
     if (image.back != back || IsTitleElementHiddenByGlide(image.id)) continue;
-    if (image.texture == 0) continue;  // loaded by the title's texture pass
+    // Loaded by the title's texture pass; a render target's handle shows the
+    // target's canvas as it is now.
+    const int texture = ResolveTextureHandle(image.texture);
+    if (texture <= 0) continue;
     SystemUiSprite s;
-    s.textureId = image.texture;
+    s.textureId = texture;
     s.x = static_cast<std::int32_t>(std::floor(origin_x + image.x * scale + 0.5f));
     s.y = static_cast<std::int32_t>(std::floor(origin_y + image.y * scale + 0.5f));
     s.width = static_cast<std::int32_t>(image.width * scale + 0.5f);

@@ -7,6 +7,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/render/script_sprites.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/input/gesture_ring.h"
 
@@ -68,9 +69,8 @@ CameraTween& GetCameraTween() {
 
 int CameraCommandDurationMs(float to_x, float to_y, int given_ms) {
   if (given_ms >= 0) return given_ms;
-  const CameraTween& c = GetCameraTween();
-  const float from_x = c.active ? c.targetX : c.x;
-  const float from_y = c.active ? c.targetY : c.y;
+  float from_x = 0, from_y = 0, zoom = 1, angle = 0;
+  GetCamera(&from_x, &from_y, &zoom, &angle);
   const double distance = std::hypot(static_cast<double>(to_x - from_x), static_cast<double>(to_y - from_y));
   return std::clamp(static_cast<int>(distance * 1.2), 250, 2000);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/worlds/event_actions.h"
 
 namespace torvex {
 using namespace game2d_host;
@@ -37,23 +38,22 @@ void Game2DHost::RunWorldRequest(const WorldRequest2D& request) {
   Impl& s = *m_impl;
   switch (request.type) {
     case kWorldRequestSound: {
-      const SoundSpec2D sound = ParseSoundSpec(request.name);
+      std::string name;
+      float volume = 1, pan = 0;
+      bool volume_given = false, pan_given = false;
+      SplitSoundArgs(request.name, name, volume, pan, volume_given, pan_given);
       const float width = static_cast<float>(s.width), height = static_cast<float>(s.height);
-      float pan = 0;
-      if (sound.panGiven) {
-        pan = sound.pan;
-      } else if (width >= 1) {
+      if (!pan_given && width >= 1) {
         pan = ((request.x - s.cameraX) / width * 2 - 1) * 0.5f;
       }
       pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
-      float volume = sound.volume;
       if (s.bgm.far > s.bgm.near) {
         const float zoom = s.zoom > 0 ? s.zoom : 1.0f;
         const float listener_x = s.cameraX + width / zoom * 0.5f, listener_y = s.cameraY + height / zoom * 0.5f;
         volume *= DistanceFade(s.bgm.near, s.bgm.far, request.x, request.y, listener_x, listener_y);
       }
       if (!(volume > 0)) return;
-      s.PlayGatedSe(sound.name, std::min(volume, 1.0f), pan);
+      s.PlayGatedSe(name, std::min(volume, 1.0f), pan);
       return;
     }
     case kWorldRequestEffect: {
@@ -160,8 +160,7 @@ bool Game2DHost::PlaySeAt(const std::string& name, float volume, float x, float 
   const float centre_x = s.cameraX + half_width, centre_y = s.cameraY + static_cast<float>(s.height) / zoom * 0.5f;
   if (s.bgm.far > s.bgm.near) volume *= DistanceFade(s.bgm.near, s.bgm.far, x, y, centre_x, centre_y);
   if (!(volume > 0)) return false;
-  const float pan = half_width > 0 ? (x - centre_x) / half_width : 0.0f;
-  return PlaySe(name, volume, pan);
+  return PlaySe(name, volume, PanFromOffset(x, centre_x, half_width * 2.0f));
 }
 
 PointerTracker2D& Game2DHost::PointerState() { return m_impl->pointer; }

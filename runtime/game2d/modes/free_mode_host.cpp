@@ -205,7 +205,7 @@ bool Game2DObjectStore::GetValueByName(const std::string& name, const std::strin
     return true;
   }
   float value = 0;
-  if (!object->GetProperty(code, &value)) return false;
+  if (!GetValue(name, code, &value)) return false;
   number = value;
   return true;
 }

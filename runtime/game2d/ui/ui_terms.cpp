@@ -87,7 +87,7 @@ std::vector<std::string> SplitUiLines(std::string_view text) {
 std::span<const UiTermRow> DefaultUiTerms() { return kDefaultUiTermRows; }
 
 std::string DefaultUiTerm(std::string_view key) {
-  for (const UiTermRow& row : kDefaultUiTermRows) {
+  for (const UiTermRow& row : DefaultUiTerms()) {
     if (row.key == key) return std::string(row.text);
   }
   return {};

@@ -3,34 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/game2d/tables/table_numbers.h"
-
 namespace torvex {
-namespace {
-
-bool ReadSoundNumber(std::string_view text, float* out) {
-  double value = 0;
-  if (!ParseTableNumber(text, &value) || !std::isfinite(static_cast<float>(value))) return false;
-  *out = static_cast<float>(value);
-  return true;
-}
-
-}  // namespace
-
-SoundSpec2D ParseSoundSpec(std::string_view spec) {
-  SoundSpec2D sound;
-  const std::size_t tab = spec.find('\t');
-  if (tab == std::string_view::npos) {
-    sound.name = std::string(spec);
-    return sound;
-  }
-  sound.name = std::string(spec.substr(0, tab));
-  const std::string_view rest = spec.substr(tab + 1);
-  const std::size_t second = rest.find('\t');
-  sound.volumeGiven = ReadSoundNumber(rest.substr(0, second), &sound.volume);
-  if (second != std::string_view::npos) sound.panGiven = ReadSoundNumber(rest.substr(second + 1), &sound.pan);
-  return sound;
-}
 
 float DistanceFade(float near, float far, float x, float y, float listener_x, float listener_y) {
   if (!(far > near)) return 1.0f;

@@ -26,17 +26,6 @@ struct WorldRequest2D {
   float value2 = 0;    ///< shake strength
 };
 
-/// A sound request's name: without a tab the whole spec, volume 1 and pan
-/// 0, neither given; else the name before the first tab, the volume after
-/// it and the pan after the second, each given only when it reads as a
-/// number.
-struct SoundSpec2D {
-  std::string name;
-  float volume = 1, pan = 0;
-  bool volumeGiven = false, panGiven = false;
-};
-SoundSpec2D ParseSoundSpec(std::string_view spec);
-
 /// The volume factor of a sound at (x, y) heard from the listener: 1 up to
 /// `near`, 0 from `far` on, linear between; 1 when far <= near or the
 /// distance is not finite.

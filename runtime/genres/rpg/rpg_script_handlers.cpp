@@ -219,9 +219,7 @@ void RegisterRpgScriptFunctions(Game2DScriptBinding::Registry& registry) {
 }
 
 bool StartRpgMode(const std::string& fullName, const RpgScriptArgs& args, RpgScriptValue& out) {
-  const bool begun =
-      Game2DHost::Instance().BeginMode(ArgIntOr(args, 0, 1280), ArgIntOr(args, 1, 720), ArgIntOr(args, 2, 60),
-                                       kGame2DRpg);
+  const bool begun = Game2DBeginMode(ArgIntOr(args, 0, 1280), ArgIntOr(args, 1, 720), ArgIntOr(args, 2, 60), kGame2DRpg);
   if (!begun) Game2DLog(fullName + ": RPG のモードを始められません");
   return out.SetBool(begun);
 }

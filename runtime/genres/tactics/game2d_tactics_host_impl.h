@@ -251,6 +251,10 @@ struct Game2DTacticsHost::Impl {
   /// The skill or item list of the acting unit; nothing without a screen.
   void OpenActionList(std::int32_t kind);
   void ActionListStep();
+  /// The cells within the range of the highlighted entry, on the overlay.
+  void ShowPickRange();
+  /// The list cursor last left on the skills (0) and the items (1).
+  std::int32_t pickCursor[2] = {0, 0};
   bool DescribeUnit(std::int32_t unit, tac::TacticsUnitInfo* info);
   /// The walking unit's foot point between the cells of its path.
   void MovingUnitPosition(tac::TacticsUnitDrawParams* params) const;

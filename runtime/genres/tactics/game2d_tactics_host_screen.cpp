@@ -192,7 +192,20 @@ void Game2DTacticsHost::Impl::OpenActionList(std::int32_t kind) {
   const tac::TacticsBoardRef ref(&board);
   const bool has_fighter = combat != nullptr && rules.MakeFighter(*combat, ref, actingUnit, unit.x, unit.y, &fighter);
   screen->ui.overlay.Clear();
-  screen->ui.pick_window.Open(kind, entries, unit.mp, has_fighter ? fighter.mp_max : 0);
+  tac::TacticsPickWindow& list = screen->ui.pick_window;
+  list.Open(kind, entries, unit.mp, has_fighter ? fighter.mp_max : 0);
+  list.SetCursor(pickCursor[list.kind == tac::kTacPickItems ? 1 : 0]);
+}
+
+void Game2DTacticsHost::Impl::ShowPickRange() {
+  tac::TacticsBoardOverlay& overlay = screen->ui.overlay;
+  overlay.attack_cells.clear();
+  overlay.support_cells.clear();
+  const tac::TacticsPickEntry* entry = screen->ui.pick_window.Selected();
+  if (entry == nullptr || actingUnit < 0) return;
+  std::vector<std::int32_t> cells =
+      tac::TacticsCellsInRange(ActionSources(), actingUnit, entry->range_min, entry->range_max);
+  (entry->support ? overlay.support_cells : overlay.attack_cells) = std::move(cells);
 }
 
 void Game2DTacticsHost::Impl::ActionListStep() {
@@ -200,7 +213,12 @@ void Game2DTacticsHost::Impl::ActionListStep() {
   tac::TacticsPickWindow& list = screen->ui.pick_window;
   std::int32_t index = -1;
   bool cancelled = false;
-  if (!list.Update(screen->nav, screen->frame_dt, &screen->dc, &index, &cancelled)) return;
+  const bool finished = list.Update(screen->nav, screen->frame_dt, &screen->dc, &index, &cancelled);
+  pickCursor[list.kind == tac::kTacPickItems ? 1 : 0] = list.list.Cursor();
+  if (list.TakeChanged()) ShowPickRange();
+  if (!finished) return;
+  screen->ui.overlay.attack_cells.clear();  // the range preview ends with the list
+  screen->ui.overlay.support_cells.clear();
   if (cancelled || index < 0 || static_cast<std::size_t>(index) >= list.entries.size()) {
     phase = kTacOpenMenu;
     return;

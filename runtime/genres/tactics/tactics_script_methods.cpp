@@ -11,6 +11,7 @@
 #include "runtime/game2d/host/game2d_host.h"
 #include "runtime/game2d/host/game2d_method_rows.h"
 #include "runtime/game2d/state/game_state.h"
+#include "runtime/game2d/state/host_access.h"
 #include "runtime/genres/tactics/game2d_tactics_host.h"
 
 namespace torvex::tac {
@@ -283,8 +284,7 @@ void RegisterTacticsMethods(Game2DScriptBinding::Registry& registry) {
 }
 
 bool StartTacticsMode(const std::string& fullName, const TacScriptArgs& args, TacScriptValue& out) {
-  const bool begun =
-      Game2DHost::Instance().BeginMode(ArgInt(args, 0, 1280), ArgInt(args, 1, 720), ArgInt(args, 2, 60), kGame2DTactics);
+  const bool begun = Game2DBeginMode(ArgInt(args, 0, 1280), ArgInt(args, 1, 720), ArgInt(args, 2, 60), kGame2DTactics);
   if (!begun) Game2DScriptBinding::Log(fullName, "戦略のモードを始められません");
   return out.SetBool(begun);
 }

@@ -131,7 +131,7 @@ bool LoadSoundPlayer(AudioPlayerApi* api, void* player, const std::string& resol
 namespace {
 // Stops a channel on its backend: the family's player in `slot` is stopped
 // and destroyed, or the engine's `engine_stop` runs; the channel is then idle.
-void StopChannel(SoundBackend* backend, void* AudioPlayerApi::*slot, void (QuavenaAudio::Engine::*engine_stop)()) {
+void StopChannel(SoundBackend* backend, void* AudioPlayerApi::*slot, void (*engine_stop)(QuavenaAudio::Engine*)) {
   if (AudioPlayerApi* api = FamilyOf(*backend); api != nullptr) {
     if (void*& player = api->*slot; player != nullptr) {
       api->Stop(player);
@@ -139,27 +139,27 @@ void StopChannel(SoundBackend* backend, void* AudioPlayerApi::*slot, void (Quave
       player = nullptr;
     }
   } else if (*backend == SoundBackend::kQuavena) {
-    if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) (engine->*engine_stop)();
+    engine_stop(GetQuavena());
   }
   *backend = SoundBackend::kNone;
 }
 }  // namespace
 
 bool PauseChannel(SoundBackend backend, void* AudioPlayerApi::*slot, bool pause,
-                  void (QuavenaAudio::Engine::*engine_pause)(), void (QuavenaAudio::Engine::*engine_resume)()) {
+                  void (*engine_pause)(QuavenaAudio::Engine*), void (*engine_resume)(QuavenaAudio::Engine*)) {
   if (AudioPlayerApi* api = FamilyOf(backend); api != nullptr) {
     void* player = api->*slot;
     return player != nullptr && api->Pause != nullptr && api->Pause(player, pause ? 1 : 0) != 0;
   }
   QuavenaAudio::Engine* engine = GetQuavena();
   if (engine == nullptr) return false;
-  (engine->*(pause ? engine_pause : engine_resume))();
+  (pause ? engine_pause : engine_resume)(engine);
   return true;
 }
 
 void StopBgmPlayer() {
   GetSoundChannels().bgmHeldPaused = false;
-  StopChannel(&GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, &QuavenaAudio::Engine::StopBgm);
+  StopChannel(&GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, &Quavena_StopBgm);
 }
 
 void StopBgm() {
@@ -235,7 +235,7 @@ bool PlayEngineBgm(const std::string& ext, const std::string& clean, const std::
   } else {
     LogBgmLoopPosition(clean, resolved, spec, source, 0);
   }
-  const bool ok = engine->PlayBgm(resolved, ch.bgmLoop);
+  const bool ok = Quavena_PlayBgm(engine, resolved.c_str(), ch.bgmLoop ? 1 : 0) != 0;
   ch.scriptStart = false;
   if (!ok) {
     LogBoth("[Sound::BGM] Quavena_BGM_Play failed: " + Quoted(resolved) + "\n");
@@ -291,11 +291,11 @@ void MarkScriptBgmStart() { GetSoundChannels().scriptStart = true; }
 
 bool PauseBgm() {
   return PauseChannel(GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, true,
-                      &QuavenaAudio::Engine::PauseBgm, &QuavenaAudio::Engine::ResumeBgm);
+                      &Quavena_PauseBgm, &Quavena_ResumeBgm);
 }
 bool ResumeBgm() {
   return PauseChannel(GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, false,
-                      &QuavenaAudio::Engine::PauseBgm, &QuavenaAudio::Engine::ResumeBgm);
+                      &Quavena_PauseBgm, &Quavena_ResumeBgm);
 }
 
 bool PauseBgmByGame() {
@@ -312,15 +312,14 @@ bool SeekBgm(int ms) {
   AudioPlayerApi* api = FamilyOf(GetSoundChannels().bgmBackend);
   if (api != nullptr) return api->bgmPlayer != nullptr && api->SeekMs != nullptr && api->SeekMs(api->bgmPlayer, ms) != 0;
   QuavenaAudio::Engine* engine = GetQuavena();
-  return engine != nullptr && engine->SeekBgm(ms);
+  return Quavena_SeekBgm(engine, ms) != 0;
 }
 
 int GetBgmPositionMs() {
   AudioPlayerApi* api = FamilyOf(GetSoundChannels().bgmBackend);
   if (api != nullptr)
     return api->bgmPlayer != nullptr && api->GetPositionMs != nullptr ? api->GetPositionMs(api->bgmPlayer) : 0;
-  QuavenaAudio::Engine* engine = GetQuavena();
-  return engine != nullptr ? static_cast<int>(engine->GetBgmPositionMs()) : 0;
+  return Quavena_GetBgmPositionMs(GetQuavena());
 }
 
 int GetBgmDurationMs() {
@@ -387,7 +386,8 @@ bool Sound::SE::Play(const std::string& name, int pan) {
   DebugOut("[Sound::SE] No plugin backend for ext=" + Quoted(ext) + ", trying Quavena\n");
   QuavenaAudio::Engine* engine = GetQuavena();
   if (engine == nullptr) DebugOut("[Sound::SE] Quavena handle null\n");
-  const bool ok = engine != nullptr && engine->PlaySe(resolved, PanToUnit(clamped));
+  const bool ok = (clamped != 0 ? Quavena_PlaySePan(engine, resolved.c_str(), clamped)
+                                : Quavena_PlaySe(engine, resolved.c_str())) != 0;
   if (!ok) TellEngineFailure("[Sound::SE]", name, resolved, engine);
   return ok;
 }
@@ -442,7 +442,7 @@ bool PlaySeLoop(const std::string& name) {
   } else if (QuavenaAudio::Engine* engine = GetQuavena(); engine == nullptr) {
     reason = "Quavena handle null";
   } else {
-    ok = engine->PlaySeLoop(resolved, 0.0f);
+    ok = Quavena_PlaySeLoop(engine, resolved.c_str()) != 0;
     if (!ok) reason = "Quavena plays .wav only, or the file is missing";
   }
   if (!ok) {
@@ -453,13 +453,11 @@ bool PlaySeLoop(const std::string& name) {
 }
 
 bool PreloadSe(const std::string& name) {
-  QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr) return false;
-  return engine->PreloadSe(ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se"));
+  return Quavena_PreloadSe(GetQuavena(), ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), name, "se").c_str()) != 0;
 }
 
 void ClearSeCache() {
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->ClearSeCache();
+  Quavena_ClearSeCache(GetQuavena());
 }
 
 void StopAllSe() {
@@ -468,7 +466,7 @@ void StopAllSe() {
     api->seLoops.clear();
     if (api->sePoolReady && api->SePoolStopAll != nullptr) api->SePoolStopAll();
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->StopAllSe();
+  Quavena_StopAllSe(GetQuavena());
   GetSeLoopRegistry().names.clear();
 }
 
@@ -484,9 +482,7 @@ void StopSeSlot(int slot) {
       return;
     }
   }
-  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr && slot >= 0 &&
-                                                   slot < QuavenaAudio::Engine::kSlotCount)
-    engine->StopSeSlot(slot);
+  if (slot >= 0 && slot < QuavenaAudio::Engine::kSlotCount) Quavena_StopSeLoops(GetQuavena(), slot);
 }
 
 // ---- system sounds
@@ -514,7 +510,7 @@ bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cache
   AudioPlayerApi* api = FamilyOfExtension(ExtensionOfPath(path));
   if (api == nullptr) {
     QuavenaAudio::Engine* engine = GetQuavena();
-    const bool ok = engine != nullptr && engine->PlaySe(path, 0.0f);
+    const bool ok = Quavena_PlaySe(engine, path.c_str()) != 0;
     if (!ok) TellEngineFailure(tag, given, path, engine);
     return ok;
   }
@@ -594,7 +590,7 @@ bool PlaySysVoice(const std::string& list) {
 // ---- voice
 
 void StopVoicePlayer() {
-  StopChannel(&GetSoundChannels().voiceBackend, &AudioPlayerApi::voicePlayer, &QuavenaAudio::Engine::StopVoice);
+  StopChannel(&GetSoundChannels().voiceBackend, &AudioPlayerApi::voicePlayer, &Quavena_StopVoice);
 }
 
 bool Sound::Voice::Play(const std::string& name) {
@@ -627,7 +623,7 @@ bool Sound::Voice::Play(const std::string& name) {
   }
   StopVoicePlayer();
   QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr || !engine->PlayVoice(resolved)) {
+  if (Quavena_PlayVoice(engine, resolved.c_str()) == 0) {
     TellEngineFailure("[Sound::Voice]", name, resolved, engine);
     return false;
   }
@@ -648,7 +644,7 @@ void PauseMediaOnInactive() {
     if (IsPlayerPlaying(voice, voice->voicePlayer) && voice->Pause != nullptr)
       ch.voicePausedInactive = voice->Pause(voice->voicePlayer, 1) != 0;
   } else if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr && engine->IsVoicePlaying()) {
-    engine->PauseVoice();
+    Quavena_PauseVoice(engine);
     ch.voicePausedInactive = true;
   }
   ch.moviePausedInactive = PollQuenmoviePlaying() && PauseMovie();
@@ -668,7 +664,7 @@ void ResumeMediaOnActive() {
     if (voice != nullptr) {
       if (voice->voicePlayer != nullptr && voice->Pause != nullptr) voice->Pause(voice->voicePlayer, 0);
     } else if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) {
-      engine->ResumeVoice();
+      Quavena_ResumeVoice(engine);
     }
   }
   if (std::exchange(ch.moviePausedInactive, false)) ResumeMovie();

@@ -115,7 +115,7 @@ bool LoadSoundPlayer(AudioPlayerApi* api, void* player, const std::string& resol
 /// Pauses (or resumes) a channel on its backend: a library player of the
 /// family's `slot`, else the engine; false when neither can take it.
 bool PauseChannel(SoundBackend backend, void* AudioPlayerApi::*slot, bool pause,
-                  void (QuavenaAudio::Engine::*engine_pause)(), void (QuavenaAudio::Engine::*engine_resume)());
+                  void (*engine_pause)(QuavenaAudio::Engine*), void (*engine_resume)(QuavenaAudio::Engine*));
 
 /// Stops the voice on its backend.
 void StopVoicePlayer();

@@ -25,7 +25,7 @@ AudioPlayerApi* VoiceFamily(void** player) {
 
 bool PauseVoiceAs(bool pause) {
   return PauseChannel(GetSoundChannels().voiceBackend, &AudioPlayerApi::voicePlayer, pause,
-                      &QuavenaAudio::Engine::PauseVoice, &QuavenaAudio::Engine::ResumeVoice);
+                      &Quavena_PauseVoice, &Quavena_ResumeVoice);
 }
 
 bool BindFamilyOf(const AudioPlayerApi* api) { return api == &OpusApi() ? BindOpusApi() : BindVorbisApi(); }

@@ -4,6 +4,7 @@
 
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/script_sprites.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/scenario/transitions/scene_trans_definition.h"
 
@@ -143,7 +144,10 @@ void SceneTransDefinition::Apply(const std::vector<std::string>& fx_names, doubl
   if (camera_zoom == 1.0 && camera_turn == 0.0) return;
   CameraTween& camera = GetCameraTween();
   KeptCamera& kept = Kept();
-  if (!kept.taken) kept = {true, camera.x, camera.y, camera.zoom, camera.rotation};
+  if (!kept.taken) {
+    kept.taken = true;
+    GetCamera(&kept.x, &kept.y, &kept.zoom, &kept.angle);  // a running tween counts as arrived
+  }
   const double length = eyecatch.length;
   const double o = eyecatch.out >= 0 ? eyecatch.out : length;
   double factor = 1.0, degrees = 0.0;

@@ -178,8 +178,7 @@ void Scene3DActionHost::SyncActorVisuals() {
   model->SetVisible(shown);
   if (!shown) return;
   PlaceActionModel(model, world.player.position, ActionYaw(world.playerYaw + playerModelYawOffset), Vec3{1, 1, 1});
-  const Vec3 v = world.player.velocity;
-  const std::int32_t walking = std::sqrt(v.x * v.x + v.z * v.z) > 0.3f ? 1 : 0;
+  const std::int32_t walking = world.PlayerHorizontalSpeed() > 0.3f ? 1 : 0;
   if (walking == playerWalkShown) return;
   const std::int32_t clip = model->FindAnimation(walking == 1 ? "walk" : "idle");
   if (clip < 0) return;

@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/files.h"
 #include "plugin/motion/io/host_files.h"
 #include "plugin/motion/io/json_reader.h"
+#include "tests/platform/scratch_dir.h"
 #include "tests/plugin/motion/host_io_fixture.h"
 #include "tests/plugin/motion/test_host.h"
 
@@ -85,12 +87,14 @@ TEST_F(HostIo, OddHostAnswers) {
 }
 
 TEST_F(HostIo, DiskPathsStillReadAndClearingTheCallbacksLosesThePacks) {
-  const std::string path = torvex::MakeTempFile("velmotion_json");
+  const torvex::testing::ScratchDir dir;
+  const std::string path = dir.Sub("velmotion.json");
   ASSERT_TRUE(torvex::WriteWholeFile(path, R"([1, 2] trailing)"));
   // The temporary file's full path, as the host hands over a loose file, and
   // the same file relative to its folder.
   const std::string folder = torvex::GetParentPath(path);
   const std::string name = torvex::GetFileName(path);
+  const std::string cwd = std::filesystem::current_path().string();
   ASSERT_EQ(::chdir(folder.c_str()), 0);
   EXPECT_EQ(ParseJsonFile(name).Size(), 2u);
   EXPECT_EQ(ParseJsonFile(path).Size(), 2u);
@@ -102,7 +106,7 @@ TEST_F(HostIo, DiskPathsStillReadAndClearingTheCallbacksLosesThePacks) {
   EXPECT_FALSE(ReadPackFileViaHost("pack:///m.json", &bytes));
   EXPECT_EQ(Host().reads, 0);
   EXPECT_EQ(ParseJsonFile(name).Size(), 2u);
-  torvex::RemoveFile(path);
+  EXPECT_EQ(::chdir(cwd.c_str()), 0);  // the scratch folder goes away with the test
 }
 
 }  // namespace

@@ -353,6 +353,7 @@ TEST_F(ActionTest, ExportLogWritesTheBacklogIntoTheExportFolder) {
   Backlog::Push("<b>ミナ</b>", "おはよう<r>", "s", "", {}, 0);
   Backlog::Push("", "<wait>", "s", "", {}, 1);  // empty once the tags go
   Backlog::Push("", "地の文", "s", "", {}, 2);
+  ResetNotifications();
   m_engine->OnMessageWindowAction("exportlog");
   const std::string folder = GetSaveFolderPath() + "export";
   std::vector<std::filesystem::path> files;
@@ -361,13 +362,19 @@ TEST_F(ActionTest, ExportLogWritesTheBacklogIntoTheExportFolder) {
   const std::string name = files[0].filename().string();
   EXPECT_EQ(name.rfind("backlog_", 0), 0u);
   EXPECT_EQ(name.size(), std::string("backlog_20261217-132200.txt").size());
-  std::ifstream in(files[0]);
+  // The notice names the folder in words and the file by its name.
+  EXPECT_EQ(GetNotifyState().pending,
+            (std::deque<std::u16string>{Utf8ToWide("会話の記録を書き出しました\nセーブフォルダの export\n" + name)}));
+  std::ifstream in(files[0], std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const std::string body = text.str();
-  EXPECT_EQ(body.rfind("会話の記録（", 0), 0u);
-  EXPECT_NE(body.find("ミナ「おはよう」\n\n地の文\n\n"), std::string::npos);
+  // A text file the player opens anywhere: a byte order mark and CR LF lines.
+  EXPECT_EQ(body.rfind("\xEF\xBB\xBF会話の記録（", 0), 0u);
+  EXPECT_NE(body.find("ミナ「おはよう」\r\n\r\n地の文\r\n\r\n"), std::string::npos);
   EXPECT_EQ(body.find("wait"), std::string::npos);
+
+  ResetNotifications();
 }
 
 }  // namespace
