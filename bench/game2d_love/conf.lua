@@ -1,6 +1,6 @@
 -- The 2D frame bench's comparison game: a 1280 x 720 window without vertical
--- sync, so that frames are drawn as fast as they can be, as the torvex side
--- draws them offscreen; no sound, joystick or physics modules.
+-- sync (the game paces itself at one frame a step, as the torvex side paces
+-- its offscreen frames); no sound, joystick or physics modules.
 function love.conf(t)
   t.identity = "torvex_game2d_bench"
   t.window.title = "game2d frame bench"

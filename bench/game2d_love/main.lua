@@ -1,9 +1,10 @@
 -- The 2D frame bench's cases written for the Lua framework, the same work
 -- as the torvex bench game of bench/game2d_frame_bench:
 --   love bench/game2d_love <bullets|sprites> <shooter.png> [warm-up frames] [measured frames]
--- At 1280 x 720 with 60 fixed steps a second and a frame drawn each turn of
--- the loop; the atlas is the sample's shooter sheet (eshot 8x8 at 28,0, bat
--- 24x20 at 36,0, ship 24x24 at 0,0), point sampled. After the warm-up it
+-- At 1280 x 720 with 60 fixed steps a second and one frame drawn after each
+-- turn that stepped (the loop sleeps until the next step is due); the atlas
+-- is the sample's shooter sheet (eshot 8x8 at 28,0, bat 24x20 at 36,0, ship
+-- 24x24 at 0,0), point sampled. After the warm-up it
 -- measures the process's CPU (every thread, the software rasteriser's too)
 -- and the wall time over the measured frames, prints
 --   love-measure <case>: frames <n> wall <ms> cpu <ms> objects <moving> renderer <name>
