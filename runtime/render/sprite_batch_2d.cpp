@@ -218,13 +218,20 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     if (GpuFailed(list->Reset())) return false;
     list->SetDescriptorHeaps(m_srv.get(), m_samplers.get());
     list->SetGraphicsRootSignature(m_root.get());
-    list->Transition(m_scene.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
-    list->SetRenderTarget(m_scene.get());
+    // Over an opaque clear every texel keeps full alpha, so taking the
+    // premultiplication back changes nothing: at factor 1 the enlargement
+    // would be a plain copy of the scene (same size, same format), and the
+    // sprites are drawn straight into the output instead, which spares a
+    // software device that copy of the whole picture each frame.
+    const bool direct = m_scale == 1 && (m_clear >> 24) == 255;
+    GpuTexture* scene = direct ? m_output.get() : m_scene.get();
+    list->Transition(scene, GpuState::kShaderResource, GpuState::kRenderTarget);
+    list->SetRenderTarget(scene);
     const float a = static_cast<float>(m_clear >> 24) / 255.0f;
     const float clear[4] = {static_cast<float>(m_clear & 255) / 255.0f * a,
                             static_cast<float>((m_clear >> 8) & 255) / 255.0f * a,
                             static_cast<float>((m_clear >> 16) & 255) / 255.0f * a, a};
-    list->ClearRenderTarget(m_scene.get(), clear);
+    list->ClearRenderTarget(scene, clear);
     list->SetViewport(GpuViewport{0, 0, static_cast<float>(m_width), static_cast<float>(m_height), 0, 1});
     list->SetScissor(GpuRect{0, 0, m_width, m_height});
     list->SetGraphicsRootDescriptorTable(kRootLinear, 0);
@@ -264,15 +271,8 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       ++runs;
       sprites += count;
     }
-    if (m_scale == 1 && (m_clear >> 24) == 255) {
-      // Over an opaque clear every texel keeps full alpha, so taking the
-      // premultiplication back changes nothing: at factor 1 the enlargement
-      // is a copy, which costs a software device far less than a pass.
-      list->Transition(m_scene.get(), GpuState::kRenderTarget, GpuState::kCopySource);
-      list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kCopyDest);
-      list->CopyTexture(m_output.get(), m_scene.get());
-      list->Transition(m_scene.get(), GpuState::kCopySource, GpuState::kShaderResource);
-      list->Transition(m_output.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+    if (direct) {
+      list->Transition(m_output.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
     } else {
       list->Transition(m_scene.get(), GpuState::kRenderTarget, GpuState::kShaderResource);
       list->Transition(m_output.get(), GpuState::kShaderResource, GpuState::kRenderTarget);
