@@ -39,6 +39,18 @@ bool OnPath(const char* tool) {
 
 constexpr const char* kTitle = "input keys under xdotool";
 
+// The xcb pump on the test's X server: empty when it runs, else why not.
+std::string XPumpMissing() {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) return "no X display or xdotool";
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  static int argc = 1;
+  static char name[] = "input_x11_tests";
+  static char* argv[] = {name, nullptr};
+  std::string error;
+  if (!IsPumpReady() && !InitPump(&argc, argv, &error)) return "no pump: " + error;
+  return {};
+}
+
 // Without a window manager nobody gives a new window the keyboard: the X
 // server's focus follows the pointer, which Qt does not count as its window
 // being active, and the game reads its keys only from the window in front.
@@ -47,13 +59,8 @@ constexpr const char* kTitle = "input keys under xdotool";
 // shown, each takes the keyboard itself, with no click and no request from
 // the desktop. Runs first (before the windows focused on purpose below).
 TEST(RealKeysWithoutWindowManager, AWindowShownTakesTheKeyboardWithoutAClick) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X display or xdotool";
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  static int argc = 1;
-  static char name[] = "input_x11_tests";
-  static char* argv[] = {name, nullptr};
+  if (const std::string missing = XPumpMissing(); !missing.empty()) GTEST_SKIP() << missing;
   std::string error;
-  if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
   for (const bool pointer_first : {true, false}) {
     SCOPED_TRACE(pointer_first ? "the pointer there before the window" : "the pointer entering after");
     ASSERT_EQ(XDoTool({"mousemove", pointer_first ? "100" : "900", pointer_first ? "100" : "900"}), 0);
@@ -90,13 +97,8 @@ TEST(RealKeysWithoutWindowManager, AWindowShownTakesTheKeyboardWithoutAClick) {
 class RealKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X display or xdotool";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "input_x11_tests";
-    static char* argv[] = {name, nullptr};
+    if (const std::string missing = XPumpMissing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string error;
-    if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
     WindowCreateInfo info;
     info.title = kTitle;
     info.client_width = 320;
