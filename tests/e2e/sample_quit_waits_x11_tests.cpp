@@ -20,7 +20,9 @@
 //   walk; the next start finds the walk whole, plays on, loads the quick
 //   save by keys on the walk's last line to go to the RPG town and quits in
 //   its battle; the third start finds the field with the hero on the
-//   battle's cell and the mage behind him.
+//   battle's cell and the mage behind him. Without a window manager a
+//   fourth start, made as a player makes it (no test switches, no click),
+//   walks the resumed hero by keys into the grass's next battle.
 // - The 2D stages (waits/stages/): the play quits in the stars game; the
 //   next start finds it and wins it, loads the quick save made at chapter
 //   2's choice by keys on the win line and quits in the shoot-'em-up; the
@@ -35,6 +37,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -61,7 +64,8 @@ const GoldenTolerance kRealInput{2, 0.001};
 // One start of a play: its steps files (under tests/data/e2e/, in order),
 // what its log must show in order, what it must not show (a quit that
 // answered for the player, a save refused), how many quick loads it makes,
-// and whether it starts at the title (below).
+// and whether it starts at the title (below). A start with no steps is made
+// as a player makes it (PlayAsAPlayer, below).
 struct Start {
   std::vector<const char*> steps;
   std::vector<std::string> marks;
@@ -132,6 +136,12 @@ const Start kWalkStarts[] = {
     {{"waits/rpg_resumed_steps.txt"},
      {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n"},
      {}},
+    // The same field resumed once more, as a player: the keys walk the hero
+    // in the grass, with no click, until a battle meets him.
+    {{},
+     {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n",
+      "[Game2D] 戦闘: slime_pair", "[Shutdown] 完了"},
+     {}},
 };
 
 const Start kStageStarts[] = {
@@ -172,6 +182,44 @@ const Play kPlays[] = {
     {"Stages", kStageStarts, "waits/stages/x11-"},
 };
 
+// A start as a player makes it, without a window manager: none of the test
+// switches (nothing focuses the window for the player, and the 2D game reads
+// its keys from the window in front only), no steps, the pointer over the
+// place where the window opens. Once the resumed field is up, xdotool taps
+// Down and Up every 400 ms, at most 150 times, until a battle meets the
+// hero; then SIGTERM ends the program. Keys that wait for a first click
+// never start the battle.
+void PlayAsAPlayer(const fs::path& work, const Start& start) {
+  const fs::path output = work / "output.txt";
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  ASSERT_EQ(e2e::RunTool({"xdotool", "mousemove", "640", "360"}, x.env()), 0);
+  e2e::XInputDriver driver(x, false);
+  e2e::ProgramRun run = e2e::RealInputRun(work, "", x, driver, 300);
+  run.extra_env.push_back("TORVEX_TEST_NO_ACTIVATE=0");
+  int taps = 0;
+  bool sent = false;
+  auto last = std::chrono::steady_clock::now();
+  run.poll = [&](pid_t pid) {
+    if (sent || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(400)) return;
+    last = std::chrono::steady_clock::now();
+    std::string log;
+    ReadWholeFileText(output.string(), &log);
+    if (log.find("[Game2D] 戦闘") != std::string::npos || taps >= 150) {
+      sent = kill(pid, SIGTERM) == 0;
+    } else if (log.find("[Script] RpgTown restored on field") != std::string::npos) {
+      ++taps;
+      e2e::RunTool({"xdotool", "key", "--delay", "120", "Down", "Up"}, x.env());
+    }
+  };
+  ASSERT_EQ(e2e::RunPlay(work, run), 0);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+  EXPECT_NE(e2e::ExpectInOrder(log, start.marks), std::string::npos)
+      << taps << " taps; " << e2e::TailOf(output.string(), 3000);
+}
+
 class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
@@ -184,6 +232,12 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
   fs::create_directories(work / "captures");
   const fs::path data = TORVEX_E2E_DATA_DIR;
   for (const Start& start : play.starts) {
+    if (start.steps.empty()) {
+      // Under a window manager the manager hands the window the keyboard.
+      SCOPED_TRACE("as a player");
+      if (!close_box) PlayAsAPlayer(work, start);
+      continue;
+    }
     SCOPED_TRACE(start.steps.back());
     // Every start but the last ends with the quit: the close box, or SIGTERM
     // once the steps are through (their last step's capture is written).
