@@ -369,6 +369,12 @@ class QtWindow final : public PlatformWindow {
     } else {
       m_widget->show();
       m_widget->raise();
+      // Without a window manager nobody hands a new window the keyboard: the
+      // server's focus follows the pointer, which Qt does not count as the
+      // window being active, so the game's keys would wait for a click. The
+      // window asks for the focus itself (under a window manager this is the
+      // manager's usual request, which it grants or not).
+      if (QGuiApplication::platformName() == QLatin1String("xcb")) m_widget->activateWindow();
     }
     WaitUntilMapped();
   }

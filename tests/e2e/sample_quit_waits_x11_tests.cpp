@@ -1,27 +1,48 @@
 // The sample quit at each kind of wait and started again, and quick loads
 // asked from everywhere, with real input only (a private X server;
 // xdotool): by SIGTERM without a window manager, and by the close box
-// (Alt+F4) under openbox. One play from the title (tests/data/e2e/quit_waits/,
-// a steps file for each start) quits at chapter 1's choice, at the click wait
-// of the line after it, at chapter 2's choice of seven entries, at the timed
-// choice 3 seconds into its 8 and at the sim planner: each next start finds
-// the same wait, and nothing after it ran. On the way, the ゲーム menu's
-// クイックロード by keys and by the mouse at chapter 2's choice, by keys at
-// the timed choice, at the planner and with the backlog open, and the
-// message window's Qロード button, load the quick save at once, and the play
-// goes on from there. A start at the title then asks the same load at the
-// title, in its settings and at its gallery, which changes nothing, and
-// during the gallery's replay, which loads the story as a story: its third
-// line is where the next start finds it. Every resumed wait and every
-// screen after a load is compared with its golden, the same for both ways
-// out (x11-NAME.png there).
+// (Alt+F4) under openbox. Three plays from the title, each in starts of its
+// own steps (a start's files under tests/data/e2e/, in order), every start
+// but the last of a play ending with the quit:
+// - The choices and screens (quit_waits/): the play quits at chapter 1's
+//   choice, at the click wait of the line after it, at chapter 2's choice of
+//   seven entries, at the timed choice 3 seconds into its 8 and at the sim
+//   planner: each next start finds the same wait, and nothing after it ran.
+//   On the way, the ゲーム menu's クイックロード by keys and by the mouse at
+//   chapter 2's choice, by keys at the timed choice, at the planner and with
+//   the backlog open, and the message window's Qロード button, load the
+//   quick save at once, and the play goes on from there. A start at the
+//   title then asks the same load at the title, in its settings and at its
+//   gallery, which changes nothing, and during the gallery's replay, which
+//   loads the story as a story: its third line is where the next start
+//   finds it.
+// - The 3D walk and the RPG battle (waits/): the play quits during the
+//   walk; the next start finds the walk whole, plays on, loads the quick
+//   save by keys on the walk's last line to go to the RPG town and quits in
+//   its battle; the third start finds the field with the hero on the
+//   battle's cell and the mage behind him. Without a window manager a
+//   fourth start, made as a player makes it (no test switches, no click),
+//   walks the resumed hero by keys into the grass's next battle.
+// - The 2D stages (waits/stages/): the play quits in the stars game; the
+//   next start finds it and wins it, loads the quick save made at chapter
+//   2's choice by keys on the win line and quits in the shoot-'em-up; the
+//   third finds the shoot-'em-up started afresh, loads by the mouse on its
+//   line over the open game and quits in the platform stage's first run;
+//   the fourth finds that run, without the second run's snow, plays it to
+//   its half-way line and loads there by the Qロード button.
+// Every resumed wait and every screen after a load is a checkpoint of the
+// steps, compared with its golden (x11-NAME.png beside the steps), the same
+// for both ways out.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -40,11 +61,13 @@ namespace fs = std::filesystem;
 // plays.
 const GoldenTolerance kRealInput{2, 0.001};
 
-// One start of the play: its steps file, what its log must show in order,
-// what it must not show (a quit that answered for the player), how many
-// quick loads it makes, and whether it starts at the title (below).
+// One start of a play: its steps files (under tests/data/e2e/, in order),
+// what its log must show in order, what it must not show (a quit that
+// answered for the player, a save refused), how many quick loads it makes,
+// and whether it starts at the title (below). A start with no steps is made
+// as a player makes it (PlayAsAPlayer, below).
 struct Start {
-  const char* steps;
+  std::vector<const char*> steps;
   std::vector<std::string> marks;
   std::vector<std::string> never;
   std::size_t loads = 0;
@@ -70,54 +93,167 @@ const std::string kLoaded = "[QuickSave] LoadState";
 
 // The steps wait for each wait they meet (a start that lands elsewhere
 // fails there); the log adds what the quit left behind.
-const Start kStarts[] = {
-    {"1-chapter1-choice.txt", {"[選択肢] 抜ける: \"\"", kRunLeft}, {"表示: \"先へ進みます。\""}},
-    {"2-click-wait.txt", {"表示: \"先へ進みます。\"", kRunLeft}, {"表示: \"夕焼けの丘に着きました。\""}},
-    {"3-chapter2-choice.txt", {"[選択肢] 抜ける: \"\"", kRunLeft}, {"[Game2D] begin"}},
-    {"4-timed-choice.txt",
+const Start kWaitStarts[] = {
+    {{"quit_waits/1-chapter1-choice.txt"}, {"[選択肢] 抜ける: \"\"", kRunLeft}, {"表示: \"先へ進みます。\""}},
+    {{"quit_waits/2-click-wait.txt"}, {"表示: \"先へ進みます。\"", kRunLeft}, {"表示: \"夕焼けの丘に着きました。\""}},
+    {{"quit_waits/3-chapter2-choice.txt"}, {"[選択肢] 抜ける: \"\"", kRunLeft}, {"[Game2D] begin"}},
+    {{"quit_waits/4-timed-choice.txt"},
      {"[シナリオ] 選択肢の制限時間 8000ms", "[選択肢] 抜ける: \"\"", kRunLeft},
      {"[Game2D] begin", "時間切れ", "町の灯りの中へ歩いていきます。"},
      2},
-    {"5-sim-planner.txt",
+    {{"quit_waits/5-sim-planner.txt"},
      {"[シナリオ] 選択肢の制限時間 8000ms", "[Sim] 設定を読んだ", "[BacklogUI] Closed", kRunLeft},
      {"時間切れ", "町の灯りの中へ歩いていきます。", "予定表を出せませんでした", "[Sim] 第 1 週", "週が終わりました"},
      3},
-    {"6-sim-again.txt",
+    {{"quit_waits/6-sim-again.txt"},
      {kLoaded, "[Sim] 第 1 週: 予定 lesson"},
      {"予定表を出せませんでした", "週が終わりました", "[Sim] 第 2 週"},
      1},
     // The title, its settings and its gallery load nothing: the one load is
     // the replay's, after both screens closed.
-    {"7-title-gallery.txt",
+    {{"quit_waits/7-title-gallery.txt"},
      {"[Screen] Show 終了: settings", "[Screen] Show 終了: gallery", kLoaded, kRunLeft},
      {"回想の場面を見終えた"},
      1,
      true},
-    {"8-pages-again.txt", {"[QuickResume] LoadState: scriptPath=scenario/pages.txt "}, {}},
+    {{"quit_waits/8-pages-again.txt"}, {"[QuickResume] LoadState: scriptPath=scenario/pages.txt "}, {}},
 };
 
-class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<bool> {};
+const std::string kRefused = "ゲームの途中ではセーブできません";
+
+const Start kWalkStarts[] = {
+    {{"quit_waits/1-chapter1-choice.txt", "waits/1-title-to-walk.txt"},
+     {"[QuickSave] SaveState", "[3D action] 開始"},
+     {"表示: \"また今度、ゆっくり歩きましょう。\""}},
+    // The battle meets the hero on cell 2,2 (the seed is fixed).
+    {{"waits/2-walk-resumed-to-town.txt", "waits/rpg_battle_steps.txt"},
+     {"[QuickResume] LoadState: scriptPath=scenario/chapter3.txt label=hillwalk ",
+      "[Script] ExecFile 開始: system/HillWalk.txt", "[3D action] 開始", "[TestSteps] チェックポイント walk3d-resumed",
+      "[3D action] 終了: cancel", "[Script] Scene3D.runAction -> cancel", "表示: \"また今度、ゆっくり歩きましょう。\"",
+      kLoaded, "[Game2D] 戦闘: slime_pair"},
+     {"表示: \"町の外に出ました。\""},
+     1},
+    {{"waits/rpg_resumed_steps.txt"},
+     {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n"},
+     {}},
+    // The same field resumed once more, as a player: the keys walk the hero
+    // in the grass, with no click, until a battle meets him.
+    {{},
+     {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n",
+      "[Game2D] 戦闘: slime_pair", "[Shutdown] 完了"},
+     {}},
+};
+
+const Start kStageStarts[] = {
+    {{"quit_waits/1-chapter1-choice.txt", "waits/stages/1-title-to-stars.txt"},
+     {"[QuickSave] SaveState", "[Script] stars fly", "[QuickResume] SaveState"},
+     {kRefused}},
+    {{"waits/stages/2-stars-resumed-to-shooter.txt"},
+     {"[QuickResume] LoadState: scriptPath=scenario/pages.txt ", "再構築しました（フリーモード・stars",
+      "[TestSteps] チェックポイント stars-resumed", "[Script] stars caught star3 (3)",
+      "[Game2D] g2d_run system/stars → clear", "表示: \"三つの星をつかまえました。", kLoaded,
+      "[Script] shooter intro score 0", "[QuickResume] SaveState"},
+     {kRefused, "星は逃げてしまいました"},
+     1},
+    {{"waits/stages/3-shooter-resumed-to-platform.txt"},
+     {"[QuickResume] LoadState: scriptPath=scenario/shooter.txt ", "[Script] shooter waves",
+      "[TestSteps] チェックポイント shooter-resumed", "[Script] shooter intro score 0", "表示: \"来ました！", kLoaded,
+      "[Script] platform map 1", "[QuickResume] SaveState"},
+     {kRefused, "やられてしまいました"},
+     1},
+    {{"waits/stages/4-platform-resumed.txt"},
+     {"[QuickResume] LoadState: scriptPath=scenario/platform.txt ", "[Script] platform restored",
+      "[TestSteps] チェックポイント platform-resumed", "[Script] platform half score", "表示: \"半分まで来ました。",
+      kLoaded},
+     {"天気の粒"},
+     1},
+};
+
+// A play: its name, its starts and where its goldens are.
+struct Play {
+  const char* name;
+  std::span<const Start> starts;
+  const char* goldens;
+};
+
+const Play kPlays[] = {
+    {"ChoicesAndScreens", kWaitStarts, "quit_waits/x11-"},
+    {"WalkAndBattle", kWalkStarts, "waits/x11-"},
+    {"Stages", kStageStarts, "waits/stages/x11-"},
+};
+
+// A start as a player makes it, without a window manager: none of the test
+// switches (nothing focuses the window for the player, and the 2D game reads
+// its keys from the window in front only), no steps, the pointer over the
+// place where the window opens. Once the resumed field is up, xdotool taps
+// Down and Up every 400 ms, at most 150 times, until a battle meets the
+// hero; then SIGTERM ends the program. Keys that wait for a first click
+// never start the battle.
+void PlayAsAPlayer(const fs::path& work, const Start& start) {
+  const fs::path output = work / "output.txt";
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  ASSERT_EQ(e2e::RunTool({"xdotool", "mousemove", "640", "360"}, x.env()), 0);
+  e2e::XInputDriver driver(x, false);
+  e2e::ProgramRun run = e2e::RealInputRun(work, "", x, driver, 300);
+  run.extra_env.push_back("TORVEX_TEST_NO_ACTIVATE=0");
+  int taps = 0;
+  bool sent = false;
+  auto last = std::chrono::steady_clock::now();
+  run.poll = [&](pid_t pid) {
+    if (sent || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(400)) return;
+    last = std::chrono::steady_clock::now();
+    std::string log;
+    ReadWholeFileText(output.string(), &log);
+    if (log.find("[Game2D] 戦闘") != std::string::npos || taps >= 150) {
+      sent = kill(pid, SIGTERM) == 0;
+    } else if (log.find("[Script] RpgTown restored on field") != std::string::npos) {
+      ++taps;
+      e2e::RunTool({"xdotool", "key", "--delay", "120", "Down", "Up"}, x.env());
+    }
+  };
+  ASSERT_EQ(e2e::RunPlay(work, run), 0);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+  EXPECT_NE(e2e::ExpectInOrder(log, start.marks), std::string::npos)
+      << taps << " taps; " << e2e::TailOf(output.string(), 3000);
+}
+
+class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
-  const bool close_box = GetParam();
+  const Play& play = kPlays[std::get<0>(GetParam())];
+  const bool close_box = std::get<1>(GetParam());
   if (const char* tool = e2e::MissingRealInputTool(close_box)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (close_box ? "QuitAtWaitsCloseBox" : "QuitAtWaitsSigterm");
+  const std::string name = std::string(play.name) + (close_box ? "CloseBox" : "Sigterm");
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / ("QuitAt" + name);
   const fs::path game = e2e::LayOutSampleGame(work), output = work / "output.txt";
   fs::create_directories(work / "captures");
-  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "quit_waits";
-  for (const Start& start : kStarts) {
-    SCOPED_TRACE(start.steps);
+  const fs::path data = TORVEX_E2E_DATA_DIR;
+  for (const Start& start : play.starts) {
+    if (start.steps.empty()) {
+      // Under a window manager the manager hands the window the keyboard.
+      SCOPED_TRACE("as a player");
+      if (!close_box) PlayAsAPlayer(work, start);
+      continue;
+    }
+    SCOPED_TRACE(start.steps.back());
     // Every start but the last ends with the quit: the close box, or SIGTERM
     // once the steps are through (their last step's capture is written).
     const fs::path quit_here = work / "captures" / "quit-here.png";
     fs::remove(quit_here);
     std::string steps;
-    ASSERT_TRUE(ReadWholeFileText((data / start.steps).string(), &steps));
+    for (const char* file : start.steps) {
+      std::string part;
+      ASSERT_TRUE(ReadWholeFileText((data / file).string(), &part)) << file;
+      steps += part;
+    }
     const bool quits = steps.find("\nquit\n") == std::string::npos;
     if (quits) steps += close_box ? "close\n" : "checkpoint quit-here\n";
     if (start.at_title) AtTheTitleWithTheNightSeen(game);
     if (HasFatalFailure()) return;
-    const fs::path steps_file = work / start.steps;
+    const fs::path steps_file = work / fs::path(start.steps.back()).filename();
     ASSERT_TRUE(WriteWholeFile(steps_file.string(), steps));
 
     e2e::XServer x;
@@ -125,6 +261,7 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
     ASSERT_TRUE(x.Start(work / "home", close_box, &why)) << why;
     e2e::XInputDriver driver(x, close_box);
     e2e::ProgramRun run = e2e::RealInputRun(work, steps_file.string(), x, driver, 300);
+    run.extra_env.push_back("TORVEX_G2D_TEST_INPUT=1");
     bool sent = false;
     run.poll = [&](pid_t pid) {
       driver.Poll(pid);
@@ -135,19 +272,24 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
     std::string log;
     ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
     ASSERT_NE(e2e::ExpectInOrder(log, start.marks), std::string::npos) << e2e::TailOf(output.string(), 6000);
+    if (quits && close_box) e2e::ExpectInOrder(log, {"[MainWindow] 閉じる操作を受けました"});
+    if (quits && !close_box) e2e::ExpectInOrder(log, {"[TestSteps] チェックポイント quit-here", "[Shutdown] 完了"});
     for (const std::string& line : start.never) EXPECT_EQ(log.find(line), std::string::npos) << line;
     EXPECT_EQ(e2e::CountOf(log, kLoaded), start.loads);
     EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos);
-    const std::string data_steps = (data / start.steps).string();
-    e2e::ExpectCheckpointsMatch(data_steps, work / "captures", close_box ? "QuitAtWaitsCloseBox" : "QuitAtWaitsSigterm",
-                                "quit_waits/x11-", kRealInput);
-    e2e::ExpectAlteredCopiesFail(data_steps, work / "captures", work / "altered", "quit_waits/x11-", kRealInput);
+    for (const char* file : start.steps) {
+      const std::string data_steps = (data / file).string();
+      e2e::ExpectCheckpointsMatch(data_steps, work / "captures", "QuitAt" + name, play.goldens, kRealInput);
+      e2e::ExpectAlteredCopiesFail(data_steps, work / "captures", work / "altered", play.goldens, kRealInput);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitBy, SampleQuitAtWaitsRealInputTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "CloseBoxUnderOpenbox" : "SigtermWithoutWindowManager";
+INSTANTIATE_TEST_SUITE_P(QuitBy, SampleQuitAtWaitsRealInputTest,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kPlays))), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(kPlays[std::get<0>(info.param)].name) +
+                                  (std::get<1>(info.param) ? "_CloseBoxUnderOpenbox" : "_SigtermWithoutWindowManager");
                          });
 
 }  // namespace

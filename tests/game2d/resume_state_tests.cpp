@@ -1,6 +1,6 @@
 // The byte form of a 2D game saved during a conversation: the decoder's
-// limits on payloads the tests build byte by byte, and what the encoder
-// cuts and keeps.
+// limits on payloads the tests build byte by byte, what the encoder cuts
+// and keeps, and the RPG party's tail.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +129,58 @@ TEST(Game2DResumeState, EncoderCutsLongTextsAndKeepsTheCollisionLayer) {
   EXPECT_EQ(WorldLayerOf(back.tileEdits[1]), 254);
   EXPECT_EQ(back.tileEdits[1].value, 0xFFFFFFFFu);
   EXPECT_EQ(back.elapsedSeconds, 61.25);
+}
+
+// The RPG party behind the player travels in a tail that a payload without
+// it (an older save, another mode) simply lacks; a tail that does not read
+// leaves the followers out and keeps the rest.
+TEST(Game2DResumeState, TheFollowersTailRoundTripsAndIsLeftOutWhenItDoesNotRead) {
+  Game2DResumeState state;
+  state.mode = 2;
+  state.mapName = "field";
+  state.trail = {{40, 32}, {24, 32}, {24, 32}, {24, 32}, {8, 32}};
+  state.followers = {{{40, 32}, 2}};
+  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(state);
+  Game2DResumeState back;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &back));
+  ASSERT_EQ(back.trail.size(), 4u) << "cut to four points";
+  EXPECT_EQ(back.trail[0].x, 40.0f);
+  EXPECT_EQ(back.trail[3].x, 24.0f);
+  ASSERT_EQ(back.followers.size(), 1u);
+  EXPECT_EQ(back.followers[0].at.x, 40.0f);
+  EXPECT_EQ(back.followers[0].at.y, 32.0f);
+  EXPECT_EQ(back.followers[0].facing, 2);
+
+  const std::size_t tail = 1 + 4 * 8 + 1 + 9;
+  Game2DResumeState alone = state;
+  alone.trail.clear();
+  alone.followers.clear();
+  EXPECT_EQ(bytes.size(), EncodeGame2DResumeState(alone).size() + tail) << "no tail without a party";
+  struct Case {
+    const char* what;
+    std::size_t at;  // from the tail's start
+    std::uint8_t byte;
+  };
+  const Case cases[] = {
+      {"five trail points", 0, 5},
+      {"four followers", 33, 4},
+      {"a facing of 4", 33 + 9, 4},
+      {"a point that is NaN", 1 + 3, 0x7F},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bad = bytes;
+    const std::size_t start = bytes.size() - tail;
+    bad[start + c.at] = c.byte;
+    if (c.at == 1 + 3) bad[start + c.at - 1] = 0xC0;  // 0x7FC0.... : a quiet NaN
+    Game2DResumeState read;
+    ASSERT_TRUE(DecodeGame2DResumeState(bad.data(), bad.size(), &read)) << c.what;
+    EXPECT_EQ(read.mapName, "field") << c.what;
+    EXPECT_TRUE(read.trail.empty()) << c.what;
+    EXPECT_TRUE(read.followers.empty()) << c.what;
+  }
+  Game2DResumeState cut;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size() - 1, &cut)) << "a tail cut short";
+  EXPECT_TRUE(cut.followers.empty());
 }
 
 }  // namespace

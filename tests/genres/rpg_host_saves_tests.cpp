@@ -223,6 +223,50 @@ TEST_F(RpgHostSavesTest, TheResumeStateKeepsTheFieldWithinTheCodecsLimits) {
   EXPECT_EQ(host.world.elapsed, 12.5);
 }
 
+// The mage who walks one cell behind the hero is back on that cell after a
+// conversation save is loaded, not standing hidden under the hero.
+TEST_F(RpgHostSavesTest, TheResumeStateKeepsThePartyBehindThePlayer) {
+  LoadCorridor();
+  ASSERT_TRUE(host.world.options.Set("follow", "1"));
+  ASSERT_TRUE(host.world.TeleportPlayer(1, 1, rpg::kFieldRight));
+  for (int i = 0; i < 120 && (host.world.PlayerCellX() < 3 || host.world.IsPlayerMoving()); ++i) {
+    host.world.Step(Game2DInputFrame{i < 60 ? 1.0f : 0.0f, 0, 0, 0}, 1.0f / 60.0f);
+  }
+  ASSERT_EQ(host.world.PlayerCellX(), 3);
+  ASSERT_FALSE(host.world.IsPlayerMoving());
+  const rpg::Point2 behind = host.world.FollowerDrawPosition(0, 1.0f);
+  ASSERT_EQ(behind.x, host.world.PlayerPosition().x - 16.0f) << "the mage stands on the cell the hero left";
+  host.SaveFieldToState();
+  Game2DResumeState resume;
+  ASSERT_TRUE(host.BuildResumeState("stage", &resume));
+  const std::vector<std::uint8_t> bytes = EncodeGame2DResumeState(resume);
+  Game2DResumeState read;
+  ASSERT_TRUE(DecodeGame2DResumeState(bytes.data(), bytes.size(), &read));
+
+  services.files["game2d/map/hall"] = RpgSavesCorridor();
+  host.ResetFieldMode();
+  ASSERT_TRUE(host.world.options.Set("follow", "1"));
+  std::string error;
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  ASSERT_EQ(host.world.PlayerCellX(), 3);
+  for (float alpha : {0.0f, 1.0f}) {
+    EXPECT_EQ(host.world.FollowerDrawPosition(0, alpha).x, behind.x) << alpha;
+    EXPECT_EQ(host.world.FollowerDrawPosition(0, alpha).y, behind.y) << alpha;
+  }
+  EXPECT_EQ(host.world.FollowerFacing(0), rpg::kFieldRight);
+  host.world.Step(Game2DInputFrame{}, 1.0f / 60.0f);
+  EXPECT_EQ(host.world.FollowerDrawPosition(0, 1.0f).x, behind.x) << "and stays there while the hero stands";
+
+  // A save without the party's tail (an older one) still loads, the mage
+  // on the hero as before.
+  read.trail.clear();
+  read.followers.clear();
+  host.ResetFieldMode();
+  ASSERT_TRUE(host.world.options.Set("follow", "1"));
+  ASSERT_TRUE(host.RestoreFromResume(read, &error)) << error;
+  EXPECT_EQ(host.world.FollowerDrawPosition(0, 1.0f).x, host.world.PlayerPosition().x);
+}
+
 TEST_F(RpgHostSavesTest, TileChangesReachTheMapAndDoneNamesTheGameWithinTheFrame) {
   LoadCorridor();
   host.world.tileChanges = {{0, 2, 1, 5}, {-1, 3, 1, 1}};

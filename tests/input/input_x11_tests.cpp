@@ -39,16 +39,66 @@ bool OnPath(const char* tool) {
 
 constexpr const char* kTitle = "input keys under xdotool";
 
+// The xcb pump on the test's X server: empty when it runs, else why not.
+std::string XPumpMissing() {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) return "no X display or xdotool";
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  static int argc = 1;
+  static char name[] = "input_x11_tests";
+  static char* argv[] = {name, nullptr};
+  std::string error;
+  if (!IsPumpReady() && !InitPump(&argc, argv, &error)) return "no pump: " + error;
+  return {};
+}
+
+// Without a window manager nobody gives a new window the keyboard: the X
+// server's focus follows the pointer, which Qt does not count as its window
+// being active, and the game reads its keys only from the window in front.
+// A window shown under a pointer that is already there (as a resumed game's
+// window comes up under it), and one the pointer enters only after it is
+// shown, each takes the keyboard itself, with no click and no request from
+// the desktop. Runs first (before the windows focused on purpose below).
+TEST(RealKeysWithoutWindowManager, AWindowShownTakesTheKeyboardWithoutAClick) {
+  if (const std::string missing = XPumpMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  std::string error;
+  for (const bool pointer_first : {true, false}) {
+    SCOPED_TRACE(pointer_first ? "the pointer there before the window" : "the pointer entering after");
+    ASSERT_EQ(XDoTool({"mousemove", pointer_first ? "100" : "900", pointer_first ? "100" : "900"}), 0);
+    WindowCreateInfo info;
+    info.title = "keys of a window nobody focused";
+    info.client_width = 320;
+    info.client_height = 180;
+    std::unique_ptr<PlatformWindow> window = CreatePlatformWindow(info, WindowCallbacks{}, &error);
+    ASSERT_TRUE(window) << error;
+    ClearKeyStates();
+    window->Show();
+    ASSERT_EQ(XDoTool({"search", "--sync", "--onlyvisible", "--name", info.title}), 0);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(window->GetFrameRect(&x, &y, &width, &height));
+    ASSERT_TRUE(x <= 100 && y <= 100 && x + width > 100 && y + height > 100) << "placed at " << x << "," << y;
+    if (!pointer_first) ASSERT_EQ(XDoTool({"mousemove", "100", "100"}), 0);
+    const WindowHandle handle = window->Handle();
+    EXPECT_TRUE(PumpUntil([handle] { return GetActiveWindowHandle() == handle; })) << "the window is not in front";
+    ASSERT_EQ(XDoTool({"keydown", "Down"}), 0);
+    EXPECT_TRUE(PumpUntil([] { return IsKeyStateDown(40); }));
+    ASSERT_EQ(XDoTool({"keyup", "Down"}), 0);
+    // The table keeps a released key down until it is read once.
+    EXPECT_TRUE(PumpUntil([] {
+      std::uint8_t keys[256];
+      ReadKeyStates(keys);
+      return !IsKeyStateDown(40);
+    }));
+    window.reset();
+    PumpPendingMessages();
+  }
+  ClearKeyStates();
+}
+
 class RealKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X display or xdotool";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "input_x11_tests";
-    static char* argv[] = {name, nullptr};
+    if (const std::string missing = XPumpMissing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string error;
-    if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
     WindowCreateInfo info;
     info.title = kTitle;
     info.client_width = 320;

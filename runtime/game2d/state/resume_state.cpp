@@ -1,6 +1,8 @@
 #include "runtime/game2d/state/resume_state.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace torvex {
@@ -15,6 +17,11 @@ void PutResumeText(std::vector<std::uint8_t>* out, const std::string& text) {
   const std::size_t n = std::min(text.size(), Game2DResumeState::kMaxText);
   PutResumeValue(out, static_cast<std::uint32_t>(n));
   out->insert(out->end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void PutResumePoint(std::vector<std::uint8_t>* out, Game2DResumePoint point) {
+  PutResumeValue(out, std::bit_cast<std::uint32_t>(point.x));
+  PutResumeValue(out, std::bit_cast<std::uint32_t>(point.y));
 }
 
 // A reader whose first failed take clears `ok`; every take after that
@@ -47,6 +54,12 @@ struct ResumeReader {
     std::string text(reinterpret_cast<const char*>(data + pos), n);
     pos += n;
     return text;
+  }
+  // A point; a coordinate that is not a finite number clears `ok`.
+  Game2DResumePoint TakePoint() {
+    Game2DResumePoint point{std::bit_cast<float>(Take<std::uint32_t>()), std::bit_cast<float>(Take<std::uint32_t>())};
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) ok = false;
+    return point;
   }
   // A list count: false when it cannot be read, is above `limit` or more
   // items of `least` bytes are announced than bytes are left.
@@ -97,6 +110,16 @@ std::vector<std::uint8_t> EncodeGame2DResumeState(const Game2DResumeState& state
   PutResumeValue(&out, bits);
   PutResumeValue(&out, state.randomState);
   PutResumeValue(&out, state.randomIncrement);
+  if (state.trail.empty() && state.followers.empty()) return out;
+  const std::size_t points = std::min(state.trail.size(), Game2DResumeState::kMaxTrail);
+  PutResumeValue(&out, static_cast<std::uint8_t>(points));
+  for (std::size_t i = 0; i < points; ++i) PutResumePoint(&out, state.trail[i]);
+  const std::size_t followers = std::min(state.followers.size(), Game2DResumeState::kMaxFollowers);
+  PutResumeValue(&out, static_cast<std::uint8_t>(followers));
+  for (std::size_t i = 0; i < followers; ++i) {
+    PutResumePoint(&out, state.followers[i].at);
+    PutResumeValue(&out, static_cast<std::uint8_t>(state.followers[i].facing & 3));
+  }
   return out;
 }
 
@@ -136,6 +159,28 @@ bool DecodeGame2DResumeState(const std::uint8_t* data, std::size_t size, Game2DR
   if (((bits >> 52) & 0x7FF) == 0x7FF) return false;
   std::memcpy(&state.elapsedSeconds, &bits, sizeof bits);
   if (state.elapsedSeconds < 0) return false;
+  // The party behind an RPG player; a tail that does not read leaves the
+  // followers to stand on the player, as before they were kept.
+  if (in.Left() > 0) {
+    std::vector<Game2DResumePoint> trail;
+    std::vector<Game2DResumeFollower> followers;
+    const std::uint8_t points = in.Take<std::uint8_t>();
+    for (std::uint8_t i = 0; i < points && points <= Game2DResumeState::kMaxTrail && in.ok; ++i) {
+      trail.push_back(in.TakePoint());
+    }
+    const std::uint8_t count = in.Take<std::uint8_t>();
+    for (std::uint8_t i = 0; i < count && count <= Game2DResumeState::kMaxFollowers && in.ok; ++i) {
+      Game2DResumeFollower follower;
+      follower.at = in.TakePoint();
+      follower.facing = in.Take<std::uint8_t>();
+      if (follower.facing > 3) in.ok = false;
+      followers.push_back(follower);
+    }
+    if (in.ok && points <= Game2DResumeState::kMaxTrail && count <= Game2DResumeState::kMaxFollowers) {
+      state.trail = std::move(trail);
+      state.followers = std::move(followers);
+    }
+  }
   *out = std::move(state);
   return true;
 }

@@ -10,7 +10,13 @@
 //                                    u16 y, u32 value}            tileEdits
 //   f64 elapsedSeconds (finite, >= 0)  u64 randomState  u64 randomIncrement
 //
-// Bytes after the last field are ignored.
+// Then, only for an RPG field whose party walks behind the player:
+//
+//   u8 count (<= 4), count x {f32 x, f32 y}                      trail
+//   u8 count (<= 3), count x {f32 x, f32 y, u8 facing (0..3)}    followers
+//
+// A payload that ends after the random values, or whose tail does not read
+// so, has no followers; bytes after the last field are ignored.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +35,24 @@ struct Game2DTileEdit {
   std::uint32_t value = 0;
 };
 
+/// A point of the RPG field in field pixels (a foot point).
+struct Game2DResumePoint {
+  float x = 0, y = 0;
+};
+
+/// A party member walking behind the player: where the feet are, and the
+/// way the member faces (0 down, 1 left, 2 right, 3 up).
+struct Game2DResumeFollower {
+  Game2DResumePoint at;
+  std::uint8_t facing = 0;
+};
+
 struct Game2DResumeState {
   static constexpr std::size_t kMaxText = 4096;
   static constexpr std::size_t kMaxUsedObjects = 0x10000;
   static constexpr std::size_t kMaxTileEdits = 0x100000;
+  static constexpr std::size_t kMaxTrail = 4;
+  static constexpr std::size_t kMaxFollowers = 3;
 
   std::uint16_t version = 1;
   /// 1 platform, 2 rpg, 3 tactics, 4 free.
@@ -48,6 +68,10 @@ struct Game2DResumeState {
   std::vector<Game2DTileEdit> tileEdits;
   double elapsedSeconds = 0;
   std::uint64_t randomState = 0, randomIncrement = 0;
+  /// RPG field: the player's last foot points, newest first, and the party
+  /// members who walk them behind the player.
+  std::vector<Game2DResumePoint> trail;
+  std::vector<Game2DResumeFollower> followers;
 
   /// Adds a cell change of a world layer (-1 collision, 0..254 drawn);
   /// false, nothing added, for another layer or a coordinate outside
@@ -65,7 +89,8 @@ inline std::int32_t WorldLayerOf(const Game2DTileEdit& edit) {
 std::vector<std::uint8_t> EncodeGame2DResumeState(const Game2DResumeState& state);
 /// Reads the byte form into `*out`; false, `*out` unchanged, for a payload
 /// that is cut short, of another version, over a limit or with a play time
-/// that is not a finite number >= 0.
+/// that is not a finite number >= 0 (a followers' tail that does not read
+/// is left out).
 bool DecodeGame2DResumeState(const std::uint8_t* data, std::size_t size, Game2DResumeState* out);
 
 }  // namespace torvex

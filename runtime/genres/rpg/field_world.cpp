@@ -461,6 +461,23 @@ void FieldWorld2D::ResetFollowers() {
   followerFacing.assign(n, PlayerFacing());
 }
 
+bool FieldWorld2D::RestoreFollowers(const std::vector<Point2>& savedTrail, const std::vector<Point2>& at,
+                                    const std::vector<std::int32_t>& facing) {
+  const float right = static_cast<float>(map.width) * static_cast<float>(TileW());
+  const float bottom = static_cast<float>(map.height) * static_cast<float>(TileH());
+  const auto onMap = [&](Point2 p) { return p.x >= 0.0f && p.y >= 0.0f && p.x <= right && p.y <= bottom; };
+  if (!mapLoaded || savedTrail.size() != 4 || at.size() != facing.size()) return false;
+  if (!std::all_of(savedTrail.begin(), savedTrail.end(), onMap) || !std::all_of(at.begin(), at.end(), onMap)) {
+    return false;
+  }
+  trail = savedTrail;
+  for (std::size_t i = 0; i < at.size() && i < followerPos.size(); ++i) {
+    followerPos[i] = followerPrev[i] = at[i];
+    followerFacing[i] = facing[i] & 3;
+  }
+  return true;
+}
+
 void FieldWorld2D::UpdateFollowers() {
   const auto n = static_cast<std::size_t>(std::clamp(options.follow, 0, 3));
   const Point2 p = PlayerPosition();

@@ -137,6 +137,13 @@ class FieldWorld2D final {
   Point2 FollowerDrawPosition(std::size_t index, float alpha) const;
   std::int32_t FollowerFacing(std::size_t index) const;
   bool TeleportPlayer(std::int32_t column, std::int32_t row, std::int32_t dir);
+  /// Puts back the trail and the party behind the player as a save kept
+  /// them, after the player was placed: the first `at.size()` followers
+  /// (at most those the options walk) stand there and face `facing`. False,
+  /// the followers left as they were, unless the trail holds 4 points and
+  /// every point lies on the bound map.
+  bool RestoreFollowers(const std::vector<Point2>& savedTrail, const std::vector<Point2>& at,
+                        const std::vector<std::int32_t>& facing);
   void SetViewSize(float width, float height);
   bool SetTile(std::int32_t layer, std::int32_t column, std::int32_t row, std::int32_t value);
   std::int32_t TileAt(std::int32_t layer, std::int32_t column, std::int32_t row) const;

@@ -423,7 +423,17 @@ bool Game2DRpgHost::RestoreFromResume(const Game2DResumeState& resume, std::stri
   if (!mapLoaded || currentMap != name) {
     if (!LoadMap(name, {}, error)) return false;
   }
-  if (mapLoaded) PlaceAtSaved(x, y, facing);
+  if (mapLoaded && PlaceAtSaved(x, y, facing)) {
+    // The party stands behind the player where it stood, not under him.
+    std::vector<rpg::Point2> trail, at;
+    std::vector<std::int32_t> faces;
+    for (const Game2DResumePoint& p : resume.trail) trail.push_back({p.x, p.y});
+    for (const Game2DResumeFollower& f : resume.followers) {
+      at.push_back({f.at.x, f.at.y});
+      faces.push_back(f.facing);
+    }
+    world.RestoreFollowers(trail, at, faces);
+  }
   for (const std::string& done : resume.usedObjects) world.MarkDone(done);
   CopyDoneToWorld();
   for (const Game2DTileEdit& edit : resume.tileEdits) {
@@ -501,6 +511,11 @@ bool Game2DRpgHost::BuildResumeState(const std::string& script_name, Game2DResum
   resume->elapsedSeconds = world.elapsed;
   resume->randomState = world.rng.state;
   resume->randomIncrement = world.rng.increment;
+  for (const rpg::Point2& p : world.trail) resume->trail.push_back({p.x, p.y});
+  for (std::size_t i = 0; i < world.followerPos.size(); ++i) {
+    resume->followers.push_back({{world.followerPos[i].x, world.followerPos[i].y},
+                                 static_cast<std::uint8_t>(world.FollowerFacing(i) & 3)});
+  }
   return true;
 }
 
