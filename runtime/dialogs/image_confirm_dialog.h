@@ -66,13 +66,14 @@ class ImageConfirmDialog final {
     bool Present() const { return pictures[0].IsValid(); }
   };
 
-  /// The request must outlive the dialog.
-  explicit ImageConfirmDialog(const ImageConfirmRequest& request);
+  /// The dialog keeps its own request (moved in where the caller is done with it).
+  explicit ImageConfirmDialog(ImageConfirmRequest request);
   ~ImageConfirmDialog();
 
   /// Loads every picture and lays out for the owner's client size (0 x 0:
   /// the background's size); false when the background, the yes normal or
-  /// the no normal picture is missing.
+  /// the no normal picture is missing. Once: the request's own pictures move
+  /// into the dialog.
   bool LoadAssets(int owner_width, int owner_height);
   /// Window size, scale, offsets and every rectangle for the client size.
   void Relayout(int owner_width, int owner_height);
@@ -137,7 +138,7 @@ class ImageConfirmDialog final {
   void DrawCheckBox(TextCanvas* canvas);
   void AnimationValues(double f, bool closing);
 
-  const ImageConfirmRequest& m_request;
+  ImageConfirmRequest m_request;
   DialogBitmap m_background, m_panel, m_message;
   Button m_yes_button, m_no_button, m_suspend_button;
   DialogBitmap m_check[4];  ///< unticked, unticked rollover, ticked, ticked rollover

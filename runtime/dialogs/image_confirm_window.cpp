@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -296,12 +297,12 @@ struct OpenCount {
   ~OpenCount() { --g_open_count; }
 };
 
-int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
+int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   OpenCount open;
   *shown = false;
   *yes = false;
   if (!IsPumpReady()) return kDialogResultNo;
-  ImageConfirmDialog dialog(request);
+  ImageConfirmDialog dialog(std::move(request));
   int w = 0, h = 0;
   OwnerClientSize(&w, &h);
   if (!dialog.LoadAssets(w, h)) return kDialogResultNo;
@@ -334,15 +335,15 @@ int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
 
 }  // namespace
 
-bool ShowImageConfirmDialog(const ImageConfirmRequest& request, bool* shown) {
+bool ShowImageConfirmDialog(ImageConfirmRequest request, bool* shown) {
   bool local = false, yes = false;
-  ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+  ShowDialog(std::move(request), shown != nullptr ? shown : &local, &yes);
   return yes;
 }
 
-int ShowImageChoiceDialog(const ImageConfirmRequest& request, bool* shown) {
+int ShowImageChoiceDialog(ImageConfirmRequest request, bool* shown) {
   bool local = false, yes = false;
-  return ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+  return ShowDialog(std::move(request), shown != nullptr ? shown : &local, &yes);
 }
 
 bool IsImageDialogOpen() { return g_open_count > 0; }
