@@ -429,6 +429,25 @@ void ImageConfirmDialog::DrawCheckBox(TextCanvas* canvas) {
   }
 }
 
+ImageConfirmDialog::Canvases::Canvases() = default;
+ImageConfirmDialog::Canvases::Canvases(Canvases&& other) noexcept = default;
+ImageConfirmDialog::Canvases& ImageConfirmDialog::Canvases::operator=(Canvases&& other) noexcept = default;
+ImageConfirmDialog::Canvases::~Canvases() = default;
+
+void ImageConfirmDialog::AdoptCanvases(Canvases kept) {
+  m_canvas = std::move(kept.frame);
+  m_backdrop = std::move(kept.backdrop);
+  m_backdrop_drawn = false;
+}
+
+ImageConfirmDialog::Canvases ImageConfirmDialog::ReleaseCanvases() {
+  m_backdrop_drawn = false;
+  Canvases kept;
+  kept.frame = std::move(m_canvas);
+  kept.backdrop = std::move(m_backdrop);
+  return kept;
+}
+
 bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
   // One canvas for every frame of the fades: a fresh one each frame costs its
   // first write of several megabytes on the main thread.
@@ -441,8 +460,13 @@ bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
   TextCanvas* const canvas = m_canvas.get();
   const double s = m_scale;
   const int bw = std::max(1, RoundPx(m_design_w * s)), bh = std::max(1, RoundPx(m_design_h * s));
-  if (!m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
-    m_backdrop = TextCanvas::Create(bw, bh);
+  if (!m_backdrop_drawn || !m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
+    if (!m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
+      m_backdrop = TextCanvas::Create(bw, bh);
+    } else {
+      m_backdrop->Clear();
+    }
+    m_backdrop_drawn = m_backdrop != nullptr;
     if (m_backdrop) {
       m_backdrop->DrawImage(m_background.pixels.data(), m_background.width, m_background.height,
                             m_background.width * 4, 0, 0, m_background.width, m_background.height, 0, 0, bw, bh,

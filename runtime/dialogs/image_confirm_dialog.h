@@ -96,6 +96,20 @@ class ImageConfirmDialog final {
   /// Moves the fades on to `now_ms`; the phase afterwards.
   Phase Advance(double now_ms);
 
+  /// The window-sized canvases of an earlier question, so that an opening
+  /// draws on memory already written once: handed in before the first
+  /// Compose (either may be empty or of another size), handed back after the
+  /// last. The backdrop is drawn again from this dialog's background.
+  struct Canvases {
+    Canvases();
+    Canvases(Canvases&& other) noexcept;
+    Canvases& operator=(Canvases&& other) noexcept;
+    ~Canvases();
+    std::unique_ptr<TextCanvas> frame, backdrop;
+  };
+  void AdoptCanvases(Canvases kept);
+  Canvases ReleaseCanvases();
+
   /// Composes the frame (window width x height, B G R A, straight alpha)
   /// without the dialog's constant alpha; false when no canvas can be made
   /// (no GUI application).
@@ -165,6 +179,7 @@ class ImageConfirmDialog final {
   std::int32_t m_slide = 0;
   float m_zoom = 1.0f;
   std::unique_ptr<TextCanvas> m_backdrop;
+  bool m_backdrop_drawn = false;  ///< m_backdrop holds this dialog's background
   std::unique_ptr<TextCanvas> m_canvas;  ///< the window-sized canvas each frame is drawn on, kept between frames
 };
 
