@@ -77,12 +77,6 @@ struct GpuTextureDesc {
   std::uint32_t sample_count = 1;
 };
 
-/// The pixels of one level of a texture.
-struct GpuTextureLevel {
-  const void* pixels = nullptr;
-  std::uint32_t width = 0, height = 0, stride = 0;
-};
-
 class GpuTexture {
  public:
   virtual ~GpuTexture() = default;
@@ -305,11 +299,12 @@ class GpuCommandList {
   virtual void DrawIndexedInstanced(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
                                     std::int32_t base_vertex, std::uint32_t first_instance) = 0;
   /// Copies rows laid out as GetCopyableFootprint (from `offset`, `row_pitch`
-  /// apart) into the whole texture, which is in kCopyDest; with `region`
-  /// (inside the texture, not empty) only those texels, read from where the
-  /// whole texture's layout puts them.
+  /// apart) into the whole of mip level `level` of the texture (the level's
+  /// size: the texture's halved `level` times, at least 1), which is in
+  /// kCopyDest; with `region` (inside the level, not empty) only those
+  /// texels, read from where the whole level's layout puts them.
   virtual void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
-                                   const GpuRect* region = nullptr) = 0;
+                                   const GpuRect* region = nullptr, std::uint32_t level = 0) = 0;
   /// Copies the whole texture (in kCopySource) into rows of the buffer.
   virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) = 0;
   /// Copies a whole texture (kCopySource) into one of the same size and format (kCopyDest).
@@ -423,14 +418,6 @@ class GpuDevice {
   /// (texture assumed idle in `current_state`); waits for the copy.
   virtual GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels,
                                   std::uint32_t stride, GpuState final_state) = 0;
-  /// Fills the texture's levels from pictures made by the caller, one per
-  /// level from the first (rows `stride` bytes apart), and leaves it in
-  /// `final_state` (texture idle in `current_state`); waits. A level of the
-  /// texture takes the top-left part of its picture that fits it (or the
-  /// whole picture where that is smaller); levels beyond `count` keep
-  /// nothing defined.
-  virtual GpuResult UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
-                                        std::uint32_t count, GpuState final_state) = 0;
   /// Reads the texture (idle, in `state`) into tightly packed rows; waits.
   virtual GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) = 0;
 

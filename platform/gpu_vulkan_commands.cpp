@@ -237,22 +237,24 @@ class VulkanCommandList final : public GpuCommandList {
   }
 
   void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
-                           const GpuRect* region) override {
+                           const GpuRect* region, std::uint32_t level) override {
     auto* t = static_cast<VulkanTexture*>(dst);
     auto* b = static_cast<VulkanBuffer*>(src);
     const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
-    if (!t || !b || bpp == 0 || row_pitch % bpp != 0) return;
+    if (!t || !b || bpp == 0 || row_pitch % bpp != 0 || level >= t->mip_levels) return;
     EndRendering();
     if (t->undefined_layout.exchange(false)) {
       Barrier(m_cb, t, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     }
+    const std::uint32_t level_width = std::max(1u, t->width >> level);
+    const std::uint32_t level_height = std::max(1u, t->height >> level);
     VkBufferImageCopy copy{};
     copy.bufferOffset = offset;
     copy.bufferRowLength = row_pitch / bpp;
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {t->width, t->height, 1};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+    copy.imageExtent = {level_width, level_height, 1};
     if (region) {
-      const std::int32_t w = static_cast<std::int32_t>(t->width), h = static_cast<std::int32_t>(t->height);
+      const std::int32_t w = static_cast<std::int32_t>(level_width), h = static_cast<std::int32_t>(level_height);
       if (region->left < 0 || region->top < 0 || region->right > w || region->bottom > h ||
           region->right <= region->left || region->bottom <= region->top) {
         return;

@@ -750,60 +750,6 @@ GpuResult VulkanDevice::UploadTexture(GpuTexture* texture, GpuState current_stat
   return gr;
 }
 
-GpuResult VulkanDevice::UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
-                                            std::uint32_t count, GpuState final_state) {
-  auto* t = static_cast<VulkanTexture*>(texture);
-  const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
-  if (!t || !levels || count == 0 || bpp == 0 || t->samples > 1) return kGpuInvalidArg;
-  count = std::min(count, t->mip_levels);
-  struct Placed {
-    VkDeviceSize offset;
-    std::uint32_t width, height;
-  };
-  std::vector<Placed> placed;
-  VkDeviceSize total = 0;
-  for (std::uint32_t level = 0; level < count; ++level) {
-    const GpuTextureLevel& l = levels[level];
-    if (!l.pixels || l.width == 0 || l.height == 0 || l.stride < l.width * bpp) return kGpuInvalidArg;
-    const std::uint32_t w = std::min(l.width, std::max(1u, t->width >> level));
-    const std::uint32_t h = std::min(l.height, std::max(1u, t->height >> level));
-    placed.push_back({total, w, h});
-    total += (static_cast<VkDeviceSize>(w) * h * bpp + 15) / 16 * 16;
-  }
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  void* mapped = nullptr;
-  VkResult r = CreateHostBuffer(total, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, &buffer, &memory, &mapped);
-  if (r != VK_SUCCESS) return Note(r);
-  for (std::uint32_t level = 0; level < count; ++level) {
-    const Placed& p = placed[level];
-    for (std::uint32_t y = 0; y < p.height; ++y) {
-      std::memcpy(static_cast<std::uint8_t*>(mapped) + p.offset + static_cast<std::size_t>(y) * p.width * bpp,
-                  static_cast<const std::uint8_t*>(levels[level].pixels) +
-                      static_cast<std::size_t>(y) * levels[level].stride,
-                  static_cast<std::size_t>(p.width) * bpp);
-    }
-  }
-  const VkImageLayout from = t->undefined_layout.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : t->LayoutOf(current_state);
-  const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
-    Barrier(cb, t, from, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    std::vector<VkBufferImageCopy> copies;
-    for (std::uint32_t level = 0; level < count; ++level) {
-      VkBufferImageCopy copy{};
-      copy.bufferOffset = placed[level].offset;
-      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
-      copy.imageExtent = {placed[level].width, placed[level].height, 1};
-      copies.push_back(copy);
-    }
-    vkCmdCopyBufferToImage(cb, buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                           static_cast<std::uint32_t>(copies.size()), copies.data());
-    Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, t->LayoutOf(final_state));
-  });
-  vkDestroyBuffer(device, buffer, nullptr);
-  vkFreeMemory(device, memory, nullptr);
-  return gr;
-}
-
 GpuResult VulkanDevice::ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) {
   auto* t = static_cast<VulkanTexture*>(texture);
   if (!t || !pixels || t->samples > 1) return kGpuInvalidArg;

@@ -288,8 +288,6 @@ class VulkanDevice final : public GpuDevice {
   GpuResult CreateBuffer(GpuBufferKind kind, std::uint64_t size, GpuBufferPtr* out) override;
   GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels, std::uint32_t stride,
                           GpuState final_state) override;
-  GpuResult UploadTextureLevels(GpuTexture* texture, GpuState current_state, const GpuTextureLevel* levels,
-                                std::uint32_t count, GpuState final_state) override;
   GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) override;
   GpuResult CreateDescriptorHeap(GpuHeapKind kind, std::uint32_t size,
                                  std::unique_ptr<GpuDescriptorHeap>* out) override;

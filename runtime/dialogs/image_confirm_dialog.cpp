@@ -27,8 +27,8 @@ constexpr char kLabelFont[] = "Meiryo";
 int RoundPx(double v) { return static_cast<int>(std::trunc(v + 0.5)); }
 
 // The picture from pixels when they are valid, else from the path.
-DialogBitmap TakePicture(const DialogBitmap& pixels, const std::string& path) {
-  if (pixels.IsValid()) return pixels;
+DialogBitmap TakePicture(DialogBitmap&& pixels, const std::string& path) {
+  if (pixels.IsValid()) return std::move(pixels);
   DialogBitmap out;
   if (!path.empty()) LoadDialogImagePixels(path, &out);
   return out;
@@ -40,18 +40,20 @@ void DrawPicture(TextCanvas* canvas, const DialogBitmap& b, double x, double y, 
 
 }  // namespace
 
-ImageConfirmDialog::ImageConfirmDialog(const ImageConfirmRequest& request) : m_request(request) {}
+ImageConfirmDialog::ImageConfirmDialog(ImageConfirmRequest request) : m_request(std::move(request)) {}
 ImageConfirmDialog::~ImageConfirmDialog() = default;
 
 bool ImageConfirmDialog::LoadAssets(int owner_width, int owner_height) {
-  const ImageConfirmRequest& r = m_request;
-  m_background = TakePicture(r.background, r.backgroundPath);
+  // The pictures move out of the request (read only here): a copy of a
+  // window-sized picture is megabytes written fresh at the opening.
+  ImageConfirmRequest& r = m_request;
+  m_background = TakePicture(std::move(r.background), r.backgroundPath);
   if (!m_background.IsValid()) return false;
-  m_panel = TakePicture(r.panel, r.panelPath);
-  m_message = TakePicture(r.message, r.messagePath);
+  m_panel = TakePicture(std::move(r.panel), r.panelPath);
+  m_message = TakePicture(std::move(r.message), r.messagePath);
   for (int i = 0; i < 4; ++i) {
-    m_yes_button.pictures[i] = TakePicture(r.yesImages[i], r.yesPaths[i]);
-    m_no_button.pictures[i] = TakePicture(r.noImages[i], r.noPaths[i]);
+    m_yes_button.pictures[i] = TakePicture(std::move(r.yesImages[i]), r.yesPaths[i]);
+    m_no_button.pictures[i] = TakePicture(std::move(r.noImages[i]), r.noPaths[i]);
   }
   if (!r.suspendPaths[0].empty()) {
     for (int i = 0; i < 4; ++i) m_suspend_button.pictures[i] = TakePicture(DialogBitmap{}, r.suspendPaths[i]);
@@ -427,6 +429,25 @@ void ImageConfirmDialog::DrawCheckBox(TextCanvas* canvas) {
   }
 }
 
+ImageConfirmDialog::Canvases::Canvases() = default;
+ImageConfirmDialog::Canvases::Canvases(Canvases&& other) noexcept = default;
+ImageConfirmDialog::Canvases& ImageConfirmDialog::Canvases::operator=(Canvases&& other) noexcept = default;
+ImageConfirmDialog::Canvases::~Canvases() = default;
+
+void ImageConfirmDialog::AdoptCanvases(Canvases kept) {
+  m_canvas = std::move(kept.frame);
+  m_backdrop = std::move(kept.backdrop);
+  m_backdrop_drawn = false;
+}
+
+ImageConfirmDialog::Canvases ImageConfirmDialog::ReleaseCanvases() {
+  m_backdrop_drawn = false;
+  Canvases kept;
+  kept.frame = std::move(m_canvas);
+  kept.backdrop = std::move(m_backdrop);
+  return kept;
+}
+
 bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
   // One canvas for every frame of the fades: a fresh one each frame costs its
   // first write of several megabytes on the main thread.
@@ -439,8 +460,13 @@ bool ImageConfirmDialog::Compose(std::vector<std::uint8_t>* bgra) {
   TextCanvas* const canvas = m_canvas.get();
   const double s = m_scale;
   const int bw = std::max(1, RoundPx(m_design_w * s)), bh = std::max(1, RoundPx(m_design_h * s));
-  if (!m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
-    m_backdrop = TextCanvas::Create(bw, bh);
+  if (!m_backdrop_drawn || !m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
+    if (!m_backdrop || m_backdrop->Width() != bw || m_backdrop->Height() != bh) {
+      m_backdrop = TextCanvas::Create(bw, bh);
+    } else {
+      m_backdrop->Clear();
+    }
+    m_backdrop_drawn = m_backdrop != nullptr;
     if (m_backdrop) {
       m_backdrop->DrawImage(m_background.pixels.data(), m_background.width, m_background.height,
                             m_background.width * 4, 0, 0, m_background.width, m_background.height, 0, 0, bw, bh,

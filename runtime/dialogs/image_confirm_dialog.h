@@ -66,13 +66,14 @@ class ImageConfirmDialog final {
     bool Present() const { return pictures[0].IsValid(); }
   };
 
-  /// The request must outlive the dialog.
-  explicit ImageConfirmDialog(const ImageConfirmRequest& request);
+  /// The dialog keeps its own request (moved in where the caller is done with it).
+  explicit ImageConfirmDialog(ImageConfirmRequest request);
   ~ImageConfirmDialog();
 
   /// Loads every picture and lays out for the owner's client size (0 x 0:
   /// the background's size); false when the background, the yes normal or
-  /// the no normal picture is missing.
+  /// the no normal picture is missing. Once: the request's own pictures move
+  /// into the dialog.
   bool LoadAssets(int owner_width, int owner_height);
   /// Window size, scale, offsets and every rectangle for the client size.
   void Relayout(int owner_width, int owner_height);
@@ -94,6 +95,20 @@ class ImageConfirmDialog final {
   void BeginFadeIn(double now_ms, std::uint32_t paint_ms);
   /// Moves the fades on to `now_ms`; the phase afterwards.
   Phase Advance(double now_ms);
+
+  /// The window-sized canvases of an earlier question, so that an opening
+  /// draws on memory already written once: handed in before the first
+  /// Compose (either may be empty or of another size), handed back after the
+  /// last. The backdrop is drawn again from this dialog's background.
+  struct Canvases {
+    Canvases();
+    Canvases(Canvases&& other) noexcept;
+    Canvases& operator=(Canvases&& other) noexcept;
+    ~Canvases();
+    std::unique_ptr<TextCanvas> frame, backdrop;
+  };
+  void AdoptCanvases(Canvases kept);
+  Canvases ReleaseCanvases();
 
   /// Composes the frame (window width x height, B G R A, straight alpha)
   /// without the dialog's constant alpha; false when no canvas can be made
@@ -137,7 +152,7 @@ class ImageConfirmDialog final {
   void DrawCheckBox(TextCanvas* canvas);
   void AnimationValues(double f, bool closing);
 
-  const ImageConfirmRequest& m_request;
+  ImageConfirmRequest m_request;
   DialogBitmap m_background, m_panel, m_message;
   Button m_yes_button, m_no_button, m_suspend_button;
   DialogBitmap m_check[4];  ///< unticked, unticked rollover, ticked, ticked rollover
@@ -164,6 +179,7 @@ class ImageConfirmDialog final {
   std::int32_t m_slide = 0;
   float m_zoom = 1.0f;
   std::unique_ptr<TextCanvas> m_backdrop;
+  bool m_backdrop_drawn = false;  ///< m_backdrop holds this dialog's background
   std::unique_ptr<TextCanvas> m_canvas;  ///< the window-sized canvas each frame is drawn on, kept between frames
 };
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -52,6 +53,14 @@ int g_open_count = 0;
 DialogWindows g_windows;
 bool g_last_dont_ask = false;
 Overlay g_overlay;
+// The last question's canvases and frame, taken by the next one: an opening
+// then writes no window-sized memory for the first time (three pictures of
+// the window's size, kept while the program runs).
+struct KeptFrames {
+  ImageConfirmDialog::Canvases canvases;
+  std::vector<std::uint8_t> frame;
+};
+KeptFrames g_kept;
 ImageDialogRecomposer g_recompose = nullptr;
 
 void Recompose() {
@@ -296,19 +305,28 @@ struct OpenCount {
   ~OpenCount() { --g_open_count; }
 };
 
-int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
+int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   OpenCount open;
   *shown = false;
   *yes = false;
   if (!IsPumpReady()) return kDialogResultNo;
-  ImageConfirmDialog dialog(request);
+  ImageConfirmDialog dialog(std::move(request));
+  dialog.AdoptCanvases(std::move(g_kept.canvases));
+  std::vector<std::uint8_t> probe = std::move(g_kept.frame);
+  struct GiveBack {
+    ImageConfirmDialog& dialog;
+    std::vector<std::uint8_t>& frame;
+    ~GiveBack() {
+      g_kept.canvases = dialog.ReleaseCanvases();
+      g_kept.frame = std::move(frame);
+    }
+  } give_back{dialog, probe};
   int w = 0, h = 0;
   OwnerClientSize(&w, &h);
   if (!dialog.LoadAssets(w, h)) return kDialogResultNo;
   dialog.ApplyDefaultFocus();
   // One timed frame decides whether the fades run.
   const std::uint64_t start = NowMs();
-  std::vector<std::uint8_t> probe;
   if (!dialog.Compose(&probe)) return kDialogResultNo;
   const std::uint32_t paint_ms = static_cast<std::uint32_t>(NowMs() - start);
   *shown = true;
@@ -334,15 +352,15 @@ int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
 
 }  // namespace
 
-bool ShowImageConfirmDialog(const ImageConfirmRequest& request, bool* shown) {
+bool ShowImageConfirmDialog(ImageConfirmRequest request, bool* shown) {
   bool local = false, yes = false;
-  ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+  ShowDialog(std::move(request), shown != nullptr ? shown : &local, &yes);
   return yes;
 }
 
-int ShowImageChoiceDialog(const ImageConfirmRequest& request, bool* shown) {
+int ShowImageChoiceDialog(ImageConfirmRequest request, bool* shown) {
   bool local = false, yes = false;
-  return ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+  return ShowDialog(std::move(request), shown != nullptr ? shown : &local, &yes);
 }
 
 bool IsImageDialogOpen() { return g_open_count > 0; }

@@ -13,9 +13,9 @@ struct SystemUiSprite;
 
 /// Asks the question; true for yes. `shown` is false when nothing came up
 /// (missing pictures, no window, no GUI); the caller then falls back.
-bool ShowImageConfirmDialog(const ImageConfirmRequest& request, bool* shown);
+bool ShowImageConfirmDialog(ImageConfirmRequest request, bool* shown);
 /// The same with the answer code: 0 no (and every cancel), 1 yes, 2 suspend.
-int ShowImageChoiceDialog(const ImageConfirmRequest& request, bool* shown);
+int ShowImageChoiceDialog(ImageConfirmRequest request, bool* shown);
 /// A dialog is being shown.
 bool IsImageDialogOpen();
 /// The don't-ask tick of the last dialog; cleared by reading.

@@ -1,5 +1,7 @@
 #include "runtime/dialogs/skin_image_dialog.h"
 
+#include <utility>
+
 #include "runtime/dialogs/skinned_dialog_renderer.h"
 
 namespace torvex {
@@ -103,7 +105,7 @@ int ShowBacklogJumpDetailDialog(const BacklogJumpDetailContent& content, bool* d
   *dont_ask = false;
   ImageConfirmRequest request;
   if (!BuildBacklogJumpDetailRequest(content, &request)) return -1;
-  return ShowBuiltImageDialog(request, dont_ask);
+  return ShowBuiltImageDialog(std::move(request), dont_ask);
 }
 
 }  // namespace torvex

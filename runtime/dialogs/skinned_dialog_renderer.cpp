@@ -4,6 +4,7 @@
 #include <map>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/text.h"
 #include "platform/text_canvas.h"
@@ -61,8 +62,11 @@ DialogBitmap MakeDefaultShield() {
   DialogBitmap shield;
   shield.width = kDialogScreenWidth;
   shield.height = kDialogScreenHeight;
-  shield.pixels.assign(static_cast<std::size_t>(kDialogScreenWidth) * kDialogScreenHeight * 4, 0);
-  for (std::size_t i = 3; i < shield.pixels.size(); i += 4) shield.pixels[i] = 140;
+  // Black at alpha 140, written once a byte: a row, then the rows.
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(kDialogScreenWidth) * 4, 0);
+  for (std::size_t i = 3; i < row.size(); i += 4) row[i] = 140;
+  shield.pixels.reserve(row.size() * kDialogScreenHeight);
+  for (int y = 0; y < kDialogScreenHeight; ++y) shield.pixels.insert(shield.pixels.end(), row.begin(), row.end());
   return shield;
 }
 
@@ -298,13 +302,13 @@ int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask) {
   request.showDontAsk = content.showDontAsk;
   request.animation = 0;
   request.customLayout = false;
-  return ShowBuiltImageDialog(request, dont_ask);
+  return ShowBuiltImageDialog(std::move(request), dont_ask);
 }
 
-int ShowBuiltImageDialog(const ImageConfirmRequest& request, bool* dont_ask) {
+int ShowBuiltImageDialog(ImageConfirmRequest request, bool* dont_ask) {
   *dont_ask = false;
   bool shown = false;
-  const bool yes = ShowImageConfirmDialog(request, &shown);
+  const bool yes = ShowImageConfirmDialog(std::move(request), &shown);
   if (!shown) return -1;
   *dont_ask = TakeImageDialogDontAsk();
   return yes ? 1 : 0;

@@ -85,6 +85,6 @@ bool DrawSlotButtonFace(const std::string& label, int state, DialogBitmap* out);
 int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask);
 /// Shows a request whose pictures are all made: 1 yes, 0 no, -1 when it
 /// did not come up; `dont_ask` is the tick of a shown dialog.
-int ShowBuiltImageDialog(const ImageConfirmRequest& request, bool* dont_ask);
+int ShowBuiltImageDialog(ImageConfirmRequest request, bool* dont_ask);
 
 }  // namespace torvex

@@ -1,5 +1,7 @@
 #include "runtime/dialogs/update_dialog.h"
 
+#include <utility>
+
 #include "platform/text.h"
 #include "runtime/core/localization.h"
 #include "runtime/dialogs/confirm_dialog.h"
@@ -147,7 +149,7 @@ int ShowUpdateDialog(int mode, const std::string& current, const std::string& ne
   if (IsImageDialogOpen()) return -2;
   if (!BuildUpdateDialogRequest(content, &request)) return -1;
   bool dont_ask = false;
-  return ShowBuiltImageDialog(request, &dont_ask);
+  return ShowBuiltImageDialog(std::move(request), &dont_ask);
 }
 
 }  // namespace torvex

@@ -124,7 +124,12 @@ bool Dx12Renderer3D::CreateTarget(int width, int height) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_ready) return false;
   if (width == m_width && height == m_height && m_output) return true;
-  if (!WaitForGpuIdle()) return false;
+  // Only targets a frame may still draw into are waited for: a first target
+  // replaces nothing.
+  const bool replaces = m_output || m_output_id != 0 || m_msaa_color || m_scene_color || m_bloom_a || m_bloom_b ||
+                        m_depth;
+  if (replaces && !WaitForGpuIdle()) return false;
+  if (m_gpu_lost) return false;
   ReleaseRenderTargets();
   if (m_device == nullptr || width < 1 || height < 1) return false;
   auto output = MakeTexture(width, height, GpuFormat::kB8G8R8A8Unorm, 1, GpuState::kShaderResource, true);
@@ -323,6 +328,7 @@ void Dx12Renderer3D::ReleaseGpuObjects() {
   m_mesh_samplers.reset();
   m_post_samplers.reset();
   m_upload.reset();
+  m_uploads_in_flight.clear();
   for (auto& list : m_lists) list.reset();
   m_fence.reset();
   // The pass timing's query heaps go with the device too.

@@ -255,6 +255,8 @@ class Dx12Renderer3D final : public IRenderer3D {
   /// takes (past kGpuWaitMs the debug log says so once); false only when the
   /// device reports itself lost.
   bool WaitForGpuIdle();
+  /// Drops the texture copies the device has run.
+  void ReleaseFinishedUploads();
   /// A square shadow map of the side clamped to 256..8192.
   bool EnsureShadowMap(int size);
   /// The usable sample count for a request (8, 4, 2 or 1).
@@ -450,6 +452,14 @@ class Dx12Renderer3D final : public IRenderer3D {
   std::unordered_map<int, Mesh3D> m_meshes;
   std::unordered_map<int, Material3D> m_materials;
   std::unordered_map<int, torvex::GpuTexturePtr> m_textures;
+  // Texture copies on the queue with their list and pixels, kept until the
+  // renderer's fence passes `fence`.
+  struct UploadInFlight3D {
+    std::unique_ptr<torvex::GpuCommandList> list;
+    torvex::GpuBufferPtr buffer;
+    std::uint64_t fence = 0;
+  };
+  std::vector<UploadInFlight3D> m_uploads_in_flight;
   int m_next_mesh = 1, m_next_material = 1;
   // frame
   Camera3D m_camera;

@@ -445,6 +445,7 @@ int Dx12Renderer3D::PrepareFramePipelines() {
   int shadow_light = -1;
   if (!CloseFrameForDrawing(&shadow_light)) return 0;
   const bool shadows = shadow_light >= 0 && m_shadow_map != nullptr;
+  ReleaseFinishedUploads();
   const unsigned frame_variant = FrameMeshVariant3D(m_settings, m_lights, shadows);
   const bool post = FrameUsesPost();
   std::vector<std::pair<unsigned, std::size_t>> wanted;

@@ -155,21 +155,57 @@ int Dx12Renderer3D::CreateTexture(const std::uint8_t* pixels, int width, int hei
   d.initial_state = GpuState::kCopyDest;
   d.mip_levels = static_cast<std::uint32_t>(levels);
   torvex::GpuTexturePtr texture;
-  if (GpuFailed(m_device->CreateTexture(d, &texture))) return 0;
-  std::vector<torvex::GpuTextureLevel> uploads;
-  for (const MipLevel3D& level : chain) {
-    uploads.push_back({level.pixels.data(), static_cast<std::uint32_t>(level.width),
-                       static_cast<std::uint32_t>(level.height), static_cast<std::uint32_t>(level.width) * 4});
+  if (GpuFailed(m_device->CreateTexture(d, &texture)) || !texture) return 0;
+  ReleaseFinishedUploads();
+  // The copy goes on the queue behind the frames already there (the 2D
+  // frame the device may still be drawing included) and nothing waits for
+  // it: every frame that can sample the texture is submitted after it. Each
+  // level takes the top-left part of its picture that fits it.
+  const std::uint32_t count = std::min(static_cast<std::uint32_t>(chain.size()), texture->MipLevels());
+  std::vector<torvex::GpuFootprint> placed(count);
+  std::uint64_t total = 0;
+  for (std::uint32_t level = 0; level < count; ++level) {
+    const auto w = std::min(static_cast<std::uint32_t>(chain[level].width), std::max(1u, d.width >> level));
+    const auto h = std::min(static_cast<std::uint32_t>(chain[level].height), std::max(1u, d.height >> level));
+    placed[level] = torvex::GetCopyableFootprint(w, h, d.format);
+    placed[level].offset = (total + 511) / 512 * 512;
+    total = placed[level].offset + placed[level].total;
   }
-  if (!WaitForGpuIdle() ||
-      GpuFailed(m_device->UploadTextureLevels(texture.get(), GpuState::kCopyDest, uploads.data(),
-                                              static_cast<std::uint32_t>(uploads.size()), GpuState::kShaderResource))) {
+  UploadInFlight3D upload;
+  if (total == 0 || GpuFailed(m_device->CreateBuffer(torvex::GpuBufferKind::kUpload, total, &upload.buffer)) ||
+      !upload.buffer || upload.buffer->Data() == nullptr ||
+      GpuFailed(m_device->CreateCommandList(&upload.list)) || GpuFailed(upload.list->Reset())) {
     return 0;
+  }
+  for (std::uint32_t level = 0; level < count; ++level) {
+    const torvex::GpuFootprint& fp = placed[level];
+    const MipLevel3D& picture = chain[level];
+    for (std::uint32_t y = 0; y < fp.rows; ++y) {
+      std::memcpy(upload.buffer->Data() + fp.offset + static_cast<std::size_t>(fp.row_pitch) * y,
+                  picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * 4, fp.row_size);
+    }
+    upload.list->CopyBufferToTexture(texture.get(), upload.buffer.get(), fp.offset, fp.row_pitch, nullptr, level);
+  }
+  upload.list->Transition(texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+  torvex::GpuCommandList* lists[] = {upload.list.get()};
+  if (m_gpu_lost || GpuFailed(upload.list->Close()) || GpuFailed(m_device->ExecuteCommandLists(lists, 1))) return 0;
+  ++m_fence_value;
+  if (GpuFailed(m_device->Signal(m_fence.get(), m_fence_value))) {
+    m_device->WaitIdle();  // no fence to release the list and the pixels by: the copy ends first
+  } else {
+    upload.fence = m_fence_value;
+    m_uploads_in_flight.push_back(std::move(upload));
   }
   const int id = m_core->RegisterTexture(texture, width, height);
   if (id == 0) return 0;
   m_textures[id] = std::move(texture);
   return id;
+}
+
+void Dx12Renderer3D::ReleaseFinishedUploads() {
+  if (m_uploads_in_flight.empty() || !m_fence) return;
+  const std::uint64_t done = m_fence->GetCompletedValue();
+  std::erase_if(m_uploads_in_flight, [done](const UploadInFlight3D& u) { return u.fence <= done; });
 }
 
 bool Dx12Renderer3D::DestroyTexture(int id) {

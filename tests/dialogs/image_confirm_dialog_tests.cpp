@@ -329,6 +329,34 @@ TEST_F(ImageConfirmDialogTest, ComposedFrameShowsEachPictureInItsRectangle) {
   EXPECT_NEAR(static_cast<int>(PixelAt(frame, 1480, 527, 636) >> 24), 153, 1);
 }
 
+// A question drawn on the canvases an earlier one handed back shows its own
+// background and buttons: its frame is the one a question on fresh canvases
+// composes, byte for byte, after one of another background and size.
+TEST_F(ImageConfirmDialogTest, CanvasesKeptFromAnEarlierQuestionComposeTheSameFrame) {
+  std::string error;
+  if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+  ImageConfirmRequest fresh_request = MakeRequest();
+  fresh_request.background = Solid(1280, 720, 0xFF3060A0u);
+  ImageConfirmDialog fresh(fresh_request);
+  ASSERT_TRUE(fresh.LoadAssets(1280, 720));
+  std::vector<std::uint8_t> expected;
+  ASSERT_TRUE(fresh.Compose(&expected));
+
+  for (const int earlier_width : {1280, 1480}) {
+    SCOPED_TRACE(earlier_width);
+    ImageConfirmDialog earlier(MakeRequest());
+    ASSERT_TRUE(earlier.LoadAssets(earlier_width, 720));
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(earlier.Compose(&frame));
+    ImageConfirmDialog next(fresh_request);
+    next.AdoptCanvases(earlier.ReleaseCanvases());
+    ASSERT_TRUE(next.LoadAssets(1280, 720));
+    ASSERT_TRUE(next.Compose(&frame));
+    EXPECT_TRUE(frame == expected) << "the background at (10, 10): " << std::hex << PixelAt(frame, 1280, 10, 10)
+                                   << " for " << PixelAt(expected, 1280, 10, 10);
+  }
+}
+
 // A quit that arrives while the question opens ends it at once: it was
 // shown, the answer is no, and the quit stays raised for the run loop.
 TEST_F(ImageConfirmDialogTest, QuitWhileOpeningAnswersNoAndKeepsTheQuit) {

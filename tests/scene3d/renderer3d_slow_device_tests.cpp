@@ -41,6 +41,7 @@ class SlowDeviceTest : public test::RendererOnCoreTest {
  protected:
   static constexpr int kSide = 256;
   static constexpr int kMostLayers = 8000;
+  static constexpr int kFew = 16, kMore = 64;
 
   void SetUp() override {
     RendererOnCoreTest::SetUp();
@@ -96,6 +97,22 @@ class SlowDeviceTest : public test::RendererOnCoreTest {
     m_renderer.Draw(plain);
     m_renderer.EndFrame();
   }
+  // The device's speed: a layer's share of two frames of few and more
+  // layers, read back (the read waits for them), after one that builds the
+  // pipelines; 0 when the output could not be read.
+  double MsPerLayer() {
+    std::vector<int> px;
+    SubmitHeavy(kFew);
+    if (!Centre(&px)) return 0;
+    double ms[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const Clock::time_point start = Clock::now();
+      SubmitHeavy(k == 0 ? kFew : kMore);
+      if (!Centre(&px)) return 0;
+      ms[k] = MsSince(start);
+    }
+    return std::max((ms[1] - ms[0]) / (kMore - kFew), 0.01);
+  }
   // The middle pixel of the output (B, G, R, A); false when it could not be read.
   [[nodiscard]] bool Centre(std::vector<int>* bgra) {
     std::vector<std::uint8_t> px;
@@ -118,21 +135,9 @@ class SlowDeviceTest : public test::RendererOnCoreTest {
 // slow, and a renderer torn down while a heavy frame still runs waits for
 // it: no validation message (checked at the fixture's teardown), no crash.
 TEST_F(SlowDeviceTest, FramesPastTheWaitKeepDrawingAndTheTeardownWaitsForThem) {
-  // The device's speed: a layer's share of two frames of few and more
-  // layers, read back (the read waits for them), after one that builds the
-  // pipelines.
-  constexpr int kFew = 16, kMore = 64;
+  const double per_layer = MsPerLayer();
+  ASSERT_GT(per_layer, 0);
   std::vector<int> px;
-  SubmitHeavy(kFew);
-  ASSERT_TRUE(Centre(&px));
-  double ms[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    const Clock::time_point start = Clock::now();
-    SubmitHeavy(k == 0 ? kFew : kMore);
-    ASSERT_TRUE(Centre(&px));
-    ms[k] = MsSince(start);
-  }
-  const double per_layer = std::max((ms[1] - ms[0]) / (kMore - kFew), 0.01);
   // Half as long again as the wait; twice as many layers while a frame
   // still ends within it (the machine's load may fall between two frames).
   int layers = std::clamp(static_cast<int>(std::ceil(1.5 * Dx12Renderer3D::kGpuWaitMs / per_layer)), kMore,
@@ -170,6 +175,46 @@ TEST_F(SlowDeviceTest, FramesPastTheWaitKeepDrawingAndTheTeardownWaitsForThem) {
   EXPECT_FALSE(m_renderer.IsReady());
   EXPECT_EQ(m_core->GetD3D12Device()->ValidationMessageCount(), 0u);
   EXPECT_EQ(SlowLines(log), 1) << "said once";
+}
+
+// A texture made while a heavy frame still runs on the device is made
+// without waiting for that frame (a fence signalled behind the frame is
+// still unreached when it is back), and the next frame draws it with all its
+// levels: a square of 2x2 pixels reads the 4x4 picture's second level.
+TEST_F(SlowDeviceTest, ATextureMadeWhileAFrameRunsIsQueuedBehindItAndTheNextFrameDrawsItsLevels) {
+  const double per_layer = MsPerLayer();
+  ASSERT_GT(per_layer, 0);
+  // About a second of the device's work: far longer than making the texture.
+  const int layers = std::clamp(static_cast<int>(std::ceil(1000 / per_layer)), kMore, kMostLayers);
+  torvex::GpuDevice* device = m_core->GetD3D12Device();
+  std::unique_ptr<torvex::GpuFence> behind;
+  ASSERT_FALSE(torvex::GpuFailed(device->CreateFence(0, &behind)));
+  SubmitHeavy(layers);
+  ASSERT_FALSE(torvex::GpuFailed(device->Signal(behind.get(), 1)));
+  std::vector<std::uint8_t> green;
+  for (int i = 0; i < 4 * 4; ++i) green.insert(green.end(), {0, 255, 0, 255});
+  const int texture = m_renderer.CreateTexture(green.data(), 4, 4, 16, true);
+  EXPECT_EQ(behind->GetCompletedValue(), 0u) << "the texture waited for the frame before (" << layers << " layers)";
+  ASSERT_GT(texture, 0);
+
+  MeshData3D small = test::Square(1, 0);
+  const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (std::size_t i = 0; i < 4; ++i) std::copy(uv[i], uv[i] + 2, small.vertices[i].uv);
+  Material3D textured = test::Unlit(1, 1, 1);
+  textured.baseColorTexture = texture;
+  DrawItem3D item;
+  item.mesh = m_renderer.CreateMesh(small);
+  item.material = m_renderer.CreateMaterial(textured);
+  ASSERT_GT(item.mesh, 0);
+  m_renderer.BeginFrame(m_camera, m_settings);
+  m_renderer.Draw(item);
+  m_renderer.EndFrame();
+  std::vector<int> px;
+  ASSERT_TRUE(Centre(&px));
+  EXPECT_LT(px[0], 40) << "green from the picture's second level";
+  EXPECT_GT(px[1], 200);
+  EXPECT_LT(px[2], 40);
+  EXPECT_EQ(device->ValidationMessageCount(), 0u);
 }
 
 }  // namespace

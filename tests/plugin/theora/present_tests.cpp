@@ -226,10 +226,6 @@ class FlakyDevice final : public torvex::GpuDevice {
                                   torvex::GpuState f) override {
     return real_->UploadTexture(t, s, p, stride, f);
   }
-  torvex::GpuResult UploadTextureLevels(torvex::GpuTexture* t, torvex::GpuState s, const torvex::GpuTextureLevel* l,
-                                        std::uint32_t n, torvex::GpuState f) override {
-    return real_->UploadTextureLevels(t, s, l, n, f);
-  }
   torvex::GpuResult ReadTexture(torvex::GpuTexture* t, torvex::GpuState s, std::vector<std::uint8_t>* p) override {
     return real_->ReadTexture(t, s, p);
   }
