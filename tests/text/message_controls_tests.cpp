@@ -662,17 +662,15 @@ TEST_F(BacklogViewTest, ThePointerRowsScrollDragAndClose) {
     std::vector<std::int32_t> seen;
     SetBacklogViewIdleHookForTest([&] {
       if (next == rows.size()) return BacklogUI::Close();
+      // Moves come through the loop's queue too, in their place among the
+      // presses.
       const Row& r = rows[next++];
-      if (r.kind == InputKind::kMouseMove) {
-        BacklogUI::PointerMoved(r.x, r.y);
-      } else {
-        InputEvent e;
-        e.kind = r.kind;
-        e.button = r.button;
-        e.x = r.x;
-        e.y = r.y;
-        EXPECT_TRUE(BacklogUI::HandleInput(e));
-      }
+      InputEvent e;
+      e.kind = r.kind;
+      e.button = r.button;
+      e.x = r.x;
+      e.y = r.y;
+      EXPECT_TRUE(BacklogUI::HandleInput(e));
       seen.push_back(BacklogUI::GetScrollOffset());
     });
     BacklogUI::Open();
