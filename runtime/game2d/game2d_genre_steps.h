@@ -76,6 +76,9 @@ class IGame2DGenreSteps {
   /// may act on it (CanOpenScreen), and then acts.
   virtual void OpenExploreMenu() = 0;
   virtual void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) = 0;
+  /// The puzzle and cards genres' own events of a world step, into
+  /// `events` (emptied first). A side without them adds nothing.
+  virtual void CollectEvents(Game2DGenreKind /*genre*/, float /*dt*/, std::vector<Game2DWorldEvent>* /*events*/) {}
   /// The idle genre's work once a frame of the free mode; it may add the
   /// seconds it spent to *elapsed.
   virtual void IdleFrame(double* elapsed) = 0;

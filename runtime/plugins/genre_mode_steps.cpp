@@ -118,6 +118,10 @@ void GenrePluginModeSteps::Step(Game2DGenreKind genre, const Game2DGenreStepArgs
   StepGenreWorld(PluginGenreOf(genre), world);
 }
 
+void GenrePluginModeSteps::CollectEvents(Game2DGenreKind genre, float dt, std::vector<Game2DWorldEvent>* events) {
+  CollectGenreWorldEvents(PluginGenreOf(genre), dt, events);
+}
+
 void GenrePluginModeSteps::IdleFrame(double* elapsed) { StepIdleFrame(elapsed); }
 
 std::string GenrePluginModeSteps::ScreenStep(Game2DGenreKind genre, const UiInputState* input, float dt,
