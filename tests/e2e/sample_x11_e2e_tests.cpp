@@ -1367,8 +1367,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::
 // The message window with its buttons unlocked (tests/data/e2e/hoverfade in
 // place of the opening) under the real pointer: shown while the pointer is
 // over it or within its margin, faded away when the pointer is far above,
-// shown again when it comes back. Without a window manager and under
-// openbox.
+// shown again when it comes back. Its ログ button lights under the pointer;
+// pressed and let go away from it, it opens nothing and goes out, and the
+// drag runs no gesture.
+// Without a window manager and under openbox.
 class SampleHoverFadeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
@@ -1391,6 +1393,21 @@ TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
   EXPECT_NEAR(ToneOf(back, 100, 600, 300, 80).light, panel, 2.0) << "the pointer back over it brings it back";
   // Above the window nothing changes.
   EXPECT_LE(e2e::CountUnlikePixels(shown, away, 470, 2), 1280 * 470 / 1000);
+  // ログ (1104..1184) lit under the pointer and plain once let go away from
+  // it; スキップ beside it stays as it was. The release opened nothing,
+  // ran no gesture and left the line waiting.
+  const ImageBgra lit = e2e::LoadCapture(captures, "button-hover");
+  const ImageBgra let_go = e2e::LoadCapture(captures, "button-let-go");
+  const auto log_button = [](const ImageBgra& frame) { return ToneOf(frame, 1112, 528, 64, 18); };
+  const auto skip_button = [](const ImageBgra& frame) { return ToneOf(frame, 1032, 528, 64, 18); };
+  EXPECT_GT(std::abs(log_button(lit).light - log_button(let_go).light), 5.0) << "ログ lit, then plain";
+  EXPECT_NEAR(log_button(let_go).light, log_button(shown).light, 1.0) << "let go, ログ is as before the hover";
+  EXPECT_NEAR(skip_button(lit).light, skip_button(let_go).light, 1.0);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  EXPECT_EQ(log.find("[BacklogUI] Open"), std::string::npos) << "the release away from ログ opened the backlog";
+  EXPECT_EQ(log.find("[ジェスチャー]"), std::string::npos) << "the drag from ログ ran a gesture";
+  EXPECT_EQ(e2e::CountOf(log, "[クリック待ち] ループ終了"), 1u) << "the line waited until the quit";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHoverFadeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
