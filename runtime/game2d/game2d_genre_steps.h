@@ -47,6 +47,9 @@ class IGame2DGenreSteps {
   virtual bool IsActive(Game2DGenreKind genre) = 0;
   /// Tower defence and roguelike: a game of the genre is being played.
   virtual bool InPlay(Game2DGenreKind genre) = 0;
+  /// The explore genre: the host's head-up drawing (its debug overlay)
+  /// draws the genre's part. A side without it answers false.
+  virtual bool HudShown(Game2DGenreKind /*genre*/) { return false; }
   virtual bool ScreenIsOpen(Game2DGenreKind genre) = 0;
   /// Whether the genre's screen is shown now: the draw pass draws it.
   virtual bool ScreenIsShown(Game2DGenreKind genre) = 0;

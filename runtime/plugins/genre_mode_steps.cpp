@@ -36,6 +36,10 @@ bool GenrePluginModeSteps::InPlay(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kScreenMayOpen);
 }
 
+bool GenrePluginModeSteps::HudShown(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kHudShown);
+}
+
 bool GenrePluginModeSteps::ScreenIsOpen(Game2DGenreKind genre) {
   const Genre g = PluginGenreOf(genre);
   return AskGenre(g, GenreQuery::kScreenShown) || AskGenre(g, GenreQuery::kScreenOpen);

@@ -1452,6 +1452,17 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   EXPECT_EQ(heard["Explore-ev"], world_steps) << "the explore genre's world event stays beside theirs";
   SetAnswer(Genre::kCards, 1, 0);
 
+  // The debug overlay draws the explore genre's part while the genre's
+  // entry 3 says so.
+  for (const int draws : {0, 1}) {
+    SetAnswer(Genre::kExplore, 3, draws);
+    TakeLog();
+    host.DescribeForDebug();
+    const std::string drawn_log = TakeLog();
+    EXPECT_EQ(lines_of(drawn_log, "Explore.17"), draws != 0 ? 1u : 0u) << drawn_log;
+  }
+  SetAnswer(Genre::kExplore, 3, 0);
+
   // The menu button in the free mode, with the screens closed.
   for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 0);
   for (const Genre genre : {Genre::kDungeon, Genre::kRhythm, Genre::kExplore}) SetAnswer(genre, 4, 0);
