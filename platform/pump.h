@@ -170,6 +170,19 @@ class PointerNotesScope final {
   PointerNotesScope(const PointerNotesScope&) = delete;
   PointerNotesScope& operator=(const PointerNotesScope&) = delete;
 };
+/// While at least one is active (and input is held), pointer moves and the
+/// pointer leaving our windows are dropped: they reach no window and no
+/// wait (a wait that swallows the pointer, such as the staff roll). Notes
+/// asked for at the same time are not taken; a focus loss still arrives.
+void BeginPointerDrop();
+void EndPointerDrop();
+class PointerDropScope final {
+ public:
+  PointerDropScope() { BeginPointerDrop(); }
+  ~PointerDropScope() { EndPointerDrop(); }
+  PointerDropScope(const PointerDropScope&) = delete;
+  PointerDropScope& operator=(const PointerDropScope&) = delete;
+};
 /// Oldest held event whose kind is in `kinds`; `remove` takes it (it is then
 /// never delivered). False when none is held.
 bool PeekInputEvent(InputEvent* out, std::uint32_t kinds = kAnyInput, bool remove = false);

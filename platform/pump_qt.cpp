@@ -96,6 +96,7 @@ void NoteDelivery() {
 }
 int g_hold_depth = 0;
 int g_pointer_notes = 0;
+int g_pointer_drops = 0;
 bool g_replaying = false;
 InputWatcher g_input_watcher;
 std::deque<HeldInput> g_held;
@@ -565,9 +566,12 @@ class PumpObject final : public QObject {
     }
     if (engine_window && IsWindowOwnKey(ev)) return false;
     if (!g_replaying && engine_window) NoteKeyState(ev);
-    if (g_hold_depth > 0 && g_pointer_notes > 0 && !g_replaying && engine_window && IsPointerNote(ev->type())) {
-      QueuePointerNote(obj, ev);
-      return false;
+    if (g_hold_depth > 0 && !g_replaying && engine_window && IsPointerNote(ev->type())) {
+      if (g_pointer_drops > 0 && ev->type() != QEvent::FocusOut) return true;
+      if (g_pointer_notes > 0) {
+        QueuePointerNote(obj, ev);
+        return false;
+      }
     }
     if (g_hold_depth > 0 && !g_replaying && engine_window && !IsPointerNote(ev->type()) &&
         !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj))) && !IsAltAccessKey(ev)) {
@@ -960,6 +964,12 @@ void BeginPointerNotes() { ++g_pointer_notes; }
 
 void EndPointerNotes() {
   if (g_pointer_notes > 0) --g_pointer_notes;
+}
+
+void BeginPointerDrop() { ++g_pointer_drops; }
+
+void EndPointerDrop() {
+  if (g_pointer_drops > 0) --g_pointer_drops;
 }
 
 void EndInputHold() {

@@ -47,6 +47,9 @@ class IGame2DGenreSteps {
   virtual bool IsActive(Game2DGenreKind genre) = 0;
   /// Tower defence and roguelike: a game of the genre is being played.
   virtual bool InPlay(Game2DGenreKind genre) = 0;
+  /// The explore genre: the host's head-up drawing (its debug overlay)
+  /// draws the genre's part. A side without it answers false.
+  virtual bool HudShown(Game2DGenreKind /*genre*/) { return false; }
   virtual bool ScreenIsOpen(Game2DGenreKind genre) = 0;
   /// Whether the genre's screen is shown now: the draw pass draws it.
   virtual bool ScreenIsShown(Game2DGenreKind genre) = 0;
@@ -76,6 +79,9 @@ class IGame2DGenreSteps {
   /// may act on it (CanOpenScreen), and then acts.
   virtual void OpenExploreMenu() = 0;
   virtual void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) = 0;
+  /// The puzzle and cards genres' own events of a world step, into
+  /// `events` (emptied first). A side without them adds nothing.
+  virtual void CollectEvents(Game2DGenreKind /*genre*/, float /*dt*/, std::vector<Game2DWorldEvent>* /*events*/) {}
   /// The idle genre's work once a frame of the free mode; it may add the
   /// seconds it spent to *elapsed.
   virtual void IdleFrame(double* elapsed) = 0;

@@ -27,6 +27,7 @@ namespace torvex {
 namespace {
 
 constexpr int kDesignWidth = kDesignSpaceWidth, kDesignHeight = kDesignSpaceHeight;
+constexpr int kBelowWindowRows = 200;  ///< how far below the window a move may go
 constexpr std::size_t kKeptLogLines = 20000;
 
 std::string_view StripBlanks(std::string_view s) {
@@ -207,8 +208,12 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
                   : word == "press"   ? TestStepKind::kPress
                   : word == "release" ? TestStepKind::kRelease
                                       : TestStepKind::kRightClick;
-      if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
-        return bad("a click, press, release or move needs X 0..1279 and Y 0..719");
+      // A move or a release may go below the window, where the pointer
+      // leaves it (with the button held, the window still hears it).
+      const bool may_leave = step.kind == TestStepKind::kMove || step.kind == TestStepKind::kRelease;
+      const int bottom = kDesignHeight - 1 + (may_leave ? kBelowWindowRows : 0);
+      if (!number(0, kDesignWidth - 1, &step.x) || !number(0, bottom, &step.y)) {
+        return bad("a click, press, release or move needs X 0..1279 and Y 0..719 (a move or release 0..919)");
       }
     } else if (word == "key" || word == "dismiss") {
       step.kind = word == "key" ? TestStepKind::kKey : TestStepKind::kDismiss;
@@ -483,6 +488,13 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
     down.kind = InputKind::kMouseMove;
     down.button = MouseButton::kNone;
     m_services.inject(down);
+    // Below the window the pointer has left it, as the window system says
+    // even while a button is held.
+    if (down.y >= height) {
+      InputEvent leave;
+      leave.kind = InputKind::kMouseLeave;
+      m_services.inject(leave);
+    }
     return;
   }
   if (step.kind == TestStepKind::kPress || step.kind == TestStepKind::kRelease) {

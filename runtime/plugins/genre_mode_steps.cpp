@@ -36,6 +36,10 @@ bool GenrePluginModeSteps::InPlay(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kScreenMayOpen);
 }
 
+bool GenrePluginModeSteps::HudShown(Game2DGenreKind genre) {
+  return AskGenre(PluginGenreOf(genre), GenreQuery::kHudShown);
+}
+
 bool GenrePluginModeSteps::ScreenIsOpen(Game2DGenreKind genre) {
   const Genre g = PluginGenreOf(genre);
   return AskGenre(g, GenreQuery::kScreenShown) || AskGenre(g, GenreQuery::kScreenOpen);
@@ -116,6 +120,10 @@ void GenrePluginModeSteps::Step(Game2DGenreKind genre, const Game2DGenreStepArgs
   world.events = step.events;
   world.elapsed = step.elapsed;
   StepGenreWorld(PluginGenreOf(genre), world);
+}
+
+void GenrePluginModeSteps::CollectEvents(Game2DGenreKind genre, float dt, std::vector<Game2DWorldEvent>* events) {
+  CollectGenreWorldEvents(PluginGenreOf(genre), dt, events);
 }
 
 void GenrePluginModeSteps::IdleFrame(double* elapsed) { StepIdleFrame(elapsed); }

@@ -24,6 +24,8 @@ class GenrePluginModeSteps final : public IGame2DGenreSteps {
   bool TakesMenuButton(Game2DGenreKind genre) override;
   void OpenExploreMenu() override;
   void Step(Game2DGenreKind genre, const Game2DGenreStepArgs& step) override;
+  bool HudShown(Game2DGenreKind genre) override;
+  void CollectEvents(Game2DGenreKind genre, float dt, std::vector<Game2DWorldEvent>* events) override;
   void IdleFrame(double* elapsed) override;
   std::string ScreenStep(Game2DGenreKind genre, const UiInputState* input, float dt, IRpgDrawContext* draw,
                          bool* returns) override;

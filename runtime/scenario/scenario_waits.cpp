@@ -509,6 +509,9 @@ Next ClickWait::Handle(const InputEvent& e) {
   if (IsLeftPress(e) || IsLeftRelease(e)) {
     const MessageMouse kind = IsLeftPress(e) ? MessageMouse::kLeftDown : MessageMouse::kLeftUp;
     if (MessageWindowMouseHandler(kind, e.x, e.y)) {
+      // A press on a button is the button's: no gesture starts from it, and
+      // its release elsewhere advances nothing.
+      if (kind == MessageMouse::kLeftDown) g.pressed = g.pressSeen = false;
       // The release ran the button's action.
       if (kind == MessageMouse::kLeftUp) AfterView();
       if (!IsMessageWindowVisible()) m_hidden = true;

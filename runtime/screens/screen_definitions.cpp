@@ -148,6 +148,22 @@ void ScreenScroll::MinimapTransform(double* sx, double* sy, double* ox, double* 
   *oy = minimapY + 6 + (ih - ch * *sy) / 2 - t * *sy;
 }
 
+bool ScreenScroll::HasScrollBar() const {
+  return HasView() && minimapWidth > 0 && minimapHeight > 0 && (minimapAlways || CanScroll());
+}
+
+bool ScreenScroll::OnScrollBar(double x, double y) const {
+  return HasScrollBar() && x >= minimapX && y >= minimapY && x < minimapX + minimapWidth &&
+         y < minimapY + minimapHeight;
+}
+
+void ScreenScroll::CenterOnBarPoint(double x, double y) {
+  double sx = 0, sy = 0, ox = 0, oy = 0;
+  MinimapTransform(&sx, &sy, &ox, &oy);
+  if (!(sx > 0) || !(sy > 0)) return;
+  SetOffset((x - ox) / sx - viewX - viewWidth / 2, (y - oy) / sy - viewY - viewHeight / 2);
+}
+
 int MakeScreenBands(double view_x, double view_y, double view_w, double view_h, ScreenBand out[4]) {
   const auto clamp = [](double v, double hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, hi); };
   const float l = static_cast<float>(clamp(view_x, 1280)), r = static_cast<float>(clamp(view_x + view_w, 1280));
@@ -225,6 +241,8 @@ int HitTestScreen(const ScreenDef& screen, int client_x, int client_y, double sc
   if (scale <= 0) return -1;
   const double x = (client_x - origin_x) / scale, y = (client_y - origin_y) / scale;
   const ScreenScroll& s = screen.scroll;
+  // The scroll bar lies over whatever is below it.
+  if (s.OnScrollBar(x, y)) return -1;
   // Later buttons are drawn above earlier ones.
   for (int i = static_cast<int>(screen.buttons.size()) - 1; i >= 0; --i) {
     const ScreenButton& b = screen.buttons[static_cast<std::size_t>(i)];

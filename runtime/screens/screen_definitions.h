@@ -94,6 +94,14 @@ struct ScreenScroll {
   /// Maps content coordinates into the minimap: x' = x sx + ox; the extent
   /// fits inside a 6 px margin, centred, the scales within a factor 3.
   void MinimapTransform(double* sx, double* sy, double* ox, double* oy) const;
+  /// The minimap is the view's scroll bar: shown with a view and a size of
+  /// its own, while the content can scroll or when it is always shown.
+  bool HasScrollBar() const;
+  /// Whether the design point lies on the shown scroll bar.
+  bool OnScrollBar(double x, double y) const;
+  /// Scrolls at once so that the content under the bar's design point
+  /// comes to the middle of the view.
+  void CenterOnBarPoint(double x, double y);
 };
 
 struct ScreenPopup {

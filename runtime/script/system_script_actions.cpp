@@ -415,6 +415,7 @@ void SystemScriptEngine::QuickLoadAction() {
   EndAnyReplay();
   ScenarioRunState& run = GetScenarioRunState();
   run.pendingVisualState = std::move(visual);
+  run.quickLoadRestore = true;
   ScenarioVarMap scenario_vars;
   for (const auto& [name, value] : vars) scenario_vars[name] = value;
   scenarioEngine->ReceiveVarSnapshot(label, scenario_vars, index, 0);

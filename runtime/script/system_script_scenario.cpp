@@ -20,6 +20,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/model_libraries.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
@@ -151,21 +152,25 @@ void EnableScenarioMenuActions(bool enabled) {
 // curtain fade away.
 void ApplyPendingVisualState(const std::string* verb) {
   ScenarioRunState& state = GetScenarioRunState();
-  if (state.pendingVisualState.empty()) return;
-  if (verb != nullptr) {
-    DebugLog("[Scenario] " + *verb + " restoring pending visual state (" +
-             std::to_string(state.pendingVisualState.size()) + " bytes)...\n");
+  const bool quick_load = std::exchange(state.quickLoadRestore, false);
+  if (!state.pendingVisualState.empty()) {
+    if (verb != nullptr) {
+      DebugLog("[Scenario] " + *verb + " restoring pending visual state (" +
+               std::to_string(state.pendingVisualState.size()) + " bytes)...\n");
+    }
+    VisualState::Deserialize(state.pendingVisualState);
+    std::vector<std::uint8_t>().swap(state.pendingVisualState);
+    // The restored line starts from an empty window when it runs again; a
+    // restored NVL page stays as it was.
+    ClearMessageWindowUnlessNvl();
+    if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
+    if (state.loadFadeDone) {
+      StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);
+    }
+    state.loadFadeDone = false;
   }
-  VisualState::Deserialize(state.pendingVisualState);
-  std::vector<std::uint8_t>().swap(state.pendingVisualState);
-  // The restored line starts from an empty window when it runs again; a
-  // restored NVL page stays as it was.
-  ClearMessageWindowUnlessNvl();
-  if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
-  if (state.loadFadeDone) {
-    StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);
-  }
-  state.loadFadeDone = false;
+  // The roguelike genre hears of a quick load once the screen is back.
+  if (quick_load) NotifyDungeonQuickLoaded();
 }
 
 }  // namespace
@@ -239,6 +244,7 @@ void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::mem
 void ClearPendingScenarioRequest() {
   ScenarioRunState& state = GetScenarioRunState();
   state.pendingReloadScript.clear();
+  state.quickLoadRestore = false;
   state.pendingReload.store(0, std::memory_order_release);
 }
 

@@ -23,6 +23,9 @@ struct ScenarioRunState {
   std::atomic<std::int32_t> pendingReload{0};
   std::atomic<std::int32_t> suspendRequested{0};
   std::vector<std::uint8_t> pendingVisualState;
+  /// The pending visual state is a quick load's: once it is applied the 2D
+  /// genres hear that a quick load happened.
+  bool quickLoadRestore = false;
   /// Set by RunLoadFade: the next applied visual state fades in from black.
   bool loadFadeDone = false;
   int loadFadeOutMs = 500;

@@ -289,12 +289,15 @@ void RunModalLoop() {
     return;
   }
   InputHoldScope hold;
+  // The moves are taken in their place among the presses: a move right
+  // behind the press on the thumb drags it.
+  PointerNotesScope notes;
   while (!v.closeRequested) {
     // A quit, and a load asked from the menu while the view is up (it stops
     // the story to load it again), close the view.
     if (IsQuitRequested()) break;
     InputEvent e;
-    if (PeekInputEvent(&e, kAnyInput, true)) {
+    if (PeekInputEvent(&e, kAnyInput | kPointerNotes, true)) {
       BacklogUI::HandleInput(e);
       continue;
     }
@@ -649,6 +652,9 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
       Recompose();
       return true;
     }
+    case InputKind::kMouseMove:
+      PointerMoved(e.x, e.y);
+      return true;
     default:
       return false;
   }

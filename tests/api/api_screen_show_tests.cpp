@@ -190,6 +190,44 @@ TEST_F(ScreenShowTest, APressWhoseReleaseWentElsewhereEndsAtTheNextMove) {
   EXPECT_EQ(ShowScreen("list"), "row");
 }
 
+// The minimap is the view's scroll bar: a press on it scrolls the content
+// under the point to the middle of the view, a move with the button held
+// drags it on, the release ends there, and a later move changes nothing.
+// The button under the bar is not pressed through it.
+TEST_F(ScreenShowTest, APressOnTheScrollBarScrollsThereAndDragsUntilTheRelease) {
+  ScreenDef* s = FindOrCreateScreen("map");
+  s->buttons = {Button("under", 1050, 180)};
+  SetScreenScrollArea("map", 0, 100, 1280, 500);
+  SetScreenScrollContent("map", 0, 100, 1280, 1100);
+  // 188 x 188 inside its margin: 0.188 a content pixel down, the content's
+  // top at y 87.2.
+  s->scroll.minimapX = 1000;
+  s->scroll.minimapY = 100;
+  s->scroll.minimapWidth = s->scroll.minimapHeight = 200;
+  SetScreenCancelAction("map", "back");
+  const auto mouse = [](InputKind kind, int y) {
+    return test::Mouse(kind, kind == InputKind::kMouseMove ? MouseButton::kNone : MouseButton::kLeft, 1100, y);
+  };
+  std::vector<double> offsets;
+  std::deque<InputEvent> rows = {mouse(InputKind::kMouseDown, 200), mouse(InputKind::kMouseMove, 290),
+                                 mouse(InputKind::kMouseUp, 210), mouse(InputKind::kMouseMove, 150), Key(0x1B)};
+  GetHostScreen().surroundings.screenShow.idle = [&] {
+    if (++m_passes > 2000) PostQuit(0);
+    if (m_passes % 2 == 0) return;  // a pass to take each row
+    if (m_passes > 1 && offsets.size() < 4) offsets.push_back(s->scroll.offsetY);
+    if (rows.empty()) return;
+    ASSERT_TRUE(InjectInputEvent(rows.front()));
+    rows.pop_front();
+  };
+  EXPECT_EQ(ShowScreen("map"), "back");
+  ASSERT_EQ(offsets.size(), 4u);
+  EXPECT_NEAR(offsets[0], 250, 0.5) << "content y 600 to the middle of the view";
+  EXPECT_NEAR(offsets[1], 500, 0.5) << "dragged past the end: the last offset";
+  EXPECT_NEAR(offsets[2], 303.2, 0.5) << "the release's point";
+  EXPECT_NEAR(offsets[3], 303.2, 0.5) << "no drag after the release";
+  EXPECT_EQ(s->scroll.offsetX, 0);
+}
+
 TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   ScreenDef* s = FindOrCreateScreen("list");
   s->buttons = {Button("__scroll:down", 0, 0), Button("row", 100, 900)};
@@ -596,8 +634,8 @@ TEST_F(ScreenShowTest, StaffRollSkipOrQuitDuringTheCutsEndsItAtOnce) {
 }
 
 // Input that is not a skip reaches its window while the roll plays: other
-// keys always, and the clicks of a roll that cannot be skipped; the wheel
-// and button releases are swallowed.
+// keys always, and the clicks of a roll that cannot be skipped; the wheel,
+// button releases and the pointer's moves and leaves are swallowed.
 TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
   RecordingFrameTarget target;
   SetComposedFrameTargetForTest(&target);
@@ -611,6 +649,8 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
   };
   callbacks.mouse_button = [&](int, int, int button, bool down) { buttons.push_back(down ? button : -button); };
   callbacks.mouse_wheel = [&](int, int, int) { ++wheels; };
+  int moves = 0;
+  callbacks.mouse_moved = [&](int, int, bool) { ++moves; };
   m_window.reset();
   m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true, false}, callbacks);
   ASSERT_NE(m_window, nullptr);
@@ -624,7 +664,9 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
     std::vector<int> keys, buttons;
   } cases[] = {
       {true,
-       {Key(0x41), wheel, test::Mouse(InputKind::kMouseUp, MouseButton::kLeft, 10, 10), Key(0x70)},
+       {Key(0x41), wheel, test::Mouse(InputKind::kMouseUp, MouseButton::kLeft, 10, 10),
+        test::Mouse(InputKind::kMouseMove, MouseButton::kNone, 20, 20),
+        test::Mouse(InputKind::kMouseLeave, MouseButton::kNone, 0, 0), Key(0x70)},
        {0x41, 0x70},
        {}},
       {false, {Click(MouseButton::kLeft, 10, 10), Key(0x0D)}, {0x0D}, {1}},
@@ -633,7 +675,7 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
     SCOPED_TRACE(c.skippable ? "skippable" : "not skippable");
     keys.clear();
     buttons.clear();
-    wheels = 0;
+    wheels = moves = 0;
     SetStaffRollSkippable(c.skippable);
     StaffRollState& roll = GetStaffRollState();
     roll.pages = {{901, 64, 1000}};
@@ -651,6 +693,7 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
     EXPECT_EQ(keys, c.keys);
     EXPECT_EQ(buttons, c.buttons);
     EXPECT_EQ(wheels, 0);
+    EXPECT_EQ(moves, 0) << "the pointer's moves and leaves reach nothing";
     ClearQuit();
     GetHostScreen().surroundings.staffRollStep = nullptr;
     roll = StaffRollState{};  // the fake pictures are not released

@@ -557,11 +557,12 @@ TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
   ASSERT_TRUE(Call("Title", "setWheelAction", {Arg(""), Arg(""), Arg("list.top"), Arg("2"), Arg("5")}));
   ASSERT_TRUE(Call("Title", "show"));
   std::vector<int> seen;
-  for (int delta : {-120, -120, -120, -240, 120}) {
+  // One step a wheel message, whatever its count of notches.
+  for (int delta : {-120, -240, 120, -240, -120, -120}) {
     TitleMouseWheel(640, 360, delta);
     seen.push_back(m_engine->GetVarInt("list.top"));
   }
-  EXPECT_EQ(seen, (std::vector<int>{2, 4, 5, 5, 3}));
+  EXPECT_EQ(seen, (std::vector<int>{2, 4, 2, 4, 5, 5}));
   EXPECT_TRUE(TakeTitleSkipWait()) << "a moved variable wakes the title's wait";
 
   // Scroll dragging over "other" (y 200..240) in 10 steps.
@@ -582,7 +583,7 @@ TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
   // Without a variable the wheel runs its actions and the drag its action, at most every 60 ms.
   ASSERT_TRUE(Call("Title", "setWheelAction", {Arg("start"), Arg("other")}));
   TitleMouseWheel(640, 360, 120);
-  TitleMouseWheel(640, 360, -120);
+  TitleMouseWheel(640, 360, -240);
   ASSERT_TRUE(Call("Title", "setScrollDrag", {Arg("other"), Arg("start")}));
   TitleMouseButton(150, 210, 1, true);
   TitlePointerMoved(150, 220, true);

@@ -1367,8 +1367,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::
 // The message window with its buttons unlocked (tests/data/e2e/hoverfade in
 // place of the opening) under the real pointer: shown while the pointer is
 // over it or within its margin, faded away when the pointer is far above,
-// shown again when it comes back. Without a window manager and under
-// openbox.
+// shown again when it comes back. Its ログ button lights under the pointer;
+// pressed and let go away from it, it opens nothing and goes out, and the
+// drag runs no gesture.
+// Without a window manager and under openbox.
 class SampleHoverFadeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
@@ -1391,6 +1393,21 @@ TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
   EXPECT_NEAR(ToneOf(back, 100, 600, 300, 80).light, panel, 2.0) << "the pointer back over it brings it back";
   // Above the window nothing changes.
   EXPECT_LE(e2e::CountUnlikePixels(shown, away, 470, 2), 1280 * 470 / 1000);
+  // ログ (1104..1184) lit under the pointer and plain once let go away from
+  // it; スキップ beside it stays as it was. The release opened nothing,
+  // ran no gesture and left the line waiting.
+  const ImageBgra lit = e2e::LoadCapture(captures, "button-hover");
+  const ImageBgra let_go = e2e::LoadCapture(captures, "button-let-go");
+  const auto log_button = [](const ImageBgra& frame) { return ToneOf(frame, 1112, 528, 64, 18); };
+  const auto skip_button = [](const ImageBgra& frame) { return ToneOf(frame, 1032, 528, 64, 18); };
+  EXPECT_GT(std::abs(log_button(lit).light - log_button(let_go).light), 5.0) << "ログ lit, then plain";
+  EXPECT_NEAR(log_button(let_go).light, log_button(shown).light, 1.0) << "let go, ログ is as before the hover";
+  EXPECT_NEAR(skip_button(lit).light, skip_button(let_go).light, 1.0);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  EXPECT_EQ(log.find("[BacklogUI] Open"), std::string::npos) << "the release away from ログ opened the backlog";
+  EXPECT_EQ(log.find("[ジェスチャー]"), std::string::npos) << "the drag from ログ ran a gesture";
+  EXPECT_EQ(e2e::CountOf(log, "[クリック待ち] ループ終了"), 1u) << "the line waited until the quit";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHoverFadeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
@@ -3203,16 +3220,20 @@ TEST(SampleBacklogJumpTest, TheJumpIsAskedInThePictureLookAndYesJumpsBack) {
 // Jumps back from the backlog (tests/data/e2e/sample_backlog_scene_steps.txt,
 // from chapter 2's pages to chapter 3's first choice): from the choice to
 // the guide's lantern line, then from there to the last line of the
-// vertical NVL page. Each jump's picture is the picture the story showed at
-// that line (its golden, taken as the story went by): the guide and the
-// lantern with 案内役 on the plate, and the vertical page on its movie
-// without a name, not the characters and name of the line the jump left.
+// vertical NVL page. Before the first, the backlog's thumb dragged up
+// scrolls its rows back (its golden). Each jump's picture is the picture
+// the story showed at that line (its golden, taken as the story went by):
+// the guide and the lantern with 案内役 on the plate, and the vertical page
+// on its movie without a name, not the characters and name of the line the
+// jump left.
 // Synthetic steps and real X input, without and with a window manager.
 TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const GoldenTolerance tolerance{8, 0.002};
+  // The thumb dragged up scrolls the rows back with it.
+  const char* const kThumbDrag = "blj-thumb-drag";
   // The lantern line comes back read, in the read colour: its picture is
   // held to the golden above the text (design rows 0..571, the name plate
   // included); the vertical page's text colours do not change.
@@ -3223,6 +3244,9 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
   auto check = [&](const fs::path& work, bool) {
     const fs::path captures = work / "captures";
     const std::string diffs = (work / "diff").string();
+    const ImageBgra dragged = e2e::ScaleDesignArea(e2e::LoadCapture(captures, kThumbDrag));
+    EXPECT_TRUE(MatchesGoldenIn(dragged, TORVEX_E2E_DATA_DIR, diffs, kThumbDrag, tolerance));
+    e2e::ExpectGoldenRejectsAlteredCopies(dragged, kThumbDrag, work / "altered", tolerance);
     for (const auto& [line, rows] : lines) {
       const std::string golden_name = std::string("blj-") + line + "-line";
       const ImageBgra played = e2e::LoadCapture(captures, golden_name);
@@ -3384,7 +3408,9 @@ TEST(SampleGestureTest, HeldButtonShowsTheRingAndTheReleaseRunsItsAction) {
 }
 
 // The title under the pointer: moved onto はじめから it lights the button
-// and takes the hover shape; Down and Return open the load menu from the
+// and takes the hover shape; pressed there and held while the pointer
+// leaves the window, it goes out, and the release out there starts
+// nothing; Down and Return open the load menu from the
 // next button; a right click opens the guide's faces, whose strip the
 // wheel scrolls; a click starts the story. Played as synthetic steps and
 // with real X input without and with a window manager: the same lines in
@@ -3396,12 +3422,23 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pointer_steps.txt";
   const auto frames = [&steps](const fs::path& work, bool real) {
     const fs::path captures = work / "captures";
-    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 3);
-    // はじめから in its lit blue; the strip's window changed with the wheel.
+    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 5);
+    // はじめから in its lit blue under the pointer and pressed with the
+    // pointer off the window, in its plain look once let go out there; the
+    // strip's window changed with the wheel.
     const ImageBgra hover = e2e::LoadCapture(captures, "pointer-hover");
     ASSERT_EQ(hover.width, 1280);
     const std::uint8_t* lit = hover.pixels.data() + static_cast<std::size_t>(306) * hover.stride + 190 * 4;
     EXPECT_EQ(std::vector<int>(lit, lit + 3), (std::vector<int>{240, 160, 90}));
+    // The strip above the label of はじめから beside that of つづきから.
+    const auto lighter = [&captures](const char* name) {
+      const ImageBgra frame = e2e::LoadCapture(captures, name);
+      EXPECT_EQ(frame.width, 1280) << name;
+      return ToneOf(frame, 186, 304, 30, 8).light - ToneOf(frame, 186, 374, 30, 8).light;
+    };
+    EXPECT_GT(lighter("pointer-hover"), 10.0);
+    EXPECT_NEAR(lighter("title-held-out"), 0.0, 1.0) << "the pointer leaving the window let go of the press";
+    EXPECT_NEAR(lighter("title-released-out"), 0.0, 1.0);
     EXPECT_GT(std::abs(ToneOf(e2e::LoadCapture(captures, "faces-open"), 565, 165, 150, 150).light -
                        ToneOf(e2e::LoadCapture(captures, "faces-scrolled"), 565, 165, 150, 150).light),
               1.0);
@@ -3415,6 +3452,8 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
   EXPECT_EQ(seen[0], seen[2]);
   const std::vector<std::string>& lines = seen[0];
   const std::vector<std::string> expected_start = {"[Cursor] 押せる所の形: 入",
+                                                   "[Cursor] 押せる所の形: 切",
+                                                   "[Cursor] 押せる所の形: 入",
                                                    "[Screen] 開き終わり: slots",
                                                    "[Screen] Show 終了: slots -> \"pick:close\"",
                                                    "[Cursor] 押せる所の形: 切",
@@ -3422,7 +3461,7 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
                                                    "[Screen] Show 終了: faces -> \"pick:close\"",
                                                    "[Cursor] 押せる所の形: 入"};
   ASSERT_GE(lines.size(), expected_start.size());
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), expected_start);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), expected_start);
   EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("表示: \""); }),
             lines.end())
       << "the click started the story";

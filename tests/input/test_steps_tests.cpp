@@ -60,7 +60,9 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"checkpoint a 101", "line 1: a tolerance"}, {"measure idle", "line 1: measure"},
       {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
       {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click"},
-      {"press 5", "line 1: a click"},               {"release 1 720", "line 1: a click"},
+      {"press 5", "line 1: a click"},               {"release 1 920", "line 1: a click"},
+      {"press 1 720", "line 1: a click"},           {"click 1 720", "line 1: a click"},
+      {"move 1 920", "line 1: a click"},
       {"key Hyper+A", "line 1: unknown modifier"},  {"key Alt+", "line 1: unknown key"},
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
@@ -83,8 +85,11 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
 TEST(TestStepsParse, MovesAndKeysWithModifiers) {
   std::vector<TestStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseTestSteps("move 640 4\nkey Alt+G\nkey ctrl+shift+F5\n", &steps, &error)) << error;
-  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_TRUE(ParseTestSteps("move 640 4\nkey Alt+G\nkey ctrl+shift+F5\nmove 1 919\nrelease 1 919\n", &steps, &error))
+      << error;
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[3].y, 919) << "a move may leave the window downwards";
+  EXPECT_EQ(steps[4].kind, TestStepKind::kRelease);
   EXPECT_EQ(steps[0].kind, TestStepKind::kMove);
   EXPECT_EQ(steps[0].y, 4);
   EXPECT_EQ(steps[1].value, 'G');

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1433,6 +1434,34 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
     if (i.x == 10 && i.y == 20 && i.w == 30 && i.h == 40) ++fills;
   }
   EXPECT_EQ(fills, 18u) << "each screen's rectangle reaches the picture every frame";
+
+  // The puzzle and cards genres step together while either runs, each call
+  // filling a list of its own: the events of all four reach the host.
+  SetAnswer(Genre::kCards, 1, 1);
+  log = run_frames(3);
+  const std::size_t world_steps = lines_of(log, "Cards.4");
+  EXPECT_GE(world_steps, 1u) << log;
+  const std::string world_dt = "0.01666666753590107";  // a step at 60 a second
+  EXPECT_EQ(lines_of(log, "Puzzle.3 dt=" + world_dt) + lines_of(log, "Cards.3 dt=" + world_dt), 2 * world_steps)
+      << log;
+  EXPECT_NE(log.find("Puzzle.3 dt=" + world_dt + "\nPuzzle.4 dt=" + world_dt + " "), std::string::npos) << log;
+  std::map<std::string, std::size_t> heard;
+  for (std::int32_t i = 0; i < host.LastEventCount(); ++i) ++heard[host.LastEvent(i)];
+  EXPECT_EQ(heard["Puzzle-ev"], 2 * world_steps);
+  EXPECT_EQ(heard["Cards-ev"], 2 * world_steps);
+  EXPECT_EQ(heard["Explore-ev"], world_steps) << "the explore genre's world event stays beside theirs";
+  SetAnswer(Genre::kCards, 1, 0);
+
+  // The debug overlay draws the explore genre's part while the genre's
+  // entry 3 says so.
+  for (const int draws : {0, 1}) {
+    SetAnswer(Genre::kExplore, 3, draws);
+    TakeLog();
+    host.DescribeForDebug();
+    const std::string drawn_log = TakeLog();
+    EXPECT_EQ(lines_of(drawn_log, "Explore.17"), draws != 0 ? 1u : 0u) << drawn_log;
+  }
+  SetAnswer(Genre::kExplore, 3, 0);
 
   // The menu button in the free mode, with the screens closed.
   for (const Genre genre : {Genre::kDefense, Genre::kIdle}) SetAnswer(genre, 5, 0);

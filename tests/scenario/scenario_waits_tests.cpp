@@ -2,7 +2,10 @@
 // pass of the wait's loop advances the clock and may inject input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,12 +39,14 @@
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/speech_engine.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/reading_settings.h"
+#include "text/solid_picture.h"
 
 namespace torvex {
 namespace {
@@ -805,6 +810,20 @@ TEST_F(ScenarioWaitTest, ClickWaitRightClicksAndGestures) {
   ResetMessageWindowForTest();
 }
 
+// Every gesture picture loads as a texture of 32 x 32.
+GestureTextureService GestureTexturesOfSize32() {
+  GestureTextureService textures;
+  textures.load = [](const std::string&, GestureImage* out) {
+    out->texture = 7;
+    out->width = out->height = 32;
+    return true;
+  };
+  textures.release = [](std::int32_t) {};
+  textures.beginBatch = [] {};
+  textures.endBatch = [] {};
+  return textures;
+}
+
 // The ring: a move out of the 48-pixel square shows it and lights the
 // direction under the pointer; a release or the window losing the focus
 // closes it. Without a picture for the direction the ring stays hidden and
@@ -818,17 +837,7 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
   const std::string saved_down = config.GetGestureAction("down");
   const std::string saved_down_image = config.GetGestureImage("down");
   config.SetGestureAction("down", "advance");
-  GestureTextureService textures;
-  textures.load = [](const std::string&, GestureImage* out) {
-    out->texture = 7;
-    out->width = 32;
-    out->height = 32;
-    return true;
-  };
-  textures.release = [](std::int32_t) {};
-  textures.beginBatch = [] {};
-  textures.endBatch = [] {};
-  SetGestureTextureServiceForTest(textures);
+  SetGestureTextureServiceForTest(GestureTexturesOfSize32());
   const InputEvent right_down = WaitButton(MouseButton::kRight, true, 100, 100);
   const InputEvent left_down = WaitButton(MouseButton::kLeft, true, 100, 100);
   struct Case {
@@ -908,6 +917,60 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
   SetGestureTextureServiceForTest({});
   GetGestureRing() = GestureRingRecord{};
   ResetMessageWindowForTest();
+}
+
+// A press on a button of the message window is the button's: dragged far
+// off it, it shows no gesture ring, runs no gesture and its release there
+// advances nothing; the button goes back to its plain look.
+TEST_F(ScenarioWaitTest, ClickWaitPressOnAButtonDraggedOffStartsNoGesture) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("torvex_wait_button_" + std::to_string(::getpid()));
+  StorageResolver::Instance().SetBaseDir(dir.string());
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+  ResetMessageWindowForTest();
+  SetMessageWindowPosition(0, 500);
+  SetMessageTextArea(0, 0, 1280, 200);
+  SetMessageWindowVisible(true);
+  ASSERT_TRUE(AddMessageButton("backlog", 0, 0, testing::WritePicture(dir, "log", 40, 20, 0xFFFF0000), "", "", ""));
+  UserConfig& config = UserConfig::Instance();
+  const bool saved_gesture = config.mouseGesture;
+  const std::string saved_down = config.GetGestureAction("down");
+  config.mouseGesture = true;
+  config.SetGestureAction("down", "advance");
+  SetGestureTextureServiceForTest(GestureTexturesOfSize32());
+  InvalidateGestureImages();
+  m_inputs = {{10, {WaitButton(MouseButton::kLeft, true, 10, 510)}},
+              {20, {WaitMove(10, 610)}},
+              {40, {WaitButton(MouseButton::kLeft, false, 10, 610)}},
+              {400, {WaitKey(0x0D)}}};
+  bool ring_at_30 = false;
+  m_on_pass = [this, &ring_at_30] {
+    if (m_passes * kStepMs == 30) ring_at_30 = IsGestureDecorationShown();
+  };
+  DebugCapture log;
+  m_passes = 0;
+  const std::uint64_t start = NowMs();
+  ScenarioClickWait();
+  EXPECT_GE(NowMs() - start, 400u) << "the release advanced";
+  EXPECT_FALSE(ring_at_30);
+  EXPECT_FALSE(log.Contains("[ジェスチャー]")) << log.Text();
+  ASSERT_EQ(GetMessageWindowState().buttons.size(), 1u);
+  EXPECT_EQ(GetMessageWindowState().buttons[0].state, 0);
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+  m_on_pass = nullptr;
+  config.mouseGesture = saved_gesture;
+  config.SetGestureAction("down", saved_down);
+  SetGestureTextureServiceForTest({});
+  InvalidateGestureImages();
+  SetMessageWindowClientSizeSource(nullptr);
+  ResetMessageWindowForTest();
+  StorageResolver::Instance().Reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 // The menu bar is offered the clicks before the message window: a click on

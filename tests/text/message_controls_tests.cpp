@@ -40,33 +40,14 @@
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/name_box.h"
 #include "runtime/text/scene_history.h"
+#include "text/solid_picture.h"
 
 namespace torvex {
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 
-// Writes a solid PNG of w x h in 0xAARRGGBB under the game folder; answers
-// its game path.
-std::string WritePicture(const std::filesystem::path& dir, const std::string& name, int w, int h,
-                         std::uint32_t argb) {
-  ImageBgra image;
-  image.width = w;
-  image.height = h;
-  image.stride = w * 4;
-  image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-    image.pixels[i] = static_cast<std::uint8_t>(argb);
-    image.pixels[i + 1] = static_cast<std::uint8_t>(argb >> 8);
-    image.pixels[i + 2] = static_cast<std::uint8_t>(argb >> 16);
-    image.pixels[i + 3] = static_cast<std::uint8_t>(argb >> 24);
-  }
-  std::vector<std::uint8_t> png;
-  const std::filesystem::path path = dir / (name + ".png");
-  std::filesystem::create_directories(path.parent_path());
-  EXPECT_TRUE(EncodePng(image, &png) && WriteWholeFile(path.string(), png.data(), png.size()));
-  return name + ".png";
-}
+using testing::WritePicture;
 
 class MessageControlsTest : public ::testing::Test {
  protected:
@@ -662,17 +643,15 @@ TEST_F(BacklogViewTest, ThePointerRowsScrollDragAndClose) {
     std::vector<std::int32_t> seen;
     SetBacklogViewIdleHookForTest([&] {
       if (next == rows.size()) return BacklogUI::Close();
+      // Moves come through the loop's queue too, in their place among the
+      // presses.
       const Row& r = rows[next++];
-      if (r.kind == InputKind::kMouseMove) {
-        BacklogUI::PointerMoved(r.x, r.y);
-      } else {
-        InputEvent e;
-        e.kind = r.kind;
-        e.button = r.button;
-        e.x = r.x;
-        e.y = r.y;
-        EXPECT_TRUE(BacklogUI::HandleInput(e));
-      }
+      InputEvent e;
+      e.kind = r.kind;
+      e.button = r.button;
+      e.x = r.x;
+      e.y = r.y;
+      EXPECT_TRUE(BacklogUI::HandleInput(e));
       seen.push_back(BacklogUI::GetScrollOffset());
     });
     BacklogUI::Open();

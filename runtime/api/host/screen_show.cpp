@@ -212,7 +212,7 @@ struct Composer {
 
   void AddMinimap() {
     const ScreenScroll& v = s.scroll;
-    if (!v.HasView() || v.minimapWidth <= 0 || v.minimapHeight <= 0 || !(v.minimapAlways || v.CanScroll())) return;
+    if (!v.HasScrollBar()) return;
     AddColorRect(v.minimapX, v.minimapY, v.minimapWidth, v.minimapHeight, v.minimapBackColor);
     double sx = 0, sy = 0, ox = 0, oy = 0;
     v.MinimapTransform(&sx, &sy, &ox, &oy);
@@ -459,6 +459,11 @@ struct Loop {
           Cancel();
         } else if (e.button == MouseButton::kLeft && !view) {
           Pick(Hit(e.x, e.y));
+        } else if (e.button == MouseButton::kLeft && OnBar(e.x, e.y)) {
+          // A press on the scroll bar scrolls there and drags it.
+          pressed = -1;
+          s->scroll.thumbDragging = true;
+          ScrollToBarPoint(e.x, e.y);
         } else if (e.button == MouseButton::kLeft) {
           pressed = InFirstPopupMoment() ? -1 : Hit(e.x, e.y);
           s->scroll.pointerDown = true;
@@ -471,7 +476,11 @@ struct Loop {
         keyboardMode = false;
         return;
       case InputKind::kMouseUp:
-        if (e.button == MouseButton::kLeft && view) {
+        if (e.button == MouseButton::kLeft && s->scroll.thumbDragging) {
+          ScrollToBarPoint(e.x, e.y);
+          s->scroll.thumbDragging = false;
+          hover = Hit(e.x, e.y);
+        } else if (e.button == MouseButton::kLeft && view) {
           if (s->scroll.pointerDown) DragTo(e.x, e.y);
           if (s->scroll.dragging) s->scroll.ClampOffsets();
           const int hit = Hit(e.x, e.y);
@@ -485,11 +494,12 @@ struct Loop {
         // A press whose release went elsewhere (a window that opened over
         // the screen took it) ends here: no drag follows, no pick waits. A
         // release still queued behind this move is its own.
-        if (view && (s->scroll.pointerDown || pressed >= 0) && !IsKeyHeldNow(kVkLeftButton) &&
-            !PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseUp), false)) {
-          s->scroll.pointerDown = s->scroll.dragging = s->scroll.dragArmed = false;
+        if (view && (s->scroll.pointerDown || s->scroll.thumbDragging || pressed >= 0) &&
+            !IsKeyHeldNow(kVkLeftButton) && !PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseUp), false)) {
+          s->scroll.pointerDown = s->scroll.dragging = s->scroll.dragArmed = s->scroll.thumbDragging = false;
           pressed = -1;
         }
+        if (s->scroll.thumbDragging) ScrollToBarPoint(e.x, e.y);
         // The mouse is in use again: the light follows the pointer.
         keyboardMode = false;
         if (!s->scroll.dragging) hover = Hit(e.x, e.y);
@@ -540,6 +550,14 @@ struct Loop {
       default:
         return;
     }
+  }
+
+  bool OnBar(int x, int y) const {
+    return s->scroll.OnScrollBar((x - m.originX) / m.scale, (y - m.originY) / m.scale);
+  }
+
+  void ScrollToBarPoint(int x, int y) {
+    s->scroll.CenterOnBarPoint((x - m.originX) / m.scale, (y - m.originY) / m.scale);
   }
 
   bool InView(int x, int y) const {
@@ -773,7 +791,7 @@ std::string ShowScreen(const std::string& name) {
     }
   }
   ScreenDef& s = *loop.s;
-  s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+  s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = s.scroll.thumbDragging = false;
 
   if (s.popup.on && s.popup.phase >= 1 && s.popup.phase <= 3 && !QuitNow()) {
     s.popup.phase = 3;

@@ -74,7 +74,7 @@ bool IsSkipInput(const InputEvent& e) {
 }
 
 // Pointer input the roll swallows: releases, the middle button and the
-// wheel. Everything else that is not a skip (other keys, key releases, and
+// wheel (moves and leaves the pump drops while the roll runs). Everything else that is not a skip (other keys, key releases, and
 // the clicks of a roll that cannot be skipped) goes on to its window.
 bool IsStaffRollDroppedPointer(const InputEvent& e) {
   switch (e.kind) {
@@ -374,6 +374,7 @@ bool PlayStaffRoll() {
   bool completed = false;
   {
     InputHoldScope hold;
+    PointerDropScope no_pointer;  // moves and leaves reach nothing while the roll runs
     TickContext context;
     context.last = HostClockMs();
     completed = RunSequence(&context);

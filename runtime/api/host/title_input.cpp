@@ -328,19 +328,19 @@ bool TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
   if (delta == 0 || TitleInputBlocked()) return true;
+  // One step a wheel event, however many notches it carries.
   const TitleWheelAction& w = t.wheel;
-  const int notches = std::max(std::abs(delta) / 120, 1);
   const bool down = delta < 0;
   if (w.varName.empty()) {
     const std::string& action = down ? w.downAction : w.upAction;
     if (action.empty() || !HasTitleActionHandler()) return false;
-    for (int i = 0; i < notches; ++i) RunTitleAction(action);
+    RunTitleAction(action);
     return true;
   }
   SystemScriptEngine* engine = SystemScriptEngine::Instance();
   if (engine == nullptr) return true;
   const int now = engine->GetVarInt(w.varName);
-  const int moved = std::clamp(now + (down ? 1 : -1) * notches * w.step, 0, w.max);
+  const int moved = std::clamp(now + (down ? 1 : -1) * w.step, 0, w.max);
   if (moved != now) StoreScrollValue(w.varName, moved);
   return true;
 }

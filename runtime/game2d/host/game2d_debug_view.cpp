@@ -114,8 +114,7 @@ void Game2DHost::DescribeForDebug() {
         if (genres->IsActive(Game2DGenreKind::kDefense)) draw(Game2DGenreKind::kDefense, nullptr);
         if (genres->IsActive(Game2DGenreKind::kDungeon)) draw(Game2DGenreKind::kDungeon, nullptr);
         if (genres->IsActive(Game2DGenreKind::kRhythm)) draw(Game2DGenreKind::kRhythm, nullptr);
-        const bool explore = genres->InPlay(Game2DGenreKind::kExplore);
-        if (explore) draw(Game2DGenreKind::kExplore, nullptr);
+        if (genres->HudShown(Game2DGenreKind::kExplore)) draw(Game2DGenreKind::kExplore, nullptr);
         if (genres->IsActive(Game2DGenreKind::kIdle)) draw(Game2DGenreKind::kIdle, nullptr);
         if (genres->IsActive(Game2DGenreKind::kPhysics2D)) draw(Game2DGenreKind::kPhysics2D, nullptr);
       }

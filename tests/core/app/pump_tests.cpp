@@ -135,6 +135,39 @@ TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
   EXPECT_EQ(HeldInputCount(), 0u) << "the end of the hold delivers what is left";
 }
 
+// A wait that swallows the pointer (the staff roll): while the drop is on,
+// moves and leaves reach neither the window nor the held queue, notes asked
+// for or not; a press is still held. Once it ends, moves arrive again.
+TEST_F(Pump, DroppedPointerMovesAndLeavesReachNothing) {
+  std::vector<std::array<int, 3>> moves;
+  WindowCallbacks callbacks;
+  callbacks.mouse_moved = [&](int x, int y, bool inside) { moves.push_back({x, y, inside ? 1 : 0}); };
+  auto window = CreatePlatformWindow(WindowCreateInfo{"dropped", 320, 240, true, false}, callbacks);
+  ASSERT_NE(window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  moves.clear();
+  {
+    InputHoldScope hold;
+    PointerNotesScope notes;
+    PointerDropScope drop;
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseMove, MouseButton::kNone, 40, 30)));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseLeave, MouseButton::kNone, 0, 0)));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseDown, MouseButton::kLeft, 50, 60)));
+    EXPECT_EQ(WaitEventOrMessage(nullptr, 1000), WaitResult::kMessageArrived);
+    while (PumpPendingMessages() > 0) {
+    }
+    EXPECT_TRUE(moves.empty());
+    EXPECT_FALSE(PeekInputEvent(nullptr, kPointerNotes));
+    InputEvent held;
+    ASSERT_TRUE(PeekInputEvent(&held, kAnyInput, true));
+    EXPECT_EQ(held.kind, InputKind::kMouseDown);
+  }
+  ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseMove, MouseButton::kNone, 70, 80)));
+  for (int i = 0; i < 50 && moves.empty(); ++i) WaitEventOrMessage(nullptr, 20);
+  EXPECT_EQ(moves, (std::vector<std::array<int, 3>>{{70, 80, 1}}));
+}
+
 // Pointer input enters at the drawing window, where the window system sends
 // it, and reaches the window's owner in client coordinates; the menu bar
 // lies over the client area, which keeps its size when the bar comes and goes.

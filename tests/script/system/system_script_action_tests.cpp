@@ -263,6 +263,8 @@ TEST_F(ActionTest, QuickLoadSetsThePendingReloadAndEndsAReplay) {
   EXPECT_EQ(run.pendingReload.load(), 1);
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_EQ(run.pendingVisualState, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(run.quickLoadRestore) << "the genres hear of it once the state is back";
+  run.quickLoadRestore = false;
   EXPECT_FALSE(run.loadFadeDone);
   EXPECT_FALSE(GetAutoMode());
   EXPECT_FALSE(IsSceneReplayActive());

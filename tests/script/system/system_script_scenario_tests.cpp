@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/files.h"
+#include "platform/module.h"
 #include "platform/text.h"
+#include "runtime/plugins/genre_plugin_loader.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/plugins/plugin_unload.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/scenario/scenario_ui.h"
@@ -35,6 +42,42 @@ TEST_F(ScenarioTest, ChainedCrossFileJumpsRunThreeFiles) {
   EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0);
   EXPECT_TRUE(IsQuitRequested());
   ClearQuitRequest();
+}
+
+// The visual state of a quick load, once the scenario puts it back, is
+// followed by the roguelike genre's quick-load entry (the stand-in genre
+// library of tests/plugins logs its calls); the state of any other load is
+// not.
+TEST_F(ScenarioTest, AQuickLoadsRestoreIsToldToTheRoguelikeGenre) {
+  namespace fs = std::filesystem;
+  ResetPluginRegistryForTest();
+  ResetGenrePluginStateForTest();
+  SetPluginExeFolderForTest(m_dir);
+  fs::create_directories(m_dir + "/DLL");
+  fs::copy_file(TORVEX_GENRE_TEST_OK, m_dir + "/DLL/" + MapLibraryFileName("kasgenre2d.dll"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_NE(LoadGenrePlugin(), nullptr);
+  const auto take_log = reinterpret_cast<const char* (*)()>(
+      GetProcAddressSafe(PluginRegistry::Instance().modules["kasgenre2d.dll"], "GenreTest_TakeLog"));
+  ASSERT_NE(take_log, nullptr);
+  take_log();
+  Write("script/scenario/q.txt", "setvar ran 1");
+  ScenarioRunState& run = GetScenarioRunState();
+  for (const bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "quick load" : "other load");
+    run.pendingVisualState = VisualState::Serialize();
+    run.quickLoadRestore = quick;
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/q\")", result)) << result;
+    ClearQuitRequest();
+    const std::string log = take_log();
+    EXPECT_EQ(log.find("Dungeon.20 0\n") != std::string::npos, quick) << log;
+    EXPECT_FALSE(run.quickLoadRestore);
+  }
+  RunPluginUnloadHooks();
+  ResetGenrePluginStateForTest();
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest("");
 }
 
 TEST_F(ScenarioTest, JumpIntoAMissingFileInsideARunKeepsRunning) {
