@@ -355,7 +355,9 @@ constexpr ApiMethod kScreenMethods[] = {
     {"setScrollStep", &SetScrollStep},
     // args: name: text, x: int, y: int, w: int, h: int, background: colour = 0xE0141418, border: colour = 0xFF5A6070,
     //   viewFrame: colour = 0xFFFFD678, always: int = 0; answer: "Screen.setMinimap ok"; does: a small map of the
-    //   scrolled content with the part in view marked; "always" shows it also when all fits
+    //   scrolled content with the part in view marked; "always" shows it also when all fits. It is the area's
+    //   scroll bar: a press on it brings the content under the pointer to the middle of the view, and dragging on
+    //   it follows the pointer until the release
     {"setMinimap", &SetMinimap},
     // args: name: text, x: int, y: int, w: int, h: int, color: colour = 0xFF586070; answer: "Screen.addMapItem ok";
     //   does: adds a mark to the small map (nothing when a size is not above 0)
