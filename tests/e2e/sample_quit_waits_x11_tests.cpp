@@ -20,8 +20,10 @@
 //   walk; the next start finds the walk whole, plays on, loads the quick
 //   save by keys on the walk's last line to go to the RPG town and quits in
 //   its battle; the third start finds the field with the hero on the
-//   battle's cell and the mage behind him. Without a window manager a
-//   fourth start, made as a player makes it (no test switches, no click),
+//   battle's cell and the mage behind him, walks him into the next battle
+//   and loads the quick save by keys there: chapter 2's choice comes back
+//   as on the walk's line (the resume point is then put back). Without a
+//   window manager a fourth start, made as a player makes it (no test switches, no click),
 //   walks the resumed hero by keys into the grass's next battle.
 // - The 2D stages (waits/stages/): the play quits in the stars game; the
 //   next start finds it and wins it, loads the quick save made at chapter
@@ -64,14 +66,17 @@ const GoldenTolerance kRealInput{2, 0.001};
 // One start of a play: its steps files (under tests/data/e2e/, in order),
 // what its log must show in order, what it must not show (a quit that
 // answered for the player, a save refused), how many quick loads it makes,
-// and whether it starts at the title (below). A start with no steps is made
-// as a player makes it (PlayAsAPlayer, below).
+// whether it starts at the title (below) and whether the next start finds
+// the resume point this one found (its load took the story elsewhere, and
+// the file is put back). A start with no steps is made as a player makes it
+// (PlayAsAPlayer, below).
 struct Start {
   std::vector<const char*> steps;
   std::vector<std::string> marks;
   std::vector<std::string> never;
   std::size_t loads = 0;
   bool at_title = false;
+  bool resume_kept = false;
 };
 
 // The game as a player has it who saw the second ending (the gallery's night
@@ -133,9 +138,15 @@ const Start kWalkStarts[] = {
       kLoaded, "[Game2D] 戦闘: slime_pair"},
      {"表示: \"町の外に出ました。\""},
      1},
+    // The resumed field's next battle, ended by the quick load.
     {{"waits/rpg_resumed_steps.txt"},
-     {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n"},
-     {}},
+     {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n",
+      "[TestSteps] チェックポイント rpg-resumed", "[Game2D] 戦闘: slime_pair", kLoaded,
+      "[選択肢] 選ぶのを待つ（7 個）", "[TestSteps] チェックポイント qload-keys-rpg-battle"},
+     {},
+     1,
+     false,
+     true},
     // The same field resumed once more, as a player: the keys walk the hero
     // in the grass, with no click, until a battle meets him.
     {{},
@@ -253,6 +264,8 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
     if (quits) steps += close_box ? "close\n" : "checkpoint quit-here\n";
     if (start.at_title) AtTheTitleWithTheNightSeen(game);
     if (HasFatalFailure()) return;
+    const fs::path resume = game / "save" / "quickresume.dat", resume_found = work / "quickresume-found.dat";
+    if (start.resume_kept) fs::copy_file(resume, resume_found, fs::copy_options::overwrite_existing);
     const fs::path steps_file = work / fs::path(start.steps.back()).filename();
     ASSERT_TRUE(WriteWholeFile(steps_file.string(), steps));
 
@@ -277,6 +290,7 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
     for (const std::string& line : start.never) EXPECT_EQ(log.find(line), std::string::npos) << line;
     EXPECT_EQ(e2e::CountOf(log, kLoaded), start.loads);
     EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos);
+    if (start.resume_kept) fs::copy_file(resume_found, resume, fs::copy_options::overwrite_existing);
     for (const char* file : start.steps) {
       const std::string data_steps = (data / file).string();
       e2e::ExpectCheckpointsMatch(data_steps, work / "captures", "QuitAt" + name, play.goldens, kRealInput);
