@@ -156,8 +156,9 @@ class PlatformWindow {
     return false;
   }
   /// Puts the outer rectangle's top-left, frame included, at the screen
-  /// position: the measure of GetFrameRect. Before the first Show it is the
-  /// position the window manager is asked to place the frame at.
+  /// position: the measure of GetFrameRect. Called before the first Show,
+  /// the window is placed there as it is shown (under a window manager the
+  /// client area first, the frame once the window manager has framed it).
   virtual void SetFramePosition(int x, int y) { (void)x, (void)y; }
   virtual void SetTopMost(bool top_most) = 0;
   virtual bool IsTopMost() const = 0;
