@@ -155,6 +155,11 @@ class PlatformWindow {
     (void)x, (void)y, (void)width, (void)height;
     return false;
   }
+  /// Puts the outer rectangle's top-left, frame included, at the screen
+  /// position: the measure of GetFrameRect. Called before the first Show,
+  /// the window is placed there as it is shown (under a window manager the
+  /// client area first, the frame once the window manager has framed it).
+  virtual void SetFramePosition(int x, int y) { (void)x, (void)y; }
   virtual void SetTopMost(bool top_most) = 0;
   virtual bool IsTopMost() const = 0;
   /// Whether the user can resize the window by its frame; the client size
@@ -253,6 +258,11 @@ struct DesktopRect {
   bool Empty() const { return width <= 0 || height <= 0; }
   bool operator==(const DesktopRect&) const = default;
 };
+
+/// The area that windows may take on each screen there is now (panels left
+/// out), in screen pixels; empty when unknown (no screen, or a platform
+/// that shows nothing).
+std::vector<DesktopRect> GetScreenAvailableAreas();
 
 enum class MessageBoxIcon : std::uint8_t { kNone, kInformation, kWarning, kError, kQuestion };
 /// Modal message box with an OK button.

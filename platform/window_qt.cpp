@@ -427,6 +427,20 @@ class QtWindow final : public PlatformWindow {
     *height = frame.height();
     return true;
   }
+  // While the frame is not known (before the window manager has framed the
+  // window) the point places the client area; once the frame is known at
+  // the first expose, the window is moved by it so that the frame's corner
+  // is at the point, the measure GetFrameRect reads.
+  void SetFramePosition(int x, int y) override {
+    m_widget->move(x, y);
+    m_wanted_frame = QPoint(x, y);
+  }
+  void SettleFramePosition() {
+    if (!m_wanted_frame || !m_widget->isVisible()) return;
+    const QPoint wanted = *m_wanted_frame;
+    m_wanted_frame.reset();
+    if (m_widget->frameGeometry().topLeft() != wanted) m_widget->move(wanted);
+  }
   void SetTopMost(bool top_most) override {
     if (top_most == IsTopMost()) return;
     bool visible = m_widget->isVisible();
@@ -882,6 +896,7 @@ class QtWindow final : public PlatformWindow {
   QRect m_normal_geometry;  ///< the windowed place before full screen
   std::map<int, QTimer*> m_timers;
   std::unique_ptr<DestroyedWindowWatch> m_destroy_watch;
+  std::optional<QPoint> m_wanted_frame;
   std::vector<MenuItemSpec> m_system_entries;
   std::optional<QPoint> m_set_cursor;
   std::uint64_t m_custom_serial = 0;
@@ -984,6 +999,7 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
         break;
       }
       case QEvent::Expose:
+        m_owner->SettleFramePosition();
         m_owner->OnExpose();
         break;
       case QEvent::WindowBlocked:
@@ -1044,6 +1060,18 @@ bool GetScreenAvailableSize(int* width, int* height) {
   *width = area.width();
   *height = area.height();
   return true;
+}
+
+std::vector<DesktopRect> GetScreenAvailableAreas() {
+  std::vector<DesktopRect> areas;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return areas;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    if (area.width() > 0 && area.height() > 0) areas.push_back(DesktopRect{area.x(), area.y(), area.width(), area.height()});
+  }
+  return areas;
 }
 
 bool SetApplicationId(const std::string& id) {

@@ -29,6 +29,10 @@ struct WindowConfig final {
   bool top_most = false;
   int saved_client_width = 0;   ///< from the system save; 0 when none
   int saved_client_height = 0;
+  /// The outer frame's rectangle at the last exit, from the system save
+  /// (left, top, right, bottom in screen pixels); only with has_saved_frame.
+  bool has_saved_frame = false;
+  int saved_frame_left = 0, saved_frame_top = 0, saved_frame_right = 0, saved_frame_bottom = 0;
   std::string icon_path;
 };
 

@@ -64,6 +64,15 @@ bool LoadSystemSaveForStartup() {
       DiagLog::Writef("[窓の大きさ] 保存された大きさ %dx%d は使えないので既定の大きさで始めます\n", width, height);
     }
   }
+  WindowRect frame;
+  if (LoadWindowRect(&frame)) {
+    window.has_saved_frame = true;
+    window.saved_frame_left = frame.left;
+    window.saved_frame_top = frame.top;
+    window.saved_frame_right = frame.right;
+    window.saved_frame_bottom = frame.bottom;
+    window_changed = true;
+  }
   if (window_changed) config.SetWindowConfig(window);
   GraphicsSettings graphics = config.GetGraphicsSettings();
   if (LoadGraphicsSettings(&graphics)) config.SetGraphicsSettings(graphics);

@@ -312,8 +312,9 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
 // reads that size from the system save and opens the window with it, shaped
 // to the content aspect (16:9: the width kept, the height following it).
 // Five starts in a row then each come up at the size the last one kept, as
-// the window system reports it, and keep that size again. Without a window
-// manager and under openbox.
+// the window system reports it, and keep that size again; a window moved
+// comes back where it was left unless that place is on no screen. Without a
+// window manager and under openbox.
 class SampleWindowSizeRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart) {
@@ -335,6 +336,21 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
 
   // 1100 wide at 16:9 is 618 high (integer division).
   const std::string shaped = "1100x618";
+  // In the first two starts the window is moved by the window system
+  // (xdotool windowmove, as a drag of its title bar would) before the run
+  // ends: to (200, 150), then off every screen. The second start
+  // opens where the first left it, the third at the window system's own
+  // place on the screen.
+  const auto position_of = [](const std::string& geometry) {
+    int px = 0, py = 0;
+    const std::size_t at = geometry.find("Position: ");
+    if (at == std::string::npos || std::sscanf(geometry.c_str() + at, "Position: %d,%d", &px, &py) != 2) {
+      return std::pair<int, int>(-100000, -100000);
+    }
+    return std::pair<int, int>(px, py);
+  };
+  std::pair<int, int> moved_to, at_title;
+  std::string last_place;
   for (int start = 1; start <= 5; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     const std::string saved = start == 1 ? "1100x620" : shaped;
@@ -342,17 +358,46 @@ TEST_P(SampleWindowSizeRealInputTest, APlayersWindowSizeComesBackAtTheNextStart)
     std::string why;
     ASSERT_TRUE(x.Start(work / "home", GetParam(), &why)) << why;
     XInputDriver driver(x, GetParam());
-    driver.set_watch([](const std::string&) {});  // finds the window, and its geometry, without a request
-    const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/window_size_again_steps.txt";
+    std::string id;
+    driver.set_watch([&id](const std::string& found) { id = found; });  // finds the window, and its geometry
+    driver.set_before_request([&](const std::string& request) {
+      if (request.rfind("move ", 0) != 0 || start > 2) return;
+      std::string geometry;
+      RunTool({"xdotool", "getwindowgeometry", id}, x.env(), &geometry);
+      at_title = position_of(geometry);
+      EXPECT_EQ(RunTool({"xdotool", "windowmove", "--sync", id, start == 1 ? "200" : "5000", start == 1 ? "150" : "5000"},
+                        x.env()),
+                0);
+      RunTool({"xdotool", "getwindowgeometry", id}, x.env(), &geometry);
+      if (start == 1) moved_to = position_of(geometry);
+    });
+    const std::string steps =
+        std::string(TORVEX_E2E_DATA_DIR) + (start <= 2 ? "/window_move_steps.txt" : "/window_size_again_steps.txt");
     ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, steps, x, driver, 300)), 0) << e2e::TailOf(diag.string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     // The window as the X server has it once it was mapped.
     EXPECT_NE(driver.geometry().find("Geometry: " + shaped), std::string::npos) << driver.geometry();
+    const std::pair<int, int> opened_at = position_of(driver.geometry());
+    if (start == 2) {
+      EXPECT_EQ(at_title, moved_to);
+    } else if (start == 3) {
+      EXPECT_TRUE(opened_at.first >= 0 && opened_at.first < 1280 - 120 && opened_at.second >= 0 &&
+                  opened_at.second < 1024 - 100)
+          << driver.geometry();
+    }
     std::string both;
     ASSERT_TRUE(ReadWholeFileText(diag.string(), &both));
     ASSERT_GT(both.size(), log.size());
     const std::string run = both.substr(log.size());
     log = both;
+    if (start == 2) EXPECT_NE(run.find("[窓の位置] 前回の位置 ("), std::string::npos);
+    // Left alone, the window keeps its place from start to start (no drift
+    // by its frame's border).
+    const std::size_t placed = run.find("[窓の位置] 前回の位置 (");
+    const std::string place = placed == std::string::npos ? "" : run.substr(placed, run.find(')', placed) - placed);
+    if (start == 5) EXPECT_EQ(place, last_place);
+    last_place = place;
+    if (start == 3) EXPECT_NE(run.find("はどの画面にも掛からないので、既定の位置に出します"), std::string::npos);
     e2e::ExpectInOrder(run, {"窓の実寸を読む: 成功 " + saved, "[4:3] 窓の大きさの出どころ: 保存値=保存値 " + saved + " -> 採用 " + saved,
                              "[4:3] 描画 1 回目: バックバッファ=" + shaped, "[Shutdown] window state"});
     // No other size was kept on the way.

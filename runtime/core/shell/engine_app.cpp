@@ -189,6 +189,52 @@ bool EngineApp::Initialize(std::string* error) {
   return true;
 }
 
+namespace {
+
+// The rows of a frame's top taken as its title bar, and the width of it that
+// must stay on a screen for the player to take hold of it.
+constexpr int kTitleBandRows = 30;
+constexpr int kTitleBandReach = 120;
+
+// The window opens where the player left it when that place is on a screen
+// there is now; full screen, and a place on a screen that is gone, keep the
+// window system's placement.
+void PlaceAtSavedFrame(PlatformWindow* window, const WindowConfig& config) {
+  if (!config.has_saved_frame) return;
+  if (ScreenModeCode(GetConfigState().GetDisplayConfig().screen_mode) != 0 || window->IsFullScreen()) return;
+  const std::int64_t width = std::int64_t{config.saved_frame_right} - config.saved_frame_left;
+  const std::int64_t height = std::int64_t{config.saved_frame_bottom} - config.saved_frame_top;
+  const DesktopRect frame{config.saved_frame_left, config.saved_frame_top,
+                          static_cast<int>(std::clamp<std::int64_t>(width, 0, kMaxClientSize * 2)),
+                          static_cast<int>(std::clamp<std::int64_t>(height, 0, kMaxClientSize * 2))};
+  // A platform that shows nothing knows no screens: there is no place to keep.
+  const std::vector<DesktopRect> areas = GetScreenAvailableAreas();
+  if (areas.empty()) return;
+  if (!SavedFrameIsOnAScreen(frame, areas)) {
+    DiagLog::Writef("[窓の位置] 前回の位置 (%d,%d) はどの画面にも掛からないので、既定の位置に出します\n", frame.x, frame.y);
+    return;
+  }
+  window->SetFramePosition(frame.x, frame.y);
+  DiagLog::Writef("[窓の位置] 前回の位置 (%d,%d) に出します\n", frame.x, frame.y);
+}
+
+}  // namespace
+
+bool SavedFrameIsOnAScreen(const DesktopRect& frame, const std::vector<DesktopRect>& areas) {
+  if (frame.Empty()) return false;
+  const std::int64_t band_rows = std::min(frame.height, kTitleBandRows);
+  const std::int64_t reach = std::min(frame.width, kTitleBandReach);
+  for (const DesktopRect& area : areas) {
+    if (area.Empty()) continue;
+    const std::int64_t left = std::max<std::int64_t>(frame.x, area.x);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{frame.x} + frame.width, std::int64_t{area.x} + area.width);
+    const std::int64_t top = std::max<std::int64_t>(frame.y, area.y);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{frame.y} + band_rows, std::int64_t{area.y} + area.height);
+    if (right - left >= reach && 2 * (bottom - top) >= band_rows) return true;
+  }
+  return false;
+}
+
 bool EngineApp::CreatePrimaryWindow(std::string* error) {
   if (!m_main_window || m_main_window->platform() == nullptr) {
     if (error != nullptr) *error = "the main window was not created";
@@ -222,6 +268,7 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
   if (m_main_window->menu_state().default_mode.empty()) m_main_window->menu_state().default_mode = "AlwaysShow";
   m_main_window->InstallDefaultMenu();
   window->SetClientSize(width, height);
+  PlaceAtSavedFrame(window, config);
   DiagLog::Writef("[4:3] 窓の大きさの出どころ: 保存値=%s %dx%d -> 採用 %dx%d\n", source, config.saved_client_width,
                   config.saved_client_height, width, height);
   RunLoop::SetTargetFps(config.fps);

@@ -147,6 +147,10 @@ class EngineApp final {
 
 /// The creation of the primary window, as EngineApp::CreatePrimaryWindow.
 bool CreatePrimaryWindow(std::string* error = nullptr);
+/// Whether a window frame kept at `frame` (screen pixels) would be reachable
+/// there now: the band of its title bar, most of its height and a good part
+/// of its width, lies on one of the screens' areas.
+bool SavedFrameIsOnAScreen(const DesktopRect& frame, const std::vector<DesktopRect>& areas);
 
 /// Writes "[Startup] <step>" to the diagnostic log; the steps of start-up.
 void LogStartupStep(const char* step);

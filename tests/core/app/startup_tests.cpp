@@ -108,6 +108,39 @@ TEST(EngineAppServices, FatalFailureStopsStartUp) {
 // build) ends start-up with exit code 1 before any script; an unreadable
 // Config with 2; otherwise the settings tool's defaults reach their receiver
 // before the Config script and the stored graphics settings are applied.
+// A kept frame comes back only where its title bar can still be taken hold
+// of: most of the bar's height and 120 pixels of its width (or all of a
+// narrower frame) on one screen's available area.
+TEST(SavedFramePlace, ComesBackOnlyWhereItsTitleBarIsOnAScreen) {
+  const std::vector<DesktopRect> two = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+  const struct {
+    DesktopRect frame;
+    std::vector<DesktopRect> areas;
+    bool on;
+  } cases[] = {
+      {{200, 150, 1282, 751}, two, true},
+      {{2000, 100, 1282, 751}, two, true},              // on the second screen
+      {{1200, 100, 1282, 751}, two, true},              // across both
+      {{1160, 100, 1282, 751}, {{0, 0, 1280, 1024}}, true},   // 120 columns left on it
+      {{1161, 100, 1282, 751}, {{0, 0, 1280, 1024}}, false},  // 119
+      {{-1162, 100, 1282, 751}, {{0, 0, 1280, 1024}}, true},  // 120 at the left edge
+      {{-1163, 100, 1282, 751}, {{0, 0, 1280, 1024}}, false},
+      {{200, -15, 1282, 751}, two, true},               // half the bar above the top
+      {{200, -16, 1282, 751}, two, false},
+      {{200, 1010, 1282, 751}, {{0, 0, 1280, 1024}}, false},  // 14 rows of the bar on it
+      {{5000, 5000, 1282, 751}, two, false},            // a screen that is gone
+      {{3300, 100, 1282, 751}, {{0, 0, 1280, 1024}}, false},
+      {{1200, 100, 60, 40}, {{0, 0, 1280, 1024}}, true},       // all of a narrow frame
+      {{1221, 100, 60, 40}, {{0, 0, 1280, 1024}}, false},
+      {{200, 150, 0, 751}, two, false},                 // an empty rectangle
+      {{200, 150, 1282, 751}, {}, false},               // no screen known
+      {{2147483000, 2147483000, 32768, 32768}, two, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SavedFrameIsOnAScreen(c.frame, c.areas), c.on) << c.frame.x << "," << c.frame.y << " " << c.frame.width;
+  }
+}
+
 TEST(LoadInitialConfig, StopsAndSteps) {
   EngineApp& app = EngineApp::Instance();
   app.ResetForTests();
