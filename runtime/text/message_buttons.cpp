@@ -83,6 +83,21 @@ void StartFadeOut(ButtonFade* f, std::uint32_t now, float from) {
   f->startTick = now - static_cast<std::uint32_t>((1.0f - from) * static_cast<float>(f->durationMs));
 }
 
+// Fades out with the pointer away, in with it near; whether a fade started.
+// A fade that turns back starts from the opacity reached, also before its
+// first step has moved it (a pointer out and straight back in).
+bool FollowPointer(ButtonFade* f, bool away) {
+  if (away && (f->opacity > 0.0f || f->fadingIn) && !f->fadingOut) {
+    StartFadeOut(f, Tick(), f->opacity);
+    return true;
+  }
+  if (!away && (f->opacity < 1.0f || f->fadingOut) && !f->fadingIn) {
+    StartFadeIn(f, Tick(), f->opacity);
+    return true;
+  }
+  return false;
+}
+
 void StartTooltipFadeOut() {
   ButtonFade& t = Mw().tooltipFade;
   if (t.tooltipButton >= 0 && !t.fadingOut) StartFadeOut(&t, Tick(), t.opacity);
@@ -387,6 +402,9 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
     case MessageMouse::kLeave:
       if (g_key_focus) return false;  // the keys' button stays lit while the pointer is outside
       if (ValidIndex(s.hoveredButton)) s.buttons[static_cast<std::size_t>(s.hoveredButton)].state = 0;
+      // A press taken out of the window ends there: its button is let go
+      // too, else it stays drawn pressed with nothing left to release it.
+      if (ValidIndex(s.pressedButton)) s.buttons[static_cast<std::size_t>(s.pressedButton)].state = 0;
       s.hoveredButton = s.pressedButton = -1;
       StartTooltipFadeOut();
       MarkMessageWindowDirty();
@@ -496,13 +514,7 @@ void UpdateButtonProximityFade() {
   ButtonFade& f = s.buttonsFade;
   const int m = f.proximityMargin;
   const bool away = dx < s.x - m || dx > s.x + w + m || dy < s.y - m || dy > s.y + h + m;
-  if (away && f.opacity > 0.0f && !f.fadingOut) {
-    StartFadeOut(&f, Tick(), f.opacity);
-    MarkMessageWindowDirty();
-  } else if (!away && f.opacity < 1.0f && !f.fadingIn) {
-    StartFadeIn(&f, Tick(), f.opacity);
-    MarkMessageWindowDirty();
-  }
+  if (FollowPointer(&f, away)) MarkMessageWindowDirty();
 }
 
 void UpdateMessageWindowHoverFade() {
@@ -514,12 +526,7 @@ void UpdateMessageWindowHoverFade() {
   ButtonFade& f = s.hoverFade;
   const int m = f.proximityMargin;
   const bool outside = dx < r.x - m || dx >= r.x + r.width + m || dy < r.y - m || dy >= r.y + r.height + m;
-  // A fade that turns back starts from the opacity reached.
-  if (outside && f.opacity > 0.0f && !f.fadingOut) {
-    StartFadeOut(&f, Tick(), f.opacity);
-  } else if (!outside && f.opacity < 1.0f && !f.fadingIn) {
-    StartFadeIn(&f, Tick(), f.opacity);
-  }
+  FollowPointer(&f, outside);
 }
 
 bool TickMessageWindowFades() {

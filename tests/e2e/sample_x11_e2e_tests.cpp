@@ -1413,8 +1413,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::
 // place of the opening) under the real pointer: shown while the pointer is
 // over it or within its margin, faded away when the pointer is far above,
 // shown again when it comes back. Its ログ button lights under the pointer;
-// pressed and let go away from it, it opens nothing and goes out, and the
-// drag runs no gesture.
+// pressed and let go out of the window, it opens nothing and goes out, the
+// drag runs no gesture, and the button row is drawn again once the pointer
+// is back.
 // Without a window manager and under openbox.
 class SampleHoverFadeRealInputTest : public ::testing::TestWithParam<bool> {};
 
@@ -1438,16 +1439,19 @@ TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
   EXPECT_NEAR(ToneOf(back, 100, 600, 300, 80).light, panel, 2.0) << "the pointer back over it brings it back";
   // Above the window nothing changes.
   EXPECT_LE(e2e::CountUnlikePixels(shown, away, 470, 2), 1280 * 470 / 1000);
-  // ログ (1104..1184) lit under the pointer and plain once let go away from
-  // it; スキップ beside it stays as it was. The release opened nothing,
-  // ran no gesture and left the line waiting.
+  // ログ (1104..1184) lit under the pointer and plain once let go out of
+  // the window, with the pointer straight back and after the row faded away
+  // while it was out; スキップ beside it is drawn as before. The releases
+  // opened nothing, ran no gesture and left the line waiting.
   const ImageBgra lit = e2e::LoadCapture(captures, "button-hover");
-  const ImageBgra let_go = e2e::LoadCapture(captures, "button-let-go");
   const auto log_button = [](const ImageBgra& frame) { return ToneOf(frame, 1112, 528, 64, 18); };
   const auto skip_button = [](const ImageBgra& frame) { return ToneOf(frame, 1032, 528, 64, 18); };
-  EXPECT_GT(std::abs(log_button(lit).light - log_button(let_go).light), 5.0) << "ログ lit, then plain";
-  EXPECT_NEAR(log_button(let_go).light, log_button(shown).light, 1.0) << "let go, ログ is as before the hover";
-  EXPECT_NEAR(skip_button(lit).light, skip_button(let_go).light, 1.0);
+  for (const char* name : {"button-let-go", "button-back"}) {
+    const ImageBgra let_go = e2e::LoadCapture(captures, name);
+    EXPECT_GT(std::abs(log_button(lit).light - log_button(let_go).light), 5.0) << name << ": ログ lit, then plain";
+    EXPECT_NEAR(log_button(let_go).light, log_button(shown).light, 1.0) << name << ": ログ is as before the hover";
+    EXPECT_NEAR(skip_button(let_go).light, skip_button(shown).light, 1.0) << name << ": the row is drawn";
+  }
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   EXPECT_EQ(log.find("[BacklogUI] Open"), std::string::npos) << "the release away from ログ opened the backlog";

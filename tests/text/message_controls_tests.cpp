@@ -269,6 +269,52 @@ TEST_F(MessageControlsTest, UnlockedWindowFadesWithThePointerBeyondItsMargin) {
   StartFrameClock(0);
 }
 
+// A button pressed and taken out of the window with the button held is let
+// go when the pointer leaves (its release outside finds no press), and the
+// button row that began to fade with the pointer away turns back when the
+// pointer comes straight back, before the fade's first step; the same for a
+// fade-in that the pointer turns back at once.
+TEST_F(MessageControlsTest, APressTakenOutOfTheWindowIsLetGoAndTheRowFollowsThePointerBack) {
+  StartFrameClock(25);
+  ShowWindow();
+  Button("backlog", 0, 0);  // (0, 500) to (40, 520); green when pressed
+  SetButtonsLocked(false);
+  MessageWindowState& s = GetMessageWindowState();
+  const auto frames = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      AdvanceFrameClock();
+      TickMessageWindowFades();
+    }
+  };
+  MessageWindowMouseHandler(MessageMouse::kMove, 10, 510);
+  frames(10);
+  ASSERT_EQ(s.buttonsFade.opacity, 1.0f);
+  EXPECT_TRUE(MessageWindowMouseHandler(MessageMouse::kLeftDown, 10, 510));
+  EXPECT_EQ(Pixel(10, 505), kGreen);
+
+  MessageWindowMouseHandler(MessageMouse::kMove, 640, 919);  // below the window, held
+  EXPECT_TRUE(s.buttonsFade.fadingOut);
+  MessageWindowMouseHandler(MessageMouse::kLeave, -1, -1);
+  EXPECT_FALSE(MessageWindowMouseHandler(MessageMouse::kLeftUp, 640, 919));
+  MessageWindowMouseHandler(MessageMouse::kMove, 640, 620);  // over the text
+  EXPECT_TRUE(s.buttonsFade.fadingIn) << "the fade turns back before its first step";
+  frames(10);
+  EXPECT_EQ(s.buttonsFade.opacity, 1.0f);
+  EXPECT_EQ(s.buttons[0].state, 0);
+  EXPECT_EQ(s.pressedButton, -1);
+  EXPECT_EQ(Pixel(10, 505), kRed) << "the row drawn, the button let go";
+
+  MessageWindowMouseHandler(MessageMouse::kMove, 640, 100);
+  frames(10);
+  ASSERT_EQ(s.buttonsFade.opacity, 0.0f);
+  MessageWindowMouseHandler(MessageMouse::kMove, 640, 620);
+  MessageWindowMouseHandler(MessageMouse::kMove, 640, 100);
+  EXPECT_TRUE(s.buttonsFade.fadingOut) << "a fade-in turns back before its first step";
+  frames(10);
+  EXPECT_EQ(s.buttonsFade.opacity, 0.0f);
+  StartFrameClock(0);
+}
+
 TEST_F(MessageControlsTest, AnimationSettersKeepValuesForNegativeArguments) {
   SetButtonsAnimation(-1, -1, -1);
   EXPECT_EQ(GetMessageWindowState().buttonsFade.durationMs, 250);
