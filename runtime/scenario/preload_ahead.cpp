@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/scenario/novel_text.h"
@@ -107,6 +108,15 @@ void AddRulePicture(const std::string& rule, std::vector<std::string>* images) {
     images->push_back(std::move(candidate));
     return;
   }
+}
+
+// A background movie statement ahead has the movie library, and the media
+// libraries behind it, loaded on a worker while the lines before it play,
+// rather than at its start on the frame.
+void LoadMovieLibraryOfStatementAhead(const SimpleScript::Call& call) {
+  if (!call.object.empty()) return;
+  const std::string name = AsciiToLower(call.method);
+  if (name == "bgmovie") LoadPluginAhead("txmovie.dll", 0);
 }
 
 // The images a statement will show: the second argument of the character,
@@ -251,6 +261,7 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
   for (std::uint64_t i = start; i < end; ++i) {
     const SimpleScript::Call& call = calls[static_cast<std::size_t>(i)];
     DrawTransitionOfStatementAhead(call);
+    LoadMovieLibraryOfStatementAhead(call);
     for (std::string& image : ImagesOfStatement(call)) {
       memo.named.emplace_back(i, image);
       names.push_back(std::move(image));

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
+#include "platform/module.h"
+#include "platform/scratch_dir.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/scenario/preload_ahead.h"
 #include "runtime/scenario/service_calls.h"
@@ -280,5 +284,29 @@ TEST_F(PreloadAheadTest, TheDistanceIsClampedTo0Through64) {
   EXPECT_EQ(Preload::GetAuto(), 0);
 }
 
+
+// A background movie a few statements ahead has the movie library loaded
+// on a worker before the run reaches it; nothing while the look-ahead is
+// off or the statement lies beyond its distance.
+TEST_F(PreloadAheadTest, ABackgroundMovieAheadLoadsTheMovieLibraryOnAWorker) {
+  testing::ScratchDir game;
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest(game.path());
+  game.MakeDir("DLL");
+  std::filesystem::copy_file(TORVEX_TEST_PLUGIN_FILE, game.Sub("DLL/" + MapLibraryFileName("txmovie.dll")));
+  SetPluginAllowList({"txmovie"});
+  const std::vector<SimpleScript::Call> calls = {
+      PreloadStatement("nvl_on", {}), PreloadStatement("name", {"a"}), PreloadStatement("name", {"b"}),
+      PreloadStatement("BgMovie", {"movie/pages", "0", "1"})};
+  DebugCapture log;
+  Before(calls, 0);
+  Preload::SetAuto(2);
+  Before(calls, 0);
+  EXPECT_FALSE(log.Contains("txmovie.dll を先に読み込み")) << "off, then beyond the distance";
+  Before(calls, 1);
+  EXPECT_TRUE(log.Contains("[プラグイン] txmovie.dll を先に読み込み始めた"));
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest("");
+}
 }  // namespace
 }  // namespace torvex
