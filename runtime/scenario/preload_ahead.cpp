@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/scenario/novel_text.h"
@@ -106,6 +107,38 @@ void AddRulePicture(const std::string& rule, std::vector<std::string>* images) {
     if (!StorageResolver::Instance().ResolvePath(candidate, &path) || path.empty()) continue;
     images->push_back(std::move(candidate));
     return;
+  }
+}
+
+// A background movie statement ahead has the movie library, and the media
+// libraries behind it, loaded on a worker while the lines before it play,
+// rather than at its start on the frame.
+void LoadMovieLibraryOfStatementAhead(const SimpleScript::Call& call) {
+  if (!call.object.empty()) return;
+  const std::string name = AsciiToLower(call.method);
+  if (name == "bgmovie") LoadPluginAhead("txmovie.dll", 0);
+}
+
+// The labels of this file a choice offers, the first few of them.
+constexpr std::size_t kMaxChoiceTargetsFollowed = 16;
+
+// A choice waits for the player: the first statements of each label it
+// offers in this file, up to the distance, have the movie library loaded
+// during the wait when one of them starts a background movie (the line
+// after the pick would otherwise wait for the library on its frame).
+void LoadMovieLibraryOfChoiceTargetsAhead(const std::vector<SimpleScript::Call>& calls,
+                                          const SimpleScript::Call& call, int distance) {
+  if (!call.object.empty() || AsciiToLower(call.method) != "choice") return;
+  std::size_t followed = 0;
+  for (const ScriptArg& arg : call.args) {
+    if (arg.text.size() < 2 || arg.text[0] != '*' || arg.text.find_first_of("%$") != std::string::npos) continue;
+    if (followed++ == kMaxChoiceTargetsFollowed) return;
+    const std::string label = StripLabelStar(arg.text);
+    const auto at = std::find_if(calls.begin(), calls.end(),
+                                 [&](const SimpleScript::Call& c) { return LabelOfStatement(c) == label; });
+    if (at == calls.end()) continue;
+    const auto end = calls.end() - at - 1 > distance ? at + 1 + distance : calls.end();
+    for (auto i = at + 1; i != end; ++i) LoadMovieLibraryOfStatementAhead(*i);
   }
 }
 
@@ -251,6 +284,8 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
   for (std::uint64_t i = start; i < end; ++i) {
     const SimpleScript::Call& call = calls[static_cast<std::size_t>(i)];
     DrawTransitionOfStatementAhead(call);
+    LoadMovieLibraryOfStatementAhead(call);
+    LoadMovieLibraryOfChoiceTargetsAhead(calls, call, distance);
     for (std::string& image : ImagesOfStatement(call)) {
       memo.named.emplace_back(i, image);
       names.push_back(std::move(image));

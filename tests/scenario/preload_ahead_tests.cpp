@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
+#include "platform/module.h"
+#include "platform/scratch_dir.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/scenario/preload_ahead.h"
 #include "runtime/scenario/service_calls.h"
@@ -280,5 +284,48 @@ TEST_F(PreloadAheadTest, TheDistanceIsClampedTo0Through64) {
   EXPECT_EQ(Preload::GetAuto(), 0);
 }
 
+// A background movie a few statements ahead, or among the first statements
+// of a label a choice offers, has the movie library loaded on a worker
+// before the run reaches it; nothing while the look-ahead is off or the
+// statement lies beyond its distance.
+TEST_F(PreloadAheadTest, ABackgroundMovieAheadLoadsTheMovieLibraryOnAWorker) {
+  testing::ScratchDir game;
+  game.MakeDir("DLL");
+  std::filesystem::copy_file(TORVEX_TEST_PLUGIN_FILE, game.Sub("DLL/" + MapLibraryFileName("txmovie.dll")));
+  const auto start_loader = [&game] {
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(game.path());
+    SetPluginAllowList({"txmovie"});
+  };
+  const std::string started = "[プラグイン] txmovie.dll を先に読み込み始めた";
+  start_loader();
+  const std::vector<SimpleScript::Call> in_order = {
+      PreloadStatement("nvl_on", {}), PreloadStatement("name", {"a"}), PreloadStatement("name", {"b"}),
+      PreloadStatement("BgMovie", {"movie/pages", "0", "1"})};
+  {
+    DebugCapture log;
+    Before(in_order, 0);
+    Preload::SetAuto(2);
+    Before(in_order, 0);
+    EXPECT_FALSE(log.Contains(started)) << "off, then beyond the distance";
+    Before(in_order, 1);
+    EXPECT_TRUE(log.Contains(started));
+  }
+  start_loader();
+  ResetPreloadAheadMemo();
+  const std::vector<SimpleScript::Call> chosen = {
+      PreloadStatement("*begin", {}),  PreloadStatement("choice", {"\"rest\"", "*rest", "\"on\"", "*pages"}),
+      PreloadStatement("*rest", {}),   PreloadStatement("name", {"a"}),
+      PreloadStatement("name", {"b"}), PreloadStatement("name", {"c"}),
+      PreloadStatement("*pages", {}),  PreloadStatement("nvl_on", {}),
+      PreloadStatement("bgmovie", {"movie/pages", "0", "1"})};
+  {
+    DebugCapture log;
+    Before(chosen, 0);
+    EXPECT_TRUE(log.Contains(started)) << "the movie after the choice's second label";
+  }
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest("");
+}
 }  // namespace
 }  // namespace torvex
