@@ -119,6 +119,20 @@ void LoadMovieLibraryOfStatementAhead(const SimpleScript::Call& call) {
   if (name == "bgmovie") LoadPluginAhead("txmovie.dll", 0);
 }
 
+// The statements from a label on (from the top for an empty label), at most
+// `distance` of them, as [first, end); empty when the file lacks the label.
+std::pair<std::size_t, std::size_t> StatementsFromLabel(const std::vector<SimpleScript::Call>& calls,
+                                                        const std::string& label, int distance) {
+  std::size_t first = 0;
+  if (!label.empty()) {
+    const auto at = std::find_if(calls.begin(), calls.end(),
+                                 [&](const SimpleScript::Call& call) { return LabelOfStatement(call) == label; });
+    if (at == calls.end()) return {0, 0};
+    first = static_cast<std::size_t>(at - calls.begin()) + 1;
+  }
+  return {first, std::min(calls.size(), first + static_cast<std::size_t>(distance))};
+}
+
 // The labels of this file a choice offers, the first few of them.
 constexpr std::size_t kMaxChoiceTargetsFollowed = 16;
 
@@ -133,12 +147,8 @@ void LoadMovieLibraryOfChoiceTargetsAhead(const std::vector<SimpleScript::Call>&
   for (const ScriptArg& arg : call.args) {
     if (arg.text.size() < 2 || arg.text[0] != '*' || arg.text.find_first_of("%$") != std::string::npos) continue;
     if (followed++ == kMaxChoiceTargetsFollowed) return;
-    const std::string label = StripLabelStar(arg.text);
-    const auto at = std::find_if(calls.begin(), calls.end(),
-                                 [&](const SimpleScript::Call& c) { return LabelOfStatement(c) == label; });
-    if (at == calls.end()) continue;
-    const auto end = calls.end() - at - 1 > distance ? at + 1 + distance : calls.end();
-    for (auto i = at + 1; i != end; ++i) LoadMovieLibraryOfStatementAhead(*i);
+    const auto [first, end] = StatementsFromLabel(calls, StripLabelStar(arg.text), distance);
+    for (std::size_t i = first; i < end; ++i) LoadMovieLibraryOfStatementAhead(calls[i]);
   }
 }
 
@@ -237,14 +247,7 @@ void ScanJumpTarget(const SimpleScript::Call& jump, int distance, const Scenario
   std::string text;
   if (!FileJumpTarget(jump, &file, &label) || !read_file(file, text) || text.size() > kMaxFollowedFileBytes) return;
   const std::vector<SimpleScript::Call> target = ParseScenarioText(text);
-  std::size_t first = 0;
-  if (!label.empty()) {
-    const auto at = std::find_if(target.begin(), target.end(),
-                                 [&](const SimpleScript::Call& call) { return LabelOfStatement(call) == label; });
-    if (at == target.end()) return;
-    first = static_cast<std::size_t>(at - target.begin()) + 1;
-  }
-  const std::size_t end = std::min(target.size(), first + static_cast<std::size_t>(distance));
+  const auto [first, end] = StatementsFromLabel(target, label, distance);
   for (std::size_t i = first; i < end; ++i) {
     DrawTransitionOfStatementAhead(target[i]);
     for (std::string& image : ImagesOfStatement(target[i])) names->push_back(std::move(image));

@@ -97,8 +97,6 @@ std::optional<double> ParseScaleNumber(std::string_view text) {
 
 }  // namespace
 
-std::string ClipUtf8(std::string_view text, std::size_t limit) { return std::string(CutUtf8(text, limit)); }
-
 std::optional<std::uint32_t> ParseVersionDialogColor(std::string_view raw) {
   const std::string text = WithoutChars(raw, " \t");
   if (text.empty()) return std::nullopt;
@@ -203,7 +201,7 @@ bool ParseVersionDialogStyle(VersionDialogStyle* style, std::string_view key, st
   }
   for (const TextKey& entry : kTextKeys) {
     if (entry.key != key) continue;
-    style->*entry.field = ClipUtf8(value, entry.limit);
+    style->*entry.field = std::string(CutUtf8(value, entry.limit));
     return true;
   }
   if (key == "mobileScale") {

@@ -54,9 +54,6 @@ struct VersionDialogStyle {
   float mobileScale = 1.35f;
 };
 
-/// The first `limit` bytes or fewer, never ending inside a UTF-8 character.
-std::string ClipUtf8(std::string_view text, std::size_t limit);
-
 /// Applies one key (case-sensitive); false, style unchanged, for an unknown
 /// key or a value its type refuses.
 bool ParseVersionDialogStyle(VersionDialogStyle* style, std::string_view key, std::string_view value);

@@ -1,6 +1,7 @@
 #include "runtime/dialogs/version/version_report.h"
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "runtime/dialogs/licence_viewer.h"
 #include "runtime/dialogs/version/version_info_sources.h"
 #include "runtime/dialogs/version/version_self_test.h"
@@ -69,7 +70,7 @@ void VersionDialogModel::Reset() { *this = VersionDialogModel(); }
 bool VersionDialogModel::AddTab(std::string_view name) {
   if (tabs.size() >= kVersionDialogMaxTabs) return false;
   VersionDialogTab tab;
-  tab.name = ClipUtf8(name, kTabNameLimit);
+  tab.name = std::string(CutUtf8(name, kTabNameLimit));
   tabs.push_back(std::move(tab));
   return true;
 }
@@ -91,7 +92,7 @@ bool VersionDialogModel::AddItem(VersionDialogItem item) {
 }
 
 void VersionDialogModel::AddLine(std::string_view key, std::string_view value) {
-  AddItem({VersionDialogItemKind::Line, ClipUtf8(key, kHeaderLimit), SanitizeReportText(value)});
+  AddItem({VersionDialogItemKind::Line, std::string(CutUtf8(key, kHeaderLimit)), SanitizeReportText(value)});
 }
 
 void VersionDialogModel::AddTextLines(std::string_view text, VersionDialogItemKind kind) {
@@ -113,14 +114,14 @@ void VersionDialogModel::AddTextLines(std::string_view text, VersionDialogItemKi
 void VersionDialogModel::SetTabHeader(std::string_view title, std::string_view subtitle) {
   VersionDialogTab& tab = CurrentTab();
   tab.hasHeader = true;
-  tab.headerTitle = ClipUtf8(title, kHeaderLimit);
-  tab.headerSubtitle = ClipUtf8(subtitle, kHeaderLimit);
+  tab.headerTitle = std::string(CutUtf8(title, kHeaderLimit));
+  tab.headerSubtitle = std::string(CutUtf8(subtitle, kHeaderLimit));
 }
 
 void VersionDialogModel::SetTopHeader(std::string_view title, std::string_view subtitle) {
   hasTopHeader = true;
-  topHeaderTitle = ClipUtf8(title, kHeaderLimit);
-  topHeaderSubtitle = ClipUtf8(subtitle, kHeaderLimit);
+  topHeaderTitle = std::string(CutUtf8(title, kHeaderLimit));
+  topHeaderSubtitle = std::string(CutUtf8(subtitle, kHeaderLimit));
 }
 
 void VersionDialogModel::Normalize() {
@@ -141,7 +142,7 @@ std::string SanitizeReportText(std::string_view text) {
       out.push_back(c);
     }
   }
-  return out.size() <= kLineLimit ? out : ClipUtf8(out, kLineLimit);
+  return out.size() <= kLineLimit ? out : std::string(CutUtf8(out, kLineLimit));
 }
 
 std::string LoadVersionDialogIconBytes(std::string_view iconImage) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/text.h"
 #include "runtime/dialogs/version/version_info_sources.h"
 #include "runtime/dialogs/version/version_report.h"
 #include "runtime/dialogs/version/version_view_layout.h"
@@ -59,7 +60,7 @@ std::int32_t SelfTest::Run(std::string* report) {
   for (int i = 0; i < 40; ++i) a.AddTab("t");
   check(a.tabs.size() == kVersionDialogMaxTabs, "tab limit");
 
-  check(ClipUtf8("\xE3\x81\x82\xE3\x81\x84", 4) == "\xE3\x81\x82", "utf8 clip");
+  check(CutUtf8("\xE3\x81\x82\xE3\x81\x84", 4) == "\xE3\x81\x82", "utf8 clip");
 
   check(Sha256Hex("") == "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "sha256 empty");
   check(Sha256Hex("abc") == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "sha256 abc");
