@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/text_canvas.h"
 #include "runtime/api/system_screen_settings.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
@@ -302,6 +303,13 @@ int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask) {
   request.showDontAsk = content.showDontAsk;
   request.animation = 0;
   request.customLayout = false;
+  // The slot's summary and the pictures drawn from it end with a frame of
+  // their own, so that the question's first frame holds only its one timed
+  // paint: both together are more than a frame's time on a busy machine.
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  KeepAliveIfStalled(0);
+  SetMainLoopTicking(ticking);
   return ShowBuiltImageDialog(std::move(request), dont_ask);
 }
 

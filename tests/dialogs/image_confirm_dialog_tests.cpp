@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_test_window.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/window.h"
@@ -384,21 +385,12 @@ class ImageConfirmOverWindowTest : public ImageConfirmDialogTest {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
     ClearQuit();
-    WindowCreateInfo info;
-    info.title = "question";
-    info.client_width = 1280;
-    info.client_height = 720;
-    ASSERT_TRUE(m_window.Create(info, &error)) << error;
-    SetMainWindow(&m_window);
-    m_window.platform()->Show();
-    while (PumpPendingMessages() > 0) {
-    }
+    ASSERT_TRUE(testing::ShowDialogTestMainWindow(&m_window, "question", &error)) << error;
     m_stuck_timer = StartThreadTimer(10000, [] { PostQuit(kStuckQuitCode); });
   }
   void TearDown() override {
     StopThreadTimer(m_stuck_timer);
-    SetMainWindow(nullptr);
-    m_window.Destroy();
+    testing::CloseDialogTestMainWindow(&m_window);
     ClearQuit();
     ImageConfirmDialogTest::TearDown();
   }

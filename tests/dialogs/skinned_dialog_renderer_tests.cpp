@@ -1,20 +1,34 @@
 // Drawing shared by the skinned dialogs: shield and backdrop, the caption
-// picture, the thumbnail crop and fixed-count wrapping.
+// picture, the thumbnail crop, fixed-count wrapping and the slot question on
+// real slot files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog_test_pictures.h"
+#include "dialogs/dialog_test_window.h"
+#include "platform/debug_output.h"
+#include "platform/file_read_observer.h"
+#include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/dialogs/image_confirm_dialog.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/api/system_screen_settings.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/skinned_dialog_renderer.h"
 #include "runtime/dialogs/slot_confirm.h"
+#include "save/save_test_support.h"
 #include "storage/storage_test_util.h"
+#include "tests/platform/input_events.h"
 
 namespace torvex {
 namespace {
@@ -198,6 +212,129 @@ TEST(SlotDialogTextTest, DefaultsAndScriptTexts) {
   EXPECT_EQ(RunSlotConfirm(-1, true, false, &ticked), -1);
   EXPECT_FALSE(ticked);
   ResetSystemScreenSettings();
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// The drawn slot question over a 1280 x 720 main window, on the real slot
+// files: the slot is read and its panel drawn in a frame of their own, the
+// frame before the question's timed paint, and every opening shows the slot
+// as it is on disk now. The frames are counted by the run loop's keep-alive;
+// the question's last opaque frame is written as a snapshot, and Escape
+// answers it once that snapshot is there.
+class SlotQuestionTest : public test::SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+    setenv("TORVEX_TEST_NO_ACTIVATE", "1", 1);
+    ResetConfirmSettingsForTests();
+    ResetSystemScreenSettings();
+    ClearQuit();
+    m_snaps = m_root + "/snaps";
+    std::filesystem::create_directories(m_snaps);
+    setenv("TORVEX_TEST_DIALOG_SNAP", m_snaps.c_str(), 1);
+    ASSERT_TRUE(testing::ShowDialogTestMainWindow(&m_window, "slot question", &error)) << error;
+    s_test = this;
+    SetFileReadObserver(&NoteRead);
+    m_previous_sink = SetDebugSink([this](std::string_view text) {
+      if (text.find("[ダイアログ] 1 枚=") != std::string_view::npos) m_events.push_back("paint");
+      if (m_previous_sink) m_previous_sink(text);
+    });
+    KeepAliveProbes probes;
+    probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+      *exists = *visible = true;
+      *minimised = false;
+    };
+    SetKeepAliveProbes(probes);
+    FrameDrawHooks hooks;
+    hooks.draw_frame = [this] {
+      m_events.push_back("frame");
+      if (!m_answered && FileExists(m_snaps + "/dlg_000.bmp")) {
+        m_answered = true;
+        InjectInputEvent(test::Key(0x1B));
+      }
+      return true;
+    };
+    hooks.present = [] { return true; };
+    SetFrameDrawHooks(hooks);
+    m_stuck_timer = StartThreadTimer(10000, [] { PostQuit(99); });
+  }
+  void TearDown() override {
+    StopThreadTimer(m_stuck_timer);
+    SetFrameDrawHooks({});
+    SetKeepAliveProbes({});
+    SetDebugSink(m_previous_sink);
+    SetFileReadObserver(nullptr);
+    s_test = nullptr;
+    testing::CloseDialogTestMainWindow(&m_window);
+    ClearQuit();
+    unsetenv("TORVEX_TEST_DIALOG_SNAP");
+    ResetDialogSnapshotsForTest();
+    ResetSystemScreenSettings();
+    ResetConfirmSettingsForTests();
+    SaveTest::TearDown();
+  }
+  static void NoteRead(std::string_view path) {
+    if (s_test != nullptr && path == s_test->m_slot_path) s_test->m_events.push_back("read");
+  }
+  // A used slot whose 16 x 9 picture is one colour (B, G, R).
+  void WriteSlot(int slot, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    SaveBlob blob;
+    blob.scenarioPath = "scenario/a.txt";
+    blob.label = "*here";
+    blob.meta = {{"sceneTitle", "森"}, {"__savedAt__", "2026/01/02 03:04:05"}};
+    blob.thumbWidth = 16;
+    blob.thumbHeight = 9;
+    for (int i = 0; i < 16 * 9; ++i) blob.thumbPixels.insert(blob.thumbPixels.end(), {b, g, r, 0xFF});
+    ASSERT_TRUE(WriteSaveSlotBlob(slot, blob));
+  }
+  // Asks the overwrite question about the slot until Escape answers it, and
+  // gives the middle of the picture's area in its snapshot as B, G, R.
+  std::vector<int> AskAndReadPicture(int slot) {
+    m_events.clear();
+    m_answered = false;
+    m_slot_path = GetSaveSlotPath(slot);
+    std::filesystem::remove(m_snaps + "/dlg_000.bmp");
+    ResetDialogSnapshotsForTest();
+    bool ticked = true;
+    EXPECT_EQ(RunSlotConfirm(slot, true, false, &ticked), 0) << "answered no by Escape";
+    EXPECT_FALSE(IsQuitPending()) << "the question was stuck";
+    std::vector<std::uint8_t> bmp;
+    if (!ReadWholeFile(m_snaps + "/dlg_000.bmp", &bmp) || bmp.size() < 54u + 1280u * 720u * 4u) return {};
+    // The 820 x 430 panel is centred; its picture area is 432 x 243 at (22, 66).
+    const std::size_t at = 54 + (static_cast<std::size_t>(145 + 66 + 121) * 1280 + 230 + 22 + 216) * 4;
+    return {bmp[at], bmp[at + 1], bmp[at + 2]};
+  }
+  static inline SlotQuestionTest* s_test = nullptr;
+  std::string m_snaps, m_slot_path;
+  std::vector<std::string> m_events;
+  bool m_answered = false;
+  DebugSink m_previous_sink;
+  MainWindow m_window;
+  int m_stuck_timer = 0;
+};
+
+TEST_F(SlotQuestionTest, TheSlotIsReadAFrameBeforeTheTimedPaintAndShownAsItIsNow) {
+  WriteSlot(1, 0, 0, 0xFF);
+  EXPECT_EQ(AskAndReadPicture(1), (std::vector<int>{0, 0, 0xFF})) << "slot 1's red picture";
+  const auto paint = std::find(m_events.begin(), m_events.end(), "paint");
+  ASSERT_NE(paint, m_events.end());
+  const auto read = std::find(std::make_reverse_iterator(paint), m_events.rend(), "read");
+  ASSERT_NE(read, m_events.rend()) << "the slot is read when the question opens";
+  EXPECT_NE(std::find(read.base(), paint, "frame"), paint)
+      << "no frame between the slot's read and the timed paint";
+
+  // Saved over, the slot shows its new picture; another slot its own.
+  WriteSlot(1, 0, 0xFF, 0);
+  EXPECT_EQ(AskAndReadPicture(1), (std::vector<int>{0, 0xFF, 0})) << "slot 1 saved over in green";
+  WriteSlot(2, 0xFF, 0, 0);
+  EXPECT_EQ(AskAndReadPicture(2), (std::vector<int>{0xFF, 0, 0})) << "slot 2's blue picture";
 }
 
 }  // namespace
