@@ -1,7 +1,9 @@
 // The per-player movie interface of the movie library for the layer
 // movies: the background movie's host and the four movie surfaces that
 // follow the mask layers' movie entries (binding, volume, textures, the
-// reaction to a new render device). Main thread only.
+// reaction to a new render device). Main thread only; a background movie's
+// file is opened on the look-ahead's picture worker, which hands the player
+// back whole.
 #pragma once
 
 #include <array>
