@@ -95,7 +95,7 @@ namespace {
 // time: this one until `done`, the main thread after.
 void OpenBgMovie(BgMovieOpening* o) {
   TXMovieHandle* player = o->table.createPlayer(1);
-  bool created = player != nullptr;
+  const bool created = player != nullptr;
   if (player != nullptr) {
     const std::int32_t loaded =
         o->range.length > 0
@@ -108,22 +108,30 @@ void OpenBgMovie(BgMovieOpening* o) {
     }
   }
   std::string orphan;
+  bool abandoned = false;
   {
     std::lock_guard<std::mutex> lock(o->mutex);
-    if (o->abandoned) {
-      if (player != nullptr) {
-        o->table.stop(player);
-        o->table.destroyPlayer(player);
-      }
+    abandoned = o->abandoned;
+    if (abandoned) {
       orphan = std::move(o->tempFile);
     } else {
       o->player = player;
       o->created = created;
+      o->done = true;
     }
+  }
+  // A start given up stays so: its player and file go here, outside the
+  // lock, before `done`, so that the wait at exit finds nothing left.
+  if (abandoned) {
+    if (player != nullptr) {
+      o->table.stop(player);
+      o->table.destroyPlayer(player);
+    }
+    RemoveLayerMovieTempFile(&orphan);
+    std::lock_guard<std::mutex> lock(o->mutex);
     o->done = true;
   }
   o->ended.notify_all();
-  RemoveLayerMovieTempFile(&orphan);
 }
 
 // The start's open has ended: the player is taken, or the failure told.
