@@ -242,6 +242,42 @@ TEST(ImagePreloadStore, ShutdownStopsTheWorkerAndLeavesQueuedJobsBehind) {
   store.Shutdown();  // a second stop is harmless
 }
 
+// A task posted to the worker runs before the decodes queued ahead of it,
+// tasks in their order, and the cache's clearing and switching off leave it
+// queued; a stopped store takes no task.
+TEST(ImagePreloadStore, TasksRunAheadOfQueuedDecodesAndOutliveAClear) {
+  ImagePreloadStore store(1 << 20, true, nullptr);
+  Gate gate;
+  store.Enqueue("busy", gate.Job(16));
+  gate.WaitStarted();
+  std::mutex mutex;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(what);
+  };
+  store.Enqueue("queued", [&](ImagePreloadStore::Image* out) {
+    note("decode");
+    return ImageOfBytes(4)(out);
+  });
+  EXPECT_TRUE(store.Post([&] { note("task 1"); }));
+  EXPECT_TRUE(store.Post([&] { note("task 2"); }));
+  store.SetEnabled(false);  // drops the queued decode, not the tasks
+  store.SetEnabled(true);
+  store.Enqueue("queued", [&](ImagePreloadStore::Image* out) {
+    note("decode");
+    return ImageOfBytes(4)(out);
+  });
+  gate.Open();
+  EXPECT_TRUE(store.WaitIdle(5000));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"task 1", "task 2", "decode"}));
+  }
+  store.Shutdown();
+  EXPECT_FALSE(store.Post([] {}));
+}
+
 class PreloadScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
