@@ -59,6 +59,11 @@ class Gate final {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [&] { return m_started; });
   }
+  /// Keeps the store's worker on this gate's job until Open.
+  void Hold(ImagePreloadStore* store) {
+    store->Enqueue("held", Job(16));
+    WaitStarted();
+  }
   void Open() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open = true;
@@ -248,26 +253,23 @@ TEST(ImagePreloadStore, ShutdownStopsTheWorkerAndLeavesQueuedJobsBehind) {
 TEST(ImagePreloadStore, TasksRunAheadOfQueuedDecodesAndOutliveAClear) {
   ImagePreloadStore store(1 << 20, true, nullptr);
   Gate gate;
-  store.Enqueue("busy", gate.Job(16));
-  gate.WaitStarted();
+  gate.Hold(&store);
   std::mutex mutex;
   std::vector<std::string> order;
   const auto note = [&](const std::string& what) {
     std::lock_guard<std::mutex> lock(mutex);
     order.push_back(what);
   };
-  store.Enqueue("queued", [&](ImagePreloadStore::Image* out) {
+  const ImagePreloadStore::DecodeJob decode = [&](ImagePreloadStore::Image* out) {
     note("decode");
     return ImageOfBytes(4)(out);
-  });
+  };
+  store.Enqueue("queued", decode);
   EXPECT_TRUE(store.Post([&] { note("task 1"); }));
   EXPECT_TRUE(store.Post([&] { note("task 2"); }));
   store.SetEnabled(false);  // drops the queued decode, not the tasks
   store.SetEnabled(true);
-  store.Enqueue("queued", [&](ImagePreloadStore::Image* out) {
-    note("decode");
-    return ImageOfBytes(4)(out);
-  });
+  store.Enqueue("queued", decode);
   gate.Open();
   EXPECT_TRUE(store.WaitIdle(5000));
   {
