@@ -97,7 +97,7 @@ int g_bg_movie_starts = 0;
 void BgMovieLayer::Start(const std::string& file, int layer, bool loop) {
   // The record stays while the request stands, even when the movie cannot
   // play, so that the same request does not retry every time.
-  StartBgMovie(file, loop);
+  BeginBgMovie(file, loop);
   g_bg_movie_layer = BgMovieLayerState{true, file, layer, loop};
   ++g_bg_movie_starts;
 }

@@ -13,6 +13,7 @@
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/service_calls.h"
@@ -123,6 +124,7 @@ bool MoviePlayCommand(CommandContext& ctx) {
     return ctx.Reply(ok, (ok ? "movie_play ok: " : "movie_play failed: ") + file);
   }
   SERVICE(BgMovie::Play, file, layer, loop_given ? loop : true);
+  SERVICE(AwaitBgMovieStart);
   return ctx.Reply(true, "movie_play (背景の層 " + std::to_string(layer) + "): " + file);
 }
 
@@ -151,7 +153,12 @@ bool BgMovieCommand(CommandContext& ctx) {
       ++positional;
     }
   }
-  if (AcceptAssetName("bgmovie", file)) SERVICE(BgMovie::Play, file, layer, loop);
+  if (AcceptAssetName("bgmovie", file)) {
+    SERVICE(BgMovie::Play, file, layer, loop);
+    // The movie opens on a worker: the next statement waits for its start,
+    // frames going on, so that its lines come after the start's.
+    SERVICE(AwaitBgMovieStart);
+  }
   return ctx.Reply(true, "bgmovie: " + file + " 層 " + std::to_string(layer));
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/text.h"
 #include "runtime/effects/layers/rule_image_cache.h"
-#include "runtime/plugins/plugin_loader.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/scenario/novel_text.h"
@@ -116,7 +116,7 @@ void AddRulePicture(const std::string& rule, std::vector<std::string>* images) {
 void LoadMovieLibraryOfStatementAhead(const SimpleScript::Call& call) {
   if (!call.object.empty()) return;
   const std::string name = AsciiToLower(call.method);
-  if (name == "bgmovie") LoadPluginAhead("txmovie.dll", 0);
+  if (name == "bgmovie") LoadBgMovieLibraryAhead();
 }
 
 // The statements from a label on (from the top for an empty label), at most
@@ -277,6 +277,13 @@ void PreloadAhead(const std::vector<SimpleScript::Call>& calls, std::size_t inde
     memo.first = memo.end = 0;
     memo.named.clear();
     memo.file_jumps.clear();
+    // A run that starts here (at a label, a resume point, a load) reaches
+    // this statement with nothing before it: a background movie it starts
+    // has its library asked for now too, so the start waits the least.
+    if (index < calls.size()) {
+      LoadMovieLibraryOfStatementAhead(calls[index]);
+      LoadMovieLibraryOfChoiceTargetsAhead(calls, calls[index], distance);
+    }
   }
   const std::uint64_t end = std::min<std::uint64_t>(calls.size(), next + static_cast<std::uint64_t>(distance));
   const std::uint64_t start = std::max(next, resume);

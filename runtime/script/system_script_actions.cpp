@@ -410,7 +410,7 @@ void SystemScriptEngine::QuickLoadAction() {
   SetSkipMode(false);
   SetSceneSkip(false);
   if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
-  RunLoadFade();
+  RunLoadFade(visual);
   // The loaded story is played as a story: a replay from the gallery ends.
   EndAnyReplay();
   ScenarioRunState& run = GetScenarioRunState();

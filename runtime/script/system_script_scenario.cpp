@@ -25,17 +25,18 @@
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/save/visual/recorded_commands.h"
-#include "runtime/save/visual/visual_state.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/menu_commands.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_sprites.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/vertical_writing.h"
@@ -160,6 +161,9 @@ void ApplyPendingVisualState(const std::string* verb) {
     }
     VisualState::Deserialize(state.pendingVisualState);
     std::vector<std::uint8_t>().swap(state.pendingVisualState);
+    // The saved background movie opens on a worker; the story goes on, and
+    // the curtain lifts, once it plays.
+    AwaitBgMovieStart();
     // The restored line starts from an empty window when it runs again; a
     // restored NVL page stays as it was.
     ClearMessageWindowUnlessNvl();
@@ -175,7 +179,15 @@ void ApplyPendingVisualState(const std::string* verb) {
 
 }  // namespace
 
-void RunLoadFade() {
+void RunLoadFade(const std::vector<std::uint8_t>& visual) {
+  // A background movie the saved screen plays has its library loaded during
+  // the fade, as the look-ahead has it for one a statement starts.
+  const std::uint8_t* context = nullptr;
+  std::size_t context_size = 0;
+  if (VisualState::FindMessageContext(visual, &context, &context_size) &&
+      !BgMovieOfMessageAidChunk(context, context_size).empty()) {
+    LoadBgMovieLibraryAhead();
+  }
   ScenarioRunState& run = GetScenarioRunState();
   const int out_ms = std::max(run.loadFadeOutMs, 0);
   const int hold_ms = std::max(run.loadFadeHoldMs, 0);

@@ -70,8 +70,10 @@ void MarkPendingReload();
 void ClearPendingScenarioRequest();
 /// The black fade before a load: stops the main loop's ticking, fades to
 /// black over the fade-out and waits it and the hold, then marks the fade-in
-/// for the scenario loader. Nothing when both are 0.
-void RunLoadFade();
+/// for the scenario loader. Nothing when both are 0. The movie library is
+/// loaded ahead first when `visual`, the saved screen about to be restored,
+/// plays a background movie.
+void RunLoadFade(const std::vector<std::uint8_t>& visual);
 /// Whether the scenario loader would find and read the scenario file.
 bool ScenarioFileReadable(const std::string& path);
 /// ScenarioFileReadable of the scenario a save (`what`, for the log line)

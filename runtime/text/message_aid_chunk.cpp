@@ -64,6 +64,24 @@ class ChunkReader {
 
 std::string SafePath(const std::string& text) { return IsUsableAssetNameList(text, 0) ? text : std::string(); }
 
+// The chunk's front: its version, the face and (since 2) the background
+// movie's request.
+struct AidChunkFront {
+  std::uint16_t version = 0;
+  std::string face;
+  bool has_movie = false;
+  std::string movie;
+  std::uint16_t layer = 0, loop = 0;
+};
+
+bool ReadAidChunkFront(ChunkReader* in, AidChunkFront* out) {
+  if (!in->ReadU16(&out->version) || out->version == 0 || !in->ReadString16(&out->face)) return false;
+  out->has_movie = out->version >= 2 && in->ReadString16(&out->movie) && in->ReadU16(&out->layer) &&
+                   in->ReadU16(&out->loop);
+  if (!out->has_movie || SafePath(out->movie).empty()) out->movie.clear();
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> WriteMessageAidChunk() {
@@ -95,16 +113,12 @@ std::vector<std::uint8_t> WriteMessageAidChunk() {
 bool ReadMessageAidChunk(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < 2) return false;
   ChunkReader in(data, size);
-  std::uint16_t version = 0;
-  std::string face;
-  if (!in.ReadU16(&version) || version == 0 || !in.ReadString16(&face)) return false;
-  face = SafePath(face);
-
-  std::string movie;
-  std::uint16_t layer = 0, loop = 0;
-  const bool has_movie = version >= 2 && in.ReadString16(&movie) && in.ReadU16(&layer) && in.ReadU16(&loop);
+  AidChunkFront front;
+  if (!ReadAidChunkFront(&in, &front)) return false;
+  const std::uint16_t version = front.version;
+  const std::string face = SafePath(front.face);
   BgMovie::Stop();
-  if (has_movie && !movie.empty() && !SafePath(movie).empty()) BgMovie::Play(movie, layer, loop != 0);
+  if (!front.movie.empty()) BgMovie::Play(front.movie, front.layer, front.loop != 0);
 
   std::uint16_t vertical = 0;
   const bool has_vertical = version >= 3 && in.ReadU16(&vertical);
@@ -128,6 +142,13 @@ bool ReadMessageAidChunk(const std::uint8_t* data, std::size_t size) {
 
   GetMessageFace().Restore(face, extended, linked != 0, manual != 0, manual_speaker, speaker);
   return true;
+}
+
+std::string BgMovieOfMessageAidChunk(const std::uint8_t* data, std::size_t size) {
+  if (data == nullptr || size < 2) return std::string();
+  ChunkReader in(data, size);
+  AidChunkFront front;
+  return ReadAidChunkFront(&in, &front) ? front.movie : std::string();
 }
 
 void ResetMessageAids(bool keep_player_names) {

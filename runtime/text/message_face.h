@@ -104,6 +104,9 @@ bool CallMessageAidMethod(std::string_view object, std::string_view method, cons
 std::vector<std::uint8_t> WriteMessageAidChunk();
 /// False (nothing changed) when the chunk is refused.
 bool ReadMessageAidChunk(const std::uint8_t* data, std::size_t size);
+/// The background movie the chunk asks for, as ReadMessageAidChunk would
+/// play it; empty for none or a refused chunk. Changes nothing.
+std::string BgMovieOfMessageAidChunk(const std::uint8_t* data, std::size_t size);
 /// The state of a snapshot without the chunk, and of a new scenario: no
 /// face, no background movie, vertical writing at its default, no set player
 /// names (kept on the return to the title).

@@ -111,6 +111,7 @@ TEST_F(BackgroundLayers, TheBackgroundMovieShowsOnItsLayerUntilItStops) {
   GetBgMovie().onChange = &BgMovieWinHook;
 
   BgMovie::Play("movie/sea", 2, true);
+  AwaitBgMovieStart();  // the file opens on a worker
   EXPECT_TRUE(TickBgMovieLayer());
   const ImageLayer& l = GetHostScreen().layers[2];
   EXPECT_TRUE(l.shown);

@@ -59,6 +59,11 @@ class Gate final {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait(lock, [&] { return m_started; });
   }
+  /// Keeps the store's worker on this gate's job until Open.
+  void Hold(ImagePreloadStore* store) {
+    store->Enqueue("held", Job(16));
+    WaitStarted();
+  }
   void Open() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open = true;
@@ -240,6 +245,39 @@ TEST(ImagePreloadStore, ShutdownStopsTheWorkerAndLeavesQueuedJobsBehind) {
   EXPECT_EQ(runs.load(), 0);
   EXPECT_FALSE(store.HasEntries());
   store.Shutdown();  // a second stop is harmless
+}
+
+// A task posted to the worker runs before the decodes queued ahead of it,
+// tasks in their order, and the cache's clearing and switching off leave it
+// queued; a stopped store takes no task.
+TEST(ImagePreloadStore, TasksRunAheadOfQueuedDecodesAndOutliveAClear) {
+  ImagePreloadStore store(1 << 20, true, nullptr);
+  Gate gate;
+  gate.Hold(&store);
+  std::mutex mutex;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    order.push_back(what);
+  };
+  const ImagePreloadStore::DecodeJob decode = [&](ImagePreloadStore::Image* out) {
+    note("decode");
+    return ImageOfBytes(4)(out);
+  };
+  store.Enqueue("queued", decode);
+  EXPECT_TRUE(store.Post([&] { note("task 1"); }));
+  EXPECT_TRUE(store.Post([&] { note("task 2"); }));
+  store.SetEnabled(false);  // drops the queued decode, not the tasks
+  store.SetEnabled(true);
+  store.Enqueue("queued", decode);
+  gate.Open();
+  EXPECT_TRUE(store.WaitIdle(5000));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"task 1", "task 2", "decode"}));
+  }
+  store.Shutdown();
+  EXPECT_FALSE(store.Post([] {}));
 }
 
 class PreloadScriptTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // Movie_Stop (FAKE_NO_STOP) to test the rejection of an incomplete library.
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -281,6 +282,10 @@ std::atomic<int> g_player_volume{-1};
 std::atomic<int> g_player_paused{0};
 std::atomic<int> g_initialized{0};
 std::string g_player_path;
+// While set, TXMovie_Play waits: the start of a movie whose first frame is
+// slow to come. The thread of the last Play, as a number.
+std::atomic<int> g_hold_play{0};
+std::atomic<std::uint64_t> g_play_thread{0};
 
 bool FileThere(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -310,7 +315,11 @@ FAKE_EXPORT std::int32_t TXMovie_LoadRange(TXMovieHandle*, const char16_t* path,
   g_player_path = Narrow(path);
   return 0;
 }
-FAKE_EXPORT std::int32_t TXMovie_Play(TXMovieHandle*, int) { return 0; }
+FAKE_EXPORT std::int32_t TXMovie_Play(TXMovieHandle*, int) {
+  g_play_thread = static_cast<std::uint64_t>(pthread_self());
+  while (g_hold_play.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
 FAKE_EXPORT void TXMovie_Stop(TXMovieHandle*) {}
 #ifndef FAKE_NO_PAIR_RANGE
 FAKE_EXPORT std::int32_t TXMovie_Pause(TXMovieHandle* h, int pause) {
@@ -354,3 +363,5 @@ FAKE_EXPORT int FakePlayer_Paused(void) { return g_player_paused.load(); }
 FAKE_EXPORT const char* FakePlayer_Path(void) { return g_player_path.c_str(); }
 // The next frame the player hands over (the same one until this changes).
 FAKE_EXPORT void FakePlayer_SetFill(int fill) { g_player_fill = fill; }
+FAKE_EXPORT void FakePlayer_HoldPlay(int hold) { g_hold_play = hold; }
+FAKE_EXPORT std::uint64_t FakePlayer_PlayThread(void) { return g_play_thread.load(); }

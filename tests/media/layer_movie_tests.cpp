@@ -2,6 +2,8 @@
 // fall-back plays, pack ranges and their extraction fall-back, frame copies
 // into textures, undecodable videos, the device reset, and the name
 // candidates of the layer movies.
+#include <pthread.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -110,6 +112,12 @@ class LayerMovieTest : public MovieTest {
     return out;
   }
   TransparentMovie& Host() { return TransparentMovie::Instance(); }
+  /// A background movie's start to its end; true when it plays.
+  bool StartBg(const std::string& name) {
+    BeginBgMovie(name, true);
+    AwaitBgMovieStart();
+    return BgMovieHost::Instance().player != nullptr;
+  }
   CountingTarget m_target;
 };
 
@@ -492,10 +500,10 @@ TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
   DebugCapture log;
   // In debug mode a movie the game lacks is told as a missing picture is.
   SetRunMode("debug");
-  EXPECT_FALSE(StartBgMovie("movie/none", true));
+  EXPECT_FALSE(StartBg("movie/none"));
   EXPECT_NE(log.Text().find("[背景の動画] 見つからない: movie/none"), std::string::npos);
   EXPECT_NE(log.Text().find("[MissingResource] 見つかりません: movie/none\n"), std::string::npos) << log.Text();
-  ASSERT_TRUE(StartBgMovie("movie/sky", true));
+  ASSERT_TRUE(StartBg("movie/sky"));
   SetRunMode("release");
   EXPECT_EQ(log.Text().find("[MissingResource] 見つかりません: movie/sky"), std::string::npos);
   BgMovieHost& host = BgMovieHost::Instance();
@@ -517,6 +525,65 @@ TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
   EXPECT_TRUE(host.shown.pixels.empty());
   EXPECT_FALSE(FileExists(temp));
   EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
+}
+
+// A background movie's file is opened and its first frame decoded on the
+// look-ahead's worker: the start goes on over the frames until the open has
+// ended and only then tells it. Given up while it opens (a stop, another
+// start), its player is destroyed and its file removed by the worker; the
+// next start opens after it.
+TEST_F(LayerMovieTest, ABackgroundMovieOpensOnTheWorkerAndAStartGivenUpLeavesNothing) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  TestPackEntry packed = BytesEntry(u"movie/sky.mp4", std::vector<std::uint8_t>(120, 1));
+  packed.compress = true;  // read through a temporary file
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed, BytesEntry(u"movie/sea.mp4", std::vector<std::uint8_t>(90, 2))}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  const auto hold = Pair<SetFn>("FakePlayer_HoldPlay");
+  BgMovieHost& host = BgMovieHost::Instance();
+  DebugCapture log;
+
+  hold(1);
+  BeginBgMovie("movie/sky", true);
+  EXPECT_TRUE(AdvanceBgMovieStart());
+  EXPECT_EQ(host.player, nullptr);
+  EXPECT_FALSE(log.Contains("[背景の動画] 再生: movie/sky"));
+  hold(0);
+  AwaitBgMovieStart();
+  EXPECT_FALSE(AdvanceBgMovieStart());
+  ASSERT_NE(host.player, nullptr);
+  EXPECT_TRUE(log.Contains("[背景の動画] 再生: movie/sky"));
+  EXPECT_NE(Pair<std::uint64_t (*)()>("FakePlayer_PlayThread")(), static_cast<std::uint64_t>(pthread_self()));
+  EXPECT_TRUE(CopyBgMovieFrame());
+
+  // A stop, then another start, while an open is held: the first start's
+  // player goes and its file with it, the second plays.
+  hold(1);
+  BeginBgMovie("movie/sky", false);
+  const std::string held_temp = host.tempFile;
+  EXPECT_FALSE(held_temp.empty());
+  StopBgMovie();
+  EXPECT_FALSE(AdvanceBgMovieStart());
+  BeginBgMovie("movie/sea", true);
+  hold(0);
+  AwaitBgMovieStart();
+  SettleBgMovieOpenings();
+  EXPECT_FALSE(FileExists(held_temp));
+  ASSERT_NE(host.player, nullptr);
+  EXPECT_EQ(log.Text().find("[背景の動画] 再生: movie/sky", log.Text().find("[背景の動画] 再生: movie/sky") + 1),
+            std::string::npos);
+  EXPECT_TRUE(log.Contains("[背景の動画] 再生: movie/sea"));
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 3);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 2);
+
+  // Given up with nothing after it, at exit: nothing left playing.
+  hold(1);
+  BeginBgMovie("movie/sky", true);
+  StopBgMovie();
+  hold(0);
+  SettleBgMovieOpenings();
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
+  EXPECT_EQ(host.player, nullptr);
+  EXPECT_TRUE(LayerTempFiles().empty());
 }
 
 // The movie layers play through the movie surfaces: a layer's serial is

@@ -327,5 +327,34 @@ TEST_F(PreloadAheadTest, ABackgroundMovieAheadLoadsTheMovieLibraryOnAWorker) {
   ResetPluginRegistryForTest();
   SetPluginExeFolderForTest("");
 }
+
+// A run that starts at a statement (a label, a resume point, a load) asks
+// for the movie library at its first step when that very statement starts
+// a background movie or is a choice offering one: the look-ahead scans only
+// the statements after the one about to run.
+TEST_F(PreloadAheadTest, ARunStartingAtABackgroundMovieOrItsChoiceLoadsTheMovieLibraryAtOnce) {
+  testing::ScratchDir game;
+  game.MakeDir("DLL");
+  std::filesystem::copy_file(TORVEX_TEST_PLUGIN_FILE, game.Sub("DLL/" + MapLibraryFileName("txmovie.dll")));
+  const std::string started = "[プラグイン] txmovie.dll を先に読み込み始めた";
+  const std::vector<SimpleScript::Call> calls = {
+      PreloadStatement("*begin", {}), PreloadStatement("choice", {"\"rest\"", "*rest", "\"on\"", "*pages"}),
+      PreloadStatement("*rest", {}),  PreloadStatement("name", {"a"}),
+      PreloadStatement("name", {"b"}), PreloadStatement("*pages", {}),
+      PreloadStatement("bgmovie", {"movie/pages", "0", "1"}), PreloadStatement("name", {"c"})};
+  Preload::SetAuto(2);
+  for (const std::size_t first : {std::size_t{1}, std::size_t{6}}) {
+    SCOPED_TRACE(first);
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(game.path());
+    SetPluginAllowList({"txmovie"});
+    ResetPreloadAheadMemo();
+    DebugCapture log;
+    Before(calls, first);
+    EXPECT_TRUE(log.Contains(started));
+  }
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest("");
+}
 }  // namespace
 }  // namespace torvex

@@ -40,7 +40,7 @@ ResumeVariables VariablesOf(const ScenarioScriptEngine& scenario) {
 // the engine starts at the saved position with the saved variables.
 void HandOver(ApiCall& c, const std::string& label, const ResumeVariables& variables, std::uint32_t index,
               std::vector<std::uint8_t> visual) {
-  RunLoadFade();
+  RunLoadFade(visual);
   ClearPendingScenarioRequest();
   GetScenarioRunState().pendingVisualState = std::move(visual);
   if (EngineOf(c).scenarioEngine != nullptr) {

@@ -637,6 +637,7 @@ bool TickBgMovieLayer() {
     changed = true;
   }
   if (!movie.playing) return changed;
+  AdvanceBgMovieStart();
   MovieSurfaces::Instance().ForgetTexturesAfterDeviceReset();
   CopyBgMovieFrame();
   if (host.textureId == 0 || g_movie_layer >= 0) return changed;

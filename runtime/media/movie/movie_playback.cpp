@@ -334,12 +334,22 @@ std::int64_t Movie::Preload(const std::string& path) {
 // them.
 void LoadMovieLibraryAhead() {
   LoadPluginAhead("txmovie.dll", 0);
-  // Under the frame clock each frame moves time: frames drawn while the load
-  // runs would make the picture after it depend on how long the load took.
-  if (IsFrameClock() || !PluginLoadingAhead("txmovie.dll")) return;
+  // Under the frame clock the load ends where the library is first used.
+  if (IsFrameClock()) return;
+  WaitWithFramesWhile([] { return PluginLoadingAhead("txmovie.dll"); });
+}
+
+void WaitWithFramesWhile(bool (*pending)()) {
+  // Under the frame clock each frame moves time: frames drawn while the
+  // work runs would make the picture after it depend on how long it took.
+  if (IsFrameClock()) {
+    while (pending()) SleepMs(1);
+    return;
+  }
+  if (!pending()) return;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
-  while (PluginLoadingAhead("txmovie.dll") && !IsQuitRequested()) {
+  while (!IsQuitRequested() && pending()) {
     KeepAliveIfStalled(16);
     {
       NestedPump pump;
@@ -554,6 +564,7 @@ void ShutdownMovie() {
   TransparentMovie::Instance().CloseAll();
   MovieSurfaces::Instance().CloseAll();
   StopBgMovie();
+  SettleBgMovieOpenings();
   MovieDllBinding::Instance().Shutdown();
   RemoveMovieTempFolder();
 }

@@ -25,6 +25,11 @@ std::int64_t Preload(const std::string& path);
 /// so that the first movie's start does not hold the screen still while it
 /// (and the decoders' libraries it brings in) loads; nothing once loaded.
 void LoadMovieLibraryAhead();
+/// Asks `pending` every 2 ms until it answers false or a quit is asked for,
+/// drawing frames and taking window messages meanwhile; under the frame
+/// clock nothing is drawn and it only asks until the answer is false.
+/// The wait of a movie start that runs on a worker.
+void WaitWithFramesWhile(bool (*pending)());
 bool PauseMovie();
 bool ResumeMovie();
 /// Stops the movie, forgets its name and viewport, removes its temporary file.

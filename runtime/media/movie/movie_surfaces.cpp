@@ -1,14 +1,20 @@
 #include "runtime/media/movie/movie_surfaces.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
+#include "platform/clock.h"
 #include "platform/module.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -65,40 +71,156 @@ bool BindMovieSurfaceDll(MovieSurfaces& host) {
   return BindLayerPlayerTable(&host.Table(), "[ムービーの面] ", true);
 }
 
-bool StartBgMovie(const std::string& name, bool loop) {
+// What one background movie's open needs on the worker and what it hands
+// back. The main thread reads the answer only after `done`; a start given up
+// meanwhile (`abandoned`) leaves the player and the file to the worker.
+struct BgMovieOpening {
+  LayerPlayerTable table;
+  std::u16string path;
+  PackedMovieRange range;
+  bool loop = false;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool abandoned = false;
+  std::string tempFile;  // handed over when abandoned: the worker removes it
+  TXMovieHandle* player = nullptr;
+  bool created = false;  // a player was made (else "再生器を作れない")
+};
+
+namespace {
+
+// On the worker: make the player, give it the file, start it; Play returns
+// once the first frame is decoded. Each player is used by one thread at a
+// time: this one until `done`, the main thread after.
+void OpenBgMovie(BgMovieOpening* o) {
+  TXMovieHandle* player = o->table.createPlayer(1);
+  const bool created = player != nullptr;
+  if (player != nullptr) {
+    const std::int32_t loaded =
+        o->range.length > 0
+            ? o->table.loadRange(player, o->path.c_str(), o->range.offset, o->range.length,
+                                 Utf8ToWide(o->range.extension).c_str())
+            : o->table.load(player, o->path.c_str());
+    if (loaded != 0 || o->table.play(player, o->loop ? 1 : 0) != 0) {
+      o->table.destroyPlayer(player);
+      player = nullptr;
+    }
+  }
+  std::string orphan;
+  bool abandoned = false;
+  {
+    std::lock_guard<std::mutex> lock(o->mutex);
+    abandoned = o->abandoned;
+    if (abandoned) {
+      orphan = std::move(o->tempFile);
+    } else {
+      o->player = player;
+      o->created = created;
+      o->done = true;
+    }
+  }
+  // A start given up stays so: its player and file go here, outside the
+  // lock, before `done`, so that the wait at exit finds nothing left.
+  if (abandoned) {
+    if (player != nullptr) {
+      o->table.stop(player);
+      o->table.destroyPlayer(player);
+    }
+    RemoveLayerMovieTempFile(&orphan);
+    std::lock_guard<std::mutex> lock(o->mutex);
+    o->done = true;
+  }
+  o->ended.notify_all();
+}
+
+// The start's open has ended: the player is taken, or the failure told.
+void FinishBgMovieStart(BgMovieHost& host, const BgMovieOpening& o) {
+  host.starting = false;
+  host.opening.reset();
+  if (o.player == nullptr) {
+    DiagLog::Write(o.created ? "[背景の動画] 再生できない: " + host.startName : "[背景の動画] 再生器を作れない");
+    RemoveLayerMovieTempFile(&host.tempFile);
+    return;
+  }
+  host.player = o.player;
+  if (host.table.setVolume != nullptr) host.table.setVolume(host.player, MovieGain());
+  DiagLog::Write("[背景の動画] 再生: " + host.startName);
+}
+
+}  // namespace
+
+void LoadBgMovieLibraryAhead() {
+  if (BgMovieHost::Instance().table.createPlayer == nullptr) LoadPluginAhead("txmovie.dll", 0);
+}
+
+void BeginBgMovie(const std::string& name, bool loop) {
   StopBgMovie();
   BgMovieHost& host = BgMovieHost::Instance();
-  if (!BindBgMovieDll(host)) return false;
-  std::string path;
-  if (!ResolveBgMovieFile(host.table.loadRange != nullptr, name, &path, &host.range, &host.tempFile)) {
-    DiagLog::Write("[背景の動画] 見つからない: " + name);
-    return false;
+  host.starting = true;
+  host.startName = name;
+  host.startLoop = loop;
+  LoadBgMovieLibraryAhead();
+  if (IsFrameClock()) {
+    while (AdvanceBgMovieStart()) {
+      std::unique_lock<std::mutex> lock(host.opening->mutex);
+      host.opening->ended.wait(lock, [&] { return host.opening->done; });
+    }
+    return;
   }
-  TXMovieHandle* player = host.table.createPlayer(1);
-  if (player == nullptr) {
-    DiagLog::Write("[背景の動画] 再生器を作れない");
-    RemoveLayerMovieTempFile(&host.tempFile);
-    return false;
+  AdvanceBgMovieStart();
+}
+
+bool AdvanceBgMovieStart() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (!host.starting) return false;
+  if (host.opening == nullptr) {
+    // The library maps on its worker; binding it before would wait for it here.
+    if (host.table.createPlayer == nullptr && PluginLoadingAhead("txmovie.dll") && !IsFrameClock()) return true;
+    if (!BindBgMovieDll(host)) {
+      host.starting = false;
+      return false;
+    }
+    std::string path;
+    if (!ResolveBgMovieFile(host.table.loadRange != nullptr, host.startName, &path, &host.range, &host.tempFile)) {
+      host.starting = false;
+      DiagLog::Write("[背景の動画] 見つからない: " + host.startName);
+      return false;
+    }
+    auto opening = std::make_shared<BgMovieOpening>();
+    opening->table = host.table;
+    opening->path = Utf8ToWide(path);
+    opening->range = host.range;
+    opening->loop = host.startLoop;
+    host.opening = host.lastOpening = opening;
+    // Without the worker (shut down, or full) the open runs here.
+    if (!WinImagePreload::Store().Post([opening] { OpenBgMovie(opening.get()); })) OpenBgMovie(opening.get());
   }
-  const std::u16string wide = Utf8ToWide(path);
-  const std::int32_t loaded = host.range.length > 0
-                                  ? host.table.loadRange(player, wide.c_str(), host.range.offset, host.range.length,
-                                                         Utf8ToWide(host.range.extension).c_str())
-                                  : host.table.load(player, wide.c_str());
-  if (loaded != 0 || host.table.play(player, loop ? 1 : 0) != 0) {
-    DiagLog::Write("[背景の動画] 再生できない: " + name);
-    host.table.destroyPlayer(player);
-    RemoveLayerMovieTempFile(&host.tempFile);
-    return false;
+  const std::shared_ptr<BgMovieOpening> opening = host.opening;
+  {
+    std::lock_guard<std::mutex> lock(opening->mutex);
+    if (!opening->done) return true;
   }
-  host.player = player;
-  if (host.table.setVolume != nullptr) host.table.setVolume(player, MovieGain());
-  DiagLog::Write("[背景の動画] 再生: " + name);
-  return true;
+  FinishBgMovieStart(host, *opening);
+  return false;
+}
+
+void AwaitBgMovieStart() {
+  WaitWithFramesWhile([] { return AdvanceBgMovieStart(); });
 }
 
 void StopBgMovie() {
   BgMovieHost& host = BgMovieHost::Instance();
+  host.starting = false;
+  if (const std::shared_ptr<BgMovieOpening> opening = std::exchange(host.opening, nullptr)) {
+    std::lock_guard<std::mutex> lock(opening->mutex);
+    if (opening->done) {
+      host.player = opening->player;  // stopped below
+    } else {
+      opening->abandoned = true;
+      opening->tempFile = std::exchange(host.tempFile, std::string());
+    }
+  }
   if (host.player != nullptr) {
     host.table.stop(host.player);
     host.table.destroyPlayer(host.player);
@@ -109,6 +231,14 @@ void StopBgMovie() {
   host.shown = ShownMovieFrame{};
   host.range = PackedMovieRange{};
   RemoveLayerMovieTempFile(&host.tempFile);
+}
+
+void SettleBgMovieOpenings() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  const std::shared_ptr<BgMovieOpening> last = std::exchange(host.lastOpening, nullptr);
+  if (last == nullptr) return;
+  std::unique_lock<std::mutex> lock(last->mutex);
+  last->ended.wait(lock, [&] { return last->done; });
 }
 
 bool CopyBgMovieFrame() {

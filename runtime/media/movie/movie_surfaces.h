@@ -1,11 +1,14 @@
 // The per-player movie interface of the movie library for the layer
 // movies: the background movie's host and the four movie surfaces that
 // follow the mask layers' movie entries (binding, volume, textures, the
-// reaction to a new render device). Main thread only.
+// reaction to a new render device). Main thread only; a background movie's
+// file is opened on the look-ahead's picture worker, which hands the player
+// back whole.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,11 @@ struct LayerPlayerTable {
                             const char16_t*) = nullptr;
 };
 
+/// A background movie's open, run on the look-ahead's worker.
+struct BgMovieOpening;
+
 /// The background movie: its player, its frames' texture and the file it
-/// reads.
+/// reads, and a start still under way.
 struct BgMovieHost {
   static BgMovieHost& Instance();
   static constexpr int kUploadSlot = 15;
@@ -47,15 +53,39 @@ struct BgMovieHost {
   int textureHeight = 0;
   std::vector<std::uint8_t> pixels;
   ShownMovieFrame shown;
+  /// The movie a start is under way for: it waits for the library, then
+  /// for its open on the worker.
+  bool starting = false;
+  std::string startName;
+  bool startLoop = false;
+  std::shared_ptr<BgMovieOpening> opening;
+  /// The open posted last: the worker runs them in order, so once it has
+  /// ended every earlier one has.
+  std::shared_ptr<BgMovieOpening> lastOpening;
 };
 /// Binds the background movie's table once; false (retried next time)
 /// when the library is missing or lacks a required entry.
 bool BindBgMovieDll(BgMovieHost& host);
-/// Stops any background movie and starts `name`; false (logged) when it
-/// cannot play.
-bool StartBgMovie(const std::string& name, bool loop);
-/// Stops and destroys the player, releases its texture, removes its file.
+/// Has the movie library loaded on a worker unless the background movie's
+/// table is bound: a background movie about to start finds it mapped.
+void LoadBgMovieLibraryAhead();
+/// Stops any background movie and starts `name`. The library is loaded
+/// and the file opened and its first frame decoded on workers: the start
+/// goes on at each AdvanceBgMovieStart, which writes its line ("再生: …",
+/// "見つからない: …", "再生できない: …") when it ends. Under the frame clock
+/// it ends before this returns.
+void BeginBgMovie(const std::string& name, bool loop);
+/// Moves a start on; true while it is still under way.
+bool AdvanceBgMovieStart();
+/// Waits, drawing frames, until a start under way has ended.
+void AwaitBgMovieStart();
+/// Stops and destroys the player, releases its texture, removes its file;
+/// a start under way is given up (its open, when running, destroys its
+/// player and removes the file itself).
 void StopBgMovie();
+/// Waits until the worker has ended every open posted (at exit, before the
+/// library goes).
+void SettleBgMovieOpenings();
 /// Copies the newest frame into the background movie's texture (a frame
 /// already shown is not put again); true when the texture id changed.
 bool CopyBgMovieFrame();

@@ -45,6 +45,18 @@ bool ImagePreloadStore::Enqueue(const std::string& key, DecodeJob job) {
   return true;
 }
 
+bool ImagePreloadStore::Post(std::function<void()> task) {
+  if (!task) return false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping || m_closed || m_tasks.size() >= kMaxTasks) return false;
+    m_tasks.push_back(std::move(task));
+    StartWorkerLocked();
+  }
+  m_changed.notify_all();
+  return true;
+}
+
 bool ImagePreloadStore::Take(const std::string& key, Image* out, int timeout_ms) {
   if (timeout_ms < 0) timeout_ms = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -184,8 +196,17 @@ void ImagePreloadStore::WorkerMain() {
   if (m_worker_start_hook) m_worker_start_hook();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
+    m_changed.wait(lock, [&] { return m_stopping || !m_pending.empty() || !m_tasks.empty(); });
     if (m_stopping) return;
+    if (!m_tasks.empty()) {
+      std::function<void()> task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;
+      lock.lock();
+      continue;
+    }
     auto [key, job] = std::move(m_pending.front());
     m_pending.pop_front();
     auto it = m_table.find(key);

@@ -1,6 +1,8 @@
 // The image preload cache: images named ahead of time are decoded by one
 // background worker into a cache bounded by bytes, and the next load of the
-// same file takes its pixels from there.
+// same file takes its pixels from there. The same worker also runs short
+// tasks of other look-ahead work (a background movie's open), ahead of the
+// decodes.
 #pragma once
 
 #include <condition_variable>
@@ -38,6 +40,12 @@ class ImagePreloadStore final {
 
   /// Queues a decode under the key; true when queued or already present.
   bool Enqueue(const std::string& key, DecodeJob job);
+  /// Runs `task` on the worker before any queued decode, tasks in the order
+  /// posted; the cache's clearing and switching off leave tasks queued.
+  /// False (the task is not kept) once the store is shut down or at
+  /// kMaxTasks tasks waiting.
+  bool Post(std::function<void()> task);
+  static constexpr std::size_t kMaxTasks = 16;
   /// Takes a ready entry; waits up to `timeout_ms` for one being decoded
   /// (then abandons it); cancels a queued one. False when nothing came out.
   bool Take(const std::string& key, Image* out, int timeout_ms);
@@ -93,6 +101,7 @@ class ImagePreloadStore final {
   std::condition_variable m_changed;
   std::unordered_map<std::string, Entry> m_table;
   std::deque<std::pair<std::string, DecodeJob>> m_pending;
+  std::deque<std::function<void()>> m_tasks;
   std::uint64_t m_budget_bytes;
   std::uint64_t m_cache_bytes = 0;
   std::uint64_t m_use_counter = 0;

@@ -531,6 +531,30 @@ std::vector<std::uint8_t> VisualState::Serialize() {
 
 // --- Deserialize ----------------------------------------------------------
 
+bool VisualState::FindMessageContext(const std::vector<std::uint8_t>& blob, const std::uint8_t** data,
+                                     std::size_t* size) {
+  if (blob.size() < 6 || std::memcmp(blob.data(), "VSNP", 4) != 0) return false;
+  const auto length_at = [&blob](std::size_t at) {
+    return static_cast<std::size_t>(blob[at + 4]) | (static_cast<std::size_t>(blob[at + 5]) << 8) |
+           (static_cast<std::size_t>(blob[at + 6]) << 16) | (static_cast<std::size_t>(blob[at + 7]) << 24);
+  };
+  // The front's texts may hold the tag's letters too: a frame counts only
+  // when its length fits and the SCX1 frame follows it at once, fitting too.
+  for (std::size_t at = 6; blob.size() - at >= 16; ++at) {
+    if (!IsTag(blob.data() + at, "NVL1")) continue;
+    const std::size_t page = length_at(at);
+    if (page > blob.size() - at - 16) continue;
+    const std::size_t next = at + 8 + page;
+    if (!IsTag(blob.data() + next, "SCX1")) continue;
+    const std::size_t context = length_at(next);
+    if (context > blob.size() - next - 8) continue;
+    *data = blob.data() + next + 8;
+    *size = context;
+    return true;
+  }
+  return false;
+}
+
 bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
   if (blob.size() < 6 || std::memcmp(blob.data(), "VSNP", 4) != 0) return false;
   const std::uint16_t version = static_cast<std::uint16_t>(blob[4] | (blob[5] << 8));

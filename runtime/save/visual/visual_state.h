@@ -192,6 +192,12 @@ class VisualState final {
   static std::vector<std::uint8_t> Serialize();
   /// Applies a blob; false when refused or a front record is cut short.
   static bool Deserialize(const std::vector<std::uint8_t>& blob);
+  /// The message context chunk (SCX1) of a blob this writer made, found
+  /// without applying anything: the writer puts it right after the page
+  /// chunk (NVL1) that ends the front records. False when no such pair of
+  /// frames is found (another writer's blob is not looked into further).
+  static bool FindMessageContext(const std::vector<std::uint8_t>& blob, const std::uint8_t** data,
+                                 std::size_t* size);
 };
 
 /// The restored text state that the scenario engine takes when it resumes.

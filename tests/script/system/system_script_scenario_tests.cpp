@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/text.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/plugins/plugin_unload.h"
+#include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/text/bg_movie.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex::testing {
@@ -76,6 +80,43 @@ TEST_F(ScenarioTest, AQuickLoadsRestoreIsToldToTheRoguelikeGenre) {
   }
   RunPluginUnloadHooks();
   ResetGenrePluginStateForTest();
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest("");
+}
+
+// A load whose saved screen plays a background movie has the movie library
+// loaded on a worker before its fade, so that the restored movie's start
+// finds it mapped; a saved screen without one loads nothing.
+TEST_F(ScenarioTest, ALoadOfAScreenWithABackgroundMovieLoadsTheMovieLibraryBeforeItsFade) {
+  namespace fs = std::filesystem;
+  fs::create_directories(m_dir + "/DLL");
+  fs::copy_file(TORVEX_GENRE_TEST_OK, m_dir + "/DLL/" + MapLibraryFileName("txmovie.dll"),
+                fs::copy_options::overwrite_existing);
+  SetVisualStateHost(&GetScreenVisualStateHost());
+  const auto saved = [](const std::string& movie) {
+    GetBgMovie().movieName = movie;  // the request alone: nothing starts
+    GetBgMovie().layer = 0;
+    std::vector<std::uint8_t> blob = VisualState::Serialize();
+    GetBgMovie().movieName.clear();
+    return blob;
+  };
+  const std::vector<std::uint8_t> with_movie = saved("movie/pages");
+  const std::vector<std::uint8_t> without = saved("");
+  SetVisualStateHost(nullptr);
+  ScenarioRunState& run = GetScenarioRunState();
+  const int fade_out = std::exchange(run.loadFadeOutMs, 0), hold = std::exchange(run.loadFadeHoldMs, 0);
+  for (const bool movie : {false, true}) {
+    SCOPED_TRACE(movie ? "with a movie" : "without");
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(m_dir);
+    SetPluginAllowList({"txmovie"});
+    DebugCapture log;
+    RunLoadFade(movie ? with_movie : without);
+    EXPECT_EQ(log.Contains("[プラグイン] txmovie.dll を先に読み込み始めた"), movie);
+  }
+  run.loadFadeOutMs = fade_out;
+  run.loadFadeHoldMs = hold;
+  run.loadFadeDone = false;
   ResetPluginRegistryForTest();
   SetPluginExeFolderForTest("");
 }
