@@ -312,8 +312,9 @@ class XInputDriver {
   // as the player's own window would be (a dialog closed before may have
   // left the focus elsewhere). Done once the program says it was asked to
   // close; a key the window manager never took fails here, with its reason,
-  // rather than as a play that waits to its time limit. The key is not sent
-  // again: a program that lost a close it was sent must fail.
+  // and ends the program rather than leaving the play to wait to its time
+  // limit. The key is not sent again: a program that lost a close it was
+  // sent must fail.
   bool CloseByWindowManager() {
     // The program's terminal output, where its log lines go (fd 1).
     std::error_code error;
@@ -338,6 +339,7 @@ class XInputDriver {
     }
     ADD_FAILURE() << "close: 30 s after Alt+F4 under the window manager the program has not logged \"" << taken
                   << "\"";
+    kill(m_pid, SIGKILL);
     return false;
   }
 
