@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +115,17 @@ class XServer {
     }
     m_display = ":" + number;
     m_env = DisplayEnvironment(m_display, home);
+    // The server's first key from xdotool's device (XTEST) moves the core
+    // keyboard over to that device, which every client hears as a new
+    // keyboard mapping: openbox then lets go of its key grabs and takes them
+    // again one by one, and a key that comes meanwhile goes to the focused
+    // window instead (a play's first key, its Alt+F4, now and then reached
+    // the game as a plain key and the close never came). One key before any
+    // client connects makes that move while nobody listens.
+    if (RunTool({"xdotool", "key", "Shift_L"}, m_env) != 0) {
+      *why = "xdotool could not press a key on " + m_display;
+      return false;
+    }
     if (!window_manager) return true;
     m_wm = e2e::StartOpenbox(m_env, why);
     return m_wm > 0;
@@ -152,6 +165,7 @@ class XInputDriver {
   std::vector<std::pair<int, int>> ProgramFds() const { return {{m_requests[1], 3}, {m_answers[0], 4}}; }
 
   void Poll(pid_t pid) {
+    m_pid = pid;
     // A Yes to the exit question ends the program; one that is still there
     // a minute later failed to.
     if (m_exit_answered && std::chrono::steady_clock::now() - *m_exit_answered > std::chrono::seconds(60)) {
@@ -266,13 +280,7 @@ class XInputDriver {
     // The window manager closes the window on its Alt+F4; without one the
     // message it would send is sent here.
     if (words[0] == "close" && words.size() == 1) {
-      // Alt+F4 closes the active window: the game's, brought to the front
-      // first as the player's own window would be (a dialog closed before
-      // may have left the focus elsewhere).
-      if (m_window_manager) {
-        return RunTool({"xdotool", "windowactivate", "--sync", m_window}, m_x.env()) == 0 &&
-               RunTool({"xdotool", "key", "--clearmodifiers", "alt+F4"}, m_x.env()) == 0;
-      }
+      if (m_window_manager) return CloseByWindowManager();
       return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
     // The window destroyed by another client, as after a crash of ours or
@@ -297,6 +305,41 @@ class XInputDriver {
       const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
       return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
     }
+    return false;
+  }
+
+  // Alt+F4 closes the active window: the game's, brought to the front first
+  // as the player's own window would be (a dialog closed before may have
+  // left the focus elsewhere). Done once the program says it was asked to
+  // close; a key the window manager never took fails here, with its reason,
+  // and ends the program rather than leaving the play to wait to its time
+  // limit. The key is not sent again: a program that lost a close it was
+  // sent must fail.
+  bool CloseByWindowManager() {
+    // The program's terminal output, where its log lines go (fd 1).
+    std::error_code error;
+    const fs::path output = fs::read_symlink("/proc/" + std::to_string(m_pid) + "/fd/1", error);
+    const std::uintmax_t before = error ? 0 : fs::file_size(output, error);
+    if (error) {
+      ADD_FAILURE() << "close: the program's output is not to be found";
+      return false;
+    }
+    if (RunTool({"xdotool", "windowactivate", "--sync", m_window}, m_x.env()) != 0 ||
+        RunTool({"xdotool", "key", "--clearmodifiers", "alt+F4"}, m_x.env()) != 0) {
+      return false;
+    }
+    const std::string taken = "[MainWindow] 閉じる操作を受けました";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(output, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(before));
+      const std::string since((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (since.find(taken) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "close: 30 s after Alt+F4 under the window manager the program has not logged \"" << taken
+                  << "\"";
+    kill(m_pid, SIGKILL);
     return false;
   }
 
@@ -395,6 +438,7 @@ class XInputDriver {
   const XServer& m_x;
   bool m_window_manager;
   bool m_focus_by_window_manager = false;
+  pid_t m_pid = -1;
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;

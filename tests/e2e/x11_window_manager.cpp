@@ -164,6 +164,31 @@ xcb_window_t TopLevelOf(xcb_connection_t* c, xcb_window_t window) {
 
 }  // namespace
 
+int KeyboardMappingChangesDuring(const std::string& display, const std::function<void()>& act) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return -1;
+  }
+  // A round trip before and after: the changes counted are those the
+  // server made while `act` ran, its input included (the server handles
+  // the input it was sent before the next request).
+  const auto round_trip = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+  round_trip();
+  act();
+  round_trip();
+  int changes = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+    if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY &&
+        reinterpret_cast<xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER) {
+      ++changes;
+    }
+    std::free(event);
+  }
+  xcb_disconnect(c);
+  return changes;
+}
+
 std::string MainWindowAmong(const std::string& display, const std::vector<std::string>& windows) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   if (xcb_connection_has_error(c) != 0) {

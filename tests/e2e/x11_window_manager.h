@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ std::string MainWindowAmong(const std::string& display, const std::vector<std::s
 /// WM_DELETE_WINDOW message of its WM_PROTOCOLS, to the top-level window
 /// above `window` (decimal X id). False when nothing could be sent.
 bool SendDeleteWindow(const std::string& display, const std::string& window);
+
+/// How many changes of the keyboard mapping the server of `display`
+/// announces to a client of its own while `act` runs (every client reloads
+/// its key table on one, a window manager its key grabs too); -1 when the
+/// server cannot be reached.
+int KeyboardMappingChangesDuring(const std::string& display, const std::function<void()>& act);
 
 /// A hash of the pixels of `window` (decimal X id) as the server holds them;
 /// 0 when they cannot be read. Two equal hashes mean an unchanged picture.
