@@ -161,14 +161,12 @@ void BeginBgMovie(const std::string& name, bool loop) {
   host.startName = name;
   host.startLoop = loop;
   LoadBgMovieLibraryAhead();
+  // Under the frame clock the start ends here: its wait draws no frames.
   if (IsFrameClock()) {
-    while (AdvanceBgMovieStart()) {
-      std::unique_lock<std::mutex> lock(host.opening->mutex);
-      host.opening->ended.wait(lock, [&] { return host.opening->done; });
-    }
-    return;
+    AwaitBgMovieStart();
+  } else {
+    AdvanceBgMovieStart();
   }
-  AdvanceBgMovieStart();
 }
 
 bool AdvanceBgMovieStart() {
