@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -803,29 +804,24 @@ std::string UserCacheFolder() {
 }
 
 namespace {
-// `folder` made private when missing; itself when it is a folder of
-// IsOwnPrivateFolder, else empty.
-std::string PrivateFolderOrNone(const std::string& folder) {
+// `folder` made private when missing (only when `make`); empty when it is a
+// folder of IsOwnPrivateFolder, else why it cannot be used.
+std::string PrivateFolderRefusal(const std::string& folder, bool make) {
   struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0 && errno == ENOENT) CreateDirectoryTree(folder, 0700);
-  return IsOwnPrivateFolder(folder) ? folder : std::string();
-}
-}  // namespace
-
-std::string OwnRuntimeFolder() {
-  const std::string user = std::to_string(getuid());
-  std::string base = GetTempFolder();
-  if (!base.starts_with('/')) base = "/tmp";  // never a folder that moves with the current one
-  std::string folder = PrivateFolderOrNone(JoinPath(base, "torvex-runtime-" + user));
-  if (!folder.empty()) return folder;
-  // Someone else holds that name in the shared folder: the user's home has
-  // one nobody else can take. The user id keeps a home shared with another
-  // account (sudo keeps HOME) from handing one account's folder to the other.
-  const std::string cache = UserCacheFolder();
-  return cache.empty() ? std::string() : PrivateFolderOrNone(JoinPath(cache, "runtime-" + user));
+  if (lstat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) return std::string("cannot be read: ") + std::strerror(errno);
+    if (!make) return "missing";
+    if (!CreateDirectoryTree(folder, 0700) || lstat(folder.c_str(), &info) != 0) {
+      return std::string("cannot be made: ") + std::strerror(errno);
+    }
+  }
+  if (S_ISLNK(info.st_mode)) return "a link";
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  if (info.st_uid != getuid()) return "owned by another user";
+  if ((info.st_mode & 0077) != 0) return "others may enter it";
+  return {};
 }
 
-namespace {
 const std::string& StartedRuntimeDirVariable() {
   static const std::string value = [] {
     const char* env = std::getenv("XDG_RUNTIME_DIR");
@@ -835,18 +831,41 @@ const std::string& StartedRuntimeDirVariable() {
 }
 // Taken before main, whichever static initialiser asks first.
 [[maybe_unused]] const std::string& g_started_runtime_dir = StartedRuntimeDirVariable();
+
+// The first usable folder of the steps from `first` on.
+std::string FirstUsableRuntimeFolder(int first) {
+  for (int i = first; i < kRuntimeFolderSteps; ++i) {
+    RuntimeFolderStep step = RuntimeFolderStepAt(i);
+    if (!step.path.empty() && step.refusal.empty()) return step.path;
+  }
+  return {};
+}
 }  // namespace
 
-std::string StartupRuntimeFolder() {
-  const std::string& started = StartedRuntimeDirVariable();
-  // A folder others may enter, a file or a link is never used: a lock there
-  // could be taken or redirected by someone else.
-  if (started.starts_with('/')) {
-    std::string folder = PrivateFolderOrNone(started);
-    if (!folder.empty()) return folder;
+RuntimeFolderStep RuntimeFolderStepAt(int index, bool make) {
+  RuntimeFolderStep step;
+  const std::string user = std::to_string(getuid());
+  if (index == 0) {
+    step.path = StartedRuntimeDirVariable();
+    // A relative path would move with the current folder.
+    if (!step.path.empty() && !step.path.starts_with('/')) step.refusal = "not an absolute path";
+  } else if (index == 1) {
+    std::string base = GetTempFolder();
+    if (!base.starts_with('/')) base = "/tmp";  // never a folder that moves with the current one
+    step.path = JoinPath(base, "torvex-runtime-" + user);
+  } else if (index == 2) {
+    // The user id keeps a home shared with another account (sudo keeps
+    // HOME) from handing one account's folder to the other.
+    const std::string cache = UserCacheFolder();
+    if (!cache.empty()) step.path = JoinPath(cache, "runtime-" + user);
   }
-  return OwnRuntimeFolder();
+  if (!step.path.empty() && step.refusal.empty()) step.refusal = PrivateFolderRefusal(step.path, make);
+  return step;
 }
+
+std::string OwnRuntimeFolder() { return FirstUsableRuntimeFolder(1); }
+
+std::string StartupRuntimeFolder() { return FirstUsableRuntimeFolder(0); }
 
 int RemovePrivateFolder(std::string_view path) {
   const std::string text(path);

@@ -115,20 +115,29 @@ bool IsOwnPrivateFolder(std::string_view path);
 /// This user's torvex folder for cached files: "$XDG_CACHE_HOME/torvex", else
 /// "$HOME/.cache/torvex" (each only when absolute); empty without either.
 std::string UserCacheFolder();
-/// This user's own folder for runtime files (locks, sockets) where the
-/// environment names none that may be used: "torvex-runtime-<uid>" in the
-/// temporary folder (/tmp when TMPDIR is not an absolute path), else, when
-/// that one is not a folder of IsOwnPrivateFolder (planted by someone else,
-/// opened up, a link), "runtime-<uid>" in UserCacheFolder. Either is made
-/// with mode 0700 when missing and answered only when it is a folder of
-/// IsOwnPrivateFolder; empty when neither is.
+/// One step of the chain of runtime folders (locks, sockets): the folder it
+/// names (empty when it names none) and, when that cannot be used, why
+/// (empty when it is a folder of IsOwnPrivateFolder).
+struct RuntimeFolderStep {
+  std::string path;
+  std::string refusal;
+};
+/// The chain, in order: 0, the XDG_RUNTIME_DIR this process started with
+/// (refused unless an absolute path); 1, "torvex-runtime-<uid>" in the
+/// temporary folder (/tmp when TMPDIR is not an absolute path); 2,
+/// "runtime-<uid>" in UserCacheFolder. A missing folder is made with mode
+/// 0700 when `make` (else refused as missing); a folder others may enter, one
+/// of another user, a file or a link is refused. The variable is read before
+/// main, so that a toolkit that sets XDG_RUNTIME_DIR later moves nothing: the
+/// game, the updater and the tools walk one chain.
+inline constexpr int kRuntimeFolderSteps = 3;
+RuntimeFolderStep RuntimeFolderStepAt(int index, bool make = true);
+/// This user's own folder for runtime files where the environment names none
+/// that may be used: the first usable folder of steps 1 and 2 of the chain;
+/// empty when neither is.
 std::string OwnRuntimeFolder();
-/// The runtime folder of the environment this process started with: its
-/// XDG_RUNTIME_DIR when that is an absolute path naming a folder of
-/// IsOwnPrivateFolder (a missing one is made with mode 0700), else
-/// OwnRuntimeFolder. The variable is read before main, so that a toolkit
-/// that sets XDG_RUNTIME_DIR later moves nothing: the game, the updater and
-/// the tools meet in one folder.
+/// The runtime folder of the environment this process started with: the
+/// first usable folder of the chain.
 std::string StartupRuntimeFolder();
 /// Removes the regular files and links directly inside a folder of
 /// IsOwnPrivateFolder (never following a link, never descending), then the

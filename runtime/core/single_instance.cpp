@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/log_excerpt.h"
 
 namespace torvex {
 
@@ -38,20 +40,30 @@ std::string UpdaterLockName(std::string_view game_folder) {
 namespace {
 std::mutex g_pending_mutex;
 
-// The game, the updater and the tools find one another's locks in the
-// runtime folder of the environment each started with. Where a lock file
-// cannot be made there (a link or something else planted under its name),
-// it lies in this user's own private folder, which every copy turns to in
-// the same way. A folder given by the caller is the only one.
-std::vector<std::string> LockFolders(std::string_view folder) {
-  if (!folder.empty()) return {std::string(folder)};
-  std::vector<std::string> folders;
-  for (std::string candidate : {StartupRuntimeFolder(), OwnRuntimeFolder()}) {
-    if (!candidate.empty() && (folders.empty() || folders.front() != candidate)) {
-      folders.push_back(std::move(candidate));
+// The game, the updater and the tools find one another's locks in the chain
+// of runtime folders (RuntimeFolderStepAt), which every copy walks in the
+// same way: a folder that cannot be used, or in which the lock file cannot
+// be made (a link or something else planted under its name), sends the
+// lock on to the next. A folder given by the caller is the only one. Each
+// folder is made only once the walk reaches it; `visit` answers true to end
+// the walk, and a folder refused on its own goes to `refused`.
+template <typename Visit, typename Refused>
+void WalkLockFolders(std::string_view folder, bool make, Visit visit, Refused refused) {
+  if (!folder.empty()) {
+    visit(std::string(folder));
+    return;
+  }
+  std::vector<std::string> seen;
+  for (int i = 0; i < kRuntimeFolderSteps; ++i) {
+    RuntimeFolderStep step = RuntimeFolderStepAt(i, make);
+    if (step.path.empty() || std::find(seen.begin(), seen.end(), step.path) != seen.end()) continue;
+    seen.push_back(step.path);
+    if (!step.refusal.empty()) {
+      refused(step.path, step.refusal);
+    } else if (visit(step.path)) {
+      return;
     }
   }
-  return folders;
 }
 PendingSingleInstance g_pending;
 }  // namespace
@@ -109,12 +121,13 @@ bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_vie
 
 namespace {
 
-// One try in one folder; `fd` receives the locked file.
+// One try in one folder; `fd` receives the locked file, `why` the reason of
+// a refusal.
 SingleInstanceLock::Attempt TryLockIn(const std::string& dir, std::string_view file_name, int* fd_out,
-                                      std::string* path_out, std::string* error) {
+                                      std::string* path_out, std::string* why) {
   using Attempt = SingleInstanceLock::Attempt;
   if (!CreateDirectoryTree(dir, 0700)) {
-    if (error != nullptr) *error = "cannot create the lock folder: " + dir;
+    *why = "cannot be made";
     return Attempt::kFailed;
   }
   *path_out = JoinPath(dir, file_name);
@@ -123,7 +136,7 @@ SingleInstanceLock::Attempt TryLockIn(const std::string& dir, std::string_view f
   // that unlinks it and one that opens it. A planted link is never followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
+    *why = "cannot open " + std::string(file_name) + ": " + std::strerror(errno);
     return Attempt::kFailed;
   }
   int status;
@@ -133,7 +146,7 @@ SingleInstanceLock::Attempt TryLockIn(const std::string& dir, std::string_view f
   if (status != 0) {
     const int code = errno;
     ::close(fd);
-    if (error != nullptr) *error = code == EWOULDBLOCK ? "already running" : "cannot lock " + path;
+    *why = code == EWOULDBLOCK ? "already running" : "cannot lock " + std::string(file_name) + ": " + std::strerror(code);
     return code == EWOULDBLOCK ? Attempt::kHeld : Attempt::kFailed;
   }
   *fd_out = fd;
@@ -150,33 +163,50 @@ SingleInstanceLock::Attempt SingleInstanceLock::TryAcquireFile(std::string_view 
     if (error != nullptr) *error = "bad lock name";
     return Attempt::kFailed;
   }
+  // Each folder that refused, with its reason: "<folder> (<reason>); ...".
   std::string failures;
-  for (const std::string& dir : LockFolders(folder)) {
-    std::string path;
-    std::string why;
-    const Attempt attempt = TryLockIn(dir, file_name, &m_fd, &path, &why);
-    if (attempt != Attempt::kFailed) {
-      m_path = path;
-      if (error != nullptr) *error = why;
-      return attempt;
-    }
-    failures += (failures.empty() ? "" : "; ") + why;
+  const auto refuse = [&failures](const std::string& dir, const std::string& why) {
+    failures += (failures.empty() ? "" : "; ") + LogExcerpt(dir) + " (" + why + ")";
+  };
+  Attempt result = Attempt::kFailed;
+  WalkLockFolders(
+      folder, true,
+      [&](const std::string& dir) {
+        std::string path;
+        std::string why;
+        const Attempt attempt = TryLockIn(dir, file_name, &m_fd, &path, &why);
+        if (attempt == Attempt::kFailed) {
+          refuse(dir, why);
+          return false;
+        }
+        m_path = path;
+        if (error != nullptr) *error = why;
+        result = attempt;
+        return true;
+      },
+      refuse);
+  if (result == Attempt::kFailed && error != nullptr) {
+    *error = failures.empty() ? "no private folder for the lock" : failures;
   }
-  if (error != nullptr) *error = failures.empty() ? "no private folder for the lock" : failures;
-  return Attempt::kFailed;
+  return result;
 }
 
 bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
-  for (const std::string& dir : LockFolders(folder)) {
-    const std::string path = JoinPath(dir, file_name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    // A shared probe fails only while someone holds the lock exclusively.
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (held) return true;
-  }
-  return false;
+  bool held = false;
+  // Only looks: a folder of the chain that is missing holds no lock.
+  WalkLockFolders(
+      folder, false,
+      [&](const std::string& dir) {
+        const std::string path = JoinPath(dir, file_name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return false;
+        // A shared probe fails only while someone holds the lock exclusively.
+        held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+      },
+      [](const std::string&, const std::string&) {});
+  return held;
 }
 
 namespace {

@@ -22,11 +22,12 @@ class SingleInstanceLock final {
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-  /// Takes the lock of `key` in `folder` (empty: the runtime folder the
-  /// process started with, StartupRuntimeFolder, and where the lock file
-  /// cannot be made there, this user's own, OwnRuntimeFolder). False when
-  /// another process (or another lock of this one) holds it, or when the
-  /// lock file cannot be made; `error` says which.
+  /// Takes the lock of `key` in `folder` (empty: in the first folder of the
+  /// chain of runtime folders, RuntimeFolderStepAt, that can be used and in
+  /// which the lock file can be made). False when another process (or
+  /// another lock of this one) holds it, or when no folder takes the lock
+  /// file; `error` says which: "already running", or each folder that
+  /// refused with its reason, "<folder> (<reason>); ...".
   bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
   /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
   /// for locks whose name another program derives on its own.
@@ -102,7 +103,8 @@ std::string SingleInstanceLockName(std::string_view key);
 /// it on their own from the same folder.
 std::string UpdaterLockName(std::string_view game_folder);
 /// True when another process holds the lock file `file_name` in `folder`
-/// (empty: in either folder of Acquire). A missing lock file is not held.
+/// (empty: in any folder of the chain of Acquire; none is made). A missing
+/// lock file is not held.
 bool IsLockFileHeld(std::string_view file_name, std::string_view folder = {});
 
 }  // namespace torvex

@@ -60,10 +60,10 @@ bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* err
   return hook(error);
 }
 
-// One lock per game folder under the user's runtime folder (or, where it
-// cannot be made there, the user's own private folder); the lock goes with
-// the process. Only when no lock file can be made anywhere does the game run
-// without one.
+// One lock per game folder in the first of the user's runtime folders that
+// takes it; the lock goes with the process. Only when every folder refuses
+// does the game run without the check, and one line names each folder and
+// its reason.
 bool AcquireSingleInstanceLock(std::string* error) {
   if (g_single_instance.held()) return true;
   const PendingSingleInstance pending = GetPendingSingleInstance();
@@ -76,7 +76,8 @@ bool AcquireSingleInstanceLock(std::string* error) {
   std::string why;
   if (g_single_instance.Acquire(key, {}, &why)) return true;
   if (why != "already running") {
-    DiagLog::Writef("[SingleInstance] ロックファイルを開けません: %s", why.c_str());
+    DiagLog::Writef("[SingleInstance] どのフォルダにもロックファイルを作れないので、多重起動を確かめずに続けます: %s",
+                    why.c_str());
     return true;
   }
   if (error != nullptr) *error = "another torvex is already running this game (" + key + ")";
