@@ -391,7 +391,7 @@ bool PackArchive::State::FindEntry(const std::u16string& normalised, EntryLocati
       if (it != index.end()) {
         if (it->second.patch_index < 0) return false;
         PatchPack& patch = patches[static_cast<std::size_t>(it->second.patch_index)];
-        *location = {patch.file.get(), &patch.path, it->second.entry_name};
+        *location = {patch.file.get(), &patch.path, it->second.entry_name, s};
         return true;
       }
     }
@@ -402,11 +402,11 @@ bool PackArchive::State::FindEntry(const std::u16string& normalised, EntryLocati
         if (it != index.end()) {
           if (it->second.patch_index < 0) return false;
           PatchPack& patch = patches[static_cast<std::size_t>(it->second.patch_index)];
-          *location = {patch.file.get(), &patch.path, it->second.entry_name};
+          *location = {patch.file.get(), &patch.path, it->second.entry_name, s};
           return true;
         }
       }
-      *location = {pack.file.get(), &pack.path, s};
+      *location = {pack.file.get(), &pack.path, s, s};
       return true;
     }
     const std::size_t slash = s.find(u'\\');
@@ -440,7 +440,7 @@ bool PackArchive::FindEntryName(std::u16string_view path, std::u16string* entry)
   if (!s.index.empty()) {
     EntryLocation location;
     if (!s.FindEntry(normalised, &location)) return false;
-    if (entry != nullptr) *entry = location.entry_name;
+    if (entry != nullptr) *entry = location.reached;
     return true;
   }
   return ForEachStripped(normalised, [&s, entry](const std::u16string& p) {

@@ -62,8 +62,9 @@ class PackArchive final {
   /// reaches an entry, its leading folders dropped one at a time.
   bool Exists(std::u16string_view path);
   bool Exists(std::string_view path);
-  /// Exists, and the name of the entry the path reaches (in the pack's own
-  /// spelling, after the leading folders that had to be dropped).
+  /// Exists, and what is left of the path once the leading folders that had
+  /// to be dropped are gone (the path itself when none had to): asked whole,
+  /// it reaches the same entry at once.
   bool FindEntryName(std::u16string_view path, std::u16string* entry);
   /// The entry's whole content, decrypted, decompressed and verified.
   bool GetFileData(std::u16string_view path, std::vector<std::uint8_t>* out);

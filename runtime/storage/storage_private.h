@@ -47,6 +47,9 @@ struct EntryLocation {
   PackFile* file = nullptr;
   const std::string* pack_path = nullptr;
   std::u16string entry_name;
+  /// What is left of the path asked once the leading folders that had to be
+  /// dropped are gone: asked whole, it reaches this entry at once.
+  std::u16string reached;
 };
 
 struct PackArchive::State {

@@ -261,13 +261,14 @@ bool StorageResolver::TryPackCandidate(const std::u16string& candidate, const ch
                                        const std::string& key, const std::u16string& norm, std::string* out) {
   PackArchive& archive = PackArchive::Instance();
   std::u16string read;
+  // The pack answers a candidate with its leading folders dropped when it
+  // has to: the answer and the line name the entry that is used, and the
+  // line the candidate looked for too.
   auto hit = [&](const std::u16string& entry) {
-    Found(key, "pack:///" + WideToUtf8(entry), out);
-    WriteLog(ResolveLine(norm, std::string(" -> found in pack (") + label + "): " + Quoted(entry)));
-    // The pack answers a candidate with its leading folders dropped when it
-    // has to: the line names the entry that is read.
-    const std::u16string asked = NormalizePackPath(entry);
-    if (asked.size() != read.size() || !StartsWithNoCase(asked, read)) WriteLog(ResolveLine(norm, " -> pack entry read: " + Quoted(read)));
+    Found(key, "pack:///" + WideToUtf8(read), out);
+    std::string line = std::string(" -> found in pack (") + label + "): " + Quoted(read);
+    if (read != NormalizePackPath(entry)) line += " (looked for as " + Quoted(entry) + ")";
+    WriteLog(ResolveLine(norm, line));
     return true;
   };
   if (archive.FindEntryName(std::u16string_view(candidate), &read)) return hit(candidate);

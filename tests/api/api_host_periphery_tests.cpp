@@ -12,6 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/launcher.h"
 #include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/program_execute.h"
@@ -25,6 +26,8 @@
 #include "runtime/render/render_core.h"
 #include "runtime/screens/screen_capture.h"
 #include "runtime/screens/screen_definitions.h"
+#include "runtime/storage/pack_archive.h"
+#include "tools/pack_writer.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -582,6 +585,27 @@ TEST_F(UiTextureCache, FailuresAreNotCachedAndComposedNamesLoadOnlyWhenAsked) {
   EXPECT_EQ(GetUiTexture("a+b", false).id, 0);
   EXPECT_EQ(PeekUiTexture("a+b"), 0);
   EXPECT_EQ(m_sink.live.size(), 1u) << "nothing was composed";
+}
+
+// A damaged picture that the pack holds, found through an auto path whose
+// candidate the pack answers only with its leading folders dropped: the
+// resolver's line and the failed load name the entry used.
+TEST_F(UiTextureCache, ADamagedPackedPictureIsNamedByItsEntry) {
+  const std::vector<std::uint8_t> pack =
+      BuildTestPack(TestPackOptions{}, {MakeEntry(u"image/packprobe.png", "not a picture")});
+  Write("packs/data0.taf", std::string(pack.begin(), pack.end()));
+  ASSERT_EQ(PackArchive::Instance().Init(m_dir + "/packs", u"", false), 1);
+  StorageResolver::Instance().AddAutoPath("sound/se");
+  DebugCapture capture;
+  HostTexture texture;
+  EXPECT_FALSE(LoadImageTexture("image/packprobe.png", &texture));
+  PackArchive::Instance().Shutdown();
+  const std::string log = capture.Text();
+  EXPECT_NE(log.find("-> found in pack (auto path): \"image\\packprobe.png\" "
+                     "(looked for as \"sound\\se\\image\\packprobe.png\")\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[Scenario] image load failed: pack:///image\\packprobe.png\n"), std::string::npos) << log;
 }
 
 // Budget 2 over ten pictures of 5 ms each: two loads always, the third at

@@ -125,23 +125,23 @@ TEST_F(StorageResolverTest, OverlayWinsAndAutoPathsRefreshMisses) {
 }
 
 // An auto path's candidate that the pack answers only with its leading
-// folders dropped: the found line names the candidate, as ever, and the next
-// line the entry that is read; a candidate read as it is gets no such line.
+// folders dropped: the answer and the found line name the entry used, the
+// line the candidate looked for too; a candidate read as it is is named
+// alone.
 TEST_F(StorageResolverTest, APackHitNamesTheEntryItReads) {
   MountPack({MakeEntry(u"image/packbg.png", "png"), MakeEntry(u"sound/se/click.ogg", "ogg")});
   game.Write("sound/se/readme.txt", std::string("disk folder"));
   resolver.AddAutoPath("sound/se");
   DebugCapture capture;
-  EXPECT_EQ(Resolve("image/packbg"), "pack:///sound\\se\\image\\packbg.png");
+  EXPECT_EQ(Resolve("image/packbg"), "pack:///image\\packbg.png");
   EXPECT_EQ(Resolve("click"), "pack:///sound\\se\\click.ogg");
   const std::string log = capture.Text();
   EXPECT_NE(log.find("[StorageResolver] ResolvePath: \"image\\packbg\" -> found in pack (auto path): "
-                     "\"sound\\se\\image\\packbg.png\"\n"
-                     "[StorageResolver] ResolvePath: \"image\\packbg\" -> pack entry read: \"image\\packbg.png\"\n"),
+                     "\"image\\packbg.png\" (looked for as \"sound\\se\\image\\packbg.png\")\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("-> found in pack (auto path): \"sound\\se\\click.ogg\"\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("pack entry read: \"sound"), std::string::npos) << log;
+  EXPECT_EQ(log.find("looked for as \"sound\\se\\click"), std::string::npos) << log;
 }
 
 TEST_F(StorageResolverTest, BaseFolderAndExeFallback) {
