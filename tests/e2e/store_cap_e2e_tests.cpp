@@ -62,6 +62,11 @@ struct StoreRow {
 // A text of 64 KiB and a name of 256 characters.
 #define TV_BLOCK "var s = \"y\"; while (s.length < 65536) s = s + s; "
 #define TV_NAME "var name = \"f\"; while (name.length < 256) name = name + name; "
+// Runs the menu handlers "b0", "b1", ... and counts in `n` those that ran
+// for the `runs`th time, then runs "b4099".
+#define TV_RUN_HANDLERS(runs)                                                           \
+  "n = 0; while (n < 5000) { Menu.handle(\"b\" + n); if (System.getVarInt(\"ran\" + n) != " \
+  #runs ") break; n = n + 1; } Menu.handle(\"b4099\");"
 
 const StoreRow kRows[] = {
     // 64 KiB texts under ever new names, and a 2 MiB text a save could not
@@ -119,11 +124,15 @@ const StoreRow kRows[] = {
      "var n = 0; while (n < 5000 && Timer.getElapsed(\"t\" + n) > 0) n = n + 1; "
      "System.log(\"check \" + n + \" \" + Timer.getElapsed(\"t4099\"));",
      "check 4096 0", nullptr, 0, "", "", nullptr, 3},
-    // Each map of handler scripts (Title.register, Menu.register, ...).
+    // Each map of handler scripts (Menu.register, Title.register, ...): the
+    // handlers kept still run, at once and a save later (each counts its
+    // runs), and a refused one never does.
     {"Handlers", "var n = 0;",
-     "for (var i = 0; i < 4100; i++) { Title.register(\"b\" + i, \"System.log(1);\"); n = n + 1; }",
-     "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n", "kept 4100",
-     "System.log(\"check handlers\");", "check handlers", nullptr, 0, "", "", nullptr, 3},
+     "for (var i = 0; i < 4100; i++) Menu.register(\"b\" + i, \"// @torvex\\nSystem.setVarInt('ran\" + i + \"', "
+     "System.getVarInt('ran\" + i + \"') + 1);\"); " TV_RUN_HANDLERS(1),
+     "操作のスクリプト の上限（4096 件・4194304 バイト）を超えます", "n + \" \" + System.getVarInt(\"ran4099\")",
+     "kept 4096 0", "var n = 0; " TV_RUN_HANDLERS(2) " System.log(\"check \" + n + \" \" + System.getVarInt(\"ran4099\"));",
+     "check 4096 0", nullptr, 0, "", "", nullptr, 3},
     // Buttons, labels, pictures and sprites together: the buttons made are
     // there, a refused one is not.
     {"TitleParts", "var n = 0;",
@@ -168,6 +177,7 @@ const StoreRow kRows[] = {
 
 #undef TV_BLOCK
 #undef TV_NAME
+#undef TV_RUN_HANDLERS
 
 void PrintTo(const StoreRow& row, std::ostream* os) { *os << row.name; }
 
