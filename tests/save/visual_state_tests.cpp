@@ -270,6 +270,59 @@ TEST_F(VisualStateTest, UnsafeNamesFromTheBlobAreLoggedAndNeverShown) {
   EXPECT_TRUE(m_log.Contains("[VisualState] BGM の名前が決まりに合わないので戻しません: ../bgm.ogg|loop=1"));
 }
 
+// The message context that a load looks up before it applies the blob:
+// the SCX1 frame right after the NVL1 frame, each within the blob.
+TEST_F(VisualStateTest, MessageContextIsFoundOnlyInWholeFrames) {
+  std::vector<std::uint8_t> written;
+  {
+    FakeVisualHost writer;
+    writer.context = {7, 8, 9};
+    written = VisualState::Serialize();
+  }
+  const auto frame = [](const char* tag, const std::string& payload) {
+    std::string out(tag, 4);
+    const std::uint32_t n = static_cast<std::uint32_t>(payload.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    return out + payload;
+  };
+  const std::string head("VSNP\x04\x00", 6);
+  const std::string pair = frame("NVL1", "page") + frame("SCX1", "ctx");
+  const auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> blob;
+    const char* context;  ///< null: none found
+  };
+  const std::string whole = head + "front" + pair;
+  const std::vector<Case> cases = {
+      {"written", written, "\x07\x08\x09"},
+      {"whole", bytes(whole), "ctx"},
+      {"empty context at the end", bytes(head + frame("NVL1", "") + frame("SCX1", "")), ""},
+      // The tag's letters in a text of the front, with a length that leads
+      // nowhere, before the real frames.
+      {"tag in the front", bytes(head + std::string("NVL1\x02\x00\x00\x00", 8) + "xx" + pair), "ctx"},
+      {"context cut by one", bytes(whole.substr(0, whole.size() - 1)), nullptr},
+      {"page longer than the blob", bytes(head + "NVL1\xff\xff\xff\xff" + frame("SCX1", "ctx")), nullptr},
+      {"no context after the page", bytes(head + frame("NVL1", "page") + frame("SVOL", "ctx")), nullptr},
+      {"context length past the end", bytes(head + frame("NVL1", "") + std::string("SCX1\x09\x00\x00\x00", 8) + "abc"), nullptr},
+      {"no page", bytes(head + frame("SCX1", "ctx") + "padding!"), nullptr},
+      {"header only", bytes(head), nullptr},
+      {"short header", bytes(head.substr(0, 5)), nullptr},
+      {"other magic", bytes("VSNX" + whole.substr(4)), nullptr},
+      {"empty", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    const bool found = VisualState::FindMessageContext(c.blob, &data, &size);
+    ASSERT_EQ(found, c.context != nullptr) << c.name;
+    if (!found) continue;
+    ASSERT_GE(data, c.blob.data()) << c.name;
+    ASSERT_LE(data + size, c.blob.data() + c.blob.size()) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), c.context) << c.name;
+  }
+}
+
 TEST_F(VisualStateTest, OldAndCutBlobs) {
   std::vector<std::uint8_t> empty;
   {

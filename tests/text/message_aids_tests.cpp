@@ -343,5 +343,43 @@ TEST_F(MessageAidsTest, OlderAndCorruptChunks) {
   }
 }
 
+// The background movie a load looks up before the fade: the one the chunk
+// would play, for whole, damaged and short chunks alike, and nothing is
+// played by the look-up itself.
+TEST_F(MessageAidsTest, BackgroundMovieOfAChunkIsTheOneItWouldPlay) {
+  BgMovie::Play("movie/sea", 4, true);
+  const std::vector<std::uint8_t> written = WriteMessageAidChunk();
+  const std::vector<std::uint8_t> v2 = ChunkBytes().U16(2).Str("face/a").Str("movie/b").U16(3).U16(1).b;
+  std::vector<std::uint8_t> cut_in_movie = ChunkBytes().U16(2).Str("face/a").U16(7).b;
+  cut_in_movie.insert(cut_in_movie.end(), {'m', 'o', 'v'});
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> chunk;
+    const char* movie;
+  };
+  const std::vector<Case> cases = {
+      {"written", written, "movie/sea"},
+      {"version 2", v2, "movie/b"},
+      {"version 2 without its loop", std::vector<std::uint8_t>(v2.begin(), v2.end() - 2), ""},
+      {"version 2 without its layer", std::vector<std::uint8_t>(v2.begin(), v2.end() - 4), ""},
+      {"cut inside the movie", cut_in_movie, ""},
+      {"version 1", ChunkBytes().U16(1).Str("face/c").Str("movie/b").U16(0).U16(0).b, ""},
+      {"unsafe movie", ChunkBytes().U16(2).Str("").Str("../movie/b").U16(0).U16(0).b, ""},
+      {"face past the end", ChunkBytes().U16(2).U16(50).Str("movie/b").b, ""},
+      {"version 0", ChunkBytes().U16(0).Str("").Str("movie/b").U16(0).U16(0).b, ""},
+      {"one byte", {2}, ""},
+      {"empty", {}, ""},
+  };
+  for (const Case& c : cases) {
+    BgMovie::Play("movie/keep", 1, false);
+    const int changes = m_movie_changes;
+    EXPECT_EQ(BgMovieOfMessageAidChunk(c.chunk.data(), c.chunk.size()), c.movie) << c.name;
+    EXPECT_EQ(GetBgMovie().movieName, "movie/keep") << c.name;
+    EXPECT_EQ(m_movie_changes, changes) << c.name;
+    if (ReadMessageAidChunk(c.chunk.data(), c.chunk.size())) EXPECT_EQ(GetBgMovie().movieName, c.movie) << c.name;
+  }
+  EXPECT_EQ(BgMovieOfMessageAidChunk(nullptr, 4), "");
+}
+
 }  // namespace
 }  // namespace torvex

@@ -1,6 +1,8 @@
 // Fuzz entry of the visual-state readers: the whole blob load with its chunk
-// restorers, the recorded-command parsers, the boards' and the 2D resume
-// blocks on their own, and the slot file reader that carries the blob.
+// restorers, the look-up of the message context and its background movie
+// that every load makes first, the recorded-command parsers, the boards' and
+// the 2D resume blocks on their own, and the slot file reader that carries
+// the blob.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/text/message_face.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvex;
@@ -35,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(std::begin(kHeader), std::end(kHeader), framed.begin());
   std::copy(data, data + size, framed.begin() + sizeof(kHeader));
   VisualState::Deserialize(framed);
+  const std::vector<std::uint8_t>* const blobs[] = {&bytes, &framed};
+  for (const std::vector<std::uint8_t>* blob : blobs) {
+    const std::uint8_t* context = nullptr;
+    std::size_t context_size = 0;
+    if (VisualState::FindMessageContext(*blob, &context, &context_size)) {
+      BgMovieOfMessageAidChunk(context, context_size);
+    }
+  }
+  BgMovieOfMessageAidChunk(data, size);
   FxRecordPart fx;
   ParseFxRecord(data, size, &fx);
   AnimeMotionPart models;
