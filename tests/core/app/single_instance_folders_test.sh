@@ -182,8 +182,8 @@ check own-lock-link - "$home_own"
 no_targets
 
 # Every folder of the chain holds links: the game runs without the check and
-# says so in one line naming each folder with its reason; nothing is written
-# through a link.
+# says so in one line naming each folder with its reason, the updater ends
+# at once; nothing is written through a link.
 case=every-folder-refuses
 plant_links "$work/run" "$home_own"
 use_runtime "$work/run"
@@ -198,5 +198,9 @@ done
 kill -TERM $pid
 end_within 30
 [ "$code" = 0 ] || fail "$case: exit code $code after a quit request"
+# The updater replaces nothing without its lock.
+TORVEX_TEST_NO_ACTIVATE=1 "$game/Brannock" --recover --no-restart >"$work/brannock.out" 2>&1
+code=$?
+[ "$code" = 3 ] || fail "$case: Brannock ran without its lock (exit $code)"
 no_targets
 echo "OK"
