@@ -3321,6 +3321,52 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
   EXPECT_EQ(seen[0], seen[2]);
 }
 
+// Pixels of the rectangle (x, y, w, h) whose colour differs by more than
+// `channel` in some channel between two frames of one size; -1 when the
+// sizes differ.
+int CountUnlikeIn(const ImageBgra& a, const ImageBgra& b, int x, int y, int w, int h, int channel) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int far = 0;
+  for (int py = y; py < y + h && py < a.height; ++py) {
+    for (int px = x; px < x + w && px < a.width; ++px) {
+      const std::uint8_t* p = a.pixels.data() + static_cast<std::size_t>(py) * a.stride + px * 4;
+      const std::uint8_t* q = b.pixels.data() + static_cast<std::size_t>(py) * b.stride + px * 4;
+      if (std::abs(p[0] - q[0]) > channel || std::abs(p[1] - q[1]) > channel || std::abs(p[2] - q[2]) > channel) ++far;
+    }
+  }
+  return far;
+}
+
+// The backlog's thumb dragged up and let go right of the window and below it
+// (tests/data/e2e/backlog_thumb_out_steps.txt, in a window of 960x540): the
+// rows stay where the drag left them. Synthetic steps and real X input,
+// without and with a window manager.
+TEST(SampleBacklogThumbOutTest, AThumbLetGoOutsideTheWindowKeepsTheRows) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra foot = e2e::LoadCapture(captures, "thumb-foot");
+    const ImageBgra held = e2e::LoadCapture(captures, "thumb-held");
+    ASSERT_EQ(held.width * 10000 + held.height, 960 * 10000 + 540);
+    // The rows left of the scroll bar (design x 0..1200, y 60..660).
+    const auto rows_unlike = [&held](const ImageBgra& frame) {
+      return CountUnlikeIn(frame, held, 0, 45, 900, 450, 2);
+    };
+    EXPECT_GT(rows_unlike(foot), 1000) << "the drag scrolled the rows";
+    // Right of the window at the same height the rows stay; below it the
+    // pointer lies past the track's foot, where the thumb follows it.
+    EXPECT_EQ(rows_unlike(e2e::LoadCapture(captures, "thumb-out-right")), 0) << "let go right of the window";
+    EXPECT_EQ(CountUnlikeIn(e2e::LoadCapture(captures, "thumb-out-below"), foot, 0, 45, 900, 450, 2), 0)
+        << "let go below the window";
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("BacklogThumbOut", "backlog_thumb_out_steps.txt", {"[BacklogUI] Open"}, check, false,
+                           e2e::StartAt("scenario/pages.txt", "pages"));
+  ASSERT_EQ(seen.size(), 3u);
+}
+
 // The A key on a line waiting for a click switches auto mode on, and again
 // off (tests/data/e2e/sample_auto_light_steps.txt): the オート button lights
 // with the first press and goes out with the second, as a click on it
