@@ -3367,6 +3367,52 @@ TEST(SampleBacklogThumbOutTest, AThumbLetGoOutsideTheWindowKeepsTheRows) {
   ASSERT_EQ(seen.size(), 3u);
 }
 
+// The wheel tilted sideways in a screen wider than its view
+// (tests/data/e2e/screen_tilt): each capture shows the view's content of the
+// first moved left by 100 pixels for each notch to the right on balance, and
+// not moved the other way. Synthetic steps and real X input (buttons 7 and
+// 6), without and with a window manager.
+TEST(SampleScreenTiltTest, ASidewaysWheelMovesTheContentAHundredPixelsANotch) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  // Pixels of the view (x 140..1140) whose colour is not the one `shift`
+  // pixels further right in `start`, in the rows of the cards above the
+  // background's arc (y 160..450: plain navy behind them; the background
+  // stays where it is).
+  const auto unlike_shifted = [](const ImageBgra& moved, const ImageBgra& start, int shift) {
+    int far = 0;
+    for (int y = 160; y < 450; ++y) {
+      for (int x = std::max(140, 140 - shift); x < std::min(1140, 1140 - shift); ++x) {
+        const std::uint8_t* p = moved.pixels.data() + static_cast<std::size_t>(y) * moved.stride + x * 4;
+        const std::uint8_t* q = start.pixels.data() + static_cast<std::size_t>(y) * start.stride + (x + shift) * 4;
+        if (std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 || std::abs(p[2] - q[2]) > 2) ++far;
+      }
+    }
+    return far;
+  };
+  auto check = [&](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra start = e2e::LoadCapture(captures, "tilt-start");
+    ASSERT_EQ(start.width * 10000 + start.height, 1280 * 10000 + 720);
+    const struct {
+      const char* name;
+      int offset;
+    } moves[] = {{"tilt-right-1", 100}, {"tilt-right-3", 300}, {"tilt-left-2", 100}};
+    for (const auto& m : moves) {
+      const ImageBgra moved = e2e::LoadCapture(captures, m.name);
+      ASSERT_EQ(moved.width * 10000 + moved.height, 1280 * 10000 + 720) << m.name;
+      EXPECT_EQ(unlike_shifted(moved, start, m.offset), 0) << m.name << ": moved by " << m.offset;
+      EXPECT_GT(unlike_shifted(moved, start, 0), 1000) << m.name << ": the content moved";
+      EXPECT_GT(unlike_shifted(moved, start, -m.offset), 1000) << m.name << ": not the other way";
+    }
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("ScreenTilt", "screen_tilt/steps.txt", {"[Screen] Show 終了"}, check, false, {},
+                           fs::path(TORVEX_E2E_DATA_DIR) / "screen_tilt");
+  ASSERT_EQ(seen.size(), 3u);
+}
+
 // The A key on a line waiting for a click switches auto mode on, and again
 // off (tests/data/e2e/sample_auto_light_steps.txt): the オート button lights
 // with the first press and goes out with the second, as a click on it

@@ -269,10 +269,12 @@ class XInputDriver {
       return RunTool(with(move, {words[1], words[2], words[0] == "press" ? "mousedown" : "mouseup", words[3]}),
                      m_x.env()) == 0;
     }
-    if (words[0] == "wheel" && words.size() == 4) {
+    // The wheel's buttons: 4 away from the player, 5 towards; a tilt, 6 to
+    // the left and 7 to the right.
+    if ((words[0] == "wheel" || words[0] == "tilt") && words.size() == 4) {
       const int notches = std::atoi(words[3].c_str());
-      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)),
-                                 notches > 0 ? "4" : "5"}),
+      const char* button = words[0] == "wheel" ? (notches > 0 ? "4" : "5") : (notches > 0 ? "7" : "6");
+      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)), button}),
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
