@@ -3147,6 +3147,76 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
 
+// What the X server shows as the pointer's cursor: "arrow" and "hand" for
+// the desktop's shapes (by the theme names the toolkit made them under),
+// "custom" for a picture of the game's own (no name, gold pixels).
+std::string CursorShown(const std::string& display) {
+  e2e::PointerCursor cursor;
+  if (!e2e::ReadPointerCursor(display, &cursor)) return "unread";
+  for (const char* arrow : {"left_ptr", "default", "arrow"}) {
+    if (cursor.name == arrow) return "arrow";
+  }
+  for (const char* hand : {"pointer", "pointing_hand", "hand2", "hand1"}) {
+    if (cursor.name == hand) return "hand";
+  }
+  if (!cursor.name.empty()) return cursor.name;
+  for (const std::uint32_t argb : cursor.argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    if ((argb >> 24) > 128 && r > 150 && g > 100 && b < 100) return "custom";
+  }
+  return "unnamed";
+}
+
+// The pointer over the picture question (tests/data/e2e/question_cursor),
+// as the X server shows it, drawn in the main window (no compositor) and in
+// a window of its own (xcompmgr), without a window manager and under
+// openbox: without a cursor of the game's, the hand over No and the arrow
+// away from the buttons; with the game's gold arrow, that arrow over both.
+// In a window of its own under openbox the shield over the frame's title
+// bar shows the game's cursor too: the arrow, then the gold arrow.
+TEST(SampleQuestionPointerTest, TheQuestionShowsTheGamesCursorOrTheHandOverItsButtons) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox", "xcompmgr", "xwininfo"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  for (const bool composited : {false, true}) {
+    for (const bool window_manager : {false, true}) {
+      const std::string name = std::string("QuestionPointer") + (composited ? "Composited" : "") +
+                               (window_manager ? "Openbox" : "");
+      SCOPED_TRACE(name);
+      std::vector<std::string> shapes, shield;
+      pid_t compositor = -1;
+      std::string why;
+      const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+        if (composited) compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+        driver.set_before_request([&, display = x.display(), env = x.env()](const std::string& request) {
+          const bool away = request.rfind("move ", 0) == 0 && request != "move 752 666";
+          if (!away && request.rfind("click ", 0) != 0) return;
+          shapes.push_back(CursorShown(display));
+          if (!away || !composited || !window_manager) return;
+          // The frame's title bar, 10 pixels over the client area.
+          std::string info;
+          RunTool({"xwininfo", "-id", driver.window()}, env, &info);
+          const std::size_t at = info.find("Absolute upper-left Y:");
+          const int top = at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 22);
+          RunTool({"xdotool", "mousemove", "400", std::to_string(top - 10)}, env);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          shield.push_back(CursorShown(display));
+        });
+      };
+      fs::path work;
+      ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(name, fs::path(TORVEX_E2E_DATA_DIR) / "question_cursor",
+                                                       window_manager, 180, &work, prepare));
+      Stop(&compositor);
+      std::string log;
+      ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+      EXPECT_NE(log.find(composited ? "[ダイアログ] 形: 重ねた窓" : "[ダイアログ] 形: 画面の中"), std::string::npos) << why;
+      // Over No, then away, for each question.
+      EXPECT_EQ(shapes, (std::vector<std::string>{"hand", "arrow", "custom", "custom"}));
+      if (composited && window_manager) EXPECT_EQ(shield, (std::vector<std::string>{"arrow", "custom"}));
+    }
+  }
+}
+
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
 // slot 1 brings the 7 back, which the logging script reads once more.
