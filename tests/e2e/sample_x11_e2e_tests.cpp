@@ -3217,6 +3217,86 @@ TEST(SampleQuestionPointerTest, TheQuestionShowsTheGamesCursorOrTheHandOverItsBu
   }
 }
 
+// The client area's top-left corner on the screen (xwininfo); false when
+// the window is not found.
+bool ClientCorner(const std::vector<std::string>& env, const std::string& window, int* x, int* y) {
+  std::string info;
+  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
+  const auto field = [&info](const char* name) {
+    const std::size_t at = info.find(name);
+    return at == std::string::npos ? -100000 : std::atoi(info.c_str() + at + std::strlen(name));
+  };
+  *x = field("Absolute upper-left X:");
+  *y = field("Absolute upper-left Y:");
+  return *x > -100000 && *y > -100000;
+}
+
+// A yes/no question in a window of its own (Confirm.askYesNo, the steps of
+// tests/data/e2e/yesno_shield) while the game window is put over it (raised
+// by another client; under openbox it stays under the question): a real
+// click on the game window brings the question on top again and reaches
+// nothing of the game's (the line after the question still waits), and
+// under openbox the game window is moved by its frame's title bar while the
+// question waits. Without a window manager and under openbox.
+class SampleYesNoShieldRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleYesNoShieldRealInputTest, AClickOnTheGameWindowBringsTheQuestionBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+  int before = 0, after = 0;  // the question's place less the game's: put under it, then after the click
+  int moved_x = 0, moved_y = 0;
+  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_dialog_work("進む確認", [&, env = x.env(), display = x.display()](const std::string& id) {
+      const std::string game = driver.window();
+      RunTool({"xdotool", "windowraise", game}, env);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      before = e2e::StackingPlace(display, id) - e2e::StackingPlace(display, game);
+      RunTool({"xdotool", "mousemove", "--window", game, "300", "200", "click", "1"}, env);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = e2e::StackingPlace(display, id) - e2e::StackingPlace(display, game);
+      } while (after < 0 && std::chrono::steady_clock::now() < until);
+      if (!window_manager) return true;
+      // The frame's title bar, 10 pixels over the client area, dragged
+      // 120 right and 60 down.
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (!ClientCorner(env, game, &x0, &y0)) return false;
+      RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
+      for (int step = 1; step <= 6; ++step) {
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
+                env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      RunTool({"xdotool", "mouseup", "1"}, env);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (!ClientCorner(env, game, &x1, &y1)) return false;
+      moved_x = x1 - x0;
+      moved_y = y1 - y0;
+      RunTool({"xdotool", "windowactivate", "--sync", id}, env);
+      return true;
+    });
+  };
+  fs::path work;
+  ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(window_manager ? "YesNoShieldOpenbox" : "YesNoShield",
+                                                   fs::path(TORVEX_E2E_DATA_DIR) / "yesno_shield", window_manager, 120,
+                                                   &work, prepare));
+  // openbox keeps the question over the window it belongs to.
+  if (!window_manager) EXPECT_LT(before, 0) << "the game window was put over the question";
+  EXPECT_GT(after, 0) << "the click on the game window brought the question on top";
+  if (window_manager) {
+    EXPECT_EQ(moved_x, 120);
+    EXPECT_EQ(moved_y, 60);
+  }
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"表示: \"問いの前の行です。\"", "表示: \"問いに答えました。\""});
+  EXPECT_EQ(log.find("表示: \"おしまい。\""), std::string::npos) << "the click on the game window went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleYesNoShieldRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
 // slot 1 brings the 7 back, which the logging script reads once more.

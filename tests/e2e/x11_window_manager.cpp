@@ -470,4 +470,31 @@ bool ReadPointerCursor(const std::string& display, PointerCursor* cursor) {
   });
 }
 
+int StackingPlace(const std::string& display, const std::string& window) {
+  int place = -1;
+  WithX11Connection(display, [&](xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The root's child that holds the window: the window itself, or the
+    // window manager's frame around it.
+    xcb_window_t top = X11WindowId(window);
+    for (int depth = 0; depth < 16; ++depth) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+      if (tree == nullptr) return false;
+      const xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == root || parent == XCB_NONE) break;
+      top = parent;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      if (children[i] == top) place = i;
+    }
+    std::free(tree);
+    return place >= 0;
+  });
+  return place;
+}
+
 }  // namespace torvex::e2e

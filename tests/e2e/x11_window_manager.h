@@ -82,4 +82,9 @@ struct PointerCursor {
 };
 bool ReadPointerCursor(const std::string& display, PointerCursor* cursor);
 
+/// Where the window (or the window manager's frame around it) lies among
+/// the root window's children, from 0 at the bottom; -1 when it is not
+/// found.
+int StackingPlace(const std::string& display, const std::string& window);
+
 }  // namespace torvex::e2e
