@@ -3270,10 +3270,14 @@ TEST_P(SampleYesNoShieldRealInputTest, AClickOnTheGameWindowBringsTheQuestionBac
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       RunTool({"xdotool", "mouseup", "1"}, env);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (!ClientCorner(env, game, &x1, &y1)) return false;
-      moved_x = x1 - x0;
-      moved_y = y1 - y0;
+      // The window manager moves the window as it takes the pointer's moves.
+      const auto moved_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ClientCorner(env, game, &x1, &y1)) return false;
+        moved_x = x1 - x0;
+        moved_y = y1 - y0;
+      } while ((moved_x != 120 || moved_y != 60) && std::chrono::steady_clock::now() < moved_until);
       RunTool({"xdotool", "windowactivate", "--sync", id}, env);
       return true;
     });
