@@ -138,6 +138,9 @@ struct InputEvent {
   bool auto_repeat = false;
   int x = 0, y = 0;     ///< client coordinates for mouse events
   int wheel_delta = 0;  ///< multiples of 120, positive away from the user
+  /// The sideways wheel (a tilt, or a touchpad's sideways swipe), multiples
+  /// of 120, positive to the right whatever sign the window system gives.
+  int wheel_delta_x = 0;
   std::uint32_t modifiers = 0;
   std::u16string text;  ///< the characters a key press types (WM_CHAR), may be empty
   std::uint64_t time_ms = 0;  ///< NowMs when the event arrived

@@ -291,6 +291,8 @@ bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
       auto* we = static_cast<QWheelEvent*>(ev);
       out->kind = InputKind::kWheel;
       out->wheel_delta = we->angleDelta().y();
+      // The toolkit counts a tilt to the left as positive.
+      out->wheel_delta_x = -we->angleDelta().x();
       QPoint p = WindowToClient(window, we->position());
       out->x = p.x();
       out->y = p.y();
@@ -1118,7 +1120,7 @@ bool InjectInputEvent(const InputEvent& event) {
       break;
     }
     case InputKind::kWheel:
-      ev = new QWheelEvent(local, global, QPoint(), QPoint(0, event.wheel_delta), Qt::NoButton, mods,
+      ev = new QWheelEvent(local, global, QPoint(), QPoint(-event.wheel_delta_x, event.wheel_delta), Qt::NoButton, mods,
                            Qt::NoScrollPhase, false);
       break;
     case InputKind::kKeyDown:

@@ -48,6 +48,9 @@ class TranslucentWindow {
   virtual void Raise(bool activate) = 0;
   /// The next input that reached the window; false when none waits.
   virtual bool TakeEvent(TranslucentWindowEvent* event) = 0;
+  /// The pointer's shape over the window: the picture when one is given,
+  /// else the standard shape.
+  virtual void SetCursor(CursorKind shape, const CursorImage* image) = 0;
 };
 
 /// A window over `owner` (kept above it). A `shield` never takes the

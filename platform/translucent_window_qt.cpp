@@ -2,6 +2,8 @@
 // (the X11 manager selection read through xcb).
 #include "platform/translucent_window.h"
 
+#include "platform/cursor_file.h"
+#include "platform/qt_cursor.h"
 #include "platform/qt_keys.h"
 #include "platform/qt_modal.h"
 
@@ -171,9 +173,23 @@ class QtTranslucentWindow final : public TranslucentWindow {
     }
   }
   bool TakeEvent(TranslucentWindowEvent* event) override { return m_widget && m_widget->Take(event); }
+  void SetCursor(CursorKind shape, const CursorImage* image) override {
+    if (!m_widget) return;
+    if (image != nullptr && image->width > 0 && image->height > 0) {
+      if (image->serial == m_custom_serial) return;
+      m_widget->setCursor(QtCursorFromImage(*image));
+      m_custom_serial = image->serial;
+      return;
+    }
+    const Qt::CursorShape q = QtCursorShape(shape);
+    if (m_custom_serial == 0 && m_widget->cursor().shape() == q) return;
+    m_widget->setCursor(q);
+    m_custom_serial = 0;
+  }
 
  private:
   QPointer<TranslucentWidget> m_widget;
+  std::uint64_t m_custom_serial = 0;  ///< the picture shown, 0 for a standard shape
 };
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "platform/qt_modal.h"
 #include "platform/window_qt_internal.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QPointer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -22,8 +24,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +178,75 @@ class FreshKeyFilter final : public QObject {
   FreshKeyGate m_gate;
 };
 
+// While the question waits, the game window is its shield: the toolkit
+// hands the game none of its input (the question is modal), and a button
+// pressed on it, or on any other window of ours, brings the question on
+// top again, as the window system may have left it behind the game window
+// (without a window manager nothing raises it). The presses are seen as
+// the X server sends them, since the toolkit drops the input of a blocked
+// window before anyone sees it. A window manager's frame is left alone:
+// the game window is still moved by its title bar.
+class YesNoShield final : public QAbstractNativeEventFilter {
+ public:
+  explicit YesNoShield(QDialog* dialog) : m_dialog(dialog) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) return;
+    constexpr char kInput[] = "XInputExtension";
+    xcb_query_extension_reply_t* input = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof kInput - 1, kInput), nullptr);
+    if (input != nullptr && input->present != 0) m_input_opcode = input->major_opcode;
+    std::free(input);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+    // The pointer is the arrow over the game window meanwhile.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~YesNoShield() override {
+    if (!m_installed) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
+  }
+  YesNoShield(const YesNoShield&) = delete;
+  YesNoShield& operator=(const YesNoShield&) = delete;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || m_dialog == nullptr) return false;
+    const auto* event = static_cast<const std::uint8_t*>(message);
+    std::uint32_t button = 0, window = 0;
+    const std::uint8_t kind = event[0] & 0x7F;
+    if (kind == XCB_BUTTON_PRESS) {
+      button = event[1];
+      std::memcpy(&window, event + 12, 4);
+    } else if (kind == XCB_GE_GENERIC && m_input_opcode != 0 && event[1] == m_input_opcode) {
+      // An input 2 device event: type at 8, button at 16, window at 24.
+      std::uint16_t input_type = 0;
+      std::memcpy(&input_type, event + 8, 2);
+      constexpr std::uint16_t kButtonPress = 4;
+      if (input_type != kButtonPress) return false;
+      std::memcpy(&button, event + 16, 4);
+      std::memcpy(&window, event + 24, 4);
+    } else {
+      return false;
+    }
+    // The wheel's buttons press nothing.
+    if (button >= 4 && button <= 7) return false;
+    const QWindow* own = m_dialog->windowHandle();
+    if (own != nullptr && own->winId() == window) return false;
+    QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+      if (dialog == nullptr) return;
+      dialog->raise();
+      dialog->activateWindow();
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QDialog> m_dialog;
+  std::uint8_t m_input_opcode = 0;
+  bool m_installed = false;
+};
+
 }  // namespace
 
 bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption, const std::string& message,
@@ -235,6 +310,7 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   yes->setFocus();
   FreshKeyFilter fresh_keys(&dialog);
   QApplication::instance()->installEventFilter(&fresh_keys);
+  const YesNoShield shield(&dialog);
   ExecUntilQuit(&dialog);
   QApplication::instance()->removeEventFilter(&fresh_keys);
   return answer && !IsQuitPending();

@@ -11,6 +11,7 @@
 
 #include "platform/key_state.h"
 #include "platform/pump.h"
+#include "platform/qt_cursor.h"
 #include "platform/qt_keys.h"
 
 #include <QAction>
@@ -566,31 +567,13 @@ class QtWindow final : public PlatformWindow {
   }
 
   void SetCursor(CursorKind shape) override {
-    Qt::CursorShape q = Qt::ArrowCursor;
-    switch (shape) {
-      case CursorKind::kArrow: q = Qt::ArrowCursor; break;
-      case CursorKind::kHand: q = Qt::PointingHandCursor; break;
-      case CursorKind::kWait: q = Qt::WaitCursor; break;
-      case CursorKind::kIBeam: q = Qt::IBeamCursor; break;
-      case CursorKind::kCross: q = Qt::CrossCursor; break;
-      case CursorKind::kHidden: q = Qt::BlankCursor; break;
-      case CursorKind::kHelp: q = Qt::WhatsThisCursor; break;
-      case CursorKind::kNo: q = Qt::ForbiddenCursor; break;
-      case CursorKind::kAppStarting: q = Qt::BusyCursor; break;
-      case CursorKind::kSizeAll: q = Qt::SizeAllCursor; break;
-      case CursorKind::kSizeNS: q = Qt::SizeVerCursor; break;
-      case CursorKind::kSizeWE: q = Qt::SizeHorCursor; break;
-      case CursorKind::kSizeNESW: q = Qt::SizeBDiagCursor; break;
-      case CursorKind::kSizeNWSE: q = Qt::SizeFDiagCursor; break;
-      case CursorKind::kUpArrow: q = Qt::UpArrowCursor; break;
-    }
+    const Qt::CursorShape q = QtCursorShape(shape);
     m_custom_serial = 0;
     if (m_client->cursor().shape() != q) m_client->setCursor(q);
   }
   void SetCursorImage(const CursorImage& image) override {
     if (image.serial == m_custom_serial || image.width <= 0 || image.height <= 0) return;
-    const QImage picture(image.bgra.data(), image.width, image.height, image.width * 4, QImage::Format_ARGB32);
-    m_client->setCursor(QCursor(QPixmap::fromImage(picture.copy()), image.hot_x, image.hot_y));
+    m_client->setCursor(QtCursorFromImage(image));
     m_custom_serial = image.serial;
   }
   bool GetCursorPos(int* x, int* y) const override {

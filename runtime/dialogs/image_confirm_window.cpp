@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "platform/cursor_file.h"
 #include "platform/translucent_window.h"
 #include "platform/window.h"
 #include "runtime/core/dev_switches.h"
@@ -27,6 +28,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_dialog.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 
@@ -62,6 +64,15 @@ struct KeptFrames {
 };
 KeptFrames g_kept;
 ImageDialogRecomposer g_recompose = nullptr;
+// The pointer's shape over a question drawn in the main window, which the
+// main window shows while the question is up.
+struct PointerShape {
+  bool shown = false;
+  CursorKind kind = CursorKind::kArrow;
+  const CursorImage* image = nullptr;
+  bool operator==(const PointerShape&) const = default;
+};
+PointerShape g_pointer_shape;
 
 void Recompose() {
   if (g_recompose != nullptr) g_recompose();
@@ -192,6 +203,48 @@ void AutoCursor(const ImageConfirmDialog& dialog) {
   if (!main->platform()->SetCursorPos(x, y)) DebugOut("[ImageConfirmDialog] autoCursor: SetCursorPos FAILED err=0\n");
 }
 
+// The pointer's shape at a point of the question's window: the cursor the
+// game shows now when it set one (a picture of its own, its hover cursor or
+// another shape), else the hand over a button and the arrow elsewhere.
+PointerShape QuestionPointerShape(const ImageConfirmDialog& dialog, int x, int y) {
+  PointerShape shape;
+  shape.shown = true;
+  shape.kind = GetCurrentCursor(&shape.image);
+  if (shape.image != nullptr || shape.kind != CursorKind::kArrow) return shape;
+  int bx = 0, by = 0;
+  dialog.ToBackground(x, y, &bx, &by);
+  if (dialog.yesButton().rect.Contains(bx, by) || dialog.noButton().rect.Contains(bx, by) ||
+      (dialog.suspendPresent() && dialog.suspendButton().rect.Contains(bx, by))) {
+    shape.kind = CursorKind::kHand;
+  }
+  return shape;
+}
+
+// Shows the shape for the pointer at (x, y): on the question's own window
+// (and on the shield, the game's cursor), or over the main window where the
+// question is drawn in it.
+void ShowPointerShape(const ImageConfirmDialog& dialog, int x, int y) {
+  const PointerShape shape = QuestionPointerShape(dialog, x, y);
+  if (g_windows.dialog != nullptr) {
+    g_windows.dialog->SetCursor(shape.kind, shape.image);
+    if (g_windows.shield != nullptr) {
+      const CursorImage* image = nullptr;
+      const CursorKind kind = GetCurrentCursor(&image);
+      g_windows.shield->SetCursor(kind, image);
+    }
+    return;
+  }
+  if (shape == g_pointer_shape) return;
+  g_pointer_shape = shape;
+  if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
+}
+
+void ForgetPointerShape() {
+  if (!g_pointer_shape.shown) return;
+  g_pointer_shape = PointerShape{};
+  if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
+}
+
 // One held input event for the dialog; true when the frame changed.
 bool HandleEvent(ImageConfirmDialog* dialog, const InputEvent& e) {
   switch (e.kind) {
@@ -280,6 +333,7 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
       last_x = x;
       last_y = y;
       dirty |= dialog->OnMouseMove(x, y);
+      ShowPointerShape(*dialog, x, y);
     }
     int w = 0, h = 0;
     if (OwnerClientSize(&w, &h) && (w != dialog->windowWidth() || h != dialog->windowHeight())) {
@@ -343,6 +397,7 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   AutoCursor(dialog);
   RunModalLoop(&dialog, &probe);
   g_last_dont_ask = dialog.ticked();
+  ForgetPointerShape();
   CloseDialogWindows();
   HideOverlay();
   DiagLog::Writef("[ダイアログ] 答え=%d\n", dialog.result());
@@ -385,5 +440,12 @@ void AppendImageDialogSprites(std::vector<SystemUiSprite>* list) {
 }
 
 void SetImageDialogRecomposer(ImageDialogRecomposer recompose) { g_recompose = recompose; }
+
+bool ImageDialogPointerShape(CursorKind* kind, const CursorImage** image) {
+  if (!g_pointer_shape.shown) return false;
+  *kind = g_pointer_shape.kind;
+  if (image != nullptr) *image = g_pointer_shape.image;
+  return true;
+}
 
 }  // namespace torvex

@@ -8,8 +8,10 @@
 
 namespace torvex {
 
+struct CursorImage;
 struct ImageConfirmRequest;
 struct SystemUiSprite;
+enum class CursorKind : std::uint8_t;
 
 /// Asks the question; true for yes. `shown` is false when nothing came up
 /// (missing pictures, no window, no GUI); the caller then falls back.
@@ -25,5 +27,9 @@ void AppendImageDialogSprites(std::vector<SystemUiSprite>* list);
 /// The program's frame composition, run after the dialog's picture changed.
 using ImageDialogRecomposer = void (*)();
 void SetImageDialogRecomposer(ImageDialogRecomposer recompose);
+/// While a question drawn in the main window is up: the pointer's shape the
+/// main window shows (its picture in `image`, null for a standard shape).
+/// False otherwise.
+bool ImageDialogPointerShape(CursorKind* kind, const CursorImage** image);
 
 }  // namespace torvex

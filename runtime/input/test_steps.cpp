@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kDesignWidth = kDesignSpaceWidth, kDesignHeight = kDesignSpaceHeight;
 constexpr int kBelowWindowRows = 200;  ///< how far below the window a move may go
+constexpr int kRightOfWindowColumns = 300;  ///< how far right of the window a move may go
 constexpr std::size_t kKeptLogLines = 20000;
 
 std::string_view StripBlanks(std::string_view s) {
@@ -208,12 +209,14 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
                   : word == "press"   ? TestStepKind::kPress
                   : word == "release" ? TestStepKind::kRelease
                                       : TestStepKind::kRightClick;
-      // A move or a release may go below the window, where the pointer
-      // leaves it (with the button held, the window still hears it).
+      // A move or a release may go below or right of the window, where the
+      // pointer leaves it (with the button held, the window still hears it).
       const bool may_leave = step.kind == TestStepKind::kMove || step.kind == TestStepKind::kRelease;
+      const int right = kDesignWidth - 1 + (may_leave ? kRightOfWindowColumns : 0);
       const int bottom = kDesignHeight - 1 + (may_leave ? kBelowWindowRows : 0);
-      if (!number(0, kDesignWidth - 1, &step.x) || !number(0, bottom, &step.y)) {
-        return bad("a click, press, release or move needs X 0..1279 and Y 0..719 (a move or release 0..919)");
+      if (!number(0, right, &step.x) || !number(0, bottom, &step.y)) {
+        return bad(
+            "a click, press, release or move needs X 0..1279 and Y 0..719 (a move or release X 0..1579, Y 0..919)");
       }
     } else if (word == "key" || word == "dismiss") {
       step.kind = word == "key" ? TestStepKind::kKey : TestStepKind::kDismiss;
@@ -239,9 +242,9 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
         step.name = std::string(NextWord(&rest));
         if (step.name.empty()) return bad("dismiss needs a key and a window title");
       }
-    } else if (word == "wheel") {
-      step.kind = TestStepKind::kWheel;
-      if (!number(-100, 100, &step.value) || step.value == 0) return bad("wheel needs notches -100..100, not 0");
+    } else if (word == "wheel" || word == "tilt") {
+      step.kind = word == "wheel" ? TestStepKind::kWheel : TestStepKind::kTilt;
+      if (!number(-100, 100, &step.value) || step.value == 0) return bad("wheel or tilt needs notches -100..100, not 0");
     } else if (word == "choose") {
       step.kind = TestStepKind::kChoose;
       if (!number(1, 100, &step.value)) return bad("choose needs a choice number 1..100");
@@ -488,9 +491,9 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
     down.kind = InputKind::kMouseMove;
     down.button = MouseButton::kNone;
     m_services.inject(down);
-    // Below the window the pointer has left it, as the window system says
-    // even while a button is held.
-    if (down.y >= height) {
+    // Below or right of the window the pointer has left it, as the window
+    // system says even while a button is held.
+    if (down.y >= height || down.x >= width) {
       InputEvent leave;
       leave.kind = InputKind::kMouseLeave;
       m_services.inject(leave);
@@ -630,16 +633,19 @@ void TestStepRunner::OnFrame() {
       case TestStepKind::kKey:
         Press(step.value, step.modifiers);
         break;
-      case TestStepKind::kWheel: {
+      case TestStepKind::kWheel:
+      case TestStepKind::kTilt: {
+        const bool tilt = step.kind == TestStepKind::kTilt;
         InputEvent wheel;
         wheel.kind = InputKind::kWheel;
-        wheel.wheel_delta = step.value * 120;
+        (tilt ? wheel.wheel_delta_x : wheel.wheel_delta) = step.value * 120;
         int width = 0, height = 0;
         if (m_services.client_size) m_services.client_size(&width, &height);
         DesignToClientIn(width, height, GetComposedFrameTarget().GetScaleMode(), kDesignWidth / 2, kDesignHeight / 2,
                          &wheel.x, &wheel.y);
         if (m_services.drive) {
-          Drive("wheel " + std::to_string(wheel.x) + " " + std::to_string(wheel.y) + " " + std::to_string(step.value));
+          Drive((tilt ? "tilt " : "wheel ") + std::to_string(wheel.x) + " " + std::to_string(wheel.y) + " " +
+                std::to_string(step.value));
         } else {
           m_services.inject(wheel);
         }

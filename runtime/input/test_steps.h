@@ -25,13 +25,13 @@ class VirtualGamePad;
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
   kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease, kWaitMs,
-  kResize, kDestroy
+  kResize, kDestroy, kTilt
 };
 
 struct TestStep {
   TestStepKind kind = TestStepKind::kWaitFrames;
   int x = 0, y = 0;   ///< design coordinates (1280x720) of clicks
-  int value = 0;      ///< key code, wheel notches, choice number, frames
+  int value = 0;      ///< key code, wheel or tilt notches, choice number, frames
   std::uint32_t modifiers = 0;  ///< kMod* bits held with a key; pad: the button bits
   int tolerance = 0;  ///< checkpoint: percent of pixels a comparison may miss
   std::string name;   ///< checkpoint or measurement name

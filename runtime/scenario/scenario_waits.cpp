@@ -341,7 +341,8 @@ Next ClickWait::Backlog(bool wheel) {
 Next ClickWait::Wheel(const InputEvent& e) {
   GestureTracker& g = GestureTracker::Instance();
   const UserConfig& config = UserConfig::Instance();
-  if (g.pressed && config.mouseGesture) {
+  // A sideways tilt is no turn of the wheel: it makes no wheel gesture.
+  if (g.pressed && config.mouseGesture && e.wheel_delta != 0) {
     const std::string name = e.wheel_delta > 0 ? "wheelup" : "wheeldown";
     const std::uint64_t start = NowMs();
     if (!IsGestureDecorationShown()) ShowGestureRing(g.startX, g.startY);

@@ -362,6 +362,9 @@ void BacklogUI::Open() {
   Recompose();
   RunModalLoop();
   v.open = false;
+  // Closed in the middle of a thumb drag (a right click, a key, a quit).
+  if (v.dragging) CaptureMainWindowPointer(false);
+  v.dragging = false;
   ReleaseRowTextures();
   BacklogCore().ClearSystemUiSprites();
   Recompose();
@@ -625,6 +628,8 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
           v.dragging = true;
           v.dragStartY = y;
           v.dragStartOffset = v.scrollOffset;
+          // The drag's moves and its release come from outside the window too.
+          CaptureMainWindowPointer(true);
           break;
         default:
           break;
@@ -641,6 +646,7 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
       const std::int32_t jump = v.pressedJump, voice = v.pressedVoice;
       v.pressedPart = kNone;
       v.pressedJump = v.pressedVoice = -1;
+      if (v.dragging) CaptureMainWindowPointer(false);
       v.dragging = false;
       if (part == kBack && HitPart(x, y) == kBack) {
         v.closeRequested = true;
@@ -653,20 +659,23 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
       return true;
     }
     case InputKind::kMouseMove:
-      PointerMoved(e.x, e.y);
+      PointerMoved(e.x, e.y, true);
       return true;
     default:
       return false;
   }
 }
 
-void BacklogUI::PointerMoved(int cx, int cy) {
+void BacklogUI::PointerMoved(int cx, int cy, bool inside) {
   ViewState& v = V();
   if (!v.open) return;
   NoteMouseActivity();
   int x = 0, y = 0;
   ToDesign(cx, cy, &x, &y);
   if (v.dragging) {
+    // The pointer leaving the window is no point to drag to: the thumb
+    // stays where the last move put it until the release.
+    if (!inside) return;
     const BacklogLayout& l = GetBacklogLayout();
     const int travel = std::max(1, l.track.h - l.thumbH);
     SetScroll(v.dragStartOffset + (y - v.dragStartY) * std::max(1, v.count - l.rows) / travel);

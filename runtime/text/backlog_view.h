@@ -88,8 +88,9 @@ class BacklogUI final {
   static std::int32_t GetEntryCount();
   /// The view's input (client pixels); true when the event was used.
   static bool HandleInput(const InputEvent& event);
-  /// The pointer moved (client pixels): hover and thumb dragging.
-  static void PointerMoved(int x, int y);
+  /// The pointer moved (client pixels): hover and thumb dragging. `inside`
+  /// false: it left the window (a drag stays where it is).
+  static void PointerMoved(int x, int y, bool inside);
 };
 
 /// Tests: the client size the view maps into (0 x 0: the main window's),

@@ -418,7 +418,7 @@ void MessageWindowPointerMoved(int x, int y, bool inside) {
   if (BacklogUI::IsOpen()) {
     // Where the pointer went lights the buttons again when the view closes.
     if (inside) LastPointer() = {true, x, y, true};
-    BacklogUI::PointerMoved(x, y);
+    BacklogUI::PointerMoved(x, y, inside);
     return;
   }
   MessageWindowMouseHandler(inside ? MessageMouse::kMove : MessageMouse::kLeave, x, y);

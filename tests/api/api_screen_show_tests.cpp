@@ -228,6 +228,49 @@ TEST_F(ScreenShowTest, APressOnTheScrollBarScrollsThereAndDragsUntilTheRelease) 
   EXPECT_EQ(s->scroll.offsetX, 0);
 }
 
+// The wheel in a screen wider than its view, with the signs of the window
+// system's events as the pump gives them: a tilt to the right shows what
+// lies to the right, 100 pixels a notch; with Shift the wheel turned towards
+// the player does the same; a tilt to the left goes back.
+TEST_F(ScreenShowTest, ASidewaysWheelScrollsAHundredPixelsANotch) {
+  ScreenDef* s = FindOrCreateScreen("wide");
+  s->buttons = {Button("row", 2000, 200)};
+  s->buttons[0].inScroll = true;
+  SetScreenScrollArea("wide", 0, 100, 1280, 500);
+  SetScreenScrollContent("wide", 0, 100, 3000, 600);
+  SetScreenCancelAction("wide", "back");
+  const auto wheel = [](int vertical, int sideways, std::uint32_t modifiers) {
+    InputEvent e = test::Mouse(InputKind::kWheel, MouseButton::kNone, 640, 300);
+    e.wheel_delta = vertical;
+    e.wheel_delta_x = sideways;
+    e.modifiers = modifiers;
+    return e;
+  };
+  const struct {
+    InputEvent event;
+    double offset;  ///< offsetX once the scroll has run
+  } rows[] = {
+      {wheel(0, 120, 0), 100},        {wheel(0, 240, 0), 300}, {wheel(0, -120, 0), 200},
+      {wheel(-120, 0, kModShift), 300}, {wheel(120, 0, 0), 300}, {wheel(0, -600, 0), 0},
+  };
+  std::vector<double> offsets;
+  std::size_t next = 0;
+  GetHostScreen().surroundings.screenShow.idle = [&] {
+    if (++m_passes > 4000) PostQuit(0);
+    if (m_passes % 300 != 1) return;  // 300 passes of a millisecond: the 180 ms scroll has run
+    if (next > 0) offsets.push_back(s->scroll.offsetX);
+    if (next < std::size(rows)) {
+      ASSERT_TRUE(InjectInputEvent(rows[next++].event));
+    } else if (next++ == std::size(rows)) {
+      ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
+    }
+  };
+  EXPECT_EQ(ShowScreen("wide"), "back");
+  ASSERT_EQ(offsets.size(), std::size(rows));
+  for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], rows[i].offset, 0.5) << "row " << i;
+  EXPECT_EQ(s->scroll.offsetY, 0);
+}
+
 TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   ScreenDef* s = FindOrCreateScreen("list");
   s->buttons = {Button("__scroll:down", 0, 0), Button("row", 100, 900)};

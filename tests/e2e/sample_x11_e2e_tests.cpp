@@ -3147,6 +3147,160 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
 
+// What the X server shows as the pointer's cursor: "arrow" and "hand" for
+// the desktop's shapes (by the theme names the toolkit made them under),
+// "custom" for a picture of the game's own (no name, gold pixels).
+std::string CursorShown(const std::string& display) {
+  e2e::PointerCursor cursor;
+  if (!e2e::ReadPointerCursor(display, &cursor)) return "unread";
+  for (const char* arrow : {"left_ptr", "default", "arrow"}) {
+    if (cursor.name == arrow) return "arrow";
+  }
+  for (const char* hand : {"pointer", "pointing_hand", "hand2", "hand1"}) {
+    if (cursor.name == hand) return "hand";
+  }
+  if (!cursor.name.empty()) return cursor.name;
+  for (const std::uint32_t argb : cursor.argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    if ((argb >> 24) > 128 && r > 150 && g > 100 && b < 100) return "custom";
+  }
+  return "unnamed";
+}
+
+// The pointer over the picture question (tests/data/e2e/question_cursor),
+// as the X server shows it, drawn in the main window (no compositor) and in
+// a window of its own (xcompmgr), without a window manager and under
+// openbox: without a cursor of the game's, the hand over No and the arrow
+// away from the buttons; with the game's gold arrow, that arrow over both.
+// In a window of its own under openbox the shield over the frame's title
+// bar shows the game's cursor too: the arrow, then the gold arrow.
+TEST(SampleQuestionPointerTest, TheQuestionShowsTheGamesCursorOrTheHandOverItsButtons) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox", "xcompmgr", "xwininfo"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  for (const bool composited : {false, true}) {
+    for (const bool window_manager : {false, true}) {
+      const std::string name = std::string("QuestionPointer") + (composited ? "Composited" : "") +
+                               (window_manager ? "Openbox" : "");
+      SCOPED_TRACE(name);
+      std::vector<std::string> shapes, shield;
+      pid_t compositor = -1;
+      std::string why;
+      const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+        if (composited) compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+        driver.set_before_request([&, display = x.display(), env = x.env()](const std::string& request) {
+          const bool away = request.rfind("move ", 0) == 0 && request != "move 752 666";
+          if (!away && request.rfind("click ", 0) != 0) return;
+          shapes.push_back(CursorShown(display));
+          if (!away || !composited || !window_manager) return;
+          // The frame's title bar, 10 pixels over the client area.
+          std::string info;
+          RunTool({"xwininfo", "-id", driver.window()}, env, &info);
+          const std::size_t at = info.find("Absolute upper-left Y:");
+          const int top = at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 22);
+          RunTool({"xdotool", "mousemove", "400", std::to_string(top - 10)}, env);
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          shield.push_back(CursorShown(display));
+        });
+      };
+      fs::path work;
+      ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(name, fs::path(TORVEX_E2E_DATA_DIR) / "question_cursor",
+                                                       window_manager, 180, &work, prepare));
+      Stop(&compositor);
+      std::string log;
+      ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+      EXPECT_NE(log.find(composited ? "[ダイアログ] 形: 重ねた窓" : "[ダイアログ] 形: 画面の中"), std::string::npos) << why;
+      // Over No, then away, for each question.
+      EXPECT_EQ(shapes, (std::vector<std::string>{"hand", "arrow", "custom", "custom"}));
+      if (composited && window_manager) EXPECT_EQ(shield, (std::vector<std::string>{"arrow", "custom"}));
+    }
+  }
+}
+
+// The client area's top-left corner on the screen (xwininfo); false when
+// the window is not found.
+bool ClientCorner(const std::vector<std::string>& env, const std::string& window, int* x, int* y) {
+  std::string info;
+  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
+  const auto field = [&info](const char* name) {
+    const std::size_t at = info.find(name);
+    return at == std::string::npos ? -100000 : std::atoi(info.c_str() + at + std::strlen(name));
+  };
+  *x = field("Absolute upper-left X:");
+  *y = field("Absolute upper-left Y:");
+  return *x > -100000 && *y > -100000;
+}
+
+// A yes/no question in a window of its own (Confirm.askYesNo, the steps of
+// tests/data/e2e/yesno_shield) while the game window is put over it (raised
+// by another client; under openbox it stays under the question): a real
+// click on the game window brings the question on top again and reaches
+// nothing of the game's (the line after the question still waits), and
+// under openbox the game window is moved by its frame's title bar while the
+// question waits. Without a window manager and under openbox.
+class SampleYesNoShieldRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleYesNoShieldRealInputTest, AClickOnTheGameWindowBringsTheQuestionBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+  int before = 0, after = 0;  // the question's place less the game's: put under it, then after the click
+  int moved_x = 0, moved_y = 0;
+  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_dialog_work("進む確認", [&, env = x.env(), display = x.display()](const std::string& id) {
+      const std::string game = driver.window();
+      RunTool({"xdotool", "windowraise", game}, env);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      before = e2e::StackingPlace(display, id) - e2e::StackingPlace(display, game);
+      RunTool({"xdotool", "mousemove", "--window", game, "300", "200", "click", "1"}, env);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = e2e::StackingPlace(display, id) - e2e::StackingPlace(display, game);
+      } while (after < 0 && std::chrono::steady_clock::now() < until);
+      if (!window_manager) return true;
+      // The frame's title bar, 10 pixels over the client area, dragged
+      // 120 right and 60 down.
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (!ClientCorner(env, game, &x0, &y0)) return false;
+      RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
+      for (int step = 1; step <= 6; ++step) {
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
+                env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      RunTool({"xdotool", "mouseup", "1"}, env);
+      // The window manager moves the window as it takes the pointer's moves.
+      const auto moved_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ClientCorner(env, game, &x1, &y1)) return false;
+        moved_x = x1 - x0;
+        moved_y = y1 - y0;
+      } while ((moved_x != 120 || moved_y != 60) && std::chrono::steady_clock::now() < moved_until);
+      RunTool({"xdotool", "windowactivate", "--sync", id}, env);
+      return true;
+    });
+  };
+  fs::path work;
+  ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(window_manager ? "YesNoShieldOpenbox" : "YesNoShield",
+                                                   fs::path(TORVEX_E2E_DATA_DIR) / "yesno_shield", window_manager, 120,
+                                                   &work, prepare));
+  // openbox keeps the question over the window it belongs to.
+  if (!window_manager) EXPECT_LT(before, 0) << "the game window was put over the question";
+  EXPECT_GT(after, 0) << "the click on the game window brought the question on top";
+  if (window_manager) {
+    EXPECT_EQ(moved_x, 120);
+    EXPECT_EQ(moved_y, 60);
+  }
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"表示: \"問いの前の行です。\"", "表示: \"問いに答えました。\""});
+  EXPECT_EQ(log.find("表示: \"おしまい。\""), std::string::npos) << "the click on the game window went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleYesNoShieldRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
 // slot 1 brings the 7 back, which the logging script reads once more.
@@ -3319,6 +3473,98 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[0], seen[2]);
+}
+
+// Pixels of the rectangle (x, y, w, h) whose colour differs by more than
+// `channel` in some channel between two frames of one size; -1 when the
+// sizes differ.
+int CountUnlikeIn(const ImageBgra& a, const ImageBgra& b, int x, int y, int w, int h, int channel) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int far = 0;
+  for (int py = y; py < y + h && py < a.height; ++py) {
+    for (int px = x; px < x + w && px < a.width; ++px) {
+      const std::uint8_t* p = a.pixels.data() + static_cast<std::size_t>(py) * a.stride + px * 4;
+      const std::uint8_t* q = b.pixels.data() + static_cast<std::size_t>(py) * b.stride + px * 4;
+      if (std::abs(p[0] - q[0]) > channel || std::abs(p[1] - q[1]) > channel || std::abs(p[2] - q[2]) > channel) ++far;
+    }
+  }
+  return far;
+}
+
+// The backlog's thumb dragged up and let go right of the window and below it
+// (tests/data/e2e/backlog_thumb_out_steps.txt, in a window of 960x540): the
+// rows stay where the drag left them. Synthetic steps and real X input,
+// without and with a window manager.
+TEST(SampleBacklogThumbOutTest, AThumbLetGoOutsideTheWindowKeepsTheRows) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra foot = e2e::LoadCapture(captures, "thumb-foot");
+    const ImageBgra held = e2e::LoadCapture(captures, "thumb-held");
+    ASSERT_EQ(held.width * 10000 + held.height, 960 * 10000 + 540);
+    // The rows left of the scroll bar (design x 0..1200, y 60..660).
+    const auto rows_unlike = [&held](const ImageBgra& frame) {
+      return CountUnlikeIn(frame, held, 0, 45, 900, 450, 2);
+    };
+    EXPECT_GT(rows_unlike(foot), 1000) << "the drag scrolled the rows";
+    // Right of the window at the same height the rows stay; below it the
+    // pointer lies past the track's foot, where the thumb follows it.
+    EXPECT_EQ(rows_unlike(e2e::LoadCapture(captures, "thumb-out-right")), 0) << "let go right of the window";
+    EXPECT_EQ(CountUnlikeIn(e2e::LoadCapture(captures, "thumb-out-below"), foot, 0, 45, 900, 450, 2), 0)
+        << "let go below the window";
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("BacklogThumbOut", "backlog_thumb_out_steps.txt", {"[BacklogUI] Open"}, check, false,
+                           e2e::StartAt("scenario/pages.txt", "pages"));
+  ASSERT_EQ(seen.size(), 3u);
+}
+
+// The wheel tilted sideways in a screen wider than its view
+// (tests/data/e2e/screen_tilt): each capture shows the view's content of the
+// first moved left by 100 pixels for each notch to the right on balance, and
+// not moved the other way. Synthetic steps and real X input (buttons 7 and
+// 6), without and with a window manager.
+TEST(SampleScreenTiltTest, ASidewaysWheelMovesTheContentAHundredPixelsANotch) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  // Pixels of the view (x 140..1140) whose colour is not the one `shift`
+  // pixels further right in `start`, in the rows of the cards above the
+  // background's arc (y 160..450: plain navy behind them; the background
+  // stays where it is).
+  const auto unlike_shifted = [](const ImageBgra& moved, const ImageBgra& start, int shift) {
+    int far = 0;
+    for (int y = 160; y < 450; ++y) {
+      for (int x = std::max(140, 140 - shift); x < std::min(1140, 1140 - shift); ++x) {
+        const std::uint8_t* p = moved.pixels.data() + static_cast<std::size_t>(y) * moved.stride + x * 4;
+        const std::uint8_t* q = start.pixels.data() + static_cast<std::size_t>(y) * start.stride + (x + shift) * 4;
+        if (std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 || std::abs(p[2] - q[2]) > 2) ++far;
+      }
+    }
+    return far;
+  };
+  auto check = [&](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra start = e2e::LoadCapture(captures, "tilt-start");
+    ASSERT_EQ(start.width * 10000 + start.height, 1280 * 10000 + 720);
+    const struct {
+      const char* name;
+      int offset;
+    } moves[] = {{"tilt-right-1", 100}, {"tilt-right-3", 300}, {"tilt-left-2", 100}};
+    for (const auto& m : moves) {
+      const ImageBgra moved = e2e::LoadCapture(captures, m.name);
+      ASSERT_EQ(moved.width * 10000 + moved.height, 1280 * 10000 + 720) << m.name;
+      EXPECT_EQ(unlike_shifted(moved, start, m.offset), 0) << m.name << ": moved by " << m.offset;
+      EXPECT_GT(unlike_shifted(moved, start, 0), 1000) << m.name << ": the content moved";
+      EXPECT_GT(unlike_shifted(moved, start, -m.offset), 1000) << m.name << ": not the other way";
+    }
+  };
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("ScreenTilt", "screen_tilt/steps.txt", {"[Screen] Show 終了"}, check, false, {},
+                           fs::path(TORVEX_E2E_DATA_DIR) / "screen_tilt");
+  ASSERT_EQ(seen.size(), 3u);
 }
 
 // The A key on a line waiting for a click switches auto mode on, and again

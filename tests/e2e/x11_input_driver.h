@@ -204,7 +204,9 @@ class XInputDriver {
   const std::vector<std::string>& failures() const { return m_failures; }
   /// Works the modal window of that title that a dismiss step opens before
   /// it is closed: `work` gets its id and answers true when it closed the
-  /// window itself (else Escape closes it). One work per title.
+  /// window itself (else Escape closes it). Before a confirm step answers
+  /// its window, the work of that title runs the same way and answers
+  /// false when the step fails. One work per title.
   void set_dialog_work(std::string title, std::function<bool(const std::string& id)> work) {
     m_work[std::move(title)] = std::move(work);
   }
@@ -269,10 +271,12 @@ class XInputDriver {
       return RunTool(with(move, {words[1], words[2], words[0] == "press" ? "mousedown" : "mouseup", words[3]}),
                      m_x.env()) == 0;
     }
-    if (words[0] == "wheel" && words.size() == 4) {
+    // The wheel's buttons: 4 away from the player, 5 towards; a tilt, 6 to
+    // the left and 7 to the right.
+    if ((words[0] == "wheel" || words[0] == "tilt") && words.size() == 4) {
       const int notches = std::atoi(words[3].c_str());
-      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)),
-                                 notches > 0 ? "4" : "5"}),
+      const char* button = words[0] == "wheel" ? (notches > 0 ? "4" : "5") : (notches > 0 ? "7" : "6");
+      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)), button}),
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
@@ -406,7 +410,10 @@ class XInputDriver {
   bool Confirm(const std::vector<std::string>& words) {
     const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
     if (RunTool(click, m_x.env()) != 0) return false;
-    if (!FocusWindowTitled(words[3])) return false;
+    std::string id;
+    if (!FocusWindowTitled(words[3], &id)) return false;
+    const auto work = m_work.find(words[3]);
+    if (work != m_work.end() && !work->second(id)) return false;
     const bool yes = words[4] == "yes";
     if (yes) m_exit_answered = std::chrono::steady_clock::now();
     m_answers_given.push_back(words[3] + " " + words[4]);

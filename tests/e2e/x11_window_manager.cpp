@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -421,6 +422,79 @@ bool ReadClipboardText(const std::string& display, std::string* text) {
   xcb_destroy_window(c, requestor);
   xcb_disconnect(c);
   return got;
+}
+
+namespace {
+// The XFixes extension, looked up by xcb under this id (its address is the
+// key of xcb's cache).
+xcb_extension_t g_xfixes = {"XFIXES", 0};
+}  // namespace
+
+bool ReadPointerCursor(const std::string& display, PointerCursor* cursor) {
+  *cursor = PointerCursor{};
+  return WithX11Connection(display, [&](xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &g_xfixes);
+    if (ext == nullptr || ext->present == 0) return false;
+    // The extension answers nothing before the client has told its version
+    // (QueryVersion, minor 0); GetCursorImageAndName is minor 25. No
+    // header of the extension is installed, so the requests are sent raw.
+    const auto request = [c](std::uint8_t minor, const void* body, std::size_t size) {
+      std::uint8_t bytes[12] = {};
+      if (size > 0) std::memcpy(bytes + 4, body, size);
+      iovec parts[3];  // xcb uses the two before the request's own
+      parts[2] = {bytes, 4 + size};
+      xcb_protocol_request_t req = {1, &g_xfixes, minor, 1};
+      const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &req);
+      return static_cast<std::uint8_t*>(xcb_wait_for_reply(c, sequence, nullptr));
+    };
+    const std::uint32_t version[2] = {5, 0};
+    std::free(request(0, version, sizeof version));
+    std::uint8_t* reply = request(25, nullptr, 0);
+    if (reply == nullptr) return false;
+    std::uint16_t width = 0, height = 0, xhot = 0, yhot = 0, nbytes = 0;
+    std::memcpy(&width, reply + 12, 2);
+    std::memcpy(&height, reply + 14, 2);
+    std::memcpy(&xhot, reply + 16, 2);
+    std::memcpy(&yhot, reply + 18, 2);
+    std::memcpy(&nbytes, reply + 28, 2);
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    cursor->width = width;
+    cursor->height = height;
+    cursor->hot_x = xhot;
+    cursor->hot_y = yhot;
+    cursor->argb.resize(count);
+    std::memcpy(cursor->argb.data(), reply + 32, count * 4);
+    cursor->name.assign(reinterpret_cast<const char*>(reply + 32 + count * 4), nbytes);
+    std::free(reply);
+    return width > 0 && height > 0;
+  });
+}
+
+int StackingPlace(const std::string& display, const std::string& window) {
+  int place = -1;
+  WithX11Connection(display, [&](xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The root's child that holds the window: the window itself, or the
+    // window manager's frame around it.
+    xcb_window_t top = X11WindowId(window);
+    for (int depth = 0; depth < 16; ++depth) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+      if (tree == nullptr) return false;
+      const xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == root || parent == XCB_NONE) break;
+      top = parent;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      if (children[i] == top) place = i;
+    }
+    std::free(tree);
+    return place >= 0;
+  });
+  return place;
 }
 
 }  // namespace torvex::e2e

@@ -72,4 +72,19 @@ bool ReadWindowIcon(const std::string& display, const std::string& window, std::
 /// nobody owns it or it answers nothing within five seconds.
 bool ReadClipboardText(const std::string& display, std::string* text);
 
+/// The cursor the X server shows now (XFixes): its picture (ARGB, rows from
+/// the top), hot spot and the name it was made under (empty for a picture
+/// of a program's own); false without the extension.
+struct PointerCursor {
+  int width = 0, height = 0, hot_x = 0, hot_y = 0;
+  std::vector<std::uint32_t> argb;
+  std::string name;
+};
+bool ReadPointerCursor(const std::string& display, PointerCursor* cursor);
+
+/// Where the window (or the window manager's frame around it) lies among
+/// the root window's children, from 0 at the bottom; -1 when it is not
+/// found.
+int StackingPlace(const std::string& display, const std::string& window);
+
 }  // namespace torvex::e2e

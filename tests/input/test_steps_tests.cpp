@@ -62,7 +62,8 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click"},
       {"press 5", "line 1: a click"},               {"release 1 920", "line 1: a click"},
       {"press 1 720", "line 1: a click"},           {"click 1 720", "line 1: a click"},
-      {"move 1 920", "line 1: a click"},
+      {"move 1 920", "line 1: a click"},           {"release 1580 1", "line 1: a click"},
+      {"click 1280 1", "line 1: a click"},          {"tilt 0", "line 1: wheel or tilt needs"},
       {"key Hyper+A", "line 1: unknown modifier"},  {"key Alt+", "line 1: unknown key"},
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
@@ -85,11 +86,15 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
 TEST(TestStepsParse, MovesAndKeysWithModifiers) {
   std::vector<TestStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseTestSteps("move 640 4\nkey Alt+G\nkey ctrl+shift+F5\nmove 1 919\nrelease 1 919\n", &steps, &error))
+  ASSERT_TRUE(ParseTestSteps(
+      "move 640 4\nkey Alt+G\nkey ctrl+shift+F5\nmove 1 919\nrelease 1579 919\ntilt -2\n", &steps, &error))
       << error;
-  ASSERT_EQ(steps.size(), 5u);
+  ASSERT_EQ(steps.size(), 6u);
   EXPECT_EQ(steps[3].y, 919) << "a move may leave the window downwards";
   EXPECT_EQ(steps[4].kind, TestStepKind::kRelease);
+  EXPECT_EQ(steps[4].x, 1579) << "a release may leave the window to the right";
+  EXPECT_EQ(steps[5].kind, TestStepKind::kTilt);
+  EXPECT_EQ(steps[5].value, -2);
   EXPECT_EQ(steps[0].kind, TestStepKind::kMove);
   EXPECT_EQ(steps[0].y, 4);
   EXPECT_EQ(steps[1].value, 'G');

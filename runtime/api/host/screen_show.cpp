@@ -509,11 +509,10 @@ struct Loop {
         if (view) keyboardMode = false;
         if (!view || !s->scroll.CanScroll()) return;
         const double n = e.wheel_delta / 120.0;
-        if (e.modifiers & kModShift) {
-          s->scroll.ScrollBy(-100 * n, 0, now);
-        } else {
-          s->scroll.ScrollBy(0, -100 * n, now);
-        }
+        const bool shift = (e.modifiers & kModShift) != 0;
+        if (n != 0) s->scroll.ScrollBy(shift ? -100 * n : 0, shift ? 0 : -100 * n, now);
+        // A tilt to the right shows what lies to the right.
+        if (e.wheel_delta_x != 0) s->scroll.ScrollBy(100 * (e.wheel_delta_x / 120.0), 0, now);
         return;
       }
       case InputKind::kKeyDown:

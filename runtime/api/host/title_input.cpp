@@ -44,13 +44,6 @@ void RefreshCursor() {
   if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
 }
 
-// While the left button is held after a press on the title, its moves and
-// release come to the main window even from outside it.
-void CaptureTitlePointer(bool captured) {
-  MainWindow* main = GetMainWindow();
-  if (main != nullptr && main->platform() != nullptr) main->platform()->SetMouseCapture(captured);
-}
-
 void PlayTitleSound(const std::string& name) {
   if (!name.empty()) PlaySysSe(name);
 }
@@ -172,7 +165,7 @@ bool TitlePointerMoved(int x, int y, bool inside) {
   if (t.drag.source >= 0 && !left_down) {
     t.drag.source = -1;
     t.drag.dragging = false;
-    CaptureTitlePointer(false);
+    CaptureMainWindowPointer(false);
     RebuildSystemUiSprites();
   }
   if (t.drag.source >= 0 || t.drag.heldDragging) {
@@ -258,7 +251,7 @@ bool TitleKeyDown(int key) {
 bool TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
   // Let go even when the title went away during the press.
-  if (button == 1 && !down) CaptureTitlePointer(false);
+  if (button == 1 && !down) CaptureMainWindowPointer(false);
   if (!TakesPointer()) return false;
   // A press or the left release closes a covering picture and then acts as
   // usual.
@@ -288,7 +281,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
     }
   }
   if (down && TitleDragPickUpHeld(x, y)) {
-    CaptureTitlePointer(true);
+    CaptureMainWindowPointer(true);
     RebuildSystemUiSprites();
     return true;
   }
@@ -296,7 +289,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   if (down) {
     t.pressedIndex = at;
     TitleDragArm(at, x, y);
-    CaptureTitlePointer(true);
+    CaptureMainWindowPointer(true);
     RebuildSystemUiSprites();
     return true;
   }

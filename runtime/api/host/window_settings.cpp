@@ -22,6 +22,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
@@ -393,6 +394,16 @@ void ApplyPendingWindowSettings() {
   }
 }
 
+namespace {
+// The cursor over the main window: the picture question's while one is
+// drawn in it, else the game's.
+CursorKind MainWindowCursor(const CursorImage** image) {
+  CursorKind kind = CursorKind::kArrow;
+  if (ImageDialogPointerShape(&kind, image)) return kind;
+  return GetCurrentCursor(image);
+}
+}  // namespace
+
 void InstallWindowSettingHooks() {
   UserConfigHooks& hooks = GetUserConfigHooks();
   hooks.set_window_resizable = [](bool on) { SetWindowResizable(on); };
@@ -402,10 +413,10 @@ void InstallWindowSettingHooks() {
     window->hooks().set_screen_mode = &SwitchScreenMode;
     window->hooks().client_size_changed = &OnWindowSized;
     window->hooks().set_virtual_fullscreen = [](bool on) { return SwitchScreenMode(on ? 2 : 0); };
-    window->hooks().current_cursor = [] { return GetCurrentCursor(nullptr); };
+    window->hooks().current_cursor = [] { return MainWindowCursor(nullptr); };
     window->hooks().current_cursor_image = [] {
       const CursorImage* image = nullptr;
-      GetCurrentCursor(&image);
+      MainWindowCursor(&image);
       return image;
     };
     InstallWindowMenus();

@@ -574,6 +574,11 @@ void MainWindow::DrawModalKeepAlive() {
 
 MainWindow* GetMainWindow() { return g_main_window; }
 void SetMainWindow(MainWindow* window) { g_main_window = window; }
+void CaptureMainWindowPointer(bool captured) {
+  if (g_main_window != nullptr && g_main_window->platform() != nullptr) {
+    g_main_window->platform()->SetMouseCapture(captured);
+  }
+}
 
 bool IsNativeMenuVisible() { return g_main_window != nullptr && g_main_window->menu_state().visible; }
 bool IsNativeMenuManuallyHidden() { return g_main_window != nullptr && g_main_window->menu_state().manual_hidden; }

@@ -243,6 +243,10 @@ class MainWindow final {
 /// The process-wide main window object (null before CreatePrimaryWindow).
 MainWindow* GetMainWindow();
 void SetMainWindow(MainWindow* window);
+/// Takes the pointer for the main window (SetCapture on it), or lets it go:
+/// while taken, its moves and the button's release reach the window even
+/// from outside it. Nothing without a main window.
+void CaptureMainWindowPointer(bool captured);
 
 /// The native menu flags of the main window; all false without one.
 bool IsNativeMenuVisible();
