@@ -17,7 +17,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
-  fonts-ipafont-gothic xvfb xauth xdotool openbox xcompmgr x11-utils ninja-build ccache mold cmake g++ clang pkg-config binutils locales
+  fonts-ipafont-gothic adwaita-icon-theme xvfb xauth xdotool openbox xcompmgr x11-utils ninja-build ccache mold cmake g++ clang pkg-config binutils locales
   libxcb1-dev libxcb-shm0-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev espeak-ng libmecab-dev mecab-ipadic-utf8 kanjidic-xml
   python3 openssl
 )
