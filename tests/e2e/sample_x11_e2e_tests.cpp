@@ -1585,8 +1585,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::te
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
-// runs its action, and the next click on the text goes on. Without a
-// window manager and under openbox.
+// runs its action, and the next click on the text goes on; the bell rings
+// so at the choice after the next line and over the pause screen after it,
+// with the bar drawn over the screen. Without a window manager and under
+// openbox.
 class SampleSkinnedBarRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
@@ -1599,19 +1601,28 @@ TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
-                           "表示: \"鐘が鳴りました。\""});
+                           "表示: \"鐘が鳴りました。\"", "[選択肢] 選ぶのを待つ（2 個）",
+                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"", "[Screen] 開き終わり: stagepause",
+                           "[System.notify] メニュー帯: 鐘", "[Screen] Show 終了: stagepause",
+                           "表示: \"画面の上でも鳴りました。\""});
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
+  const ImageBgra over_screen = e2e::LoadCapture(work / "captures", "skinned-bar-screen");
   ASSERT_EQ(shown.width * 10000 + shown.height, 1280 * 10000 + 720);
-  // The navy strip lies across the top only while the bar is down.
+  ASSERT_EQ(over_screen.width * 10000 + over_screen.height, 1280 * 10000 + 720);
+  // The navy strip lies across the top only while the bar is down; over
+  // the screen it lies on the screen's black.
   EXPECT_LT(ToneOf(shown, 300, 10, 600, 20).light, 70.0);
   EXPECT_GT(ToneOf(gone, 300, 10, 600, 20).light - ToneOf(shown, 300, 10, 600, 20).light, 20.0);
+  EXPECT_GT(ToneOf(over_screen, 300, 10, 600, 20).light, ToneOf(over_screen, 300, 100, 600, 20).light + 20.0);
   const GoldenTolerance real_input{2, 0.001};
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), data.string(), (work / "diff").string(),
-                              "x11-skinned-bar-shown", real_input));
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
-  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(shown)), data.string(),
-                               (work / "altered").string(), "x11-skinned-bar-shown", real_input));
+  for (const auto& [frame, golden] : {std::pair{&shown, "x11-skinned-bar-shown"}, std::pair{&over_screen, "x11-skinned-bar-screen"}}) {
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(*frame), data.string(), (work / "diff").string(), golden,
+                                real_input));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(*frame)), data.string(),
+                                 (work / "altered").string(), golden, real_input));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSkinnedBarRealInputTest, ::testing::Bool(), WindowManagerCaseName);
