@@ -68,7 +68,10 @@ namespace fs = std::filesystem;
 using e2e::OnPath;
 using e2e::RunTool;
 using e2e::Spawn;
+using e2e::ReadScreenRect;
+using e2e::ShownClientArea;
 using e2e::Stop;
+using e2e::WindowPicture;
 using e2e::DisplayEnvironment;
 using e2e::KeyName;
 using e2e::MissingRealInputTool;
@@ -1758,16 +1761,6 @@ TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackgroundAndChara
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDebugDumpRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The pixels of a shown X window (decimal id) as a picture; empty when they
-// cannot be read.
-ImageBgra WindowPicture(const std::string& display, const std::string& window) {
-  ImageBgra picture;
-  if (!e2e::ReadWindowPixels(display, window, &picture.width, &picture.height, &picture.pixels)) return {};
-  picture.stride = picture.width * 4;
-  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-  return picture;
-}
-
 // Pixels of a rectangle of the picture whose three channels are all below
 // `below`: text drawn in the palette's black counts, greyed text does not.
 int CountDarkPixels(const ImageBgra& picture, int x, int y, int w, int h, int below) {
@@ -1795,47 +1788,6 @@ bool WaitForRepaint(const std::string& display, const std::string& window, std::
 void SavePicture(const ImageBgra& picture, const fs::path& path) {
   std::vector<std::uint8_t> png;
   if (EncodePngOpaque(picture, &png)) WriteWholeFile(path.string(), png.data(), png.size());
-}
-
-// A window's place on the screen and its size (xwininfo's absolute
-// upper-left corner: under a window manager that of the client, not of its
-// frame); false when it cannot be read.
-bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w, int* h) {
-  std::string info;
-  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
-  const auto field = [&info](const char* name, int* value) {
-    const std::size_t at = info.find(name);
-    if (at == std::string::npos) return false;
-    *value = std::atoi(info.c_str() + at + std::strlen(name));
-    return true;
-  };
-  return field("Absolute upper-left X:", x) && field("Absolute upper-left Y:", y) && field("Width:", w) &&
-         field("Height:", h);
-}
-
-// What the screen shows of the window's client area (decimal id), as far
-// as it lies on the screen (a window manager's frame may push its right
-// edge off it); empty when it cannot be read.
-ImageBgra ShownClientArea(const XServer& x, const std::string& window) {
-  std::string root;
-  int wx = 0, wy = 0, ww = 0, wh = 0;
-  if (RunTool({"xwininfo", "-root"}, x.env(), &root) != 0 || !ReadScreenRect(x.env(), window, &wx, &wy, &ww, &wh)) {
-    return {};
-  }
-  const std::size_t id = root.find("Window id: ");
-  if (id == std::string::npos) return {};
-  const ImageBgra screen =
-      WindowPicture(x.display(), std::to_string(std::strtoul(root.c_str() + id + 11, nullptr, 16)));
-  ImageBgra area;
-  area.width = std::max(0, std::min(ww, screen.width - wx));
-  area.height = std::max(0, std::min(wh, screen.height - wy));
-  if (wx < 0 || wy < 0 || area.width == 0 || area.height == 0) return {};
-  area.stride = area.width * 4;
-  for (int row = 0; row < area.height; ++row) {
-    const auto from = screen.pixels.begin() + static_cast<std::ptrdiff_t>(wy + row) * screen.stride + wx * 4;
-    area.pixels.insert(area.pixels.end(), from, from + area.stride);
-  }
-  return area;
 }
 
 // What the game's window shows of the frame `frame` (the renderer's, the
