@@ -28,6 +28,23 @@ void PlayIfSet(const std::string& sound) {
   if (!sound.empty()) PlaySe(sound);
 }
 
+// The bar's kind of a held input event; false for the kinds it is not given.
+bool MenuBarMouseKindOf(const InputEvent& e, MenuBarMouse* kind) {
+  const bool left = e.button == MouseButton::kLeft;
+  if (e.kind == InputKind::kMouseMove) {
+    *kind = MenuBarMouse::kMove;
+  } else if (e.kind == InputKind::kMouseLeave) {
+    *kind = MenuBarMouse::kLeave;
+  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
+    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
+  } else if (e.kind == InputKind::kMouseUp && left) {
+    *kind = MenuBarMouse::kLeftUp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void SlideOutUnlessSliding() {
   const MenuBarState& m = GetMenuBarState();
   if (m.slide > 0.0f && m.slideDirection != -1) HideMenuBarSlide();
@@ -128,22 +145,6 @@ bool MenuBarHandleMainWindowMouse(MenuBarMouse kind, int x, int y) {
   int width = 0, height = 0;
   window->GetClientSize(&width, &height);
   return MenuBarHandleMouse(kind, x, y, width, height);
-}
-
-bool MenuBarMouseKindOf(const InputEvent& e, MenuBarMouse* kind) {
-  const bool left = e.button == MouseButton::kLeft;
-  if (e.kind == InputKind::kMouseMove) {
-    *kind = MenuBarMouse::kMove;
-  } else if (e.kind == InputKind::kMouseLeave) {
-    *kind = MenuBarMouse::kLeave;
-  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
-    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
-  } else if (e.kind == InputKind::kMouseUp && left) {
-    *kind = MenuBarMouse::kLeftUp;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 bool MenuBarHandleMainWindowInput(const InputEvent& e) {

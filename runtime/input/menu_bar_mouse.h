@@ -19,11 +19,9 @@ enum class MenuBarMouse : std::uint8_t { kMove, kLeftDown, kLeftUp, kRightDown, 
 bool MenuBarHandleMouse(MenuBarMouse kind, int x, int y, int client_width, int client_height);
 /// The same for the main window's client area (false without one).
 bool MenuBarHandleMainWindowMouse(MenuBarMouse kind, int x, int y);
-/// The bar's kind of a held input event: moves, leaves, left presses and
-/// releases and right presses; false for the others.
-bool MenuBarMouseKindOf(const InputEvent& e, MenuBarMouse* kind);
 /// A held input event a wait took, offered to the bar as the main window
-/// offers it (false for the kinds the bar is not given).
+/// offers it: moves, leaves, left presses and releases and right presses
+/// (false for the others).
 bool MenuBarHandleMainWindowInput(const InputEvent& e);
 /// Index of the button under the point, -1 for none or a disabled button.
 int MenuBarHitTestButton(int x, int y);

@@ -1619,7 +1619,8 @@ TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
   EXPECT_GT(ToneOf(gone, 300, 10, 600, 20).light - ToneOf(shown, 300, 10, 600, 20).light, 20.0);
   EXPECT_GT(ToneOf(over_screen, 300, 10, 600, 20).light, ToneOf(over_screen, 300, 100, 600, 20).light + 20.0);
   const GoldenTolerance real_input{2, 0.001};
-  for (const auto& [frame, golden] : {std::pair{&shown, "x11-skinned-bar-shown"}, std::pair{&over_screen, "x11-skinned-bar-screen"}}) {
+  for (const auto& [frame, golden] :
+       {std::pair{&shown, "x11-skinned-bar-shown"}, std::pair{&over_screen, "x11-skinned-bar-screen"}}) {
     EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(*frame), data.string(), (work / "diff").string(), golden,
                                 real_input));
     if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;

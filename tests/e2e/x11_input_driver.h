@@ -515,7 +515,8 @@ inline ImageBgra WindowPicture(const std::string& display, const std::string& wi
 // A window's place on the screen and its size (xwininfo's absolute
 // upper-left corner: under a window manager that of the client, not of its
 // frame); false when it cannot be read.
-inline bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w, int* h) {
+inline bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w,
+                           int* h) {
   std::string info;
   if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
   const auto field = [&info](const char* name, int* value) {
