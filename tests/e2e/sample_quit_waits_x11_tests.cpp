@@ -371,12 +371,16 @@ TEST_P(SampleResumedChoicePointerTest, ThePlacedPointerLightsTheFirstBand) {
   double lit = 0, unlit = 0;
   bool read = false, sent = false;
   std::string sizes;
+  auto last_look = std::chrono::steady_clock::now();
   run.poll = [&](pid_t pid) {
-    if (sent || !e2e::PastLineBy(output, "[選択肢] 選ぶのを待つ（2 個）", std::chrono::milliseconds(2500), &choice_since)) {
+    if (sent || !e2e::PastLineBy(output, "[選択肢] 選ぶのを待つ（2 個）", std::chrono::milliseconds(500), &choice_since) ||
+        std::chrono::steady_clock::now() - last_look < std::chrono::milliseconds(200)) {
       return;
     }
+    last_look = std::chrono::steady_clock::now();
     // What the screen shows of the client area (a frame may push part of
-    // it off the screen).
+    // it off the screen), looked at until the band lights or ten seconds
+    // have passed (the placement waits for the list's show animation).
     const ImageBgra shown =
         e2e::ShownClientArea(x, e2e::MainWindowAmong(x.display(), e2e::ShownWindowsOf(pid, x.env())));
     sizes = std::to_string(shown.width) + "x" + std::to_string(shown.height);
@@ -387,6 +391,7 @@ TEST_P(SampleResumedChoicePointerTest, ThePlacedPointerLightsTheFirstBand) {
       unlit = MeanLight(shown, 300, 271, 200, 40);
       read = true;
     }
+    if (!(lit > unlit + 20.0) && std::chrono::steady_clock::now() - *choice_since < std::chrono::seconds(10)) return;
     e2e::RunTool({"xdotool", "getmouselocation"}, x.env(), &after);
     sent = kill(pid, SIGTERM) == 0;
   };
