@@ -1589,9 +1589,9 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::te
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
 // runs its action, and the next click on the text goes on; the bell rings
-// so at the choice after the next line and over the pause screen after it,
-// with the bar drawn over the screen. Without a window manager and under
-// openbox.
+// so at the choice after the next line, at the plain text list of the
+// choice after it and over the pause screen after that, with the bar drawn
+// over the screen. Without a window manager and under openbox.
 class SampleSkinnedBarRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
@@ -1603,11 +1603,13 @@ TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
                                                    window_manager, 180, &work));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  // The bell at the line, at the choice, at the plain text list and over the screen.
   e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
                            "表示: \"鐘が鳴りました。\"", "[選択肢] 選ぶのを待つ（2 個）",
-                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"", "[Screen] 開き終わり: stagepause",
-                           "[System.notify] メニュー帯: 鐘", "[Screen] Show 終了: stagepause",
-                           "表示: \"画面の上でも鳴りました。\""});
+                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"", "[選択肢] 選ぶのを待つ（2 個）",
+                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"screen\"",
+                           "[Screen] 開き終わり: stagepause", "[System.notify] メニュー帯: 鐘",
+                           "[Screen] Show 終了: stagepause", "表示: \"画面の上でも鳴りました。\""});
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
   const ImageBgra over_screen = e2e::LoadCapture(work / "captures", "skinned-bar-screen");
