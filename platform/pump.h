@@ -226,8 +226,10 @@ bool ModalDialogHasKeyboard();
 using InputWatcher = std::function<void(const InputEvent& event, bool engine_window)>;
 void SetInputWatcher(InputWatcher watcher);
 
-/// Test seam: posts an input event where the window system sends it (pointer:
-/// the first live window's drawing child, keys: that window); same way after.
+/// Posts an input event where the window system sends it (pointer: the
+/// first live window's drawing child, keys: that window); same way after.
+/// The test steps' input, and a pointer placed where it already was (a move
+/// the window system does not report).
 bool InjectInputEvent(const InputEvent& event);
 
 }  // namespace torvex

@@ -587,7 +587,21 @@ class QtWindow final : public PlatformWindow {
   bool SetCursorPos(int x, int y) override {
     if (QGuiApplication::platformName() == QLatin1String("wayland")) return false;
     m_set_cursor = QPoint(x, y);
-    QCursor::setPos(m_client->mapToGlobal(QPoint(x, y)));
+    const QPoint global = m_client->mapToGlobal(QPoint(x, y));
+    // A pointer already there does not move, and the window system tells
+    // of no move (the toolkit does not even ask it to): the window hears of
+    // the placement all the same, so what lies under the pointer lights as
+    // after any other placement (a game started again under a pointer left
+    // on the spot it places it on).
+    const bool already_there = QCursor::pos() == global;
+    QCursor::setPos(global);
+    if (already_there && m_client->rect().contains(QPoint(x, y))) {
+      InputEvent move;
+      move.kind = InputKind::kMouseMove;
+      move.x = x;
+      move.y = y;
+      InjectInputEvent(move);
+    }
     return true;
   }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
@@ -25,6 +26,23 @@ MouseState& Mouse() {
 
 void PlayIfSet(const std::string& sound) {
   if (!sound.empty()) PlaySe(sound);
+}
+
+// The bar's kind of a held input event; false for the kinds it is not given.
+bool MenuBarMouseKindOf(const InputEvent& e, MenuBarMouse* kind) {
+  const bool left = e.button == MouseButton::kLeft;
+  if (e.kind == InputKind::kMouseMove) {
+    *kind = MenuBarMouse::kMove;
+  } else if (e.kind == InputKind::kMouseLeave) {
+    *kind = MenuBarMouse::kLeave;
+  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
+    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
+  } else if (e.kind == InputKind::kMouseUp && left) {
+    *kind = MenuBarMouse::kLeftUp;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void SlideOutUnlessSliding() {
@@ -127,6 +145,11 @@ bool MenuBarHandleMainWindowMouse(MenuBarMouse kind, int x, int y) {
   int width = 0, height = 0;
   window->GetClientSize(&width, &height);
   return MenuBarHandleMouse(kind, x, y, width, height);
+}
+
+bool MenuBarHandleMainWindowInput(const InputEvent& e) {
+  MenuBarMouse kind = MenuBarMouse::kMove;
+  return MenuBarMouseKindOf(e, &kind) && MenuBarHandleMainWindowMouse(kind, e.x, e.y);
 }
 
 void ResetMenuBarMouse() { Mouse() = MouseState{}; }

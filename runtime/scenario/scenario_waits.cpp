@@ -210,23 +210,6 @@ bool IsKeyPress(const InputEvent& e, int key) {
   return e.kind == InputKind::kKeyDown && !e.auto_repeat && e.key == key;
 }
 
-// The kinds of input the menu bar is offered; false for the others.
-bool MenuBarKindOf(const InputEvent& e, MenuBarMouse* kind) {
-  const bool left = e.button == MouseButton::kLeft;
-  if (e.kind == InputKind::kMouseMove) {
-    *kind = MenuBarMouse::kMove;
-  } else if (e.kind == InputKind::kMouseLeave) {
-    *kind = MenuBarMouse::kLeave;
-  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
-    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
-  } else if (e.kind == InputKind::kMouseUp && left) {
-    *kind = MenuBarMouse::kLeftUp;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 enum class Next { kPass, kEnd };
 
 // One call of the click wait: the state that lives for one shown line.
@@ -491,8 +474,7 @@ Next ClickWait::Handle(const InputEvent& e) {
     }
     return Next::kPass;
   }
-  MenuBarMouse bar_kind = MenuBarMouse::kMove;
-  if (MenuBarKindOf(e, &bar_kind) && MenuBarHandleMainWindowMouse(bar_kind, e.x, e.y)) {
+  if (MenuBarHandleMainWindowInput(e)) {
     if (IsQuitRequested()) return End("[クリック待ち] メニューバー経由で終了要求");
     if (GetSkipMode()) {
       CompleteMessageText();

@@ -99,6 +99,23 @@ TEST_F(ChoiceWaitTest, MouseAndKeyboardPickInTheTextList) {
   EXPECT_FALSE(GetChoiceSettings().choiceShown);
 }
 
+// The text list keeps no right click (it stays shown) and moves its focus
+// by Up and Down only: Left and Right leave it unfocused, Up from no focus
+// starts at the last row, Down wraps from the last to the first.
+TEST_F(ChoiceWaitTest, TheTextListTakesUpAndDownOnlyAndNoRightClick) {
+  for (const char* v : {"north", "south", "west"}) Call("Select", "add", {Arg(v), Arg(v)});
+  Step({Key(0x27), Key(0x25), Key(0x0D)});  // Right, Left, Enter: no focus, no pick
+  m_steps.push_back([] { EXPECT_TRUE(GetChoiceSettings().choiceShown); });
+  Step({Key(0x26), Key(0x26), Key(0x28), Key(0x28), Key(0x0D)});  // Up to west, Up, Down, Down wraps to north
+  EXPECT_EQ(Show(), "north");
+
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kRight, 300, 330),
+        Mouse(InputKind::kMouseUp, MouseButton::kRight, 300, 330)});
+  m_steps.push_back([] { EXPECT_FALSE(GetChoiceSettings().hiddenByPlayer); });
+  Step({Key(0x28), Key(0x28), Key(0x0D)});  // a list hidden would take Enter to show itself again
+  EXPECT_EQ(Show(), "south");
+}
+
 TEST_F(ChoiceWaitTest, HiddenTimeDoesNotCountAndAJumpEndsTheWaitEmpty) {
   ManualClock clock;
   Call("Select", "setDefaultImages", {Arg("n"), Arg("h"), Arg("p"), Arg("d")});

@@ -2624,23 +2624,38 @@ TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
 // of the opening): the pointer on the top edge slides it down with the
 // pointed-at button lit, a click on the bell runs the bell's action (its
 // picture shows over the room) and the bar slides away once the pointer
-// leaves it.
+// leaves it. The bell rings the same way at the choice after the next line,
+// at the plain text list of the choice after it and over the pause screen
+// after that, where the bar is drawn over the screen.
 TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "skinned_bar";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
   const fs::path game = e2e::LayOutSampleGame(work);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string(), {}, nullptr, e2e::StartAtTestOpening(game, data)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  // The bell at the line, at the choice, at the plain text list and over the screen.
+  e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
+                           "[選択肢] 選ぶのを待つ（2 個）", "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"",
+                           "[選択肢] 選ぶのを待つ（2 個）", "[System.notify] メニュー帯: 鐘",
+                           "[選択肢] 抜ける: \"screen\"", "[Screen] 開き終わり: stagepause",
+                           "[System.notify] メニュー帯: 鐘", "[Screen] Show 終了: stagepause",
+                           "表示: \"画面の上でも鳴りました。\""});
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
+  const ImageBgra over_screen = e2e::LoadCapture(work / "captures", "skinned-bar-screen");
   // The bar's navy strip across the top, then the room again; the lit
-  // bell button (design 1040..1136 x 6..34) has its gold rim.
+  // bell button (design 1040..1136 x 6..34) has its gold rim, also over the
+  // screen's black.
   EXPECT_LT(ShareUnlike(shown, 300, 10, 600, 20, 0x2D3456), 0.05);
   EXPECT_GT(ShareUnlike(gone, 300, 10, 600, 20, 0x2D3456), 0.5);
   EXPECT_LT(ShareUnlike(shown, 1044, 6, 88, 2, 0xE6C86E), 0.1);
+  EXPECT_LT(ShareUnlike(over_screen, 300, 10, 600, 20, 0x2D3456), 0.05);
+  EXPECT_LT(ShareUnlike(over_screen, 1044, 6, 88, 2, 0xE6C86E), 0.1);
   EXPECT_EQ(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "skinned_bar",
                                         "skinned_bar/"),
-            2);
+            3);
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "skinned_bar/");
 }
 

@@ -49,6 +49,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/x11_input_driver.h"
+#include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/screens/gallery_services.h"
@@ -304,6 +305,112 @@ INSTANTIATE_TEST_SUITE_P(QuitBy, SampleQuitAtWaitsRealInputTest,
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
                            return std::string(kPlays[std::get<0>(info.param)].name) +
                                   (std::get<1>(info.param) ? "_CloseBoxUnderOpenbox" : "_SigtermWithoutWindowManager");
+                         });
+
+// The mean of the three channels over a rectangle of the picture.
+double MeanLight(const ImageBgra& picture, int x, int y, int w, int h) {
+  double sum = 0;
+  int count = 0;
+  for (int py = y; py < std::min(y + h, picture.height); ++py) {
+    for (int px = x; px < std::min(x + w, picture.width); ++px) {
+      const std::uint8_t* p = picture.pixels.data() + static_cast<std::size_t>(py) * picture.stride + px * 4;
+      sum += (p[0] + p[1] + p[2]) / 3.0;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0;
+}
+
+// The pointer left on chapter 1's first band when the game was quit
+// (SIGTERM without a window manager, Alt+F4 under openbox): the next start,
+// made as a player makes it, resumes at the choice and places the pointer
+// on that band, where it already is. The band lights all the same, as the
+// window's pixels on the X server show, and the pointer stayed where it was.
+class SampleResumedChoicePointerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleResumedChoicePointerTest, ThePlacedPointerLightsTheFirstBand) {
+  const bool close_box = GetParam();
+  if (const char* tool = e2e::MissingRealInputTool(close_box)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work =
+      fs::path(TORVEX_E2E_WORK_DIR) / (close_box ? "ResumedChoicePointerCloseBox" : "ResumedChoicePointerSigterm");
+  const fs::path game = e2e::LayOutSampleGame(work), output = work / "output.txt";
+  fs::create_directories(work / "captures");
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", close_box, &why)) << why;
+  std::string steps;
+  ASSERT_TRUE(ReadWholeFileText(std::string(TORVEX_E2E_DATA_DIR) + "/quit_waits/pointer-on-band.txt", &steps));
+  steps += close_box ? "close\n" : "checkpoint quit-here\n";
+  const fs::path steps_file = work / "pointer-on-band.txt";
+  ASSERT_TRUE(WriteWholeFile(steps_file.string(), steps));
+  {
+    e2e::XInputDriver driver(x, close_box);
+    e2e::ProgramRun run = e2e::RealInputRun(work, steps_file.string(), x, driver, 300);
+    run.args = e2e::StartAt("scenario/chapter1.txt", "begin");
+    bool sent = false;
+    run.poll = [&](pid_t pid) {
+      driver.Poll(pid);
+      if (!close_box && !sent && fs::exists(work / "captures" / "quit-here.png")) sent = kill(pid, SIGTERM) == 0;
+    };
+    ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(output.string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+    ASSERT_NE(e2e::ExpectInOrder(log, {"[選択肢] 選ぶのを待つ（2 個）", "[選択肢] 抜ける: \"\"", kRunLeft}),
+              std::string::npos);
+  }
+  // xdotool's "x:X y:Y screen:S window:W": the place, without the window under it.
+  const auto place = [](const std::string& location) { return location.substr(0, location.find(" screen:")); };
+  std::string before, after;
+  ASSERT_EQ(e2e::RunTool({"xdotool", "getmouselocation"}, x.env(), &before), 0);
+
+  e2e::XInputDriver driver(x, close_box);
+  e2e::ProgramRun run = e2e::RealInputRun(work, "", x, driver, 120);
+  run.extra_env.push_back("TORVEX_TEST_NO_ACTIVATE=0");
+  std::optional<std::chrono::steady_clock::time_point> choice_since;
+  double lit = 0, unlit = 0;
+  bool read = false, sent = false;
+  std::string sizes;
+  auto last_look = std::chrono::steady_clock::now();
+  run.poll = [&](pid_t pid) {
+    if (sent || !e2e::PastLineBy(output, "[選択肢] 選ぶのを待つ（2 個）", std::chrono::milliseconds(500), &choice_since) ||
+        std::chrono::steady_clock::now() - last_look < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_look = std::chrono::steady_clock::now();
+    // What the screen shows of the client area (a frame may push part of
+    // it off the screen), looked at until the band lights or ten seconds
+    // have passed (the placement waits for the list's show animation).
+    const ImageBgra shown =
+        e2e::ShownClientArea(x, e2e::MainWindowAmong(x.display(), e2e::ShownWindowsOf(pid, x.env())));
+    sizes = std::to_string(shown.width) + "x" + std::to_string(shown.height);
+    if (shown.width >= 520 && shown.height == 720) {
+      // Inside the first band (design 280..1000 x 200..254) and the second
+      // (266..320), clear of their labels.
+      lit = MeanLight(shown, 300, 205, 200, 40);
+      unlit = MeanLight(shown, 300, 271, 200, 40);
+      read = true;
+    }
+    if (!(lit > unlit + 20.0) && std::chrono::steady_clock::now() - *choice_since < std::chrono::seconds(10)) return;
+    e2e::RunTool({"xdotool", "getmouselocation"}, x.env(), &after);
+    sent = kill(pid, SIGTERM) == 0;
+  };
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(output.string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
+  ASSERT_NE(e2e::ExpectInOrder(log, {"[QuickResume] LoadState: scriptPath=scenario/chapter1.txt",
+                                     "[選択肢] 選ぶのを待つ（2 個）"}),
+            std::string::npos)
+      << e2e::TailOf(output.string(), 4000);
+  EXPECT_EQ(log.find("[Cursor] カーソルを動かしません"), std::string::npos) << "the placement was refused";
+  ASSERT_TRUE(read) << "the client area shown is " << sizes;
+  EXPECT_EQ(place(after), place(before)) << "the placement moved the pointer: it was not left on the band";
+  EXPECT_GT(lit, unlit + 20.0) << "the first band is not lit";
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitBy, SampleResumedChoicePointerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "CloseBoxUnderOpenbox" : "SigtermWithoutWindowManager");
                          });
 
 }  // namespace

@@ -68,7 +68,10 @@ namespace fs = std::filesystem;
 using e2e::OnPath;
 using e2e::RunTool;
 using e2e::Spawn;
+using e2e::ReadScreenRect;
+using e2e::ShownClientArea;
 using e2e::Stop;
+using e2e::WindowPicture;
 using e2e::DisplayEnvironment;
 using e2e::KeyName;
 using e2e::MissingRealInputTool;
@@ -1585,8 +1588,10 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleTextInputHoverRealInputTest, ::te
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
-// runs its action, and the next click on the text goes on. Without a
-// window manager and under openbox.
+// runs its action, and the next click on the text goes on; the bell rings
+// so at the choice after the next line, at the plain text list of the
+// choice after it and over the pause screen after that, with the bar drawn
+// over the screen. Without a window manager and under openbox.
 class SampleSkinnedBarRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
@@ -1598,20 +1603,32 @@ TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
                                                    window_manager, 180, &work));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  // The bell at the line, at the choice, at the plain text list and over the screen.
   e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
-                           "表示: \"鐘が鳴りました。\""});
+                           "表示: \"鐘が鳴りました。\"", "[選択肢] 選ぶのを待つ（2 個）",
+                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"", "[選択肢] 選ぶのを待つ（2 個）",
+                           "[System.notify] メニュー帯: 鐘", "[選択肢] 抜ける: \"screen\"",
+                           "[Screen] 開き終わり: stagepause", "[System.notify] メニュー帯: 鐘",
+                           "[Screen] Show 終了: stagepause", "表示: \"画面の上でも鳴りました。\""});
   const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
   const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
+  const ImageBgra over_screen = e2e::LoadCapture(work / "captures", "skinned-bar-screen");
   ASSERT_EQ(shown.width * 10000 + shown.height, 1280 * 10000 + 720);
-  // The navy strip lies across the top only while the bar is down.
+  ASSERT_EQ(over_screen.width * 10000 + over_screen.height, 1280 * 10000 + 720);
+  // The navy strip lies across the top only while the bar is down; over
+  // the screen it lies on the screen's black.
   EXPECT_LT(ToneOf(shown, 300, 10, 600, 20).light, 70.0);
   EXPECT_GT(ToneOf(gone, 300, 10, 600, 20).light - ToneOf(shown, 300, 10, 600, 20).light, 20.0);
+  EXPECT_GT(ToneOf(over_screen, 300, 10, 600, 20).light, ToneOf(over_screen, 300, 100, 600, 20).light + 20.0);
   const GoldenTolerance real_input{2, 0.001};
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), data.string(), (work / "diff").string(),
-                              "x11-skinned-bar-shown", real_input));
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
-  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(shown)), data.string(),
-                               (work / "altered").string(), "x11-skinned-bar-shown", real_input));
+  for (const auto& [frame, golden] :
+       {std::pair{&shown, "x11-skinned-bar-shown"}, std::pair{&over_screen, "x11-skinned-bar-screen"}}) {
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(*frame), data.string(), (work / "diff").string(), golden,
+                                real_input));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(*frame)), data.string(),
+                                 (work / "altered").string(), golden, real_input));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSkinnedBarRealInputTest, ::testing::Bool(), WindowManagerCaseName);
@@ -1747,16 +1764,6 @@ TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackgroundAndChara
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDebugDumpRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The pixels of a shown X window (decimal id) as a picture; empty when they
-// cannot be read.
-ImageBgra WindowPicture(const std::string& display, const std::string& window) {
-  ImageBgra picture;
-  if (!e2e::ReadWindowPixels(display, window, &picture.width, &picture.height, &picture.pixels)) return {};
-  picture.stride = picture.width * 4;
-  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-  return picture;
-}
-
 // Pixels of a rectangle of the picture whose three channels are all below
 // `below`: text drawn in the palette's black counts, greyed text does not.
 int CountDarkPixels(const ImageBgra& picture, int x, int y, int w, int h, int below) {
@@ -1784,47 +1791,6 @@ bool WaitForRepaint(const std::string& display, const std::string& window, std::
 void SavePicture(const ImageBgra& picture, const fs::path& path) {
   std::vector<std::uint8_t> png;
   if (EncodePngOpaque(picture, &png)) WriteWholeFile(path.string(), png.data(), png.size());
-}
-
-// A window's place on the screen and its size (xwininfo's absolute
-// upper-left corner: under a window manager that of the client, not of its
-// frame); false when it cannot be read.
-bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w, int* h) {
-  std::string info;
-  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
-  const auto field = [&info](const char* name, int* value) {
-    const std::size_t at = info.find(name);
-    if (at == std::string::npos) return false;
-    *value = std::atoi(info.c_str() + at + std::strlen(name));
-    return true;
-  };
-  return field("Absolute upper-left X:", x) && field("Absolute upper-left Y:", y) && field("Width:", w) &&
-         field("Height:", h);
-}
-
-// What the screen shows of the window's client area (decimal id), as far
-// as it lies on the screen (a window manager's frame may push its right
-// edge off it); empty when it cannot be read.
-ImageBgra ShownClientArea(const XServer& x, const std::string& window) {
-  std::string root;
-  int wx = 0, wy = 0, ww = 0, wh = 0;
-  if (RunTool({"xwininfo", "-root"}, x.env(), &root) != 0 || !ReadScreenRect(x.env(), window, &wx, &wy, &ww, &wh)) {
-    return {};
-  }
-  const std::size_t id = root.find("Window id: ");
-  if (id == std::string::npos) return {};
-  const ImageBgra screen =
-      WindowPicture(x.display(), std::to_string(std::strtoul(root.c_str() + id + 11, nullptr, 16)));
-  ImageBgra area;
-  area.width = std::max(0, std::min(ww, screen.width - wx));
-  area.height = std::max(0, std::min(wh, screen.height - wy));
-  if (wx < 0 || wy < 0 || area.width == 0 || area.height == 0) return {};
-  area.stride = area.width * 4;
-  for (int row = 0; row < area.height; ++row) {
-    const auto from = screen.pixels.begin() + static_cast<std::ptrdiff_t>(wy + row) * screen.stride + wx * 4;
-    area.pixels.insert(area.pixels.end(), from, from + area.stride);
-  }
-  return area;
 }
 
 // What the game's window shows of the frame `frame` (the renderer's, the

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -506,6 +507,58 @@ inline const char* MissingRealInputTool(bool window_manager) {
 
 inline std::string WindowManagerCaseName(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "Openbox" : "NoWindowManager";
+}
+
+// The pixels of a shown X window (decimal id) as a picture; empty when they
+// cannot be read.
+inline ImageBgra WindowPicture(const std::string& display, const std::string& window) {
+  ImageBgra picture;
+  if (!ReadWindowPixels(display, window, &picture.width, &picture.height, &picture.pixels)) return {};
+  picture.stride = picture.width * 4;
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
+  return picture;
+}
+
+// A window's place on the screen and its size (xwininfo's absolute
+// upper-left corner: under a window manager that of the client, not of its
+// frame); false when it cannot be read.
+inline bool ReadScreenRect(const std::vector<std::string>& env, const std::string& window, int* x, int* y, int* w,
+                           int* h) {
+  std::string info;
+  if (RunTool({"xwininfo", "-id", window}, env, &info) != 0) return false;
+  const auto field = [&info](const char* name, int* value) {
+    const std::size_t at = info.find(name);
+    if (at == std::string::npos) return false;
+    *value = std::atoi(info.c_str() + at + std::strlen(name));
+    return true;
+  };
+  return field("Absolute upper-left X:", x) && field("Absolute upper-left Y:", y) && field("Width:", w) &&
+         field("Height:", h);
+}
+
+// What the screen shows of the window's client area (decimal id), as far
+// as it lies on the screen (a window manager's frame may push its right
+// edge off it); empty when it cannot be read.
+inline ImageBgra ShownClientArea(const XServer& x, const std::string& window) {
+  std::string root;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  if (RunTool({"xwininfo", "-root"}, x.env(), &root) != 0 || !ReadScreenRect(x.env(), window, &wx, &wy, &ww, &wh)) {
+    return {};
+  }
+  const std::size_t id = root.find("Window id: ");
+  if (id == std::string::npos) return {};
+  const ImageBgra screen =
+      WindowPicture(x.display(), std::to_string(std::strtoul(root.c_str() + id + 11, nullptr, 16)));
+  ImageBgra area;
+  area.width = std::max(0, std::min(ww, screen.width - wx));
+  area.height = std::max(0, std::min(wh, screen.height - wy));
+  if (wx < 0 || wy < 0 || area.width == 0 || area.height == 0) return {};
+  area.stride = area.width * 4;
+  for (int row = 0; row < area.height; ++row) {
+    const auto from = screen.pixels.begin() + static_cast<std::ptrdiff_t>(wy + row) * screen.stride + wx * 4;
+    area.pixels.insert(area.pixels.end(), from, from + area.stride);
+  }
+  return area;
 }
 
 }  // namespace torvex::e2e

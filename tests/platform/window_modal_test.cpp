@@ -1,7 +1,8 @@
 // A window under a modal dialog or its own window menu (X server needed,
 // e.g. Xvfb): the pointer moves it missed while the dialog blocked it are
 // made good when the dialog is gone, so whatever lit up under the pointer
-// follows where it is now; the owner is asked just before the window menu
+// follows where it is now; a pointer placed where it already is is reported
+// there all the same; the owner is asked just before the window menu
 // opens, and the entries given then are the ones it shows.
 #include <gtest/gtest.h>
 
@@ -120,6 +121,20 @@ TEST_F(WindowModalTest, AfterADialogThePointerIsReportedWhereItIs) {
       EXPECT_EQ(moves.back().x, c.x);
       EXPECT_EQ(moves.back().y, c.y);
     }
+  }
+}
+
+// The window system reports no move of a pointer placed where it is: the
+// window hears of the placement all the same, each time.
+TEST_F(WindowModalTest, APointerPlacedWhereItIsIsReportedThere) {
+  for (int round = 0; round < 2; ++round) {
+    moves.clear();
+    ASSERT_TRUE(window->SetCursorPos(120, 70));
+    for (int i = 0; i < 50 && moves.empty(); ++i) WaitEventOrMessage(nullptr, 20);
+    ASSERT_FALSE(moves.empty()) << "round " << round;
+    EXPECT_TRUE(moves.back().inside);
+    EXPECT_EQ(moves.back().x, 120);
+    EXPECT_EQ(moves.back().y, 70);
   }
 }
 

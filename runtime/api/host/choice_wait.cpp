@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/menu_bar_mouse.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
@@ -205,6 +207,16 @@ bool RunWheelAction(Wait* w, int step) {
   return false;
 }
 
+// A press or release the list did not keep goes on to the in-game menu bar,
+// as it would reach the window; true when what the bar's button ran ends
+// the wait.
+bool AfterBarInput(Wait* w, const InputEvent& ev) {
+  if (!MenuBarHandleMainWindowInput(ev)) return false;
+  if (IsQuitRequested()) return true;
+  w->Redraw();
+  return false;
+}
+
 // Handles one input event; true when the wait ends (a pick or abandoned).
 bool HandleInput(Wait* w, const InputEvent& ev) {
   const bool hidden = Hidden();
@@ -213,6 +225,10 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
   switch (ev.kind) {
     case InputKind::kMouseDown:
     case InputKind::kMouseDoubleClick:
+      if (right && !w->graphical) {
+        // The text list keeps no right click: it goes on to the window.
+        return AfterBarInput(w, ev);
+      }
       if (right) {
         w->rightPending = true;
         w->rightX = ev.x;
@@ -245,7 +261,7 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         return true;
       }
       MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y);
-      return false;
+      return AfterBarInput(w, ev);
     case InputKind::kMouseUp:
       if (right && w->rightPending) {
         w->rightPending = false;
@@ -260,11 +276,14 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
           w->Redraw();
         }
       } else if (left) {
-        GetChoiceSettings().swallowLeftRelease = false;
+        // The release of a press that brought the list back is the message
+        // window's only.
+        const bool swallowed = std::exchange(GetChoiceSettings().swallowLeftRelease, false);
         if (MessageWindowMouseHandler(MessageMouse::kLeftUp, ev.x, ev.y)) {
           if (IsQuitRequested()) return true;
           w->Redraw();
         }
+        if (!swallowed) return AfterBarInput(w, ev);
       }
       return false;
     case InputKind::kWheel: {
@@ -305,7 +324,9 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         }
         return false;
       }
-      if (key == kVkLeft || key == kVkUp || key == kVkRight || key == kVkDown) {
+      // The text list moves its focus by Up and Down only.
+      const bool sideways = key == kVkLeft || key == kVkRight;
+      if ((key == kVkUp || key == kVkDown) || (sideways && w->graphical)) {
         const bool back = key == kVkLeft || key == kVkUp;
         if (w->graphical && IsSelectGridLayout()) {
           const int dx = key == kVkLeft ? -1 : key == kVkRight ? 1 : 0;

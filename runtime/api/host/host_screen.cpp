@@ -955,11 +955,13 @@ void RebuildSystemUiSprites() {
   const std::size_t mark = list.size();
   ComposeCutins(f, 1, &LoadHostCutinImage);
   ComposeEmoteLayer(f, emote::EmoteLayer::Top);
-  ComposeMenuBar(&list, fw, GetMenuBarState().slide);
   ComposeBattleShatterAt(&list, fw, fh, target.GetScaleMode(), battle::GetFreezeAwareClockMs());
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   AppendScreenSprites(&list);    // a script-defined screen covers even that
+  // The in-game menu bar slides in over the scene and over a popup screen,
+  // which covers the whole window.
+  ComposeMenuBar(&list, fw, GetMenuBarState().slide);
   AppendImageDialogSprites(&list);  // an open question covers everything
   GetNotifyState().Place(&list, fw, fh);
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;

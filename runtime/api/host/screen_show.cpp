@@ -22,6 +22,7 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/input/cursor_service.h"
+#include "runtime/input/menu_bar_mouse.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
@@ -453,6 +454,9 @@ struct Loop {
   void Handle(const InputEvent& e) {
     const bool view = s->scroll.HasView();
     const double now = static_cast<double>(NowMs());
+    // The in-game menu bar over the screen is offered the presses first (the
+    // pointer's moves and leaving have reached it through the window).
+    if ((e.kind == InputKind::kMouseDown || e.kind == InputKind::kMouseUp) && MenuBarHandleMainWindowInput(e)) return;
     switch (e.kind) {
       case InputKind::kMouseDown:
         if (e.button == MouseButton::kRight) {
