@@ -564,6 +564,26 @@ TEST_F(ChoiceHoverScreenTest, AnArrowThatScrollsThePageTakesTheLightFromTheHover
   EXPECT_EQ(GetChoicePaging().firstRow, 0) << "paging ends with the wait";
 }
 
+// A sideways tilt is no wheel turn: the paged list stays on its page.
+TEST_F(ChoiceHoverScreenTest, ASidewaysTiltLeavesThePagedListWhereItIs) {
+  for (int i = 0; i < 12; ++i) Call("Select", "add", {Arg("x"), Arg("v" + std::to_string(i))});
+  GetMessageWindowState().visible = 1;
+  GetMessageWindowState().y = 524;
+  GetChoiceSettings().anchor.anchor = 2;
+  InputEvent tilt;
+  tilt.kind = InputKind::kWheel;
+  tilt.x = 640;
+  tilt.y = 300;
+  tilt.wheel_delta_x = 120;
+  int first_row = -1;
+  m_steps.push_back([] {});
+  Step({tilt});
+  m_steps.push_back([&] { first_row = GetChoicePaging().firstRow; });
+  Step({Key(0x28), Key(0x0D)});
+  EXPECT_EQ(Show(), "v0");
+  EXPECT_EQ(first_row, 0);
+}
+
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {
   WheelAccumulator wheel;
   EXPECT_EQ(wheel.Feed(240, 1000), 1);

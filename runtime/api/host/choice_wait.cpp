@@ -287,7 +287,8 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       }
       return false;
     case InputKind::kWheel: {
-      if (!w->graphical) return false;
+      // A sideways tilt turns no page and makes no wheel gesture.
+      if (!w->graphical || ev.wheel_delta == 0) return false;
       if (hidden || !paging) {
         const int step = w->wheel.Feed(ev.wheel_delta, ev.time_ms);
         return step != 0 && RunWheelAction(w, step);
