@@ -43,6 +43,22 @@ def title_bg(x, y):
     return (20, 30, 90, 255)
 
 
+def pause_shade(x, y):
+    # The 2D stages' pause screen: a dark band three quarters opaque across
+    # the middle of the stopped game, under the screen's buttons (a gauge
+    # would be drawn over them).
+    return (16, 24, 40, 192) if 180 <= y < 540 else (0, 0, 0, 0)
+
+
+def star_log_bg(x, y):
+    # The star log's panel on the night sky, nearly opaque, under the
+    # screen's buttons and rows.
+    sky = title_bg(x, y)
+    if not (200 <= x < 1080 and 80 <= y < 640):
+        return sky
+    return tuple((c * 31 + p * 224 + 127) // 255 for c, p in zip(sky[:3], (24, 32, 48))) + (255,)
+
+
 def logo(x, y):
     # The game's emblem: a gold crescent moon with a star beside it, over a
     # thin line the title's name stands on (the name is text, drawn by the
@@ -1039,6 +1055,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
     write_png(os.path.join(OUT, "title_logo.png"), 480, 120, logo)
+    write_png(os.path.join(OUT, "pause_shade.png"), 1280, 720, pause_shade)
+    write_png(os.path.join(OUT, "starlog_bg.png"), 1280, 720, star_log_bg)
     write_png(os.path.join(OUT, "button_start.png"), 240, 60, button((60, 120, 200, 255)))
     write_png(os.path.join(OUT, "button_start_on.png"), 240, 60, button((90, 160, 240, 255)))
     write_png(os.path.join(OUT, "button_exit.png"), 240, 60, button((160, 60, 60, 255)))

@@ -619,10 +619,14 @@ ImageBgra LoadCapture(const fs::path& captures, const std::string& name) {
 }
 
 int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int channel) {
+  return CountUnlikePixelsIn(a, b, {0, 0, a.width, rows}, channel);
+}
+
+int CountUnlikePixelsIn(const ImageBgra& a, const ImageBgra& b, PixelBox box, int channel) {
   if (a.width != b.width || a.height != b.height) return -1;
   int far = 0;
-  for (int y = 0; y < std::min(rows, a.height); ++y) {
-    for (int x = 0; x < a.width; ++x) {
+  for (int y = std::max(box.top, 0); y < std::min(box.bottom, a.height); ++y) {
+    for (int x = std::max(box.left, 0); x < std::min(box.right, a.width); ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * a.stride + static_cast<std::size_t>(x) * 4;
       const std::size_t bt = static_cast<std::size_t>(y) * b.stride + static_cast<std::size_t>(x) * 4;
       for (int c = 0; c < 3; ++c) {

@@ -299,6 +299,12 @@ ImageBgra LoadCapture(const std::filesystem::path& captures, const std::string& 
 /// Pixels of the top `rows` rows whose colour differs by more than
 /// `channel` in some channel; -1 when the two sizes differ.
 int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int channel);
+/// A box of pixels: columns [left, right), rows [top, bottom).
+struct PixelBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+/// The same within the box (cut to the pictures).
+int CountUnlikePixelsIn(const ImageBgra& a, const ImageBgra& b, PixelBox box, int channel);
 
 /// The left channel of a float stereo file captured through SDL's disk
 /// driver (TORVEX_AUDIO_CAPTURE_DIR).

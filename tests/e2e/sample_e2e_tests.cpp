@@ -1956,7 +1956,8 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
 // button saves and the program quits; at the next start the title's ロード
 // loads that save, the stage is built again and its first run answers
 // "restored" at the checkpoint with the score and the used-up slime and
-// trigger (golden platform-resumed); Right held then reaches the goal.
+// trigger (golden platform-resumed); the second run after the line has the
+// snow, and Right held then reaches the goal.
 TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-save";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -1979,7 +1980,7 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
             "[Game2D] 会話の間のセーブから再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 "
             "100・使った物 2）",
             "[Script] platform restored score 100 enemies 1", "表示: \"半分まで来ました。",
-            "[Game2D] run の終わり: stage_clear", "[Script] platform stage_clear score 100",
+            "[Game2D] 天気の粒: particle.json", "[Game2D] run の終わり: stage_clear", "[Script] platform stage_clear score 100",
             "表示: \"ゴールです！　点数は 100 点です。\""});
   EXPECT_EQ(log.find("trigger:half"), std::string::npos) << "the used-up trigger stays used up";
   const ImageBgra frame = e2e::LoadCapture(work / "captures", "platform-resumed");
@@ -1990,6 +1991,34 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
   }
 }
 
+// A point inside a button's fill, clear of its label, in the golden's
+// pixels, and the colour the button's picture has there.
+struct ButtonPoint {
+  const char* what;
+  int x, y;
+  int r, g, b;
+};
+
+// The sample's button pictures as the title shows them: the blue of
+// はじめから, lit lighter, and the red of its last button (the exit).
+constexpr int kButtonBlue[] = {60, 120, 200}, kButtonBlueLit[] = {90, 160, 240}, kButtonRed[] = {160, 60, 60};
+
+ButtonPoint ButtonAt(const char* what, int x, int y, const int (&rgb)[3]) { return {what, x, y, rgb[0], rgb[1], rgb[2]}; }
+
+// Each point of the capture (scaled to the golden's size) shows its
+// button's own colour within 2 steps: nothing dims or tints the button.
+void ExpectButtonsAsOnTheTitle(const fs::path& captures, const std::string& name, const std::vector<ButtonPoint>& points) {
+  const ImageBgra frame = e2e::ScaleDesignArea(e2e::LoadCapture(captures, name));
+  for (const ButtonPoint& point : points) {
+    const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(point.y) * frame.stride + point.x * 4];
+    const int seen[] = {p[2], p[1], p[0]}, want[] = {point.r, point.g, point.b};
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(seen[c], want[c], 2) << name << ", " << point.what << ": (" << seen[0] << "," << seen[1] << ","
+                                       << seen[2] << ") for (" << want[0] << "," << want[1] << "," << want[2] << ")";
+    }
+  }
+}
+
 // Escape in the shoot-'em-up and in the platform stage opens their pause
 // screen over the stopped game (its golden, and the game's last frame before
 // it); つづける plays on where the game
@@ -1997,11 +2026,13 @@ TEST(SamplePlatform, SavedAtTheCheckpointAndLoadedFromTheTitleItGoesOnFromThere)
 // the stage was left (its golden) and never takes it for a lost game.
 // Where the hero stands at the half-way trigger after a pause follows the
 // frames around the screen's return, so only the stop itself is checked.
+// The screen's buttons show as on the title, unlit and lit by Down.
 TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing) {
   struct Case {
     const char* name;
     const char* steps;
     std::vector<std::string> lines;
+    int checkpoints = 3;
   };
   const std::vector<Case> cases = {
       {"shooter-pause", "shooter_pause_steps.txt",
@@ -2014,7 +2045,8 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
         "[Script] platform half score 100 enemies 0", "[Script] platform at ",
         "[Game2D] ポーズの画面: stagepause", "[Screen] Show 終了: stagepause -> \"pick:quit\"",
         "[Game2D] run の終わり: cancel", "[Script] platform cancel score 100",
-        "[Game2D] g2d_run system/Platform → cancel", "[Game2D] end\n", "表示: \"途中でやめました。"}},
+        "[Game2D] g2d_run system/Platform → cancel", "[Game2D] end\n", "表示: \"途中でやめました。"},
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2028,9 +2060,15 @@ TEST(SampleStagePause, EscapePausesTheStageAndItsQuitChoiceLeavesItWithoutLosing
     e2e::ExpectInOrder(log, c.lines);
     EXPECT_EQ(log.find("やられてしまいました"), std::string::npos);
     EXPECT_EQ(log.find("[Game2D] run の終わり: pause"), std::string::npos);
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), 3);
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", c.name), c.checkpoints);
     e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
   }
+  // つづける at (520, 310) and やめる at (520, 400), 240 x 60 each.
+  const fs::path captures = fs::path(TORVEX_E2E_WORK_DIR) / "platform-pause" / "captures";
+  ExpectButtonsAsOnTheTitle(captures, "platform-pause",
+                            {ButtonAt("つづける", 374, 159, kButtonBlue), ButtonAt("やめる", 374, 204, kButtonRed)});
+  ExpectButtonsAsOnTheTitle(captures, "platform-pause-lit",
+                            {ButtonAt("つづける lit", 374, 159, kButtonBlueLit), ButtonAt("やめる", 374, 204, kButtonRed)});
 }
 
 // A map test play of the sample's platform map from a copy outside the
@@ -2711,6 +2749,11 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   ASSERT_EQ(code, 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
   EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
   e2e::ExpectAlteredCopiesFail(kKeysStepsFile, m_captures, m_work / "altered");
+  // The star log's 下へ (800, 296) lit by Down, its 上へ (800, 220) greyed
+  // at the top (its red picture) and 閉じる (520, 560), 240 x 60 each.
+  ExpectButtonsAsOnTheTitle(m_captures, "keys-starlog",
+                            {ButtonAt("下へ lit", 514, 152, kButtonBlueLit), ButtonAt("上へ", 514, 114, kButtonRed),
+                             ButtonAt("閉じる", 374, 284, kButtonRed)});
   const fs::path save = m_game / "save";
   std::string diag, terminal;
   ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);

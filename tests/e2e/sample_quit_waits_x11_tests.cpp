@@ -20,7 +20,8 @@
 //   walk; the next start finds the walk whole, plays on, loads the quick
 //   save by keys on the walk's last line to go to the RPG town and quits in
 //   its battle; the third start finds the field with the hero on the
-//   battle's cell and the mage behind him, walks him into the next battle
+//   battle's cell and the mage behind him (her box against the golden's,
+//   which the frame's tolerance alone would miss), walks him into the next battle
 //   and loads the quick save by keys there: chapter 2's choice comes back
 //   as on the walk's line (the resume point is then put back). Without a
 //   window manager a fourth start, made as a player makes it (no test switches, no click),
@@ -29,9 +30,11 @@
 //   next start finds it and wins it, loads the quick save made at chapter
 //   2's choice by keys on the win line and quits in the shoot-'em-up; the
 //   third finds the shoot-'em-up started afresh, loads by the mouse on its
-//   line over the open game and quits in the platform stage's first run;
-//   the fourth finds that run, without the second run's snow, plays it to
-//   its half-way line and loads there by the Qロード button.
+//   line over the open game and quits in the platform stage's first run,
+//   past the checkpoint's flag and short of the half-way trigger; the
+//   fourth finds that run at the flag, without the second run's snow (two
+//   frames apart show nothing moved), plays it to its half-way line, still
+//   without snow, and loads there by the Qロード button.
 // Every resumed wait and every screen after a load is a checkpoint of the
 // steps, compared with its golden (x11-NAME.png beside the steps), the same
 // for both ways out.
@@ -39,12 +42,15 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -64,12 +70,25 @@ namespace fs = std::filesystem;
 // plays.
 const GoldenTolerance kRealInput{2, 0.001};
 
+// A figure of a checkpoint's frame too small for the frame's tolerance to
+// see: its box (in the golden's pixels) must match the golden's nearly
+// pixel for pixel, and a copy of the frame with the box painted over by
+// what lies a cell to its right must not.
+struct OwnBox {
+  const char* checkpoint;
+  const char* what;
+  e2e::PixelBox box;
+  int cell = 16;
+};
+
 // One start of a play: its steps files (under tests/data/e2e/, in order),
 // what its log must show in order, what it must not show (a quit that
 // answered for the player, a save refused), how many quick loads it makes,
-// whether it starts at the title (below) and whether the next start finds
+// whether it starts at the title (below), whether the next start finds
 // the resume point this one found (its load took the story elsewhere, and
-// the file is put back). A start with no steps is made as a player makes it
+// the file is put back), the figures checked box by box and the pairs of
+// checkpoints of a running stage between which nothing may move above the
+// message window (falling snow would). A start with no steps is made as a player makes it
 // (PlayAsAPlayer, below).
 struct Start {
   std::vector<const char*> steps;
@@ -78,6 +97,8 @@ struct Start {
   std::size_t loads = 0;
   bool at_title = false;
   bool resume_kept = false;
+  std::vector<OwnBox> boxes = {};
+  std::vector<std::pair<const char*, const char*>> still = {};
 };
 
 // The game as a player has it who saw the second ending (the gallery's night
@@ -139,7 +160,9 @@ const Start kWalkStarts[] = {
       kLoaded, "[Game2D] 戦闘: slime_pair"},
      {"表示: \"町の外に出ました。\""},
      1},
-    // The resumed field's next battle, ended by the quick load.
+    // The resumed field's next battle, ended by the quick load. The mage
+    // stands on the cell behind the hero (2,1), above him: the part of her
+    // the hero leaves in view.
     {{"waits/rpg_resumed_steps.txt"},
      {"[QuickResume] LoadState: scriptPath=scenario/rpgtown.txt ", "[Script] RpgTown restored on field at 2,2\n",
       "[TestSteps] チェックポイント rpg-resumed", "[Game2D] 戦闘: slime_pair", kLoaded,
@@ -147,7 +170,8 @@ const Start kWalkStarts[] = {
      {},
      1,
      false,
-     true},
+     true,
+     {{"rpg-resumed", "the mage behind the hero", {256, 116, 272, 135}}}},
     // The same field resumed once more, as a player: the keys walk the hero
     // in the grass, with no click, until a battle meets him.
     {{},
@@ -173,12 +197,21 @@ const Start kStageStarts[] = {
       "[Script] platform map 1", "[QuickResume] SaveState"},
      {kRefused, "やられてしまいました"},
      1},
+    // Built again at the flag, past the slime (its 100 points and the one
+    // thing used up) and short of the trigger: the first run again, with
+    // its half-way line and without the second run's snow.
     {{"waits/stages/4-platform-resumed.txt"},
-     {"[QuickResume] LoadState: scriptPath=scenario/platform.txt ", "[Script] platform restored",
-      "[TestSteps] チェックポイント platform-resumed", "[Script] platform half score", "表示: \"半分まで来ました。",
+     {"[QuickResume] LoadState: scriptPath=scenario/platform.txt ",
+      "再構築しました（アクション・Platform・マップ platform1・チェックポイント mid・点 100・使った物 1）",
+      "[Script] platform restored", "[TestSteps] チェックポイント platform-resumed",
+      "[Script] platform half score 100", "表示: \"半分まで来ました。", "[TestSteps] チェックポイント platform-resumed-half",
       kLoaded},
      {"天気の粒"},
-     1},
+     1,
+     false,
+     false,
+     {},
+     {{"platform-resumed", "platform-resumed-later"}}},
 };
 
 // A play: its name, its starts and where its goldens are.
@@ -230,6 +263,42 @@ void PlayAsAPlayer(const fs::path& work, const Start& start) {
   ASSERT_TRUE(ReadWholeFileText(output.string(), &log));
   EXPECT_NE(e2e::ExpectInOrder(log, start.marks), std::string::npos)
       << taps << " taps; " << e2e::TailOf(output.string(), 3000);
+}
+
+// Each box of the start against its golden, and a copy with the box
+// painted over, as if the figure were missing or hidden, against it too.
+void ExpectOwnBoxesSeen(const Start& start, const fs::path& captures, const std::string& goldens) {
+  // A frame that lands late moves nothing in these boxes; a few pixels of
+  // rounding are let through, far fewer than a figure has.
+  constexpr int kAllowed = 6;
+  for (const OwnBox& own : start.boxes) {
+    SCOPED_TRACE(own.what);
+    const ImageBgra frame = e2e::ScaleDesignArea(e2e::LoadCapture(captures, own.checkpoint));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;
+    const std::string golden_file = std::string(TORVEX_E2E_DATA_DIR) + "/" + goldens + own.checkpoint + ".png";
+    ImageBgra golden;
+    ASSERT_EQ(DecodeImageFile(golden_file, &golden), ImageCodecStatus::kOk) << golden_file;
+    const e2e::PixelBox& b = own.box;
+    EXPECT_LE(e2e::CountUnlikePixelsIn(frame, golden, b, 2), kAllowed) << own.checkpoint;
+    ImageBgra painted = frame;
+    for (int y = b.top; y < b.bottom; ++y) {
+      for (int x = b.left; x < b.right; ++x) {
+        std::copy_n(&frame.pixels[static_cast<std::size_t>(y) * frame.stride + (x + own.cell) * 4], 4,
+                    &painted.pixels[static_cast<std::size_t>(y) * painted.stride + x * 4]);
+      }
+    }
+    EXPECT_GT(e2e::CountUnlikePixelsIn(painted, golden, b, 2), kAllowed) << own.checkpoint << " painted over";
+  }
+}
+
+// Nothing moved between each pair of the start's checkpoints above the
+// message window (500 of the 720 design rows).
+void ExpectStillBetween(const Start& start, const fs::path& captures) {
+  for (const auto& [first, later] : start.still) {
+    const ImageBgra a = e2e::ScaleDesignArea(e2e::LoadCapture(captures, first));
+    const ImageBgra b = e2e::ScaleDesignArea(e2e::LoadCapture(captures, later));
+    EXPECT_EQ(e2e::CountUnlikePixels(a, b, a.height * 500 / 720, 2), 0) << first << " to " << later;
+  }
 }
 
 class SampleQuitAtWaitsRealInputTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
@@ -297,6 +366,8 @@ TEST_P(SampleQuitAtWaitsRealInputTest, EachNextStartFindsTheWaitTheQuitLeft) {
       e2e::ExpectCheckpointsMatch(data_steps, work / "captures", "QuitAt" + name, play.goldens, kRealInput);
       e2e::ExpectAlteredCopiesFail(data_steps, work / "captures", work / "altered", play.goldens, kRealInput);
     }
+    ExpectOwnBoxesSeen(start, work / "captures", play.goldens);
+    ExpectStillBetween(start, work / "captures");
   }
 }
 

@@ -325,7 +325,8 @@ constexpr ApiMethod kScreenMethods[] = {
     {"setLabelText", &SetLabelText},
     // args: name: text, id: text, x: int, y: int, w: int = 200, h: int = 16, value: real = 0, background: colour =
     //   0xFF303030, fill: colour = 0xFF40C0FF; answer: "Screen.addGauge ok" or "Screen.addGauge failed"; does: adds a
-    //   bar filled to the value, 0 to 1
+    //   bar filled to the value, 0 to 1, drawn over the screen's buttons (a panel under them goes in the background
+    //   picture)
     {"addGauge", &AddGauge},
     // args: name: text, id: text, value: real = 0; answer: "Screen.setGaugeValue ok"; does: how full the bar is, 0 to 1
     {"setGaugeValue", &SetGaugeValue},
