@@ -141,7 +141,10 @@ class FakeVisualHost final : public VisualStateHost {
     calls.push_back("StopBgm");
     screen.bgm_name.clear();
   }
-  void SetNameBoxText(const std::string& name) override { screen.speaker_name = name; }
+  void SetNameBoxText(const std::string& name) override {
+    calls.push_back("SetNameBoxText " + name);
+    screen.speaker_name = name;
+  }
   void SetMessageText(const std::string& text) override { screen.message_text = text; }
   void CompleteMessageText() override { calls.push_back("CompleteMessageText"); }
   void RequestMessageWindowRepaint() override {}

@@ -712,6 +712,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     if (!speaker.empty()) {
       host.SetNameBoxText(speaker);
       host.RequestMessageWindowRepaint();
+      host.BetweenRestoreSteps();
     }
     if (!text.empty()) {
       host.SetMessageText(text);
