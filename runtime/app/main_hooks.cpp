@@ -683,6 +683,7 @@ void ConnectSaveServices() {
   };
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
+  save.blackCovers = [] { return GetRenderCore().ColorLayerCoversScreen(); };
   SetSaveServiceHooks(std::move(save));
   SetSystemSaveRefusalNotice([](const std::string& text) { ShowNotify(text); });
   SetDebugToolsCallbacks(MakeDebugToolsCallbacks());

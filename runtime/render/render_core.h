@@ -348,6 +348,10 @@ class RenderCore final : public ImageTextureSink {
   void FadeOutColorLayer(int red, int green, int blue, int fadeOutMs, int holdMs);
   /// Current colour-layer alpha (tests).
   float GetColorLayerAlpha() const { return m_color_layer.alpha; }
+  /// Whether the colour layer hides the whole picture and goes on hiding it
+  /// until told otherwise: fully up, no fade or hold under way, and more than
+  /// a second before a layer faded in and left alone takes itself away.
+  bool ColorLayerCoversScreen() const;
   void SetScreenFilterSlot(int slot, const FilterState& state, double timeOrigin, bool wrap);
   int UpdateScreenFilterState();
   void SetColorAdjust(float brightness, float contrast, float saturation);

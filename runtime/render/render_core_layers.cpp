@@ -10,6 +10,9 @@
 namespace torvex {
 namespace {
 
+// A colour layer faded in and never faded out goes this long after its call.
+constexpr std::uint64_t kColorLayerLifetimeMs = 10000;
+
 double SteadyMs() { return static_cast<double>(NowUs()) / 1000.0; }
 
 float FadeTimeline(std::uint64_t elapsed, int fadeInMs, int holdMs, int fadeOutMs) {
@@ -144,6 +147,12 @@ void RenderCore::FadeOutColorLayer(int red, int green, int blue, int fadeOutMs, 
   c.holdStartTick = 0;
   c.fadeOutMs = std::max(fadeOutMs, 0);
   if (c.holdMs == 0 && c.fadeOutMs == 0) c.alpha = 0;
+}
+
+bool RenderCore::ColorLayerCoversScreen() const {
+  const ColorLayer& c = m_color_layer;
+  if (c.alpha < 1.0f || c.fadeInMs > 0 || c.fadeOutMs > 0 || c.holdMs > 0) return false;
+  return c.fadeInStartTick == 0 || NowMs() - c.fadeInStartTick < kColorLayerLifetimeMs - 1000;
 }
 
 void RenderCore::SetScreenFilterSlot(int slot, const FilterState& state, double timeOrigin, bool wrap) {
@@ -350,7 +359,7 @@ void RenderCore::AppendScreenLayers(std::vector<ScalerSprite>* list) {
       c.fadeInMs = 0;
     }
   }
-  if (c.fadeOutMs == 0 && c.fadeInStartTick != 0 && now - c.fadeInStartTick > 10000) {
+  if (c.fadeOutMs == 0 && c.fadeInStartTick != 0 && now - c.fadeInStartTick > kColorLayerLifetimeMs) {
     clear();
     return;
   }

@@ -75,4 +75,9 @@ void StartBlackScreenFadeIn(int ms, int holdMs) {
   if (hooks.blackFadeIn) hooks.blackFadeIn(std::max(ms, 0), std::max(holdMs, 0));
 }
 
+bool BlackScreenCovers() {
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
+  return hooks.blackCovers && hooks.blackCovers();
+}
+
 }  // namespace torvex

@@ -43,5 +43,8 @@ void StartBlackScreenFade(int ms);
 /// (below 1 counts as 0; both 0 removes the layer at once). A fade-out
 /// already running is kept.
 void StartBlackScreenFadeIn(int ms, int holdMs);
+/// Whether the black layer hides the whole screen and stays up until the
+/// fade away is started; false without a renderer.
+bool BlackScreenCovers();
 
 }  // namespace torvex

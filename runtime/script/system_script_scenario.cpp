@@ -317,6 +317,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     return true;
   }
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");
+  DrawFrameUnderCurtain();
   ClearQuitRequest();
   DebugLog("[シナリオ] " + verb + " 終了要求フラグリセット完了\n");
   BindForScenario();
@@ -324,6 +325,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   DebugLog("[Scenario] " + verb + " clearing all layers before scenario start...\n");
   ClearScreenForScenario();
   DebugLog("[Scenario] " + verb + " all layers cleared\n");
+  DrawFrameUnderCurtain();
   ApplyPendingVisualState(&verb);
   SetScenarioScriptName(*scenario, name);
   EnableScenarioMenuActions(true);
@@ -349,6 +351,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
       if (!ReadScriptForCurrentLanguage(reload, reload_name, reload_path, reload_text)) continue;
       ClearQuitRequest();
       ClearScreenForScenario();
+      DrawFrameUnderCurtain();
       ApplyPendingVisualState(nullptr);
       BindForScenario();
       SetScenarioScriptName(*scenario, reload_name);

@@ -232,6 +232,14 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
 
 void PumpWaitMs(int totalMs) { PumpWaitOn(totalMs, &NowUs); }
 
+void DrawFrameUnderCurtain() {
+  if (IsFrameClock() || !BlackScreenCovers()) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  KeepAliveIfStalled(16);
+  SetMainLoopTicking(ticking);
+}
+
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
 int GetCloseFadeMs() { return g_close_fade_ms; }
 std::optional<bool> MessageWindowShownBeforeCloseFade() { return g_window_shown_before_close_fade; }

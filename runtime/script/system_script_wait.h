@@ -16,6 +16,11 @@ class SystemScriptEngine;
 void PumpWaitMs(int totalMs);
 /// 1 while a wait's loop runs.
 int GetPumpWaitActive();
+/// Between two steps of a load's restore: presents a frame when the last one
+/// began at least a frame's time ago and the load's black layer hides the
+/// whole screen, so the player sees black, never a screen half put back.
+/// Nothing under the frame clock, where each frame moves time.
+void DrawFrameUnderCurtain();
 /// The input watch of the logo-skip wait: arming clears the three flags;
 /// each read clears its flag.
 void SetPumpInputWatch(bool on);

@@ -731,16 +731,22 @@ TEST_F(RenderCoreClockTest, ScreenFadeAndColourLayerTimelines) {
   core->DrawFrame();
   EXPECT_FALSE(core->IsScreenFadeActive());
 
+  // Only a layer fully up and staying so hides the picture.
+  EXPECT_FALSE(core->ColorLayerCoversScreen());
   core->FadeInColorLayer(0, 0, 0, 500);
   core->DrawFrame();
   clock.AdvanceMs(250);
   core->DrawFrame();
   EXPECT_NEAR(core->GetColorLayerAlpha(), 0.5f, 1e-4);
+  EXPECT_FALSE(core->ColorLayerCoversScreen());
   clock.AdvanceMs(300);
+  EXPECT_FALSE(core->ColorLayerCoversScreen());  // its alpha comes with the next frame
   core->DrawFrame();
   EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 1.0f);
+  EXPECT_TRUE(core->ColorLayerCoversScreen());
   // A fade-out while none is running starts; another one meanwhile is ignored.
   core->FadeOutColorLayer(0, 0, 0, 400, 100);
+  EXPECT_FALSE(core->ColorLayerCoversScreen());
   core->DrawFrame();
   clock.AdvanceMs(300);
   core->FadeOutColorLayer(255, 255, 255, 0, 0);
@@ -750,12 +756,17 @@ TEST_F(RenderCoreClockTest, ScreenFadeAndColourLayerTimelines) {
   core->DrawFrame();
   EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 0.0f);
 
-  // Faded in and left alone: removed 10 s after the call.
+  // Faded in and left alone: removed 10 s after the call, and no longer
+  // counted as hiding the picture a second before.
   core->FadeInColorLayer(0, 0, 0, 500);
   core->DrawFrame();
-  clock.AdvanceMs(9000);
+  clock.AdvanceMs(8990);
+  core->DrawFrame();
+  EXPECT_TRUE(core->ColorLayerCoversScreen());
+  clock.AdvanceMs(10);
   core->DrawFrame();
   EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 1.0f);
+  EXPECT_FALSE(core->ColorLayerCoversScreen());
   clock.AdvanceMs(1100);
   core->DrawFrame();
   EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 0.0f);

@@ -33,6 +33,8 @@ class FakeVisualHost final : public VisualStateHost {
   /// The game variables through the 2D host's store, instead of game_state.
   bool real_game_state = false;
   std::vector<std::int32_t> released;
+  /// The length of `calls` each time the load offered the screen a frame.
+  std::vector<std::size_t> frame_offers;
 
   bool Called(const std::string& prefix) const {
     for (const std::string& c : calls) {
@@ -139,7 +141,10 @@ class FakeVisualHost final : public VisualStateHost {
     calls.push_back("StopBgm");
     screen.bgm_name.clear();
   }
-  void SetNameBoxText(const std::string& name) override { screen.speaker_name = name; }
+  void SetNameBoxText(const std::string& name) override {
+    calls.push_back("SetNameBoxText " + name);
+    screen.speaker_name = name;
+  }
   void SetMessageText(const std::string& text) override { screen.message_text = text; }
   void CompleteMessageText() override { calls.push_back("CompleteMessageText"); }
   void RequestMessageWindowRepaint() override {}
@@ -207,6 +212,7 @@ class FakeVisualHost final : public VisualStateHost {
   void RenderMessageWindowImage() override {}
   void RefreshMessageFace() override {}
   void ReleaseTexture(std::int32_t id) override { released.push_back(id); }
+  void BetweenRestoreSteps() override { frame_offers.push_back(calls.size()); }
 };
 
 /// Every process-wide record that a load or save touches, back to its start state.

@@ -391,15 +391,75 @@ std::vector<std::uint8_t> Chunk(const char* tag, std::vector<std::uint8_t> paylo
   return out;
 }
 
-TEST_F(VisualStateTest, ChunkOrderAndGenreBlocks) {
-  std::vector<std::uint8_t> front;
-  {
-    FakeVisualHost writer;
-    front = VisualState::Serialize();
-  }
+// The front records of an empty screen.
+std::vector<std::uint8_t> EmptyFront() {
+  FakeVisualHost writer;
+  std::vector<std::uint8_t> front = VisualState::Serialize();
   front.resize(kEmptyFront);
+  return front;
+}
+
+// The payload of an NVL1 chunk: a page in NVL mode holding one line.
+std::vector<std::uint8_t> OneLinePage() {
   std::vector<std::uint8_t> nvl = {1, 1, 0, 0, 0};
   AppendText32(nvl, "line");
+  return nvl;
+}
+
+// The calls of `host` that read a picture or lay out text, each of which must
+// be followed by an offer of a frame before the next one starts.
+std::vector<std::string> StepsWithoutAFrameAfter(const FakeVisualHost& host) {
+  std::vector<std::string> missing;
+  const std::vector<std::string>& calls = host.calls;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const std::string& c = calls[i];
+    if (c.rfind("Show", 0) != 0 && c.rfind("SetEventCgLayer", 0) != 0 && c.rfind("SetNameBoxText", 0) != 0 &&
+        c != "CompleteMessageText" && c.rfind("RestoreNvlPage", 0) != 0 && c.rfind("PlayBgm", 0) != 0) {
+      continue;
+    }
+    std::size_t next = calls.size();
+    for (std::size_t j = i + 1; j < calls.size() && next == calls.size(); ++j) {
+      const std::string& d = calls[j];
+      if (d.rfind("Show", 0) == 0 || d.rfind("SetNameBoxText", 0) == 0 || d == "CompleteMessageText" ||
+          d.rfind("RestoreNvlPage", 0) == 0) {
+        next = j;
+      }
+    }
+    const bool offered = std::any_of(host.frame_offers.begin(), host.frame_offers.end(),
+                                     [&](std::size_t at) { return at > i && at <= next; });
+    if (!offered) missing.push_back(c);
+  }
+  return missing;
+}
+
+// A load under the load's black offers the screen a frame after each
+// picture, the music, the name and the text, so that no frame of it waits
+// for them all.
+TEST_F(VisualStateTest, TheLoadOffersAFrameAfterEachSlowStep) {
+  FakeVisualHost before;
+  BuildScene(&before);
+  std::vector<std::uint8_t> blob = VisualState::Serialize();
+  ResetVisualRecords();
+  {
+    FakeVisualHost after;
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+    EXPECT_TRUE(after.Called("ShowCharacter 1") && after.Called("SetEventCgLayer") && after.Called("PlayBgm") &&
+                after.Called("SetNameBoxText Alice") && after.Called("CompleteMessageText"));
+    EXPECT_EQ(StepsWithoutAFrameAfter(after), std::vector<std::string>{});
+  }
+  // An NVL page is laid out last, and a frame may follow it too.
+  std::vector<std::uint8_t> front = EmptyFront();
+  const std::vector<std::uint8_t> page = Chunk("NVL1", OneLinePage());
+  front.insert(front.end(), page.begin(), page.end());
+  FakeVisualHost reader;
+  ASSERT_TRUE(VisualState::Deserialize(front));
+  ASSERT_TRUE(reader.Called("RestoreNvlPage 1"));
+  EXPECT_EQ(StepsWithoutAFrameAfter(reader), std::vector<std::string>{});
+}
+
+TEST_F(VisualStateTest, ChunkOrderAndGenreBlocks) {
+  const std::vector<std::uint8_t> front = EmptyFront();
+  const std::vector<std::uint8_t> nvl = OneLinePage();
   // NVL1 after SCX1 is not read.
   {
     std::vector<std::uint8_t> blob = front;

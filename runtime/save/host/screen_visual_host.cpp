@@ -292,4 +292,6 @@ bool ScreenVisualStateHost::IsSavableFxItem(const std::string& name) {
 // know whether the saved line must be read again in the other language.
 std::string ScreenVisualStateHost::LanguageOverlayFolder() { return GetOverlayDir(); }
 
+void ScreenVisualStateHost::BetweenRestoreSteps() { DrawFrameUnderCurtain(); }
+
 }  // namespace torvex

@@ -61,6 +61,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   void ReleaseTexture(std::int32_t id) override;
   bool IsSavableFxItem(const std::string& name) override;
   std::string LanguageOverlayFolder() override;
+  void BetweenRestoreSteps() override;
 };
 
 /// The process-wide instance that start-up installs.

@@ -42,6 +42,8 @@ struct SaveServiceHooks {
   /// for 0), or stays black for holdMs and then fades out over ms.
   std::function<void(int ms)> blackFadeOut;
   std::function<void(int ms, int holdMs)> blackFadeIn;
+  /// Whether that layer hides the whole screen and stays up.
+  std::function<bool()> blackCovers;
 };
 
 void SetSaveServiceHooks(SaveServiceHooks hooks);

@@ -345,6 +345,7 @@ void VisualStateHost::RefreshMessageFace() { LogStandInOnce("MessageFace::Refres
 void VisualStateHost::ReleaseTexture(std::int32_t) { LogStandInOnce("RenderCore::ReleaseTexture"); }
 // No language overlay without a screen host.
 std::string VisualStateHost::LanguageOverlayFolder() { return {}; }
+void VisualStateHost::BetweenRestoreSteps() {}
 
 VisualStateHost& GetVisualStateHost() {
   static VisualStateHost fallback;
@@ -565,6 +566,8 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
   LoadState load;
   GetResumeTextRecord().Reset();
   host.LeaveNvlMode();
+  // After each step that may take a while (a picture read, a text laid out,
+  // a chunk's owner) the screen may present a frame, under the load's black.
 
   // Image layers.
   std::uint8_t count = 0;
@@ -593,6 +596,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
         host.ShowBgLayer(j, name, x, y);
       }
       host.SetBgLayerOpacity(j, opacity);
+      host.BetweenRestoreSteps();
     } else {
       host.HideBackgroundLayer(j);
     }
@@ -619,6 +623,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
                                                                 : std::to_string(x) + "," + std::to_string(y);
       host.ShowCharacter(k, name, where, 0);
       host.SetCharacterOpacity(k, opacity);
+      host.BetweenRestoreSteps();
     } else if (host.IsCharacterShown(k)) {
       host.EmptyCharacterSlot(k);
       ResetCharacterTransform(k);
@@ -643,6 +648,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
         host.SetSpriteOpacity(k, std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f));
         host.ComposeFrame();
       }
+      host.BetweenRestoreSteps();
     } else {
       host.ClearSprite(k);
       host.ComposeFrame();
@@ -679,6 +685,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
       host.SetEventCgLayer(base, name, m, static_cast<int>(alpha), 0);
     }
   }
+  host.BetweenRestoreSteps();
 
   // Message window.
   if (in.Left() >= 1) {
@@ -699,16 +706,19 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     } else {
       host.StopBgm();
     }
+    host.BetweenRestoreSteps();
     std::string text, speaker;
     if (!in.Text16(&text) || !in.Text16(&speaker)) return false;
     if (!speaker.empty()) {
       host.SetNameBoxText(speaker);
       host.RequestMessageWindowRepaint();
+      host.BetweenRestoreSteps();
     }
     if (!text.empty()) {
       host.SetMessageText(text);
       host.CompleteMessageText();
     }
+    host.BetweenRestoreSteps();
     ResumeTextRecord& record = GetResumeTextRecord();
     record.message_text = text;
     record.speaker_name = speaker;
@@ -756,6 +766,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     }
   }
   host.RestoreLive2DState(live2d);
+  host.BetweenRestoreSteps();
 
   // "NVL1", read only as the first chunk.
   if (in.Left() >= 8 && IsTag(in.At(), "NVL1")) {
@@ -780,6 +791,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     if (tag != "NVL1") HandleChunk(host, tag, frame + 8, length, &load);
     in.Skip(8 + length);
   }
+  host.BetweenRestoreSteps();
 
   // Resets of the kinds not applied.
   auto applied = [&load](const char* tag) {
@@ -839,9 +851,11 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     host.ReadGenreBlock(tag, data, size);
   }
 
+  host.BetweenRestoreSteps();
   if (load.nvl_read && load.nvl_mode) {
     host.RestoreNvlPage(load.nvl_lines);
     host.SetMessageWindowVisible(load.window_flag);
+    host.BetweenRestoreSteps();
   }
   host.ComposeFrame();
   if (load.window_flag) {

@@ -179,6 +179,9 @@ class VisualStateHost {
   virtual void ReleaseTexture(std::int32_t id);
   /// The language overlay folder of the multi-language setting.
   virtual std::string LanguageOverlayFolder();
+  /// Between two steps of a load: where the screen may present a frame that
+  /// hides what is half put back.
+  virtual void BetweenRestoreSteps();
 };
 
 /// The host in use; never null.

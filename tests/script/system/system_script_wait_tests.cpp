@@ -4,6 +4,8 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/save/slots/save_hooks.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_scenario.h"
@@ -67,6 +69,54 @@ TEST_F(WaitTest, NestedWaitUnderTheFrameClockEnds) {
     EXPECT_LT(NowUs() - start, 200'000u);  // one step per pass once stalled
     StartFrameClock(0);
   }
+}
+
+// A frame between a restore's steps is drawn only while the load's black
+// hides the whole screen, and never under the frame clock; the loop's own
+// ticking is as it was after it.
+TEST_F(WaitTest, AFrameBetweenRestoreStepsOnlyUnderTheBlack) {
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  int drawn = 0;
+  FrameDrawHooks draw;
+  draw.draw_frame = [&drawn] {
+    ++drawn;
+    return true;
+  };
+  draw.present = [] { return true; };
+  SetFrameDrawHooks(draw);
+  const SaveServiceHooks kept = GetSaveServiceHooks();
+  const bool was_ticking = IsMainLoopTicking();
+  bool covers = false;
+  SaveServiceHooks hooks;
+  hooks.blackCovers = [&covers] { return covers; };
+  SetSaveServiceHooks(hooks);
+  struct Cases {
+    bool covers, frame_clock, ticking;
+    int drawn;
+  };
+  for (const Cases c : {Cases{false, false, false, 0}, Cases{true, false, false, 1}, Cases{true, false, true, 1},
+                        Cases{true, true, false, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "covers " << c.covers << " frame clock " << c.frame_clock << " ticking "
+                                      << c.ticking);
+    covers = c.covers;
+    StartFrameClock(c.frame_clock ? 16 : 0);
+    SetMainLoopTicking(c.ticking);
+    SleepMs(20);  // a frame's time since the last one
+    drawn = 0;
+    DrawFrameUnderCurtain();
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(IsMainLoopTicking(), c.ticking);
+  }
+  StartFrameClock(0);
+  SetMainLoopTicking(was_ticking);
+  SetSaveServiceHooks(kept);
+  SetFrameDrawHooks({});
+  SetKeepAliveProbes({});
 }
 
 TEST_F(WaitTest, ScreenModeTexts) {
