@@ -3104,6 +3104,42 @@ TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The same question answered with the keys alone (real X key presses, no
+// pointer step): drawn in the game's window and, with a compositor, in its
+// own window over it; without a window manager and under openbox.
+class SampleDialogKeysTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(SampleDialogKeysTest, PictureQuestionAnsweredNoWithTheKeysAlone) {
+  const auto [window_manager, composited] = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (composited && !OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(std::string("DialogKeys") + (composited ? "Composited" : "") +
+                                                (window_manager ? "Openbox" : ""),
+                                            &args);
+  pid_t compositor = -1;
+  std::string why;
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_keys_steps.txt", window_manager, 300, {},
+      [&, composited = composited](const XServer& x, XInputDriver&) {
+        if (composited) compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+      },
+      nullptr, args));
+  Stop(&compositor);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find(composited ? "[ダイアログ] 形: 重ねた窓" : "[ダイアログ] 形: 画面の中"), std::string::npos) << why;
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagersAndForms, SampleDialogKeysTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Openbox" : "NoWindowManager") +
+                                  (std::get<1>(info.param) ? "Composited" : "Drawn");
+                         });
+
 // The same question with a compositor (xcompmgr) on the X server: it comes
 // up as its own translucent window over the drawing area (the game's frame
 // no longer carries it), the pointer moved there by the X server lights No
