@@ -1853,7 +1853,8 @@ UnderModal CompareUnderModal(const ImageBgra& shown, const ImageBgra& frame, int
 
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
-// wheel over the first tab scrolls its rows (the window's pixels change),
+// wheel over the first tab scrolls its rows (the window's pixels change), a
+// tilt to the right scrolls it sideways and a tilt to the left back,
 // Ctrl+C puts its text on the clipboard (its language line names the
 // default language), Ctrl+Tab shows the packs tab and Ctrl+C puts that
 // tab's text on the clipboard; the report is closed by its OK button without a window manager
@@ -1863,7 +1864,7 @@ class SampleVersionReportRealInputTest : public ::testing::TestWithParam<bool> {
 TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  bool scrolled = false;
+  bool scrolled = false, tilted_right = false, tilted_back = false;
   std::string first_tab, clipboard;
   const fs::path captures =
       fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "VersionReportOpenbox" : "VersionReport") / "captures";
@@ -1894,6 +1895,33 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
         scrolled = before != 0 && now != 0 && now != before;
         if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      // The sideways wheel: the first tab is a little wider than the view.
+      // A tilt to the right (X's button 7) shows its right edge; a tilt to
+      // the left (button 6) brings the view back as it was.
+      auto settled = [&] {
+        std::uint64_t last = e2e::WindowPixelHash(x.display(), id);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          const std::uint64_t now = e2e::WindowPixelHash(x.display(), id);
+          if (now == last) break;
+          last = now;
+        }
+        return last;
+      };
+      auto tilt = [&](const char* button, std::uint64_t from, bool same_as, std::uint64_t target) {
+        RunTool({"xdotool", "mousemove", "--window", id, "300", "250", "click", button}, x.env());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+          const std::uint64_t now = e2e::WindowPixelHash(x.display(), id);
+          if (now != 0 && (same_as ? now == target : now != from)) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+      };
+      const std::uint64_t unscrolled = settled();
+      tilted_right = tilt("7", unscrolled, false, 0);
+      tilted_back = tilted_right && tilt("6", settled(), true, unscrolled);
       // The first tab's text, then the next tab's.
       auto copy = [&](const char* keys, std::string* text, bool first_tab) {
         RunTool({"xdotool", "key", keys}, x.env());
@@ -1924,6 +1952,8 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   std::string log;
   ASSERT_TRUE(PlayOverlayForLog("VersionReport", "version_report", window_manager, 180, &log, prepare));
   EXPECT_TRUE(scrolled);
+  EXPECT_TRUE(tilted_right) << "a tilt to the right showed nothing more";
+  EXPECT_TRUE(tilted_back) << "a tilt to the left did not bring the view back";
   // Under the report and after it, the frame from before the menu opened.
   ASSERT_GT(under.compared, 100000);
   EXPECT_EQ(under.black, 0) << "black under the report";
