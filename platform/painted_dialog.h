@@ -50,7 +50,8 @@ class PaintedDialogClient {
   /// 1 left, 2 right; client coordinates.
   virtual void MouseButton(int x, int y, int button, bool down, bool doubleClick) = 0;
   virtual void MouseMove(int x, int y) = 0;
-  /// Wheel delta in 1/120 notches, positive away from the user.
+  /// Wheel delta in 1/120 notches: vertical positive away from the user,
+  /// horizontal positive for a tilt to the right.
   virtual void Wheel(int delta, bool horizontal, std::uint32_t modifiers) = 0;
   virtual void CaptureLost() = 0;
 };
@@ -68,6 +69,9 @@ class PaintedDialogDriver {
   virtual ~PaintedDialogDriver() = default;
   virtual void Key(int qtKey, std::uint32_t modifiers) = 0;
   virtual void Wheel(int x, int y, int delta, std::uint32_t modifiers) = 0;
+  /// A sideways wheel of `notches` to the right (negative: to the left),
+  /// delivered as the window system delivers a tilt.
+  virtual void TiltWheel(int x, int y, int notches, std::uint32_t modifiers) = 0;
   virtual void Press(int x, int y, int button) = 0;
   virtual void Release(int x, int y, int button) = 0;
   virtual void Move(int x, int y) = 0;

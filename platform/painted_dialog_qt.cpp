@@ -152,7 +152,9 @@ class PaintedSurface final : public QWidget {
     const QPoint delta = event->angleDelta();
     const std::uint32_t mods = PaintedModifiers(event->modifiers());
     if (delta.y() != 0) m_client->Wheel(delta.y(), false, mods);
-    if (delta.x() != 0) m_client->Wheel(delta.x(), true, mods);
+    // The toolkit gives a tilt to the right as a negative x (X's button 7);
+    // the client counts it positive.
+    if (delta.x() != 0) m_client->Wheel(-delta.x(), true, mods);
     event->accept();
   }
   void focusInEvent(QFocusEvent*) override { update(); }
@@ -235,6 +237,14 @@ class QtPaintedDriver final : public PaintedDialogDriver {
   void Wheel(int x, int y, int delta, std::uint32_t modifiers) override {
     const QPointF at(x, y);
     QWheelEvent wheel(at, m_dialog->surface()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      PaintedQtModifiers(modifiers), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_dialog->surface(), &wheel);
+    Settle();
+  }
+  void TiltWheel(int x, int y, int notches, std::uint32_t modifiers) override {
+    // As the xcb platform reports X's buttons 6 (left) and 7 (right).
+    const QPointF at(x, y);
+    QWheelEvent wheel(at, m_dialog->surface()->mapToGlobal(at), QPoint(), QPoint(-120 * notches, 0), Qt::NoButton,
                       PaintedQtModifiers(modifiers), Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(m_dialog->surface(), &wheel);
     Settle();

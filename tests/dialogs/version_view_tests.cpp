@@ -18,7 +18,7 @@ namespace torvex {
 namespace {
 
 using Kind = VersionDialogItemKind;
-constexpr int kVkTab = 0x09, kVkPageDown = 0x22, kVkEnd = 0x23, kVkC = 0x43, kVkEscape = 0x1B;
+constexpr int kVkTab = 0x09, kVkPageDown = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkC = 0x43, kVkEscape = 0x1B;
 
 int HalfSizeWidth(std::string_view text, int size) { return static_cast<int>(text.size()) * size / 2; }
 
@@ -301,6 +301,35 @@ TEST_F(VersionViewInput, WindowRunsOffscreenWithTheTestDriver) {
 
 // A resizable report cannot be made smaller than its minimum size; a fixed
 // one keeps its size.
+// A tilt to the right shows what lies to the right, as Shift with the wheel
+// turned towards the player does; a tilt to the left goes back.
+TEST_F(VersionViewInput, SidewaysWheelScrollsTheWayItTilts) {
+  VersionDialogModel& model = VersionDialogModel::Instance();
+  model.Reset();
+  model.AddTab("wide");
+  for (int i = 0; i < 3; ++i) model.AddTextLines(std::to_string(i) + std::string(400, 'w'), Kind::Text);
+  std::string start, shifted, tilted, back;
+  SetPaintedDialogTestDriver([&](PaintedDialogDriver& driver) {
+    int w = 0, h = 0;
+    driver.Key(kVkHome, 0);
+    driver.Grab(&w, &h, &start);
+    driver.Wheel(100, 100, -120, kModShift);
+    driver.Grab(&w, &h, &shifted);
+    driver.Key(kVkHome, 0);
+    driver.TiltWheel(100, 100, 1, 0);
+    driver.Grab(&w, &h, &tilted);
+    driver.TiltWheel(100, 100, -1, 0);
+    driver.Grab(&w, &h, &back);
+  });
+  EXPECT_TRUE(ShowVersionDialog(model, {}));
+  SetPaintedDialogTestDriver(nullptr);
+  model.Reset();
+  ASSERT_FALSE(start.empty());
+  EXPECT_NE(shifted, start);
+  EXPECT_TRUE(tilted == shifted) << "a tilt to the right scrolls three line heights to the right";
+  EXPECT_TRUE(back == start) << "a tilt to the left goes back";
+}
+
 TEST_F(VersionViewInput, WindowSizeFollowsTheStyle) {
   VersionDialogModel model;
   model.AddTab("t");

@@ -1819,7 +1819,8 @@ UnderModal CompareUnderModal(const ImageBgra& shown, const ImageBgra& frame, int
 
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
-// wheel over the first tab scrolls its rows (the window's pixels change),
+// wheel over the first tab scrolls its rows (the window's pixels change), a
+// tilt to the right scrolls it sideways and a tilt to the left back,
 // Ctrl+C puts its text on the clipboard (its language line names the
 // default language), Ctrl+Tab shows the packs tab and Ctrl+C puts that
 // tab's text on the clipboard; the report is closed by its OK button without a window manager
@@ -1829,7 +1830,7 @@ class SampleVersionReportRealInputTest : public ::testing::TestWithParam<bool> {
 TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  bool scrolled = false;
+  bool scrolled = false, tilted_right = false, tilted_back = false;
   std::string first_tab, clipboard;
   const fs::path captures =
       fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "VersionReportOpenbox" : "VersionReport") / "captures";
@@ -1860,6 +1861,33 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
         scrolled = before != 0 && now != 0 && now != before;
         if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
+      // The sideways wheel: the first tab is a little wider than the view.
+      // A tilt to the right (X's button 7) shows its right edge; a tilt to
+      // the left (button 6) brings the view back as it was.
+      auto settled = [&] {
+        std::uint64_t last = e2e::WindowPixelHash(x.display(), id);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          const std::uint64_t now = e2e::WindowPixelHash(x.display(), id);
+          if (now == last) break;
+          last = now;
+        }
+        return last;
+      };
+      auto tilt = [&](const char* button, std::uint64_t from, bool same_as, std::uint64_t target) {
+        RunTool({"xdotool", "mousemove", "--window", id, "300", "250", "click", button}, x.env());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+          const std::uint64_t now = e2e::WindowPixelHash(x.display(), id);
+          if (now != 0 && (same_as ? now == target : now != from)) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+      };
+      const std::uint64_t unscrolled = settled();
+      tilted_right = tilt("7", unscrolled, false, 0);
+      tilted_back = tilted_right && tilt("6", settled(), true, unscrolled);
       // The first tab's text, then the next tab's.
       auto copy = [&](const char* keys, std::string* text, bool first_tab) {
         RunTool({"xdotool", "key", keys}, x.env());
@@ -1890,6 +1918,8 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
   std::string log;
   ASSERT_TRUE(PlayOverlayForLog("VersionReport", "version_report", window_manager, 180, &log, prepare));
   EXPECT_TRUE(scrolled);
+  EXPECT_TRUE(tilted_right) << "a tilt to the right showed nothing more";
+  EXPECT_TRUE(tilted_back) << "a tilt to the left did not bring the view back";
   // Under the report and after it, the frame from before the menu opened.
   ASSERT_GT(under.compared, 100000);
   EXPECT_EQ(under.black, 0) << "black under the report";
@@ -3069,6 +3099,42 @@ TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The same question answered with the keys alone (real X key presses, no
+// pointer step): drawn in the game's window and, with a compositor, in its
+// own window over it; without a window manager and under openbox.
+class SampleDialogKeysTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(SampleDialogKeysTest, PictureQuestionAnsweredNoWithTheKeysAlone) {
+  const auto [window_manager, composited] = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (composited && !OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(std::string("DialogKeys") + (composited ? "Composited" : "") +
+                                                (window_manager ? "Openbox" : ""),
+                                            &args);
+  pid_t compositor = -1;
+  std::string why;
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_keys_steps.txt", window_manager, 300, {},
+      [&, composited = composited](const XServer& x, XInputDriver&) {
+        if (composited) compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+      },
+      nullptr, args));
+  Stop(&compositor);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find(composited ? "[ダイアログ] 形: 重ねた窓" : "[ダイアログ] 形: 画面の中"), std::string::npos) << why;
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagersAndForms, SampleDialogKeysTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Openbox" : "NoWindowManager") +
+                                  (std::get<1>(info.param) ? "Composited" : "Drawn");
+                         });
 
 // The same question with a compositor (xcompmgr) on the X server: it comes
 // up as its own translucent window over the drawing area (the game's frame
