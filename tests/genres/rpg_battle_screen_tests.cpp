@@ -52,8 +52,8 @@ class FakeBattleModel final : public IRpgUiModel {
   }
   std::vector<std::string> images;  ///< each enemy's sprite, as its table row names it
   std::string EnemyImage(std::int32_t index) override {
-    return index >= 0 && static_cast<std::size_t>(index) < images.size() ? images[static_cast<std::size_t>(index)]
-                                                                         : std::string();
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < images.size() ? images[at] : std::string();
   }
   bool CanEscape() override { return escape; }
   bool BattlerCanAct(std::int32_t index) override {
