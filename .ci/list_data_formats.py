@@ -462,7 +462,20 @@ TYPE_MEANING = {
 }
 
 
-def table_section(title, prefix_note, names, required, readers):
+# What a column's text names, where its kind alone does not say it:
+# (table, column) -> the meaning. A key naming no column a reader takes
+# stops the script.
+RPG_COLUMN_NOTES = {
+    ("enemy", "sprite"): (
+        "the enemy's picture in battle: a picture or animation of a sprite sheet the game has loaded "
+        "(`Game2D.loadAtlas`), by its name or as `sheet:name`; the check does not look at it, since the sheets are "
+        "loaded apart from the tables, and a name that is in no loaded sheet, or an empty cell, draws a dull red "
+        "box of the enemy's size with its name in it"),
+}
+
+
+def table_section(title, prefix_note, names, required, readers, notes=None):
+    notes = dict(notes or {})
     out = ["## " + title, "", para(prefix_note), ""]
     for name in names:
         entry = readers.get(name, {"columns": [], "messages": []})
@@ -476,6 +489,8 @@ def table_section(title, prefix_note, names, required, readers):
                 text = "`%s`: %s" % (column, kind)
                 if default:
                     text += "; without it: %s" % default
+                if (name, column) in notes:
+                    text += "; " + notes.pop((name, column))
                 out.append(bullet(text, 1))
         if entry["messages"]:
             out.append(bullet("What the check says of this table's cells (… stands for what it fills in):"))
@@ -483,6 +498,9 @@ def table_section(title, prefix_note, names, required, readers):
                 lead = "`%s`: " % column if column else ""
                 out.append(bullet("%s\"%s\"" % (lead, message), 1))
         out.append("")
+    for name, column in notes:
+        if readers.get(name, {}).get("columns"):
+            raise FormatError("a note for %s's column %s, which no reader takes" % (name, column))
     return out
 
 
@@ -661,7 +679,11 @@ def map_section(root):
     out.append(bullet(
         "`[objects]`: one object a line, `KIND [NAME] X Y [W H] [key=value ...]`: KIND is %s (or a word of the "
         "game's own); a point kind stands at X Y, the others cover W x H from there; the settings are what the "
-        "mode reads of the object (a repeated key takes the later value); at most 2048 objects." %
+        "mode reads of the object (a repeated key takes the later value); at most 2048 objects. NAME is a word that is no "
+        "number and holds no `=`, or any text in double quotes (`\"\"` is the empty name): an object's name must be its own on the map (two "
+        "objects named alike, two `\"\"` among them, get \"物の名前が重なっています: \" and the name, and both stay); an "
+        "object written without one gets KIND_n, n counting the objects of its kind up to it (`deploy 16 48` "
+        "first is `deploy_1`), raised past any name already taken." %
         ", ".join("`%s`" % k for k, _ in kinds)))
     messages = []
     for source in (text, rows):
@@ -786,7 +808,10 @@ def build(root):
         "A table is a text file of comma-separated cells (a cell in double quotes may hold commas; two double "
         "quotes stand for one). Lines starting with `#` are comments. The first other line is the header: one "
         "cell a column, `name` or `name:type`, a trailing `!` marking a required column (no empty cells; a "
-        "required first column is a key column whose ids must not repeat). The first column holds the row's id; "
+        "required first column is a key column whose ids must not repeat). A table's \"Required columns\" below are "
+        "the columns its header must name, else the check says \"要る列がありません\" on the header line; a cell of "
+        "one may still be empty (and takes the default given for it) unless the header marks the column with "
+        "`!`. The first column holds the row's id; "
         "a row with an empty first cell is not used. The columns of an RPG or tactics table that no reader asks "
         "for (misspelt names) are ignored and noted in one line for their table in the 2D log, with their count "
         "and the first five names, as \"表の注意: <table>.txt <line> 行目: 読むところのない列が <n> 列あります: "
@@ -801,13 +826,15 @@ def build(root):
     out.append("")
     out.extend(table_section(
         "RPG database tables",
-        "A database named `rpg` reads `table/rpg_<name>.txt` for each name below, in this order; a missing "
-        "table leaves its part empty.",
-        rpg_names, rpg_required, rpg_readers))
+        "A database named `rpg` reads `table/rpg_<name>.txt` for each name below, in this order. A missing "
+        "table is a problem of the check like any other (\"表を読めません（table/rpg_<name> が無い）\", counted in "
+        "what `Rpg.loadDatabase` answers) and leaves its part empty; the others load and the game runs on.",
+        rpg_names, rpg_required, rpg_readers, RPG_COLUMN_NOTES))
     out.extend(table_section(
         "Tactics database tables",
         "A tactics database named `tac` reads `table/tac_<name>.txt` for each name below, in this order; "
-        "units, skills and items may come from the RPG database beside it.",
+        "units, skills and items may come from the RPG database beside it. A missing table is told as the RPG "
+        "tables' are (\"表を読めません（table/tac_<name> が無い）\") and leaves its part empty.",
         tac_names, tac_required, tac_readers))
     out.append("## 2D tables")
     out.append("")

@@ -394,16 +394,19 @@ class Index:
 
 # A row's line: the whole-line // comments right above the row (or above the
 # comparison that names a method), "args: ...; answer: ...; does: ...", its
-# continuation lines joined. "args: none" for a method that takes none.
-_DOC_RE = re.compile(r"args:\s*(?P<args>.*?);\s*answer:\s*(?P<answer>.*?);\s*does:\s*(?P<does>\S.*)", re.S)
+# continuation lines joined. "args: none" for a method that takes none. A
+# method whose answer a script cannot read may end its line with "; learn:
+# ...": the values that tell a script how the call went.
+_DOC_RE = re.compile(r"args:\s*(?P<args>.*?);\s*answer:\s*(?P<answer>.*?);\s*does:\s*(?P<does>\S.*?)"
+                     r"(?:;\s*learn:\s*(?P<learn>\S.*))?", re.S)
 _COMMENT_RE = re.compile(r"^\s*//(?![/!])\s?(.*)$")
 # A row that starts its line: its first string, and its second when it has one.
 _ROW_START_RE = re.compile(r'^\s*\{+\s*("(?:[^"\\]|\\.)*")\s*(?:,\s*("(?:[^"\\]|\\.)*"))?')
 
 
 class Doc:
-    def __init__(self, args, answer, does):
-        self.args, self.answer, self.does = args, answer, does
+    def __init__(self, args, answer, does, learn=""):
+        self.args, self.answer, self.does, self.learn = args, answer, does, learn
 
 
 # A method registered from a list of names has no row of its own: its line
@@ -491,7 +494,8 @@ class Docs:
         if not m:
             raise ParseError("%s:%d: a row's line is not \"args: ...; answer: ...; does: ...\": %s"
                              % (rel, start + 1, text[:80]))
-        return Doc(m.group("args").strip(), m.group("answer").strip(), m.group("does").strip())
+        return Doc(m.group("args").strip(), m.group("answer").strip(), m.group("does").strip(),
+                   (m.group("learn") or "").strip())
 
     def first(self, places):
         """The Doc of the first of `places` [(rel, line)] that has one; a keyed
@@ -893,17 +897,88 @@ def cell(text, code=False):
     return "`".join(parts).replace("|", "\\|")
 
 
-def doc_table(names, head, docs_of, missing, owner):
-    """The table of described names [(name, places)]; names without a line go to `missing`."""
-    out = ["| %s | Arguments | Answer | What it does |" % head, "| --- | --- | --- | --- |"]
+def doc_table(names, head, docs_of, missing, owner, read=None):
+    """The table of described names [(name, places)]; names without a line go to `missing`.
+    With `read` (name, Doc -> text) a column says whether a script reads the answer."""
+    if read is None:
+        out = ["| %s | Arguments | Answer | What it does |" % head, "| --- | --- | --- | --- |"]
+    else:
+        out = ["| %s | Arguments | Answer | Read by a script | What it does |" % head,
+               "| --- | --- | --- | --- | --- |"]
     for name, places in names:
         doc = docs_of.first(places)
         if doc is None:
             missing.append("%s %s: no line above its row (\"// args: ...; answer: ...; does: ...\")"
                            % (owner, name))
             continue
-        out.append("| `%s` | %s | %s | %s |" % (name, cell(doc.args), cell(doc.answer, code=True), cell(doc.does)))
+        cells = [cell(doc.args), cell(doc.answer, code=True)]
+        if read is not None:
+            cells.append(read(name, doc))
+        out.append("| `%s` | %s | %s |" % (name, " | ".join(cells), cell(doc.does)))
     return out
+
+
+VALUES_LINK = "(#values-of:%s)"
+
+
+def answering_handlers(src):
+    """The object handlers whose answer an expression reads as it is: those
+    that hand the call to a built-in object binder, which the script's
+    expressions ask too."""
+    found = {"(2D family)"}
+    for rel, _text in src.grep("AnswerThroughBinder"):
+        for name, _params, body, _s, _e in src.functions(rel):
+            if re.search(r"\bAnswerThroughBinder\s*\(", body):
+                found.add(name.split("::")[-1])
+    return found
+
+
+def read_cell(obj, answered, values, linked):
+    """The reader of the "Read by a script" cells of an object's methods: the
+    answer of a binder's or the 2D family's method comes back to the
+    expression as it is; a method with a value of its name is read as that
+    value; any other call gives the expression an empty text, and the cell
+    names what tells the result (its line's learn: part, else the object's
+    values). `linked`: the object's values have a heading of their own."""
+    link = VALUES_LINK % obj if linked else "(#values-read-inside-expressions)"
+
+    def read(name, doc):
+        if answered:
+            return "yes"
+        if name in values:
+            return "yes, as [its value]%s" % link
+        if doc.learn:
+            return "no: %s ([values]%s)" % (cell(doc.learn), link)
+        if values:
+            return "no; see [its values]%s" % link
+        return "no"
+    return read
+
+
+def heading_anchor(text):
+    """The anchor of a heading's text: lower case, punctuation dropped, spaces as hyphens."""
+    text = re.sub(r"`([^`]*)`", r"\1", text.strip()).lower()
+    return re.sub(r"[^\w\- ]", "", text).replace(" ", "-")
+
+
+def resolve_values_links(lines):
+    """The lines with each VALUES_LINK placeholder made the anchor of that
+    object's heading under "Values read inside expressions"."""
+    seen, targets, inside = {}, {}, False
+    for line in lines:
+        m = re.match(r"^#{1,6}\s+(.*?)\s*$", line)
+        if not m:
+            continue
+        if line.startswith("## "):
+            inside = m.group(1) == "Values read inside expressions"
+        base = heading_anchor(m.group(1))
+        n = seen.get(base, 0)
+        seen[base] = n + 1
+        obj = re.fullmatch(r"`([^`]+)`", m.group(1))
+        if inside and obj and line.startswith("### "):
+            targets[obj.group(1)] = base if n == 0 else "%s-%d" % (base, n)
+    pattern = re.compile(re.escape(VALUES_LINK).replace("%s", "([^)]+)"))
+    return [pattern.sub(lambda v: "(#%s)" % targets[v.group(1)], line) for line in lines]
 
 
 def names_list(entries):
@@ -1015,7 +1090,7 @@ def render_store_caps(caps):
     return out
 
 
-def render_objects(rows, stand_ins, places, values, docs, missing, strict=False, caps=()):
+def render_objects(rows, stand_ins, places, values, docs, missing, strict=False, caps=(), answering=frozenset()):
     out = ["# Script objects", "", GENERATED_NOTE]
     n_methods = sum(len(m) for _h, m in rows.values())
     out.append(para(
@@ -1032,12 +1107,16 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False,
         "value: it is what the call reports, not a value a script can use (in an expression such a call gives an "
         "empty text), and an answer that tells of success is not logged at all; a failing call writes "
         "\"[TScript] 実行失敗: <Object.method>: <answer>\" to the debug log, and every call run is in the debug log "
-        "as \"[TScript] 実行: <Object.method> (行 <n>)\" ([diagnostics.md](diagnostics.md)). An answer without "
-        "quotes (a number, 1 or 0, a text, as most of `Game2D` gives) and the values listed at the end (\"Values "
-        "read inside expressions\") are what an expression reads: `var x = Game2D.playerTileX();` reads one and "
-        "`System.log(\"x \" + x);` shows it on the terminal."))
+        "as \"[TScript] 実行: <Object.method> (行 <n>)\" ([diagnostics.md](diagnostics.md)). The column \"Read by "
+        "a script\" says of each method whether an expression gets its answer: yes (an answer without quotes, a "
+        "number, 1 or 0, a text, as most of `Game2D` gives: `var x = Game2D.playerTileX();` reads it and "
+        "`System.log(\"x \" + x);` shows it on the terminal), yes as its value (the expression gets the value of "
+        "that name listed at the end, \"Values read inside expressions\", whose answer may be written otherwise), "
+        "or no (`var r = SaveSlot.saveState(1);` leaves `r` empty), with the values that tell a script how the "
+        "call went."))
     out.append("")
     described = [obj for obj in rows if obj in DESCRIBED_OBJECTS]
+    handler_of = {obj: handler for obj, (handler, _methods) in rows.items()}
     first_of = {}
     sections, names_only = [], []
     for obj, (handler, methods) in rows.items():
@@ -1057,7 +1136,8 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False,
             continue
         methods, extra = what
         obj_places = places.get(obj, {})
-        out.extend(doc_table([(m, obj_places.get(m, [])) for m in methods], "Method", docs, missing, obj))
+        read = read_cell(obj, handler_of.get(obj) in answering, values.get(obj, {}), obj in DESCRIBED_VALUES)
+        out.extend(doc_table([(m, obj_places.get(m, [])) for m in methods], "Method", docs, missing, obj, read))
         out.append("")
         if extra:
             out.append(para("Stand-ins (%d): %s." % (len(extra), code_list(extra))))
@@ -1115,7 +1195,7 @@ def render_objects(rows, stand_ins, places, values, docs, missing, strict=False,
         out.append("")
     while out[-1] == "":
         out.pop()
-    return "\n".join(out) + "\n"
+    return "\n".join(resolve_values_links(out)) + "\n"
 
 
 # ---- scenario commands -----------------------------------------------------
@@ -1246,7 +1326,7 @@ def render(src, strict=False):
         docs.first(where)
     caps = store_caps(src)
     documents = OrderedDict([(OBJECTS_DOCUMENT, render_objects(rows, stand_ins, places, values, docs, missing, strict,
-                                                               caps)),
+                                                               caps, answering_handlers(src))),
                              (COMMANDS_DOCUMENT, render_commands(commands, calls, command_places, docs, missing, strict))])
     for rel, line, text in docs.unused():
         missing.append("%s:%d: a line above no method, value or command row: %s" % (rel, line, text[:60]))

@@ -44,6 +44,21 @@ def main():
     # The title's sky and the scene's room: a dark blue band over a lighter one.
     write_png("image/title_bg.png", 1280, 720, lambda x, y: (20, 30, 70, 255) if y < 500 else (40, 60, 110, 255))
     write_png("image/room.png", 1280, 720, lambda x, y: (150, 120, 90, 255) if y < 480 else (100, 70, 50, 255))
+    # The event picture the gallery keeps (a sunset: the sun going down in an
+    # orange sky behind a row of dark hill tops) and its tile in the gallery,
+    # a quarter of its size.
+    def sunset(scale):
+        def pixel(x, y):
+            across = (x * scale) % 80
+            ground = 420 + 2 * min(across, 80 - across)
+            if y * scale >= ground:
+                return (60, 40, 50, 255)
+            if (x * scale - 900) ** 2 + (y * scale - 400) ** 2 < 90 ** 2:
+                return (255, 230, 120, 255)
+            return (240, 140, 60, 255)
+        return pixel
+    write_png("image/cg_sunset.png", 1280, 720, sunset(1))
+    write_png("image/cg_sunset_thumb.png", 320, 180, sunset(4))
     # The title's two buttons, plain and lit.
     write_png("image/button.png", 240, 60, flat(50, 70, 140))
     write_png("image/button_on.png", 240, 60, flat(90, 120, 200))
@@ -74,15 +89,17 @@ def main():
             return (150, 90, 200, 255) if 4 <= x - 32 < 28 else (0, 0, 0, 0)
         return (0, 0, 0, 0)
     write_png("image/game2d/stage.png", 64, 32, stage)
-    # Step 3, the RPG town: a wall tile and a floor tile on the top row, and
-    # under them the hero facing down, right and up, each with a walking
-    # frame; town.png.txt names the hero's parts.
+    # Step 3, the RPG town: a wall tile, a floor tile and the battle's foe (a
+    # purple blob) on the top row, and under them the hero facing down, right
+    # and up, each with a walking frame; town.png.txt names the parts.
     def town(x, y):
         if y < 16:
             if x < 16:
                 return (120, 120, 130, 255)
             if x < 32:
                 return (90, 150, 80, 255)
+            if x < 48 and (x - 40) ** 2 + (y - 9) ** 2 < 36:
+                return (150, 60, 170, 255)
             return (0, 0, 0, 0)
         if y < 40 and x < 96:
             cx = x % 16

@@ -122,8 +122,9 @@ constexpr ModuleCommandRow kGame2DCommands[] = {
     // args: actor: text = "all"; answer: "rpg_heal <actor>（<n> 人）"; does: heals the actor, or the whole party
     {"rpg_heal", &Game2DScenarioCommand},
     // args: troop: text, variable: text = none, "noescape" = none, background: text = none; answer: "rpg_battle <troop>
-    //   → <result>"; does: fights the troop; the variable gets 1 on a win, 2 on a loss, 3 on an escape; "noescape"
-    //   forbids running away
+    //   → <result>", the result being Rpg.battle's word; does: fights the troop; the variable gets 1 on a win ("win"),
+    //   2 on a loss ("lose"), 3 on an escape ("escape"), 0 when the battle could not start or was cut off ("cancel",
+    //   "devicelost"); "noescape" forbids running away
     {"rpg_battle", &Game2DScenarioCommand},
     // args: shop: text, variable: text = none; answer: "rpg_shop <shop> → <result>"; does: opens the shop; the variable
     //   gets the number of trades

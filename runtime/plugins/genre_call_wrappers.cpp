@@ -244,7 +244,11 @@ void ResetGenre(Genre genre) {
 
 void EndGenre(Genre genre, IRpgDrawContext* draw) {
   const HostEntries& entries = EntriesOf(genre);
-  const GenreFunctionTable* table = LoadedGenreTable(genre);
+  // Puzzle, Cards and Physics2D end their games only where the plug-in is
+  // bound already: a load's reset and a return to the title end them in
+  // every game, which must not try to load it for that.
+  const bool bound_only = genre == Genre::kPuzzle || genre == Genre::kCards || genre == Genre::kPhysics2D;
+  const GenreFunctionTable* table = bound_only ? ResidentGenreTable(genre) : LoadedGenreTable(genre);
   if (table == nullptr) return;
   if (!entries.endDraws) {
     CallPlain(table, entries.end);

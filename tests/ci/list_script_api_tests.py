@@ -283,8 +283,8 @@ class ListScriptApi(TreeCase):
         documents = self.render(files)
         objects = documents[list_script_api.OBJECTS_DOCUMENT]
         self.assertIn("## `Background`", objects)
-        self.assertIn('| `show` | path: text, fadeMs: int = 0 | `"Background.show ok"` | shows the picture |', objects)
-        self.assertIn('| `hide` | none | `"Background.hide ok"` | hides the background \\| fades it |', objects)
+        self.assertIn('| `show` | path: text, fadeMs: int = 0 | `"Background.show ok"` | no | shows the picture |', objects)
+        self.assertIn('| `hide` | none | `"Background.hide ok"` | no | hides the background \\| fades it |', objects)
         self.assertIn("## `Bg`\n\nAs `Background`.", objects)  # a shared handler's object with it
         self.assertIn("- `VersionDialog` (2): `reset`, `show`", objects)
 
@@ -305,6 +305,48 @@ class ListScriptApi(TreeCase):
                 with self.assertRaises(error) as failed:
                     self.render(changed)
                 self.assertIn(shown, str(failed.exception))
+
+    def test_rows_say_whether_a_script_reads_the_answer(self):
+        # A method with a value of its name is read as that value (linked to the object's values under the
+        # values' own heading, after the object's heading of the same name); one without says no and names what
+        # tells the result (its line's learn: part, else the object's values); an object without values says a
+        # plain no; a binder's methods and the 2D family's give their answer as it is.
+        files = dict(BASE)
+        files["runtime/api/dispatch/api_background.cpp"] = files["runtime/api/dispatch/api_background.cpp"].replace(
+            '{{"show", &Show}, {"hide", &Show}};', """{
+            // args: path: text; answer: "1" or "0"; does: shows the picture
+            {"show", &Show},
+            // args: none; answer: "1" or "0"; does: hides the background; learn: `Background.shown()` is false
+            {"hide", &Show},
+        };""")
+        files["runtime/api/dispatch/api_input.cpp"] = files["runtime/api/dispatch/api_input.cpp"].replace(
+            '{"update", &Update},', '// args: none; answer: "ok"; does: reads the keys\n            {"update", &Update},'
+        ).replace('{"hitTest", &HitTest},', '// args: none; answer: "1"; does: hits\n            {"hitTest", &HitTest},')
+        files["runtime/effects/layers.cpp"] = files["runtime/effects/layers.cpp"].replace(
+            '{"image", &MaskImage},', '// args: none; answer: 1; does: sets it\n            {"image", &MaskImage},'
+        ).replace('{"clear", [', '// args: none; answer: 0; does: clears it\n            {"clear", [')
+        files["runtime/script/engine_queries_background.cpp"] = """
+            constexpr QueryEntry kBackgroundQueries[] = {
+                // args: path: text; answer: true or false; does: shows the picture
+                {"Background", "show", Show, kAtLeast, 1},
+                // args: none; answer: true or false; does: whether the background is shown
+                {"Background", "shown", Shown},
+            };
+        """
+        list_script_api.DESCRIBED_OBJECTS = frozenset({"Background", "Input", "Mask"})
+        list_script_api.DESCRIBED_VALUES = frozenset({"Background"})
+        objects = self.render(files)[list_script_api.OBJECTS_DOCUMENT]
+        self.assertIn("| Method | Arguments | Answer | Read by a script | What it does |", objects)
+        for row in [
+            '| `show` | path: text | `"1"` or `"0"` | yes, as [its value](#background-1) | shows the picture |',
+            '| `hide` | none | `"1"` or `"0"` | no: `Background.shown()` is false ([values](#background-1)) '
+            '| hides the background |',
+            '| `update` | none | `"ok"` | no | reads the keys |',
+            '| `image` | none | 1 | yes | sets it |',
+            "| Value | Arguments | Answer | What it does |",
+        ]:
+            self.assertIn(row, objects)
+        self.assertLess(objects.index("## `Background`"), objects.index("### `Background`"))
 
     def test_strict_wants_lines_for_all_but_the_genre_plugin(self):
         # The genre plug-in's objects have a section of their own, apart from the engine's objects listed by
@@ -352,10 +394,11 @@ class ListScriptApi(TreeCase):
             + files["runtime/plugins/genre_method_names.cpp"])
         list_script_api.DESCRIBED_OBJECTS = frozenset({"Game2D", "Idle"})
         objects = self.render(files)[list_script_api.OBJECTS_DOCUMENT]
-        for expected in ["| `begin` | none | true | starts |", "| `run` | frames: int = 1 | true | runs the frames |",
-                         "| `stop` | none | true | stops |",
-                         "| `keyDown` | key: text | true or false | tests the key |",
-                         "| `grid` | none | the grid | names the grid |", "| `tap` | none | the taps | taps once |"]:
+        for expected in ["| `begin` | none | true | yes | starts |", "| `run` | frames: int = 1 | true | yes | runs the frames |",
+                         "| `stop` | none | true | yes | stops |",
+                         "| `keyDown` | key: text | true or false | yes | tests the key |",
+                         "| `grid` | none | the grid | yes | names the grid |",
+                         "| `tap` | none | the taps | yes | taps once |"]:
             self.assertIn(expected, objects)
 
         names = "runtime/plugins/genre_method_names.cpp"

@@ -1,7 +1,9 @@
 // The tutorial's game (examples/first-game, docs/making-a-game.md) played by
 // the real torvex program from its title to its end: the story with its
-// quick save and load and its choice, the 2D stage, the RPG town, the
-// tactics battle, the sim week and the 3D view, then the title's 終了. Once
+// quick save and load and its choice, the 2D stage, the RPG town with its
+// shop and battle, the tactics battle, the sim week, the 3D view and a walk
+// in it, the sunset kept for the gallery and the save into slot 1; then the
+// title's つづきから from that slot, its gallery and its 終了. Once
 // with synthetic steps and once each with real X input without and under
 // openbox (tests/data/e2e/first_game/steps.txt); the frames of each run are
 // compared with their goldens. The tutorial's own shell commands lay the
@@ -97,17 +99,34 @@ void ExpectTheGamePlayed(const std::string& output) {
                               "表示: \"こんにちは。", "表示: \"右へ行きました。\"", "[Game2D] begin 320x180",
                               "[Script] stage over: stage_clear", "表示: \"扉に着きました！\"",
                               "[Script] town ready at 3,3", "[Script] town over: talk:elder at 3,2",
-                              "表示: \"よく来たね。\"", "[Game2D] 戦い b1（はじめての戦い）",
+                              "[Script] town shop trades: 1", "[Game2D] 戦闘: pair（逃げられる）",
+                              "[Script] town battle over: win", "表示: \"よく来たね。\"",
+                              "[Game2D] 戦い b1（はじめての戦い）",
                               "[Game2D] 戦い b1: 勝ち（ターン 1）", "表示: \"勝ちました！\"", "[Sim] 第 1 週: 予定 lesson",
                               "[Sim] 結末: scholar", "表示: \"よく学んだ一週間でした。\"", "表示: \"これは 3D の景色です。\"",
-                              "表示: \"おしまい。\""});
+                              "[3D action] 開始", "[Script] walk over: cancel, moved true", "表示: \"よく歩きました。\"",
+                              "表示: \"夕焼けを見ました。", "[Script] slot 1 saved: 1, written 1", "表示: \"おしまい。\"",
+                              "[Title] Show() 開始", "表示: \"ここまでをスロット 1 にセーブしました。\"",
+                              "表示: \"おしまい。\"", "[Title] Show() 開始", "[Script] gallery: sunset",
+                              "[Script] gallery closed"});
+  // The game's one line of the genre plug-in, which docs/diagnostics.md
+  // explains: once a run, at the first scenario's start.
+  const std::string plugin = "[Game2D] kasgenre2d.dll（2D のジャンルのプラグイン）を読めません。";
+  EXPECT_EQ(e2e::CountOf(output, plugin), 1u);
+  e2e::ExpectInOrder(output, {"[シナリオ実行] 解析完了: ", plugin, "表示: \"こんにちは。"});
+  std::string diagnostics;
+  const fs::path diagnostics_file = fs::path(TORVEX_TUTORIAL_FILE).parent_path() / "diagnostics.md";
+  EXPECT_TRUE(ReadWholeFileText(diagnostics_file.string(), &diagnostics));
+  EXPECT_NE(diagnostics.find(plugin), std::string::npos) << "the diagnostics quote the line";
   EXPECT_EQ(output.find("[Script] town tables:"), std::string::npos) << "the tables have problems";
   EXPECT_EQ(output.find("[MissingResource]"), std::string::npos) << "a file the game names is missing";
   const std::string absent = "[Game2D] この作品に無い音は鳴らしません: ";
   e2e::ExpectInOrder(output, {"[Script] stage ready", absent + "\"land\"（", "[Script] stage over: stage_clear",
                               "[Script] town ready", absent + "\"step\", \"bump\", \"talk\"（", "[Script] town over:",
-                              "[Script] battle ready", absent + "\"decide\"（", "[Script] battle over: clear"});
-  EXPECT_EQ(e2e::CountOf(output, absent), 3u);
+                              absent + "\"decide\", \"shop\", \"cancel\"（", "[Script] town shop trades:",
+                              absent + "\"encounter\"（", "[Script] town battle over:", "[Script] battle ready",
+                              absent + "\"decide\"（", "[Script] battle over: clear"});
+  EXPECT_EQ(e2e::CountOf(output, absent), 5u);
   EXPECT_EQ(output.find("[Sound::SE] Quavena play failed"), std::string::npos) << "a sound the game lacks was tried";
 }
 
@@ -117,7 +136,7 @@ void ExpectTheGamePlayed(const std::string& output) {
 void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real) {
   const std::string prefix = real ? "first_game/x11-" : "first_game/";
   const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", work.filename().string(), prefix, tolerance), 9);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", work.filename().string(), prefix, tolerance), 11);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", prefix, tolerance);
 }
 

@@ -354,6 +354,21 @@ TEST(TileMapReader, ObjectLinesAndNames) {
   EXPECT_EQ(counted.map.objects[1].name, "enemy_2");
   EXPECT_EQ(counted.map.objects[2].name, "enemy_3");
 
+  // Deploy points: written without a name they get names of their own; the
+  // empty name written in quotes is a name, so two of them are repeated.
+  const MapRead deploys = ReadMapText(
+      "tmap 1\nsize 1 1\n[objects]\ndeploy 16 48 order=\"1\"\ndeploy 16 64 order=\"2\"\n"
+      "deploy \"\" 16 80\ndeploy \"\" 16 96\nend\n");
+  ASSERT_EQ(deploys.map.objects.size(), 4u);
+  EXPECT_EQ(deploys.map.objects[0].name, "deploy_1");
+  EXPECT_EQ(deploys.map.objects[1].name, "deploy_2");
+  EXPECT_EQ(deploys.map.objects[1].properties[0].second, "2");
+  EXPECT_EQ(deploys.map.objects[2].name, "");
+  EXPECT_NE(deploys.problems.find("行 7: 物の名前が重なっています: \n"), std::string::npos) << deploys.problems;
+  EXPECT_EQ(deploys.problems.find("行 4:"), std::string::npos);
+  EXPECT_EQ(deploys.problems.find("行 5:"), std::string::npos);
+  EXPECT_EQ(deploys.problems.find("行 6:"), std::string::npos);
+
   std::string many = "tmap 1\nsize 1 1\n[objects]\n";
   for (int i = 0; i < 2050; ++i) many += "item 1 1\n";
   const MapRead full = ReadMapText(many + "end\n");

@@ -50,6 +50,11 @@ class FakeBattleModel final : public IRpgUiModel {
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? &list[static_cast<std::size_t>(index)]
                                                                         : nullptr;
   }
+  std::vector<std::string> images;  ///< each enemy's sprite, as its table row names it
+  std::string EnemyImage(std::int32_t index) override {
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < images.size() ? images[at] : std::string();
+  }
   bool CanEscape() override { return escape; }
   bool BattlerCanAct(std::int32_t index) override {
     return index >= 0 && static_cast<std::size_t>(index) < canAct.size() ? canAct[static_cast<std::size_t>(index)]
@@ -342,6 +347,36 @@ TEST(RpgBattleScreenInput, TargetsByScope) {
 // The name of the targeted enemy is read whole: at the default text size the
 // enemy row sits right on the party window, and the name under the box is
 // lifted so that the window (drawn over it) hides none of it.
+// An enemy's sprite that a loaded sheet has is drawn as its picture over the
+// enemy's box; a misspelt one and an empty one draw the dull red box with the
+// enemy's name in its middle instead.
+TEST(RpgBattleScreenDraw, AnEnemySpriteNamingNoPictureDrawsARedBoxWithItsName) {
+  BattleScreenFixture f(1, 3);
+  f.model.images = {"slime", "slme", ""};
+  f.dc.images["slime"] = 7;
+  f.DrawFrame();
+  for (std::int32_t i = 0; i < 3; ++i) {
+    float ex = 0, ey = 0, ew = 0, eh = 0;
+    f.screen.EnemyRect(i, &ex, &ey, &ew, &eh);
+    const auto at = [&](char kind) {
+      return std::count_if(f.dc.draws.begin(), f.dc.draws.end(), [&](const ScreenRecordingDc::Draw& d) {
+        return d.kind == kind && d.x == ex && d.y == ey && d.width == ew && d.height == eh && d.layer == 14;
+      });
+    };
+    EXPECT_EQ(at('i'), i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(at('f'), i == 0 ? 0 : 1) << i;
+    const bool named = std::any_of(f.dc.draws.begin(), f.dc.draws.end(), [&](const ScreenRecordingDc::Draw& d) {
+      return d.kind == 'r' && d.width == 20.0f && d.layer == 15 && std::fabs(d.x + d.width / 2 - (ex + ew / 2)) < 1 &&
+             d.y > ey && d.y < ey + eh / 2;
+    });
+    EXPECT_EQ(named, i != 0) << i;
+  }
+  const auto box = std::find_if(f.dc.draws.begin(), f.dc.draws.end(),
+                                [](const ScreenRecordingDc::Draw& d) { return d.kind == 'f' && d.layer == 14; });
+  ASSERT_NE(box, f.dc.draws.end());
+  EXPECT_EQ(box->colour, PackRgbAlpha(0x804040u, 0.9f));
+}
+
 TEST(RpgBattleScreenDraw, TheTargetedEnemysNameStaysClearOfThePartyWindow) {
   BattleScreenFixture f(2, 2);
   f.Choose(0, 0);

@@ -257,6 +257,24 @@ TEST_F(GenrePluginTest, AKeptIdleClockShiftLoadsNothingAndReachesThePluginWhenBo
   EXPECT_EQ(c.lastShift, 900);
 }
 
+// The resets and ends of Puzzle, Cards and Physics2D, which every load and
+// every return to the title run, leave a plug-in that is not bound alone;
+// the other genres' ends ask for it.
+TEST_F(GenrePluginTest, PuzzleCardsAndPhysicsEndsAndResetsLoadNothing) {
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  for (Genre genre : {Genre::kPuzzle, Genre::kCards, Genre::kPhysics2D}) {
+    SCOPED_TRACE(GenreObjectName(genre));
+    EndGenre(genre, nullptr);
+    ResetGenre(genre);
+    EXPECT_TRUE(PluginRegistry::Instance().loadedNames.empty());
+    EXPECT_EQ(GenreTable(genre), nullptr);
+  }
+  EXPECT_EQ(LinesContaining("kasgenre2d"), 0);
+  EndGenre(Genre::kIdle, nullptr);
+  EXPECT_NE(GenreTable(Genre::kPuzzle), nullptr) << "the Idle end loads the plug-in";
+  EXPECT_EQ(LinesContaining("[Game2D] kasgenre2d.dll を読みました（テスト）"), 1);
+}
+
 TEST_F(GenrePluginTest, ShutdownRunsOnceAndUnbindsForGood) {
   PutGenrePlugin(TORVEX_GENRE_TEST_OK);
   ASSERT_NE(LoadGenrePlugin(), nullptr);

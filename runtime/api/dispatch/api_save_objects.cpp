@@ -335,22 +335,24 @@ constexpr ApiMethod kSaveSlotMethods[] = {
     // args: none; answer: "<result>"; does: how the last save's writing went: 1 written, 0 failed, -1 none yet
     {"lastWriteResult", &LastWriteResultMethod},
     // args: slot: int, key: text, value: text; answer: "SaveSlot.save ok", else "SaveSlot.save failed"; does: keeps the
-    //   value under the key in the save slot
+    //   value under the key in the save slot; learn: `SaveSlot.load(slot, key)` gives the value kept
     {"save", &SlotSave},
     // args: slot: int, key: text; answer: "<value>"; does: the value kept under the key in the save slot, empty when
     //   there is none
     {"load", &SlotLoad},
     // args: slot: int; answer: "1" or "0"; does: whether the save slot holds a save
     {"exists", &SlotExists},
-    // args: from: int, to: int; answer: "1" or "0"; does: copies one save slot onto another
+    // args: from: int, to: int; answer: "1" or "0"; does: copies one save slot onto another; learn:
+    //   `SaveSlot.exists(to)`
     {"copySlot", &SlotCopy},
-    // args: a: int, b: int; answer: "1" or "0"; does: swaps two save slots
+    // args: a: int, b: int; answer: "1" or "0"; does: swaps two save slots; learn: `SaveSlot.exists` of each slot
     {"swapSlot", &SlotSwap},
     // args: slot: int; answer: "SaveSlot.delete ok", else "SaveSlot.delete failed"; does: deletes the save in the slot,
-    //   with its picture
+    //   with its picture; learn: `SaveSlot.exists(slot)` is false once it is gone
     {"delete", &SlotDelete},
     // args: slot: int; answer: "1" or "0"; does: saves the play (the scenario's place, variables and screen) into the
-    //   slot
+    //   slot; learn: `SaveSlot.hasState(slot)` is true once the slot holds it, and `SaveSlot.lastWriteResult()` is 1
+    //   when the file was written, 0 when writing it failed
     {"saveState", &SlotSaveState},
     // args: slot: int; answer: "1" or "0"; does: whether the slot holds a saved play
     {"hasState", &SlotHasState},
@@ -380,7 +382,7 @@ constexpr ApiMethod kSaveSlotMethods[] = {
     {"loadThumbnail", &LoadThumbnail},
     // args: slot: int; answer: "1" or "0"; does: whether the slot has a thumbnail
     {"hasThumbnail", &HasThumbnail},
-    // args: slot: int; answer: "1" or "0"; does: removes the slot's thumbnail
+    // args: slot: int; answer: "1" or "0"; does: removes the slot's thumbnail; learn: `SaveSlot.hasThumbnail(slot)`
     {"deleteThumbnail", &DeleteThumbnail},
 };
 

@@ -183,8 +183,10 @@ constexpr RpgScriptFunction kRpgScriptFunctionTable[] = {
     {"Rpg", "rename", &RpgScriptHandlers::Rename},
     // args: on: bool = true; answer: 1; does: lets the battles choose the party's actions by themselves
     {"Rpg", "setAutoBattle", &RpgScriptHandlers::SetAutoBattle},
-    // args: troop: text, mayEscape: bool = true, background: text = ""; answer: text; does: fights the troop of the
-    //   tables and gives the word it ended with ("cancel" when it cannot start)
+    // args: troop: text, mayEscape: bool = true, background: text = ""; answer: text, the word win, lose or escape as
+    //   the battle ended, cancel when it cannot start (no tables, an unknown troop, a 2D run going on) or the run
+    //   stops before its end, devicelost when the graphics device was lost; does: fights the troop of the tables
+    //   (rpg_battle puts 1, 2 or 3 in its variable for the first three, 0 for the others)
     {"Rpg", "battle", &RpgScriptHandlers::Battle},
     // args: shop: text; answer: number; does: opens the shop of the tables; how many trades the player made there
     {"Rpg", "shop", &RpgScriptHandlers::Shop},
