@@ -125,8 +125,9 @@ bool TakeDueConfigSave() {
 
 namespace {
 
-// PumpWaitMs over the clock `now_us` gives.
-void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
+// PumpWaitMs over the clock `now_us` gives; with `frames_when_nested` a long
+// wait draws its frames inside a nested pump too.
+void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested = false) {
   if (totalMs <= 0 || IsQuitRequested()) return;
   g_pump_wait_active.store(1);
   const std::uint64_t start = now_us();
@@ -208,7 +209,7 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
           if (smoothed != 0 && smoothed > interval) interval = smoothed;
           KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, interval - 1)));
         } else {
-          KeepAliveIfStalled(0, true);
+          KeepAliveIfStalled(0, !frames_when_nested);
         }
         RenderMessageWindowImage(true);
       }
@@ -231,6 +232,7 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
 }  // namespace
 
 void PumpWaitMs(int totalMs) { PumpWaitOn(totalMs, &NowUs); }
+void PumpWaitMsWithFrames(int totalMs) { PumpWaitOn(totalMs, &NowUs, true); }
 
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
 int GetCloseFadeMs() { return g_close_fade_ms; }
