@@ -344,7 +344,9 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
     const ImageConfirmDialog::Phase after = dialog->Advance(static_cast<double>(NowMs()));
     const bool animating = before == ImageConfirmDialog::Phase::kOpening ||
                            before == ImageConfirmDialog::Phase::kClosing || after != before;
-    if ((dirty || animating) && after != ImageConfirmDialog::Phase::kDone) Render(dialog, frame);
+    // Faded out: the close goes on at once, not after a wait for the next frame.
+    if (after == ImageConfirmDialog::Phase::kDone) break;
+    if (dirty || animating) Render(dialog, frame);
     KeepAliveIfStalled(16);
     if (WaitEventOrMessage(nullptr, KeepAliveWaitMs(16, kLoopSleepMs)) == WaitResult::kFailed) SleepMs(1);
     NestedPump nested;
@@ -400,6 +402,15 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   ForgetPointerShape();
   CloseDialogWindows();
   HideOverlay();
+  // The frame without the question goes to the screen before the caller's
+  // work on the answer (a save) begins; under the frame clock no frame is
+  // added.
+  if (!IsFrameClock()) {
+    const bool ticking = IsMainLoopTicking();
+    SetMainLoopTicking(false);
+    KeepAliveIfStalled(0);
+    SetMainLoopTicking(ticking);
+  }
   DiagLog::Writef("[ダイアログ] 答え=%d\n", dialog.result());
   *yes = dialog.yes();
   return dialog.result();

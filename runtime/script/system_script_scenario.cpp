@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
@@ -194,9 +195,15 @@ void RunLoadFade(const std::vector<std::uint8_t>& visual) {
   if (out_ms < 1 && hold_ms < 1) return;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
+  DiagLog::Writef("[ロード] 暗転 %dms、黒のまま %dms", out_ms, hold_ms);
+  const std::uint32_t frames = GetPresentedFrameCount();
   StartBlackScreenFade(out_ms);
-  if (out_ms >= 1) PumpWaitMs(out_ms);
-  if (hold_ms >= 1) PumpWaitMs(hold_ms);
+  // A load asked from inside a loop's pump (the 2D games' poll, where the
+  // menu's and the keys' loads are taken) fades over frames as one from
+  // the story does.
+  if (out_ms >= 1) PumpWaitMsWithFrames(out_ms);
+  if (hold_ms >= 1) PumpWaitMsWithFrames(hold_ms);
+  DiagLog::Writef("[ロード] 暗転の間に描いた画面 %u 枚", GetPresentedFrameCount() - frames);
   SetMainLoopTicking(ticking);
   run.loadFadeDone = true;
 }

@@ -125,8 +125,9 @@ bool TakeDueConfigSave() {
 
 namespace {
 
-// PumpWaitMs over the clock `now_us` gives.
-void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
+// PumpWaitMs over the clock `now_us` gives; with `frames_when_nested` a long
+// wait draws its frames inside a nested pump too.
+void PumpWaitOn(int totalMs, std::uint64_t (*now_us)(), bool frames_when_nested = false) {
   if (totalMs <= 0 || IsQuitRequested()) return;
   g_pump_wait_active.store(1);
   const std::uint64_t start = now_us();
@@ -207,6 +208,9 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
           int smoothed = GetSmoothedFrameIntervalMs();
           if (smoothed != 0 && smoothed > interval) interval = smoothed;
           KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, interval - 1)));
+        } else if (frames_when_nested) {
+          // At the run loop's pace, in whichever pump the wait runs.
+          KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, GetTargetFrameIntervalMs() - 1)));
         } else {
           KeepAliveIfStalled(0, true);
         }
@@ -231,6 +235,7 @@ void PumpWaitOn(int totalMs, std::uint64_t (*now_us)()) {
 }  // namespace
 
 void PumpWaitMs(int totalMs) { PumpWaitOn(totalMs, &NowUs); }
+void PumpWaitMsWithFrames(int totalMs) { PumpWaitOn(totalMs, &NowUs, true); }
 
 void DrawFrameUnderCurtain() {
   if (IsFrameClock() || !BlackScreenCovers()) return;

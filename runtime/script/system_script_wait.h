@@ -14,6 +14,10 @@ class SystemScriptEngine;
 /// Waits `totalMs` while dispatching window messages and keeping the screen
 /// presented; ends early on a quit; then runs the deferred actions.
 void PumpWaitMs(int totalMs);
+/// PumpWaitMs that draws its frames inside a nested pump as well: the wait
+/// of a picture that must be seen wherever it was asked for (a load's fade
+/// asked from a loop's pump, the 2D games' poll).
+void PumpWaitMsWithFrames(int totalMs);
 /// 1 while a wait's loop runs.
 int GetPumpWaitActive();
 /// Between two steps of a load's restore: presents a frame when the last one

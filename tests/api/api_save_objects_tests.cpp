@@ -1,9 +1,12 @@
 // The save objects (QuickResume, QuickSave, Suspend, Scenario, SaveSlot) and
 // the System fade and saveLoad rows, against a temporary game and save
 // folder.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +14,13 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "platform/image_codec.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/system_screen_settings.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
@@ -481,6 +486,94 @@ std::uint8_t FirstBlue(const std::string& path) {
   ImageBgra image;
   EXPECT_EQ(DecodeImageFile(path, &image), ImageCodecStatus::kOk) << path;
   return image.pixels.empty() ? 0 : image.pixels[0];
+}
+
+// What the flush of a slot file saw: whether it ran off the main thread and
+// whether a frame was presented while it waited (it waits up to 3 s for
+// one); a flush may be refused.
+struct SlotFlushWatch {
+  std::thread::id main;
+  std::atomic<int> flushes{0}, off_main{0}, with_frame{0};
+  std::atomic<bool> refuse{false};
+};
+SlotFlushWatch g_flush_watch;
+
+bool WatchSlotFlush(FileStep step, std::string_view path) {
+  if (step != FileStep::kFlush || path.find("save00") == std::string_view::npos) return true;
+  ++g_flush_watch.flushes;
+  if (std::this_thread::get_id() != g_flush_watch.main) ++g_flush_watch.off_main;
+  const std::uint32_t before = GetPresentedFrameCount();
+  for (int i = 0; i < 3000 && GetPresentedFrameCount() == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (GetPresentedFrameCount() != before) ++g_flush_watch.with_frame;
+  return !g_flush_watch.refuse.load();
+}
+
+// The save menu's three calls after its question: each slot write is flushed
+// by a worker while the main thread goes on presenting frames, and each call
+// answers its own write, which a read right after it sees; a quit raised in
+// the middle of a write still has it done and answered, and a write that
+// fails answers so and leaves the slot as it was.
+TEST_F(SaveObjects, SlotWritesRunWhileFramesGoOnAndEachCallAnswersItsOwnWrite) {
+  MidStory(5);
+  ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("1")}));
+  SaveServiceHooks hooks = GetSaveServiceHooks();
+  hooks.captureFrame = Frame(10);
+  SetSaveServiceHooks(hooks);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  bool quit_at_frame = false;
+  FrameDrawHooks draw;
+  draw.draw_frame = [] { return true; };
+  draw.present = [&quit_at_frame] {
+    if (std::exchange(quit_at_frame, false)) PostQuit(0);
+    return true;
+  };
+  SetFrameDrawHooks(draw);
+  g_flush_watch.main = std::this_thread::get_id();
+  SetFileFaultHook(&WatchSlotFlush);
+
+  const struct {
+    const char* method;
+    std::vector<const char*> args;
+    bool quit, refuse;
+    const char* answer;
+    const char* key_after;  // SaveSlot.load(1, "k") right after the call
+    const char* thumbnail;  // SaveSlot.hasThumbnail(1) right after it
+  } calls[] = {
+      {"saveState", {"1"}, false, false, "1", "", "0"},
+      {"saveThumbnail", {"1"}, false, false, "1", "", "1"},
+      {"save", {"1", "k", "first"}, false, false, "SaveSlot.save ok", "first", "1"},
+      {"save", {"1", "k", "second"}, true, false, "SaveSlot.save ok", "second", "1"},
+      {"save", {"1", "k", "third"}, false, true, "SaveSlot.save failed", "second", "1"},
+      {"saveState", {"1"}, false, true, "0", "second", "1"},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.args.back());
+    g_flush_watch.flushes = g_flush_watch.off_main = g_flush_watch.with_frame = 0;
+    g_flush_watch.refuse = c.refuse;
+    quit_at_frame = c.quit;
+    std::vector<ScriptArg> args;
+    for (const char* a : c.args) args.push_back(Arg(a));
+    Call("SaveSlot", c.method, args);
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.answer);
+    EXPECT_EQ(g_flush_watch.flushes.load(), 1);
+    EXPECT_EQ(g_flush_watch.off_main.load(), 1) << "the flush ran on the main thread";
+    EXPECT_EQ(g_flush_watch.with_frame.load(), 1) << "no frame was presented while the flush waited";
+    ClearQuit();
+    EXPECT_TRUE(Call("SaveSlot", "load", {Arg("1"), Arg("k")}));
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.key_after);
+    EXPECT_TRUE(Call("SaveSlot", "hasThumbnail", {Arg("1")}));
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.thumbnail);
+  }
+  SetFileFaultHook(nullptr);
+  SetFrameDrawHooks({});
+  SetKeepAliveProbes({});
 }
 
 TEST_F(SaveObjects, CapturesUseTheHeldFrameAndNumberTheirFiles) {

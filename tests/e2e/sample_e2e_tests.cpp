@@ -2142,6 +2142,38 @@ std::string PlayFromChapter2(const fs::path& work, const std::string& steps_file
   return log;
 }
 
+// A quick load from the ゲーム menu while the shoot-'em-up and then the
+// platform stage play (the keys are taken in the 2D game's poll): the load's
+// fade is drawn over frames as a load from the story's line is, half of its
+// frames at least (500 ms fade and 500 ms black at 16 ms a frame: 62), the
+// picture half-way through the fade the stage dimmed (against its golden),
+// and the choice comes back.
+TEST(SampleGame2DQuickLoad, TheFadeOfALoadAskedInsideAGamePlaysOverFrames) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "game2d-qload-fade";
+  const std::string log = PlayFromChapter2(work, "g2d_qload_fade_steps.txt");
+  e2e::ExpectInOrder(log, {"[QuickSave] SaveState", "[Game2D] g2d_run system/Shooter", "[QuickSave] LoadState",
+                           "[ロード] 暗転 500ms", "[TestSteps] チェックポイント g2d-shooter-qload-fade",
+                           "[ロード] 暗転の間に描いた画面 ", "[選択肢] 選ぶのを待つ（7 個）",
+                           "[Script] platform map 1", "[QuickSave] LoadState", "[ロード] 暗転 500ms",
+                           "[TestSteps] チェックポイント g2d-platform-qload-fade", "[ロード] 暗転の間に描いた画面 ",
+                           "[選択肢] 選ぶのを待つ（7 個）"});
+  for (std::size_t at = log.find("[ロード] 暗転の間に描いた画面 "), n = 0; n < 2; ++n) {
+    ASSERT_NE(at, std::string::npos) << "load " << n;
+    at += std::string("[ロード] 暗転の間に描いた画面 ").size();
+    EXPECT_GE(std::atoi(log.c_str() + at), 31) << "load " << n << ": the fade drew too few frames";
+    at = log.find("[ロード] 暗転の間に描いた画面 ", at);
+  }
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  for (const char* name : {"g2d-shooter-qload-fade", "g2d-platform-qload-fade"}) {
+    const ImageBgra frame = e2e::LoadCapture(work / "captures", name);
+    EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), data, (work / "diff").string(), name));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(frame)), data,
+                                   (work / "altered").string(), name));
+    }
+  }
+}
+
 // The 2D walk of chapter 2 (system/walk): ひと休みして遊ぶ, Right held until
 // the square stands at the right wall, where the walk returns "half" and
 // the story says its half-way line over the open game (against its

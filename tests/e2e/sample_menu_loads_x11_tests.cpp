@@ -1,7 +1,7 @@
 // Loads the player asks from the menus with real input only, on a private X
 // server (xdotool), without a window manager and under openbox: the ゲーム
-// menu's クイックロード by keys while the stars game runs ends the game and
-// brings the quick save's choice back; つづきから in the moment the title
+// menu's クイックロード by keys while the stars game runs fades the game out
+// over frames, ends it and brings the quick save's choice back; つづきから in the moment the title
 // shows before a resume point is loaded lists the slots on disk, and the
 // resume lands once the load screen is closed, or the slot chosen there
 // goes on in its place. The steps are in tests/data/e2e/menu_loads/ (the
@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ TEST_P(SampleStarsQuickLoadRealInputTest, TheMenuKeysLoadTheQuickSaveDuringTheGa
             std::string::npos)
       << e2e::TailOf(output.string(), 6000);
   EXPECT_EQ(log.find("[TestSteps] 失敗"), std::string::npos);
+  // The load's fade, taken in the game's poll, is drawn over frames: at least
+  // half of the 62 its 500 ms and 500 ms black take at 16 ms a frame.
+  const std::string fade_frames = "[ロード] 暗転の間に描いた画面 ";
+  const std::size_t drawn = log.find(fade_frames);
+  ASSERT_NE(drawn, std::string::npos);
+  EXPECT_GE(std::atoi(log.c_str() + drawn + fade_frames.size()), 31);
   const std::string data_steps = (kData / "menu_loads/stars-qload.txt").string();
   e2e::ExpectCheckpointsMatch(data_steps, work / "captures", window_manager ? "StarsQLoadOpenbox" : "StarsQLoadBare",
                               "menu_loads/x11-", kRealInput);

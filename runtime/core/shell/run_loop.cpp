@@ -671,6 +671,28 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   g_keep_alive_busy.store(false);
 }
 
+void WaitWithFrames(const std::function<bool()>& pending) {
+  // Under the frame clock each frame moves time: frames drawn while the
+  // work runs would make the picture after it depend on how long it took.
+  if (IsFrameClock()) {
+    while (pending()) SleepMs(1);
+    return;
+  }
+  if (!pending()) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  // A quit pending draws no frame, and the wait goes on to its end.
+  while (pending()) {
+    KeepAliveIfStalled(16);
+    {
+      NestedPump pump;
+      PumpPendingMessages();
+    }
+    SleepMs(2);
+  }
+  SetMainLoopTicking(ticking);
+}
+
 void SetKeepAliveProbes(KeepAliveProbes probes) { g_probes = std::move(probes); }
 
 std::uint32_t GetKeepAliveDrawCount() { return g_keep_alive_draws.load(); }

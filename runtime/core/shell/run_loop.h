@@ -175,6 +175,12 @@ void KeepAliveIfStalled(std::uint32_t min_ms);
 /// once per blocking section (the form of long waits).
 void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump);
 
+/// Asks `pending` every 2 ms until it answers false, drawing frames (none
+/// while a quit is pending) and taking window messages meanwhile; under the
+/// frame clock nothing is drawn and it only asks until the answer is false.
+/// The wait of work the main thread hands to a worker and must see finished.
+void WaitWithFrames(const std::function<bool()>& pending);
+
 /// What the keep-alive asks about the world; EngineApp installs them.
 struct KeepAliveProbes {
   std::function<void(bool* exists, bool* visible, bool* minimised)> window_state;

@@ -340,24 +340,13 @@ void LoadMovieLibraryAhead() {
 }
 
 void WaitWithFramesWhile(bool (*pending)()) {
-  // Under the frame clock each frame moves time: frames drawn while the
-  // work runs would make the picture after it depend on how long it took.
+  // Under the frame clock the start is waited for whatever was asked.
   if (IsFrameClock()) {
     while (pending()) SleepMs(1);
     return;
   }
   if (!pending()) return;
-  const bool ticking = IsMainLoopTicking();
-  SetMainLoopTicking(false);
-  while (!IsQuitRequested() && pending()) {
-    KeepAliveIfStalled(16);
-    {
-      NestedPump pump;
-      PumpPendingMessages();
-    }
-    SleepMs(2);
-  }
-  SetMainLoopTicking(ticking);
+  WaitWithFrames([pending] { return !IsQuitRequested() && pending(); });
 }
 
 bool PauseMovie() {

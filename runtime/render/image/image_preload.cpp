@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include <unistd.h>
+
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/thread_priority.h"
@@ -50,6 +52,7 @@ bool ImagePreloadStore::Post(std::function<void()> task) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping || m_closed || m_tasks.size() >= kMaxTasks) return false;
+    if (m_worker.joinable() && m_worker_pid != getpid()) return false;
     m_tasks.push_back(std::move(task));
     StartWorkerLocked();
   }
@@ -171,6 +174,7 @@ void ImagePreloadStore::StartWorker() {
 void ImagePreloadStore::StartWorkerLocked() {
   if (m_worker.joinable() || m_stopping) return;
   m_worker = std::thread([this] { WorkerMain(); });
+  m_worker_pid = getpid();
 }
 
 void ImagePreloadStore::Shutdown() {
@@ -301,7 +305,7 @@ std::string ImagePreloadStore::FormatStats() {
 
 bool ImagePreloadStore::HasWorker() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_worker.joinable();
+  return m_worker.joinable() && m_worker_pid == getpid();
 }
 
 }  // namespace preload

@@ -42,8 +42,9 @@ class ImagePreloadStore final {
   bool Enqueue(const std::string& key, DecodeJob job);
   /// Runs `task` on the worker before any queued decode, tasks in the order
   /// posted; the cache's clearing and switching off leave tasks queued.
-  /// False (the task is not kept) once the store is shut down or at
-  /// kMaxTasks tasks waiting.
+  /// False (the task is not kept) once the store is shut down, at
+  /// kMaxTasks tasks waiting, or in a forked child of the process whose
+  /// worker it is (no worker runs there).
   bool Post(std::function<void()> task);
   static constexpr std::size_t kMaxTasks = 16;
   /// Takes a ready entry; waits up to `timeout_ms` for one being decoded
@@ -79,7 +80,8 @@ class ImagePreloadStore final {
   Stats GetStats();
   /// The statistics line (with a line feed); empty when nothing was queued.
   std::string FormatStats();
-  /// True while the worker thread exists (started and not yet joined).
+  /// True while the worker thread exists (started and not yet joined) in
+  /// this process.
   bool HasWorker();
 
  private:
@@ -112,6 +114,7 @@ class ImagePreloadStore final {
   bool m_closed = false;
   bool m_auto_start;
   std::thread m_worker;
+  int m_worker_pid = 0;  ///< the process the worker runs in: a forked child has none
   std::function<void()> m_worker_start_hook;
 };
 

@@ -1,30 +1,76 @@
 #include "runtime/save/slots/save_file_writer.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
+namespace {
+
+// The atomic replace and its times' line, on the calling thread.
+bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush,
+                 const std::string& named) {
+  const bool written = WriteWholeFile(path, bytes.data(), bytes.size(), flush);
+  LogAtomicWriteTimes(named, bytes.size());
+  return written;
+}
+
+// A flushed replace waits for the disk twice (the file, then its folder):
+// it runs on the look-ahead's worker while the main thread draws frames,
+// and the answer is the write's own, given once the file is in place. A
+// write the worker cannot take or will not run (its queue full, the store
+// shut down) is done on this thread, so the caller always has it done, a
+// quit meanwhile included.
+bool ReplaceFileWithFrames(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                           const std::string& named) {
+  preload::ImagePreloadStore& worker = WinImagePreload::Store();
+  // Frames are drawn by the main thread alone, and the worker cannot wait
+  // for itself.
+  if (IsOffPumpThread() || WinImagePreload::IsWorkerThread()) return ReplaceFile(path, bytes, true, named);
+  auto done = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = done->get_future();
+  if (!worker.Post([done, path, bytes, named] { done->set_value(ReplaceFile(path, bytes, true, named)); })) {
+    return ReplaceFile(path, bytes, true, named);
+  }
+  auto running = [&answer] { return answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready; };
+  WaitWithFrames([&] { return running() && worker.HasWorker(); });
+  if (running()) return ReplaceFile(path, bytes, true, named);
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    // Dropped unrun: the file was never touched.
+    return ReplaceFile(path, bytes, true, named);
+  }
+}
+
+}  // namespace
 
 bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush,
                         std::string_view becomes) {
-  const std::string_view named = becomes.empty() ? path : becomes;
+  const std::string named(becomes.empty() ? path : becomes);
   if (bytes.size() > kMaxSaveFileBytes) {
-    DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + std::string(named) + "\n");
+    DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + named + "\n");
     RecordSaveFileWrite(named, false);
     return false;
   }
   // Flushed, the file and its folder are synced before and after the
   // rename; unflushed, the rename alone keeps the old file or the new one
   // whole for the next start after a kill.
-  const bool written = WriteWholeFile(path, bytes.data(), bytes.size(), flush);
-  LogAtomicWriteTimes(named, bytes.size());
+  const std::string target(path);
+  const bool written = flush ? ReplaceFileWithFrames(target, bytes, named) : ReplaceFile(target, bytes, false, named);
   if (!written) {
-    DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + std::string(named));
+    DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + named);
     RecordSaveFileWrite(named, false);
     return false;
   }
