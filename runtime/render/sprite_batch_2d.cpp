@@ -24,6 +24,9 @@ constexpr int kWorldLayers = 12;
 constexpr std::uint32_t kHeapSize = 258;  // scene, white, 256 user textures
 constexpr int kMaxSide = 16384;
 constexpr int kInstancesPerDraw = 256;
+// Sprites an instance of a draw, as the vertex shader (VSSpriteInstances)
+// reads them: fewer set-ups of an instance on a software device.
+constexpr int kSpritesPerInstance = 8;
 constexpr std::uint32_t kWaitMs = 5000;
 
 enum RootParam : std::uint32_t { kRootRun, kRootTexture, kRootLinear, kRootPoint, kRootInstances };
@@ -264,9 +267,16 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       list->SetGraphicsRoot32BitConstants(kRootRun, 8, &c, 0);
       for (int done = 0; done < count; done += kInstancesPerDraw) {
         const int n = std::min(kInstancesPerDraw, count - done);
-        list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(n) * 12,
-                                            &m_builder.sorted[static_cast<std::size_t>(run.first + done)], 0);
-        list->Draw(6, static_cast<std::uint32_t>(n));
+        const SpriteInstance2D* block = &m_builder.sorted[static_cast<std::size_t>(run.first + done)];
+        list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(n) * 12, block, 0);
+        // Eight sprites an instance; the last few, one instance of their own.
+        const int whole = n / kSpritesPerInstance, rest = n % kSpritesPerInstance;
+        if (whole > 0) list->Draw(6 * kSpritesPerInstance, static_cast<std::uint32_t>(whole));
+        if (rest > 0) {
+          list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(rest) * 12,
+                                              block + whole * kSpritesPerInstance, 0);
+          list->Draw(static_cast<std::uint32_t>(rest) * 6, 1);
+        }
       }
       ++runs;
       sprites += count;
