@@ -86,6 +86,27 @@ float4 PSSpritePoint(SpriteOut i) : SV_Target
     return float4(c.rgb * c.a, c.a);
 }
 
+// Sprites of the colour 0xFFFFFFFF: their colour is 1 in every channel, so
+// the texel is what the entries above make of it, without the colour's
+// interpolation and product for every fragment.
+struct SpritePlainIn
+{
+    float4 pos : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+float4 PSSpritePlain(SpritePlainIn i) : SV_Target
+{
+    float4 c = gTex.SampleLevel(gLinear, i.uv, 0);
+    return float4(c.rgb * c.a, c.a);
+}
+
+float4 PSSpritePointPlain(SpritePlainIn i) : SV_Target
+{
+    float4 c = gTex.SampleLevel(gPoint, i.uv, 0);
+    return float4(c.rgb * c.a, c.a);
+}
+
 float4 VSResolve(uint vid : SV_VertexID) : SV_Position
 {
     float2 p = vid == 0 ? float2(-1.0, 1.0) : (vid == 1 ? float2(3.0, 1.0) : float2(-1.0, -3.0));
