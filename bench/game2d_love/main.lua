@@ -1,25 +1,41 @@
 -- The 2D frame bench's cases written for the Lua framework, the same work
 -- as the torvex bench game of bench/game2d_frame_bench:
 --   love bench/game2d_love <bullets|sprites> <shooter.png> [warm-up frames] [measured frames]
--- At 1280 x 720 with 60 fixed steps a second and one frame drawn after each
--- turn that stepped (the loop sleeps until the next step is due); the atlas
--- is the sample's shooter sheet (eshot 8x8 at 28,0, bat 24x20 at 36,0, ship
--- 24x24 at 0,0), point sampled. After the warm-up it
--- measures the process's CPU (every thread, the software rasteriser's too)
--- and the wall time over the measured frames, prints
---   love-measure <case>: frames <n> wall <ms> cpu <ms> objects <moving> renderer <name>
--- and quits.
+-- At 1280 x 720 with 60 fixed steps a second and one frame drawn for each
+-- step: the loop sleeps until the next step is due (to that moment, on the
+-- monotonic clock), steps once and draws once; a turn that woke late steps
+-- up to five times and draws once. The atlas is the sample's shooter sheet
+-- (eshot 8x8 at 28,0, bat 24x20 at 36,0, ship 24x24 at 0,0), point sampled.
+-- After the warm-up it prints
+--   love-measure-start <case>
+-- and after the measured frames
+--   love-measure <case>: frames <n> wall <ms> cpu <ms> steps <n> objects <moving> renderer <name>
+-- (cpu: the process's CPU over every thread, the software rasteriser's too,
+-- as the kernel counts it), both flushed at once, so that a bench reading
+-- the process's CPU from /proc at those lines takes the same frames; it
+-- then draws 30 frames more and quits.
 local ffi = require("ffi")
 ffi.cdef [[
 typedef struct { long tv_sec; long tv_nsec; } bench_timespec;
 int clock_gettime(int clock, bench_timespec *out);
+int clock_nanosleep(int clock, int flags, const bench_timespec *request, bench_timespec *remain);
 ]]
 local now_spec = ffi.new("bench_timespec")
 local function clock_ms(clock)
   ffi.C.clock_gettime(clock, now_spec)
   return tonumber(now_spec.tv_sec) * 1000 + tonumber(now_spec.tv_nsec) / 1e6
 end
-local CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID = 1, 2
+local CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID, TIMER_ABSTIME = 1, 2, 1
+local wake_spec = ffi.new("bench_timespec")
+-- Sleeps until `ms` on the monotonic clock: the framework's own sleep takes
+-- whole milliseconds, so a loop that slept the step's rest with it woke
+-- early and came round again several times a frame.
+local function sleep_until(ms)
+  local whole = math.floor(ms / 1000)
+  wake_spec.tv_sec = whole
+  wake_spec.tv_nsec = math.floor((ms - whole * 1000) * 1e6)
+  while ffi.C.clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, wake_spec, nil) ~= 0 do end
+end
 
 local W, H, STEP = 1280, 720, 1 / 60
 local case, atlas, warm, frames
@@ -159,35 +175,43 @@ function love.run()
   quads.bat = love.graphics.newQuad(36, 0, 24, 20, aw, ah)
   case.load()
   local renderer = select(4, love.graphics.getRendererInfo())
-  love.timer.step()
-  local lag, drawn = 0, 0
-  local start_cpu, start_wall
+  local step_ms = STEP * 1000
+  local due = clock_ms(CLOCK_MONOTONIC) + step_ms
+  local drawn, steps = 0, 0
+  local start_cpu, start_wall, start_steps
   return function()
     love.event.pump()
     for kind in love.event.poll() do
       if kind == "quit" then return 1 end
     end
-    lag = math.min(lag + love.timer.step(), 5 * STEP)
-    if lag < STEP then
-      love.timer.sleep(STEP - lag)
-      return
+    local now = clock_ms(CLOCK_MONOTONIC)
+    if now < due then
+      sleep_until(due)
+      now = clock_ms(CLOCK_MONOTONIC)
     end
-    while lag >= STEP do
+    local turns = 0
+    while now >= due and turns < 5 do
       case.step(STEP)
-      lag = lag - STEP
+      due = due + step_ms
+      turns = turns + 1
     end
+    if now >= due then due = now + step_ms end
+    steps = steps + turns
     love.graphics.origin()
     love.graphics.clear(0x10 / 255, 0x18 / 255, 0x28 / 255, 1)
     case.draw()
     love.graphics.present()
     drawn = drawn + 1
     if drawn == warm then
-      start_cpu, start_wall = clock_ms(CLOCK_PROCESS_CPUTIME_ID), clock_ms(CLOCK_MONOTONIC)
+      start_cpu, start_wall, start_steps = clock_ms(CLOCK_PROCESS_CPUTIME_ID), clock_ms(CLOCK_MONOTONIC), steps
+      print("love-measure-start " .. name)
+      io.stdout:flush()
     elseif drawn == warm + frames then
       local cpu, wall = clock_ms(CLOCK_PROCESS_CPUTIME_ID) - start_cpu, clock_ms(CLOCK_MONOTONIC) - start_wall
-      print(string.format("love-measure %s: frames %d wall %.2f cpu %.2f objects %d renderer %s", name, frames, wall,
-        cpu, case.count(), renderer))
+      print(string.format("love-measure %s: frames %d wall %.2f cpu %.2f steps %d objects %d renderer %s", name,
+        frames, wall, cpu, steps - start_steps, case.count(), renderer))
       io.stdout:flush()
+    elseif drawn == warm + frames + 30 then
       return 0
     end
   end

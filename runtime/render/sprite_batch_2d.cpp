@@ -24,6 +24,9 @@ constexpr int kWorldLayers = 12;
 constexpr std::uint32_t kHeapSize = 258;  // scene, white, 256 user textures
 constexpr int kMaxSide = 16384;
 constexpr int kInstancesPerDraw = 256;
+// Sprites an instance of a draw, as the vertex shader (VSSpriteInstances)
+// reads them: fewer set-ups of an instance on a software device.
+constexpr int kSpritesPerInstance = 8;
 constexpr std::uint32_t kWaitMs = 5000;
 
 enum RootParam : std::uint32_t { kRootRun, kRootTexture, kRootLinear, kRootPoint, kRootInstances };
@@ -251,8 +254,8 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
         slot = it->second.slot;
         point = it->second.point;
       }
-      const GpuPipelineState* pipeline = run.blend == 1 ? (point ? m_additive_point : m_additive).get()
-                                                        : (point ? m_normal_point : m_normal).get();
+      const GpuPipelineState* pipeline =
+          m_pipelines[(run.blend == 1 ? 4 : 0) + (point ? 2 : 0) + (run.plain ? 1 : 0)].get();
       if (pipeline != last_pipeline) {
         list->SetPipelineState(pipeline);
         last_pipeline = pipeline;
@@ -264,9 +267,16 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       list->SetGraphicsRoot32BitConstants(kRootRun, 8, &c, 0);
       for (int done = 0; done < count; done += kInstancesPerDraw) {
         const int n = std::min(kInstancesPerDraw, count - done);
-        list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(n) * 12,
-                                            &m_builder.sorted[static_cast<std::size_t>(run.first + done)], 0);
-        list->Draw(6, static_cast<std::uint32_t>(n));
+        const SpriteInstance2D* block = &m_builder.sorted[static_cast<std::size_t>(run.first + done)];
+        list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(n) * 12, block, 0);
+        // Eight sprites an instance; the last few, one instance of their own.
+        const int whole = n / kSpritesPerInstance, rest = n % kSpritesPerInstance;
+        if (whole > 0) list->Draw(6 * kSpritesPerInstance, static_cast<std::uint32_t>(whole));
+        if (rest > 0) {
+          list->SetGraphicsRoot32BitConstants(kRootInstances, static_cast<std::uint32_t>(rest) * 12,
+                                              block + whole * kSpritesPerInstance, 0);
+          list->Draw(static_cast<std::uint32_t>(rest) * 6, 1);
+        }
       }
       ++runs;
       sprites += count;
@@ -366,29 +376,31 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
       DebugOut(error + "\n");
       return false;
     }
-    std::vector<std::uint32_t> vs, ps, ps_point, vs_resolve, ps_resolve;
-    if (!Compile("VSSpriteInstances", "vs_5_0", &vs) || !Compile("PSSprite", "ps_5_0", &ps) ||
-        !Compile("PSSpritePoint", "ps_5_0", &ps_point) ||
-        !Compile("VSResolve", "vs_5_0", &vs_resolve) || !Compile("PSResolve", "ps_5_0", &ps_resolve)) {
+    std::vector<std::uint32_t> vs, vs_resolve, ps_resolve;
+    // The sprites' fragment entries by sampler (linear, point) and colour
+    // (tinted, plain), in the order of m_pipelines.
+    static const char* const kPixelEntries[4] = {"PSSprite", "PSSpritePlain", "PSSpritePoint", "PSSpritePointPlain"};
+    std::array<std::vector<std::uint32_t>, 4> ps;
+    if (!Compile("VSSpriteInstances", "vs_5_0", &vs) || !Compile("VSResolve", "vs_5_0", &vs_resolve) ||
+        !Compile("PSResolve", "ps_5_0", &ps_resolve)) {
       return false;
+    }
+    for (std::size_t e = 0; e < ps.size(); ++e) {
+      if (!Compile(kPixelEntries[e], "ps_5_0", &ps[e])) return false;
     }
     GpuPipelineDesc d;
     d.root_signature = m_root.get();
     d.vertex_spirv = &vs;
     d.vertex_entry = "VSSpriteInstances";
-    d.pixel_spirv = &ps;
-    d.pixel_entry = "PSSprite";
     d.target_format = GpuFormat::kB8G8R8A8Unorm;
-    d.blend = GpuBlendDesc{true, GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
-                           GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
-    if (GpuFailed(m_device->CreatePipelineState(d, &m_normal))) return false;
-    d.blend.dst = GpuBlend::kOne;
-    if (GpuFailed(m_device->CreatePipelineState(d, &m_additive))) return false;
-    d.pixel_spirv = &ps_point;
-    d.pixel_entry = "PSSpritePoint";
-    if (GpuFailed(m_device->CreatePipelineState(d, &m_additive_point))) return false;
-    d.blend.dst = GpuBlend::kInvSrcAlpha;
-    if (GpuFailed(m_device->CreatePipelineState(d, &m_normal_point))) return false;
+    // m_pipelines[blend * 4 + sampler * 2 + plain]: blend 0 normal, 1 additive.
+    for (std::size_t p = 0; p < m_pipelines.size(); ++p) {
+      d.pixel_spirv = &ps[p % 4];
+      d.pixel_entry = kPixelEntries[p % 4];
+      d.blend = GpuBlendDesc{true, GpuBlend::kOne, p < 4 ? GpuBlend::kInvSrcAlpha : GpuBlend::kOne, GpuBlendOp::kAdd,
+                             GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd};
+      if (GpuFailed(m_device->CreatePipelineState(d, &m_pipelines[p]))) return false;
+    }
     d.vertex_spirv = &vs_resolve;
     d.vertex_entry = "VSResolve";
     d.pixel_spirv = &ps_resolve;
@@ -462,10 +474,7 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     m_scene.reset();
     m_output.reset();
     m_white.reset();
-    m_normal.reset();
-    m_additive.reset();
-    m_normal_point.reset();
-    m_additive_point.reset();
+    for (auto& pipeline : m_pipelines) pipeline.reset();
     m_resolve.reset();
     m_root.reset();
     m_srv.reset();
@@ -534,7 +543,9 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
   std::unique_ptr<GpuDescriptorHeap> m_srv, m_samplers;
   std::vector<std::uint32_t> m_free;
   std::unique_ptr<GpuRootSignature> m_root;
-  std::unique_ptr<GpuPipelineState> m_normal, m_additive, m_normal_point, m_additive_point, m_resolve;
+  /// The sprites' pipelines by blend, sampler and colour (CreatePipelines).
+  std::array<std::unique_ptr<GpuPipelineState>, 8> m_pipelines;
+  std::unique_ptr<GpuPipelineState> m_resolve;
   std::array<std::unique_ptr<GpuCommandList>, 3> m_lists;
   std::array<std::uint64_t, 3> m_fence_values{};
   std::size_t m_slot = 0;
@@ -560,11 +571,12 @@ void SpriteBatchBuilder2D::Build() {
     const SpriteDraw2D& d = draws[static_cast<std::size_t>(order[i])];
     sorted[i] = d.instance;
     const std::uint8_t world = d.layer < kWorldLayers ? 1 : 0;
+    const std::uint8_t plain = d.instance.colour == 0xFFFFFFFFu ? 1 : 0;
     if (!runs.empty() && runs.back().textureId == d.textureId && runs.back().blend == d.blend &&
-        runs.back().world == world) {
+        runs.back().world == world && runs.back().plain == plain) {
       ++runs.back().count;
     } else {
-      runs.push_back(SpriteRun2D{d.textureId, d.blend, world, static_cast<std::int32_t>(i), 1});
+      runs.push_back(SpriteRun2D{d.textureId, d.blend, world, static_cast<std::int32_t>(i), 1, plain});
     }
   }
 }

@@ -45,10 +45,12 @@ struct SpriteRun2D {
   std::int32_t textureId = 0;
   std::uint8_t blend = 0, world = 0;
   std::int32_t first = 0, count = 0;
+  /// Every sprite of the run has the colour 0xFFFFFFFF (its texels as they are).
+  std::uint8_t plain = 0;
 };
 
 /// Queued draws sorted by layer (stable) and cut into runs of one texture,
-/// blend byte and space.
+/// blend byte, space and plainness.
 struct SpriteBatchBuilder2D {
   int capacity = 16384;
   std::vector<SpriteDraw2D> draws;

@@ -205,6 +205,8 @@ TEST_F(ShaderCacheTest, BuiltInEntriesAnswerEveryEngineShaderWithoutACompile) {
   const char* const kOthers[][3] = {{"Sprite2D.hlsl", "VSSpriteInstances", "vs_5_0"},
                                     {"Sprite2D.hlsl", "PSSprite", "ps_5_0"},
                                     {"Sprite2D.hlsl", "PSSpritePoint", "ps_5_0"},
+                                    {"Sprite2D.hlsl", "PSSpritePlain", "ps_5_0"},
+                                    {"Sprite2D.hlsl", "PSSpritePointPlain", "ps_5_0"},
                                     {"Sprite2D.hlsl", "VSResolve", "vs_5_0"},
                                     {"Sprite2D.hlsl", "PSResolve", "ps_5_0"},
                                     {"Yuv420ToBgra.hlsl", "VS", "vs_5_0"},

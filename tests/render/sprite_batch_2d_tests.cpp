@@ -123,6 +123,41 @@ TEST_F(SpriteBatch, AtFactorOneTheOutputHoldsTheSceneInStraightAlpha) {
   }
 }
 
+// Many sprites a draw, grouped into instances and blocks of constants, with
+// plain (0xFFFFFFFF) and tinted ones mixed: each lands on its own pixel in
+// its own colour, in order, and the pixels after the last keep the clear.
+TEST_F(SpriteBatch, EverySpriteOfALongRunKeepsItsPlaceAndColour) {
+  // A tinted run of 270 (a block of 256 and one of 14: eight an instance
+  // and a rest of six) and a plain one of 31 (a rest of seven).
+  constexpr int kWidth = 20, kHeight = 16, kSprites = 301, kTinted = 270;
+  ASSERT_TRUE(m_batch->SetTargetSize(kWidth, kHeight));
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  const int tex = m_batch->CreateTexture(white, 1, 1, true);
+  ASSERT_NE(tex, 0);
+  auto colour_of = [](int i) {
+    return i >= kTinted ? 0xFFFFFFFFu : 0xFF000000u | static_cast<std::uint32_t>(i * 7 % 256) << 8 | (i % 255);
+  };
+  m_batch->Begin(0xFF102030u);
+  for (int i = 0; i < kSprites; ++i) {
+    ASSERT_TRUE(m_batch->Draw(0, tex, 0, Quad(static_cast<float>(i % kWidth), static_cast<float>(i / kWidth), 1, 1,
+                                              colour_of(i))));
+  }
+  // The last sprite drawn again over the first pixel, tinted: order holds.
+  m_batch->Draw(0, tex, 0, Quad(0, 0, 1, 1, 0xFF0000FFu));
+  m_batch->End();
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(m_batch.get(), &px));
+  ASSERT_EQ(px.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    std::uint32_t c = i < kSprites ? colour_of(i) : 0xFF102030u;
+    if (i == 0) c = 0xFF0000FFu;
+    const std::uint8_t* p = &px[static_cast<std::size_t>(i) * 4];
+    const std::vector<int> want = {static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255),
+                                   static_cast<int>(c & 255), 255};  // B G R A
+    ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), want) << "pixel " << i;
+  }
+}
+
 TEST_F(SpriteBatch, DrawAndTextureLimits) {
   ASSERT_TRUE(m_batch->SetTargetSize(8, 8));
   m_batch->Begin(0);
@@ -221,7 +256,19 @@ TEST(SpriteBatchBuilder, LayersRunsAndTransforms) {
   EXPECT_EQ(b.sorted[2].x, 2.0f);
   ASSERT_EQ(b.runs.size(), 3u);  // world run of 3, screen runs split by the blend byte
   EXPECT_EQ(b.runs[0].count, 3);
+  EXPECT_EQ(b.runs[0].plain, 1);
   EXPECT_EQ(b.runs[1].world, 0);
+  // A tinted sprite between plain ones of one texture is a run of its own.
+  b.draws.clear();
+  add(0, 1, 0);
+  add(0, 1, 0);
+  b.draws.back().instance.colour = 0xFFFFFF80u;
+  add(0, 1, 0);
+  b.Build();
+  ASSERT_EQ(b.runs.size(), 3u);
+  EXPECT_EQ(b.runs[1].plain, 0);
+  EXPECT_EQ(b.runs[1].count, 1);
+  EXPECT_EQ(b.runs[2].plain, 1);
   vk2d::SpriteView2D view;
   view.scrollX = 10;
   view.zoom = 2;

@@ -43,9 +43,15 @@ SpriteOut VSSprite(SpriteIn i)
     return o;
 }
 
-// The same quad with the instances in a constant block (256 a draw, three
-// float4 each: x y w h, rotation pivotX pivotY u0, v0 u1 v1 colour bits) and
-// six vertices of a triangle list, for devices drawn without vertex input.
+// The same quad with the sprites in a constant block (256 a draw, three
+// float4 each: x y w h, rotation pivotX pivotY u0, v0 u1 v1 colour bits),
+// for devices drawn without vertex input: eight sprites an instance (the
+// batch's kSpritesPerInstance), each six vertices of a triangle list, in
+// their order; the last few of a block are a draw of one instance of their
+// own. A software device sets up every instance as a draw of its own, so
+// eight a time spare seven in eight of those set-ups and fill its wide
+// vertex batches; an instance much larger than eight sprites is split by
+// that device into pieces whose seams cut quads, which cost more again.
 cbuffer SpriteInstances2D : register(b1)
 {
     float4 gInst[768];
@@ -54,14 +60,15 @@ cbuffer SpriteInstances2D : register(b1)
 SpriteOut VSSpriteInstances(uint vid : SV_VertexID, uint iid : SV_InstanceID)
 {
     static const uint kCorner[6] = {0, 1, 2, 1, 3, 2};
+    uint at = (iid * 8 + vid / 6) * 3;
     SpriteIn i;
-    i.posSize = gInst[iid * 3];
-    i.rotPiv = gInst[iid * 3 + 1];
-    float4 rest = gInst[iid * 3 + 2];
+    i.posSize = gInst[at];
+    i.rotPiv = gInst[at + 1];
+    float4 rest = gInst[at + 2];
     i.uvRest = rest.xyz;
     uint c = asuint(rest.w);
     i.color = float4(c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24) / 255.0;
-    i.vid = kCorner[vid];
+    i.vid = kCorner[vid % 6];
     return VSSprite(i);
 }
 
@@ -76,6 +83,27 @@ float4 PSSprite(SpriteOut i) : SV_Target
 float4 PSSpritePoint(SpriteOut i) : SV_Target
 {
     float4 c = gTex.SampleLevel(gPoint, i.uv, 0) * i.color;
+    return float4(c.rgb * c.a, c.a);
+}
+
+// Sprites of the colour 0xFFFFFFFF: their colour is 1 in every channel, so
+// the texel is what the entries above make of it, without the colour's
+// interpolation and product for every fragment.
+struct SpritePlainIn
+{
+    float4 pos : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+float4 PSSpritePlain(SpritePlainIn i) : SV_Target
+{
+    float4 c = gTex.SampleLevel(gLinear, i.uv, 0);
+    return float4(c.rgb * c.a, c.a);
+}
+
+float4 PSSpritePointPlain(SpritePlainIn i) : SV_Target
+{
+    float4 c = gTex.SampleLevel(gPoint, i.uv, 0);
     return float4(c.rgb * c.a, c.a);
 }
 
