@@ -362,6 +362,7 @@ TEST_F(VersionViewInput, SampleReportPaintingMatchesItsGolden) {
   model.AddTextLines("作品", Kind::Heading);
   model.AddLine("版", "0.1.0");
   model.AddLine("言語", "ja");
+  model.AddLine("素材", "絵・音・曲・文はどれもこのサンプルのために作ったもので、エンジンの働きを一通り見せるためのものです");
   model.AddItem({Kind::Blank, {}, {}});
   model.AddTextLines("実行ファイル", Kind::Heading);
   model.AddLine("名前", "torvex");

@@ -1861,7 +1861,9 @@ TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
         scrolled = before != 0 && now != 0 && now != before;
         if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      // The sideways wheel: the first tab is a little wider than the view.
+      // The sideways wheel: the first tab's 素材 line is wider than the view
+      // (the SHA-256 line alone is about as wide as the view, more or less
+      // by its digits, so a build whose hash was narrow could not scroll).
       // A tilt to the right (X's button 7) shows its right edge; a tilt to
       // the left (button 6) brings the view back as it was.
       auto settled = [&] {
