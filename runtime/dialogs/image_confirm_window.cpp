@@ -406,10 +406,8 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   // work on the answer (a save) begins; under the frame clock no frame is
   // added.
   if (!IsFrameClock()) {
-    const bool ticking = IsMainLoopTicking();
-    SetMainLoopTicking(false);
+    TickingPause pause;
     KeepAliveIfStalled(0);
-    SetMainLoopTicking(ticking);
   }
   DiagLog::Writef("[ダイアログ] 答え=%d\n", dialog.result());
   *yes = dialog.yes();

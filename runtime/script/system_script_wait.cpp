@@ -239,10 +239,8 @@ void PumpWaitMsWithFrames(int totalMs) { PumpWaitOn(totalMs, &NowUs, true); }
 
 void DrawFrameUnderCurtain() {
   if (IsFrameClock() || !BlackScreenCovers()) return;
-  const bool ticking = IsMainLoopTicking();
-  SetMainLoopTicking(false);
+  TickingPause pause;
   KeepAliveIfStalled(16);
-  SetMainLoopTicking(ticking);
 }
 
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }

@@ -286,6 +286,9 @@ void WaitForMessageUntilUs(std::uint64_t deadline_us) {
 
 bool IsMainLoopTicking() { return g_ticking.load(); }
 
+TickingPause::TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
+TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
+
 void SetMainLoopTicking(bool ticking) {
   bool old = g_ticking.exchange(ticking);
   if (old == ticking) return;
@@ -679,8 +682,7 @@ void WaitWithFrames(const std::function<bool()>& pending) {
     return;
   }
   if (!pending()) return;
-  const bool ticking = IsMainLoopTicking();
-  SetMainLoopTicking(false);
+  TickingPause pause;
   // A quit pending draws no frame, and the wait goes on to its end.
   while (pending()) {
     KeepAliveIfStalled(16);
@@ -690,7 +692,6 @@ void WaitWithFrames(const std::function<bool()>& pending) {
     }
     SleepMs(2);
   }
-  SetMainLoopTicking(ticking);
 }
 
 void SetKeepAliveProbes(KeepAliveProbes probes) { g_probes = std::move(probes); }

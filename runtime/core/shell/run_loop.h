@@ -15,6 +15,19 @@ bool IsMainLoopTicking();
 /// Stores the flag; a change is logged (changes within 2000 ms of the last
 /// logged one are only counted and reported before the next logged one).
 void SetMainLoopTicking(bool ticking);
+/// Clears the ticking flag for as long as it lives, so that frames come from
+/// KeepAliveIfStalled (a loop of its own, or one frame drawn now); restores
+/// the flag as it was at the end.
+class TickingPause {
+ public:
+  TickingPause();
+  ~TickingPause();
+  TickingPause(const TickingPause&) = delete;
+  TickingPause& operator=(const TickingPause&) = delete;
+
+ private:
+  bool m_was;
+};
 
 /// Frame pacing of the run loop.
 class RunLoop final {

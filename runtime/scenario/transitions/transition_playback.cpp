@@ -73,9 +73,6 @@ void ChangeSceneOnce(SceneChangeRecord& change) {
 
 double TransitionTickMs() { return static_cast<double>(NowUs()) / 1000.0; }
 
-TickingPause::TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
-TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
-
 void RefreshTransitionScreen() {
   if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
 }

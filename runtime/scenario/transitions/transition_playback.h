@@ -37,19 +37,6 @@ void TransitionLog(const std::string& text);
 /// Milliseconds of the transition clock.
 double TransitionTickMs();
 
-/// Clears the main loop's ticking flag while a transition loop runs, so that
-/// frames come from KeepAliveIfStalled; restores it at the end.
-class TickingPause {
- public:
-  TickingPause();
-  ~TickingPause();
-  TickingPause(const TickingPause&) = delete;
-  TickingPause& operator=(const TickingPause&) = delete;
-
- private:
-  bool m_was;
-};
-
 /// Puts the FX items as they stand into the render core's sprite list.
 void RefreshTransitionScreen();
 
