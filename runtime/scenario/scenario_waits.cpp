@@ -25,6 +25,7 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/input/gesture_ring.h"
@@ -127,9 +128,12 @@ void ScenarioWaitMs(int ms) {
         return;
       }
       LeaveBlockingSection();
-      KeepAliveIfStalled(0);
+      // Once the veil has faded in, the skipped scenes behind it show
+      // nothing: a frame every 120 ms keeps the window alive without
+      // slowing the skip.
+      KeepAliveIfStalled(GuideCoverSettled(NowMs()) ? 120 : 0);
     }
-    RenderMessageWindowImage(true);
+    if (!IsGuideCoverShown()) RenderMessageWindowImage(true);
     return;
   }
   // Without a pump nothing can end or pace the wait.

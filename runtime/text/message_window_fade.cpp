@@ -251,6 +251,7 @@ bool ShowSceneVeil(const std::string& text, const std::string& picture, int fade
 
 bool IsBlackCurtainHeld() { return F().blackCurtainHeld; }
 bool IsSceneVeilUp() { return F().sceneVeilUp; }
+std::uint64_t SceneVeilShownMs() { return F().sceneVeilStartTick; }
 
 void EndCloseFade(int outMs) {
   if (!F().sceneVeilUp) return;

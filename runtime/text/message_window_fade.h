@@ -35,6 +35,8 @@ bool IsBlackCurtainHeld();
 /// move ends it. False when the overlay cannot be filled.
 bool ShowSceneVeil(const std::string& text, const std::string& picture, int fadeInMs);
 bool IsSceneVeilUp();
+/// NowMs when the veil last went up (meaningful while it is up).
+std::uint64_t SceneVeilShownMs();
 /// Ends the scene veil with a fade from black over outMs.
 void EndCloseFade(int outMs);
 

@@ -550,13 +550,6 @@ TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
   EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
   EXPECT_EQ(m_target.Drawn().size(), 1u);
   EXPECT_FALSE(Call("Transition", "rule", {Arg("plain")}));
-  GuideCoverState& cover = GetGuideCoverState();
-  cover.shown = true;
-  cover.shownMs = 1000;
-  EXPECT_FALSE(GuideCoverSettled(1399));
-  EXPECT_TRUE(GuideCoverSettled(1400));
-  EXPECT_TRUE(IsGuideCoverShown());
-  cover = GuideCoverState{};
 }
 
 TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {

@@ -17,9 +17,11 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -44,8 +46,10 @@
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/reading_settings.h"
+#include "render/render_test_support.h"
 #include "text/solid_picture.h"
 
 namespace torvex {
@@ -289,6 +293,59 @@ TEST_F(ScenarioWaitTest, SkipModeFastPathAbove60Ms) {
   log.Clear();
   Wait(32);
   EXPECT_FALSE(log.Contains("[待機] start"));
+}
+
+// A scene skip under its veil, the cover the wait asks about: once the veil
+// has been up 400 ms the fast path draws a frame at most every 120 ms;
+// before that, and once the veil is down, at every call.
+TEST_F(ScenarioWaitTest, SceneSkipUnderASettledVeilDrawsAFrameAtMostEvery120Ms) {
+  // The veil's picture goes to the render core's overlay.
+  std::unique_ptr<RenderCore> core(test::NewOffscreenRenderCore(1280, 720));
+  if (!core) GTEST_SKIP() << "no Vulkan device or no GUI";
+  SetMessageWindowRenderCore(core.get());
+  SetMainLoopTicking(false);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  FrameDrawHooks hooks;
+  hooks.draw_frame = [] { return true; };
+  hooks.present = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  EXPECT_FALSE(IsGuideCoverShown());
+  ASSERT_TRUE(ShowSceneVeil("次の場面へ進みます", "", 250));
+  const std::uint64_t shown = NowMs();
+  SetSceneSkip(true);
+  EXPECT_TRUE(IsGuideCoverShown());
+  EXPECT_FALSE(GuideCoverSettled(shown + 399));
+  EXPECT_TRUE(GuideCoverSettled(shown + 400));
+  // Milliseconds since the veil went up, and whether the wait drew a frame.
+  const struct {
+    std::uint64_t at;
+    bool drawn;
+  } steps[] = {{0, true}, {50, true}, {399, true}, {400, false}, {518, false}, {519, true}, {560, false}};
+  for (const auto& step : steps) {
+    m_clock->AdvanceMs(shown + step.at - NowMs());
+    const std::uint32_t draws = GetKeepAliveDrawCount();
+    EXPECT_EQ(Wait(100), 0u) << step.at;
+    EXPECT_EQ(GetKeepAliveDrawCount() - draws, step.drawn ? 1u : 0u) << step.at << " ms after the veil went up";
+  }
+  SetSceneSkip(false);  // the skip's end takes the veil down
+  EXPECT_FALSE(IsGuideCoverShown());
+  EXPECT_FALSE(GuideCoverSettled(NowMs()));
+  m_clock->AdvanceMs(1);
+  SetSceneSkip(true);
+  const std::uint32_t draws = GetKeepAliveDrawCount();
+  Wait(100);
+  EXPECT_EQ(GetKeepAliveDrawCount() - draws, 1u) << "no veil: no interval";
+  SetSceneSkip(false);
+  SetKeepAliveProbes({});
+  SetFrameDrawHooks({});
+  ResetMessageWindowFadeForTest();
+  core->ReleaseOverlay();
+  SetMessageWindowRenderCore(nullptr);
 }
 
 TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {

@@ -27,7 +27,6 @@
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/host/screen_camera.h"
-#include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/stand_motion.h"
@@ -68,7 +67,6 @@ class ApiHostState final {
   CameraTween cameraTween;
   SaveSlotThumbnailReader saveSlotThumbnailReader;
   ScreenCameraExtras cameraExtras;
-  GuideCoverState guideCover;
   MessageTextCache messageTextCache;
   HitAlphaTable hitAlpha;
   SpeakerFocus speakerFocus;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/api/host/api_host_state.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
@@ -13,6 +12,7 @@
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/user_config.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 
@@ -92,15 +92,8 @@ void ResetCameraView() {
 void SetCameraClampToBackground(bool on) { g_camera_clamp = on; }
 bool IsCameraClampedToBackground() { return g_camera_clamp; }
 
-GuideCoverState& GetGuideCoverState() {
-  return HostState().guideCover;
-}
+bool IsGuideCoverShown() { return IsSceneVeilUp(); }
 
-bool IsGuideCoverShown() { return GetGuideCoverState().shown; }
-
-bool GuideCoverSettled(double now_ms) {
-  const GuideCoverState& s = GetGuideCoverState();
-  return s.shown && now_ms - s.shownMs > 399.0;
-}
+bool GuideCoverSettled(std::uint64_t now_ms) { return IsSceneVeilUp() && now_ms > SceneVeilShownMs() + 399; }
 
 }  // namespace torvex

@@ -22,14 +22,10 @@ void ResetCameraView();
 void SetCameraClampToBackground(bool on);
 bool IsCameraClampedToBackground();
 
-/// The guide cover: shown flag and the tick it was shown at.
-struct GuideCoverState {
-  bool shown = false;
-  double shownMs = 0;
-};
-GuideCoverState& GetGuideCoverState();
+/// The guide cover is the scene veil of the message window's curtains
+/// (ShowSceneVeil), which keeps whether it is up and since when.
 bool IsGuideCoverShown();
-/// Shown for more than 399 ms.
-bool GuideCoverSettled(double now_ms);
+/// Up for more than 399 ms at `now_ms` (NowMs).
+bool GuideCoverSettled(std::uint64_t now_ms);
 
 }  // namespace torvex
