@@ -949,12 +949,17 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
     SetClickableProbe(&IsPointerOverClickablePart);
     SetImageDialogRecomposer(&RebuildSystemUiSprites);
     // The title screen is offered the mouse first, then the in-game menu
-    // bar, then the rest.
+    // bar, then the rest. The backlog's loop takes every move for the view
+    // (the window itself still follows them for its cursor and its menu
+    // band): neither the title nor the bar behind it hears one, only the
+    // pointer leaving the window.
     window.hooks().pointer_moved = [](int x, int y, bool inside) {
       NoteMouseActivity();
       if (IsImageDialogOpen()) return;  // the question covers the game
-      if (TitlePointerMoved(x, y, inside)) return;
-      if (MenuBarHandleMainWindowMouse(inside ? MenuBarMouse::kMove : MenuBarMouse::kLeave, x, y) && inside) return;
+      if (!inside || !BacklogUI::IsOpen()) {
+        if (TitlePointerMoved(x, y, inside)) return;
+        if (MenuBarHandleMainWindowMouse(inside ? MenuBarMouse::kMove : MenuBarMouse::kLeave, x, y) && inside) return;
+      }
       MessageWindowPointerMoved(x, y, inside);
     };
     // A press that skips the playing movie goes no further, nor does its

@@ -3555,6 +3555,40 @@ TEST(SampleBacklogThumbOutTest, AThumbLetGoOutsideTheWindowKeepsTheRows) {
   ASSERT_EQ(seen.size(), 3u);
 }
 
+// The sample's bar of picture buttons over the backlog
+// (tests/data/e2e/skinned_bar/backlog_steps.txt): the backlog takes every
+// move, so the pointer resting on the top edge leaves the top of the screen
+// as it was (no bar slides down) and a click where the bell would be rings
+// nothing; once the backlog is closed the bar comes down and the bell rings.
+// Synthetic steps and real X input, without and with a window manager.
+TEST(SampleSkinnedBarBacklogTest, TheBarStaysAwayOverTheBacklogAndAnswersOnceItCloses) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra open = e2e::LoadCapture(captures, "bar-backlog-open");
+    const ImageBgra top = e2e::LoadCapture(captures, "bar-backlog-top");
+    const ImageBgra after = e2e::LoadCapture(captures, "bar-after-backlog");
+    ASSERT_EQ(top.width * 10000 + top.height, 1280 * 10000 + 720);
+    // The bar's strip (design y 0..40) over the backlog is the backlog's own.
+    EXPECT_EQ(CountUnlikeIn(top, open, 0, 0, 1280, 40, 2), 0) << "no bar over the backlog";
+    // Closed, the bar's navy strip lies across the top again.
+    EXPECT_LT(ToneOf(after, 300, 10, 600, 20).light, 70.0);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "SkinnedBarBacklog", "skinned_bar/backlog_steps.txt",
+      {"[BacklogUI] Open", "[BacklogUI] Closed", "[System.notify] メニュー帯: 鐘"}, check, false, {},
+      fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const std::vector<std::string>& lines : seen) {
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("[BacklogUI] Open", 0), 0u);
+    EXPECT_EQ(lines[1], "[BacklogUI] Closed") << "no bell while the backlog is open";
+    EXPECT_EQ(lines[2], "[System.notify] メニュー帯: 鐘");
+  }
+}
+
 // The wheel tilted sideways in a screen wider than its view
 // (tests/data/e2e/screen_tilt): each capture shows the view's content of the
 // first moved left by 100 pixels for each notch to the right on balance, and
