@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,11 +159,11 @@ TEST(SampleDisplayEndTest, ALostDisplayEndsTheStoryAsSigtermDoes) {
 // The display lost while a slot file is written on the look-ahead's worker
 // (its flush held until the end waits for it): the program ends with the exit
 // code of a lost display, and the slot holds the newer save whole, with no
-// temporary file left beside it. A small game of its own: its start-up
-// script saves slot 1 twice.
-TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheEnd) {
-  if (const char* tool = e2e::MissingRealInputTool(false)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "display-end-slot-write";
+// temporary file left beside it. A small game of its own, whose start-up
+// script saves slot 1 twice; without a window manager and under openbox.
+void EndDuringASlotWrite(bool window_manager) {
+  const fs::path work =
+      fs::path(TORVEX_E2E_WORK_DIR) / (std::string("display-end-slot-write") + (window_manager ? "-openbox" : ""));
   fs::remove_all(work);
   const fs::path game = work / "game", hold = work / "hold";
   fs::create_directories(game / "script" / "system");
@@ -178,11 +179,14 @@ TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheE
   e2e::PlaceProgram(game);
   e2e::XServer x;
   std::string why;
-  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
   e2e::ProgramRun run = e2e::RealClockDebugRun(work, game, "xcb");
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back(std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD);
-  run.extra_env.push_back("TORVEX_E2E_HOLD_FOLDER=" + hold.string());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  run.extra_env.insert(run.extra_env.end(),
+                       {"DISPLAY=" + x.display(), std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD,
+                        "TORVEX_E2E_HOLD_FOLDER=" + hold.string(),
+                        // A sanitized build whose run-time is a library of its own takes the preload after it.
+                        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
   run.seconds = 60;
   bool ended = false, released = false;
   run.poll = [&](pid_t) {
@@ -215,6 +219,14 @@ TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheE
   EXPECT_EQ(kept, "second") << e2e::TailOf(run.output, 3000);
   for (const fs::directory_entry& file : fs::directory_iterator(game / "save")) {
     EXPECT_EQ(file.path().filename().string().find(".tmp-"), std::string::npos) << file.path();
+  }
+}
+
+TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheEnd) {
+  if (const char* tool = e2e::MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "openbox" : "no window manager");
+    EndDuringASlotWrite(window_manager);
   }
 }
 
