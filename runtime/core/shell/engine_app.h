@@ -97,7 +97,7 @@ struct EngineHooks {
   /// destroying nothing (the story's frames are still on the stack).
   std::function<void()> save_scripts_for_lost_display;
   /// The display went away: the writes handed to a worker thread finish
-  /// (bounded) before the saves above, which then write over them.
+  /// (bounded) before the lost display's saves, which then write over them.
   std::function<void()> finish_worker_writes;
 };
 
