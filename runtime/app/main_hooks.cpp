@@ -927,6 +927,7 @@ void InstallSubsystemHooks(ApiHostState& api_host) {
     if (TakePendingSingleInstanceKey(&key)) SetPendingSingleInstanceKey(key);
   };
   hooks.stop_background_image_workers = &StopBackgroundImageWorkers;
+  hooks.finish_worker_writes = &FinishBackgroundWorkerTasks;
   hooks.unload_embedded_fonts = &UnloadEmbeddedFonts;
   // The Live2D bridge's canvases live on the render core's device: they go
   // first, while the device and the bridge library are still there.

@@ -153,7 +153,8 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void MarkConfigDirty();
   /// Lays the author's defaults over existing variables when a seed is pending.
   void OverlayAuthorDefaults();
-  /// Writes the `config.` variables into the GameConfig section (restored and dirty only).
+  /// Writes the `config.` variables into the GameConfig section (restored and dirty only);
+  /// a write that fails leaves them dirty for the next flush.
   void FlushConfigVars();
   /// Writes the three flag maps into the PersistFlags section (restored and dirty only).
   void FlushPersistFlags();

@@ -197,7 +197,9 @@ void SystemScriptEngine::FlushConfigVars() {
       list.push_back({name, value});
     }
   }
-  if (!list.empty()) SaveGameConfigVars(list);
+  // A write that failed (a full disk) leaves the variables owed: the next
+  // flush writes them, the next change's, an immediate one or the quit's.
+  if (!list.empty() && !SaveGameConfigVars(list)) configDirty = true;
 }
 
 void SystemScriptEngine::RestoreConfigVars() {

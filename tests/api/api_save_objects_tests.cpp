@@ -490,7 +490,8 @@ std::uint8_t FirstBlue(const std::string& path) {
 
 // What the flush of a slot file saw: whether it ran off the main thread and
 // whether a frame was presented while it waited (it waits up to 3 s for
-// one); a flush may be refused.
+// one, or until a quit is pending, under which no frame is drawn); a flush
+// may be refused.
 struct SlotFlushWatch {
   std::thread::id main;
   std::atomic<int> flushes{0}, off_main{0}, with_frame{0};
@@ -503,7 +504,7 @@ bool WatchSlotFlush(FileStep step, std::string_view path) {
   ++g_flush_watch.flushes;
   if (std::this_thread::get_id() != g_flush_watch.main) ++g_flush_watch.off_main;
   const std::uint32_t before = GetPresentedFrameCount();
-  for (int i = 0; i < 3000 && GetPresentedFrameCount() == before; ++i) {
+  for (int i = 0; i < 3000 && GetPresentedFrameCount() == before && !IsQuitPending(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (GetPresentedFrameCount() != before) ++g_flush_watch.with_frame;
@@ -564,7 +565,15 @@ TEST_F(SaveObjects, SlotWritesRunWhileFramesGoOnAndEachCallAnswersItsOwnWrite) {
     EXPECT_EQ(m_result, std::string("[Line 1] ") + c.answer);
     EXPECT_EQ(g_flush_watch.flushes.load(), 1);
     EXPECT_EQ(g_flush_watch.off_main.load(), 1) << "the flush ran on the main thread";
-    EXPECT_EQ(g_flush_watch.with_frame.load(), 1) << "no frame was presented while the flush waited";
+    if (c.quit) {
+      // The frame that raised the quit may come before the worker reaches
+      // the flush or while it waits there: either way the write is done and
+      // answered (above and below) with the quit still standing.
+      EXPECT_FALSE(quit_at_frame) << "no frame was presented during the call";
+      EXPECT_TRUE(IsQuitPending()) << "the call took the quit away";
+    } else {
+      EXPECT_EQ(g_flush_watch.with_frame.load(), 1) << "no frame was presented while the flush waited";
+    }
     ClearQuit();
     EXPECT_TRUE(Call("SaveSlot", "load", {Arg("1"), Arg("k")}));
     EXPECT_EQ(m_result, std::string("[Line 1] ") + c.key_after);

@@ -1,11 +1,13 @@
 // The sample game and its display: a start with no display to open (the
 // platform left to the desktop or forced to xcb) fails as any failed start
 // does, and a display that goes away under a running story ends the program
-// as SIGTERM does, with an exit code of its own.
+// as SIGTERM does, with an exit code of its own; a slot write in flight then
+// lands first.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/files.h"
 #include "runtime/core/exit_codes.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_slot_file.h"
 
 namespace torvex {
 namespace {
@@ -150,6 +153,80 @@ TEST(SampleDisplayEndTest, ALostDisplayEndsTheStoryAsSigtermDoes) {
     EXPECT_NE(lost.terminal.find("[Shutdown] 画面との接続が切れたので、終了の求めと同じく保存して終わります"),
               std::string::npos);
     EXPECT_EQ(lost.terminal.find("Reinstalling"), std::string::npos);
+  }
+}
+
+// The display lost while a slot file is written on the look-ahead's worker
+// (its flush held until the end waits for it): the program ends with the exit
+// code of a lost display, and the slot holds the newer save whole, with no
+// temporary file left beside it. A small game of its own, whose start-up
+// script saves slot 1 twice; without a window manager and under openbox.
+void EndDuringASlotWrite(bool window_manager) {
+  const fs::path work =
+      fs::path(TORVEX_E2E_WORK_DIR) / (std::string("display-end-slot-write") + (window_manager ? "-openbox" : ""));
+  fs::remove_all(work);
+  const fs::path game = work / "game", hold = work / "hold";
+  fs::create_directories(game / "script" / "system");
+  fs::create_directories(hold);
+  ASSERT_TRUE(WriteWholeFile((game / "script/system/Config.txt").string(), "// config\n"));
+  ASSERT_TRUE(WriteWholeFile((game / "script/startup.txt").string(),
+                             "// @torvex\n"
+                             "SaveSlot.save(1, \"k\", \"first\");\n"
+                             "System.log(\"first saved\");\n"
+                             "SaveSlot.save(1, \"k\", \"second\");\n"
+                             "System.log(\"second saved\");\n"
+                             "while (true) System.wait(100);\n"));
+  e2e::PlaceProgram(game);
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  e2e::ProgramRun run = e2e::RealClockDebugRun(work, game, "xcb");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  run.extra_env.insert(run.extra_env.end(),
+                       {"DISPLAY=" + x.display(), std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD,
+                        "TORVEX_E2E_HOLD_FOLDER=" + hold.string(),
+                        // A sanitized build whose run-time is a library of its own takes the preload after it.
+                        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  run.seconds = 60;
+  bool ended = false, released = false;
+  run.poll = [&](pid_t) {
+    if (!ended) {
+      if (!fs::exists(hold / "held")) return;
+      x.End();
+      ended = true;
+    }
+    // The write goes on once the end for the lost display waits for it: an
+    // end that does not wait is over before then, and the write with it.
+    if (released) return;
+    if (FileText(run.output).find("[Shutdown] worker's writes") == std::string::npos) return;
+    released = WriteWholeFile((hold / "release").string(), std::string_view());
+  };
+  const int code = e2e::RunProgram(run);
+  const std::string terminal = FileText(run.output);
+  ASSERT_TRUE(ended) << e2e::TailOf(run.output, 3000);
+  EXPECT_EQ(code, kExitDisplayLost) << e2e::TailOf(run.output, 3000);
+  EXPECT_NE(terminal.find("[Script] first saved"), std::string::npos);
+  EXPECT_EQ(terminal.find("[Script] second saved"), std::string::npos);
+  EXPECT_FALSE(fs::exists(game / "torvex_crash.log")) << FileText(game / "torvex_crash.log");
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile((game / "save" / "save002.dat").string(), &bytes));
+  SaveBlob blob;
+  ASSERT_TRUE(DecodeSaveSlotFile(bytes, &blob));
+  std::string kept;
+  for (const auto& [key, value] : blob.meta) {
+    if (key == "k") kept = value;
+  }
+  EXPECT_EQ(kept, "second") << e2e::TailOf(run.output, 3000);
+  for (const fs::directory_entry& file : fs::directory_iterator(game / "save")) {
+    EXPECT_EQ(file.path().filename().string().find(".tmp-"), std::string::npos) << file.path();
+  }
+}
+
+TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheEnd) {
+  if (const char* tool = e2e::MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "openbox" : "no window manager");
+    EndDuringASlotWrite(window_manager);
   }
 }
 

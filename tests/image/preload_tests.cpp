@@ -280,6 +280,28 @@ TEST(ImagePreloadStore, TasksRunAheadOfQueuedDecodesAndOutliveAClear) {
   EXPECT_FALSE(store.Post([] {}));
 }
 
+// The wait for posted tasks (the end for a lost display waits so for a save
+// file written on the worker): it covers the tasks queued behind the
+// worker's current job, and answers false at its bound while they wait.
+TEST(ImagePreloadStore, WaitTasksDoneCoversQueuedTasksWithinItsBound) {
+  ImagePreloadStore store(1 << 20, true, nullptr);
+  EXPECT_TRUE(store.WaitTasksDone(0));  // nothing posted
+  Gate gate;
+  gate.Hold(&store);
+  std::atomic<int> runs{0};
+  EXPECT_TRUE(store.Post([&] { ++runs; }));
+  EXPECT_TRUE(store.Post([&] {
+    SleepMs(30);  // the queue is empty while it runs: the wait covers it
+    ++runs;
+  }));
+  EXPECT_FALSE(store.WaitTasksDone(20));
+  EXPECT_EQ(runs.load(), 0);
+  gate.Open();
+  EXPECT_TRUE(store.WaitTasksDone(5000));
+  EXPECT_EQ(runs.load(), 2);
+  store.Shutdown();
+}
+
 class PreloadScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -18,4 +18,11 @@ void StopBackgroundImageWorkers() {
   BuiltinImageCache::Instance().Clear();
 }
 
+void FinishBackgroundWorkerTasks() {
+  if (WinImagePreload::IsWorkerThread()) return;  // it cannot wait for itself
+  if (WinImagePreload::Store().WaitTasksDone(kLostDisplayWorkerWaitMs)) return;
+  DiagLog::Writef("[Shutdown] 先読みの作業役の書き込みが %d ms で終わらないので待たずに終わります",
+                  kLostDisplayWorkerWaitMs);
+}
+
 }  // namespace torvex

@@ -7,4 +7,12 @@ namespace torvex {
 
 void StopBackgroundImageWorkers();
 
+/// How long the end for a lost display waits for the look-ahead's worker.
+inline constexpr int kLostDisplayWorkerWaitMs = 5000;
+/// The display went away: waits, at most kLostDisplayWorkerWaitMs, until
+/// the tasks handed to the look-ahead's worker have run (a save file's
+/// write in flight among them), so that such a write lands before the
+/// process ends. Main thread; the worker itself is left running.
+void FinishBackgroundWorkerTasks();
+
 }  // namespace torvex

@@ -329,6 +329,9 @@ void EngineApp::EndForLostDisplay() {
   if (!m_shut_down) {
     m_shut_down = true;
     const auto step = &ShutdownStep;
+    // A save file written on a worker while the main thread drew frames is
+    // written whole, as a quit would have it: the process ends right after.
+    step(m_hooks.finish_worker_writes, "worker's writes");
     step(m_hooks.save_scripts_for_lost_display, "story and script state");
     step(m_hooks.save_persistent_state, "persistent state");
     step(m_hooks.save_window_state, "window state");

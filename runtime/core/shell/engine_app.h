@@ -96,6 +96,9 @@ struct EngineHooks {
   /// story and the scripts' flags, as the way out of a quit writes them,
   /// destroying nothing (the story's frames are still on the stack).
   std::function<void()> save_scripts_for_lost_display;
+  /// The display went away: the writes handed to a worker thread finish
+  /// (bounded) before the lost display's saves, which then write over them.
+  std::function<void()> finish_worker_writes;
 };
 
 class EngineApp final {
@@ -116,9 +119,10 @@ class EngineApp final {
   /// Shutdown steps, then the started services in reverse, then the pack
   /// archive. Safe to call twice.
   void Shutdown();
-  /// The window system went away: saves what a quit saves (the running
-  /// story's resume point, the scripts' flags, the window's place, the
-  /// extras), tears nothing down and ends the process with kExitDisplayLost.
+  /// The window system went away: lets the writes on a worker finish
+  /// (bounded), saves what a quit saves (the running story's resume point,
+  /// the scripts' flags, the window's place, the extras), tears nothing down
+  /// and ends the process with kExitDisplayLost.
   [[noreturn]] void EndForLostDisplay();
 
   MainWindow* main_window() { return m_main_window.get(); }

@@ -205,9 +205,14 @@ void ImagePreloadStore::WorkerMain() {
     if (!m_tasks.empty()) {
       std::function<void()> task = std::move(m_tasks.front());
       m_tasks.pop_front();
+      ++m_running_tasks;
       lock.unlock();
       task();
       task = nullptr;
+      lock.lock();
+      --m_running_tasks;
+      lock.unlock();
+      m_changed.notify_all();
       lock.lock();
       continue;
     }
@@ -288,6 +293,13 @@ bool ImagePreloadStore::WaitIdle(int timeout_ms) {
   std::unique_lock<std::mutex> lock(m_mutex);
   return m_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                             [&] { return m_pending.empty() && m_decoding == 0; });
+}
+
+bool ImagePreloadStore::WaitTasksDone(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(std::max(timeout_ms, 0)), [&] {
+    return m_running_tasks == 0 && (m_tasks.empty() || m_stopping);
+  });
 }
 
 ImagePreloadStore::Stats ImagePreloadStore::GetStats() {

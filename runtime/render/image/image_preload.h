@@ -72,6 +72,10 @@ class ImagePreloadStore final {
   std::size_t PendingCount();
   /// Waits until no job is pending or decoding, at most `timeout_ms`.
   bool WaitIdle(int timeout_ms);
+  /// Waits until every posted task has run, the one running included, at
+  /// most `timeout_ms`; true when none is left. Once the store is shut down
+  /// only the running one is waited for (the others never run).
+  bool WaitTasksDone(int timeout_ms);
 
   /// What the store did so far.
   struct Stats {
@@ -108,6 +112,7 @@ class ImagePreloadStore final {
   std::uint64_t m_cache_bytes = 0;
   std::uint64_t m_use_counter = 0;
   int m_decoding = 0;
+  int m_running_tasks = 0;
   Stats m_stats;
   bool m_enabled = true;
   bool m_stopping = false;

@@ -407,6 +407,38 @@ TEST_F(PersistTest, OneAddPersistWritesTheSystemSaveOnce) {
   EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.clears"), 1);
 }
 
+// A lasting number set while the save folder's disk is full answers 1 and
+// stays owed: once there is room again the quit's flush writes it, and the
+// next start reads it back.
+TEST_F(PersistTest, APersistentNumberSetOnAFullDiskIsWrittenByTheQuitOnceThereIsRoom) {
+  m_engine->RestoreConfigVars();
+  Game2DHost::Instance().SetConfigAccess(&Game2DSystemHooks::GetConfigAccess());
+  const auto call = [](const char* method, std::vector<Game2DScriptBinding::Value> args) {
+    Game2DScriptBinding::Value out;
+    EXPECT_TRUE(Game2DScriptBinding::Call("GameState", method, std::move(args), out)) << method;
+    return out.ToString();
+  };
+  using V = Game2DScriptBinding::Value;
+  EXPECT_EQ(call("setPersist", {V::Text("p1"), V::Number(1)}), "1");
+  SetFileFaultHook([](FileStep, std::string_view) { return false; });  // no room on the disk
+  EXPECT_EQ(call("setPersist", {V::Text("p2"), V::Number(2)}), "1");
+  FlushScriptPersistentState();  // still no room: the value stays owed
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.p2"), -999);
+  FlushScriptPersistentState();  // the quit, with room again
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.p2"), 2);
+
+  // The next start.
+  m_engine.reset();
+  UserConfig::Instance().Reset();
+  m_engine = std::make_unique<SystemScriptEngine>();
+  m_engine->SetScenarioEngine(m_scenario.get());
+  m_engine->RestoreConfigVars();
+  EXPECT_EQ(call("getPersist", {V::Text("p2"), V::Number(-1)}), "2");
+  EXPECT_EQ(call("getPersist", {V::Text("p1"), V::Number(-1)}), "1");
+  Game2DHost::Instance().SetConfigAccess(nullptr);
+}
+
 // The idle genre's wall-clock shift switch: a signed whole number of
 // seconds, at most a year; anything else is no shift.
 TEST(Game2DSetUpTest, IdleWallShiftSwitchReadsSignedSecondsUpToAYear) {
