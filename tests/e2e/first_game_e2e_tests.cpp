@@ -94,6 +94,21 @@ std::string FirstLineSteps(const fs::path& work) {
   return steps;
 }
 
+// Steps that start the story from the title, click its first line away and
+// quit once the log shows `line`, written into `work`; the steps file.
+std::string PastTheFirstLineSteps(const fs::path& work, const std::string& line) {
+  const std::string steps = (work / "steps.txt").string();
+  EXPECT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "wait-text\n"
+                             "click 640 640\n"
+                             "wait-log " + line + "\n"
+                             "quit\n"));
+  return steps;
+}
+
 // What every play of the steps shows in the program's output, in order;
 // the sounds the game has none of are told once a 2D run, never tried.
 void ExpectTheGamePlayed(const std::string& output) {
@@ -309,15 +324,7 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "wait-text\n"
-                             "click 640 640\n"
-                             "wait-log [Script] town tables:\n"
-                             "quit\n"));
+  const std::string steps = PastTheFirstLineSteps(work, "[Script] town tables:");
   e2e::ProgramRun run;
   run.program = (work / "game" / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
@@ -360,15 +367,7 @@ TEST(FirstGame, AFixedActorOutsideThePartyIsLeftOffTheBoardAndTold) {
                              "System.log(\"party started \" + Rpg.newGame() + \", \" + Rpg.partySize());\n"
                              "Game2D.end();\n"));
   e2e::InsertAfter(game / "script/scenario/battle.txt", "*start\n", "sysscript Party\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "wait-text\n"
-                             "click 640 640\n"
-                             "wait-log [Script] battle ready\n"
-                             "quit\n"));
+  const std::string steps = PastTheFirstLineSteps(work, "[Script] battle ready");
   const std::string output = PlaySteps(work, steps, e2e::StartAt("scenario/battle.txt", "start"));
   const std::string told = "[Game2D] 戦い b1: deploy_fixed の仲間 mage は出撃しません（パーティーに居ない）";
   e2e::ExpectInOrder(output, {"[Script] party started 1, 1", "[Game2D] 戦い b1（はじめての戦い）: マップ field 6x4・ユニット 2・",
