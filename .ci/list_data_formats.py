@@ -39,6 +39,7 @@ only; it reads the sources as text and never runs anything.
 
 import argparse
 import difflib
+import glob
 import os
 import re
 import sys
@@ -471,7 +472,19 @@ RPG_COLUMN_NOTES = {
         "(`Game2D.loadAtlas`), by its name or as `sheet:name`; the check does not look at it, since the sheets are "
         "loaded apart from the tables, and a name that is in no loaded sheet, or an empty cell, draws a dull red "
         "box of the enemy's size with its name in it"),
+    ("system", "value"): (
+        "the row's id is a key the RPG mode reads; among them `start_party` (the actor ids of the party a new game "
+        "starts with, in party order, pieces split at ';', as `hero;mage`), `start_gold`, `start_items` (ids split "
+        "at ';'), `start_map` and `start_entry`, and `defeat`, the rule for a battle lost on the field: `event` "
+        "(the default) ends the run with the word `defeat`; `inn` wakes the party at the inn that `Rpg.setInn` "
+        "named, every member at full HP and MP with half the gold, and the run goes on (with no inn named, as "
+        "`event`). A battle a script starts (`Rpg.battle`, `rpg_battle`) ends with its word `lose` and leaves "
+        "the rule to the script: the party stays at 0 HP until the script heals it (`Rpg.recoverAll`), and a "
+        "member at 0 HP is not deployed in a tactics battle"),
 }
+
+# The system keys the note above names, each read by the sources.
+SYSTEM_KEYS_NOTED = ["start_party", "start_gold", "start_items", "start_map", "start_entry", "defeat"]
 
 
 def table_section(title, prefix_note, names, required, readers, notes=None):
@@ -793,6 +806,15 @@ def build(root):
     rpg_required = required_map(rpg_text, "RpgRequiredColumns")
     tac_required = required_map(tac_text, "TacticsRequiredColumns")
     rpg_readers = table_readers(root, RPG_READERS)
+    sources = "".join(read(root, os.path.relpath(path, root))
+                      for path in glob.glob(os.path.join(root, "runtime", "genres", "**", "*.cpp"), recursive=True))
+    rpg_notes = dict(RPG_COLUMN_NOTES)
+    unread = [key for key in SYSTEM_KEYS_NOTED if 'SystemValue("%s"' % key not in sources]
+    if len(unread) == len(SYSTEM_KEYS_NOTED):
+        # Sources that read none of the keys (a tree of the tests') get no note on them.
+        del rpg_notes[("system", "value")]
+    elif unread:
+        raise FormatError("the system table's note names the key %s, which no source reads" % unread[0])
     tac_readers = table_readers(root, TACTICS_READERS)
     sim_names = list_initializer(sim_text, "SimTableNames")
 
@@ -829,7 +851,7 @@ def build(root):
         "A database named `rpg` reads `table/rpg_<name>.txt` for each name below, in this order. A missing "
         "table is a problem of the check like any other (\"表を読めません（table/rpg_<name> が無い）\", counted in "
         "what `Rpg.loadDatabase` answers) and leaves its part empty; the others load and the game runs on.",
-        rpg_names, rpg_required, rpg_readers, RPG_COLUMN_NOTES))
+        rpg_names, rpg_required, rpg_readers, rpg_notes))
     out.extend(table_section(
         "Tactics database tables",
         "A tactics database named `tac` reads `table/tac_<name>.txt` for each name below, in this order; "

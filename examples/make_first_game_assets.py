@@ -59,6 +59,11 @@ def main():
         return pixel
     write_png("image/cg_sunset.png", 1280, 720, sunset(1))
     write_png("image/cg_sunset_thumb.png", 320, 180, sunset(4))
+    # The tile lit (under the pointer, or picked with the keys): a pale rim
+    # around it.
+    def lit(tile):
+        return lambda x, y: (255, 240, 190, 255) if x < 6 or y < 6 or x >= 314 or y >= 174 else tile(x, y)
+    write_png("image/cg_sunset_thumb_on.png", 320, 180, lit(sunset(4)))
     # The title's two buttons, plain and lit.
     write_png("image/button.png", 240, 60, flat(50, 70, 140))
     write_png("image/button_on.png", 240, 60, flat(90, 120, 200))

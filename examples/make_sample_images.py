@@ -307,6 +307,16 @@ def starnight_thumb(x, y):
     return title_bg(x * 4, y * 4)
 
 
+def lit_tile(tile):
+    # A tile under the pointer or the keyboard's pick: its picture in a wide
+    # gold rim, as the lit choice bands have.
+    def pixel(x, y):
+        if x < 8 or y < 8 or x >= 312 or y >= 172:
+            return (255, 210, 90, 255)
+        return tile(x, y)
+    return pixel
+
+
 def locked_tile(x, y):
     if x < 4 or y < 4 or x >= 316 or y >= 176:
         return (160, 160, 170, 255)
@@ -1087,6 +1097,8 @@ def main():
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
     write_png(os.path.join(OUT, "gallery", "starnight.png"), 320, 180, starnight_thumb)
+    write_png(os.path.join(OUT, "gallery", "ev_sunset_on.png"), 320, 180, lit_tile(sunset_thumb))
+    write_png(os.path.join(OUT, "gallery", "starnight_on.png"), 320, 180, lit_tile(starnight_thumb))
     write_event_picture(os.path.join(OUT, "ev_sunset.png"))
     write_png(os.path.join(OUT, "rule_moon.png"), 1280, 720, rule_from_moon)
     write_png(os.path.join(OUT, "eyecatch.png"), 1280, 720, eyecatch)

@@ -36,6 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSteps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/steps.txt";
+// The top row of the choice's second band (720 x 56 at x 280), in design pixels.
+constexpr int kSecondBandTop = 264;
 
 // A fresh copy of the tutorial's game with the program beside it, under the
 // work folder of this name; the work folder.
@@ -92,22 +94,41 @@ std::string FirstLineSteps(const fs::path& work) {
   return steps;
 }
 
+// Steps that start the story from the title, click its first line away and
+// quit once the log shows `line`, written into `work`; the steps file.
+std::string PastTheFirstLineSteps(const fs::path& work, const std::string& line) {
+  const std::string steps = (work / "steps.txt").string();
+  EXPECT_TRUE(WriteWholeFile(steps,
+                             "wait-log [Title] Show() 開始\n"
+                             "click 640 430\n"
+                             "wait-log ShowText 結果=成功、クリック待ち\n"
+                             "wait-text\n"
+                             "click 640 640\n"
+                             "wait-log " + line + "\n"
+                             "quit\n"));
+  return steps;
+}
+
 // What every play of the steps shows in the program's output, in order;
 // the sounds the game has none of are told once a 2D run, never tried.
 void ExpectTheGamePlayed(const std::string& output) {
   e2e::ExpectInOrder(output, {"表示: \"こんにちは。", "[QuickSave] SaveState", "表示: \"ベルが鳴りました。\"",
-                              "表示: \"こんにちは。", "表示: \"右へ行きました。\"", "[Game2D] begin 320x180",
+                              "表示: \"こんにちは。", "表示: \"左へ行きました。\"", "[Game2D] begin 320x180",
                               "[Script] stage over: stage_clear", "表示: \"扉に着きました！\"",
                               "[Script] town ready at 3,3", "[Script] town over: talk:elder at 3,2",
                               "[Script] town shop trades: 1", "[Game2D] 戦闘: pair（逃げられる）",
-                              "[Script] town battle over: win", "表示: \"よく来たね。\"",
+                              "[Script] town battle over: win", "[Game2D] g2d_run system/Town → win (3)",
+                              "表示: \"よく来たね。二匹とも追い払ってくれたか。\"",
                               "[Game2D] 戦い b1（はじめての戦い）",
                               "[Game2D] 戦い b1: 勝ち（ターン 1）", "表示: \"勝ちました！\"", "[Sim] 第 1 週: 予定 lesson",
                               "[Sim] 結末: scholar", "表示: \"よく学んだ一週間でした。\"", "表示: \"これは 3D の景色です。\"",
                               "[3D action] 開始", "[Script] walk over: cancel, moved true", "表示: \"よく歩きました。\"",
                               "表示: \"夕焼けを見ました。", "[Script] slot 1 saved: 1, written 1", "表示: \"おしまい。\"",
-                              "[Title] Show() 開始", "表示: \"ここまでをスロット 1 にセーブしました。\"",
-                              "表示: \"おしまい。\"", "[Title] Show() 開始", "[Script] gallery: sunset",
+                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it",
+                              "表示: \"ここまでをスロット 1 にセーブしました。\"", "表示: \"おしまい。\"",
+                              "[Title] Show() 開始", "[Script] slot 1 kept: the play goes on from it",
+                              "表示: \"ここまでをスロット 1 にセーブしました。\"", "表示: \"おしまい。\"",
+                              "[Title] Show() 開始", "[Script] gallery: sunset",
                               "[Script] gallery closed"});
   // The game's one line of the genre plug-in, which docs/diagnostics.md
   // explains: once a run, at the first scenario's start.
@@ -118,6 +139,16 @@ void ExpectTheGamePlayed(const std::string& output) {
   const fs::path diagnostics_file = fs::path(TORVEX_TUTORIAL_FILE).parent_path() / "diagnostics.md";
   EXPECT_TRUE(ReadWholeFileText(diagnostics_file.string(), &diagnostics));
   EXPECT_NE(diagnostics.find(plugin), std::string::npos) << "the diagnostics quote the line";
+  // So they do the lines of what the game has not asked for: the music's
+  // loop script, the macro folder, the saved settings read afresh.
+  for (const std::string& line :
+       {std::string("[ExecFile] エラー: ファイルを開けません system/BgmLoopData.txt"),
+        std::string("[BGM] system/BgmLoopData が無いか読めませんでした（ループの位置は曲のタグか曲全体）"),
+        std::string("[マクロ] macro ファイルが見つかりませんでした"),
+        std::string("[SystemSave] LoadGameConfigVars 有=1 読=1 中身=0 0件 path=\"")}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line;
+    EXPECT_NE(diagnostics.find(line), std::string::npos) << "the diagnostics quote " << line;
+  }
   EXPECT_EQ(output.find("[Script] town tables:"), std::string::npos) << "the tables have problems";
   EXPECT_EQ(output.find("[MissingResource]"), std::string::npos) << "a file the game names is missing";
   const std::string absent = "[Game2D] この作品に無い音は鳴らしません: ";
@@ -127,6 +158,11 @@ void ExpectTheGamePlayed(const std::string& output) {
                               absent + "\"encounter\"（", "[Script] town battle over:", "[Script] battle ready",
                               absent + "\"decide\"（", "[Script] battle over: clear"});
   EXPECT_EQ(e2e::CountOf(output, absent), 5u);
+  // The two loads of slot 1 went on at its save script, which left the slot
+  // as the first play wrote it.
+  EXPECT_EQ(e2e::CountOf(output, "[シナリオ] SaveSlot.loadState リクエスト: scenario/end.txt"), 2u);
+  EXPECT_EQ(e2e::CountOf(output, "[Script] slot 1 saved:"), 1u);
+  EXPECT_EQ(e2e::CountOf(output, "書込 save002.dat "), 1u);
   EXPECT_EQ(output.find("[Sound::SE] Quavena play failed"), std::string::npos) << "a sound the game lacks was tried";
 }
 
@@ -136,8 +172,17 @@ void ExpectTheGamePlayed(const std::string& output) {
 void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real) {
   const std::string prefix = real ? "first_game/x11-" : "first_game/";
   const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", work.filename().string(), prefix, tolerance), 11);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", work.filename().string(), prefix, tolerance), 14);
   e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", prefix, tolerance);
+  // What the keys light shows: Up lit the choice's second band, Down the
+  // gallery's tile (its pale rim, 6 pixels wide around 320 x 180).
+  const fs::path captures = work / "captures";
+  EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(captures, "choice"), e2e::LoadCapture(captures, "choice-keys"),
+                                     {280, kSecondBandTop, 1000, kSecondBandTop + 56}, 8),
+            20000);
+  EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(captures, "gallery-tiles"),
+                                     e2e::LoadCapture(captures, "gallery-lit"), {480, 200, 800, 380}, 8),
+            5000);
 }
 
 // The synthetic steps answer the exit question, a window of their own, in
@@ -279,15 +324,7 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   ASSERT_TRUE(WriteWholeFile(maps.string(), table));
   // The title's start goes straight to the town.
   e2e::InsertAfter(work / "game/script/scenario/start.txt", "*start\n", "jump town *start\n");
-  const std::string steps = (work / "steps.txt").string();
-  ASSERT_TRUE(WriteWholeFile(steps,
-                             "wait-log [Title] Show() 開始\n"
-                             "click 640 430\n"
-                             "wait-log ShowText 結果=成功、クリック待ち\n"
-                             "wait-text\n"
-                             "click 640 640\n"
-                             "wait-log [Script] town tables:\n"
-                             "quit\n"));
+  const std::string steps = PastTheFirstLineSteps(work, "[Script] town tables:");
   e2e::ProgramRun run;
   run.program = (work / "game" / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
@@ -306,6 +343,39 @@ TEST(FirstGame, AMissingClassAndAMisspeltColumnGiveTheTutorialsMessages) {
   ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
   EXPECT_NE(tutorial.find(message), std::string::npos);
   EXPECT_NE(tutorial.find(note), std::string::npos);
+}
+
+// The tutorial's battle with a second fixed actor that the party lacks: the
+// RPG game started (the party of the tables, the hero alone), the mage of
+// deploy_fixed is left off the board, and the line the tutorial quotes says
+// so; the hero stands alone on the player's side.
+TEST(FirstGame, AFixedActorOutsideThePartyIsLeftOffTheBoardAndTold) {
+  const fs::path work = LayOutFirstGame("first-game-fixed");
+  const fs::path game = work / "game";
+  e2e::InsertAfter(game / "script/table/rpg_actor.txt", "hero,ユウ,fighter,1,,,hero,\n", "mage,ミラ,fighter,1,,,hero,\n");
+  const fs::path battles = game / "script/table/tac_battle.txt";
+  std::string table;
+  ASSERT_TRUE(ReadWholeFileText(battles.string(), &table));
+  const std::string row = "b1,field,はじめての戦い,rout,,leader,,3,1,hero,";
+  ASSERT_NE(table.find(row), std::string::npos);
+  table.replace(table.find(row), row.size(), "b1,field,はじめての戦い,rout,,leader,,3,0,hero;mage,");
+  ASSERT_TRUE(WriteWholeFile(battles.string(), table));
+  ASSERT_TRUE(WriteWholeFile((game / "script/system/Party.txt").string(),
+                             "// @torvex\n"
+                             "Game2D.begin(320, 180, 60, \"rpg\");\n"
+                             "Rpg.loadDatabase(\"rpg\");\n"
+                             "System.log(\"party started \" + Rpg.newGame() + \", \" + Rpg.partySize());\n"
+                             "Game2D.end();\n"));
+  e2e::InsertAfter(game / "script/scenario/battle.txt", "*start\n", "sysscript Party\n");
+  const std::string steps = PastTheFirstLineSteps(work, "[Script] battle ready");
+  const std::string output = PlaySteps(work, steps, e2e::StartAt("scenario/battle.txt", "start"));
+  const std::string told = "[Game2D] 戦い b1: deploy_fixed の仲間 mage は出撃しません（パーティーに居ない）";
+  e2e::ExpectInOrder(output, {"[Script] party started 1, 1", "[Game2D] 戦い b1（はじめての戦い）: マップ field 6x4・ユニット 2・",
+                              told, "[Script] battle ready"});
+  EXPECT_EQ(output.find("の仲間 hero は出撃しません"), std::string::npos);
+  std::string tutorial;
+  ASSERT_TRUE(ReadWholeFileText(TORVEX_TUTORIAL_FILE, &tutorial));
+  EXPECT_NE(tutorial.find(told), std::string::npos) << "the tutorial quotes the line";
 }
 
 // An author's mistakes in the story and in a system script are told when

@@ -40,7 +40,7 @@ TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
 // Normal play (not a debug run) over ALSA on a machine without a sound
 // card, as CI machines are: the sound library's own probing errors stay off
 // the terminal, which shows nothing at all. A debug run shows one line in
-// their place.
+// their place, and the audio engine's line that it did not start.
 TEST(SampleGameAudioOff, TheTerminalStaysQuietWhileAlsaFindsNoCard) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/genre_absent_steps.txt";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "alsa-quiet";
@@ -61,6 +61,11 @@ TEST(SampleGameAudioOff, TheTerminalStaysQuietWhileAlsaFindsNoCard) {
   EXPECT_EQ(outputs[1].find("ALSA lib"), std::string::npos) << outputs[1].substr(0, 2000);
   if (!fs::exists("/dev/snd")) {
     EXPECT_EQ(e2e::CountOf(outputs[1], "[Audio] no sound device: the game runs silent\n"), 1u);
+    // Then the audio engine's own line with the reason, once, as
+    // docs/diagnostics.md has it.
+    e2e::ExpectInOrder(outputs[1],
+                       {"[Audio] no sound device: the game runs silent\n", "[Quavena] audio device start-up failed: "});
+    EXPECT_EQ(e2e::CountOf(outputs[1], "[Quavena] audio device start-up failed: "), 1u);
   }
 }
 

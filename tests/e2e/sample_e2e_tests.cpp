@@ -442,8 +442,12 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   e2e::ExpectInOrder(text + terminal, {"[Screen] Show 終了: gallery -> \"scene:starnight\"", "[粒] 1 回の描き込み最大=",
                                        "個数=60 ", "[シナリオ] 回想の場面を見終えた: starnight",
                                        "[Screen] 開き終わり: gallery"});
-  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 3);
+  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 4);
   if (!GetParam()) e2e::ExpectAlteredCopiesFail(kGalleryStepsFile, m_captures, m_work / "altered");
+  // Down lit the evening hill's tile (320 x 180 at 160, 200): its gold rim.
+  EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(m_captures, "gallery"), e2e::LoadCapture(m_captures, "gallery-lit"),
+                                     {160, 200, 480, 380}, 8),
+            5000);
 }
 
 // ---- sound under SDL's disk driver

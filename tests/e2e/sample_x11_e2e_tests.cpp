@@ -291,15 +291,20 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   e2e::ExpectStoryUnlocksKept(game, diag + terminal);
 
   // Started again on the same X server, the gallery opened with a real click
-  // lists the event picture and the night of the second ending; a real click
-  // on the night's tile replays it, and one on its line brings the gallery back.
+  // lists the event picture and the night of the second ending; a real Down
+  // lights the first tile, a real click on the night's tile replays it, and
+  // one on its line brings the gallery back.
   const std::string gallery_steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
   XInputDriver gallery_driver(x, play.window_manager);
   ASSERT_EQ(e2e::RunPlay(work, RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(gallery_driver.failures().empty());
-  EXPECT_EQ(gallery_driver.carried(), 4);
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(gallery_steps, captures, play.name, "x11-", real_input), 3);
+  EXPECT_EQ(gallery_driver.carried(), 5);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(gallery_steps, captures, play.name, "x11-", real_input), 4);
+  // A real Down lit the evening hill's tile: its gold rim.
+  EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(captures, "gallery"), e2e::LoadCapture(captures, "gallery-lit"),
+                                     {160, 200, 480, 380}, 8),
+            5000);
   e2e::ExpectAlteredCopiesFail(gallery_steps, captures, work / "altered", "x11-", real_input);
 
   for (const fs::directory_entry& file : fs::directory_iterator(captures)) {

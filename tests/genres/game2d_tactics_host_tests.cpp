@@ -245,6 +245,51 @@ TEST_F(TacticsHostTest, MapNamesFollowTheGamePathRulesAndUnsafeNamesReadNothing)
   EXPECT_EQ(S().viewHeight, 5000);
 }
 
+// A fixed member of the battle that set-up leaves off the board is told,
+// with why: one not in the party, one down after a lost battle, one past
+// the battle's deploy count; the members placed are not named.
+TEST_F(TacticsHostTest, FixedMembersLeftOffTheBoardAreToldWithWhy) {
+  struct Case {
+    const char* fixed;
+    bool mageLeft;  // the mage taken out of the party (hero and mage at the start)
+    bool heroDown;
+    std::vector<std::string> told;
+  };
+  const std::string prefix = "戦い b1: deploy_fixed の仲間 ";
+  const std::vector<Case> cases = {
+      {"hero;mage", true, false, {prefix + "mage は出撃しません（パーティーに居ない）"}},
+      {"hero;mage", false, true, {prefix + "hero は出撃しません（倒れている（HP 0 か戦闘不能））"}},
+      {"hero;mage", false, false, {prefix + "mage は出撃しません（出撃の点が足りない）"}},
+      {"hero", false, false, {}},
+  };
+  std::string battles;
+  ASSERT_TRUE(testing::ReadSampleTableText("table/tac_battle", &battles));
+  const std::string battle_row = "b1,tac_b1,草原の戦い,rout,,leader,,5,1,hero,";
+  ASSERT_NE(battles.find(battle_row), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixed) + (c.mageLeft ? ", mage left" : "") + (c.heroDown ? ", hero down" : ""));
+    std::string table = battles;
+    table.replace(table.find(battle_row), battle_row.size(),
+                  std::string("b1,tac_b1,草原の戦い,rout,,leader,,5,1,") + c.fixed + ",");
+    m_services.files["table/tac_battle"] = table;
+    ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
+    std::string error;
+    ASSERT_TRUE(m_set.rpg.NewGame(&error)) << error;
+    rpg::RpgState& game = rpg::RpgState::Instance();
+    ASSERT_EQ(game.party, (std::vector<std::string>{"hero", "mage"}));
+    if (c.mageLeft) game.party.pop_back();
+    if (c.heroDown) game.FindActor("hero")->hp = 0;
+    TacHostLines().clear();
+    ASSERT_TRUE(S().LoadBattle("b1", false, &error)) << error;
+    std::vector<std::string> told;
+    for (const std::string& line : TacHostLines()) {
+      const std::size_t at = line.find(prefix);
+      if (at != std::string::npos) told.push_back(line.substr(at, line.find('\n', at) - at));
+    }
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST_F(TacticsHostTest, TestPlayReadsItsMapForEveryNameAndChoosesTheBattleOnIt) {
   ASSERT_EQ(m_set.tactics.LoadDatabase("tac"), 0);
   std::string text = SampleBattleMap();

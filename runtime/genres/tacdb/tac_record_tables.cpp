@@ -203,7 +203,7 @@ void TacticsDatabaseLoader::ReadBattles() {
     b.lose_arg = loaded->TextOr(row, "lose_arg", "");
     b.max_turns = std::max(0, loaded->IntOr(row, "max_turns", 0));
     b.deploy = std::clamp(loaded->IntOr(row, "deploy", 0), 0, 16);
-    b.deploy_fixed = loaded->ListOf(row, "deploy_fixed");  // RPG actor ids, deployed before the party
+    b.deploy_fixed = loaded->ListOf(row, "deploy_fixed");  // RPG actor ids, deployed first when in the party, not down
     b.bgm = loaded->TextOr(row, "bgm", "");
     b.enemy_bgm = loaded->TextOr(row, "enemy_bgm", "");
     b.win_me = loaded->TextOr(row, "win_me", "");

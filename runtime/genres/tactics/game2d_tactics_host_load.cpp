@@ -1,6 +1,7 @@
 // The tactics host's database and battles: loading the set with its
 // report, starting or rebuilding a battle on its map, continuing a saved
 // one, the display names and the game-state names it answers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +25,28 @@ const char* TacHostSideWord(std::int32_t side) {
     case 1: return "enemy";
     case 2: return "ally";
     default: return "";
+  }
+}
+
+// The battle's fixed members that set-up left off the board, one line each
+// with why (not in the party, down, no deploy point left): the rules leave
+// them out without a word, and the unit count alone does not say who is
+// missing. At most the first 16 are told, each id cut to 64 bytes.
+void TacHostTellFixedLeftOut(const std::string& id, const tac::TacBattle& battle, const tac::TacticsRules& rules,
+                             const std::vector<std::string>& party, const std::vector<tac::BoardUnit>& units) {
+  std::size_t told = 0;
+  for (const std::string& member : battle.deploy_fixed) {
+    if (member.empty()) continue;
+    bool placed = false;
+    for (const tac::BoardUnit& unit : units) placed = placed || rules.ActorOf(unit) == member;
+    if (placed) continue;
+    const bool outside = !party.empty() && std::find(party.begin(), party.end(), member) == party.end();
+    const char* why = outside                     ? "パーティーに居ない"
+                      : rules.ActorIsDown(member) ? "倒れている（HP 0 か戦闘不能）"
+                                                  : "出撃の点が足りない";
+    Game2DLog("戦い " + id + ": deploy_fixed の仲間 " + std::string(CutUtf8(member, 64)) + " は出撃しません（" + why +
+              "）");
+    if (++told == 16) break;
   }
 }
 
@@ -198,6 +221,7 @@ bool Game2DTacticsHost::Impl::LoadBattle(const std::string& name, bool restore, 
                 static_cast<int>(board.Units().size()), board.Turn(), TacHostSideWord(board.Phase()),
                 rebuild ? "（再構築）" : "");
   Game2DLog(line);
+  if (!rebuild) TacHostTellFixedLeftOut(id, *battle, rules, game.party, board.Units());
   return true;
 }
 

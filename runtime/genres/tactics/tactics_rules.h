@@ -151,6 +151,8 @@ class TacticsRules final {
   std::int32_t CheckOutcome(const ITacticsRulesBoard& board, const TacticsBattleState& state) const;
   void WriteBackParty(const ITacticsRulesBoard& board, const TacticsBattleState& state);
   bool ActorIsDown(const std::string& actorId) const;
+  /// The unit definition's actor when it names one, else the unit's type.
+  std::string ActorOf(const BoardUnit& unit) const;
 
   // Attacks, heals and item use. Units are board indexes; the combat's
   // events are appended to `events` and carried out (hit points, downs,
@@ -182,8 +184,6 @@ class TacticsRules final {
 
  private:
   const rpg::RpgDatabase* Rpg() const { return database != nullptr ? database->Rpg() : nullptr; }
-  /// The unit definition's actor when it names one, else the unit's type.
-  std::string ActorOf(const BoardUnit& unit) const;
   /// Whether the centre of the unit's cell lies in the region.
   bool CellInRegion(const BoardUnit& unit, const TacRegion& region) const;
   bool SideMayEnter(const TacRegion& region, std::int32_t side) const;
