@@ -123,7 +123,8 @@ bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& recei
   if (Game2DScriptBinding::IsBindingObject(object)) {
     const std::uint64_t start = NowUs();
     const bool answered = AnswerBindingCall(object, method, args, line, output, result);
-    NoteFrameWork(object + "." + method, NowUs() - start);
+    // Named from a millisecond on: a game's script makes many short calls a frame.
+    if (const std::uint64_t us = NowUs() - start; us >= 1000) NoteFrameWork(object + "." + method, us);
     // A 2D stage's set-up is made of these calls: its frames go on between them.
     DrawSetUpFrame();
     return answered;
