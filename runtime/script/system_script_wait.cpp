@@ -267,13 +267,21 @@ void DrawSetUpFrame() {
   // Most calls are short: nothing is done until a frame is due.
   const std::uint64_t last = GetLastPresentMs();
   if (last != 0 && NowMs() - std::min(NowMs(), last) < KeepAliveSpacingMs(16, GetFrameWakeMargin())) return;
-  const bool hold = Game2DPictureLayers() != scope->m_pictures_before;
-  if (hold) HoldNewGame2DPictures(&scope->m_pictures_before);
+  // Put back however the frame ends.
+  struct Hold {
+    explicit Hold(const std::vector<std::pair<int, std::int32_t>>* kept) : on(kept != nullptr) {
+      if (on) HoldNewGame2DPictures(kept);
+    }
+    ~Hold() {
+      if (on) HoldNewGame2DPictures(nullptr);
+    }
+    bool on;
+  };
   {
+    const Hold hold(Game2DPictureLayers() != scope->m_pictures_before ? &scope->m_pictures_before : nullptr);
     TickingPause pause;
     KeepAliveIfStalled(16);
   }
-  if (hold) HoldNewGame2DPictures(nullptr);
   scope->m_presented = GetPresentedFrameCount();
 }
 
