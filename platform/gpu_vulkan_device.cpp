@@ -707,7 +707,10 @@ GpuResult VulkanDevice::UploadTexture(GpuTexture* texture, GpuState current_stat
                 static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * stride, row);
   }
   const VkImageLayout from = t->undefined_layout.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : t->LayoutOf(current_state);
-  const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+  // Queued, not waited for: the queue runs the copy before any later work
+  // that draws with the texture, and the caller does not wait for the
+  // frames the device is still drawing (on a software device, tens of ms).
+  const GpuResult gr = RunQueued([&](VkCommandBuffer cb) {
     Barrier(cb, t, from, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy copy{};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -745,8 +748,11 @@ GpuResult VulkanDevice::UploadTexture(GpuTexture* texture, GpuState current_stat
     }
     Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, t->LayoutOf(final_state));
   });
-  vkDestroyBuffer(device, buffer, nullptr);
-  vkFreeMemory(device, memory, nullptr);
+  // The staging buffer goes once the device has run the copy.
+  Release([dev = device, buffer, memory] {
+    vkDestroyBuffer(dev, buffer, nullptr);
+    vkFreeMemory(dev, memory, nullptr);
+  });
   return gr;
 }
 

@@ -387,6 +387,9 @@ class RenderCore final : public ImageTextureSink {
   };
   /// A texture upload the GPU may still run: its list and staging buffer
   /// live until the device fence passes `fence`.
+  /// Uploads (lists and buffers) left to the device fence before one more
+  /// upload batch waits for the last instead.
+  static constexpr std::size_t kMaxUploadsInFlight = 256;
   struct UploadInFlight {
     std::unique_ptr<GpuCommandList> list;
     GpuBufferPtr upload;

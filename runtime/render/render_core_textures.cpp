@@ -527,7 +527,20 @@ bool RenderCore::OpenUploadBatchList() {
     m_batch.fenceCounter = 0;
   }
   if (m_batch.pendingFenceValue != 0 && m_batch.fence->GetCompletedValue() < m_batch.pendingFenceValue) {
-    m_batch.fence->Wait(m_batch.pendingFenceValue, 10000);
+    // The last batch still waits on the queue behind the frames drawn since
+    // (a software device may be a few frames behind): its list and buffers go
+    // once the device fence passes it, and this batch records into a new list
+    // instead of waiting for it. A few such lists at most.
+    const std::uint64_t fence = m_device ? m_device->SignalFence() : 0;
+    std::unique_ptr<GpuCommandList> fresh;
+    std::lock_guard<std::mutex> lock(m_texture_mutex);
+    if (fence != 0 && m_uploads_in_flight.size() < kMaxUploadsInFlight && !GpuFailed(gpu->CreateCommandList(&fresh))) {
+      m_uploads_in_flight.push_back(UploadInFlight{std::move(m_batch.list), nullptr, fence});
+      for (GpuBufferPtr& buffer : m_batch.buffers) m_uploads_in_flight.push_back(UploadInFlight{nullptr, std::move(buffer), fence});
+      m_batch.list = std::move(fresh);
+    } else {
+      m_batch.fence->Wait(m_batch.pendingFenceValue, 10000);
+    }
   }
   m_batch.buffers.clear();
   m_batch.pendingFenceValue = 0;

@@ -124,7 +124,10 @@ class Dx12SpriteBatch2D final : public ISpriteBatch2D {
     d.format = GpuFormat::kR8G8B8A8Unorm;
     d.initial_state = GpuState::kCopyDest;
     GpuTexturePtr texture;
-    WaitForGpu();
+    // No wait for the frames in flight: the heap's entries are read when a
+    // frame is recorded (pushed into its command list), so writing a free
+    // one changes no frame already submitted, and the upload is queued
+    // ahead of the next frame that draws with it.
     if (GpuFailed(m_device->CreateTexture(d, &texture)) ||
         GpuFailed(m_device->UploadTexture(texture.get(), GpuState::kCopyDest, pixels,
                                           static_cast<std::uint32_t>(width) * 4, GpuState::kShaderResource)) ||

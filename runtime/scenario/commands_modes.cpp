@@ -18,6 +18,7 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 
@@ -142,7 +143,12 @@ bool SysScriptCommand(CommandContext& ctx) {
     engine.currentIndex = index + 1;
     RecordResumeAt(engine, engine.currentIndex);
   }
-  const bool ok = SERVICE(RunScriptFile, name.c_str());
+  bool ok = false;
+  {
+    // A screen's set-up goes over frames under what shows until the screen does.
+    const SetUpFrames set_up;
+    ok = SERVICE(RunScriptFile, name.c_str());
+  }
   if (moved && engine.currentIndex == index + 1 && engine.scriptPath == script) {
     engine.currentIndex = index;
     RecordResumeAt(engine, index);

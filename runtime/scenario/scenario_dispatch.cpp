@@ -24,6 +24,7 @@
 #include "runtime/screens/tips_glossary.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -53,7 +54,11 @@ class ScenarioModuleCommandHost final : public ScenarioCommandHost {
   bool Jump(const std::string& target, std::string* error) override {
     return JumpToTargetQuiet(m_engine, target, error);
   }
-  bool RunScript(const std::string& script) override { return RunScriptFile(script.c_str()); }
+  bool RunScript(const std::string& script) override {
+    // A 2D stage's set-up goes over frames under the story until its run draws.
+    const SetUpFrames set_up;
+    return RunScriptFile(script.c_str());
+  }
 
  private:
   ScenarioScriptEngine& m_engine;

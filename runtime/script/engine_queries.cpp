@@ -7,11 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clock.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_wait.h"
 
 namespace torvex {
 
@@ -117,7 +120,15 @@ bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& recei
                        const ValueList& args, std::int64_t line, std::string& output, TScriptValue* result) {
   static const QueryIndex index;
   std::string object = receiver.text();
-  if (Game2DScriptBinding::IsBindingObject(object)) return AnswerBindingCall(object, method, args, line, output, result);
+  if (Game2DScriptBinding::IsBindingObject(object)) {
+    const std::uint64_t start = NowUs();
+    const bool answered = AnswerBindingCall(object, method, args, line, output, result);
+    // Named from a millisecond on: a game's script makes many short calls a frame.
+    if (const std::uint64_t us = NowUs() - start; us >= 1000) NoteFrameWork(object + "." + method, us);
+    // A 2D stage's set-up is made of these calls: its frames go on between them.
+    DrawSetUpFrame();
+    return answered;
+  }
   std::string name = method;
   const std::vector<const QueryEntry*>* entries = index.Find(object, name);
   if (!entries) entries = index.Find(object, "*");  // objects that take any method

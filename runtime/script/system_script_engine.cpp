@@ -20,6 +20,7 @@
 #include "runtime/api/host/screen_show.h"
 #include "runtime/bind/subsystem_module.h"
 #include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/log_excerpt.h"
 #include "runtime/core/run_mode.h"
@@ -598,6 +599,8 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
     // answers with what its own calls reported, which the author needs.
     result.clear();
   }
+  // A nested script's calls name themselves. The counter counts microseconds.
+  if (!RunsNestedScript(call)) NoteFrameWork(name, static_cast<std::uint64_t>(std::max<std::int64_t>(ticks, 0)));
 
   if (IsInCallBurst()) {
     RefreshCallBurst();
@@ -609,6 +612,7 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
   const std::int64_t pump_ticks = PumpScriptMessages();
   profile.pumpTicks += pump_ticks;
   if (title.active.load()) title.pumpTicks += pump_ticks;
+  DrawSetUpFrame();
   return ok;
 }
 

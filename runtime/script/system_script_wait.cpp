@@ -9,6 +9,8 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
@@ -241,6 +243,46 @@ void DrawFrameUnderCurtain() {
   if (IsFrameClock() || !BlackScreenCovers()) return;
   TickingPause pause;
   KeepAliveIfStalled(16);
+}
+
+namespace {
+SetUpFrames* g_set_up = nullptr;
+}  // namespace
+
+SetUpFrames::SetUpFrames()
+    : m_outer(g_set_up), m_pictures_before(Game2DPictureLayers()), m_presented(GetPresentedFrameCount()) {
+  g_set_up = this;
+}
+
+SetUpFrames::~SetUpFrames() { g_set_up = m_outer; }
+
+void DrawSetUpFrame() {
+  SetUpFrames* scope = g_set_up;
+  if (scope == nullptr || scope->m_over || IsFrameClock()) return;
+  if (GetPresentedFrameCount() != scope->m_presented) {
+    scope->m_over = true;
+    return;
+  }
+  if (IsScreenShowing()) return;
+  // Most calls are short: nothing is done until a frame is due.
+  const std::uint64_t last = GetLastPresentMs();
+  if (last != 0 && NowMs() - std::min(NowMs(), last) < KeepAliveSpacingMs(16, GetFrameWakeMargin())) return;
+  // Put back however the frame ends.
+  struct Hold {
+    explicit Hold(const std::vector<std::pair<int, std::int32_t>>* kept) : on(kept != nullptr) {
+      if (on) HoldNewGame2DPictures(kept);
+    }
+    ~Hold() {
+      if (on) HoldNewGame2DPictures(nullptr);
+    }
+    bool on;
+  };
+  {
+    const Hold hold(Game2DPictureLayers() != scope->m_pictures_before ? &scope->m_pictures_before : nullptr);
+    TickingPause pause;
+    KeepAliveIfStalled(16);
+  }
+  scope->m_presented = GetPresentedFrameCount();
 }
 
 void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvex {
@@ -25,6 +26,32 @@ int GetPumpWaitActive();
 /// whole screen, so the player sees black, never a screen half put back.
 /// Nothing under the frame clock, where each frame moves time.
 void DrawFrameUnderCurtain();
+/// While one lives (a system script a scenario command runs: a 2D stage's,
+/// a screen's), the script's set-up is spread over frames: between two of
+/// its calls DrawSetUpFrame presents a frame once the last one began a
+/// frame's time ago, showing what the player saw when the script began (a
+/// 2D game's picture the script put on a layer stays out of these frames
+/// until the game draws its own). Once a frame comes from elsewhere (the
+/// game's run, a screen's show, a wait), the set-up is over and the scope
+/// draws no more. The innermost one counts. Main thread only.
+class SetUpFrames {
+ public:
+  SetUpFrames();
+  ~SetUpFrames();
+  SetUpFrames(const SetUpFrames&) = delete;
+  SetUpFrames& operator=(const SetUpFrames&) = delete;
+
+ private:
+  friend void DrawSetUpFrame();
+  SetUpFrames* m_outer;
+  std::vector<std::pair<int, std::int32_t>> m_pictures_before;
+  std::uint32_t m_presented;  ///< frames presented when it began or last drew
+  bool m_over = false;
+};
+/// Between two calls of a script: the frame of the innermost SetUpFrames
+/// when one is due. Nothing under the frame clock, where each frame moves
+/// time, nor while a screen shows.
+void DrawSetUpFrame();
 /// The input watch of the logo-skip wait: arming clears the three flags;
 /// each read clears its flag.
 void SetPumpInputWatch(bool on);

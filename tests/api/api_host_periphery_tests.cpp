@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -16,6 +17,8 @@
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/program_execute.h"
+#include "runtime/api/host/screen_object_host.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/title_preload.h"
@@ -23,6 +26,7 @@
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/screen_capture.h"
 #include "runtime/screens/screen_definitions.h"
@@ -572,6 +576,45 @@ TEST_F(UiTextureCache, ResolvesTheConfiguredExtensionFirstAndOnlyForNamesWithout
   EXPECT_EQ(pic.width, 2);
   EXPECT_EQ(PeekUiTexture("pic"), pic.id);
   EXPECT_EQ(PeekUiTexture("pic.png"), 0) << "names are not normalised";
+}
+
+// A screen's background is decoded on the look-ahead's worker while the
+// script builds the screen: each call answers as before and a button's size
+// is known right after its call; the background waits for the show's build,
+// which takes the worker's pixels instead of decoding them again.
+TEST_F(UiTextureCache, AScreenBackgroundIsDecodedAheadWhileTheButtonsAreBuilt) {
+  ASSERT_TRUE(SetExtensionOfKind("image", "png"));
+  WritePng("shade.png", 64, 36);
+  WritePng("btn.png", 24, 6);
+  ClearScreenRegistry();
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  // A task runs before the queued decodes: the worker holds them back.
+  ASSERT_TRUE(store.Post([released, &holding] {
+    holding.set_value();
+    released.wait();
+  }));
+  holding.get_future().wait();
+  const std::uint64_t hits = store.GetStats().hits;
+  ScreenObjectHost& host = GetScreenObjectHost();
+  EXPECT_TRUE(host.SetBackground("panel", "shade"));
+  EXPECT_TRUE(IsUiPictureAheadPending("shade"));
+  EXPECT_TRUE(host.AddButton("panel", ScreenButtonArgs{"pick:a", 10, 20, "btn", "", "", ""}));
+  const ScreenDef* s = FindScreen("panel");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->buttons.size(), 1u);
+  EXPECT_EQ(std::make_pair(s->buttons[0].width, s->buttons[0].height), std::make_pair(24, 6));
+  EXPECT_EQ(s->backgroundTexture, 0) << "left to the show while it is decoded";
+  release.set_value();
+  ASSERT_TRUE(store.WaitIdle(5000));
+  EXPECT_FALSE(IsUiPictureAheadPending("shade"));
+  BuildScreenSprites("panel");
+  EXPECT_NE(s->backgroundTexture, 0);
+  EXPECT_EQ(std::make_pair(s->backgroundWidth, s->backgroundHeight), std::make_pair(64, 36));
+  EXPECT_EQ(store.GetStats().hits, hits + 1) << "the worker's pixels were taken";
+  ClearScreenRegistry();
 }
 
 TEST_F(UiTextureCache, FailuresAreNotCachedAndComposedNamesLoadOnlyWhenAsked) {

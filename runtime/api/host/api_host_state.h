@@ -51,6 +51,9 @@ class ApiHostState final {
   /// The title's message window preview was on the last composed frame.
   bool messagePreviewShown = false;
   std::map<std::string, HostTexture, std::less<>> uiTextures;  ///< system UI images by name
+  /// UI pictures handed to the look-ahead's worker to decode, by name: the
+  /// preload store's key of each (QueueUiPictureAhead).
+  std::map<std::string, std::string, std::less<>> uiPicturesAhead;
   Wallpaper wallpaper;
   AspectDeferral aspectDeferral;
   PresenterState maskPresenter;

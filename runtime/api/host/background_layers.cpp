@@ -312,6 +312,22 @@ void HideGame2DPictureOnLayer(int layer) {
   RebuildSystemUiSprites();
 }
 
+std::vector<std::pair<int, std::int32_t>> Game2DPictureLayers() {
+  std::vector<std::pair<int, std::int32_t>> pictures;
+  for (int i = 0; i < kBgLayerCount; ++i) {
+    const ImageLayer& l = LayersLayer(i);
+    if (l.name == kGame2DLayerName && l.shown && l.texture != 0) pictures.emplace_back(i, l.texture);
+  }
+  return pictures;
+}
+
+void HoldNewGame2DPictures(const std::vector<std::pair<int, std::int32_t>>* kept) {
+  HostScreen& screen = GetHostScreen();
+  screen.holdNew2DPictures = kept != nullptr;
+  screen.kept2DPictures = kept != nullptr ? *kept : std::vector<std::pair<int, std::int32_t>>{};
+  RebuildSystemUiSprites();
+}
+
 void RefreshGame2DPictureOnLayer(int layer) {
   if (!LayersInRange(layer)) return;
   const ImageLayer& l = LayersLayer(layer);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace torvex {
 
@@ -94,5 +96,13 @@ void HideGame2DPictureOnLayer(int layer);
 /// Recomposes while the layer still shows the 2D picture, the system UI
 /// is hidden and the title is not showing.
 void RefreshGame2DPictureOnLayer(int layer);
+/// The 2D game's pictures on the image layers now (layer, texture), lowest
+/// layer first.
+std::vector<std::pair<int, std::int32_t>> Game2DPictureLayers();
+/// With a list: from now on the composed frame shows a 2D game's picture
+/// only where the list has its layer and texture (one put on a layer since,
+/// or put there again with another texture, stays out); null ends that.
+/// Recomposes.
+void HoldNewGame2DPictures(const std::vector<std::pair<int, std::int32_t>>* kept);
 
 }  // namespace torvex

@@ -12,6 +12,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
@@ -76,7 +77,10 @@ bool LoadImageTexture(std::string_view name, HostTexture* out) {
   return true;
 }
 
-bool ResolveUiImagePath(std::string_view name, std::string* path) {
+namespace {
+
+// ResolveUiImagePath without the notice.
+bool FindUiImagePath(std::string_view name, std::string* path) {
   path->clear();
   if (name.empty()) return false;
   StorageResolver& resolver = StorageResolver::Instance();
@@ -88,7 +92,40 @@ bool ResolveUiImagePath(std::string_view name, std::string* path) {
     return true;
   }
   path->clear();
-  ShowMissingResourceNotice(name);
+  return false;
+}
+
+// As many as the look-ahead's store queues.
+constexpr std::size_t kMaxUiPicturesAhead = preload::ImagePreloadStore::kMaxPending;
+
+}  // namespace
+
+bool ResolveUiImagePath(std::string_view name, std::string* path) {
+  if (FindUiImagePath(name, path)) return true;
+  if (!name.empty()) ShowMissingResourceNotice(name);
+  return false;
+}
+
+bool QueueUiPictureAhead(std::string_view name) {
+  if (name.empty() || name.find('+') != std::string_view::npos || PeekUiTexture(name) != 0) return false;
+  auto& ahead = HostState().uiPicturesAhead;
+  if (ahead.count(name) != 0) return true;
+  if (ahead.size() >= kMaxUiPicturesAhead) return false;
+  std::string path;
+  if (!FindUiImagePath(name, &path) || Preload::Images({std::string(name)}) == 0) return false;
+  ahead.emplace(std::string(name), PreloadCacheKey(path));
+  return true;
+}
+
+bool IsUiPictureAheadPending(std::string_view name) {
+  auto& ahead = HostState().uiPicturesAhead;
+  const auto it = ahead.find(name);
+  if (it == ahead.end()) return false;
+  using State = preload::ImagePreloadStore::EntryState;
+  const State state = WinImagePreload::Store().StateOf(it->second);
+  if (state == State::kQueued || state == State::kDecoding) return true;
+  // Decoded (the next load takes it) or dropped: nothing to wait for.
+  ahead.erase(it);
   return false;
 }
 

@@ -36,6 +36,16 @@ bool LoadImageTexture(std::string_view name, HostTexture* out);
 /// with a '.' is taken as it is. False after the missing-resource notice.
 bool ResolveUiImagePath(std::string_view name, std::string* path);
 
+/// Hands the decode of a UI picture to the look-ahead's worker, so that its
+/// load later finds the pixels ready and only uploads them. False (nothing
+/// queued) for a name with '+', one whose texture the cache holds, one that
+/// does not resolve (told when the picture is loaded) and while the
+/// look-ahead is off. Main thread.
+bool QueueUiPictureAhead(std::string_view name);
+/// True while the worker has the decode of a picture QueueUiPictureAhead
+/// queued still queued or under way.
+bool IsUiPictureAheadPending(std::string_view name);
+
 /// A UI picture made outside the cache (the caller owns the texture): a
 /// name with '+' composed from parts, any other resolved as above, decoded
 /// and uploaded.

@@ -874,6 +874,18 @@ void RelayOutForFrameSize() {
   RebuildSystemUiSprites();
 }
 
+namespace {
+
+// A 2D game's picture put on a layer while HoldNewGame2DPictures holds them.
+bool IsHeldGame2DPicture(const HostScreen& screen, int index, const ImageLayer& l) {
+  if (!screen.holdNew2DPictures || l.name != kGame2DLayerName) return false;
+  const std::pair<int, std::int32_t> picture{index, l.texture};
+  return std::find(screen.kept2DPictures.begin(), screen.kept2DPictures.end(), picture) ==
+         screen.kept2DPictures.end();
+}
+
+}  // namespace
+
 void RebuildSystemUiSprites() {
   ComposedFrameTarget& target = GetComposedFrameTarget();
   RecoverTexturesAfterDeviceChange();
@@ -904,7 +916,7 @@ void RebuildSystemUiSprites() {
     FilterRun bg(&list, false);
     for (int i = 0; i < kBgLayerCount; ++i) {
       const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
-      if (!l.shown) continue;
+      if (!l.shown || IsHeldGame2DPicture(screen, i, l)) continue;
       bg.Use(FindFilterSlot(2, -1));
       f.maskNumber = masks.GetBinding(MaskBindKind::Bg, i);
       ComposeImageLayer(f, l);

@@ -189,6 +189,10 @@ struct HostSurroundings {
 
 struct HostScreen {
   std::array<ImageLayer, kBgLayerCount> layers;
+  /// While set, a layer showing a 2D game's picture is composed only when
+  /// its index and texture are among `kept2DPictures` (HoldNewGame2DPictures).
+  bool holdNew2DPictures = false;
+  std::vector<std::pair<int, std::int32_t>> kept2DPictures;
   std::array<CharacterSlot, kCharacterLayerCount> characters;
   EventCgState eventCg;
   std::array<SpriteSlot, kSpriteLayerCount> sprites;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/render/draw_canvas.h"
@@ -33,6 +34,10 @@ class RegistryScreenHost final : public ScreenObjectHost {
     if (s == nullptr) return false;
     if (s->backgroundPath != path) s->backgroundTexture = 0;  // the image cache owns it
     s->backgroundPath = path;
+    // A screen's background is a whole-screen picture: decoded on the
+    // look-ahead's worker while the script goes on building the screen, it
+    // is only uploaded when the screen is shown.
+    if (s->backgroundTexture == 0) QueueUiPictureAhead(path);
     return true;
   }
   bool AddButton(const std::string& name, const ScreenButtonArgs& button) override {

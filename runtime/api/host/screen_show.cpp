@@ -672,7 +672,7 @@ std::int32_t GetCrop(CropSource* source, const ScreenBand& rect) {
 
 // The bands of the background outside the view, made again when the
 // background or the view (as integers) changed.
-void BuildBands(ScreenDef* s) {
+void BuildBands(ScreenDef* s, CropSource* background) {
   const ScreenScroll& v = s->scroll;
   if (!v.HasView() || s->backgroundTexture == 0) {
     s->bandCount = 0;
@@ -683,8 +683,7 @@ void BuildBands(ScreenDef* s) {
   if (key == s->bandKey) return;
   s->bandKey = key;
   s->bandCount = MakeScreenBands(v.viewX, v.viewY, v.viewWidth, v.viewHeight, s->bands);
-  CropSource background(s->backgroundPath);
-  for (int i = 0; i < s->bandCount; ++i) s->bandTextures[i] = GetCrop(&background, s->bands[i]);
+  for (int i = 0; i < s->bandCount; ++i) s->bandTextures[i] = GetCrop(background, s->bands[i]);
 }
 
 void ReleaseScreenTexture(std::int32_t* id) {
@@ -719,6 +718,13 @@ std::string ShowScreen(const std::string& name) {
   }
   // Without a window (or its message pump) no input can end the loop.
   if (!HostHasMainWindow() || !IsPumpReady()) return {};
+  // The background decoded ahead: frames go on under what shows now until
+  // its pixels are ready.
+  if (const ScreenDef* s = FindScreen(name); s != nullptr && s->backgroundTexture == 0) {
+    const std::string background = s->backgroundPath;
+    WaitWithFrames([&background] { return IsUiPictureAheadPending(background); });
+    if (FindScreen(name) == nullptr) return {};
+  }
   BuildScreenSprites(name);
   Loop loop(FindScreen(name), MakeMapping());
   loop.fullScreen = IsVirtualFullscreen();
@@ -933,14 +939,28 @@ void BuildScreenSprites(const std::string& name) {
     s->bandCount = 0;
     s->bandKey.clear();
   }
-  if (s->backgroundTexture == 0 && !s->backgroundPath.empty()) {
-    const HostTexture t = GetUiTexture(s->backgroundPath, true);
+  // A background still being decoded ahead is left to the show's build,
+  // which waits for it over frames: the set-up goes on meanwhile.
+  CropSource background(s->backgroundPath);
+  if (s->backgroundTexture == 0 && !s->backgroundPath.empty() &&
+      (Record().showing || !IsUiPictureAheadPending(s->backgroundPath))) {
+    HostTexture t;
+    if (s->scroll.HasView() && PeekUiTexture(s->backgroundPath) == 0) {
+      // The bands are cut from the same pixels: one decode (or the one made
+      // ahead) gives both.
+      if (const HostImage* image = background.Pixels()) {
+        t = HostTexture{CreateHostTexture(image->pixels.data(), image->width, image->height, image->stride),
+                        image->width, image->height};
+        if (t.id != 0) StoreUiTexture(s->backgroundPath, t);
+      }
+    }
+    if (t.id == 0) t = GetUiTexture(s->backgroundPath, true);
     s->backgroundTexture = t.id;
     s->backgroundWidth = t.width;
     s->backgroundHeight = t.height;
     if (t.id == 0) DebugOut("[Screen] 背景読込失敗: " + s->backgroundPath + "\n");
   }
-  BuildBands(s);
+  BuildBands(s, &background);
   for (ScreenButton& b : s->buttons) {
     if (b.normalTexture == 0) {
       const HostTexture t = GetUiTexture(b.normalImage, true);

@@ -96,6 +96,10 @@ struct FrameGapRecord {
   CallerList slowest_step_list;  ///< holds the slowest step's name
   const std::string* slowest_step = nullptr;
   std::uint64_t presented_at_us = 0;
+  // The slowest piece of work named to NoteFrameWork since the frame began
+  // (a script's call), so that a long gap says what held it.
+  std::uint64_t slowest_work_us = 0;
+  std::string slowest_work;
 };
 FrameGapRecord g_gaps;
 
@@ -174,12 +178,19 @@ void NoteFrameBegin(std::uint64_t now_us) {
         std::snprintf(ms, sizeof ms, " %.1fms", static_cast<double>(g_gaps.slowest_step_us) / 1000.0);
         slowest = " 最長 " + LogExcerpt(*g_gaps.slowest_step, 40) + ms;
       }
+      std::string held;
+      if (!g_gaps.slowest_work.empty()) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, " %.1fms", static_cast<double>(g_gaps.slowest_work_us) / 1000.0);
+        held = " 重い呼び出し " + g_gaps.slowest_work + ms;
+      }
       DiagLog::Writef(
-          "[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms 動画 %.1fms 処理 %.1fms 実行中 %.1fms%s 表示の後 %.1fms）",
+          "[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms 動画 %.1fms 処理 %.1fms 実行中 %.1fms%s 表示の後 "
+          "%.1fms%s）",
           static_cast<double>(gap) / 1000.0, static_cast<double>(g_gaps.draw_us) / 1000.0,
           static_cast<double>(g_gaps.present_us) / 1000.0, static_cast<double>(g_gaps.movie_us) / 1000.0,
           static_cast<double>(g_gaps.steps_us) / 1000.0, static_cast<double>(running_us) / 1000.0, slowest.c_str(),
-          static_cast<double>(after_us) / 1000.0);
+          static_cast<double>(after_us) / 1000.0, held.c_str());
     }
   }
   g_gaps.last_start_us = now_us;
@@ -187,6 +198,8 @@ void NoteFrameBegin(std::uint64_t now_us) {
       g_gaps.presented_at_us = 0;
   g_gaps.slowest_step = nullptr;
   g_gaps.slowest_step_list.reset();
+  g_gaps.slowest_work_us = 0;
+  g_gaps.slowest_work.clear();
 }
 
 // Whole milliseconds since the last frame began (none yet: the longest).
@@ -698,6 +711,12 @@ void SetKeepAliveProbes(KeepAliveProbes probes) { g_probes = std::move(probes); 
 
 std::uint32_t GetKeepAliveDrawCount() { return g_keep_alive_draws.load(); }
 std::uint32_t GetPresentedFrameCount() { return g_presented.load(); }
+
+void NoteFrameWork(std::string_view what, std::uint64_t us) {
+  if (us <= g_gaps.slowest_work_us || what.empty()) return;
+  g_gaps.slowest_work_us = us;
+  g_gaps.slowest_work = LogExcerpt(what, 48);
+}
 std::uint64_t GetLastPresentMs() { return g_last_present_ms.load(); }
 
 void NotePresentedFrame() {

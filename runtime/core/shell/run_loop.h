@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvex {
@@ -203,6 +204,10 @@ void SetKeepAliveProbes(KeepAliveProbes probes);
 
 std::uint32_t GetKeepAliveDrawCount();
 std::uint32_t GetPresentedFrameCount();
+/// Names a piece of the main thread's work (a script's call) that took `us`
+/// microseconds: the slowest since the frame began is named at the end of the
+/// next long gap's line ("重い呼び出し <what> <ms>"). Main thread only.
+void NoteFrameWork(std::string_view what, std::uint64_t us);
 /// NowMs() of the last present (0: none yet).
 std::uint64_t GetLastPresentMs();
 /// Frame statistics of one presented frame (FrameTick and keep-alive call it).

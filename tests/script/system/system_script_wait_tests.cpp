@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_scenario.h"
@@ -115,6 +120,65 @@ TEST_F(WaitTest, AFrameBetweenRestoreStepsOnlyUnderTheBlack) {
   StartFrameClock(0);
   SetMainLoopTicking(was_ticking);
   SetSaveServiceHooks(kept);
+  SetFrameDrawHooks({});
+  SetKeepAliveProbes({});
+}
+
+// A set-up that a scenario command runs goes on over frames: between two of
+// its calls a frame is drawn once a frame's time has gone, the loop's
+// ticking as it was after it, and the 2D picture the set-up put on a layer
+// is held out of that frame (and composed again after); no frame without
+// the scope, before one is due, under the frame clock, or once a frame came
+// from elsewhere (the game's run).
+TEST_F(WaitTest, ASetUpDrawsFramesBetweenItsCallsUntilAFrameComesFromElsewhere) {
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  int drawn = 0;
+  bool held = false;
+  FrameDrawHooks draw;
+  draw.draw_frame = [&] {
+    ++drawn;
+    const HostScreen& screen = GetHostScreen();
+    held = screen.holdNew2DPictures &&
+           std::find(screen.kept2DPictures.begin(), screen.kept2DPictures.end(), std::pair<int, std::int32_t>{5, 900}) ==
+               screen.kept2DPictures.end();
+    return true;
+  };
+  draw.present = [] { return true; };
+  SetFrameDrawHooks(draw);
+  const bool was_ticking = IsMainLoopTicking();
+  StartFrameClock(0);
+  SetMainLoopTicking(true);
+  SleepMs(20);
+  DrawSetUpFrame();
+  EXPECT_EQ(drawn, 0) << "no set-up runs";
+  {
+    const SetUpFrames set_up;
+    ASSERT_TRUE(ShowGame2DPictureOnLayer(5, 900, 64, 36));  // the stage's Game2D.attach
+    SleepMs(20);
+    DrawSetUpFrame();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(held) << "the new 2D picture stays out of the set-up's frame";
+    EXPECT_FALSE(GetHostScreen().holdNew2DPictures);
+    EXPECT_TRUE(IsMainLoopTicking());
+    DrawSetUpFrame();
+    EXPECT_EQ(drawn, 1) << "not due yet";
+    StartFrameClock(16);
+    SleepMs(20);
+    DrawSetUpFrame();
+    EXPECT_EQ(drawn, 1) << "the frame clock";
+    StartFrameClock(0);
+    NotePresentedFrame();  // the game's run drew
+    SleepMs(20);
+    DrawSetUpFrame();
+    EXPECT_EQ(drawn, 1) << "the set-up is over";
+  }
+  HideGame2DPictureOnLayer(5);
+  SetMainLoopTicking(was_ticking);
   SetFrameDrawHooks({});
   SetKeepAliveProbes({});
 }
