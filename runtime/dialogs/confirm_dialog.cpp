@@ -355,7 +355,7 @@ void EnsureImageFolder() {
 // The drawn slot dialog of a load or overwrite question about a slot, when
 // the custom slot dialog is on: true with the answer when it was shown.
 bool AskAboutSlot(const std::string& kind, const std::string& key_arg, const std::string& key, int slot,
-                  bool* yes) {
+                  const std::function<void()>& on_yes, bool* yes) {
   if (slot < 0) return false;
   const bool load = kind == "load";
   const bool overwrite = kind == "overwrite" || (kind == "save" && (key_arg == "qsave" || key_arg == "overwrite"));
@@ -363,7 +363,7 @@ bool AskAboutSlot(const std::string& kind, const std::string& key_arg, const std
   bool ticked = false;
   const int answer = g_look_hook
                          ? AskThroughHook({ConfirmLook::kSlotDialog, kind, key, {}, {}, !key.empty()}, &ticked)
-                         : RunSlotConfirm(slot, overwrite, !key.empty(), &ticked);
+                         : RunSlotConfirm(slot, overwrite, !key.empty(), &ticked, on_yes);
   if (answer < 0) return false;
   DebugPrintf("[Dialog] slot dialog kind=%s slot=%d result=%d dontAsk=%d\n", kind.c_str(), slot, answer,
               ticked ? 1 : 0);
@@ -398,6 +398,7 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& key
   ConfirmDialogContext& context = GetConfirmDialogContext();
   const int slot = std::exchange(context.slot, -1);
   const int entry = std::exchange(context.backlog_entry, -1);
+  const std::function<void()> on_yes = std::exchange(context.on_yes, nullptr);
   const std::string kind = name.empty() ? "exit" : name;
   if (g_hook) return g_hook(kind, key_arg, slot);
   type = ResolveDialogTypeByAlias(kind, type);
@@ -409,7 +410,7 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& key
   if (!enabled) return true;
   if (type != 0) {
     bool yes = false;
-    if (AskAboutSlot(kind, key_arg, key, slot, &yes)) return yes;
+    if (AskAboutSlot(kind, key_arg, key, slot, on_yes, &yes)) return yes;
     if (AskAboutBacklogEntry(kind, key, entry, &yes)) return yes;
   }
   if (type == 3) EnsureImageFolder();
@@ -433,6 +434,7 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& key
   if (!PrepareKindAssets(kind, &request)) return AskWithMessageBox(kind, key, caption, prompt);
   if (request.messagePath.empty() && !prompt.empty()) RenderCaptionImage(prompt, &request.message);
   request.showDontAsk = !key.empty();
+  request.onYes = on_yes;
   const std::uint64_t start = NowMs();
   bool shown = false;
   const int code = AskWithImageDialog({ConfirmLook::kImageDialog, kind, key, caption, prompt, request.showDontAsk},

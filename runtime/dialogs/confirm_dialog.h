@@ -13,11 +13,14 @@ namespace torvex {
 
 /// What the next confirmation is about, set by its caller right before it
 /// asks: the save slot of a save or load question, the backlog entry of a
-/// "backlogJump" question (-1 none). The next question takes and clears
-/// both, so a value never reaches a later question.
+/// "backlogJump" question (-1 none), and what to do the moment the player's
+/// yes is taken (a drawn question calls it before it fades out, while its
+/// loop still takes window messages; may be empty). The next question takes
+/// and clears all three, so a value never reaches a later question.
 struct ConfirmDialogContext {
   int slot = -1;
   int backlog_entry = -1;
+  std::function<void()> on_yes;
 };
 ConfirmDialogContext& GetConfirmDialogContext();
 

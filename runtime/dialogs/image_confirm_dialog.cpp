@@ -243,6 +243,7 @@ void ImageConfirmDialog::Finish(bool yes, int code) {
   m_yes = yes;
   m_result = code;
   m_closing = true;
+  if (yes && m_request.onYes) m_request.onYes();
   // A fade already under way ends where it stands and fades out from there.
   m_phase = m_paint_ms <= kDialogSlowPaintMs ? Phase::kClosing : Phase::kDone;
   m_phase_start = -1;  // stamped by the next Advance

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct ImageConfirmRequest {
   std::int32_t checkPos[2] = {0, 0};
   bool singleButton = false;
   bool defaultNo = false;
+  /// Called once when the player's yes is taken, before the fade-out (may be
+  /// empty).
+  std::function<void()> onYes;
 };
 
 /// Half-open rectangle (left <= x < right, top <= y < bottom).

@@ -301,6 +301,7 @@ int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask) {
     return -1;
   }
   request.showDontAsk = content.showDontAsk;
+  request.onYes = content.onYes;
   request.animation = 0;
   request.customLayout = false;
   // The slot's summary and the pictures drawn from it end with a frame of

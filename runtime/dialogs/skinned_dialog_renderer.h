@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ struct SlotDialogContent {
   std::vector<std::uint8_t> thumbnail;  ///< B G R x, the fourth byte ignored
   std::int32_t thumbnailWidth = 0, thumbnailHeight = 0;
   bool showDontAsk = false;
+  std::function<void()> onYes;  ///< ImageConfirmRequest::onYes
 };
 
 /// The slot dialog's colour of a part ("panel", "border", "titleBar",

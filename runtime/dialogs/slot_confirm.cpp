@@ -37,7 +37,7 @@ void BuildSlotDialogContent(bool overwrite, SlotDialogContent* content) {
   content->noImageText = GetSlotDialogText("noImage");
 }
 
-int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked) {
+int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked, const std::function<void()>& on_yes) {
   *ticked = false;
   SaveSlotSummary info;
   if (!ReadSaveSlotSummary(slot, &info)) return -1;
@@ -51,6 +51,7 @@ int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked) 
   content.thumbnailWidth = info.thumbnailWidth;
   content.thumbnailHeight = info.thumbnailHeight;
   content.showDontAsk = show_check_box;
+  content.onYes = on_yes;
   return ShowSlotDialog(content, ticked);
 }
 

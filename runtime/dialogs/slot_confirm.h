@@ -3,6 +3,7 @@
 // backlog-jump question. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runtime/dialogs/skin_image_dialog.h"
@@ -17,7 +18,8 @@ std::string GetSlotDialogText(const std::string& key);
 void BuildSlotDialogContent(bool overwrite, SlotDialogContent* content);
 /// 1 yes, 0 no; negative when the slot has no information or the dialog
 /// could not be shown. `ticked` is the don't-ask box.
-int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked);
+int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked,
+                   const std::function<void()>& on_yes = nullptr);
 /// What the detailed backlog-jump question shows of an entry: its scene,
 /// speaker and text without markup, its thumbnail, the localised texts and
 /// the skin parts and inks of the "bl.dlg." variables.

@@ -105,10 +105,31 @@ void ClearTitleActionBusy() { g_title_action_busy = false; }
 
 // ---- menu, system menu, title, menu bar ----
 
+void SystemScriptEngine::HoldMenuActionsForSlotSave() {
+  if (m_menu_hold.Active()) return;
+  m_menu_hold.Begin();
+  if (m_menu_hold.Active()) DiagLog::Write("[メニュー] スロットを書き終えるまで操作を待たせます\n");
+}
+
+void SystemScriptEngine::RunHeldMenuActions() {
+  const std::vector<std::string> held = m_menu_hold.End();
+  DiagLog::Writef("[メニュー] スロットを書き終えました（待たせた操作 %zu 件）\n", held.size());
+  for (const std::string& id : held) OnMenuAction(id);
+}
+
 void SystemScriptEngine::OnMenuAction(const std::string& text) {
   const std::string id = TrimSpaces(text);
   if (id.empty()) return;
   DiagLog::Writef("[メニュー] 受け取り id=%.160s\n", id.c_str());
+  if (m_menu_hold.Active()) {
+    if (m_menu_hold.Keep(id)) {
+      DiagLog::Writef("[メニュー] スロットを書き終えてから動かします id=%.160s\n", id.c_str());
+    } else {
+      DiagLog::Writef("[メニュー] 待たせる操作が %zu 件を超えたので動かしません id=%.160s\n", MenuActionHold::kMaxHeld,
+                      id.c_str());
+    }
+    return;
+  }
   std::string result;
   if (GetPumpWaitActive() != 0) {
     if (id == "file.returnTitle") {

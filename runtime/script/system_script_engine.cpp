@@ -392,6 +392,26 @@ void ReportCallStoppedForQuit(std::string_view place, std::int64_t line) {
 
 }  // namespace
 
+class SystemScriptEngine::HeldRun final {
+ public:
+  explicit HeldRun(SystemScriptEngine* engine) : m_engine(engine) { engine->m_menu_hold.EnterRun(); }
+  ~HeldRun() {
+    if (!m_engine->m_menu_hold.LeaveRun()) return;
+    // Runs in a destructor: what the actions leave (memory that ran out)
+    // is told, never let out.
+    try {
+      m_engine->RunHeldMenuActions();
+    } catch (const std::exception& e) {
+      TellScriptFault("", 0, std::string("待たせたメニューの操作に失敗しました: ") + e.what(), "残りの操作は動きません");
+    }
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+ private:
+  SystemScriptEngine* m_engine;
+};
+
 bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result, std::string_view file) {
   result.clear();
   ++m_execute_string_depth;
@@ -403,6 +423,7 @@ bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& res
   });
   if (HasScriptHeader(text) || HasFunctionKeyword(text)) return ExecuteScript(text, result, file);
 
+  const HeldRun held_run(this);
   SimpleScript::ParseResult parsed = SimpleScript::Parse(text);
   bool ok = parsed.errors.empty();
   std::size_t told = 0;
@@ -477,6 +498,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
       TellScriptFault(file, 0, std::string("実行の後始末に失敗しました: ") + e.what(), "フラグは次の機会に保存します");
     }
   });
+  const HeldRun held_run(this);
   const std::int64_t start = Counter();
   std::shared_ptr<const StmtList> program = FindParsedProgram(text);
   if (!program) {

@@ -18,6 +18,7 @@
 #include "runtime/bind/simple_script_call.h"
 #include "runtime/bind/store_cap.h"
 #include "runtime/save/system/system_save_budget.h"
+#include "runtime/script/menu_action_hold.h"
 #include "runtime/script/script_value.h"
 
 namespace torvex {
@@ -128,6 +129,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
 
   /// Player actions: run the handler text registered for the id.
   void OnMenuAction(const std::string& action_id);
+  /// From the player's yes to the question before a slot is written over:
+  /// the window menu's actions wait until the slot's save is written, then
+  /// run in the order they came (MenuActionHold).
+  void HoldMenuActionsForSlotSave();
   void OnTitleAction(const std::string& action_id);
   void OnSystemMenuAction(const std::string& action_id);
   void OnMenuBarAction(const std::string& action_id);
@@ -199,6 +204,12 @@ class SystemScriptEngine final : public ScriptVariableStore {
                                       StoreBudget(kHandlerCap), StoreBudget(kHandlerCap)};
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
+  MenuActionHold m_menu_hold;
+  /// Ends the hold and runs the actions it kept.
+  void RunHeldMenuActions();
+  /// One script run for the hold: entered on construction, left on
+  /// destruction, which runs the kept actions when the hold ends with it.
+  class HeldRun;
   void RunScreenFromGame(const std::string& id, const std::string& storage);
   void SuspendAction();
   void BookmarkAction();

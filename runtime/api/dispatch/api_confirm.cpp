@@ -9,6 +9,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -189,9 +190,17 @@ bool ShowSlot(ApiCall& c) {
   const std::string kind = c.Text(0);
   const int slot = c.Int(1, -1);
   const int type = GetDialogType(kind);
-  GetConfirmDialogContext().slot = slot;
+  // From the yes to the slot's writes the window menu's actions wait: a load
+  // taken in between would hand the save another position.
+  const bool overwrite = kind == "overwrite";
+  SystemScriptEngine& engine = EngineOf(c);
+  ConfirmDialogContext& context = GetConfirmDialogContext();
+  context.slot = slot;
+  if (overwrite) context.on_yes = [&engine] { engine.HoldMenuActionsForSlotSave(); };
   const bool yes = ShowConfirmDialog(type, kind, "");
-  GetConfirmDialogContext().slot = -1;
+  context.slot = -1;
+  context.on_yes = nullptr;
+  if (yes && overwrite) engine.HoldMenuActionsForSlotSave();
   c.StoreInt("confirm.result", yes ? 1 : 0);
   DebugPrintf("[SaveDiag] Confirm.showSlot kind=%s slot=%d type=%d -> %d\n", kind.c_str(), slot, type, yes ? 1 : 0);
   return c.Ok("Confirm.showSlot(" + kind + ", " + std::to_string(slot) + ") -> " + Answered(yes));

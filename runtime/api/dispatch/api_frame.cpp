@@ -11,6 +11,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/api_host_state.h"
 #include "runtime/bind/subsystem_module.h"
+#include "runtime/script/menu_action_hold.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -142,7 +143,14 @@ void RegisterApiObject(const std::string& object, ApiObjectHandler handler) {
 bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const SimpleScript::Call& call,
                                          std::string& result) {
   result.clear();
-  if (IsQuitRequested()) return true;
+  // Menu actions held while a confirmed slot save is written run before any
+  // other call of its run.
+  if (engine.m_menu_hold.EndsAt(call)) engine.RunHeldMenuActions();
+  // Under a quit nothing more runs, except the rest of a slot's save: its
+  // state, picture and keys are written by separate calls, and a quit that
+  // came after the first would leave the slot a mix of two saves. The quit is
+  // carried out as soon as the run's next statement or loop turn looks.
+  if (IsQuitRequested() && !IsSlotSaveCall(call)) return true;
   const AnsweredCallScope answered(call);
   const std::string& object = call.object;
   for (std::string_view sub : {"messageWindow", "saveLoad", "font"}) {

@@ -443,5 +443,65 @@ TEST_F(ActionTest, QuickSaveConfirmationShowsTheQuickSaveSlot) {
   ClearSaveSeriesForTests();
 }
 
+// A confirmed overwrite holds the menu's actions that arrive while its slot
+// is written (here in the pump after the question): they run in the order
+// they came once the run makes a call that is not one of a slot save's, or
+// ends; a refused question holds nothing, and at most 16 wait. Under a quit
+// the save's calls still write, and the run's other calls do not run.
+TEST_F(ActionTest, MenuActionsWaitForTheConfirmedSlotSaveAndRunInOrder) {
+  SetMaxSaveSlots(20);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  m_engine->menuHandlers["a"] = "// @torvex\nDebug.a(SaveSlot.load(1, \"k\"));";
+  m_engine->menuHandlers["b"] = "// @torvex\nDebug.b(SaveSlot.load(1, \"k\"));";
+  bool answer = true;
+  int posted = 1;
+  SetConfirmDialogHookForTests([&](const std::string& kind, const std::string&, int slot) {
+    EXPECT_EQ(kind, "overwrite");
+    EXPECT_EQ(slot, 1);
+    PostToPump([this, posted] {
+      for (int i = 0; i < posted; ++i) {
+        m_engine->OnMenuAction("b");
+        m_engine->OnMenuAction("a");
+      }
+    });
+    return answer;
+  });
+  const std::string ask = "// @torvex\nConfirm.showSlot(\"overwrite\", 1);\n";
+  struct Row {
+    std::string script;
+    bool yes;
+    int posted;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {ask + "SaveSlot.save(1, \"k\", \"one\");\n", true, 1, {"b(one)", "a(one)"}},
+      {ask + "SaveSlot.save(1, \"k\", \"two\");\nDebug.next();\nSaveSlot.save(1, \"k\", \"three\");\n", true, 1,
+       {"b(two)", "a(two)", "next()"}},
+      {ask + "SaveSlot.save(1, \"k\", \"four\");\n", false, 1, {"b(three)", "a(three)"}},
+      {ask + "SaveSlot.save(1, \"k\", \"five\");\n", true, 9,
+       {"b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)",
+        "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    answer = row.yes;
+    posted = row.posted;
+    m_calls.clear();
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteScript(row.script, result)) << result;
+    EXPECT_EQ(m_calls, row.calls);
+  }
+  SetConfirmDialogHookForTests(nullptr);
+  m_calls.clear();
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteScript(
+      "// @torvex\nif (true) {\n  Debug.requestQuit();\n  SaveSlot.save(1, \"k\", \"six\");\n  Debug.after();\n}\n",
+      result));
+  ClearQuitRequest();
+  EXPECT_EQ(m_calls, std::vector<std::string>{"requestQuit()"});
+  EXPECT_EQ(GetSaveSlotValue(1, "k"), "six");
+  ClearSaveSeriesForTests();
+}
+
 }  // namespace
 }  // namespace torvex::testing
