@@ -220,10 +220,12 @@ bool ModalDialogHasKeyboard();
 
 /// Watches the input that passes the seam without being held: every key
 /// event of any window of ours and the pointer input of the engine windows,
-/// as it is delivered (`engine_window` tells which). Held input is not
-/// shown here (the wait that takes it sees it), nor is held input delivered
-/// later. An empty function removes the watcher. Main thread.
-using InputWatcher = std::function<void(const InputEvent& event, bool engine_window)>;
+/// as it is delivered (`engine_window` tells which). `menu_key` tells that
+/// the window's menu takes the key event: one of its menus is open, or its
+/// bar holds the keyboard (the Escape that leaves the bar included). Held
+/// input is not shown here (the wait that takes it sees it), nor is held
+/// input delivered later. An empty function removes the watcher. Main thread.
+using InputWatcher = std::function<void(const InputEvent& event, bool engine_window, bool menu_key)>;
 void SetInputWatcher(InputWatcher watcher);
 
 /// Posts an input event where the window system sends it (pointer: the

@@ -590,7 +590,13 @@ class PumpObject final : public QObject {
     if (g_input_watcher && !g_replaying && (engine_window || IsKeyEvent(ev->type())) && obj->isWindowType() &&
         IsPointerOrKey(ev->type())) {
       InputEvent info;
-      if (ToInputEvent(obj, ev, &info)) g_input_watcher(info, engine_window);
+      if (ToInputEvent(obj, ev, &info)) {
+        // Asked before the menu sees the key: the press that leaves the bar
+        // still finds the bar holding the keyboard.
+        const bool menu_key = IsKeyEvent(ev->type()) &&
+                              KeysBelongToToolkit(engine_window ? static_cast<QWindow*>(obj) : nullptr);
+        g_input_watcher(info, engine_window, menu_key);
+      }
     }
     return false;
   }

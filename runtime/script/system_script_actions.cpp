@@ -328,6 +328,9 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
 
 void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::string& storage) {
   const bool save_load = id == "save" || id == "load" || id == "bookmarks";
+  // The screen gives the game back as it found it: a window the story had
+  // hidden (a choice drawn without it, the player's hide) stays hidden.
+  const bool window_was_visible = IsMessageWindowVisible();
   SetMessageWindowVisible(false);
   if (save_load) {
     SetVarInt("sl.fromTitle", 0);
@@ -354,7 +357,7 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
     config.SetDialogFlag("title", ask);
     return;
   }
-  SetMessageWindowVisible(true);
+  if (window_was_visible) SetMessageWindowVisible(true);
 }
 
 void SystemScriptEngine::SuspendAction() {

@@ -1217,6 +1217,35 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   EXPECT_EQ(log.find("きずぐすりは"), std::string::npos);
 }
 
+// The save screen opened from the ゲーム menu (Alt+G, S) and closed by Escape
+// gives the game back as it found it (screen_close/steps.txt): at chapter
+// 2's choice, which has no message window under it, the bottom band of the
+// window is the same before the screen and 40 frames after its close; on a
+// line the message window shows again, its band as before the screen.
+TEST(SampleSaveScreen, ClosedItLeavesTheMessageWindowAsItWas) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "save-screen-close";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/screen_close/steps.txt";
+  ASSERT_EQ(PlayGame(work, game, steps, {}, nullptr, e2e::StartAt("scenario/pages.txt", "begin")), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  ASSERT_NE(e2e::ExpectInOrder(log, {"[Screen] Show 終了: slots", "[TestSteps] チェックポイント choice-after",
+                                     "表示: \"敵の群れが来ます。", "[Screen] Show 終了: slots",
+                                     "[TestSteps] チェックポイント line-after"}),
+            std::string::npos)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
+  const fs::path captures = work / "captures";
+  const ImageBgra choice = e2e::LoadCapture(captures, "choice-before");
+  const ImageBgra line = e2e::LoadCapture(captures, "line-before");
+  // The message window and its buttons lie in the bottom 180 rows.
+  const e2e::PixelBox band{0, choice.height - 180, choice.width, choice.height};
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(choice, e2e::LoadCapture(captures, "choice-after"), band, 2), 0);
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(line, e2e::LoadCapture(captures, "line-after"), band, 2), 0);
+  // The line's band holds the window the choice's lacks.
+  EXPECT_GT(e2e::CountUnlikePixelsIn(choice, line, band, 2), 100000);
+}
+
 // A board saved in slot 1 through the save menu on the opening's first line
 // comes back as saved when slot 1 is loaded after a script changed it.
 TEST(SampleGame2D, LoadingASlotBringsTheSavedBoardBack) {

@@ -1,8 +1,8 @@
 // The 2D frame driver on a window of ours under the offscreen platform,
 // with input posted where the window system sends it: press latches, the
 // letterbox test of clicks, the cap of events a poll handles, input other
-// loops take, the pad's dead zones, unbinding and probing, and the test
-// switch.
+// loops take, the keys the window's menu takes, the pad's dead zones,
+// unbinding and probing, and the test switch.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -208,6 +208,58 @@ TEST_F(FrameDriverTest, APollHandlesAtMost200EventsAndOtherLoopsInputIsWatched) 
   const Game2DRawInput input = Poll();
   EXPECT_EQ(input.keys[kVkLeftButton], 1);
   EXPECT_NEAR(input.mouseX, 1272.0f, 0.01f);
+}
+
+// The key that leaves the window's menu bar is the menu's, in the game's
+// key table and in the test input alike: not down while it is held, its
+// repeats after the bar has gone included, nor once released; the press
+// after its release is the game's again. A key the bar did not take is the
+// game's.
+TEST_F(FrameDriverTest, TheKeyThatLeavesTheMenuBarIsNotTheGames) {
+  MenuItemSpec game;
+  game.id = 1;
+  game.text = "&Game";
+  game.children.push_back(MenuItemSpec{});
+  game.children.back().id = 2;
+  game.children.back().text = "&Save";
+  m_window->SetMenuBar({game});
+  m_window->SetMenuBarVisible(true);
+  for (const bool test_input : {false, true}) {
+    SCOPED_TRACE(test_input ? "test input" : "key table");
+    if (test_input) ::setenv("TORVEX_G2D_TEST_INPUT", "1", 1);
+    Start();
+    Poll();
+    // Pressed and released before the poll.
+    ASSERT_TRUE(m_window->EnterMenuBarKeyboard());
+    Post(DriverKey(InputKind::kKeyDown, kVkEscape));
+    Post(DriverKey(InputKind::kKeyUp, kVkEscape));
+    while (PumpPendingMessages() > 0) {
+    }
+    ASSERT_FALSE(m_window->IsMenuBarKeyboardActive());
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    // Held on: its repeats reach the game's window, then the release.
+    ASSERT_TRUE(m_window->EnterMenuBarKeyboard());
+    Post(DriverKey(InputKind::kKeyDown, kVkEscape));
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    InputEvent repeat = DriverKey(InputKind::kKeyDown, kVkEscape);
+    repeat.auto_repeat = true;
+    Post(repeat);
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    // A repeat the window system left unmarked is no fresh press either.
+    Post(DriverKey(InputKind::kKeyDown, kVkEscape));
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    Post(DriverKey(InputKind::kKeyUp, kVkEscape));
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    Post(DriverKey(InputKind::kKeyDown, kVkEscape));
+    Post(DriverKey(InputKind::kKeyUp, kVkEscape));
+    EXPECT_EQ(Poll().keys[kVkEscape], 1) << "a fresh press";
+    EXPECT_EQ(Poll().keys[kVkEscape], 0);
+    Post(DriverKey(InputKind::kKeyDown, 'Z'));
+    EXPECT_EQ(Poll().keys['Z'], 1);
+    Post(DriverKey(InputKind::kKeyUp, 'Z'));
+    Poll();
+  }
 }
 
 TEST_F(FrameDriverTest, PadDeadZonesTriggersUnplugAndALaterPadFoundWithinFourSeconds) {

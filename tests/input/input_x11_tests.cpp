@@ -238,7 +238,7 @@ TEST_F(RealKeysTest, MouseButtons) {
 TEST_F(RealKeysTest, AReleaseWhileTheServerHoldsTheKeyIsARepeat) {
   constexpr int kRight = 39;
   std::vector<InputEvent> releases;
-  SetInputWatcher([&releases](const InputEvent& event, bool) {
+  SetInputWatcher([&releases](const InputEvent& event, bool, bool) {
     if (event.kind == InputKind::kKeyUp && event.key == kRight) releases.push_back(event);
   });
   struct WatcherOff {

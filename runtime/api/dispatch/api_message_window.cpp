@@ -577,7 +577,10 @@ constexpr ApiMethod kMessageWindowRows[] = {
     //   its four pictures; a click runs the code a script registered for the action id, else the built-in action of
     //   the id: qsave, qload, save, load, suspend, bookmark, bookmarks, config, tips, achievements, copytext,
     //   exportlog, copy, exit, auto, skip, hide, lock, forward, forward_last, back, back_first or backlog (the
-    //   backlog screen); another id does nothing and writes "actionId='<id>' 未登録" to the debug log
+    //   backlog screen); the screens of save, load, bookmarks, config, tips and achievements hide the message
+    //   window while they are shown, and their close shows it again only when it was shown before (at a choice
+    //   drawn without it, it stays hidden); another id does nothing and writes "actionId='<id>' 未登録" to the
+    //   debug log
     {"messageWindow.addButton", &WindowAddButton},
     // args: none; answer: "System.messageWindow.clearButtons ok"; does: removes every button of the window
     {"messageWindow.clearButtons", &WindowClearButtons},

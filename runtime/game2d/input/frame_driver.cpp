@@ -4,8 +4,8 @@
 // that other loops take meanwhile (a pause screen's own wait) reaches the
 // driver through the seam's watcher. Keys are read from the key table the
 // seam keeps, with press latches so that a tap between two polls counts;
-// the pad comes from the pad service, probed one slot a second while none
-// is bound.
+// a key the window's menu took is the menu's until it is released. The pad
+// comes from the pad service, probed one slot a second while none is bound.
 #include "runtime/game2d/input/frame_driver.h"
 
 #include <algorithm>
@@ -67,8 +67,8 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   Game2DFrameDriverLinux() {
     if (g_watching_driver == nullptr) {
       g_watching_driver = this;
-      SetInputWatcher([](const InputEvent& event, bool engine_window) {
-        if (g_watching_driver != nullptr) g_watching_driver->TrackEvent(event, engine_window);
+      SetInputWatcher([](const InputEvent& event, bool engine_window, bool menu_key) {
+        if (g_watching_driver != nullptr) g_watching_driver->TrackEvent(event, engine_window, menu_key);
       });
     }
   }
@@ -131,7 +131,7 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
       if (IsQuitPending()) return false;
       InputEvent event;
       for (int n = 0; n < kGame2DEventsPerPoll && PeekInputEvent(&event, kAnyInput | kPointerNotes, true); ++n) {
-        TrackEvent(event, true);
+        TrackEvent(event, true, false);
         const bool left = event.button == MouseButton::kLeft;
         if (event.kind == InputKind::kMouseMove || (left && event.kind != InputKind::kWheel)) {
           if (hooks.mouseActivity) hooks.mouseActivity();
@@ -162,6 +162,15 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
       }
     }
     m_latches.fill(0);
+    for (std::size_t i = 0; i < m_menu_keys.size(); ++i) {
+      std::uint8_t& key = m_menu_keys[i];
+      if (key == kMenuKeyNone) continue;
+      input.keys[i] = 0;
+      // A release another loop took still left the key table.
+      if (key == kMenuKeyReleased || (key == kMenuKeyHeldInWindow && !IsKeyStateDown(static_cast<int>(i)))) {
+        key = kMenuKeyNone;
+      }
+    }
     if (m_click_captured) {
       input.mouseX = m_click_x;
       input.mouseY = m_click_y;
@@ -225,12 +234,14 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
 
   void SetFrameRate(double frames_per_second) override { m_present_spacing_us = PresentSpacingUs(frames_per_second); }
 
-  // One input event, taken by the poll or seen by the watcher.
-  void TrackEvent(const InputEvent& event, bool engine_window) {
+  // One input event, taken by the poll or seen by the watcher; `menu_key`:
+  // the window's menu takes it.
+  void TrackEvent(const InputEvent& event, bool engine_window, bool menu_key) {
     const bool key_event = event.kind == InputKind::kKeyDown || event.kind == InputKind::kKeyUp;
     const bool valid_key = event.key >= 1 && event.key < 256;
     // A key stays held through the window system's automatic repeat.
     const bool repeat_release = event.kind == InputKind::kKeyUp && event.auto_repeat;
+    if (key_event && valid_key && TakenByMenu(event, engine_window, menu_key)) return;
     if (m_test_mode && key_event && valid_key && !repeat_release) {
       m_test_keys[static_cast<std::size_t>(event.key)] = event.kind == InputKind::kKeyDown ? 1 : 0;
     }
@@ -238,6 +249,12 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
     const bool left = event.button == MouseButton::kLeft;
     switch (event.kind) {
       case InputKind::kFocusOut:
+        // Its key releases go to another window now.
+        for (std::uint8_t& key : m_menu_keys) {
+          if (key != kMenuKeyNone) key = kMenuKeyReleased;
+        }
+        m_mouse_inside = false;
+        return;
       case InputKind::kMouseLeave:
         m_mouse_inside = false;
         return;
@@ -278,6 +295,29 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   }
 
  private:
+  // The menu's keys: one press acts in the menu or in the game, never in
+  // both. A key the menu took (the Escape that leaves its bar included) is
+  // neither latched nor read as down until its release, also when its
+  // repeats reach the game after the menu has gone (any press before the
+  // release is a repeat: under load the window system's repeat may come
+  // unmarked); its release counts once the poll after it has read the key
+  // up. True when the press is kept from the game.
+  bool TakenByMenu(const InputEvent& event, bool engine_window, bool menu_key) {
+    std::uint8_t& key = m_menu_keys[static_cast<std::size_t>(event.key)];
+    if (event.kind == InputKind::kKeyDown) {
+      if (!menu_key && (key == kMenuKeyNone || key == kMenuKeyReleased)) {
+        key = kMenuKeyNone;
+        return false;
+      }
+      // The key table follows the presses that reach the game's window.
+      if (engine_window) key = kMenuKeyHeldInWindow;
+      if (key == kMenuKeyNone || key == kMenuKeyReleased) key = kMenuKeyHeld;
+      return true;
+    }
+    if (key != kMenuKeyNone && !event.auto_repeat) key = kMenuKeyReleased;
+    return false;
+  }
+
   void ReleaseHold() {
     EndPointerNotes();
     EndInputHold();
@@ -340,6 +380,10 @@ class Game2DFrameDriverLinux final : public IGame2DFrameDriver {
   std::uint64_t m_next_probe_ms = 0;
   std::array<std::uint8_t, 256> m_test_keys{};
   std::array<std::uint8_t, 256> m_latches{};
+  // A key the window's menu took: held (seen by a menu of its own), held
+  // in the game's window, or released since the last poll.
+  static constexpr std::uint8_t kMenuKeyNone = 0, kMenuKeyHeld = 1, kMenuKeyHeldInWindow = 2, kMenuKeyReleased = 3;
+  std::array<std::uint8_t, 256> m_menu_keys{};
   bool m_position_known = false;
   bool m_click_captured = false;
   float m_click_x = 0, m_click_y = 0;

@@ -13,6 +13,7 @@
 #include "runtime/api/host/notifications.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/host/title_screen.h"
@@ -237,6 +238,33 @@ struct InAStory {
   }
   ScenarioScriptEngine* scenario;
 };
+
+// A screen opened from the game shows the message window again afterwards
+// only when it was shown before: a choice drawn without it, or a window the
+// player hid, stays as it was.
+TEST_F(ActionTest, AScreenFromTheGameShowsTheMessageWindowAgainOnlyWhenItWasShown) {
+  ResetMessageWindowForTest();
+  const InAStory story(m_scenario.get());
+  for (const char* screen : {"SaveMenu", "LoadMenu", "ConfigMenu", "Tips"}) {
+    Write(std::string("script/system/") + screen + ".txt",
+          std::string("Rec.") + screen + "();");
+  }
+  const struct {
+    const char* id;
+    const char* call;
+  } kScreens[] = {{"save", "SaveMenu"}, {"load", "LoadMenu"}, {"config", "ConfigMenu"}, {"tips", "Tips"}};
+  for (const auto& screen : kScreens) {
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(std::string(screen.id) + (shown ? " shown" : " hidden"));
+      m_calls.clear();
+      SetMessageWindowVisible(shown);
+      m_engine->OnMessageWindowAction(screen.id);
+      EXPECT_EQ(m_calls, std::vector<std::string>{std::string(screen.call) + "()"});
+      EXPECT_EQ(IsMessageWindowVisible(), shown);
+    }
+  }
+  ResetMessageWindowForTest();
+}
 
 // A load during a gallery replay plays the loaded story as a story: the
 // replay ends with it.
