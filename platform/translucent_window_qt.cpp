@@ -37,16 +37,92 @@ int X11ScreenNumber() {
   return 0;
 }
 
-bool X11SelectionHasOwner(xcb_connection_t* connection, const std::string& name) {
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+// The root window of that screen.
+xcb_window_t X11RootWindow() {
+  if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
+    const void* root = native->nativeResourceForIntegration("rootwindow");
+    return static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(root));
+  }
+  return XCB_NONE;
+}
+
+xcb_atom_t X11Atom(xcb_connection_t* connection, const std::string& name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
-  if (atom == nullptr) return false;
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+  std::free(reply);
+  return atom;
+}
+
+bool X11SelectionHasOwner(xcb_connection_t* connection, const std::string& name) {
+  const xcb_atom_t atom = X11Atom(connection, name);
+  if (atom == XCB_ATOM_NONE) return false;
   xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr);
   const bool owned = owner != nullptr && owner->owner != XCB_NONE;
   std::free(owner);
-  std::free(atom);
   return owned;
+}
+
+// True when the window manager lists `atom` among what it supports
+// (_NET_SUPPORTED on the root window).
+bool X11WindowManagerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
+  const xcb_atom_t supported = X11Atom(connection, "_NET_SUPPORTED");
+  if (supported == XCB_ATOM_NONE || atom == XCB_ATOM_NONE) return false;
+  // A window manager lists a few hundred atoms at most.
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+  bool found = false;
+  if (reply != nullptr && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count && !found; ++i) found = atoms[i] == atom;
+  }
+  std::free(reply);
+  return found;
+}
+
+// A press on the shield where it lies over the owner's title bar, handed
+// to the window manager as the start of its own move of the owner, as the
+// press would have started it on the frame itself: the frame belongs to
+// the window manager, and only it moves a framed window under the pointer.
+// The move asks for the pointer, so the shield's hold on it from the press
+// is given up first. The question and the shield follow the owner from
+// their loop. False (nothing done) for a press elsewhere, an owner that is
+// maximised, minimised or full screen, and a window manager that offers no
+// such move.
+bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& global) {
+  if (owner == nullptr || !owner->isWindow() ||
+      (owner->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0) {
+    return false;
+  }
+  const QRect client = owner->geometry(), frame = owner->frameGeometry();
+  const bool title_bar = frame.contains(global) && global.y() < client.top() && global.x() >= client.left() &&
+                         global.x() <= client.right();
+  if (!title_bar) return false;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return false;
+  const xcb_window_t root = X11RootWindow();
+  const xcb_atom_t move_resize = X11Atom(connection, "_NET_WM_MOVERESIZE");
+  if (root == XCB_NONE || !X11WindowManagerSupports(connection, root, move_resize)) return false;
+  const qreal ratio = owner->devicePixelRatioF();
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(owner->winId());
+  message.type = move_resize;
+  message.data.data32[0] = static_cast<std::uint32_t>(qRound(global.x() * ratio));
+  message.data.data32[1] = static_cast<std::uint32_t>(qRound(global.y() * ratio));
+  message.data.data32[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+  message.data.data32[3] = XCB_BUTTON_INDEX_1;
+  message.data.data32[4] = 1;  // a normal application's request
+  xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+  xcb_send_event(connection, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  return true;
 }
 
 int MouseButtonNumber(Qt::MouseButton button) {
@@ -100,7 +176,15 @@ class TranslucentWidget final : public QWidget {
     painter.setOpacity(m_opacity);
     painter.drawImage(rect(), m_picture);
   }
-  void mousePressEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e, false); }
+  void mousePressEvent(QMouseEvent* e) override {
+    // The shield lies over the owner's frame too; its title bar still moves
+    // the owner. The press is queued all the same: the window manager has
+    // raised the shield it landed on, and the question comes back over it.
+    if (m_shield && e->button() == Qt::LeftButton) {
+      StartOwnerMoveByWindowManager(parentWidget(), e->globalPosition().toPoint());
+    }
+    Queue(TranslucentWindowEvent::Kind::kMouseDown, e, false);
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e, true); }
   void mouseReleaseEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseUp, e, false); }
   void keyPressEvent(QKeyEvent* e) override {

@@ -267,10 +267,14 @@ std::vector<DesktopRect> GetScreenAvailableAreas();
 enum class MessageBoxIcon : std::uint8_t { kNone, kInformation, kWarning, kError, kQuestion };
 /// Modal message box with an OK button.
 void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::string& text, MessageBoxIcon icon);
+/// Which of a two-button dialog's buttons Return presses.
+enum class TwoButtonDefault : std::uint8_t { kAccept, kReject };
 /// Modal dialog with two buttons; true when the first one was chosen.
-/// `top_most` keeps it above other windows.
+/// `top_most` keeps it above other windows; `default_button` is the one
+/// that has the focus and that Return presses.
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-                         const std::string& accept_text, const std::string& reject_text, bool top_most);
+                         const std::string& accept_text, const std::string& reject_text, bool top_most,
+                         TwoButtonDefault default_button = TwoButtonDefault::kAccept);
 /// Modal question box with Yes and No, No the default button; true for Yes.
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most);
 /// Whether a modal box can reach a person: false on a platform that shows

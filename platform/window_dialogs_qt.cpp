@@ -42,8 +42,11 @@ using window_qt_internal::WindowToQ;
 DialogAnswerHook g_dialog_hook;
 OpenFileDialogHook g_open_file_hook;
 
+// Each button answers its place in `buttons`. `default_button` is the one
+// Return presses, and it has the focus first (a focused button would
+// otherwise be the one Return presses).
 int AskDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-              const std::vector<std::string>& buttons, bool top_most, int closed_answer) {
+              const std::vector<std::string>& buttons, std::size_t default_button, bool top_most, int closed_answer) {
   if (g_dialog_hook) return g_dialog_hook(caption, text);
   if (!ModalCanWait(caption, text)) return closed_answer;
   QDialog dialog(WidgetOf(owner));
@@ -58,7 +61,10 @@ int AskDialog(WindowHandle owner, const std::string& caption, const std::string&
   int answer = closed_answer;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     auto* button = new QPushButton(WindowToQ(buttons[i]), &dialog);
-    if (i == 0) button->setDefault(true);
+    if (i == default_button) {
+      button->setDefault(true);
+      button->setFocus();
+    }
     QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, i] {
       answer = static_cast<int>(i);
       dialog.accept();
@@ -122,8 +128,10 @@ bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const st
 void SetOpenFileDialogHook(OpenFileDialogHook hook) { g_open_file_hook = std::move(hook); }
 
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-                         const std::string& accept_text, const std::string& reject_text, bool top_most) {
-  return AskDialog(owner, caption, text, {accept_text, reject_text}, top_most, 1) == 0;
+                         const std::string& accept_text, const std::string& reject_text, bool top_most,
+                         TwoButtonDefault default_button) {
+  const std::size_t pressed_by_return = default_button == TwoButtonDefault::kReject ? 1 : 0;
+  return AskDialog(owner, caption, text, {accept_text, reject_text}, pressed_by_return, top_most, 1) == 0;
 }
 
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most) {

@@ -420,6 +420,39 @@ bool FocusFirstCategory(const std::string& main) {
   return Xdo({"mousemove", "--window", main, "30", "18", "click", "1"}) == 0;
 }
 
+// Escape asks whether to quit without saving, No the default: Return there
+// keeps the tool open with the size typed on its page, and Enter in the
+// tool then saves that size.
+TEST(KelvaneOnThePlayedSample, ReturnInTheCloseQuestionKeepsTheToolOpenWithItsEdits) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_keep");
+  const fs::path data = game / "save/systemdata.dat";
+  const std::set<std::string> before = SectionLines(data);
+  // As in WindowSizeTypedOnItsPageChangesOnlyThatGroup: the first category,
+  // folded down to "ウィンドウ表示時サイズ", whose width spin then has the
+  // focus. The tool's close question opens on いいえ; shift+Tab reaches はい
+  // where a test leaves the tool.
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys(FoldDown(4));
+       }},
+      {"size", 1,
+       [](const std::string&, const std::string&, int, int) {
+         return Keys({"ctrl+a"}) && Xdo({"type", "--delay", "120", "960"}) == 0 && Keys({"Tab", "ctrl+a"}) &&
+                Xdo({"type", "--delay", "120", "540"}) == 0 && Keys({"Escape"});
+       }},
+      {"ask", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"kept", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"saved", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "size", "ask", "kept", "saved"}));
+  EXPECT_EQ(Minus(SectionLines(data), before),
+            (std::set<std::string>{"[Window]ClientHeight=540", "[Window]ClientWidth=960"}));
+}
+
 TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
   if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path game = CopyPlayedSample("kelvane_verify");
@@ -452,7 +485,7 @@ TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
          return Xdo({"mousemove", "--window", main, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
        }},
       {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
-      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"shift+Tab", "Return"}); }},
   });
   e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
   tool.extra_env.push_back("TORVEX_DEBUG_TERMINAL=1");
@@ -503,7 +536,7 @@ TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
       {"confirm", 2, [](const std::string&, const std::string&, int, int) { return Keys({"y"}); }},
       {"restored", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
       {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
-      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"shift+Tab", "Return"}); }},
   });
   e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
   ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
@@ -640,7 +673,7 @@ TEST(KelvaneOnTheSample, ReadsItsTextsAndAuthorFileFromTheFolderBesideItsProgram
          return true;
        }},
       {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
-      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"shift+Tab", "Return"}); }},
   });
   e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
   tool.extra_env.push_back("TORVEX_G2D_PREVIEW=1");

@@ -3340,6 +3340,81 @@ TEST_P(SampleYesNoShieldRealInputTest, AClickOnTheGameWindowBringsTheQuestionBac
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleYesNoShieldRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// What the screen shows at (px, py) of the window's client area, as
+// 0xFFRRGGBB; 0 when it cannot be read.
+std::uint32_t ShownClientPixel(const XServer& x, const std::string& window, int px, int py) {
+  const ImageBgra area = ShownClientArea(x, window);
+  if (px < 0 || py < 0 || px >= area.width || py >= area.height) return 0;
+  const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(area.stride) + px * 4u;
+  const std::uint8_t* p = &area.pixels[at];
+  return static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+}
+
+// Asks `ready` every 20 ms for up to `ms` milliseconds; its last answer.
+bool WaitUntil(const std::function<bool()>& ready, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The picture question in its own window (xcompmgr) under openbox, asked
+// over the room (tests/data/e2e/question_drag_steps.txt): while it waits, a
+// real drag of the game window's title bar, 10 pixels over the client area,
+// 120 right and 60 down in six steps (each waited for), moves the game
+// window by as much, and the question comes along: the screen shows its
+// green yes and blue No at their places in the moved window, and the click
+// on No there answers the question.
+TEST(SampleQuestionDragTest, TheTitleBarDraggedMovesTheGameWindowAndTheQuestionWithIt) {
+  if (const char* tool = MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame("QuestionDragOpenbox", &args);
+  pid_t compositor = -1;
+  std::string why;
+  bool dragged = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint32_t yes_before = 0, yes_after = 0, no_after = 0;
+  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+    driver.set_before_request([&, server = &x](const std::string& request) {
+      if (dragged || request.rfind("click 752 666", 0) != 0) return;
+      dragged = true;
+      const std::string game = driver.window();
+      const std::vector<std::string>& env = server->env();
+      if (!ClientCorner(env, game, &x0, &y0)) return;
+      WaitUntil([&] { return (yes_before = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 10000);
+      RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
+      for (int step = 1; step <= 6; ++step) {
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
+                env);
+        WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 20 * step && y1 == y0 + 10 * step; },
+                  2000);
+      }
+      RunTool({"xdotool", "mouseup", "1"}, env);
+      WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 120 && y1 == y0 + 60; }, 5000);
+      WaitUntil([&] { return (yes_after = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 5000);
+      no_after = ShownClientPixel(*server, game, 752, 666);
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/question_drag_steps.txt", true,
+                                            300, {}, prepare, nullptr, args));
+  Stop(&compositor);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[ダイアログ] 形: 重ねた窓"), std::string::npos) << why;
+  ASSERT_TRUE(dragged);
+  EXPECT_EQ(yes_before, 0xFF28A050u) << "the question's yes on the screen before the drag";
+  EXPECT_EQ(x1 - x0, 120) << "the game window moved right by the drag";
+  EXPECT_EQ(y1 - y0, 60) << "the game window moved down by the drag";
+  EXPECT_EQ(yes_after, 0xFF28A050u) << "the question's yes moved with the window";
+  EXPECT_EQ(no_after, 0xFF3250B4u) << "the question's No moved with the window";
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos) << "the click on the moved No answered";
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
 // slot 1 brings the 7 back, which the logging script reads once more.

@@ -409,7 +409,9 @@ void MainDialog::SaveSettings() {
 }
 
 bool MainDialog::AskToClose() {
-  return torvex::ShowTwoButtonDialog(this, kMessageCaption, "変更を保存せずに終了しますか？", "はい", "いいえ", false);
+  // No is the default: Return after Escape keeps the tool and its edits.
+  return torvex::ShowTwoButtonDialog(this, kMessageCaption, "変更を保存せずに終了しますか？", "はい", "いいえ", false,
+                                     torvex::TwoButtonDefault::kReject);
 }
 
 void MainDialog::reject() {
