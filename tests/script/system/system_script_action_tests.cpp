@@ -305,6 +305,13 @@ TEST_F(ActionTest, ASlotSavedOnAScreenFromTheWindowKeepsTheWindowSeenBeforeTheSc
       EXPECT_FALSE(m_engine->rememberedMessageWindowVisible);
     }
   }
+  // A screen that asks for the title goes there without the marks.
+  Write("script/system/SaveMenu.txt", "// @torvex\nSystem.setVarInt(\"ui.returnToTitle\", 1);\n");
+  SetMessageWindowVisible(true);
+  m_engine->OnMessageWindowAction("save");
+  EXPECT_FALSE(m_engine->menuFromMessageWindow);
+  EXPECT_FALSE(m_engine->rememberedMessageWindowVisible);
+  ClearQuitRequest();
   SetMessageWindowVisible(true);
   ASSERT_TRUE(SaveSlot::SaveState(1, "scenario/ch1", "", {}, 0));
   EXPECT_TRUE(saved_window_visible());
