@@ -9,6 +9,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
@@ -331,7 +332,24 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
   // The screen gives the game back as it found it: a window the story had
   // hidden (a choice drawn without it, the player's hide) stays hidden.
   const bool window_was_visible = IsMessageWindowVisible();
+  // A save made on the save or load screen keeps the window the player saw
+  // over the line, not the one the screen hid; the flags go with the screen
+  // on every way out (the return to the title, a script that throws).
+  struct ScreenFlags {
+    SystemScriptEngine& engine;
+    bool on;
+    ~ScreenFlags() {
+      if (!on) return;
+      engine.menuFromMessageWindow = false;
+      engine.rememberedMessageWindowVisible = false;
+    }
+  } const flags{*this, save_load};
+  if (save_load) {
+    menuFromMessageWindow = true;
+    rememberedMessageWindowVisible = window_was_visible;
+  }
   SetMessageWindowVisible(false);
+  InvalidateMessageWindow();
   if (save_load) {
     SetVarInt("sl.fromTitle", 0);
     SetVarInt("ui.returnToTitle", 0);
@@ -358,6 +376,9 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
     return;
   }
   if (window_was_visible) SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  RebuildSystemUiSprites();
+  KeepAliveIfStalled(0);
 }
 
 void SystemScriptEngine::SuspendAction() {

@@ -183,6 +183,11 @@ class SystemScriptEngine final : public ScriptVariableStore {
   std::unordered_map<std::string, std::string> systemMenuHandlers;
   std::unordered_map<std::string, std::string> titleHandlers;
   std::unordered_map<std::string, std::string> messageWindowHandlers;
+  /// While a save or load screen opened from the message window runs: the
+  /// screen hid the window, so a save made there records the window's
+  /// visibility from before the screen (rememberedMessageWindowVisible).
+  bool menuFromMessageWindow = false;
+  bool rememberedMessageWindowVisible = false;
   std::unordered_map<std::string, std::string> menuBarHandlers;
   std::unordered_map<std::string, std::int32_t> intVars;
   std::unordered_map<std::string, std::string> stringVars;

@@ -17,6 +17,7 @@
 #include "runtime/effects/masks/layer_state_chunk.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/screens/gallery_services.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -100,6 +101,13 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
   if (const std::optional<bool> before = MessageWindowShownBeforeCloseFade()) {
     out->window_hidden_for_a_while = true;
     out->message_window_visible_before = *before;
+  }
+  // A save or load screen opened from the window hid it; a save made there
+  // keeps the window the player saw over the line.
+  if (const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+      engine != nullptr && engine->menuFromMessageWindow) {
+    out->window_hidden_for_a_while = true;
+    out->message_window_visible_before = engine->rememberedMessageWindowVisible;
   }
   out->message_text = WideToUtf8(window.fullText);
   out->speaker_name = window.speakerNameUtf8;

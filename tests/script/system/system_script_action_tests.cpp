@@ -22,9 +22,11 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
@@ -38,6 +40,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/scene_history.h"
+#include "save/fake_visual_host.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex::testing {
@@ -263,6 +266,56 @@ TEST_F(ActionTest, AScreenFromTheGameShowsTheMessageWindowAgainOnlyWhenItWasShow
       EXPECT_EQ(IsMessageWindowVisible(), shown);
     }
   }
+  ResetMessageWindowForTest();
+}
+
+// A slot saved on the save or load screen opened over a line keeps the
+// message window as the player saw it there, not as the screen hid it; a
+// window the story had hidden is kept hidden. Once the screen has closed,
+// a save records the window as it is.
+TEST_F(ActionTest, ASlotSavedOnAScreenFromTheWindowKeepsTheWindowSeenBeforeTheScreen) {
+  SetMaxSaveSlots(20);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  ResetMessageWindowForTest();
+  const InAStory story(m_scenario.get());
+  SetVisualStateHost(&GetScreenVisualStateHost());
+  for (const char* screen : {"SaveMenu", "LoadMenu"}) {
+    Write(std::string("script/system/") + screen + ".txt", "// @torvex\nSaveSlot.saveState(1);\n");
+  }
+  const auto saved_window_visible = [] {
+    SaveBlob blob;
+    EXPECT_TRUE(LoadSaveSlotBlob(1, &blob));
+    bool visible = false;
+    {
+      test::FakeVisualHost reader;
+      EXPECT_TRUE(VisualState::Deserialize(blob.visualBlob));
+      visible = reader.Called("SetMessageWindowVisible 1");
+    }
+    SetVisualStateHost(&GetScreenVisualStateHost());
+    return visible;
+  };
+  for (const char* id : {"save", "load", "bookmarks"}) {
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(std::string(id) + (shown ? " shown" : " hidden"));
+      DeleteSaveSlot(1);
+      SetMessageWindowVisible(shown);
+      m_engine->OnMessageWindowAction(id);
+      EXPECT_EQ(saved_window_visible(), shown);
+      EXPECT_FALSE(m_engine->menuFromMessageWindow);
+      EXPECT_FALSE(m_engine->rememberedMessageWindowVisible);
+    }
+  }
+  // A screen that asks for the title goes there without the marks.
+  Write("script/system/SaveMenu.txt", "// @torvex\nSystem.setVarInt(\"ui.returnToTitle\", 1);\n");
+  SetMessageWindowVisible(true);
+  m_engine->OnMessageWindowAction("save");
+  EXPECT_FALSE(m_engine->menuFromMessageWindow);
+  EXPECT_FALSE(m_engine->rememberedMessageWindowVisible);
+  ClearQuitRequest();
+  SetMessageWindowVisible(true);
+  ASSERT_TRUE(SaveSlot::SaveState(1, "scenario/ch1", "", {}, 0));
+  EXPECT_TRUE(saved_window_visible());
+  SetVisualStateHost(nullptr);
   ResetMessageWindowForTest();
 }
 
