@@ -271,10 +271,11 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
 enum class TwoButtonDefault : std::uint8_t { kAccept, kReject };
 /// Modal dialog with two buttons; true when the first one was chosen.
 /// `top_most` keeps it above other windows; `default_button` is the one
-/// that has the focus and that Return presses.
+/// that has the focus and that Return presses; `icon` stands beside the text.
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most,
-                         TwoButtonDefault default_button = TwoButtonDefault::kAccept);
+                         TwoButtonDefault default_button = TwoButtonDefault::kAccept,
+                         MessageBoxIcon icon = MessageBoxIcon::kNone);
 /// Modal question box with Yes and No, No the default button; true for Yes.
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most);
 /// Whether a modal box can reach a person: false on a platform that shows

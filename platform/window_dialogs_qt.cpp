@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -45,17 +46,44 @@ OpenFileDialogHook g_open_file_hook;
 // Each button answers its place in `buttons`. `default_button` is the one
 // Return presses, and it has the focus first (a focused button would
 // otherwise be the one Return presses).
+QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
+  switch (icon) {
+    case MessageBoxIcon::kNone: break;
+    case MessageBoxIcon::kInformation: return QMessageBox::Information;
+    case MessageBoxIcon::kWarning: return QMessageBox::Warning;
+    case MessageBoxIcon::kError: return QMessageBox::Critical;
+    case MessageBoxIcon::kQuestion: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
 int AskDialog(WindowHandle owner, const std::string& caption, const std::string& text,
-              const std::vector<std::string>& buttons, std::size_t default_button, bool top_most, int closed_answer) {
+              const std::vector<std::string>& buttons, std::size_t default_button, bool top_most, int closed_answer,
+              MessageBoxIcon icon = MessageBoxIcon::kNone) {
   if (g_dialog_hook) return g_dialog_hook(caption, text);
   if (!ModalCanWait(caption, text)) return closed_answer;
   QDialog dialog(WidgetOf(owner));
   dialog.setWindowTitle(WindowToQ(caption));
   if (top_most) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   auto* layout = new QVBoxLayout(&dialog);
+  auto* message = new QHBoxLayout();
+  if (icon != MessageBoxIcon::kNone) {
+    // The message box's own picture for that icon, beside the text.
+    auto* picture = new QLabel(&dialog);
+    const QStyle::StandardPixmap which = icon == MessageBoxIcon::kQuestion    ? QStyle::SP_MessageBoxQuestion
+                                         : icon == MessageBoxIcon::kWarning   ? QStyle::SP_MessageBoxWarning
+                                         : icon == MessageBoxIcon::kError     ? QStyle::SP_MessageBoxCritical
+                                                                              : QStyle::SP_MessageBoxInformation;
+    QStyle* style = dialog.style();
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+    picture->setPixmap(style->standardIcon(which, nullptr, &dialog).pixmap(size, size));
+    picture->setAlignment(Qt::AlignTop);
+    message->addWidget(picture);
+  }
   auto* label = new QLabel(WindowToQ(text), &dialog);
   label->setWordWrap(true);
-  layout->addWidget(label);
+  message->addWidget(label, 1);
+  layout->addLayout(message);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
   int answer = closed_answer;
@@ -91,13 +119,7 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
   QMessageBox box(WidgetOf(owner));
   box.setWindowTitle(WindowToQ(caption));
   box.setText(WindowToQ(text));
-  switch (icon) {
-    case MessageBoxIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageBoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
-    case MessageBoxIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
-    case MessageBoxIcon::kError: box.setIcon(QMessageBox::Critical); break;
-    case MessageBoxIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
-  }
+  box.setIcon(ToQtIcon(icon));
   ExecUntilQuit(&box);
 }
 
@@ -129,9 +151,9 @@ void SetOpenFileDialogHook(OpenFileDialogHook hook) { g_open_file_hook = std::mo
 
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most,
-                         TwoButtonDefault default_button) {
+                         TwoButtonDefault default_button, MessageBoxIcon icon) {
   const std::size_t pressed_by_return = default_button == TwoButtonDefault::kReject ? 1 : 0;
-  return AskDialog(owner, caption, text, {accept_text, reject_text}, pressed_by_return, top_most, 1) == 0;
+  return AskDialog(owner, caption, text, {accept_text, reject_text}, pressed_by_return, top_most, 1, icon) == 0;
 }
 
 bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most) {

@@ -409,9 +409,9 @@ void MainDialog::SaveSettings() {
 }
 
 bool MainDialog::AskToClose() {
-  // No is the default: Return after Escape keeps the tool and its edits.
+  // A question, No the default: Return after Escape keeps the tool and its edits.
   return torvex::ShowTwoButtonDialog(this, kMessageCaption, "変更を保存せずに終了しますか？", "はい", "いいえ", false,
-                                     torvex::TwoButtonDefault::kReject);
+                                     torvex::TwoButtonDefault::kReject, torvex::MessageBoxIcon::kQuestion);
 }
 
 void MainDialog::reject() {
