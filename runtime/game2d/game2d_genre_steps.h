@@ -45,6 +45,13 @@ class IGame2DGenreSteps {
  public:
   virtual ~IGame2DGenreSteps() = default;
   virtual bool IsActive(Game2DGenreKind genre) = 0;
+  /// Whether the genre's game runs, asked only of a plug-in that is bound
+  /// already (a plug-in that is not loaded runs no game): the reset before
+  /// a load asks this, which must not load the plug-in. The explore genre
+  /// also runs while its step takes the real input.
+  virtual bool IsRunningWhileBound(Game2DGenreKind genre) = 0;
+  /// The genre's reset entry, reached only while the plug-in is bound.
+  virtual void Reset(Game2DGenreKind genre) = 0;
   /// Tower defence and roguelike: a game of the genre is being played.
   virtual bool InPlay(Game2DGenreKind genre) = 0;
   /// The explore genre: the host's head-up drawing (its debug overlay)

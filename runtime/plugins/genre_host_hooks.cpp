@@ -32,6 +32,9 @@ void CallResident(Genre genre, std::size_t entry) {
   if (const GenreFunctionTable* table = ResidentGenreTable(genre)) GenreEntry<CallFn>(table, entry)();
 }
 
+// The entry that answers whether the genre's game runs.
+std::size_t GenreActivityEntry(Genre genre) { return genre == Genre::kIdle ? 3 : 1; }
+
 IGame2DDebugShapeSink* SinkOf(void* sink) { return static_cast<IGame2DDebugShapeSink*>(sink); }
 
 void DebugRectOutline(void* sink, float x, float y, float w, float h, std::uint32_t colour, float opacity) {
@@ -54,7 +57,14 @@ void Put(std::array<std::uint8_t, 500>& frame, std::size_t offset, T value) {
 
 }  // namespace
 
-bool IsGenreActive(Genre genre) { return AskLoaded(genre, genre == Genre::kIdle ? 3 : 1); }
+bool IsGenreActive(Genre genre) { return AskLoaded(genre, GenreActivityEntry(genre)); }
+
+bool IsGenreRunningWhileBound(Genre genre) {
+  const GenreFunctionTable* table = ResidentGenreTable(genre);
+  if (table == nullptr) return false;
+  const auto ask = [table](std::size_t entry) { return GenreEntry<QueryFn>(table, entry)() != 0; };
+  return ask(GenreActivityEntry(genre)) || (genre == Genre::kExplore && ask(6));
+}
 
 bool IsCardsScreenShown() { return AskGenre(Genre::kCards, GenreQuery::kScreenShown); }
 bool CardsHoldsPointer() { return AskLoaded(Genre::kCards, 11); }

@@ -21,6 +21,9 @@ class IGame2DDebugShapeSink;
 
 /// Whether the genre runs (its activity entry; load on demand).
 bool IsGenreActive(Genre genre);
+/// The same question asked only while the plug-in is bound (false when it
+/// is not); Explore also runs while its step takes the real input.
+bool IsGenreRunningWhileBound(Genre genre);
 
 // Queries of the 2D host, load on demand.
 bool IsCardsScreenShown();

@@ -6,6 +6,7 @@
 #include "runtime/game2d/ui_input_state.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/plugins/genre_plugin_loader.h"
 
 namespace torvex {
 namespace {
@@ -31,6 +32,15 @@ static_assert(static_cast<int>(Game2DGenreKind::kDefense) == static_cast<int>(Ge
               static_cast<int>(Game2DGenreKind::kPhysics2D) == static_cast<int>(Genre::kPhysics2D));
 
 bool GenrePluginModeSteps::IsActive(Game2DGenreKind genre) { return IsGenreActive(PluginGenreOf(genre)); }
+
+bool GenrePluginModeSteps::IsRunningWhileBound(Game2DGenreKind genre) {
+  return IsGenreRunningWhileBound(PluginGenreOf(genre));
+}
+
+void GenrePluginModeSteps::Reset(Game2DGenreKind genre) {
+  // Only a bound plug-in is reset: a reset never loads it.
+  if (GenreTable(PluginGenreOf(genre)) != nullptr) ResetGenre(PluginGenreOf(genre));
+}
 
 bool GenrePluginModeSteps::InPlay(Game2DGenreKind genre) {
   return AskGenre(PluginGenreOf(genre), GenreQuery::kScreenMayOpen);

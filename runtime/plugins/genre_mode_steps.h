@@ -10,6 +10,8 @@ namespace torvex {
 class GenrePluginModeSteps final : public IGame2DGenreSteps {
  public:
   bool IsActive(Game2DGenreKind genre) override;
+  bool IsRunningWhileBound(Game2DGenreKind genre) override;
+  void Reset(Game2DGenreKind genre) override;
   bool InPlay(Game2DGenreKind genre) override;
   bool ScreenIsOpen(Game2DGenreKind genre) override;
   bool ScreenIsShown(Game2DGenreKind genre) override;

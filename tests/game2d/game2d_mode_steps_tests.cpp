@@ -110,6 +110,8 @@ class StepGenres final : public IGame2DGenreSteps {
     return answers[std::string(question) + " " + std::to_string(static_cast<int>(genre))];
   }
   bool IsActive(Game2DGenreKind genre) override { return Answer("active", genre); }
+  bool IsRunningWhileBound(Game2DGenreKind genre) override { return Answer("active", genre); }
+  void Reset(Game2DGenreKind genre) override { calls.push_back("reset " + std::to_string(static_cast<int>(genre))); }
   bool InPlay(Game2DGenreKind genre) override { return Answer("inplay", genre); }
   bool ScreenIsOpen(Game2DGenreKind genre) override { return Answer("open", genre); }
   bool ScreenIsShown(Game2DGenreKind genre) override { return Answer("shown", genre); }

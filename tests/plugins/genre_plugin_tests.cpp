@@ -22,6 +22,7 @@
 #include "plugin/include/torvex_plugin_info.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/free_object_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/genres/rpg/rpg_state.h"
@@ -1389,6 +1390,112 @@ TEST_F(GenreCallsTest, MenuOpensTheTowerDefenceScreenAndNeverTheRoguelikeOverIt)
   SetGame2DLogSink(&CollectLine);
 }
 
+// A plug-in that is not loaded runs no genre game: the reset before a load
+// leaves it unloaded.
+TEST_F(GenreCallsTest, TheResetBeforeALoadLoadsNoPlugin) {
+  GenrePluginModeSteps steps;
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetGenreSteps(&steps);
+  m_clock.AdvanceMs(1000);
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  host.ResetForLoad();
+  host.SetGenreSteps(nullptr);
+  EXPECT_TRUE(PluginRegistry::Instance().loadedNames.empty());
+  EXPECT_EQ(GenreTable(Genre::kIdle), nullptr);
+  EXPECT_EQ(LinesContaining("kasgenre2d"), 0);
+}
+
+// The reset before a load stops the rhythm, explore and idle games that say
+// they run (explore also while its step takes the real input), ends the 2D
+// game, resets 2D physics and ends puzzle and cards when either runs.
+TEST_F(GenreCallsTest, TheResetBeforeALoadStopsTheRunningGenres) {
+  Bind();
+  GenrePluginModeSteps steps;
+  Game2DHost& host = Game2DHost::Instance();
+  host.SetGenreSteps(&steps);
+  const std::string asked = "Rhythm.1\nExplore.1\nExplore.6\nIdle.3\n";
+  const std::string after = "Physics2D.10\nPuzzle.1\nCards.1\n";
+  const struct {
+    Genre genre;
+    int entry;
+    std::string log;
+  } cases[] = {
+      {Genre::kRhythm, 0, asked + after},  // nothing runs
+      {Genre::kRhythm, 1, "Rhythm.1\nRhythm.15\nExplore.1\nExplore.6\nIdle.3\n" + after},
+      {Genre::kExplore, 1, "Rhythm.1\nExplore.1\nExplore.12\nIdle.3\n" + after},
+      {Genre::kExplore, 6, "Rhythm.1\nExplore.1\nExplore.6\nExplore.12\nIdle.3\n" + after},
+      {Genre::kIdle, 3, asked + "Idle.14\n" + after},
+      {Genre::kPuzzle, 1, asked + "Physics2D.10\nPuzzle.1\nPuzzle.6\nCards.6 draw=null\n"},
+      {Genre::kCards, 1, asked + after + "Puzzle.6\nCards.6 draw=null\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(GenreObjectName(c.genre)) + "." + std::to_string(c.entry));
+    if (c.entry != 0) SetAnswer(c.genre, c.entry, 1);
+    host.ResetForLoad();
+    EXPECT_EQ(TakeLog(), c.log);
+    if (c.entry != 0) SetAnswer(c.genre, c.entry, 0);
+  }
+
+  // With a game open: the running rhythm game stops before the game ends
+  // (its end drawing the last frame), and 2D physics is reset after it.
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  SetAnswer(Genre::kRhythm, 1, 1);
+  host.ResetForLoad();
+  const std::string log = TakeLog();
+  const std::size_t stop = log.find("Rhythm.15\n"), end = log.find("Rhythm.14 draw=112\n");
+  const std::size_t physics_end = log.find("Physics2D.6\n"), physics_reset = log.find("Physics2D.10\n");
+  ASSERT_NE(stop, std::string::npos) << log;
+  EXPECT_LT(stop, end) << log;
+  EXPECT_LT(end, physics_end) << log;
+  EXPECT_LT(physics_end, physics_reset) << log;
+  EXPECT_NE(physics_reset, std::string::npos) << log;
+  EXPECT_FALSE(host.IsActive());
+  SetAnswer(Genre::kRhythm, 1, 0);
+  host.SetGenreSteps(nullptr);
+  ResetGame2DLogForTest();
+  SetGame2DLogSink(&CollectLine);
+}
+
+// A free-mode step while puzzle or cards runs first drops the "view~"
+// events of the step, then lets Puzzle and Cards collect their events, and
+// only then runs Puzzle's input step and Cards' update; while neither runs
+// the step's events pass as they are.
+TEST_F(GenreCallsTest, PuzzleAndCardsDropTheViewEventsAndCollectBothBeforeEitherSteps) {
+  Bind();
+  GenrePluginModeSteps steps;
+  Game2DHost& host = Game2DHost::Instance();
+  host.ResetForLoad();
+  ASSERT_TRUE(host.BeginMode(320, 180, 60, kGame2DFree));
+  host.SetGenreSteps(&steps);
+  const auto step_heard = [&host] {
+    host.Objects().PushEvent("view~", 0);
+    host.Objects().PushEvent("kept", 0);
+    const std::int32_t before = host.LastEventCount();
+    host.StepFreeMode(1, false);
+    std::vector<std::string> heard;
+    for (std::int32_t i = before; i < host.LastEventCount(); ++i) heard.push_back(host.LastEvent(i));
+    return heard;
+  };
+  EXPECT_EQ(step_heard(), (std::vector<std::string>{"view~", "kept"}));
+  for (const Genre genre : {Genre::kPuzzle, Genre::kCards}) {
+    SCOPED_TRACE(GenreObjectName(genre));
+    SetAnswer(genre, 1, 1);
+    TakeLog();
+    EXPECT_EQ(step_heard(), (std::vector<std::string>{"kept", "Puzzle-ev", "Cards-ev", "Puzzle-ev", "Cards-ev"}));
+    const std::string log = TakeLog();
+    const std::string dt = "0.01666666753590107";
+    EXPECT_NE(log.find("\nPuzzle.3 dt=" + dt + "\nCards.3 dt=" + dt + "\nPuzzle.4 dt=" + dt +
+                       " pad=0,0,0,0,0\nCards.4\n"),
+              std::string::npos)
+        << log;
+    SetAnswer(genre, 1, 0);
+  }
+  host.SetGenreSteps(nullptr);
+  host.End();
+  ResetGame2DLogForTest();
+  SetGame2DLogSink(&CollectLine);
+}
+
 // The 2D host runs the genres as the game runs them, through the plug-in's
 // side the engine installs: each frame draws the shown screens in their
 // order over the host's picture and lets the idle genre work once; the
@@ -1453,7 +1560,8 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   }
   EXPECT_EQ(fills, 18u) << "each screen's rectangle reaches the picture every frame";
 
-  // The puzzle and cards genres step together while either runs, each call
+  // The puzzle and cards genres step together while either runs, both
+  // collecting the step's events before either takes its step, each call
   // filling a list of its own: the events of all four reach the host.
   SetAnswer(Genre::kCards, 1, 1);
   log = run_frames(3);
@@ -1462,7 +1570,9 @@ TEST_F(GenreCallsTest, TheHostDrawsAndStepsTheGenresFrameByFrame) {
   const std::string world_dt = "0.01666666753590107";  // a step at 60 a second
   EXPECT_EQ(lines_of(log, "Puzzle.3 dt=" + world_dt) + lines_of(log, "Cards.3 dt=" + world_dt), 2 * world_steps)
       << log;
-  EXPECT_NE(log.find("Puzzle.3 dt=" + world_dt + "\nPuzzle.4 dt=" + world_dt + " "), std::string::npos) << log;
+  EXPECT_NE(log.find("Puzzle.3 dt=" + world_dt + "\nCards.3 dt=" + world_dt + "\nPuzzle.4 dt=" + world_dt + " "),
+            std::string::npos)
+      << log;
   std::map<std::string, std::size_t> heard;
   for (std::int32_t i = 0; i < host.LastEventCount(); ++i) ++heard[host.LastEvent(i)];
   EXPECT_EQ(heard["Puzzle-ev"], 2 * world_steps);

@@ -11,6 +11,7 @@
 
 #include "platform/text.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
+#include "runtime/game2d/host/genre_host_glue.h"
 
 namespace torvex {
 using namespace game2d_host;
@@ -247,25 +248,8 @@ void Game2DHost::Impl::StepFreeGenres(const Game2DInputFrame& frame, float dt, b
     g->Step(genre, step);
     profiler.Add(column, elapsed * 1000.0);
   };
-  // The puzzle and cards genres step together while either runs. Each of
-  // their calls empties the list it fills, so each fills a list of its own
-  // and the step's list takes what it holds.
-  if (g->IsActive(GenreKind::kPuzzle) || g->IsActive(GenreKind::kCards)) {
-    std::vector<Game2DWorldEvent> own;
-    step.events = &own;
-    const auto take = [&] {
-      stepEvents.insert(stepEvents.end(), own.begin(), own.end());
-      own.clear();
-    };
-    for (const auto& [genre, column] : {std::pair{GenreKind::kPuzzle, kProfilePuzzle},
-                                        std::pair{GenreKind::kCards, kProfileCards}}) {
-      g->CollectEvents(genre, dt, &own);
-      take();
-      timed_step(genre, column);
-      take();
-    }
-    step.events = &stepEvents;
-  }
+  // The puzzle and cards genres step together while either runs.
+  if (PuzzleOrCardsActive()) StepPuzzleAndCards(*g, dt, frame, &stepEvents, profiler);
   std::string reason;
   // A screen opened by this press is open from now on, whatever the genre
   // answers before its next step.

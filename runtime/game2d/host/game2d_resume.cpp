@@ -162,15 +162,21 @@ std::string Game2DHost::RestorePendingResume() {
 void Game2DHost::ResetForLoad() {
   Impl& s = *m_impl;
   if (s.running) return;
-  if (s.genreSteps != nullptr) {
-    // Before a load every genre game beside the free world stops, puzzle and cards included, and 2D physics is reset.
-    for (Game2DGenreKind genre : {Game2DGenreKind::kIdle, Game2DGenreKind::kExplore, Game2DGenreKind::kRhythm,
-                                  Game2DGenreKind::kPhysics2D}) {
-      s.genreSteps->End(genre, nullptr);
+  // The genres are asked only while the plug-in is bound: a load does not
+  // load it, and a plug-in that is not loaded runs no game to stop.
+  IGame2DGenreSteps* g = s.genreSteps;
+  if (g != nullptr) {
+    for (Game2DGenreKind genre : {Game2DGenreKind::kRhythm, Game2DGenreKind::kExplore, Game2DGenreKind::kIdle}) {
+      if (g->IsRunningWhileBound(genre)) g->Reset(genre);
     }
-    EndPuzzleAndCards();
   }
   End();
+  if (g != nullptr) {
+    g->Reset(Game2DGenreKind::kPhysics2D);
+    if (g->IsRunningWhileBound(Game2DGenreKind::kPuzzle) || g->IsRunningWhileBound(Game2DGenreKind::kCards)) {
+      EndPuzzleAndCards();
+    }
+  }
   s.resultWord.clear();
   s.resultCode = 0;
   s.lastEvents.clear();

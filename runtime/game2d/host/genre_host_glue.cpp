@@ -1,6 +1,8 @@
 #include "runtime/game2d/host/genre_host_glue.h"
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/host/game2d_host_impl.h"
@@ -131,6 +133,33 @@ bool PuzzleOrCardsActive() {
 }
 
 void EndPuzzleAndCards() { ClosePuzzleAndCardsScreens(nullptr); }
+
+void StepPuzzleAndCards(IGame2DGenreSteps& genres, float dt, const Game2DInputFrame& frame,
+                        std::vector<Game2DWorldEvent>* events, FrameProfiler& profiler) {
+  std::erase_if(*events, [](const Game2DWorldEvent& event) { return event.name == "view~"; });
+  // Each of the genres' calls empties the list it fills, so each fills a
+  // list of its own and the step's list takes what it holds.
+  std::vector<Game2DWorldEvent> own;
+  const auto take = [&] {
+    events->insert(events->end(), own.begin(), own.end());
+    own.clear();
+  };
+  genres.CollectEvents(Game2DGenreKind::kPuzzle, dt, &own);
+  take();
+  genres.CollectEvents(Game2DGenreKind::kCards, dt, &own);
+  take();
+  Game2DGenreStepArgs step;
+  step.dt = dt;
+  step.frame = &frame;
+  step.events = &own;
+  for (const auto& [genre, column] : {std::pair{Game2DGenreKind::kPuzzle, kProfilePuzzle},
+                                      std::pair{Game2DGenreKind::kCards, kProfileCards}}) {
+    const auto start = std::chrono::steady_clock::now();
+    genres.Step(genre, step);
+    profiler.Add(column, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    take();
+  }
+}
 
 void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw) {
   IGame2DGenreSteps* g = Game2DHost::Instance().GenreSteps();

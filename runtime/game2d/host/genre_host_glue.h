@@ -13,8 +13,12 @@
 
 namespace torvex {
 
+class FrameProfiler;
 class IGame2DDebugShapeSink;
+class IGame2DGenreSteps;
 class IRpgDrawContext;
+struct Game2DInputFrame;
+struct Game2DWorldEvent;
 
 /// "rpg_scene_done": the event word with which the RPG host ends a scene.
 const char* RpgSceneDoneEvent();
@@ -52,6 +56,13 @@ bool PuzzleOrCardsActive();
 void EndPuzzleAndCards();
 /// Ends both games, Cards drawing its last frame on `draw`.
 void ClosePuzzleAndCardsScreens(IRpgDrawContext* draw);
+/// One free-mode step of Puzzle and Cards while either runs: drops the
+/// "view~" events from the step's `events`, appends the events Puzzle and
+/// then Cards collect for the step, then runs Puzzle's input step (the
+/// step's pad from `frame`) and Cards' update, each timed by a monotonic
+/// clock into its column of `profiler`; what they queue joins `events`.
+void StepPuzzleAndCards(IGame2DGenreSteps& genres, float dt, const Game2DInputFrame& frame,
+                        std::vector<Game2DWorldEvent>* events, FrameProfiler& profiler);
 /// Whether a genre's game forbids a save in the middle of it now.
 bool AnyGenreBlocksSave();
 /// A mode restored from a save has been rebuilt: Puzzle and Cards first,
