@@ -1984,6 +1984,40 @@ TEST(SamplePlatform, HeldRightStompsPassesTheCheckpointAndReachesTheGoal) {
   }
 }
 
+// The platform episode's snow follows the camera: in the second run Right
+// held for 1.5 s carries the hero and the camera past the first screen;
+// standing there, two captures show flakes falling in that view and nothing
+// else moving.
+TEST(SamplePlatform, TheSnowFallsInTheViewTheCameraScrolledTo) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "platform-snow-view";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const std::string data = TORVEX_E2E_DATA_DIR;
+  ASSERT_EQ(PlayGame(work, game, data + "/platform_snow_view_steps.txt", {"TORVEX_G2D_TEST_INPUT=1"}, nullptr,
+                     e2e::StartAt("scenario/pages.txt", "begin")),
+            0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[Script] platform half score 100 enemies 0", "[Game2D] 天気の粒: particle.json",
+                           "[Game2D] run の終わり: stage_clear", "表示: \"ゴールです！　点数は 100 点です。\""});
+  // The yellow of the checkpoint's flag, in view at the run's start, has
+  // left it: the camera scrolled past the first screen.
+  const auto flag_pixels = [](const ImageBgra& frame) {
+    int n = 0;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(y) * frame.stride + x * 4];
+        n += p[2] > 220 && p[1] > 180 && p[0] < 120 ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(flag_pixels(e2e::LoadCapture(work / "captures", "platform-snow-start")), 1000);
+  EXPECT_EQ(flag_pixels(e2e::LoadCapture(work / "captures", "platform-snow-scrolled")), 0);
+  ExpectOnlySnowMoved((work / "captures" / "platform-snow-scrolled.png").string(),
+                      (work / "captures" / "platform-snow-scrolled-later.png").string(), true);
+}
+
 // The platform episode saved at its checkpoint and loaded from the title
 // in a second start: during the half-way line the window's quick save
 // button saves and the program quits; at the next start the title's ロード

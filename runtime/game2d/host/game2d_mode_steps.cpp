@@ -553,7 +553,11 @@ double Game2DHost::WorldElapsedSeconds() const {
 
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
-  WeatherView2D view{cameraX, cameraY, static_cast<float>(width), static_cast<float>(height)};
+  // The platform mode looks through its world's camera (Draw), so the
+  // particles live around the part of the world that camera shows.
+  CameraPoint2D camera{cameraX, cameraY};
+  if (mode == kGame2DPlatform) camera = platformHost.world.camera.position;
+  WeatherView2D view{camera.x, camera.y, static_cast<float>(width), static_cast<float>(height)};
   if (zoom > 0) {
     view.width /= zoom;
     view.height /= zoom;
