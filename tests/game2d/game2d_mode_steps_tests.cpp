@@ -718,6 +718,30 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   EXPECT_FALSE(host().Weather().active);
 }
 
+// The platform mode looks through its world's camera, not the host's: its
+// weather lives around the part of the world that camera shows.
+TEST_F(Game2DModeStepsTest, ThePlatformWeatherAdvancesInTheViewOfTheWorldsCamera) {
+  m_texts.texts["game2d/snow"] = R"({"count":200,"size":[3,3]})";
+  ASSERT_TRUE(host().BeginMode(320, 180, 60, kGame2DPlatform));
+  std::string error;
+  ASSERT_TRUE(host().LoadWeather("snow", &error)) << error;
+  FollowCamera2D& camera = host().PlatformHost().world.camera;
+  camera.position = camera.previousPosition = CameraPoint2D{2000, 300};
+  host().StepPlatformMode(1, false);
+  const CameraPoint2D at = camera.position;
+  ASSERT_GT(at.x, 1000.0f) << "the world kept its camera far from the host's at 0, 0";
+  const WeatherParticles2D& weather = host().Weather();
+  ASSERT_EQ(weather.Count(), 200);
+  // The view and the margin the particles are born and kept in.
+  std::int32_t outside = 0;
+  for (std::int32_t i = 0; i < weather.Count(); ++i) {
+    const WeatherPoint2D p = weather.Position(i);
+    outside += p.x < at.x - 60 || p.x > at.x + 320 + 60 || p.y < at.y - 60 || p.y > at.y + 180 + 60 ? 1 : 0;
+  }
+  EXPECT_EQ(outside, 0);
+  host().End();
+}
+
 bool StepGateYes() { return true; }
 
 // The named column of the first row of a profiler's CSV file (-1 absent).
