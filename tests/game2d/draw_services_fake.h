@@ -1,7 +1,7 @@
-// Host services for draw-context tests: a batch that keeps what it is given,
-// sounds kept by name, one known image ("ui:frame", id 7, texture 55), a
-// plain texture 9, and texts that rasterise as a 10 x 2 block a character
-// when `rasterize` is set.
+// Host services for draw-context tests: a batch that keeps what it is given
+// (each sprite with the view it was drawn through), sounds kept by name, one
+// known image ("ui:frame", id 7, texture 55), a plain texture 9, and texts
+// that rasterise as a 10 x 2 block a character when `rasterize` is set.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ namespace torvex::testing_fakes {
 struct DrawnSprite {
   int layer = 0, texture = 0;
   vk2d::SpriteInstance2D instance;
+  vk2d::SpriteView2D view;  ///< the view set when it was drawn
 };
 
 class KeepingBatch final : public vk2d::ISpriteBatch2D {
@@ -38,15 +39,16 @@ class KeepingBatch final : public vk2d::ISpriteBatch2D {
   void DestroyTexture(int id) override { destroyed.push_back(id); }
   void DestroyAllTextures() override {}
   void Begin(std::uint32_t) override {}
-  void SetView(const vk2d::SpriteView2D&) override {}
+  vk2d::SpriteView2D view;
+  void SetView(const vk2d::SpriteView2D& set) override { view = set; }
   bool Draw(int layer, int texture, std::uint8_t, const vk2d::SpriteInstance2D& instance) override {
-    drawn.push_back({layer, texture, instance});
+    drawn.push_back({layer, texture, instance, view});
     return true;
   }
   // One entry a call: its layer, texture and first instance.
   std::vector<std::pair<DrawnSprite, int>> many;
   void DrawMany(int layer, int texture, std::uint8_t, const vk2d::SpriteInstance2D* instances, int count) override {
-    many.push_back({{layer, texture, count > 0 ? instances[0] : vk2d::SpriteInstance2D{}}, count});
+    many.push_back({{layer, texture, count > 0 ? instances[0] : vk2d::SpriteInstance2D{}, view}, count});
     many_instances.insert(many_instances.end(), instances, instances + count);
   }
   // Every instance of those calls, in order.

@@ -250,6 +250,10 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   bool BuildStepFrame(bool input_held, bool free_mode, Game2DInputFrame* frame);
   // The genre plug-in's part of one free step.
   void StepFreeGenres(const Game2DInputFrame& frame, float dt, bool input_held);
+  // The scroll of the camera the mode's picture is drawn through: the
+  // platform world's, the RPG or tactics host's own while it shows its
+  // world, else the host's.
+  CameraPoint2D ShownCamera() const;
   void AdvanceWeather(float dt);
   // One line for each source of the spawns a world refused at its actor
   // cap (and each timetable row), once a game; then forgets them.

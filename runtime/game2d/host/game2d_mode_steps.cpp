@@ -551,12 +551,21 @@ double Game2DHost::WorldElapsedSeconds() const {
   return s.shmupWorld.elapsed;
 }
 
+CameraPoint2D Game2DHost::Impl::ShownCamera() const {
+  if (mode == kGame2DPlatform) return platformHost.world.camera.position;
+  CameraPoint2D at{cameraX, cameraY};
+  IGame2DGenreModeHost* genre = nullptr;
+  if (mode == kGame2DRpg) genre = rpgHost;
+  if (mode == kGame2DTactics) genre = tacticsHost;
+  if (genre != nullptr) genre->ViewScroll(zoom, &at.x, &at.y);
+  return at;
+}
+
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
-  // The platform mode looks through its world's camera (Draw), so the
-  // particles live around the part of the world that camera shows.
-  CameraPoint2D camera{cameraX, cameraY};
-  if (mode == kGame2DPlatform) camera = platformHost.world.camera.position;
+  // The particles live around the part of the world that the picture
+  // shows, whichever camera the mode draws through.
+  const CameraPoint2D camera = ShownCamera();
   WeatherView2D view{camera.x, camera.y, static_cast<float>(width), static_cast<float>(height)};
   if (zoom > 0) {
     view.width /= zoom;

@@ -74,6 +74,14 @@ void Game2DRpgHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double interpolation,
   Draw(batch, camera, viewWidth, viewHeight, interpolation);
 }
 
+bool Game2DRpgHost::ViewScroll(float zoom_asked, float* x, float* y) {
+  if (!mapLoaded) return false;
+  const MapView2D camera = ComputeCamera(1.0, 1, zoom_asked, 0, 0);
+  *x = camera.x;
+  *y = camera.y;
+  return true;
+}
+
 void Game2DRpgHost::Draw(vk2d::ISpriteBatch2D& batch, const MapView2D& camera, std::int32_t view_width,
                          std::int32_t view_height, double interpolation) {
   // A battle covers the whole view.

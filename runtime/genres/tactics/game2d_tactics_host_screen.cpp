@@ -286,6 +286,19 @@ void Game2DTacticsHost::Impl::MovingUnitPosition(tac::TacticsUnitDrawParams* par
   params->moving_y = (fy + 1.0f) * ch;
 }
 
+bool Game2DTacticsHost::ViewScroll(float zoom, float* x, float* y) {
+  const Impl& s = *m_impl;
+  if (s.screen == nullptr || !s.screen->camera.HasMap()) return false;
+  // A copy: the frame drawn next moves the screen's own camera.
+  tac::TacticsBoardCamera camera = s.screen->camera;
+  camera.view_width = static_cast<float>(s.viewWidth);
+  camera.view_height = static_cast<float>(s.viewHeight);
+  const vk2d::SpriteView2D view = camera.Frame(1, zoom, 0, 0, s.screen->ui.cursor.X(), s.screen->ui.cursor.Y());
+  *x = view.scrollX;
+  *y = view.scrollY;
+  return true;
+}
+
 void Game2DTacticsHost::DrawFrame(vk2d::ISpriteBatch2D& batch, double /*interpolation*/, std::int32_t pixel_scale,
                                   float zoom, float offset_x, float offset_y) {
   Impl& s = *m_impl;
