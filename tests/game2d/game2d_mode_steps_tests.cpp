@@ -190,6 +190,16 @@ class Game2DModeStepsTest : public ::testing::Test {
     for (int i = 0; i < host().LastEventCount(); ++i) events.push_back(host().LastEvent(i));
     return events;
   }
+  // One drawn frame's sprites of the weather's layer.
+  std::vector<testing_fakes::DrawnSprite> DrawnWeather() {
+    m_platform.batch->drawn.clear();
+    host().Draw();
+    std::vector<testing_fakes::DrawnSprite> drawn;
+    for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
+      if (d.layer == 11) drawn.push_back(d);
+    }
+    return drawn;
+  }
   StepPlatform m_platform;
   testing::MapTextSource m_texts;
   StepGenres m_genres;
@@ -704,12 +714,7 @@ TEST_F(Game2DModeStepsTest, TheWeatherAdvancesOncePerStepInTheZoomedViewAndIsDra
   EXPECT_NE(weather.Position(0).y, first_y) << "the other modes' steps move it too";
 
   ASSERT_NE(m_platform.batch, nullptr);
-  m_platform.batch->drawn.clear();
-  host().Draw();
-  std::vector<testing_fakes::DrawnSprite> drawn;
-  for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
-    if (d.layer == 11) drawn.push_back(d);
-  }
+  const std::vector<testing_fakes::DrawnSprite> drawn = DrawnWeather();
   ASSERT_EQ(static_cast<std::int32_t>(drawn.size()), weather.Count());
   for (std::int32_t i = 0; i < weather.Count(); ++i) {
     EXPECT_EQ(drawn[i].instance.x, weather.Position(i).x);
@@ -777,12 +782,7 @@ TEST_F(Game2DModeStepsTest, EachModesWeatherStaysAroundTheCameraItsPictureIsDraw
     c.move();
     step(c.mode, 30);
     ASSERT_NE(m_platform.batch, nullptr);
-    m_platform.batch->drawn.clear();
-    host().Draw();
-    std::vector<testing_fakes::DrawnSprite> flakes;
-    for (const testing_fakes::DrawnSprite& d : m_platform.batch->drawn) {
-      if (d.layer == 11) flakes.push_back(d);
-    }
+    const std::vector<testing_fakes::DrawnSprite> flakes = DrawnWeather();
     ASSERT_EQ(flakes.size(), 200u);
     const vk2d::SpriteView2D view = flakes[0].view;
     EXPECT_GT(view.scrollX, 1000.0f) << "the camera went far from the host's";
