@@ -115,6 +115,13 @@ void SystemScriptEngine::HoldMenuActionsForSlotSave() {
 void SystemScriptEngine::RunHeldMenuActions() {
   const std::vector<std::string> held = m_menu_hold.End();
   DiagLog::Writef("[メニュー] スロットを書き終えました（待たせた操作 %zu 件）\n", held.size());
+  // A quit asked for while they waited (the save script's System.exit, the
+  // window's close, SIGTERM) is carried out: a load run now would start the
+  // game again under it and the quit would be lost.
+  if (IsQuitRequested()) {
+    if (!held.empty()) DiagLog::Writef("[メニュー] 終わりの求めがあるので、待たせた操作 %zu 件は動かしません\n", held.size());
+    return;
+  }
   for (const std::string& id : held) OnMenuAction(id);
 }
 
