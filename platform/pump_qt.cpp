@@ -899,9 +899,13 @@ bool WaitableEvent::TryConsume() {
 
 namespace {
 
-// A wait inside work the end for a lost display waits for: posted calls
-// and the quit latch, never the toolkit's own dispatch, which would end the
-// process itself on a display it finds gone.
+// Inside work the end for a lost display waits for, only the calls posted
+// to the pump are delivered: the toolkit's own dispatch and its own posted
+// calls (the Wayland connection's flush among them) end the process
+// themselves on a display they find gone.
+void DeliverPumpCalls() { QCoreApplication::sendPostedEvents(g_pump, 0); }
+
+// A wait inside such work: posted calls and the quit latch.
 WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -909,7 +913,7 @@ WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms) {
     LookAtDisplayForDeferredWork();
     if (g_quit.load()) return WaitResult::kMessageArrived;
     const std::uint64_t before = g_delivered;
-    QCoreApplication::sendPostedEvents();
+    DeliverPumpCalls();
     if (g_delivered != before) return WaitResult::kMessageArrived;
     if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
     const auto now = std::chrono::steady_clock::now();
@@ -975,7 +979,7 @@ int PumpPendingMessages() {
   std::uint64_t before = g_delivered;
   if (WaitsOutsideToolkit()) {
     LookAtDisplayForDeferredWork();
-    QCoreApplication::sendPostedEvents();
+    DeliverPumpCalls();
     return static_cast<int>(g_delivered - before);
   }
   QCoreApplication::sendPostedEvents();
