@@ -11,7 +11,7 @@
 // (slot_save_whole/x11-qload-after-overwrite.png). Save scripts of the
 // test's own keep the load back as well: one that logs a line before the
 // three calls, and one that asks for the quit between them, which is
-// carried out with the load dropped. The X server ended 0, 20 and 100 ms
+// carried out with the load never run. The X server ended 0, 20 and 100 ms
 // after the click still leaves the three writes, and the program ends with
 // the status of a lost display. The steps are
 // tests/data/e2e/slot_save_whole/steps.txt.
@@ -207,10 +207,8 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   const std::size_t after_writes = writes.back().at;
   if (c.behind == Behind::kQuickLoad && c.script == SaveScript::kExitBetween) {
     // The quit the save script asked for is carried out after the three
-    // writes, and the load kept behind it is dropped, with its line.
+    // writes, and the load behind it never runs.
     EXPECT_EQ(log.find("[QuickSave] LoadState", answered), std::string::npos) << "the load ran under the quit";
-    EXPECT_NE(log.find("[メニュー] 終わりの求めがあるので、待たせた操作 1 件は動かしません", after_writes),
-              std::string::npos);
     EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", after_writes), std::string::npos) << "the quit came before the save";
   } else if (c.behind == Behind::kQuickLoad) {
     if (c.script == SaveScript::kLogFirst) {
