@@ -96,7 +96,9 @@ void SetDisplayLostHandler(std::function<void()> handler);
 /// new save put into a series of slots. While at least one runs, the waits
 /// deliver calls posted to the pump and see the quit latch as always, but
 /// leave the window system's own events (its input, its notices) and the
-/// events posted to windows for after the last one ends, and look at the display's connection themselves: a
+/// events posted to windows for after the last one ends (a wait for the
+/// player begun inside it, with an input hold of its own, takes them as
+/// always), and look at the display's connection themselves: a
 /// display lost meanwhile raises the quit latch, so the work runs on as
 /// under any quit, and the display-lost handler runs when the last one ends
 /// (or kDeferredDisplayEndMs after the loss, should the work take longer),

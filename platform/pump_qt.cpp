@@ -643,6 +643,7 @@ bool DisplayConnectionBroken(const QString& message) {
 // Work the end for a lost display waits for (DisplayEndDeferral), and a
 // loss found while it runs. Main thread only.
 int g_deferrals = 0;
+int g_deferral_hold_depth = 0;  // the input holds when the first began
 bool g_loss_owed = false;
 bool g_handler_called = false;
 std::chrono::steady_clock::time_point g_loss_found;
@@ -692,8 +693,13 @@ void LookAtDisplayForDeferredWork() {
 }
 
 // Whether the waits leave the toolkit's own dispatch alone: inside work the
-// end waits for, and once the main thread took a loss.
-bool WaitsOutsideToolkit() { return g_deferrals > 0 || g_display_lost.load() == 2; }
+// end waits for, and once the main thread took a loss. A wait for the
+// player begun inside such work (a question, a screen: a further input
+// hold) takes the window system's events as always, or it could never be
+// answered.
+bool WaitsOutsideToolkit() {
+  return g_display_lost.load() == 2 || (g_deferrals > 0 && g_hold_depth <= g_deferral_hold_depth);
+}
 
 // Qt's own warnings join the debug output instead of the terminal. A warning
 // that the display went away comes right before the toolkit ends the
@@ -924,7 +930,9 @@ WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms) {
 
 }  // namespace
 
-void BeginDisplayEndDeferral() { ++g_deferrals; }
+void BeginDisplayEndDeferral() {
+  if (g_deferrals++ == 0) g_deferral_hold_depth = g_hold_depth;
+}
 
 void EndDisplayEndDeferral() {
   if (g_deferrals <= 0 || --g_deferrals > 0 || g_pump == nullptr || g_handler_called) return;
