@@ -91,6 +91,33 @@ void InstallQuitSignalHandlers();
 /// soon as this returns; so the handler saves what a quit saves and ends the
 /// process itself. Waits of the pump answer at once from then on.
 void SetDisplayLostHandler(std::function<void()> handler);
+/// Work the program finishes before it ends for a lost display, as a quit
+/// lets it finish: a slot save the player confirmed (its three calls), a
+/// new save put into a series of slots. While at least one runs, the waits
+/// deliver calls posted to the pump and see the quit latch as always, but
+/// leave the window system's own events (its input, its notices) and the
+/// events posted to windows for after the last one ends (a wait for the
+/// player begun inside it, with an input hold of its own, takes them as
+/// always), and look at the display's connection themselves: a
+/// display lost meanwhile raises the quit latch, so the work runs on as
+/// under any quit, and the display-lost handler runs when the last one ends
+/// (or kDeferredDisplayEndMs after the loss, should the work take longer),
+/// from the program's own code instead of from inside the toolkit. Main
+/// thread; the program's work may be nested inside the toolkit's dispatch.
+inline constexpr int kDeferredDisplayEndMs = 3000;
+void BeginDisplayEndDeferral();
+void EndDisplayEndDeferral();
+class DisplayEndDeferral final {
+ public:
+  DisplayEndDeferral() { BeginDisplayEndDeferral(); }
+  ~DisplayEndDeferral() { EndDisplayEndDeferral(); }
+  DisplayEndDeferral(const DisplayEndDeferral&) = delete;
+  DisplayEndDeferral& operator=(const DisplayEndDeferral&) = delete;
+};
+/// Called once, on the main thread, when the display was found lost while
+/// such work runs: the end waits for the work (the program tells so).
+void SetDisplayLossDeferredHandler(std::function<void()> handler);
+
 /// What the program does when the toolkit cannot connect to its window
 /// system while InitPump makes the application object (the display check
 /// reached it, but it went away since): called once with the toolkit's

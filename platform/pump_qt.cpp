@@ -52,6 +52,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace torvex {
 namespace {
@@ -613,29 +614,91 @@ class PumpObject final : public QObject {
 };
 
 std::function<void()> g_display_lost_handler;
+std::function<void()> g_display_loss_deferred_handler;
 std::function<void(const std::string&)> g_toolkit_start_failure_handler;
 // While InitPump makes the application object: the toolkit's first warning,
 // which names the display it could not reach before its fatal message.
 bool g_making_app = false;
 std::string g_start_warning;
 // 0 while the display is there; 1 once a worker of the toolkit saw it go and
-// handed the end to the main thread; 2 once the main thread runs the handler.
+// handed the end to the main thread; 2 once the main thread took the loss
+// (the handler runs, or is owed to work it waits for).
 std::atomic<int> g_display_lost{0};
 
-// The toolkit warns once the connection to its window system broke, then
-// ends the process at once: an X connection in error, or the compositor's.
-bool DisplayConnectionBroken(const QString& message) {
-  if (message.startsWith(QLatin1String("The Wayland connection broke"))) return true;
+// The X connection in error, looked at by the main thread itself: the
+// toolkit finds it only inside its own dispatch, and ends the process
+// there once its warning is told.
+bool XConnectionBroken() {
   if (g_app == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   auto* x11 = g_app->nativeInterface<QNativeInterface::QX11Application>();
   return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
 }
 
+// The toolkit warns once the connection to its window system broke, then
+// ends the process at once: an X connection in error, or the compositor's.
+bool DisplayConnectionBroken(const QString& message) {
+  return message.startsWith(QLatin1String("The Wayland connection broke")) || XConnectionBroken();
+}
+
+// Work the end for a lost display waits for (DisplayEndDeferral), and a
+// loss found while it runs. Main thread only.
+int g_deferrals = 0;
+int g_deferral_hold_depth = 0;  // the input holds when the first began
+bool g_loss_owed = false;
+bool g_handler_called = false;
+std::chrono::steady_clock::time_point g_loss_found;
+
 // The display is gone: the program's handler, once, on the main thread.
 void EndForLostDisplay() {
-  if (g_display_lost.exchange(2) == 2) return;
+  if (g_handler_called) return;
+  g_handler_called = true;
+  g_display_lost.store(2);
   g_quit.store(true);  // every wait of the handler's saving answers at once
   if (g_display_lost_handler) g_display_lost_handler();
+}
+
+// A loss found while work the end waits for runs: the work goes on as
+// under a quit, and the end follows it.
+void OweDisplayEnd() {
+  if (g_loss_owed || g_handler_called) return;
+  g_loss_owed = true;
+  g_loss_found = std::chrono::steady_clock::now();
+  g_display_lost.store(2);
+  g_quit.store(true);
+  if (g_display_loss_deferred_handler) g_display_loss_deferred_handler();
+}
+
+// The loss as a worker of the toolkit saw it, handed to the main thread:
+// inside such work it is owed (the call came from a wait of the work's,
+// which goes on outside the toolkit), otherwise the end runs now.
+void TakePostedDisplayLoss() {
+  if (g_deferrals > 0) {
+    OweDisplayEnd();
+    return;
+  }
+  EndForLostDisplay();
+}
+
+// The waits inside such work look at the display; the end owed runs once
+// the work has had its time.
+void LookAtDisplayForDeferredWork() {
+  if (g_handler_called) return;
+  if (!g_loss_owed) {
+    if (g_display_lost.load() != 0 || XConnectionBroken()) OweDisplayEnd();
+    return;
+  }
+  if (std::chrono::steady_clock::now() - g_loss_found >= std::chrono::milliseconds(kDeferredDisplayEndMs)) {
+    EndForLostDisplay();
+  }
+}
+
+// Whether the waits leave the toolkit's own dispatch alone: inside work the
+// end waits for, and once the main thread took a loss. A wait for the
+// player begun inside such work (a question, a screen: a further input
+// hold) takes the window system's events as always, or it could never be
+// answered.
+bool WaitsOutsideToolkit() {
+  return g_display_lost.load() == 2 || (g_deferrals > 0 && g_hold_depth <= g_deferral_hold_depth);
 }
 
 // Qt's own warnings join the debug output instead of the terminal. A warning
@@ -662,14 +725,16 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
     std::fflush(nullptr);
     std::_Exit(1);
   }
-  if (g_display_lost.load() == 2 || (g_display_lost.load() == 0 && !DisplayConnectionBroken(message))) return;
+  if (g_handler_called || (g_display_lost.load() == 0 && !DisplayConnectionBroken(message))) return;
   if (OnMainThread()) {
+    // Told from inside the toolkit, which ends the process once this
+    // returns: the end cannot wait for work still owed.
     EndForLostDisplay();
     return;
   }
   int none = 0;
   if (!g_display_lost.compare_exchange_strong(none, 1)) return;
-  PostToPump(&EndForLostDisplay);
+  PostToPump(&TakePostedDisplayLoss);
   for (int i = 0; i < 100; ++i) ::usleep(100 * 1000);
 }
 
@@ -838,9 +903,52 @@ bool WaitableEvent::TryConsume() {
   return m_set.compare_exchange_strong(expected, false, std::memory_order_acq_rel);
 }
 
+namespace {
+
+// Inside work the end for a lost display waits for, only the calls posted
+// to the pump are delivered: the toolkit's own dispatch and its own posted
+// calls (the Wayland connection's flush among them) end the process
+// themselves on a display they find gone.
+void DeliverPumpCalls() { QCoreApplication::sendPostedEvents(g_pump, 0); }
+
+// A wait inside such work: posted calls and the quit latch.
+WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+    LookAtDisplayForDeferredWork();
+    if (g_quit.load()) return WaitResult::kMessageArrived;
+    const std::uint64_t before = g_delivered;
+    DeliverPumpCalls();
+    if (g_delivered != before) return WaitResult::kMessageArrived;
+    if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return WaitResult::kTimedOut;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(1)));
+  }
+}
+
+}  // namespace
+
+void BeginDisplayEndDeferral() {
+  if (g_deferrals++ == 0) g_deferral_hold_depth = g_hold_depth;
+}
+
+void EndDisplayEndDeferral() {
+  if (g_deferrals <= 0 || --g_deferrals > 0 || g_pump == nullptr || g_handler_called) return;
+  // The work is done: a loss owed, or found only now, ends the program here,
+  // in the program's own code.
+  if (g_loss_owed || g_display_lost.load() != 0 || XConnectionBroken()) EndForLostDisplay();
+}
+
+void SetDisplayLossDeferredHandler(std::function<void()> handler) {
+  g_display_loss_deferred_handler = std::move(handler);
+}
+
 WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms) {
   if (g_pump == nullptr || !OnMainThread()) return WaitResult::kFailed;
   if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+  if (WaitsOutsideToolkit()) return WaitOutsideToolkit(event, timeout_ms);
   if (g_quit.load()) return WaitResult::kMessageArrived;
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -877,6 +985,11 @@ std::uint64_t InputAndCallCount() { return g_input_and_calls; }
 int PumpPendingMessages() {
   if (g_pump == nullptr || !OnMainThread()) return 0;
   std::uint64_t before = g_delivered;
+  if (WaitsOutsideToolkit()) {
+    LookAtDisplayForDeferredWork();
+    DeliverPumpCalls();
+    return static_cast<int>(g_delivered - before);
+  }
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return static_cast<int>(g_delivered - before);

@@ -9,6 +9,10 @@ bool IsSlotSaveCall(const SimpleScript::Call& call) {
          (call.method == "saveState" || call.method == "saveThumbnail" || call.method == "save");
 }
 
+bool MenuActionHold::EndsAfter(const SimpleScript::Call& call) const {
+  return m_active && m_runs >= m_run_of_hold && call.object == "SaveSlot" && call.method == "save";
+}
+
 bool MenuActionHold::LeaveRun() {
   if (m_runs > 0) --m_runs;
   return m_active && m_runs < m_run_of_hold;

@@ -5,8 +5,10 @@
 // drawn while a write is flushed) hands the engine another position, and the
 // save that follows writes a slot that is neither. From the yes on, the
 // actions that arrive wait, and run in the order they came once the run
-// that asked the question makes a call that is not one of a slot save's, or
-// ends. Main thread only.
+// that asked the question has made its SaveSlot.save (the slot's keys, the
+// last of a slot save's calls), or ends. The run's other calls (a log line,
+// a sound, a variable set before the save) leave the hold as it is. Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +35,9 @@ class MenuActionHold final {
   /// Holds from now until the run under way ends (nothing outside a run).
   void Begin();
   bool Active() const { return m_active; }
-  /// While active: true when the call ends the hold.
-  bool EndsAt(const SimpleScript::Call& call) const { return m_active && !IsSlotSaveCall(call); }
+  /// While active: true when the call, once it has returned, ends the hold:
+  /// SaveSlot.save made by the run that holds or a run it started.
+  bool EndsAfter(const SimpleScript::Call& call) const;
   /// Keeps an action to run later; false when kMaxHeld are kept already.
   bool Keep(const std::string& action_id);
   /// Ends the hold; the actions kept, in the order they came.

@@ -109,12 +109,25 @@ void ClearTitleActionBusy() { g_title_action_busy = false; }
 void SystemScriptEngine::HoldMenuActionsForSlotSave() {
   if (m_menu_hold.Active()) return;
   m_menu_hold.Begin();
-  if (m_menu_hold.Active()) DiagLog::Write("[メニュー] スロットを書き終えるまで操作を待たせます\n");
+  if (!m_menu_hold.Active()) return;
+  DiagLog::Write("[メニュー] スロットを書き終えるまで操作を待たせます\n");
+  // A display lost meanwhile ends the program once the save is written, as
+  // a quit would have it (the window's own events wait until then).
+  BeginDisplayEndDeferral();
 }
 
 void SystemScriptEngine::RunHeldMenuActions() {
   const std::vector<std::string> held = m_menu_hold.End();
   DiagLog::Writef("[メニュー] スロットを書き終えました（待たせた操作 %zu 件）\n", held.size());
+  // The end for a display lost meanwhile runs here, and the program ends.
+  EndDisplayEndDeferral();
+  // A quit asked for while they waited (the save script's System.exit, the
+  // window's close, SIGTERM) is carried out: a load run now would start the
+  // game again under it and the quit would be lost.
+  if (IsQuitRequested()) {
+    if (!held.empty()) DiagLog::Writef("[メニュー] 終わりの求めがあるので、待たせた操作 %zu 件は動かしません\n", held.size());
+    return;
+  }
   for (const std::string& id : held) OnMenuAction(id);
 }
 

@@ -210,8 +210,12 @@ class SystemScriptEngine final : public ScriptVariableStore {
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
   MenuActionHold m_menu_hold;
-  /// Ends the hold and runs the actions it kept.
+  /// Ends the hold and runs the actions it kept; under a quit asked for
+  /// meanwhile they are dropped (and told), and the quit is carried out.
   void RunHeldMenuActions();
+  /// The dispatcher's steps after the quit and the hold: the compound names,
+  /// the objects in their order.
+  static bool DispatchCallAfterEntry(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result);
   /// One script run for the hold: entered on construction, left on
   /// destruction, which runs the kept actions when the hold ends with it.
   class HeldRun;

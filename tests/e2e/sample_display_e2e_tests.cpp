@@ -230,5 +230,74 @@ TEST(SampleDisplayEndTest, ASlotWriteInFlightWhenTheDisplayIsLostLandsBeforeTheE
   }
 }
 
+// The display lost during the first quick save of a game, while the new
+// save's file is flushed under its staging name (the fsync held by the
+// preloaded library until the program has seen the display go): the save is
+// put in place before the end, as a quit leaves it, so quicksave01.dat holds
+// it and no staging or temporary file is left. The sample with real X
+// input, tests/data/e2e/lost_display/quick_save_steps.txt; without a window
+// manager and under openbox.
+void EndDuringTheFirstQuickSave(bool window_manager) {
+  const fs::path work =
+      fs::path(TORVEX_E2E_WORK_DIR) / (std::string("display-end-quick-save") + (window_manager ? "-openbox" : ""));
+  const fs::path game = e2e::LayOutSampleGame(work);
+  const fs::path hold = work / "hold";
+  fs::create_directories(hold);
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  e2e::XInputDriver driver(x, window_manager);
+  e2e::ProgramRun run = e2e::RealInputRun(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/quick_save_steps.txt", x, driver, 300);
+  // On the real clock, as a player plays: the write draws frames and pumps
+  // while it waits, as the frame clock's does not.
+  std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  run.extra_env.insert(run.extra_env.end(),
+                       {std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD,
+                        "TORVEX_E2E_HOLD_FOLDER=" + hold.string(), "TORVEX_E2E_HOLD_NAME=quicksave01.dat.writing.tmp-",
+                        "TORVEX_E2E_HOLD_AT=1",
+                        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  bool ended = false, released = false;
+  run.poll = [&](pid_t pid) {
+    if (!ended) {
+      driver.Poll(pid);
+      if (!fs::exists(hold / "held")) return;
+      x.End();
+      ended = true;
+    }
+    if (released) return;
+    const std::string terminal = FileText(run.output);
+    if (terminal.find("[Shutdown] 画面との接続が切れたので、書いている途中のセーブを終えてから終わります") ==
+            std::string::npos &&
+        terminal.find("[Shutdown] worker's writes") == std::string::npos) {
+      return;
+    }
+    released = WriteWholeFile((hold / "release").string(), std::string_view());
+  };
+  const int code = e2e::RunProgram(run);
+  ASSERT_TRUE(ended) << e2e::TailOf(run.output, 3000);
+  EXPECT_EQ(code, kExitDisplayLost) << e2e::TailOf(run.output, 3000);
+  EXPECT_FALSE(fs::exists(game / "torvex_crash.log")) << FileText(game / "torvex_crash.log");
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile((game / "save" / "quicksave01.dat").string(), &bytes)) << e2e::TailOf(run.output, 3000);
+  SaveBlob blob;
+  ASSERT_TRUE(DecodeSaveSlotFile(bytes, &blob));
+  EXPECT_EQ(blob.scenarioPath, "scenario/opening.txt");
+  for (const fs::directory_entry& file : fs::directory_iterator(game / "save")) {
+    const std::string name = file.path().filename().string();
+    EXPECT_EQ(name.find(".writing"), std::string::npos) << file.path();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << file.path();
+  }
+}
+
+TEST(SampleDisplayEndTest, TheFirstQuickSaveIsInPlaceWhenTheDisplayIsLostDuringItsWrite) {
+  if (const char* tool = e2e::MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "openbox" : "no window manager");
+    EndDuringTheFirstQuickSave(window_manager);
+  }
+}
+
 }  // namespace
 }  // namespace torvex

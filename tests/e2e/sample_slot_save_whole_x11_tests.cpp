@@ -8,7 +8,12 @@
 // writes (state, picture, key), the last of them the file on disk. The quit
 // is carried out after the three writes; the load is taken after them and
 // lands on the first line, whose frame is compared with its golden
-// (slot_save_whole/x11-qload-after-overwrite.png). The steps are
+// (slot_save_whole/x11-qload-after-overwrite.png). Save scripts of the
+// test's own keep the load back as well: one that logs a line before the
+// three calls, and one that asks for the quit between them, which is
+// carried out with the load never run. The X server ended 0, 20 and 100 ms
+// after the click still leaves the three writes, and the program ends with
+// the status of a lost display. The steps are
 // tests/data/e2e/slot_save_whole/steps.txt.
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/x11_input_driver.h"
 #include "platform/files.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "text/golden_image.h"
 
@@ -42,13 +48,19 @@ const GoldenTolerance kRealInput{2, 0.001};
 const std::string kOntoYes = "move 538 498";
 const std::string kOnClick = "click 640 640 1";
 
-enum class Behind { kSigterm, kClose, kQuickLoad };
+enum class Behind { kSigterm, kClose, kQuickLoad, kDisplayEnd };
+
+// The save script the play runs: the sample's, or one of the test's own
+// with a call of another kind before the slot's three calls (a log line),
+// or a quit it asks for between them.
+enum class SaveScript { kShipped, kLogFirst, kExitBetween };
 
 struct Case {
   const char* name;
   bool window_manager;
   Behind behind;
   int delay_ms;  // from the yes's release
+  SaveScript script = SaveScript::kShipped;
 };
 
 const Case kCases[] = {
@@ -57,7 +69,38 @@ const Case kCases[] = {
     {"QuickLoadAt0Bare", false, Behind::kQuickLoad, 0},
     {"QuickLoadAt20Openbox", true, Behind::kQuickLoad, 20},
     {"QuickLoadAt100Bare", false, Behind::kQuickLoad, 100},
+    {"LogFirstQuickLoadAt0Bare", false, Behind::kQuickLoad, 0, SaveScript::kLogFirst},
+    {"LogFirstQuickLoadAt20Openbox", true, Behind::kQuickLoad, 20, SaveScript::kLogFirst},
+    {"ExitBetweenQuickLoadAt0Bare", false, Behind::kQuickLoad, 0, SaveScript::kExitBetween},
+    {"ExitBetweenQuickLoadAt20Openbox", true, Behind::kQuickLoad, 20, SaveScript::kExitBetween},
+    {"DisplayEndAt0Bare", false, Behind::kDisplayEnd, 0},
+    {"DisplayEndAt20Openbox", true, Behind::kDisplayEnd, 20},
+    {"DisplayEndAt100Bare", false, Behind::kDisplayEnd, 100},
 };
+
+// The sample's save script with the change of `script`.
+void ChangeSaveScript(const fs::path& game, SaveScript script) {
+  const fs::path file = game / "script" / "system" / "SlotMenu.txt";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(file.string(), &text));
+  const std::string state = "      SaveSlot.saveState(slots[i]);\n";
+  const std::size_t at = text.find(state);
+  ASSERT_NE(at, std::string::npos);
+  if (script == SaveScript::kLogFirst) text.insert(at, "      System.log(\"slot save begins\");\n");
+  if (script == SaveScript::kExitBetween) {
+    // Only the save over a used slot, after its question, asks for the quit.
+    text.insert(at + state.size(), "      if (overwritten) System.exit(\"menuExit\");\n");
+    const std::string ask = "      Confirm.showSlot(\"overwrite\", slots[i]);\n";
+    const std::size_t asked = text.find(ask);
+    ASSERT_NE(asked, std::string::npos);
+    text.insert(asked + ask.size(), "      overwritten = true;\n");
+    const std::string write = "    var write = true;\n";
+    const std::size_t declared = text.find(write);
+    ASSERT_NE(declared, std::string::npos);
+    text.insert(declared, "    var overwritten = false;\n");
+  }
+  ASSERT_TRUE(WriteWholeFile(file.string(), text));
+}
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
@@ -93,6 +136,9 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   if (const char* tool = e2e::MissingRealInputTool(c.window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (std::string("SlotSaveWhole") + c.name);
   const fs::path game = e2e::LayOutSampleGame(work);
+  if (c.script != SaveScript::kShipped) {
+    e2e::DamageSampleGame(work, [&](const fs::path& folder) { ChangeSaveScript(folder, c.script); });
+  }
   fs::create_directories(work / "captures");
   const fs::path slot_file = game / "save" / "save002.dat";
   e2e::XServer x;
@@ -122,18 +168,21 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
     sent = true;
     char delay[16];
     std::snprintf(delay, sizeof delay, "%.3f", c.delay_ms / 1000.0);
+    const bool by_test = c.behind == Behind::kSigterm || c.behind == Behind::kDisplayEnd;
     std::vector<std::string> click = {"xdotool", "mousemove", "--window", driver.window(), "538", "498", "click", "1"};
-    if (c.behind != Behind::kSigterm && c.delay_ms > 0) click.insert(click.end(), {"sleep", delay});
-    if (c.behind != Behind::kSigterm) click.push_back("key");
+    if (!by_test && c.delay_ms > 0) click.insert(click.end(), {"sleep", delay});
+    if (!by_test) click.push_back("key");
     if (c.behind == Behind::kClose) click.insert(click.end(), {"--clearmodifiers", "alt+F4"});
     if (c.behind == Behind::kQuickLoad) click.insert(click.end(), {"alt+g", "r"});
     EXPECT_EQ(e2e::RunTool(click, x.env()), 0);
-    if (c.behind == Behind::kSigterm) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
-      kill(pid, SIGTERM);
-    }
+    if (by_test) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
+    if (c.behind == Behind::kSigterm) kill(pid, SIGTERM);
+    if (c.behind == Behind::kDisplayEnd) x.End();
   };
-  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const int code = e2e::RunPlay(work, run);
+  ASSERT_EQ(code, c.behind == Behind::kDisplayEnd ? kExitDisplayLost : kExitOk)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_FALSE(fs::exists(game / "torvex_crash.log"));
   EXPECT_TRUE(driver.failures().empty());
   ASSERT_TRUE(sent);
   std::string log;
@@ -156,7 +205,15 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   ASSERT_EQ(writes.size(), 3u) << "saveState, saveThumbnail and save each write the slot";
   EXPECT_EQ(writes.back().bytes, last_bytes.size());
   const std::size_t after_writes = writes.back().at;
-  if (c.behind == Behind::kQuickLoad) {
+  if (c.behind == Behind::kQuickLoad && c.script == SaveScript::kExitBetween) {
+    // The quit the save script asked for is carried out after the three
+    // writes, and the load behind it never runs.
+    EXPECT_EQ(log.find("[QuickSave] LoadState", answered), std::string::npos) << "the load ran under the quit";
+    EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", after_writes), std::string::npos) << "the quit came before the save";
+  } else if (c.behind == Behind::kQuickLoad) {
+    if (c.script == SaveScript::kLogFirst) {
+      EXPECT_LT(log.find("[Script] slot save begins", answered), writes.front().at);
+    }
     // The menu's action is taken (its last "受け取り", which runs it) after
     // the third write, and the load runs once, after it, and lands on the
     // first line.
@@ -169,6 +226,10 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
     e2e::ExpectCheckpointsMatch(steps, work / "captures", std::string("SlotSaveWhole") + c.name, "slot_save_whole/x11-",
                                 kRealInput);
     e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", "slot_save_whole/x11-", kRealInput);
+  } else if (c.behind == Behind::kDisplayEnd) {
+    // The lost display's end came after the three writes.
+    EXPECT_EQ(log.find("[QuickSave] LoadState"), std::string::npos);
+    EXPECT_NE(log.find("[Shutdown] 完了（画面なし）", after_writes), std::string::npos) << "the end came before the save";
   } else {
     EXPECT_EQ(log.find("[QuickSave] LoadState"), std::string::npos);
     EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", after_writes), std::string::npos) << "the quit came before the save";

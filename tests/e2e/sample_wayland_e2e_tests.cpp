@@ -12,7 +12,8 @@
 // toolkit's black fill there. The
 // second run plays the whole sample to its end with the synthetic steps, so
 // the pump gets the window's input under Wayland as well. A third ends the
-// compositor under a running story.
+// compositor under a running story, a fourth while a confirmed slot save is
+// written.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,6 +33,7 @@
 #include "platform/image_codec.h"
 #include "runtime/core/exit_codes.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_slot_file.h"
 
 extern char** environ;
 
@@ -117,10 +119,19 @@ class SampleWaylandTest : public ::testing::Test {
     ASSERT_TRUE(m_weston.Start(m_work / "run", m_work / "home", &why)) << why;
   }
 
-  int Play(const std::string& steps, std::function<void(pid_t)> poll = nullptr) {
+  int Play(const std::string& steps, std::function<void(pid_t)> poll = nullptr,
+           const std::vector<std::string>& more_env = {}) {
     e2e::ProgramRun run;
     run.program = (m_game / "torvex").string();
     run.extra_env = e2e::TestRunEnvironment(m_work, steps, m_captures);
+    for (const std::string& entry : more_env) {
+      // An empty value takes the entry of that name out: the real clock.
+      if (entry.back() == '=') {
+        std::erase_if(run.extra_env, [&](const std::string& e) { return e.rfind(entry, 0) == 0; });
+      } else {
+        run.extra_env.push_back(entry);
+      }
+    }
     for (const char* add : {"QT_QPA_PLATFORM=wayland", "DISPLAY=", "QT_WAYLAND_DISABLE_WINDOWDECORATION=1"}) {
       run.extra_env.emplace_back(add);
     }
@@ -237,6 +248,85 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsEndsTheProgramAsAQuitDoes) {
   ResumeState resume;
   ASSERT_TRUE(LoadState((m_game / "save" / "quickresume.dat").string(), "QuickResume", &resume));
   EXPECT_EQ(resume.scriptPath, "scenario/opening.txt");
+  EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
+}
+
+// The compositor ended while a save over a used slot is written (the
+// second of its three writes after the yes held by a preloaded library,
+// tests/e2e/slot_fsync_hold.cpp, until the program has seen the display go):
+// the three writes land, as under a quit, and the program ends with the
+// exit code of a lost display. The game's copy opens the save menu from the
+// message window's first save button; the steps are
+// tests/data/e2e/wayland_slot_save/steps.txt.
+TEST_F(SampleWaylandTest, ACompositorThatEndsDuringAConfirmedSlotSaveLeavesItsThreeWrites) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_slot_save"));
+  const fs::path window_script = m_game / "script" / "system" / "MessageWindow.txt";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(window_script.string(), &text));
+  const std::string quick = "addButton(\"qsave\", ";
+  const std::size_t at = text.find(quick);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, quick.size(), "addButton(\"save\", ");
+  ASSERT_TRUE(WriteWholeFile(window_script.string(), text));
+  // The sample's copy, changed so, is what the play is held to.
+  e2e::DamageSampleGame(m_work, [&](const fs::path& folder) {
+    if (folder != m_game) ASSERT_TRUE(WriteWholeFile((folder / "script/system/MessageWindow.txt").string(), text));
+  });
+  const fs::path hold = m_work / "hold";
+  fs::create_directories(hold);
+  bool ended = false, released = false;
+  const int code = Play(
+      std::string(TORVEX_E2E_DATA_DIR) + "/wayland_slot_save/steps.txt",
+      [&](pid_t) {
+        if (!ended) {
+          if (!fs::exists(hold / "held")) return;
+          m_weston.End();
+          ended = true;
+        }
+        if (released) return;
+        // The write goes on once the program has seen the compositor go: an
+        // end that waits for the save says so, one that does not goes to its
+        // own steps.
+        std::string out;
+        if (!ReadWholeFileText((m_work / "output.txt").string(), &out)) return;
+        if (out.find("[Shutdown] 画面との接続が切れたので、書いている途中のセーブを終えてから終わります") == std::string::npos &&
+            out.find("[Shutdown] worker's writes") == std::string::npos) {
+          return;
+        }
+        released = WriteWholeFile((hold / "release").string(), std::string_view());
+      },
+      {std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD, "TORVEX_E2E_HOLD_FOLDER=" + hold.string(),
+       // The first save of slot 1 flushes three times; the fifth is the
+       // second write after the yes.
+       "TORVEX_E2E_HOLD_AT=5",
+       // On the real clock, as a player plays: the writes draw frames and
+       // pump while they wait, as the frame clock's do not.
+       "TORVEX_TEST_CLOCK="});
+  ASSERT_TRUE(ended) << Log();
+  EXPECT_EQ(code, kExitDisplayLost) << Log();
+  EXPECT_FALSE(fs::exists(m_game / "torvex_crash.log"));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_work / "output.txt").string(), &log));
+  const std::size_t answered = log.find("[ダイアログ] 答え=1");
+  ASSERT_NE(answered, std::string::npos) << Log();
+  std::size_t writes = 0, last_size = 0;
+  const std::string mark = "[計測] 書込 save002.dat ";
+  for (std::size_t w = log.find(mark, answered); w != std::string::npos; w = log.find(mark, w + 1)) {
+    ++writes;
+    last_size = static_cast<std::size_t>(std::strtoull(log.c_str() + w + mark.size(), nullptr, 10));
+  }
+  EXPECT_EQ(writes, 3u) << "saveState, saveThumbnail and save each write the slot";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile((m_game / "save" / "save002.dat").string(), &bytes));
+  EXPECT_EQ(bytes.size(), last_size);
+  SaveBlob blob;
+  ASSERT_TRUE(DecodeSaveSlotFile(bytes, &blob));
+  bool titled = false;
+  for (const auto& [key, value] : blob.meta) titled = titled || key == "sceneTitle";
+  EXPECT_TRUE(titled) << "the slot's keys were not written";
+  for (const fs::directory_entry& file : fs::directory_iterator(m_game / "save")) {
+    EXPECT_EQ(file.path().filename().string().find(".tmp-"), std::string::npos) << file.path();
+  }
   EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
 }
 

@@ -1,9 +1,11 @@
 // Preloaded into the torvex program by a test (LD_PRELOAD): holds the flush
 // of one slot file's write in flight, so the test can end the display while
 // that write is under way. With TORVEX_E2E_HOLD_FOLDER set, the second fsync
-// of a temporary slot file (".save002.dat.tmp-") writes `held` into that
-// folder and waits, at most 60 s, until a file `release` is there; every
-// other fsync goes straight to the system.
+// of a temporary slot file (".save002.dat.tmp-", or the start of another
+// temporary file's name that TORVEX_E2E_HOLD_NAME gives), or the one that
+// TORVEX_E2E_HOLD_AT counts, writes `held` into that folder and waits, at
+// most 60 s, until a file `release` is there; every other fsync goes
+// straight to the system.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,7 +28,9 @@ bool IsSlotTempFile(int fd) {
   const ssize_t n = readlink(link, path, sizeof path - 1);
   if (n <= 0) return false;
   path[n] = '\0';
-  return std::strstr(path, "/.save002.dat.tmp-") != nullptr;
+  const char* name = std::getenv("TORVEX_E2E_HOLD_NAME");
+  const std::string mark = std::string("/.") + (name != nullptr ? name : "save002.dat.tmp-");
+  return std::strstr(path, mark.c_str()) != nullptr;
 }
 
 void Hold(const std::string& folder) {
@@ -43,6 +47,8 @@ extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
   using Fsync = int (*)(int);
   static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   const char* folder = std::getenv("TORVEX_E2E_HOLD_FOLDER");
-  if (folder != nullptr && IsSlotTempFile(fd) && g_slot_flushes.fetch_add(1) + 1 == 2) Hold(folder);
+  const char* at = std::getenv("TORVEX_E2E_HOLD_AT");
+  const int held = at != nullptr ? std::atoi(at) : 2;
+  if (folder != nullptr && IsSlotTempFile(fd) && g_slot_flushes.fetch_add(1) + 1 == held) Hold(folder);
   return real(fd);
 }

@@ -143,14 +143,24 @@ void RegisterApiObject(const std::string& object, ApiObjectHandler handler) {
 bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const SimpleScript::Call& call,
                                          std::string& result) {
   result.clear();
-  // Menu actions held while a confirmed slot save is written run before any
-  // other call of its run.
-  if (engine.m_menu_hold.EndsAt(call)) engine.RunHeldMenuActions();
   // Under a quit nothing more runs, except the rest of a slot's save: its
   // state, picture and keys are written by separate calls, and a quit that
   // came after the first would leave the slot a mix of two saves. The quit is
   // carried out as soon as the run's next statement or loop turn looks.
   if (IsQuitRequested() && !IsSlotSaveCall(call)) return true;
+  // Menu actions held while a confirmed slot save is written run once its
+  // last call, the slot's keys, has returned; no other call of the run ends
+  // the hold.
+  if (engine.m_menu_hold.EndsAfter(call)) {
+    const bool ok = DispatchCallAfterEntry(engine, call, result);
+    if (engine.m_menu_hold.Active()) engine.RunHeldMenuActions();
+    return ok;
+  }
+  return DispatchCallAfterEntry(engine, call, result);
+}
+
+bool SystemScriptEngine::DispatchCallAfterEntry(SystemScriptEngine& engine, const SimpleScript::Call& call,
+                                                std::string& result) {
   const AnsweredCallScope answered(call);
   const std::string& object = call.object;
   for (std::string_view sub : {"messageWindow", "saveLoad", "font"}) {

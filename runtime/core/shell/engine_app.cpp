@@ -581,6 +581,11 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   *pump_up = true;
   InstallQuitSignalHandlers();
   SetDisplayLostHandler([&app] { app.EndForLostDisplay(); });
+  SetDisplayLossDeferredHandler([] {
+    DiagLog::Write("[Shutdown] 画面との接続が切れたので、書いている途中のセーブを終えてから終わります");
+    // No frame is presented from here on, which is what flushes the lines.
+    DiagLog::Flush();
+  });
   InstallQuietTestHook();
   // A quit request ends start-up cleanly at the next step.
   auto quit_requested = [&](const char* step) {

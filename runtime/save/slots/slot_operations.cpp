@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/pump.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -280,6 +281,9 @@ bool SwapSlots(int a, int b) {
 bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
   *moved = 0;
   if (count < 1 || !InRange(base) || !InRange(base + count - 1)) return false;
+  // A display lost during the write ends the program once the new save is
+  // in place, as a quit would have it, not with it under its staging name.
+  const DisplayEndDeferral end_after_push;
   EnsureSaveFolderExists();
   // The new save is complete on disk under a staging name before any old
   // save is touched; the rest are renames, so every save stays whole under

@@ -562,6 +562,10 @@ TEST_F(ActionTest, MenuActionsWaitForTheConfirmedSlotSaveAndRunInOrder) {
       {ask + "SaveSlot.save(1, \"k\", \"five\");\n", true, 9,
        {"b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)",
         "b(five)", "a(five)", "b(five)", "a(five)", "b(five)", "a(five)"}},
+      // Calls of other kinds before the save (a log line, a variable set)
+      // keep the hold: the actions see the slot's new keys.
+      {ask + "Debug.first();\nSystem.setVarInt(\"x\", 1);\nSaveSlot.save(1, \"k\", \"seven\");\nDebug.last();\n",
+       true, 1, {"first()", "b(seven)", "a(seven)", "last()"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.script);
@@ -572,6 +576,17 @@ TEST_F(ActionTest, MenuActionsWaitForTheConfirmedSlotSaveAndRunInOrder) {
     EXPECT_TRUE(m_engine->ExecuteScript(row.script, result)) << result;
     EXPECT_EQ(m_calls, row.calls);
   }
+  // A quit asked for between the calls is carried out: the save is
+  // written and the kept actions are dropped.
+  answer = true;
+  posted = 1;
+  m_calls.clear();
+  std::string quit_result;
+  EXPECT_TRUE(m_engine->ExecuteScript(ask + "if (true) {\n  Debug.requestQuit();\n  SaveSlot.save(1, \"k\", \"eight\");\n}\n",
+                                      quit_result));
+  ClearQuitRequest();
+  EXPECT_EQ(m_calls, std::vector<std::string>{"requestQuit()"});
+  EXPECT_EQ(GetSaveSlotValue(1, "k"), "eight");
   SetConfirmDialogHookForTests(nullptr);
   m_calls.clear();
   std::string result;
