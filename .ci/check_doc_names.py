@@ -32,7 +32,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from list_stand_ins import ParseError, STRING_RE, braced, function_bodies, strip_comments  # noqa: E402
+from list_stand_ins import ParseError, STRING_RE, array_body, braced, function_bodies, strip_comments  # noqa: E402
 
 LEXER = "runtime/script/script_lexer.cpp"
 PARSER = "runtime/script/script_parser.cpp"
@@ -90,11 +90,7 @@ class Tree:
 
     def table(self, rel, name):
         """The string literals of the initializer of the array `name`."""
-        text = self.text(rel)
-        m = re.search(r"\b%s\s*\[\s*\w*\s*\]\s*=\s*\{" % re.escape(name), text)
-        if not m:
-            raise ParseError("%s: no table %s" % (rel, name))
-        return STRING_RE.findall(braced(text, m.end() - 1))
+        return STRING_RE.findall(array_body(self.text(rel), name, rel))
 
 
 def compared(body, variable):

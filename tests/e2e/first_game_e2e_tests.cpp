@@ -146,7 +146,11 @@ void ExpectTheGamePlayed(const std::string& output) {
        {std::string("[ExecFile] エラー: ファイルを開けません system/BgmLoopData.txt"),
         std::string("[BGM] system/BgmLoopData が無いか読めませんでした（ループの位置は曲のタグか曲全体）"),
         std::string("[マクロ] macro ファイルが見つかりませんでした"),
-        std::string("[SystemSave] LoadGameConfigVars 有=1 読=1 中身=0 0件 path=\"")}) {
+        std::string("[SystemSave] LoadGameConfigVars 有=1 読=1 中身=0 0件 path=\""),
+        // and the lines every run gives of its picture loader, its window
+        // and the end of each scenario file's run.
+        std::string("[LoadImage] checkpoint: EnsureGdiplus"), std::string("[HostWindow::Get] hwnd=0x"),
+        std::string("[シナリオ実行] ループ終了 インデックス=")}) {
     EXPECT_NE(output.find(line), std::string::npos) << line;
     EXPECT_NE(diagnostics.find(line), std::string::npos) << "the diagnostics quote " << line;
   }
