@@ -11,8 +11,9 @@
 // broken reference (an actor whose class the class table lacks) is shown to
 // give the message the tutorial quotes, and a misspelt column is noted. And
 // the tutorial shows every file of the game whole or names it, so it cannot
-// drift from the game it describes. Its settings screen, alone and by the
-// tutorial's commands, raises a step that the next start finds kept.
+// drift from the game it describes. Its settings screen, with synthetic
+// steps, with real clicks and by the tutorial's commands, raises a step that
+// the next start finds kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,7 +196,9 @@ void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real
 // the next start; the screen before and after the change against goldens,
 // the next start's screen the same as the changed one.
 void ExpectSettingsKept(const fs::path& captures, const std::string& first_output, const std::string& next_output,
-                        const std::string& form) {
+                        const std::string& form, bool real = false) {
+  const std::string prefix = real ? "first_game/x11-" : "first_game/";
+  const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
   e2e::ExpectInOrder(first_output, {"[Script] settings: text 5, auto 5, music 10, sound 10", "[Title] Show() 開始",
                                     "[Script] settings: text 6, auto 5, music 10, sound 10",
                                     "[Script] settings closed"});
@@ -204,9 +207,10 @@ void ExpectSettingsKept(const fs::path& captures, const std::string& first_outpu
                                    "[Script] settings closed"});
   const std::string first_steps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_steps.txt";
   const std::string next_steps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_kept_steps.txt";
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(first_steps, captures, form, "first_game/"), 3);
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(next_steps, captures, form, "first_game/"), 1);
-  e2e::ExpectAlteredCopiesFail(next_steps, captures, fs::path(TORVEX_E2E_WORK_DIR) / ("altered-" + form), "first_game/");
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(first_steps, captures, form, prefix, tolerance), 3);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(next_steps, captures, form, prefix, tolerance), 1);
+  e2e::ExpectAlteredCopiesFail(next_steps, captures, fs::path(TORVEX_E2E_WORK_DIR) / ("altered-" + form), prefix,
+                               tolerance);
   // The text speed's step (470, 214, 80 x 40) shows 5, then 6, and 6 again.
   const ImageBgra before = e2e::LoadCapture(captures, "settings");
   const ImageBgra changed = e2e::LoadCapture(captures, "settings-changed");
@@ -347,6 +351,41 @@ TEST_P(FirstGameRealInputTest, RealClicksAndKeysPlayItFromTheTitleToTheExitQuest
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   ExpectTheGamePlayed(output);
   ExpectCheckpoints(kSteps, work, true);
+}
+
+// The settings screen with real clicks: the raised step is kept for a
+// second start, played with real clicks too.
+TEST_P(FirstGameRealInputTest, RealClicksRaiseASettingThatTheNextStartKeeps) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", GetParam() ? "openbox" : "xdotool"}) {
+    if (!e2e::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const bool window_manager = GetParam();
+  const fs::path work = LayOutFirstGame(window_manager ? "first-game-settings-openbox" : "first-game-settings-real");
+  std::vector<std::string> outputs;
+  for (const char* steps : {"settings_steps.txt", "settings_kept_steps.txt"}) {
+    e2e::XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+    e2e::XInputDriver driver(x, window_manager);
+    e2e::ProgramRun run;
+    run.program = (work / "game" / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/" + steps,
+                                            work / "captures");
+    run.extra_env.push_back("DISPLAY=" + x.display());
+    run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+    run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+    run.output = (work / "output.txt").string();
+    run.seconds = 120;
+    run.fds = driver.ProgramFds();
+    run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+    ASSERT_EQ(e2e::RunProgram(run), 0) << steps << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty()) << steps;
+    EXPECT_EQ(driver.answers(), std::vector<std::string>{"終了確認 yes"}) << steps;
+    std::string output;
+    ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+    outputs.push_back(output);
+  }
+  ExpectSettingsKept(work / "captures", outputs[0], outputs[1], work.filename().string(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool(),
