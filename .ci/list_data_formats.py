@@ -175,6 +175,18 @@ SIM_SECTIONS = {
     "spot": "a place to go",
     "ending": "an ending and when it is reached",
 }
+SIM_DATA_HEADER = "runtime/genres/sim/sim_data.h"
+# What a key of the definition's top sections counts, beside its kind.
+SIM_KEY_NOTES = {
+    "weeks": "the turns the game lasts",
+    "turns": "the same as `weeks`",
+    "weeks_per_month": "the calendar's turns a month",
+    "turns_per_month": "the same as `weeks_per_month`",
+    "months_per_year": "the calendar's months a year",
+    "planner_bg": "the week planner's background picture",
+    "status_bg": "the status page's background picture",
+    "text_color": "the colour of the planner's and the status page's texts",
+}
 SIM_VALUE_KINDS = [
     (r"\bReadInt\(", "a whole number"),
     (r"\bReadRange\(", "a number or a range such as `+2~4`"),
@@ -548,8 +560,10 @@ def row_reader_sections(root):
     if kinds:
         words = re.findall(r"lowered == \"(\w+)\"", kinds[0][1])
         out.append(para("A timetable's `kind` is %s, or anything else for `spawn` (the actor type `type` comes in at "
-                        "`x`, `y`, `count` of them `interval` seconds apart, moving by `move`); `event` sends "
-                        "`event` to the script; `end` ends the timetable." % ", ".join("`%s`" % w for w in words)))
+                        "`x`, `y`, `count` of them `interval` seconds apart, moving by `move`); `event` raises its `event` "
+                        "(else its `type`) as an event of the world, a name with `:` as it is and any other as "
+                        "`custom:<name>` ([game2d-runs.md](game2d-runs.md) says which words end a run); `end` ends "
+                        "the timetable." % ", ".join("`%s`" % w for w in words)))
         out.append("")
     return out
 
@@ -711,6 +725,27 @@ def map_section(root):
     return out
 
 
+def sim_data_defaults(text):
+    """{field: its default as the document writes it} of the plain fields of struct SimData."""
+    m = re.search(r"struct SimData \{", text)
+    if not m:
+        raise FormatError("no struct SimData in " + SIM_DATA_HEADER)
+    body = text[m.end():text.index("\n};", m.end())]
+    out = {}
+    # A flag's default is left out: the key's own words (v1, v2) are not the flag's.
+    for field in re.finditer(r"^\s*(std::int32_t|std::uint32_t|std::string)\s+(\w+)(?:\s*=\s*([^;]+))?;", body, re.M):
+        kind, name, value = field.groups()
+        if value is None:
+            out[name] = "empty (none)" if kind == "std::string" else "0"
+        elif kind == "std::string":
+            out[name] = "\"%s\"" % value.strip().strip('"')
+        elif kind == "std::uint32_t" and value.lower().startswith("0x"):
+            out[name] = "`#%s`" % value.strip().rstrip("uU")[2:].upper().rjust(8, "0")
+        else:
+            out[name] = value.strip()
+    return out
+
+
 def sim_file_section(root):
     text = read(root, SIM_FILE_SOURCE)
     fails = list(re.finditer(r"\"\[(\w+)\] に無い項目です", text))
@@ -724,6 +759,7 @@ def sim_file_section(root):
         sections.append((m.group(1), text[previous:m.start()]))
         previous = m.end()
     described_words([name for name, _ in sections], SIM_SECTIONS, "sim section")
+    defaults = sim_data_defaults(read(root, SIM_DATA_HEADER))
     out = ["## The sim definition", ""]
     out.append(para(
         "A sim game's definition is a text of sections, each `[NAME]` or, for the %d kinds of which a game has "
@@ -744,10 +780,19 @@ def sim_file_section(root):
                 said = re.search(r"Fail\((\"[^;]*?)\s*\+\s*(?:r\.)?value\)", branch)
                 if said:
                     kind = "\"%s\"" % message_text(said.group(1)).rstrip(": ")
+            fields = set(re.findall(r"\bdata\.(\w+)\b", branch))
             for key in re.findall(r"key == \"(\w+)\"", b.group(1)):
+                # The default of the field the key writes: its own name, or the one field its branch writes.
+                field = key if key in fields else (next(iter(fields)) if len(fields) == 1 else None)
+                default = defaults.get(field) if field in fields else None
                 if kind == "text" and (key == "when" or key.endswith("_when")):
                     kind = "a condition in the sim formulas"
-                out.append(bullet("`%s`: %s" % (key, kind), 1))
+                line = "`%s`: %s" % (key, kind)
+                if key in SIM_KEY_NOTES:
+                    line += ", " + SIM_KEY_NOTES[key]
+                if default is not None:
+                    line += "; without it: " + default
+                out.append(bullet(line, 1))
     out.append("")
     return out
 

@@ -388,7 +388,8 @@ bool EffectStopCommand(CommandContext& ctx) {
 
 constexpr std::array<ScenarioCommandEntry, 21> kMovieCommands = {{
     // args: file: text, cancelable: int = 1, loop: int = 0; answer: "movie ok: <file>", else "movie failed: <file>";
-    //   does: plays the movie over the screen and waits until it ends (a click ends it when cancelable)
+    //   does: plays the movie over the screen and waits until it ends (a click ends it when cancelable); .ogv is
+    //   Theora, any other file what the system's FFmpeg decodes (docs/capabilities.md, "Which movies play")
     {"movie", &MovieCommand},
     // args: file: text; options "loop=", "layer=", "target=", "volume=", "x=", "y=", "w=", "h="; answer: "movie_play
     //   ok: <file>", else "movie_play failed: <file>"; does: plays the movie on the target (front, bg, behind or

@@ -78,7 +78,7 @@ constexpr BuiltinMethod kFaceRows[] = {
 
 constexpr BuiltinMethod kMovieRows[] = {
     // args: movie: text, layer: int = 0, loop: int = 1; answer: 1; does: plays the movie as the background on the layer
-    //   (an empty name stops it)
+    //   (an empty name stops it); the movies that play are those of Movie.play
     {"play",
      [](const Args& a, BuiltinValue*) {
        BgMovie::Play(Text(a, 0), BuiltinArgInt(a, 1, 0), BuiltinArgInt(a, 2, 1) != 0);

@@ -179,6 +179,13 @@ BASE = {
           return context.Fail("[ending] に無い項目です: " + key);
         }
     """,
+    "runtime/genres/sim/sim_data.h": """
+        struct SimData {
+          std::int32_t weeks = 48;
+          std::string unit;
+          bool formula_v2 = false;
+        };
+    """,
     "runtime/genres/tables/table_cells.cpp": """
         std::string CellProblem() {
           if (!ok) return integer ? "整数ではありません" : "数ではありません";
@@ -245,7 +252,8 @@ class DataFormatsTest(TreeCase):
                      "  - \"unknown command: …\"", "  - \"duplicate anim name: …\"",
                      "  - \"整数ではありません\"", "  - \"数ではありません\"", "  - \"範囲の外です（…）\"",
                      "  - \"技 '…' が … にありません\"",
-                     "  - `weeks`: a whole number", "  - `unit`: \"unit は week・day・turn のどれかで書いてください\"",
+                     "  - `weeks`: a whole number, the turns the game lasts; without it: 48",
+                     "  - `unit`: \"unit は week・day・turn のどれかで書いてください\"",
                      "- `[ui]`: the screens' pictures and colours.", "  - `up_color`: a colour `#AARRGGBB`",
                      "  - `down_color`: a colour `#AARRGGBB`", "  - `when`: a condition in the sim formulas",
                      "  - `solid|oneway FIRST[-LAST]...`: the collision code of those tile numbers",

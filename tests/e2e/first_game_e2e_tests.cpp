@@ -11,7 +11,9 @@
 // broken reference (an actor whose class the class table lacks) is shown to
 // give the message the tutorial quotes, and a misspelt column is noted. And
 // the tutorial shows every file of the game whole or names it, so it cannot
-// drift from the game it describes.
+// drift from the game it describes. Its settings screen, with synthetic
+// steps, with real clicks and by the tutorial's commands, raises a step that
+// the next start finds kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,7 +147,11 @@ void ExpectTheGamePlayed(const std::string& output) {
        {std::string("[ExecFile] エラー: ファイルを開けません system/BgmLoopData.txt"),
         std::string("[BGM] system/BgmLoopData が無いか読めませんでした（ループの位置は曲のタグか曲全体）"),
         std::string("[マクロ] macro ファイルが見つかりませんでした"),
-        std::string("[SystemSave] LoadGameConfigVars 有=1 読=1 中身=0 0件 path=\"")}) {
+        std::string("[SystemSave] LoadGameConfigVars 有=1 読=1 中身=0 0件 path=\""),
+        // and the lines every run gives of its picture loader, its window
+        // and the end of each scenario file's run.
+        std::string("[LoadImage] checkpoint: EnsureGdiplus"), std::string("[HostWindow::Get] hwnd=0x"),
+        std::string("[シナリオ実行] ループ終了 インデックス=")}) {
     EXPECT_NE(output.find(line), std::string::npos) << line;
     EXPECT_NE(diagnostics.find(line), std::string::npos) << "the diagnostics quote " << line;
   }
@@ -183,6 +189,35 @@ void ExpectCheckpoints(const std::string& steps, const fs::path& work, bool real
   EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(captures, "gallery-tiles"),
                                      e2e::LoadCapture(captures, "gallery-lit"), {480, 200, 800, 380}, 8),
             5000);
+}
+
+// The settings screen of the tutorial's section 14: a step raised there is
+// applied at once, kept in the system save and applied and shown again at
+// the next start; the screen before and after the change against goldens,
+// the next start's screen the same as the changed one.
+void ExpectSettingsKept(const fs::path& captures, const std::string& first_output, const std::string& next_output,
+                        const std::string& form, bool real = false) {
+  const std::string prefix = real ? "first_game/x11-" : "first_game/";
+  const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+  e2e::ExpectInOrder(first_output, {"[Script] settings: text 5, auto 5, music 10, sound 10", "[Title] Show() 開始",
+                                    "[Script] settings: text 6, auto 5, music 10, sound 10",
+                                    "[Script] settings closed"});
+  EXPECT_EQ(next_output.find("[Script] settings: text 5"), std::string::npos) << "the first values came back";
+  e2e::ExpectInOrder(next_output, {"[Script] settings: text 6, auto 5, music 10, sound 10", "[Title] Show() 開始",
+                                   "[Script] settings closed"});
+  const std::string first_steps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_steps.txt";
+  const std::string next_steps = std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_kept_steps.txt";
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(first_steps, captures, form, prefix, tolerance), 3);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(next_steps, captures, form, prefix, tolerance), 1);
+  e2e::ExpectAlteredCopiesFail(next_steps, captures, fs::path(TORVEX_E2E_WORK_DIR) / ("altered-" + form), prefix,
+                               tolerance);
+  // The text speed's step (470, 214, 80 x 40) shows 5, then 6, and 6 again.
+  const ImageBgra before = e2e::LoadCapture(captures, "settings");
+  const ImageBgra changed = e2e::LoadCapture(captures, "settings-changed");
+  const ImageBgra kept = e2e::LoadCapture(captures, "settings-kept");
+  EXPECT_GT(e2e::CountUnlikePixelsIn(before, changed, {470, 214, 550, 254}, 8), 50);
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(before, changed, {0, 300, 1280, 720}, 8), 0) << "only the first row changed";
+  EXPECT_EQ(e2e::CountUnlikePixels(changed, kept, 720, 8), 0);
 }
 
 // The synthetic steps answer the exit question, a window of their own, in
@@ -263,7 +298,27 @@ TEST(FirstGame, TheTutorialsCommandsLayTheGameOutAndPlayItsStepsToTheEnd) {
   EXPECT_NE(output.find("[TestSteps] 問いの窓「終了確認」にはいで答えます"), std::string::npos);
   EXPECT_EQ(output.find("[TestSteps] 失敗"), std::string::npos);
   EXPECT_TRUE(fs::exists(game / "title-back.png")) << "the checkpoints are left beside the program";
+
+  // Section 14's commands: the settings screen raises a step, and the next
+  // start finds it kept.
+  ASSERT_EQ(shell(TutorialShellBlock("TORVEX_TEST_STEPS=settings_steps.txt"), "settings.txt", 300), 0)
+      << e2e::TailOf((work / "settings.txt").string(), 4000);
+  std::string settings;
+  ASSERT_TRUE(ReadWholeFileText((work / "settings.txt").string(), &settings));
+  const std::string closed = "[Script] settings closed";
+  const std::size_t first_end = settings.find(closed);
+  ASSERT_NE(first_end, std::string::npos) << e2e::TailOf((work / "settings.txt").string(), 4000);
+  EXPECT_EQ(settings.find("[TestSteps] 失敗"), std::string::npos);
+  ExpectSettingsKept(game, settings.substr(0, first_end + closed.size()), settings.substr(first_end + closed.size()),
+                     "first-game-tutorial");
   fs::remove(game / "torvex");  // a copy, not a link as the other plays' programs are
+}
+
+TEST(FirstGame, TheSettingsScreenKeepsARaisedStepForTheNextStart) {
+  const fs::path work = LayOutFirstGame("first-game-settings");
+  const std::string first = PlaySteps(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_steps.txt");
+  const std::string next = PlaySteps(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/settings_kept_steps.txt");
+  ExpectSettingsKept(work / "captures", first, next, "first-game-settings");
 }
 
 class FirstGameRealInputTest : public ::testing::TestWithParam<bool> {};
@@ -296,6 +351,41 @@ TEST_P(FirstGameRealInputTest, RealClicksAndKeysPlayItFromTheTitleToTheExitQuest
   ASSERT_TRUE(ReadWholeFileText(run.output, &output));
   ExpectTheGamePlayed(output);
   ExpectCheckpoints(kSteps, work, true);
+}
+
+// The settings screen with real clicks: the raised step is kept for a
+// second start, played with real clicks too.
+TEST_P(FirstGameRealInputTest, RealClicksRaiseASettingThatTheNextStartKeeps) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", GetParam() ? "openbox" : "xdotool"}) {
+    if (!e2e::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const bool window_manager = GetParam();
+  const fs::path work = LayOutFirstGame(window_manager ? "first-game-settings-openbox" : "first-game-settings-real");
+  std::vector<std::string> outputs;
+  for (const char* steps : {"settings_steps.txt", "settings_kept_steps.txt"}) {
+    e2e::XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+    e2e::XInputDriver driver(x, window_manager);
+    e2e::ProgramRun run;
+    run.program = (work / "game" / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/" + steps,
+                                            work / "captures");
+    run.extra_env.push_back("DISPLAY=" + x.display());
+    run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+    run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+    run.output = (work / "output.txt").string();
+    run.seconds = 120;
+    run.fds = driver.ProgramFds();
+    run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+    ASSERT_EQ(e2e::RunProgram(run), 0) << steps << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty()) << steps;
+    EXPECT_EQ(driver.answers(), std::vector<std::string>{"終了確認 yes"}) << steps;
+    std::string output;
+    ASSERT_TRUE(ReadWholeFileText(run.output, &output));
+    outputs.push_back(output);
+  }
+  ExpectSettingsKept(work / "captures", outputs[0], outputs[1], work.filename().string(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, FirstGameRealInputTest, ::testing::Bool(),

@@ -1546,7 +1546,8 @@ TEST(SampleResume, ADamagedResumePointAndAForeignSlotLeaveThePlayerAtTheTitle) {
 // The same month on the planner with a command, a date (partner, then spot)
 // and the status page (tests/data/e2e/sim_planner_steps.txt): the sim's
 // lines come in the month's order with the same amounts and ending in every
-// run, and the planner and the status page match their pictures.
+// run, and the planner (also with the keys' focus on a command, which stands
+// out) and the status page match their pictures.
 TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "sim_planner";
   const fs::path game = e2e::LayOutSampleGame(work);
@@ -1557,7 +1558,12 @@ TEST(SampleSim, ThePlannerTakesACommandADateAndTheStatusPage) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectSimPlannerMonth(log);
-  for (const char* name : {"sim-plan", "sim-status"}) {
+  // Down lights 勉強する (690, 100, 250 x 56) clearly on the pale planner:
+  // most of the button changes by more than a faint tint.
+  EXPECT_GT(e2e::CountUnlikePixelsIn(e2e::LoadCapture(work / "captures", "sim-plan"),
+                                     e2e::LoadCapture(work / "captures", "sim-plan-focus"), {690, 100, 940, 156}, 40),
+            8000);
+  for (const char* name : {"sim-plan", "sim-plan-focus", "sim-status"}) {
     const ImageBgra shot = e2e::LoadCapture(work / "captures", name);
     EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shot), data, (work / "diff").string(), name)) << name;
     if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) continue;

@@ -94,7 +94,8 @@ bool MovieSetFullscreen(ApiCall& c) {
 constexpr ApiMethod kMovieMethods[] = {
     // args: path: text, x: int = 0, y: int = 0, reserved: int = -1, async: bool = false; answer: "Movie.play ok" or
     //   "Movie.play failed"; does: plays the movie in the window (a click or Escape may stop it, as setCancelMode
-    //   says); async starts it and goes on at once
+    //   says); async starts it and goes on at once; .ogv is Theora, any other file what the system's FFmpeg
+    //   decodes (docs/capabilities.md, "Which movies play")
     {"play", &MoviePlay},
     // args: none; answer: "Movie.pause ok" or "Movie.pause failed"; does: pauses the movie
     {"pause", &MoviePause},

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "sign_manifest.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "updater_test_fixture.h"
 
@@ -37,6 +41,40 @@ TEST(UpdateSignature, ManifestSignedByTheTestSignerVerifies) {
   EXPECT_FALSE(VerifyUpdateSignature(key, manifest, sig.substr(0, 126)));
   EXPECT_FALSE(VerifyUpdateSignature(key, manifest, sig + "00"));
   EXPECT_FALSE(VerifyUpdateSignature(std::vector<std::uint8_t>(key.begin(), key.end() - 1), manifest, sig));
+}
+
+// The commands docs/publishing-updates.md gives an author (openssl, as a
+// Debian machine has it) make a key text and a signature that the updater
+// takes, for a manifest whose signature's r or s may start with zeros.
+TEST(UpdateSignature, TheDocumentsCommandsMakeAKeyAndSignaturesTheUpdaterTakes) {
+  if (std::system("command -v openssl > /dev/null 2>&1") != 0) GTEST_SKIP() << "openssl is not installed";
+  std::string doc;
+  ASSERT_TRUE(ReadWholeFileText(TORVEX_UPDATE_DOC, &doc));
+  const std::size_t open = doc.find("```sh\n");
+  ASSERT_NE(open, std::string::npos) << "the document has no shell block";
+  const std::size_t close = doc.find("```", open + 6);
+  ASSERT_NE(close, std::string::npos);
+  const std::string block = doc.substr(open + 6, close - open - 6);
+  ASSERT_NE(block.find("update.sig"), std::string::npos);
+  const std::string folder = ::testing::TempDir() + "doc_commands";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WriteWholeFile(folder + "/block.sh", block));
+  std::vector<std::uint8_t> key;
+  for (int i = 0; i < 12; ++i) {
+    const std::string manifest = "TORVEX-UPDATE 1\nAppId=example.first-game\nVersion=2." + std::to_string(i) + "\n";
+    ASSERT_TRUE(WriteWholeFile(folder + "/update.txt", manifest));
+    // The key pair is made once, as the block's first part says; later runs sign with it.
+    const std::string script = i == 0 ? "sh -e block.sh" : "sed -n '/^# Each update/,$p' block.sh | sh -e";
+    ASSERT_EQ(std::system(("cd '" + folder + "' && " + script + " > /dev/null 2>&1").c_str()), 0) << i;
+    std::string key_text, signature;
+    ASSERT_TRUE(ReadWholeFileText(folder + "/update-key.txt", &key_text));
+    ASSERT_TRUE(ReadWholeFileText(folder + "/update.sig", &signature));
+    ASSERT_TRUE(ParsePublicKeyText(key_text, &key)) << key_text;
+    EXPECT_EQ(Trim(signature).size(), 128u) << signature;
+    EXPECT_TRUE(VerifyUpdateSignature(key, manifest, signature)) << i << ": " << signature;
+    EXPECT_FALSE(VerifyUpdateSignature(key, manifest + "\n", signature)) << "the exact bytes are signed";
+  }
 }
 
 TEST(UpdateSignature, PublicKeyText) {

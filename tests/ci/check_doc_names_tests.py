@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Tests of .ci/check_doc_names.py on a copy of the sources and documents it reads, changed here."""
+
+import os
+import shutil
+import sys
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "check_doc_names.py")
+ROOT = os.path.normpath(os.path.join(os.path.dirname(SCRIPT), ".."))
+sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_doc_names  # noqa: E402
+from tree_case import TreeCase  # noqa: E402
+
+FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS, check_doc_names.STRINGS,
+         check_doc_names.ARRAYS, check_doc_names.EVAL, check_doc_names.REGEXP, check_doc_names.CONFIG_QUERIES,
+         check_doc_names.GAME_VARS_PAGES, check_doc_names.SHOOTER_WORLD, check_doc_names.PLATFORM_WORLD,
+         check_doc_names.BACKLOG_VIEW, check_doc_names.LANGUAGE_DOC, check_doc_names.SETTINGS_DOC,
+         check_doc_names.GAME2D_DOC, check_doc_names.TUTORIAL_DOC]
+
+
+class DocNames(TreeCase):
+    SCRIPT = SCRIPT
+
+    def setUp(self):
+        super().setUp()
+        self.copy_files()
+
+    def copy_files(self):
+        for rel in FILES:
+            os.makedirs(os.path.dirname(os.path.join(self.root, rel)), exist_ok=True)
+            shutil.copyfile(os.path.join(ROOT, rel), os.path.join(self.root, rel))
+
+    def edit(self, rel, old, new):
+        path = os.path.join(self.root, rel)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn(old, text, rel)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new, 1))
+
+    def test_the_documents_name_what_the_sources_hold(self):
+        self.assertEqual(check_doc_names.differences(self.root), [])
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_a_built_in_added_or_removed_without_the_document_fails(self):
+        cases = [
+            # A global function, a text method, a Math method and a keyword the interpreter gains.
+            (check_doc_names.BUILTINS, 'if (name == "parseInt") {', 'if (name == "parseBool") {\n  } else if (name == "parseInt") {',
+             "the global functions do not list `parseBool`"),
+            (check_doc_names.STRINGS, 'if (method == "toString") return MakeString(s);',
+             'if (method == "at") return MakeString(s);\n  if (method == "toString") return MakeString(s);',
+             "the text methods do not list `at`"),
+            (check_doc_names.BUILTINS, '{"cbrt", ', '{"expm1", [](double v) { return v; }},\n        {"cbrt", ',
+             "the Math methods do not list `expm1`"),
+            (check_doc_names.LEXER, '"null",\n', '"null", "yield",\n', "the keywords do not list `yield`"),
+            (check_doc_names.LEXER, '"^="}', '"^=", "&&="}', "the operators do not list `&&=`"),
+            # An array method and a JSON method it loses.
+            (check_doc_names.ARRAYS, 'method == "concat"', 'method == "concatenate"',
+             "the array methods list `concat`, which the sources do not hold"),
+            (check_doc_names.BUILTINS, 'if (method == "parse") {', 'if (method == "read") {',
+             "the JSON methods list `parse`, which the sources do not hold"),
+            (check_doc_names.REGEXP, "flags.find('m')", "flags.find('s')", "the regular-expression flags do not list `s`"),
+            # A settings key, a variable of the tool, an end word and a backlog picture.
+            (check_doc_names.CONFIG_QUERIES, '"hintMode",', '"hintMode", "fontSize",',
+             "the ConfigState keys do not list `fontSize`"),
+            (check_doc_names.GAME_VARS_PAGES, '{"config.vol.movie",', '{"config.vol.ambient", 0, 2447, 2457, 2437, 0, 10, 1, u"x"},\n    {"config.vol.movie",',
+             "the config variables do not list `config.vol.ambient`"),
+            (check_doc_names.SHOOTER_WORLD, 'name == "dead" ||', 'name == "dead" || name == "escape" ||',
+             "the shoot-'em-up end words do not list `escape`"),
+            (check_doc_names.PLATFORM_WORLD, '"door:", "exit:"}', '"door:"}',
+             "the platform end words list `exit:`, which the sources do not hold"),
+            (check_doc_names.BACKLOG_VIEW, '{"rowSep", "backlog_rowsep", false},',
+             '{"rowSep", "backlog_rowsep", true},', "the backlog pictures do not list `backlog_rowsep_normal`"),
+            # A document that lists a name the sources lack.
+            (check_doc_names.LANGUAGE_DOC, "| `padEnd(n, fill", "| `padCenter(n)` | |\n| `padEnd(n, fill",
+             "the text methods list `padCenter`, which the sources do not hold"),
+        ]
+        for rel, old, new, expected in cases:
+            with self.subTest(expected=expected):
+                self.copy_files()
+                self.edit(rel, old, new)
+                lines = check_doc_names.differences(self.root)
+                self.assertTrue(any(expected in line for line in lines), "\n".join(lines) or "no difference")
+                result = self.run_script()
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(expected, result.stdout)
+
+    def test_a_source_of_another_shape_is_an_error_not_a_pass(self):
+        self.edit(check_doc_names.LEXER, "kKeywords[] = {", "kWords[] = {")
+        result = self.run_script()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no table kKeywords", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
