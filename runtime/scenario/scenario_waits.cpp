@@ -123,7 +123,7 @@ void ScenarioWaitMs(int ms) {
       // What the player did asks to end the skipping and still reaches the
       // window, as in the normal wait below.
       InputEvent e;
-      for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, false); ++taken) {
+      for (int taken = 0; taken < 200 && !IsQuitRequested() && PeekInputEvent(&e, kAnyInput, false); ++taken) {
         NoteSkipCancel(e);
         DeliverHeldInput(kAnyInput);
       }
