@@ -120,8 +120,13 @@ void ScenarioWaitMs(int ms) {
       InputHoldScope hold;
       EnterBlockingSection();
       PumpPendingMessages();
+      // What the player did asks to end the skipping and still reaches the
+      // window, as in the normal wait below.
       InputEvent e;
-      for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, true); ++taken) NoteSkipCancel(e);
+      for (int taken = 0; taken < 200 && !IsQuitRequested() && PeekInputEvent(&e, kAnyInput, false); ++taken) {
+        NoteSkipCancel(e);
+        DeliverHeldInput(kAnyInput);
+      }
       if (IsQuitPending()) {
         LeaveBlockingSection();
         RequestQuit();
@@ -163,13 +168,18 @@ void ScenarioWaitMs(int ms) {
           RequestQuit();
           return;
         }
+        // The wait only looks at the input: each event goes on to the window
+        // as it would without the wait, so a press and release on the
+        // skinned menu bar are the bar's (the press still ends the wait).
+        // Once what the window ran asks to quit, the rest stays held.
         InputEvent e;
-        while (ElapsedMs(start) < deadline && PeekInputEvent(&e, kAnyInput, true)) {
+        while (ElapsedMs(start) < deadline && !IsQuitRequested() && PeekInputEvent(&e, kAnyInput, false)) {
           if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) skip = true;
           if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
             skip = true;
           }
           if (GetSkipMode()) NoteSkipCancel(e);
+          DeliverHeldInput(kAnyInput);
         }
       }
       if (IsQuitRequested()) {

@@ -20,6 +20,7 @@
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/slots/thumbnails.h"
@@ -363,6 +364,11 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
   }
   SetMessageWindowVisible(false);
   InvalidateMessageWindow();
+  // The in-game bar belongs to the story: over the screen it neither
+  // slides down nor answers, and it is back once the screen gives the
+  // story back.
+  const bool bar_was_active = GetMenuBarLook().active;
+  SetMenuBarActiveFlag(false);
   if (save_load) {
     SetVarInt("sl.fromTitle", 0);
     SetVarInt("ui.returnToTitle", 0);
@@ -390,6 +396,7 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
   }
   if (window_was_visible) SetMessageWindowVisible(true);
   InvalidateMessageWindow();
+  if (bar_was_active) SetMenuBarActiveFlag(true);
   RebuildSystemUiSprites();
   KeepAliveIfStalled(0);
 }

@@ -24,7 +24,6 @@
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/model_libraries.h"
 #include "runtime/render/draw_canvas.h"
-#include "runtime/render/menu_bar.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/render/script_sprites.h"
@@ -138,10 +137,7 @@ void SaveOnQuit(ScenarioScriptEngine& scenario, bool running = false) {
 void BindForScenario() {
   SetShowTextBound(true);
   MenuBarState& bar = GetMenuBarState();
-  if (bar.mode == 1 || bar.mode == 3) {
-    GetMenuBarLook().active = true;
-    RebuildSystemUiSprites();
-  }
+  if (bar.mode == 1 || bar.mode == 3) SetMenuBarActiveFlag(true);
   SetMenuBarSystemTag(0);
 }
 

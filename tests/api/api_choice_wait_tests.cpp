@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "api/api_host_test_util.h"
 #include "api/api_test_util.h"
@@ -18,6 +19,7 @@
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/message_aid_hooks.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/render/render_core.h"
@@ -114,6 +116,43 @@ TEST_F(ChoiceWaitTest, TheTextListTakesUpAndDownOnlyAndNoRightClick) {
   m_steps.push_back([] { EXPECT_FALSE(GetChoiceSettings().hiddenByPlayer); });
   Step({Key(0x28), Key(0x28), Key(0x0D)});  // a list hidden would take Enter to show itself again
   EXPECT_EQ(Show(), "south");
+}
+
+// The text list's keys are Up, Down, Enter and Space; it hands every key on
+// to the window. Page Up and L open no backlog over it, and S, handed on
+// too, still ends skip mode there.
+TEST_F(ChoiceWaitTest, TheTextListHandsEveryKeyOnAndOpensNoBacklog) {
+  std::vector<int> heard;
+  WindowCallbacks callbacks;
+  callbacks.key_pressed = [&heard](int key, std::uint32_t) {
+    heard.push_back(key);
+    return false;
+  };
+  m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false}, callbacks);
+  ASSERT_NE(m_window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  Backlog::Clear();
+  ASSERT_TRUE(Backlog::Push("", "a line before the choice", "scenario/a.txt", "", {}, 0));
+  int backlog_passes = 0;
+  SetBacklogViewIdleHookForTest([&backlog_passes] {
+    ++backlog_passes;
+    BacklogUI::Close();
+  });
+  for (const char* v : {"north", "south"}) Call("Select", "add", {Arg(v), Arg(v)});
+  SetSkipMode(true);
+  Step({Key(0x21), Key(0x4C), Key(0x53)});  // Page Up, L, S
+  m_steps.push_back([] {
+    EXPECT_TRUE(GetChoiceSettings().choiceShown);
+    EXPECT_FALSE(GetSkipMode());
+  });
+  Step({Key(0x28), Key(0x0D)});  // Down, Enter
+  EXPECT_EQ(Show(), "north");
+  EXPECT_EQ(backlog_passes, 0) << "no backlog opened";
+  EXPECT_EQ(heard, (std::vector<int>{0x21, 0x4C, 0x53, 0x28, 0x0D}));
+  SetBacklogViewIdleHookForTest(nullptr);
+  SetSkipMode(false);
+  Backlog::Clear();
 }
 
 TEST_F(ChoiceWaitTest, HiddenTimeDoesNotCountAndAJumpEndsTheWaitEmpty) {

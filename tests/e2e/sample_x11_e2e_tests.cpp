@@ -3669,6 +3669,123 @@ TEST(SampleSkinnedBarBacklogTest, TheBarStaysAwayOverTheBacklogAndAnswersOnceItC
   }
 }
 
+// The sample's bar of picture buttons during a timed wait
+// (tests/data/e2e/skinned_bar_waits/wait_steps.txt): the wait hands the
+// player's input on to the window, so a click on the bell rings it (its
+// picture of the hill shows over the room) and ends the wait at once, as a
+// click elsewhere does. Synthetic steps and real X input, without and with
+// a window manager.
+TEST(SampleSkinnedBarWaitTest, TheBellRingsInATimedWaitAndTheClickEndsTheWait) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra shown = e2e::LoadCapture(captures, "bar-wait-shown");
+    const ImageBgra bell = e2e::LoadCapture(captures, "bar-wait-bell");
+    ASSERT_EQ(bell.width * 10000 + bell.height, 1280 * 10000 + 720);
+    // The bar's navy strip lies across the top during the wait.
+    EXPECT_LT(ToneOf(shown, 300, 10, 600, 20).light, 70.0);
+    // The bell's picture (880, 60, 320 x 180) over the room.
+    EXPECT_GT(CountUnlikeIn(bell, shown, 880, 60, 320, 180, 8), 320 * 180 / 2) << "the bell's picture shows";
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+    const std::size_t started = log.find("[待機] start totalMs=6000");
+    ASSERT_NE(started, std::string::npos);
+    EXPECT_NE(log.find("[待機] クリックで演出スキップ（進行）", started), std::string::npos);
+    // The wait ended at the click, long before its six seconds.
+    const std::string end = "[待機] end totalMs=6000 actualMs=";
+    const std::size_t ended = log.find(end, started);
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_LT(std::stoi(log.substr(ended + end.size())), 3000);
+    EXPECT_NE(log.find("表示: \"鐘が鳴りました。\"", ended), std::string::npos);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "SkinnedBarWait", "skinned_bar_waits/wait_steps.txt", {"[System.notify] メニュー帯: 鐘"}, check, false, {},
+      fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar_waits");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const std::vector<std::string>& lines : seen) EXPECT_EQ(lines.size(), 1u) << "one bell";
+}
+
+// The sample's bar of picture buttons over the save screen opened from the
+// ゲーム menu (tests/data/e2e/skinned_bar_waits/screen_steps.txt): the screen
+// switches the bar off, so the pointer on the top edge leaves the top of the
+// screen as it opened and a click where the disk would be writes no quick
+// save; once the screen has closed the bar is on again, comes down and
+// rings. Synthetic steps and real X input, without and with a window
+// manager.
+TEST(SampleSkinnedBarScreenTest, TheBarIsOffOverTheSaveScreenAndOnAgainAfterIt) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra open = e2e::LoadCapture(captures, "bar-screen-open");
+    const ImageBgra top = e2e::LoadCapture(captures, "bar-screen-top");
+    const ImageBgra after = e2e::LoadCapture(captures, "bar-after-screen");
+    ASSERT_EQ(top.width * 10000 + top.height, 1280 * 10000 + 720);
+    // The bar's strip (design y 0..40) over the screen is the screen's own.
+    EXPECT_EQ(CountUnlikeIn(top, open, 0, 0, 1280, 40, 2), 0) << "no bar over the save screen";
+    EXPECT_FALSE(fs::exists(work / "game" / "save" / "quicksave.dat")) << "the disk's quick save";
+    // After the screen the navy strip lies across the top again.
+    EXPECT_LT(ToneOf(after, 300, 10, 600, 20).light, 70.0);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "SkinnedBarScreen", "skinned_bar_waits/screen_steps.txt",
+      {"[Screen] 開き終わり: slots", "[Screen] Show 終了: slots", "[System.notify] メニュー帯: 鐘"}, check, false, {},
+      fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar_waits");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const std::vector<std::string>& lines : seen) {
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("[Screen] Show 終了: slots", 0), 0u);
+    EXPECT_EQ(lines[2], "[System.notify] メニュー帯: 鐘");
+  }
+}
+
+// The keys at a choice drawn as the plain text list
+// (tests/data/e2e/text_list_keys, skip mode on from the line before): the
+// list keeps Up, Down, Return and Space and passes every other key on, so
+// Page Up and L open no backlog over it and leave the list and the message
+// window as they were, while S still ends skip mode there and puts the skip
+// button's light out. Synthetic steps and real X input, without and with a
+// window manager.
+TEST(SampleTextListKeysTest, PageUpAndLOpenNoBacklogAndSEndsSkipMode) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    const fs::path captures = work / "captures";
+    const ImageBgra before = e2e::LoadCapture(captures, "list-skip-on");
+    ASSERT_EQ(before.width * 10000 + before.height, 1280 * 10000 + 720);
+    // The list's rows (x 256..1024, y 310..410) and the message window's
+    // band under them (y 520..720), the skip button (1024, 524) in it.
+    const struct {
+      const char* capture;
+      bool skip_lit;
+    } rows[] = {{"list-page-up", true}, {"list-l", true}, {"list-skip-off", false}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.capture);
+      const ImageBgra frame = e2e::LoadCapture(captures, row.capture);
+      EXPECT_EQ(CountUnlikeIn(frame, before, 256, 310, 768, 100, 2), 0) << "the list as it was";
+      EXPECT_EQ(CountUnlikeIn(frame, before, 0, 560, 1280, 160, 2), 0) << "the window's text as it was";
+      const int skip_unlike = CountUnlikeIn(frame, before, 1024, 524, 72, 32, 2);
+      if (row.skip_lit) {
+        EXPECT_EQ(skip_unlike, 0) << "the skip button still lit";
+      } else {
+        EXPECT_GT(skip_unlike, 100) << "the skip button's light is out";
+      }
+    }
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "TextListKeys", "text_list_keys/steps.txt", {"表示: \"", "[選択肢] ", "[BacklogUI] Open"}, check, false, {},
+      fs::path(TORVEX_E2E_DATA_DIR) / "text_list_keys");
+  ASSERT_EQ(seen.size(), 3u);
+  const std::vector<std::string> expected = {"表示: \"一つ目の行です。\"", "表示: \"二つ目の行です。\"",
+                                             "[選択肢] 選ぶのを待つ（2 個）", "[選択肢] S: スキップモードを止める",
+                                             "[選択肢] 抜ける: \"after\"", "表示: \"選んだ後の行です。\""};
+  for (const std::vector<std::string>& lines : seen) EXPECT_EQ(lines, expected) << ::testing::PrintToString(lines);
+}
+
 // The wheel tilted sideways in a screen wider than its view
 // (tests/data/e2e/screen_tilt): each capture shows the view's content of the
 // first moved left by 100 pixels for each notch to the right on balance, and

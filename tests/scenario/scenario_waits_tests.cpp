@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -353,6 +355,40 @@ TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {
   m_inputs = {{10, {WaitKey(0x41)}}};
   Wait(40);
   EXPECT_TRUE(skipCancelRequested);
+}
+
+// The timed wait only looks at the player's input: every key and button
+// goes on to the window as well (the in-game menu bar hears its clicks
+// there), in the normal wait, which the left press still ends, and in the
+// short wait of skip mode, where the key still asks to end the skipping.
+TEST_F(ScenarioWaitTest, TheTimedWaitHandsEveryInputOnToTheWindow) {
+  std::vector<std::string> heard;
+  WindowCallbacks callbacks;
+  callbacks.mouse_button = [&heard](int x, int y, int button, bool down) {
+    heard.push_back(std::to_string(button) + (down ? " down " : " up ") + std::to_string(x) + "," + std::to_string(y));
+  };
+  callbacks.key_pressed = [&heard](int key, std::uint32_t) {
+    heard.push_back("key " + std::to_string(key));
+    return false;
+  };
+  m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false}, callbacks);
+  ASSERT_NE(m_window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  m_inputs = {{20, {WaitKey(0x41), WaitKey(0x41, false)}},
+              {50, {WaitButton(MouseButton::kLeft, true, 30, 40), WaitButton(MouseButton::kLeft, false, 30, 40)}}};
+  DebugCapture log;
+  EXPECT_LE(Wait(2000), 50 + 3 * kStepMs);
+  EXPECT_TRUE(log.Contains("[待機] クリックで演出スキップ（進行）"));
+  EXPECT_EQ(heard, (std::vector<std::string>{"key 65", "1 down 30,40", "1 up 30,40"}));
+
+  heard.clear();
+  m_inputs.clear();
+  SetSkipMode(true);
+  ASSERT_TRUE(InjectInputEvent(WaitKey(0x42)));
+  EXPECT_EQ(Wait(300), 0u);
+  EXPECT_TRUE(skipCancelRequested);
+  EXPECT_EQ(heard, std::vector<std::string>{"key 66"});
 }
 
 TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {

@@ -300,8 +300,10 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       return false;
     }
     case InputKind::kKeyDown: {
+      // The text list's keys are Enter, Space, Up and Down; the window gets
+      // every key as well (RunWait passes it on).
       const int key = ev.key;
-      if (key == kVkPrior || key == kVkL) {
+      if (w->graphical && (key == kVkPrior || key == kVkL)) {
         if (BacklogUI::OpenFromChoice()) return true;
         w->hover = w->focus = -1;
         w->Redraw();
@@ -397,12 +399,19 @@ void RunWait(Wait* w) {
     }
     if (IsQuitRequested()) return;
     InputEvent ev;
-    if (!PeekInputEvent(&ev, kAnyInput | kPointerNotes, true)) {
+    if (!PeekInputEvent(&ev, kAnyInput | kPointerNotes, false)) {
       w->Idle();
       if (IsQuitRequested()) return;
       continue;
     }
-    if (HandleInput(w, ev)) return;
+    // The text list hands each key on to the window once it has looked at
+    // it; every other event is the wait's (what it does not keep it offers
+    // the message window and the menu bar itself).
+    const bool passed_on = !w->graphical && (ev.kind == InputKind::kKeyDown || ev.kind == InputKind::kKeyUp);
+    if (!passed_on) PeekInputEvent(nullptr, kAnyInput | kPointerNotes, true);
+    const bool done = HandleInput(w, ev);
+    if (passed_on) DeliverHeldInput(InputKindBit(ev.kind));
+    if (done) return;
   }
 }
 

@@ -370,14 +370,19 @@ void SetMenuBarSystemTag(int tag) {
   MenuBarState& m = GetMenuBarState();
   m.systemTag = tag;
   if (m.mode == 0 || m.mode == 1) return;
-  if (m.systemFilter == 0 || (m.systemFilter & tag) != 0) {
-    m.allowed = true;
-  } else {
-    m.allowed = false;
+  m.allowed = m.systemFilter == 0 || (m.systemFilter & tag) != 0;
+  SetMenuBarActiveFlag(m.allowed);
+}
+
+void SetMenuBarActiveFlag(bool on) {
+  MenuBarLook& look = GetMenuBarLook();
+  look.active = on;
+  if (!on) {
+    MenuBarState& m = GetMenuBarState();
     m.slide = 0;
     m.slideDirection = 0;
+    look.hovered = look.pressed = -1;
   }
-  GetMenuBarLook().active = m.allowed;
   RebuildSystemUiSprites();
 }
 

@@ -512,6 +512,9 @@ MenuBarState& GetMenuBarState();
 /// compared lower-cased), else the text's integer value.
 int ParseMenuBarWord(const std::string& text, bool filter);
 void SetMenuBarSystemTag(int tag);
+/// The in-game bar's active switch; off, the bar is drawn and hit nowhere,
+/// is pulled back up and lights no button. Recomposes the frame.
+void SetMenuBarActiveFlag(bool on);
 void ShowMenuBarSlide();
 /// Starts the slide out from where the bar is (nothing while it is out).
 void HideMenuBarSlide();

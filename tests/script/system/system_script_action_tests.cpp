@@ -22,6 +22,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/quick_save_services.h"
@@ -266,6 +267,36 @@ TEST_F(ActionTest, AScreenFromTheGameShowsTheMessageWindowAgainOnlyWhenItWasShow
       EXPECT_EQ(IsMessageWindowVisible(), shown);
     }
   }
+  ResetMessageWindowForTest();
+}
+
+// A screen opened from the game switches the in-game menu bar off while it
+// runs (pulled up, nothing lit) and on again afterwards when it was on; a
+// bar that was off stays off.
+TEST_F(ActionTest, AScreenFromTheGameSwitchesTheInGameBarOffWhileItRuns) {
+  ResetMessageWindowForTest();
+  const InAStory story(m_scenario.get());
+  for (const char* screen : {"SaveMenu", "LoadMenu", "ConfigMenu", "Tips"}) {
+    Write(std::string("script/system/") + screen + ".txt",
+          "// @torvex\nDebug.Bar(MenuBar.isActive() ? \"on\" : \"off\");\n");
+  }
+  MenuBarLook& look = GetMenuBarLook();
+  for (const char* id : {"save", "load", "config", "tips"}) {
+    for (const bool active : {true, false}) {
+      SCOPED_TRACE(std::string(id) + (active ? " on" : " off"));
+      m_calls.clear();
+      look.active = active;
+      look.hovered = 0;
+      GetMenuBarState().slide = 1.0f;
+      m_engine->OnMessageWindowAction(id);
+      EXPECT_EQ(m_calls, std::vector<std::string>{"Bar(off)"});
+      EXPECT_EQ(look.active, active);
+      EXPECT_EQ(GetMenuBarState().slide, 0.0f) << "pulled up under the screen";
+      EXPECT_EQ(look.hovered, -1);
+    }
+  }
+  look = MenuBarLook{};
+  GetMenuBarState() = MenuBarState{};
   ResetMessageWindowForTest();
 }
 
