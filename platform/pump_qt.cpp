@@ -693,7 +693,6 @@ void EndForLostDisplay() {
   if (QuitEndNow() == QuitEnd::kSaved) EndQuitWithoutToolkit();
   if (g_display_lost.exchange(2) == 2) return;
   g_quit.store(true);  // every wait of the handler's saving answers at once
-  NoteQuitRaised();
   if (g_display_lost_handler) g_display_lost_handler();
 }
 
