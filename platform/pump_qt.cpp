@@ -1017,7 +1017,7 @@ void InstallQuitSignalHandlers() {
     if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // The listener hears a signal on a thread of its own: the main thread
     // may be held where the pipe is not read (a driver's wait).
-    static const bool s_listening = [] {
+    [[maybe_unused]] static const bool s_listening = [] {
       if (::sem_init(&g_quit_signal_sem, 0, 0) != 0) return false;
       g_quit_signal_sem_ready.store(true);
       std::thread([] {
@@ -1027,7 +1027,6 @@ void InstallQuitSignalHandlers() {
       }).detach();
       return true;
     }();
-    (void)s_listening;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
