@@ -92,11 +92,11 @@ void SetQuitListener(std::function<void()> listener);
 
 /// The main thread has left its loop to carry out a quit and dispatches no
 /// more; the quit's saving runs until ShutdownPump. A display that goes away
-/// from now on is not handed to the lost-display handler: the toolkit's
-/// thread that saw it waits until ShutdownPump begins (the saving is whole),
-/// and ShutdownPump, in place of the toolkit's teardown (which would wait
-/// for that thread), or that thread calls `end_now` once, which ends the
-/// process with the quit's exit code. Main thread, once.
+/// from now on is not handed to the lost-display handler. Once the saving is
+/// whole, `end_now` ends the process with the quit's exit code, called once:
+/// by the toolkit's thread that saw the display go, as soon as ShutdownPump
+/// begins, or by ShutdownPump itself in place of the toolkit's teardown,
+/// which would wait for that thread. Main thread, once.
 void BeginQuitEnd(std::function<void()> end_now);
 
 /// SIGTERM and SIGINT raise the quit latch with exit code 0 and wake the
