@@ -348,7 +348,15 @@ bool WaitForFenceUntilReached(GpuFence* fence, std::uint64_t value, std::uint32_
 /// How a window's swap chain waits for the display.
 enum class GpuPresentMode : std::uint8_t { kFifo, kMailbox, kImmediate };
 /// Vertical sync on: FIFO. Off: MAILBOX, else IMMEDIATE, else FIFO.
-GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available);
+/// `fifo_waits_for_frame_events`: the surface's FIFO present waits, without a
+/// time limit, for the compositor to ask for the next frame (a Wayland
+/// surface), which a compositor that does not draw the window (its output
+/// idle or blanked, the window hidden) never does. There vertical sync takes
+/// MAILBOX, else IMMEDIATE, and FIFO only when the surface offers no other:
+/// the compositor still shows whole frames, and the program's own clock
+/// paces the frames instead of the compositor.
+GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available,
+                                 bool fifo_waits_for_frame_events);
 
 struct GpuSwapChainDesc {
   std::uint32_t width = 0;   ///< 0: the window's size

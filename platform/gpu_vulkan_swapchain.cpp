@@ -14,8 +14,9 @@
 
 namespace torvex {
 
-GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available) {
-  if (vsync) return GpuPresentMode::kFifo;
+GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available,
+                                 bool fifo_waits_for_frame_events) {
+  if (vsync && !fifo_waits_for_frame_events) return GpuPresentMode::kFifo;
   if (mailbox_available) return GpuPresentMode::kMailbox;
   if (immediate_available) return GpuPresentMode::kImmediate;
   return GpuPresentMode::kFifo;
@@ -167,9 +168,10 @@ class WindowSwapChain final : public GpuSwapChain {
     vkGetPhysicalDeviceSurfacePresentModesKHR(m_dev->physical, m_surface, &n, modes.data());
     m_has_mailbox = std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_MAILBOX_KHR) != modes.end();
     m_has_immediate = std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_IMMEDIATE_KHR) != modes.end();
-    m_tearing = desc.allow_tearing && ChoosePresentMode(false, m_has_mailbox, m_has_immediate) ==
+    m_fifo_waits_for_frame_events = window.type == NativeWindowInfo::Type::kWayland;
+    m_tearing = desc.allow_tearing && ChoosePresentMode(false, m_has_mailbox, m_has_immediate, false) ==
                                           GpuPresentMode::kImmediate;
-    m_mode = ChoosePresentMode(desc.vsync, m_has_mailbox, m_has_immediate);
+    m_mode = ChoosePresentMode(desc.vsync, m_has_mailbox, m_has_immediate, m_fifo_waits_for_frame_events);
     m_requested_count = std::max<std::uint32_t>(desc.buffer_count, 2);
     return Build(desc.width, desc.height);
   }
@@ -233,7 +235,7 @@ class WindowSwapChain final : public GpuSwapChain {
     return Build(width, height);
   }
   GpuResult SetVsync(bool on) override {
-    const GpuPresentMode mode = ChoosePresentMode(on, m_has_mailbox, m_has_immediate);
+    const GpuPresentMode mode = ChoosePresentMode(on, m_has_mailbox, m_has_immediate, m_fifo_waits_for_frame_events);
     if (mode == m_mode) return kGpuOk;
     m_mode = mode;
     return Build(m_width, m_height);
@@ -485,6 +487,9 @@ class WindowSwapChain final : public GpuSwapChain {
   GpuFormat m_format = GpuFormat::kUnknown;
   bool m_tearing = false;
   bool m_has_mailbox = false, m_has_immediate = false;
+  // A Wayland surface: its FIFO present waits for the compositor's frame
+  // event (ChoosePresentMode).
+  bool m_fifo_waits_for_frame_events = false;
   GpuPresentMode m_mode = GpuPresentMode::kFifo;
   std::uint32_t m_requested_count = 3;
   std::uint32_t m_width = 0, m_height = 0, m_index = 0;

@@ -20,7 +20,9 @@ bool IsPumpReady();
 /// pump is ready (a worker of the program); false on the pump's thread and
 /// wherever no pump runs.
 bool IsOffPumpThread();
-/// Destroys the application object (after every window is gone).
+/// Destroys the application object (after every window is gone). After
+/// BeginQuitEnd it marks the quit's saving done, and when the display has
+/// gone meanwhile it ends the process there (see BeginQuitEnd).
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
@@ -79,6 +81,23 @@ void PostQuit(int exit_code);
 bool IsQuitPending();
 int QuitExitCode();
 void ClearQuit();
+
+/// `listener` runs once, when the quit latch is first raised: on the thread
+/// that raised it, or for SIGTERM and SIGINT on a thread of its own, whatever
+/// the main thread is doing then (held in a wait of the window system's
+/// driver, say). The program starts its shutdown watchdog there, so a quit
+/// whose way out blocks still ends in time. Set it before
+/// InstallQuitSignalHandlers.
+void SetQuitListener(std::function<void()> listener);
+
+/// The main thread has left its loop to carry out a quit and dispatches no
+/// more; the quit's saving runs until ShutdownPump. A display that goes away
+/// from now on is not handed to the lost-display handler. Once the saving is
+/// whole, `end_now` ends the process with the quit's exit code, called once:
+/// by the toolkit's thread that saw the display go, as soon as ShutdownPump
+/// begins, or by ShutdownPump itself in place of the toolkit's teardown,
+/// which would wait for that thread. Main thread, once.
+void BeginQuitEnd(std::function<void()> end_now);
 
 /// SIGTERM and SIGINT raise the quit latch with exit code 0 and wake the
 /// pump through a pipe it watches. May be called before InitPump (the latch

@@ -36,13 +36,16 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +86,58 @@ std::atomic<Qt::HANDLE> g_main_thread{nullptr};
 
 std::atomic<bool> g_quit{false};
 std::atomic<int> g_quit_code{0};
+
+// SetQuitListener: called once, when the latch is first raised.
+std::mutex g_quit_listener_mutex;
+std::function<void()> g_quit_listener;
+std::atomic<bool> g_quit_heard{false};
+// Posted by the signal handler (sem_post may be called there) for the thread
+// that tells the listener while the main thread may be held elsewhere.
+sem_t g_quit_signal_sem;
+std::atomic<bool> g_quit_signal_sem_ready{false};
+
+void NoteQuitRaised() {
+  if (g_quit_heard.exchange(true)) return;
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> lock(g_quit_listener_mutex);
+    listener = g_quit_listener;
+  }
+  if (listener) listener();
+}
+
+// BeginQuitEnd: where the main thread is in carrying out a quit.
+enum class QuitEnd : int { kNone, kSaving, kSaved };
+std::mutex g_quit_end_mutex;
+std::condition_variable g_quit_end_cv;
+QuitEnd g_quit_end = QuitEnd::kNone;   // under g_quit_end_mutex
+std::function<void()> g_quit_end_now;  // set once, before g_quit_end leaves kNone
+std::atomic<bool> g_quit_end_claimed{false};
+
+QuitEnd QuitEndNow() {
+  std::lock_guard<std::mutex> lock(g_quit_end_mutex);
+  return g_quit_end;
+}
+
+void SetQuitEnd(QuitEnd phase) {
+  {
+    std::lock_guard<std::mutex> lock(g_quit_end_mutex);
+    g_quit_end = phase;
+  }
+  g_quit_end_cv.notify_all();
+}
+
+// The quit's saving is done and the display is gone: the process ends with
+// the quit's exit code. Of two threads that get here, the second waits for
+// the first to end it.
+[[noreturn]] void EndQuitWithoutToolkit() {
+  if (!g_quit_end_claimed.exchange(true)) {
+    if (g_quit_end_now) g_quit_end_now();
+    std::fflush(nullptr);
+    std::_Exit(g_quit_code.load());
+  }
+  for (;;) ::pause();
+}
 
 std::uint64_t g_delivered = 0;  // main thread only
 std::uint64_t g_input_and_calls = 0;  // main thread only
@@ -648,8 +703,10 @@ bool g_loss_owed = false;
 bool g_handler_called = false;
 std::chrono::steady_clock::time_point g_loss_found;
 
-// The display is gone: the program's handler, once, on the main thread.
+// The display is gone: the program's handler, once, on the main thread. Once
+// a quit's saving is done the end is the quit's own.
 void EndForLostDisplay() {
+  if (QuitEndNow() == QuitEnd::kSaved) EndQuitWithoutToolkit();
   if (g_handler_called) return;
   g_handler_called = true;
   g_display_lost.store(2);
@@ -701,11 +758,34 @@ bool WaitsOutsideToolkit() {
   return g_display_lost.load() == 2 || (g_deferrals > 0 && g_hold_depth <= g_deferral_hold_depth);
 }
 
+// The same, handed over by the toolkit's thread. A quit that the main thread
+// carries out already keeps its saving whole: that thread ends the process
+// once the saving is done.
+void EndForLostDisplayHandedOver() {
+  if (QuitEndNow() != QuitEnd::kNone) return;
+  TakePostedDisplayLoss();
+}
+
+// On the toolkit's thread that saw the display go, while the main thread
+// carries out a quit: the process ends, with the quit's exit code, once the
+// quit's saving is done. The shutdown watchdog, started with the quit, ends
+// a saving that never does; the wait here has a bound of its own as well.
+[[noreturn]] void EndQuitOnceSaved() {
+  {
+    std::unique_lock<std::mutex> lock(g_quit_end_mutex);
+    g_quit_end_cv.wait_for(lock, std::chrono::seconds(30), [] { return g_quit_end == QuitEnd::kSaved; });
+  }
+  EndQuitWithoutToolkit();
+}
+
 // Qt's own warnings join the debug output instead of the terminal. A warning
 // that the display went away comes right before the toolkit ends the
 // process; the main thread ends it the program's way first. Wayland reports
 // it on its event thread: that thread hands the end to the main thread and
-// waits (ten seconds at most, should the main thread never take it).
+// waits (ten seconds at most, should the main thread never take it). When
+// the main thread has left its loop to carry out a quit, it takes no more
+// hand-overs: that thread waits for the quit's saving and ends the process
+// with the quit's exit code (BeginQuitEnd).
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   DebugOut("[Qt] " + message.toStdString() + "\n");
   if (g_making_app) {
@@ -734,8 +814,14 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
   }
   int none = 0;
   if (!g_display_lost.compare_exchange_strong(none, 1)) return;
-  PostToPump(&TakePostedDisplayLoss);
-  for (int i = 0; i < 100; ++i) ::usleep(100 * 1000);
+  if (QuitEndNow() != QuitEnd::kNone) EndQuitOnceSaved();
+  PostToPump(&EndForLostDisplayHandedOver);
+  bool quit_end = false;
+  {
+    std::unique_lock<std::mutex> lock(g_quit_end_mutex);
+    quit_end = g_quit_end_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_quit_end != QuitEnd::kNone; });
+  }
+  if (quit_end) EndQuitOnceSaved();
 }
 
 void RunEarlyPosts() {
@@ -857,6 +943,12 @@ bool IsOffPumpThread() {
 
 void ShutdownPump() {
   if (g_pump == nullptr) return;
+  if (g_quit_end_now) {
+    SetQuitEnd(QuitEnd::kSaved);
+    // The toolkit's teardown would wait for its thread that saw the display
+    // go, which never comes back.
+    if (g_display_lost.load() != 0) EndQuitWithoutToolkit();
+  }
   DiscardHeldInput();
   if (g_signal_notifier != nullptr) {
     ::signal(SIGTERM, SIG_DFL);
@@ -998,7 +1090,19 @@ int PumpPendingMessages() {
 void PostQuit(int exit_code) {
   bool expected = false;
   if (g_quit.compare_exchange_strong(expected, true)) g_quit_code.store(exit_code);
+  NoteQuitRaised();
   WakePump();
+}
+
+void SetQuitListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(g_quit_listener_mutex);
+  g_quit_listener = std::move(listener);
+}
+
+void BeginQuitEnd(std::function<void()> end_now) {
+  if (g_quit_end_now) return;
+  g_quit_end_now = std::move(end_now);
+  SetQuitEnd(QuitEnd::kSaving);
 }
 
 bool IsQuitPending() { return g_quit.load(); }
@@ -1016,12 +1120,25 @@ void OnQuitSignal(int) {
   if (g_quit.compare_exchange_strong(expected, true)) g_quit_code.store(0);
   char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+  if (g_quit_signal_sem_ready.load()) ::sem_post(&g_quit_signal_sem);
 }
 }  // namespace
 
 void InstallQuitSignalHandlers() {
   if (g_signal_pipe[0] < 0) {
     if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // The listener hears a signal on a thread of its own: the main thread
+    // may be held where the pipe is not read (a driver's wait).
+    [[maybe_unused]] static const bool s_listening = [] {
+      if (::sem_init(&g_quit_signal_sem, 0, 0) != 0) return false;
+      g_quit_signal_sem_ready.store(true);
+      std::thread([] {
+        while (::sem_wait(&g_quit_signal_sem) != 0 && errno == EINTR) {
+        }
+        NoteQuitRaised();
+      }).detach();
+      return true;
+    }();
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

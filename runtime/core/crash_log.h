@@ -13,8 +13,10 @@ namespace torvex {
 /// process end as it would have. Safe to call again (the path is replaced).
 void InstallCrashHandlers(std::string_view folder = {});
 
-/// After the run loop ends: when FinishShutdownWatchdog is not called within
-/// `timeout_ms`, logs and ends the process with kExitWatchdog.
+/// From the quit on (the program calls it when the quit latch is raised, and
+/// again once the run loop has ended; a second call while it runs does
+/// nothing): when FinishShutdownWatchdog is not called within `timeout_ms`,
+/// logs and ends the process with kExitWatchdog.
 void StartShutdownWatchdog(std::uint32_t timeout_ms = 8000);
 /// Shutdown finished in time: stops the watchdog.
 void FinishShutdownWatchdog();

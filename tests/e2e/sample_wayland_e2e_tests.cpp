@@ -13,7 +13,10 @@
 // second run plays the whole sample to its end with the synthetic steps, so
 // the pump gets the window's input under Wayland as well. A third ends the
 // compositor under a running story, a fourth while a confirmed slot save is
-// written.
+// written. The rest end a running story in the ways
+// a Wayland session does: its output idle (a blanked or locked screen) then
+// SIGTERM, and a logout (SIGTERM, then the compositor's end); and a quit whose
+// way out blocks in a present.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,11 +47,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSocket = "torvex-e2e";
+using Clock = std::chrono::steady_clock;
 
-// A headless weston whose socket lies in `runtime_dir`.
+double SecondsSince(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// A headless weston whose socket lies in `runtime_dir`; with `idle_seconds`
+// above 0 its output goes idle that long after its start (no input comes),
+// as a blanked or locked screen does: it shows no frame and asks its clients
+// for none.
 class Weston {
  public:
-  bool Start(const fs::path& runtime_dir, const fs::path& home, std::string* why) {
+  bool Start(const fs::path& runtime_dir, const fs::path& home, int idle_seconds, std::string* why) {
+    m_env.clear();
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
@@ -60,7 +73,8 @@ class Weston {
     m_env.push_back("HOME=" + home.string());
     // --debug opens the screenshot interface to clients.
     m_pid = e2e::Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--width=1600", "--height=1000",
-                        std::string("--socket=") + kSocket, "--idle-time=0", "--no-config",
+                        std::string("--socket=") + kSocket, "--idle-time=" + std::to_string(idle_seconds),
+                        "--no-config",
                         "--debug"},
                        m_env, -1);
     if (m_pid <= 0) {
@@ -104,7 +118,7 @@ class SampleWaylandTest : public ::testing::Test {
 
   // Lays the game out afresh in a work folder `name` and starts weston in
   // the run's runtime folder.
-  void Prepare(const std::string& name) {
+  void Prepare(const std::string& name, int idle_seconds = 0) {
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / name;
     fs::remove_all(m_work);
     m_game = m_work / "game";
@@ -116,11 +130,13 @@ class SampleWaylandTest : public ::testing::Test {
     fs::create_directories(m_work / "run");
     fs::permissions(m_work / "run", fs::perms::owner_all, fs::perm_options::replace);
     std::string why;
-    ASSERT_TRUE(m_weston.Start(m_work / "run", m_work / "home", &why)) << why;
+    ASSERT_TRUE(m_weston.Start(m_work / "run", m_work / "home", idle_seconds, &why)) << why;
   }
 
-  int Play(const std::string& steps, std::function<void(pid_t)> poll = nullptr,
-           const std::vector<std::string>& more_env = {}) {
+  // `hold` names the main thread's call that the preloaded library holds
+  // (main_thread_hold.cpp), once the test puts `hold` into HoldFolder().
+  int Play(const std::string& steps, std::function<void(pid_t)> poll = nullptr, int seconds = 300,
+           const std::string& hold = "", const std::vector<std::string>& more_env = {}) {
     e2e::ProgramRun run;
     run.program = (m_game / "torvex").string();
     run.extra_env = e2e::TestRunEnvironment(m_work, steps, m_captures);
@@ -136,13 +152,34 @@ class SampleWaylandTest : public ::testing::Test {
       run.extra_env.emplace_back(add);
     }
     run.extra_env.push_back("WAYLAND_DISPLAY=" + std::string(kSocket));
+    if (!hold.empty()) {
+      fs::create_directories(HoldFolder());
+      run.extra_env.push_back(std::string("LD_PRELOAD=") + TORVEX_E2E_MAIN_THREAD_HOLD);
+      run.extra_env.push_back("TORVEX_E2E_MAIN_HOLD_FOLDER=" + HoldFolder().string());
+      run.extra_env.push_back("TORVEX_E2E_MAIN_HOLD=" + hold);
+    }
     run.output = (m_work / "output.txt").string();
-    run.seconds = 300;
+    run.seconds = seconds;
     run.poll = std::move(poll);
     return e2e::RunPlay(m_work, run);
   }
 
   std::string Log() const { return e2e::TailOf((m_game / "torvex_diag.log").string(), 4000); }
+  fs::path HoldFolder() const { return m_work / "hold"; }
+  // The terminal's text so far holds `text`.
+  bool OutputHas(const std::string& text) const {
+    std::string out;
+    return ReadWholeFileText((m_work / "output.txt").string(), &out) && out.find(text) != std::string::npos;
+  }
+  void Touch(const std::string& name) const { EXPECT_TRUE(WriteWholeFile((HoldFolder() / name).string(), "")); }
+  // The story's resume point on disk names the opening, where the plays of
+  // lost_display/steps.txt stop.
+  void ExpectResumePointWhole() const {
+    ResumeState resume;
+    ASSERT_TRUE(LoadState((m_game / "save" / "quickresume.dat").string(), "QuickResume", &resume)) << Log();
+    EXPECT_EQ(resume.scriptPath, "scenario/opening.txt");
+    EXPECT_FALSE(fs::exists(m_game / "torvex_crash.log"));
+  }
 
   fs::path m_work, m_game, m_captures;
   Weston m_weston;
@@ -244,11 +281,112 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsEndsTheProgramAsAQuitDoes) {
   });
   ASSERT_TRUE(ended) << Log();
   EXPECT_EQ(code, kExitDisplayLost) << Log();
-  EXPECT_FALSE(fs::exists(m_game / "torvex_crash.log"));
-  ResumeState resume;
-  ASSERT_TRUE(LoadState((m_game / "save" / "quickresume.dat").string(), "QuickResume", &resume));
-  EXPECT_EQ(resume.scriptPath, "scenario/opening.txt");
+  ExpectResumePointWhole();
   EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
+}
+
+// An output that goes idle a second after the compositor's start, so that
+// the story is played on it: its frames go on (the present never waits for
+// the compositor to ask for one), and SIGTERM at the opening's second line
+// ends the program in its usual time with the resume point written.
+TEST_F(SampleWaylandTest, AnIdleOutputHoldsNeitherTheStoryNorAQuit) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_idle", 1));
+  const Clock::time_point start = Clock::now();
+  bool reached = false;
+  std::optional<Clock::time_point> terminated;
+  const int code = Play(
+      std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/steps.txt",
+      [&](pid_t pid) {
+        if (terminated) return;
+        reached = OutputHas("[TestSteps] チェックポイント held");
+        // A story held at an idle output is asked to end all the same.
+        // Idle from 1 s on, the output is asleep (its fade done) by 3 s.
+        if (!(reached && SecondsSince(start) > 3) && SecondsSince(start) < 60) return;
+        terminated = Clock::now();
+        kill(pid, SIGTERM);
+      },
+      90);
+  ASSERT_TRUE(terminated.has_value()) << Log();
+  EXPECT_TRUE(reached) << "the story stopped at the idle output\n" << Log();
+  EXPECT_LT(SecondsSince(*terminated), 3.0) << Log();
+  EXPECT_EQ(code, 0) << Log();
+  ExpectResumePointWhole();
+}
+
+// A logout: SIGTERM at the opening's second line, then the compositor's end,
+// 30 ms later as a session sends them, or while the quit's end runs (held
+// where it takes the window's swap chain down, then let go). The program
+// ends at once, with the status of the quit (0), or of the lost display (5)
+// when the compositor's end came before the quit's end began; never the
+// watchdog's, and with its saves whole.
+TEST_F(SampleWaylandTest, ALogoutEndsTheProgramAtOnceWithItsSaves) {
+  for (const bool during_end : {false, true}) {
+    SCOPED_TRACE(during_end ? "during the quit's end" : "30 ms after SIGTERM");
+    ASSERT_NO_FATAL_FAILURE(Prepare(during_end ? "wayland_logout_late" : "wayland_logout"));
+    std::optional<Clock::time_point> terminated, released;
+    bool ended = false;
+    const int code = Play(
+        std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/steps.txt",
+        [&](pid_t pid) {
+          if (ended) return;
+          if (!terminated) {
+            if (!OutputHas("[TestSteps] チェックポイント held")) return;
+            if (during_end) Touch("hold");
+            terminated = Clock::now();
+            kill(pid, SIGTERM);
+            if (during_end) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          } else if (!fs::exists(HoldFolder() / "held")) {
+            return;
+          }
+          ended = true;
+          m_weston.End();
+          if (!during_end) return;
+          released = Clock::now();
+          Touch("release");
+        },
+        120, during_end ? "vkDestroySwapchainKHR" : "");
+    ASSERT_TRUE(ended) << Log();
+    EXPECT_LT(SecondsSince(released.value_or(*terminated)), 3.0) << Log();
+    if (during_end) {
+      EXPECT_EQ(code, 0) << Log();
+      EXPECT_NE(Log().find("[Shutdown] 画面との接続が切れたので、窓の後始末を待たずに終わります（exit=0）"),
+                std::string::npos)
+          << Log();
+    } else {
+      EXPECT_TRUE(code == 0 || code == kExitDisplayLost) << code << "\n" << Log();
+    }
+    EXPECT_EQ(Log().find("[Watchdog]"), std::string::npos) << Log();
+    ExpectResumePointWhole();
+  }
+}
+
+// A quit whose way out blocks (the main thread held in a present, as a
+// window system that never answers would hold it) is ended by the shutdown
+// watchdog 8 s after the quit, with its status.
+TEST_F(SampleWaylandTest, AQuitHeldInAPresentIsEndedByTheWatchdog) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_present_held"));
+  std::optional<Clock::time_point> terminated;
+  bool holding = false;
+  const int code = Play(
+      std::string(TORVEX_E2E_DATA_DIR) + "/lost_display/steps.txt",
+      [&](pid_t pid) {
+        if (terminated) return;
+        if (!holding) {
+          if (!OutputHas("[TestSteps] チェックポイント held")) return;
+          holding = true;
+          Touch("hold");
+        }
+        if (!fs::exists(HoldFolder() / "held")) return;
+        terminated = Clock::now();
+        kill(pid, SIGTERM);
+      },
+      90, "vkQueuePresentKHR");
+  Touch("release");
+  ASSERT_TRUE(terminated.has_value()) << Log();
+  EXPECT_EQ(code, kExitWatchdog) << Log();
+  EXPECT_LT(SecondsSince(*terminated), 20.0) << Log();
+  EXPECT_NE(Log().find("[Watchdog] 終了処理が 8000 ms で終わらないため"), std::string::npos) << Log();
 }
 
 // The compositor ended while a save over a used slot is written (the
@@ -295,6 +433,7 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsDuringAConfirmedSlotSaveLeavesItsTh
         }
         released = WriteWholeFile((hold / "release").string(), std::string_view());
       },
+      300, "",
       {std::string("LD_PRELOAD=") + TORVEX_E2E_SLOT_FSYNC_HOLD, "TORVEX_E2E_HOLD_FOLDER=" + hold.string(),
        // The first save of slot 1 flushes three times; the fifth is the
        // second write after the yes.

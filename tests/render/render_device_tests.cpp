@@ -76,19 +76,23 @@ TEST(RenderDeviceTest, EarlyDeviceIsUsedOnlyForItsAdapter) {
   if (debug != nullptr) setenv("TORVEX_D3D12_DEBUG", saved_debug.c_str(), 1);
 }
 
+// Where FIFO waits for the compositor's frame events (Wayland), vertical
+// sync takes a mode that does not, as long as the surface offers one.
 TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {
   struct Case {
-    bool vsync, mailbox, immediate;
+    bool vsync, mailbox, immediate, fifo_waits_for_frame_events;
     GpuPresentMode want;
   };
   const Case cases[] = {
-      {true, true, true, GpuPresentMode::kFifo},        {false, true, true, GpuPresentMode::kMailbox},
-      {false, false, true, GpuPresentMode::kImmediate}, {false, true, false, GpuPresentMode::kMailbox},
-      {false, false, false, GpuPresentMode::kFifo},
+      {true, true, true, false, GpuPresentMode::kFifo},        {false, true, true, false, GpuPresentMode::kMailbox},
+      {false, false, true, false, GpuPresentMode::kImmediate}, {false, true, false, false, GpuPresentMode::kMailbox},
+      {false, false, false, false, GpuPresentMode::kFifo},     {true, true, false, true, GpuPresentMode::kMailbox},
+      {true, true, true, true, GpuPresentMode::kMailbox},      {true, false, true, true, GpuPresentMode::kImmediate},
+      {true, false, false, true, GpuPresentMode::kFifo},       {false, true, false, true, GpuPresentMode::kMailbox},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChoosePresentMode(c.vsync, c.mailbox, c.immediate), c.want)
-        << c.vsync << c.mailbox << c.immediate;
+    EXPECT_EQ(ChoosePresentMode(c.vsync, c.mailbox, c.immediate, c.fifo_waits_for_frame_events), c.want)
+        << c.vsync << c.mailbox << c.immediate << c.fifo_waits_for_frame_events;
   }
 }
 

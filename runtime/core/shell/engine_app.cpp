@@ -41,6 +41,15 @@ namespace {
 constexpr const char* kVersionText = "torvex 0.1.0";
 constexpr std::uint32_t kShutdownWatchdogMs = 8000;
 
+// Ends the process at once with `code`, the logs written out first: for an
+// end that cannot go through the toolkit's teardown.
+[[noreturn]] void FlushLogsAndExit(int code) {
+  DiagLog::Flush();
+  ForceFlushDebugLog();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 SingleInstanceLock g_single_instance;
 // While the lock is held: a later start of the same game asks this copy to
 // bring its window to the front.
@@ -542,7 +551,9 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
     return hooks.smoke_test_systemdata(options);
   }
   // From here on SIGTERM and SIGINT raise the quit latch; start-up looks at
-  // it between its steps and every modal wait ends on it.
+  // it between its steps and every modal wait ends on it. The shutdown
+  // watchdog starts with the quit, wherever the main thread is held then.
+  SetQuitListener([] { StartShutdownWatchdog(kShutdownWatchdogMs); });
   InstallQuitSignalHandlers();
   std::string found = FindGameData(exe_dir);
   if (found.empty()) {
@@ -568,10 +579,7 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   // toolkit's own connection: the same report, from inside the toolkit.
   SetToolkitStartFailureHandler([report](const std::string& reason) {
     report("cannot open a window: " + reason);
-    DiagLog::Flush();
-    ForceFlushDebugLog();
-    std::fflush(nullptr);
-    std::_Exit(kExitStartupFailed);
+    FlushLogsAndExit(kExitStartupFailed);
   });
   if (!InitPump(&argc, argv, &error)) {
     report("cannot open a window: " + error);  // no window system, so no box
@@ -756,6 +764,13 @@ int RunTorvexSteps(int argc, char** argv, bool* pump_up) {
   exit_code = RunLoop::Run();
   DiagLog::Writef("[Shutdown] RunLoop 終了 exit=%d presented=%u", exit_code, GetPresentedFrameCount());
   StartShutdownWatchdog(kShutdownWatchdogMs);
+  // A display that goes away from here on (a logout: SIGTERM, then the
+  // compositor's end) ends the program with the quit's status once its
+  // saving is done; the toolkit's teardown would wait for the display.
+  BeginQuitEnd([exit_code] {
+    DiagLog::Writef("[Shutdown] 画面との接続が切れたので、窓の後始末を待たずに終わります（exit=%d）", exit_code);
+    FlushLogsAndExit(exit_code);
+  });
   g_single_instance_beacon.Stop();
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
