@@ -240,5 +240,29 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsEndsTheProgramAsAQuitDoes) {
   EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
 }
 
+// The keyboard steps at the compositor's window, which is never the active
+// one here (a headless compositor gives no client the keyboard), so the menu
+// bar's own shortcuts do not answer: the window's menus open by their access
+// keys all the same (menu_access_keys_steps.txt: with the bar away and with
+// it shown), and the sample's keys-only play goes from the title through
+// both endings with the menu keys of its third chapter.
+TEST_F(SampleWaylandTest, TheMenusAccessKeysReachTheWindowsMenu) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_menu_keys"));
+  ASSERT_EQ(Play(std::string(TORVEX_E2E_DATA_DIR) + "/menu_access_keys_steps.txt"), 0) << Log();
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_diag.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=game.save",
+                           "[TestSteps] 終わりまで進みました"});
+}
+
+TEST_F(SampleWaylandTest, TheKeysOnlyPlayGoesThroughBothEndings) {
+  ASSERT_NO_FATAL_FAILURE(Prepare("wayland_keys"));
+  ASSERT_EQ(Play(std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt"), 0) << Log();
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_diag.log").string(), &log));
+  e2e::ExpectInOrder(log, {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=help.debugDump",
+                           "[メニュー] 受け取り id=game.save", "[TestSteps] 終わりまで進みました"});
+}
+
 }  // namespace
 }  // namespace torvex

@@ -3913,5 +3913,58 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
                          [](const ::testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
 
+// Synthetic steps played at a window of the X server (the xcb platform, no
+// input driver), where the steps' window is not the active one and the menu
+// bar's own shortcuts do not answer: the window's menus open by their access
+// keys all the same, with the bar away and with the bar shown
+// (menu_access_keys_steps.txt, without a window manager and under openbox),
+// and the keys-only play of the sample goes from the title through both
+// endings (sample_keys_steps.txt, its menu keys included).
+struct SyntheticWindowPlay {
+  const char* name;
+  const char* steps;
+  bool window_manager;
+  std::vector<const char*> menu_items;  ///< the menu items the play chooses, in order
+};
+
+const SyntheticWindowPlay kSyntheticWindowPlays[] = {
+    {"MenuKeysNoWindowManager", "menu_access_keys_steps.txt", false, {"settings.window", "game.save"}},
+    {"MenuKeysOpenbox", "menu_access_keys_steps.txt", true, {"settings.window", "game.save"}},
+    {"KeysNoWindowManager", "sample_keys_steps.txt", false, {"settings.window", "help.debugDump", "game.save"}},
+};
+
+class SampleSyntheticStepsAtWindowTest : public ::testing::TestWithParam<SyntheticWindowPlay> {};
+
+TEST_P(SampleSyntheticStepsAtWindowTest, TheMenusAccessKeysReachTheWindowsMenu) {
+  const SyntheticWindowPlay& play = GetParam();
+  for (const char* tool : {"Xvfb", play.window_manager ? "openbox" : "Xvfb"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame(std::string("SyntheticAtWindow") + play.name);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.output = (work / "output.txt").string();
+  run.seconds = 600;
+  const fs::path diag = work / "game" / "torvex_diag.log";
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(diag.string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(diag.string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  std::vector<std::string> chosen;
+  for (const char* item : play.menu_items) chosen.push_back(std::string("[メニュー] 受け取り id=") + item);
+  e2e::ExpectInOrder(log, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SampleSyntheticStepsAtWindowTest, ::testing::ValuesIn(kSyntheticWindowPlays),
+                         [](const ::testing::TestParamInfo<SyntheticWindowPlay>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace torvex
