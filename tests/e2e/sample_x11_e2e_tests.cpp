@@ -3920,6 +3920,19 @@ INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays)
 // (menu_access_keys_steps.txt, without a window manager and under openbox),
 // and the keys-only play of the sample goes from the title through both
 // endings (sample_keys_steps.txt, its menu keys included).
+// A run of the prepared game in `work` on this X server (the xcb platform)
+// with the synthetic steps of this file in tests/data/e2e.
+e2e::ProgramRun SyntheticRunAt(const fs::path& work, const std::string& steps, const XServer& x, int seconds) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.output = (work / "output.txt").string();
+  run.seconds = seconds;
+  return run;
+}
+
 struct SyntheticWindowPlay {
   const char* name;
   const char* steps;
@@ -3944,13 +3957,7 @@ TEST_P(SampleSyntheticStepsAtWindowTest, TheMenusAccessKeysReachTheWindowsMenu) 
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps, work / "captures");
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-  run.output = (work / "output.txt").string();
-  run.seconds = 600;
+  const e2e::ProgramRun run = SyntheticRunAt(work, play.steps, x, 600);
   const fs::path diag = work / "game" / "torvex_diag.log";
   ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(diag.string(), 4000);
   std::string log;
@@ -3986,14 +3993,7 @@ TEST(SampleQuestionCapture, TheCaptureOfTheSlotQuestionIsWhatThePlayerSeesInBoth
     ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
     pid_t compositor = composited ? e2e::StartCompositor(x.env(), x.display(), &why) : -1;
     ASSERT_TRUE(!composited || compositor > 0) << why;
-    e2e::ProgramRun run;
-    run.program = (work / "game" / "torvex").string();
-    run.extra_env = e2e::TestRunEnvironment(
-        work, std::string(TORVEX_E2E_DATA_DIR) + "/overwrite_question_capture_steps.txt", work / "captures");
-    run.extra_env.push_back("DISPLAY=" + x.display());
-    run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-    run.output = (work / "output.txt").string();
-    run.seconds = 300;
+    const e2e::ProgramRun run = SyntheticRunAt(work, "overwrite_question_capture_steps.txt", x, 300);
     const fs::path diag = work / "game" / "torvex_diag.log";
     const int code = e2e::RunPlay(work, run);
     Stop(&compositor);
