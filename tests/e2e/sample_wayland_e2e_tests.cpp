@@ -247,16 +247,16 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsEndsTheProgramAsAQuitDoes) {
 // it shown), and the sample's keys-only play goes from the title through
 // both endings with the menu keys of its third chapter. Each play starts
 // from a fresh game: the first one's saves would change the title's buttons.
-struct MenuKeysPlay {
+struct WaylandMenuKeysPlay {
   const char* work;
   const char* steps;
   std::vector<std::string> in_order;  ///< log lines the play leaves, in order
 };
 
-class SampleWaylandMenuKeysTest : public SampleWaylandTest, public ::testing::WithParamInterface<MenuKeysPlay> {};
+class SampleWaylandMenuKeysTest : public SampleWaylandTest, public ::testing::WithParamInterface<WaylandMenuKeysPlay> {};
 
 TEST_P(SampleWaylandMenuKeysTest, TheMenusAccessKeysReachTheWindowsMenu) {
-  const MenuKeysPlay& play = GetParam();
+  const WaylandMenuKeysPlay& play = GetParam();
   ASSERT_NO_FATAL_FAILURE(Prepare(play.work));
   ASSERT_EQ(Play(std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps), 0) << Log();
   std::string log;
@@ -266,13 +266,13 @@ TEST_P(SampleWaylandMenuKeysTest, TheMenusAccessKeysReachTheWindowsMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plays, SampleWaylandMenuKeysTest,
-    ::testing::Values(MenuKeysPlay{"wayland_menu_keys", "menu_access_keys_steps.txt",
+    ::testing::Values(WaylandMenuKeysPlay{"wayland_menu_keys", "menu_access_keys_steps.txt",
                                    {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=game.save",
                                     "[TestSteps] 終わりまで進みました"}},
-                      MenuKeysPlay{"wayland_keys", "sample_keys_steps.txt",
+                      WaylandMenuKeysPlay{"wayland_keys", "sample_keys_steps.txt",
                                    {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=help.debugDump",
                                     "[メニュー] 受け取り id=game.save", "[TestSteps] 終わりまで進みました"}}),
-    [](const ::testing::TestParamInfo<MenuKeysPlay>& info) {
+    [](const ::testing::TestParamInfo<WaylandMenuKeysPlay>& info) {
       return std::string(info.param.steps == std::string("sample_keys_steps.txt") ? "KeysOnlyPlay" : "MenuAccessKeys");
     });
 
