@@ -741,11 +741,16 @@ class QtWindow final : public PlatformWindow {
     if (ev->modifiers() & Qt::AltModifier) mods |= 4;
     return m_callbacks.key_pressed(vk, mods);
   }
-  // Alt with a menu title's access key while the bar is away (an
-  // auto-hidden bar): the owner brings the bar as for a lone Alt, and that
-  // menu opens. A shown bar takes these keys itself before they get here.
+  // Alt with a menu title's access key that the bar did not take as its
+  // own shortcut: the bar is away (an auto-hidden bar), or the window is
+  // not the active one (the toolkit matches a bar's shortcuts in the active
+  // window only, and a test run's window stays behind: its steps' keys
+  // reach it all the same). The owner brings the bar as for a lone Alt, and
+  // that menu opens; on a shown bar with its first item lit, as the bar's
+  // own shortcut opens it for a player's key.
   bool OpenMenuOfAccessKey(QKeyEvent* ev) {
-    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt || !m_bar->isHidden()) return false;
+    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt) return false;
+    const bool was_hidden = m_bar->isHidden();
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ev->key())));
     QAction* title = nullptr;
     for (QAction* action : m_bar->actions()) {
@@ -758,8 +763,18 @@ class QtWindow final : public PlatformWindow {
     m_callbacks.menu_key();
     if (m_bar->isHidden()) return false;
     m_bar->setActiveAction(title);
+    if (!was_hidden) LightFirstItem(title->menu());
     RefreshMenuLoop();
     return true;
+  }
+  static void LightFirstItem(QMenu* menu) {
+    if (menu == nullptr || !menu->isVisible()) return;
+    for (QAction* item : menu->actions()) {
+      if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+        menu->setActiveAction(item);
+        return;
+      }
+    }
   }
   // The band spans the top of the client area.
   void PlaceBar() { m_bar->setGeometry(0, 0, m_widget->width(), m_bar->sizeHint().height()); }

@@ -437,6 +437,9 @@ void StartTestSteps() {
       return false;
     }
     image.stride = image.width * 4;
+    // A question in a window of its own over the main window is part of
+    // what the player sees, not of the main window's frame.
+    ComposeImageDialogWindowOver(image.pixels.data(), image.width, image.height, image.stride);
     CaptureWriter().Write(JoinPath(folder, name + ".png"), std::move(image));
     return true;
   };

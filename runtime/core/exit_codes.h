@@ -19,5 +19,9 @@ inline constexpr int kExitWatchdog = 3;
 /// The window system went away under the running program (the X server
 /// ended); what a quit saves was saved.
 inline constexpr int kExitDisplayLost = 5;
+/// A test run's scripted steps could not be played: a step failed (what it
+/// waited for never came, a capture or a request could not be made), or the
+/// steps file or the outside input driver could not be used.
+inline constexpr int kExitTestStepFailed = 6;
 
 }  // namespace torvex

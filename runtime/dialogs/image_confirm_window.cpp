@@ -73,6 +73,14 @@ struct PointerShape {
   bool operator==(const PointerShape&) const = default;
 };
 PointerShape g_pointer_shape;
+// The picture last given to the question's own window (the dialog's frame,
+// kept by ShowDialog while the question is up) and that window's alpha.
+struct WindowPicture {
+  const std::vector<std::uint8_t>* bgra = nullptr;
+  int width = 0, height = 0;
+  std::uint8_t alpha = 0;
+};
+WindowPicture g_window_picture;
 
 void Recompose() {
   if (g_recompose != nullptr) g_recompose();
@@ -82,6 +90,7 @@ void Recompose() {
 void ShowFrame(const std::vector<std::uint8_t>& bgra, int width, int height, std::uint8_t alpha) {
   if (g_windows.dialog != nullptr) {
     g_windows.dialog->SetPicture(bgra.data(), width, height, alpha);
+    g_window_picture = WindowPicture{&bgra, width, height, alpha};
     return;
   }
   ComposedFrameTarget& target = GetComposedFrameTarget();
@@ -162,6 +171,7 @@ bool OpenDialogWindows() {
 void CloseDialogWindows() {
   if (g_windows.dialog == nullptr) return;
   g_windows = DialogWindows{};
+  g_window_picture = WindowPicture{};
   MainWindow* main = GetMainWindow();
   if (!IsTestNoActivate() && main != nullptr && main->platform() != nullptr) main->platform()->Activate();
 }
@@ -449,6 +459,26 @@ void AppendImageDialogSprites(std::vector<SystemUiSprite>* list) {
 }
 
 void SetImageDialogRecomposer(ImageDialogRecomposer recompose) { g_recompose = recompose; }
+
+bool ComposeImageDialogWindowOver(std::uint8_t* bgra, int width, int height, int stride) {
+  const WindowPicture& shown = g_window_picture;
+  if (g_windows.dialog == nullptr || shown.bgra == nullptr || bgra == nullptr || shown.width != width ||
+      shown.height != height || stride < width * 4 ||
+      shown.bgra->size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    return false;
+  }
+  // The window's picture (straight alpha) at its constant alpha, over the
+  // frame: what a compositor shows.
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = shown.bgra->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    std::uint8_t* dst = bgra + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+      const unsigned a = (src[3] * static_cast<unsigned>(shown.alpha) + 127) / 255;
+      for (int k = 0; k < 3; ++k) dst[k] = static_cast<std::uint8_t>((src[k] * a + dst[k] * (255 - a) + 127) / 255);
+    }
+  }
+  return true;
+}
 
 bool ImageDialogPointerShape(CursorKind* kind, const CursorImage** image) {
   if (!g_pointer_shape.shown) return false;

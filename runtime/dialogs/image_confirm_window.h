@@ -31,5 +31,12 @@ void SetImageDialogRecomposer(ImageDialogRecomposer recompose);
 /// main window shows (its picture in `image`, null for a standard shape).
 /// False otherwise.
 bool ImageDialogPointerShape(CursorKind* kind, const CursorImage** image);
+/// While a question is shown in a window of its own over the main window:
+/// lays its picture over `bgra` (the main window's client area as its frame
+/// shows it, `width` x `height`, rows `stride` bytes apart, blue first),
+/// blended as the window system shows that window over the frame, so that a
+/// capture holds what the player sees. False, with `bgra` as it was, when no
+/// question is shown that way or its picture is of another size.
+bool ComposeImageDialogWindowOver(std::uint8_t* bgra, int width, int height, int stride);
 
 }  // namespace torvex

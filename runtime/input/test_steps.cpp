@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/core/dev_switches.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/render/frame_composition.h"
 
@@ -361,7 +362,7 @@ void TestStepRunner::Fail(const TestStep& step, const std::string& why) {
   m_failed = true;
   m_next = m_steps.size();
   if (m_services.log) m_services.log("[TestSteps] 失敗: " + std::to_string(step.line) + " 行目: " + why);
-  if (m_services.quit) m_services.quit(3);
+  if (m_services.quit) m_services.quit(kExitTestStepFailed);
 }
 
 void TestStepRunner::Drive(const std::string& request) {
@@ -758,7 +759,7 @@ std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices s
   std::string error = "cannot read the file";
   if (!ReadWholeFileText(*path, &text) || !ParseTestSteps(text, &steps, &error)) {
     if (services.log) services.log("[TestSteps] 手順を読めません: " + *path + ": " + error);
-    if (services.quit) services.quit(3);
+    if (services.quit) services.quit(kExitTestStepFailed);
     return nullptr;
   }
   if (const std::optional<std::string> driver = GetDeveloperEnv("TORVEX_TEST_INPUT_DRIVER")) {
@@ -768,7 +769,7 @@ std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices s
         !ParseInt(std::string_view(*driver).substr(comma + 1), 3, 1023, &answer_fd) ||
         ::fcntl(request_fd, F_GETFD) < 0 || ::fcntl(answer_fd, F_GETFD) < 0) {
       if (services.log) services.log("[TestSteps] 実入力の送り手を使えません: " + *driver);
-      if (services.quit) services.quit(3);
+      if (services.quit) services.quit(kExitTestStepFailed);
       return nullptr;
     }
     ::fcntl(answer_fd, F_SETFL, ::fcntl(answer_fd, F_GETFL) | O_NONBLOCK);

@@ -164,7 +164,8 @@ class TestStepRunner final {
 
 /// Reads TORVEX_TEST_STEPS (the steps file) when test switches are on and
 /// starts a runner with these services; null when off or the file is bad
-/// (reported through services.log). TORVEX_TEST_INPUT_DRIVER="W,R" (two
+/// (reported through services.log, and the program asked to end with
+/// kExitTestStepFailed, as a failed step ends it). TORVEX_TEST_INPUT_DRIVER="W,R" (two
 /// inherited pipe ends: requests written to W, answers read from R) sets
 /// drive and driven.
 std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices services);

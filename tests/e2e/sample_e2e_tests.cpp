@@ -34,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/save/slots/quick_resume.h"
@@ -1215,6 +1216,34 @@ TEST(SampleGame2D, ABrokenTableIsLoggedAndTheStoryGoesOn) {
   e2e::ExpectInOrder(log, {"[Game2D] end\n", "[Game2D] Table.getStr: " + why, "[Game2D] Table.getInt: " + why,
                            "表示: \"は 0 円です。\"", "[メッセージ] 表示: \"よろしく"});
   EXPECT_EQ(log.find("きずぐすりは"), std::string::npos);
+}
+
+// Steps that cannot be played end the program with a status of their own,
+// not the shutdown watchdog's (3): a step that fails (a dismiss, which only
+// real input carries out) and a steps file with a bad line.
+TEST(SampleTestSteps, StepsThatCannotBePlayedEndTheProgramWithTheirOwnStatus) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    const char* line;  ///< what the log tells
+  };
+  const Case cases[] = {
+      {"failed-step", "wait-log [Title] Show() 開始\ndismiss A About\nquit\n",
+       "[TestSteps] 失敗: 2 行目: dismiss は実入力でだけ使えます"},
+      {"bad-steps-file", "wait-log [Title] Show() 開始\nwait-frames many\nquit\n", "[TestSteps] 手順を読めません: "},
+  };
+  for (const Case& c : cases) {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (std::string("test-steps-") + c.name);
+    const fs::path game = e2e::LayOutSampleGame(work);
+    const fs::path steps = work / "steps.txt";
+    ASSERT_TRUE(WriteWholeFile(steps.string(), c.steps)) << c.name;
+    EXPECT_EQ(PlayGame(work, game, steps.string()), kExitTestStepFailed)
+        << c.name << "\n" << e2e::TailOf((game / "torvex_diag.log").string(), 2000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log)) << c.name;
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.name;
+    EXPECT_EQ(log.find("[Watchdog]"), std::string::npos) << c.name;
+  }
 }
 
 // The save screen opened from the ゲーム menu (Alt+G, S) and closed by Escape

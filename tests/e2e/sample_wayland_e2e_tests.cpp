@@ -469,5 +469,41 @@ TEST_F(SampleWaylandTest, ACompositorThatEndsDuringAConfirmedSlotSaveLeavesItsTh
   EXPECT_NE(Log().find("[Shutdown] 完了（画面なし）"), std::string::npos) << Log();
 }
 
+// The keyboard steps at the compositor's window, which is never the active
+// one here (a headless compositor gives no client the keyboard), so the menu
+// bar's own shortcuts do not answer: the window's menus open by their access
+// keys all the same (menu_access_keys_steps.txt: with the bar away and with
+// it shown), and the sample's keys-only play goes from the title through
+// both endings with the menu keys of its third chapter. Each play starts
+// from a fresh game: the first one's saves would change the title's buttons.
+struct WaylandMenuKeysPlay {
+  const char* work;
+  const char* steps;
+  std::vector<std::string> in_order;  ///< log lines the play leaves, in order
+};
+
+class SampleWaylandMenuKeysTest : public SampleWaylandTest, public ::testing::WithParamInterface<WaylandMenuKeysPlay> {};
+
+TEST_P(SampleWaylandMenuKeysTest, TheMenusAccessKeysReachTheWindowsMenu) {
+  const WaylandMenuKeysPlay& play = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Prepare(play.work));
+  ASSERT_EQ(Play(std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps), 0) << Log();
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((m_game / "torvex_diag.log").string(), &log));
+  e2e::ExpectInOrder(log, play.in_order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, SampleWaylandMenuKeysTest,
+    ::testing::Values(WaylandMenuKeysPlay{"wayland_menu_keys", "menu_access_keys_steps.txt",
+                                   {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=game.save",
+                                    "[TestSteps] 終わりまで進みました"}},
+                      WaylandMenuKeysPlay{"wayland_keys", "sample_keys_steps.txt",
+                                   {"[メニュー] 受け取り id=settings.window", "[メニュー] 受け取り id=help.debugDump",
+                                    "[メニュー] 受け取り id=game.save", "[TestSteps] 終わりまで進みました"}}),
+    [](const ::testing::TestParamInfo<WaylandMenuKeysPlay>& info) {
+      return std::string(info.param.steps == std::string("sample_keys_steps.txt") ? "KeysOnlyPlay" : "MenuAccessKeys");
+    });
+
 }  // namespace
 }  // namespace torvex

@@ -4030,5 +4030,118 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
                          [](const ::testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
 
+// Synthetic steps played at a window of the X server (the xcb platform, no
+// input driver), where the steps' window is not the active one and the menu
+// bar's own shortcuts do not answer: the window's menus open by their access
+// keys all the same, with the bar away and with the bar shown
+// (menu_access_keys_steps.txt, without a window manager and under openbox),
+// and the keys-only play of the sample goes from the title through both
+// endings (sample_keys_steps.txt, its menu keys included).
+// A run of the prepared game in `work` on this X server (the xcb platform)
+// with the synthetic steps of this file in tests/data/e2e.
+e2e::ProgramRun SyntheticRunAt(const fs::path& work, const std::string& steps, const XServer& x, int seconds) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/" + steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.output = (work / "output.txt").string();
+  run.seconds = seconds;
+  return run;
+}
+
+struct SyntheticWindowPlay {
+  const char* name;
+  const char* steps;
+  bool window_manager;
+  std::vector<const char*> menu_items;  ///< the menu items the play chooses, in order
+};
+
+const SyntheticWindowPlay kSyntheticWindowPlays[] = {
+    {"MenuKeysNoWindowManager", "menu_access_keys_steps.txt", false, {"settings.window", "game.save"}},
+    {"MenuKeysOpenbox", "menu_access_keys_steps.txt", true, {"settings.window", "game.save"}},
+    {"KeysNoWindowManager", "sample_keys_steps.txt", false, {"settings.window", "help.debugDump", "game.save"}},
+};
+
+class SampleSyntheticStepsAtWindowTest : public ::testing::TestWithParam<SyntheticWindowPlay> {};
+
+TEST_P(SampleSyntheticStepsAtWindowTest, TheMenusAccessKeysReachTheWindowsMenu) {
+  const SyntheticWindowPlay& play = GetParam();
+  for (const char* tool : {"Xvfb", play.window_manager ? "openbox" : "Xvfb"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame(std::string("SyntheticAtWindow") + play.name);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
+  const e2e::ProgramRun run = SyntheticRunAt(work, play.steps, x, 600);
+  const fs::path diag = work / "game" / "torvex_diag.log";
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf(diag.string(), 4000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText(diag.string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  std::vector<std::string> chosen;
+  for (const char* item : play.menu_items) chosen.push_back(std::string("[メニュー] 受け取り id=") + item);
+  e2e::ExpectInOrder(log, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SampleSyntheticStepsAtWindowTest, ::testing::ValuesIn(kSyntheticWindowPlays),
+                         [](const ::testing::TestParamInfo<SyntheticWindowPlay>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The program's own capture of the slot question holds the question as the
+// player sees it (overwrite_question_capture_steps.txt, synthetic steps on
+// the xcb platform, captured once the save screen's black curtain is gone):
+// drawn in the game's window without a compositor, and in a window of its
+// own over that window with one (xcompmgr). In both the panel's title bar
+// and body show their colours where no text lies, the game shows dimmed
+// around the panel, and the two captures are the same picture; yes then
+// writes the slot again.
+TEST(SampleQuestionCapture, TheCaptureOfTheSlotQuestionIsWhatThePlayerSeesInBothForms) {
+  for (const char* tool : {"Xvfb", "xcompmgr"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  ImageBgra shots[2];
+  for (const bool composited : {false, true}) {
+    const fs::path work = PrepareGame(composited ? "QuestionCaptureOwnWindow" : "QuestionCaptureDrawn");
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+    pid_t compositor = composited ? e2e::StartCompositor(x.env(), x.display(), &why) : -1;
+    ASSERT_TRUE(!composited || compositor > 0) << why;
+    const e2e::ProgramRun run = SyntheticRunAt(work, "overwrite_question_capture_steps.txt", x, 300);
+    const fs::path diag = work / "game" / "torvex_diag.log";
+    const int code = e2e::RunPlay(work, run);
+    Stop(&compositor);
+    ASSERT_EQ(code, 0) << e2e::TailOf(diag.string(), 4000);
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText(diag.string(), &log));
+    e2e::ExpectInOrder(log, {composited ? "[ダイアログ] 形: 重ねた窓" : "[ダイアログ] 形: 画面の中",
+                             "[TestSteps] チェックポイント overwrite-question", "[ダイアログ] 答え=1",
+                             "[TestSteps] 終わりまで進みました"});
+    const ImageBgra& shot = shots[composited ? 1 : 0] = e2e::LoadCapture(work / "captures", "overwrite-question");
+    ASSERT_EQ(shot.width * 10000 + shot.height, 1280 * 10000 + 720);
+    // The 820x430 panel lies centred (230..1050 x 145..575): its title bar
+    // (0x1E5096) right of the title, its body (0x0C1428) below the summary;
+    // above it the room's wall (0x87806B at the shield's dimming).
+    struct Spot {
+      int x, y;
+      std::uint32_t rgb;
+    };
+    for (const Spot spot : {Spot{900, 165, 0x1E5096u}, Spot{600, 170, 0x1E5096u}, Spot{1000, 470, 0x0C1428u},
+                            Spot{300, 550, 0x0C1428u}, Spot{100, 60, 0x87806Bu}}) {
+      const std::uint8_t* p = shot.pixels.data() + static_cast<std::size_t>(spot.y) * shot.stride + spot.x * 4;
+      const int want[3] = {static_cast<int>(spot.rgb & 0xFF), static_cast<int>((spot.rgb >> 8) & 0xFF),
+                           static_cast<int>(spot.rgb >> 16)};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p[k], want[k], 3) << (composited ? "own window " : "drawn ") << spot.x << "," << spot.y
+                                      << " channel " << k;
+      }
+    }
+  }
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(shots[0], shots[1], e2e::PixelBox{0, 0, 1280, 720}, 2), 0);
+}
+
 }  // namespace
 }  // namespace torvex

@@ -14,6 +14,7 @@
 #include "platform/game_controller.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/input/test_steps.h"
 
 namespace torvex {
@@ -420,7 +421,7 @@ TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndDismissNeedsRealInput) {
   m_quit = -1;
   TestStepRunner runner = Make("dismiss A About\nquit\n");
   runner.OnFrame();
-  EXPECT_EQ(m_quit, 3);
+  EXPECT_EQ(m_quit, kExitTestStepFailed);
   EXPECT_TRUE(m_events.empty());
 }
 
@@ -454,7 +455,7 @@ TEST_F(TestStepRunnerTest, SyntheticConfirmAnswersItsQuestionInItsPlace) {
   m_quit = -1;
   TestStepRunner unanswered = Make("confirm 640 510 終了確認 yes\nquit\n");
   for (int frame = 0; frame <= TestStepRunner::kLogWaitFrames && m_quit < 0; ++frame) unanswered.OnFrame();
-  EXPECT_EQ(m_quit, 3);
+  EXPECT_EQ(m_quit, kExitTestStepFailed);
   EXPECT_EQ(m_log.back(), "[TestSteps] 失敗: 1 行目: 問いの窓「終了確認」が出ません");
   EXPECT_FALSE(ShowTwoButtonDialog(nullptr, "終了確認", "本当に終了しますか？", "OK", "キャンセル", false));
 }
@@ -507,7 +508,7 @@ TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {
 TEST_F(TestStepRunnerTest, FailuresEndTheRunWithCodeThree) {
   TestStepRunner capture = Make("checkpoint a\nquit\n", false);
   capture.OnFrame();
-  EXPECT_EQ(m_quit, 3);
+  EXPECT_EQ(m_quit, kExitTestStepFailed);
   EXPECT_TRUE(capture.Finished());
   ASSERT_FALSE(m_log.empty());
   EXPECT_NE(m_log.back().find("1 行目"), std::string::npos) << m_log.back();
@@ -517,7 +518,7 @@ TEST_F(TestStepRunnerTest, FailuresEndTheRunWithCodeThree) {
   for (int i = 0; i < TestStepRunner::kLogWaitFrames - 1; ++i) log_wait.OnFrame();
   EXPECT_EQ(m_quit, -1);
   log_wait.OnFrame();
-  EXPECT_EQ(m_quit, 3);
+  EXPECT_EQ(m_quit, kExitTestStepFailed);
 }
 
 TEST_F(TestStepRunnerTest, MeasurementsLogTheirNameAfterTheirFrames) {
