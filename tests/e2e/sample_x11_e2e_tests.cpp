@@ -3415,6 +3415,54 @@ TEST(SampleQuestionDragTest, TheTitleBarDraggedMovesTheGameWindowAndTheQuestionW
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
 }
 
+// The same question in its own window under openbox with xcompmgr: one
+// real click on the game window's title bar (press and release, no move in
+// between) moves nothing. The pointer then goes its way over the screen
+// with no button down and the game window stays where it was (a move the
+// window manager began would drag it along), and the next click, on No,
+// answers the question.
+TEST(SampleQuestionTitleClickTest, AClickOnTheTitleBarMovesNothingAndTheNextClickAnswers) {
+  if (const char* tool = MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame("QuestionTitleClickOpenbox", &args);
+  pid_t compositor = -1;
+  std::string why;
+  bool clicked = false, moved = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint32_t yes_before = 0;
+  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+    driver.set_before_request([&, server = &x](const std::string& request) {
+      if (clicked || request.rfind("click 752 666", 0) != 0) return;
+      clicked = true;
+      const std::string game = driver.window();
+      const std::vector<std::string>& env = server->env();
+      if (!ClientCorner(env, game, &x0, &y0)) return;
+      WaitUntil([&] { return (yes_before = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 10000);
+      RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "click", "1"}, env);
+      // The pointer's way afterwards, button up, each step given time to
+      // move a window that follows it.
+      for (int step = 1; step <= 6; ++step) {
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 30 * step), std::to_string(y0 - 10 + 40 * step)},
+                env);
+        moved |= WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && (x1 != x0 || y1 != y0); }, 250);
+      }
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/question_drag_steps.txt", true,
+                                            300, {}, prepare, nullptr, args));
+  Stop(&compositor);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[ダイアログ] 形: 重ねた窓"), std::string::npos) << why;
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(yes_before, 0xFF28A050u) << "the question's yes on the screen before the click";
+  EXPECT_FALSE(moved) << "the game window went with the pointer after the click, to " << x1 - x0 << "," << y1 - y0;
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos) << "the click on No after it answered nothing";
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
 // A board travels in a save slot with real X input: set to 7 before the
 // opening's first line, saved there in slot 1, set to 9 a line on; loading
 // slot 1 brings the 7 back, which the logging script reads once more.
