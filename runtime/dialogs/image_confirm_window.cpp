@@ -356,6 +356,32 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
   return quit;
 }
 
+// The window's menu bar is out of the player's reach while the question
+// waits: its menus, their access keys and clicks on the band do nothing,
+// as the rest of the window takes no input but the question's. The bar is
+// given back on every way out, as it was.
+class MenuBarOutOfReach {
+ public:
+  MenuBarOutOfReach() {
+    MainWindow* main = GetMainWindow();
+    m_window = main != nullptr ? main->platform() : nullptr;
+    if (m_window == nullptr || !m_window->IsMenuBarReachable()) {
+      m_window = nullptr;
+      return;
+    }
+    m_window->SetMenuBarReachable(false);
+  }
+  ~MenuBarOutOfReach() {
+    MainWindow* main = GetMainWindow();
+    if (m_window != nullptr && main != nullptr && main->platform() == m_window) m_window->SetMenuBarReachable(true);
+  }
+  MenuBarOutOfReach(const MenuBarOutOfReach&) = delete;
+  MenuBarOutOfReach& operator=(const MenuBarOutOfReach&) = delete;
+
+ private:
+  PlatformWindow* m_window = nullptr;
+};
+
 struct OpenCount {
   OpenCount() { ++g_open_count; }
   ~OpenCount() { --g_open_count; }
@@ -386,6 +412,7 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   if (!dialog.Compose(&probe)) return kDialogResultNo;
   const std::uint32_t paint_ms = static_cast<std::uint32_t>(NowMs() - start);
   *shown = true;
+  MenuBarOutOfReach menu_off;
   const bool own_window = OpenDialogWindows();
   DiagLog::Write(own_window ? "[ダイアログ] 形: 重ねた窓\n" : "[ダイアログ] 形: 画面の中\n");
   DiagLog::Writef("[ダイアログ] 1 枚=%dms 倍率=%.2f → 演出%s\n", static_cast<int>(paint_ms),
