@@ -532,8 +532,11 @@ class QtWindow final : public PlatformWindow {
     if (reachable == m_bar_reachable) return;
     m_bar_reachable = reachable;
     if (!reachable) LeaveMenuBarKeyboard();
-    // A disabled bar takes no click and answers none of its shortcuts.
+    // A disabled bar takes no click and answers none of its shortcuts; the
+    // pump holds the access keys with the window's other input meanwhile
+    // (whoever waits takes them, in the order they came).
     m_bar->setEnabled(reachable);
+    if (QWindow* window = m_widget->windowHandle()) window->setProperty("torvex_menu_off", !reachable);
     RefreshMenuLoop();
   }
   bool IsMenuBarReachable() const override { return m_bar_reachable; }
@@ -758,9 +761,11 @@ class QtWindow final : public PlatformWindow {
   }
   // Alt with a menu title's access key while the bar is away (an
   // auto-hidden bar): the owner brings the bar as for a lone Alt, and that
-  // menu opens. A shown bar takes these keys itself before they get here.
+  // menu opens. A shown bar takes these keys itself before they get here,
+  // unless they were held while it was out of reach and are handed on now:
+  // that menu opens as well.
   bool OpenMenuOfAccessKey(QKeyEvent* ev) {
-    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt || !m_bar->isHidden()) return false;
+    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt) return false;
     const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ev->key())));
     QAction* title = nullptr;
     for (QAction* action : m_bar->actions()) {
@@ -769,8 +774,11 @@ class QtWindow final : public PlatformWindow {
         break;
       }
     }
-    if (title == nullptr || !m_callbacks.menu_key) return false;
-    m_callbacks.menu_key();
+    if (title == nullptr) return false;
+    if (m_bar->isHidden()) {
+      if (!m_callbacks.menu_key) return false;
+      m_callbacks.menu_key();
+    }
     if (m_bar->isHidden()) return false;
     m_bar->setActiveAction(title);
     RefreshMenuLoop();

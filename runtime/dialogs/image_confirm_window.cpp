@@ -302,8 +302,38 @@ bool HandleWindowEvents(ImageConfirmDialog* dialog) {
   return dirty;
 }
 
+// The window's menu bar is out of the player's reach while the question
+// waits: its menus, their access keys and clicks on the band do nothing,
+// as the rest of the window takes no input but the question's. The bar is
+// given back once the answer is taken (what the menu does from a yes on
+// waits for the caller's work where the caller holds it) and on every way
+// out, as it was.
+class MenuBarOutOfReach {
+ public:
+  MenuBarOutOfReach() {
+    MainWindow* main = GetMainWindow();
+    m_window = main != nullptr ? main->platform() : nullptr;
+    if (m_window == nullptr || !m_window->IsMenuBarReachable()) {
+      m_window = nullptr;
+      return;
+    }
+    m_window->SetMenuBarReachable(false);
+  }
+  ~MenuBarOutOfReach() { GiveBack(); }
+  void GiveBack() {
+    MainWindow* main = GetMainWindow();
+    if (m_window != nullptr && main != nullptr && main->platform() == m_window) m_window->SetMenuBarReachable(true);
+    m_window = nullptr;
+  }
+  MenuBarOutOfReach(const MenuBarOutOfReach&) = delete;
+  MenuBarOutOfReach& operator=(const MenuBarOutOfReach&) = delete;
+
+ private:
+  PlatformWindow* m_window = nullptr;
+};
+
 // Runs until the dialog has faded out or a quit arrived; true on a quit.
-bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) {
+bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame, MenuBarOutOfReach* menu_off) {
   InputHoldScope hold;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
@@ -326,6 +356,7 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
       while (!dialog->closing() && PeekInputEvent(&e, kAnyInput, true)) dirty |= HandleEvent(dialog, e);
       dirty |= HandleWindowEvents(dialog);
     }
+    if (dialog->closing()) menu_off->GiveBack();
     FollowOwner();
     int x = 0, y = 0;
     if (!dialog->closing() && main != nullptr && main->platform() != nullptr && main->platform()->GetCursorPos(&x, &y) &&
@@ -355,32 +386,6 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
   SetMainLoopTicking(ticking);
   return quit;
 }
-
-// The window's menu bar is out of the player's reach while the question
-// waits: its menus, their access keys and clicks on the band do nothing,
-// as the rest of the window takes no input but the question's. The bar is
-// given back on every way out, as it was.
-class MenuBarOutOfReach {
- public:
-  MenuBarOutOfReach() {
-    MainWindow* main = GetMainWindow();
-    m_window = main != nullptr ? main->platform() : nullptr;
-    if (m_window == nullptr || !m_window->IsMenuBarReachable()) {
-      m_window = nullptr;
-      return;
-    }
-    m_window->SetMenuBarReachable(false);
-  }
-  ~MenuBarOutOfReach() {
-    MainWindow* main = GetMainWindow();
-    if (m_window != nullptr && main != nullptr && main->platform() == m_window) m_window->SetMenuBarReachable(true);
-  }
-  MenuBarOutOfReach(const MenuBarOutOfReach&) = delete;
-  MenuBarOutOfReach& operator=(const MenuBarOutOfReach&) = delete;
-
- private:
-  PlatformWindow* m_window = nullptr;
-};
 
 struct OpenCount {
   OpenCount() { ++g_open_count; }
@@ -424,7 +429,7 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   ShowComposed(dialog, probe);
   if (own_window && !IsTestNoActivate()) g_windows.dialog->Raise(true);
   AutoCursor(dialog);
-  RunModalLoop(&dialog, &probe);
+  RunModalLoop(&dialog, &probe, &menu_off);
   g_last_dont_ask = dialog.ticked();
   ForgetPointerShape();
   CloseDialogWindows();
