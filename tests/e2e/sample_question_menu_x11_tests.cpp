@@ -9,7 +9,8 @@
 // its backlog with the second line's text. Without a window manager and
 // under openbox the question is drawn in the game window; under openbox
 // with xcompmgr it is a window of its own. The steps are
-// tests/data/e2e/question_menu_off/steps.txt.
+// tests/data/e2e/question_menu_off/steps.txt. Then a save menu's keys held
+// behind the yes (tests/data/e2e/held_save_picture/steps.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +188,79 @@ TEST_P(SampleQuestionMenuOffTest, TheMenuKeysDoNothingUnderTheSlotQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleQuestionMenuOffTest, ::testing::ValuesIn(kCases), CaseName);
+
+// The share of a slot picture's pixels that differ from another's by more
+// than 24 in a channel (1 for pictures of different sizes).
+double PictureChange(const SaveBlob& a, const SaveBlob& b) {
+  if (a.thumbWidth != b.thumbWidth || a.thumbHeight != b.thumbHeight || a.thumbPixels.size() != b.thumbPixels.size() ||
+      a.thumbPixels.empty()) {
+    return 1.0;
+  }
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i + 3 < a.thumbPixels.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(static_cast<int>(a.thumbPixels[i + c]) - static_cast<int>(b.thumbPixels[i + c])) > 24) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(changed) / static_cast<double>(a.thumbPixels.size() / 4);
+}
+
+// A save to slot 2 asked for by its keys (Alt+G, S) right behind the click
+// on 上書き waits until slot 1 is written, and is then made as the player
+// saw the line: slot 2's picture shows the message window as slot 1's does
+// (both are of the second line), not the frame the save screen had left
+// without it. Without a window manager and under openbox.
+class SampleHeldSlotSavePictureTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleHeldSlotSavePictureTest, ASaveHeldBehindTheYesKeepsTheMessageWindowInItsPicture) {
+  const bool window_manager = GetParam();
+  if (const char* tool = e2e::MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work =
+      fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "HeldSlotSavePictureOpenbox" : "HeldSlotSavePicture");
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  e2e::XInputDriver driver(x, window_manager);
+  const fs::path steps = fs::path(TORVEX_E2E_DATA_DIR) / "held_save_picture" / "steps.txt";
+  e2e::ProgramRun run = e2e::RealInputRun(work, steps.string(), x, driver, 240);
+  std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
+  bool sent = false;
+  run.poll = [&](pid_t pid) {
+    driver.Poll(pid);
+    const std::vector<std::string>& done = driver.requests();
+    if (sent || std::find(done.begin(), done.end(), kOntoYes) == done.end()) return;
+    sent = true;
+    // One xdotool run: the keys come right behind the click's release.
+    EXPECT_EQ(e2e::RunTool({"xdotool", "mousemove", "--window", driver.window(), "538", "498", "click", "1", "key",
+                            "alt+g", "s"},
+                           x.env()),
+              0);
+  };
+  ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  ASSERT_TRUE(sent);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  const std::size_t answered = log.find("[ダイアログ] 答え=1");
+  ASSERT_NE(answered, std::string::npos);
+  // The save menu's keys were held from the yes and taken after slot 1's
+  // writes.
+  const std::size_t held = log.find("[メニュー] スロットを書き終えるまで操作を待たせます", log.find("[ダイアログ] 1 枚="));
+  ASSERT_NE(held, std::string::npos);
+  EXPECT_NE(log.find("[メニュー] スロットを書き終えてから動かします id=game.save", held), std::string::npos);
+  SaveBlob one, two;
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile((game / "save" / "save002.dat").string(), &bytes) && DecodeSaveSlotFile(bytes, &one));
+  ASSERT_TRUE(ReadWholeFile((game / "save" / "save003.dat").string(), &bytes) && DecodeSaveSlotFile(bytes, &two));
+  EXPECT_EQ(two.lineIndex, one.lineIndex) << "both slots hold the second line";
+  EXPECT_LT(PictureChange(one, two), 0.02) << "slot 2's picture is not the line the player saw";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHeldSlotSavePictureTest, ::testing::Bool(), e2e::WindowManagerCaseName);
 
 }  // namespace
 }  // namespace torvex::question_menu_off
