@@ -114,15 +114,10 @@ TEST_P(SampleQuestionMenuOffTest, TheMenuKeysDoNothingUnderTheSlotQuestion) {
   driver.set_before_request([&](const std::string& request) {
     if (request == kOnClick && first_bytes.empty()) ReadWholeFile(slot_file.string(), &first_bytes);
   });
-  e2e::ProgramRun run = e2e::RealInputRun(work, (kData / "steps.txt").string(), x, driver, 240);
-  std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
+  e2e::ProgramRun run = e2e::RealClockInputRun(work, (kData / "steps.txt").string(), x, driver, 240);
   bool sent = false;
   std::vector<double> changes;  // the panel against the one before the keys
-  run.poll = [&](pid_t pid) {
-    driver.Poll(pid);
-    const std::vector<std::string>& done = driver.requests();
-    if (sent || std::find(done.begin(), done.end(), kOntoYes) == done.end()) return;
-    sent = true;
+  e2e::ActOnceAfterRequest(&run, driver, kOntoYes, [&](pid_t) {
     const std::string window = driver.window();
     // The question faded in and settled under the pointer: its title band
     // shown in blue, and two pictures alike.
@@ -142,7 +137,7 @@ TEST_P(SampleQuestionMenuOffTest, TheMenuKeysDoNothingUnderTheSlotQuestion) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(e2e::RunTool({"xdotool", "mousemove", "--window", window, "538", "498", "click", "1"}, x.env()), 0);
-  };
+  }, &sent);
   const int status = e2e::RunPlay(work, run);
   e2e::Stop(&compositor);
   ASSERT_EQ(status, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
@@ -226,20 +221,15 @@ TEST_P(SampleHeldSlotSavePictureTest, ASaveHeldBehindTheYesKeepsTheMessageWindow
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
   e2e::XInputDriver driver(x, window_manager);
   const fs::path steps = fs::path(TORVEX_E2E_DATA_DIR) / "held_save_picture" / "steps.txt";
-  e2e::ProgramRun run = e2e::RealInputRun(work, steps.string(), x, driver, 240);
-  std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
+  e2e::ProgramRun run = e2e::RealClockInputRun(work, steps.string(), x, driver, 240);
   bool sent = false;
-  run.poll = [&](pid_t pid) {
-    driver.Poll(pid);
-    const std::vector<std::string>& done = driver.requests();
-    if (sent || std::find(done.begin(), done.end(), kOntoYes) == done.end()) return;
-    sent = true;
+  e2e::ActOnceAfterRequest(&run, driver, kOntoYes, [&](pid_t) {
     // One xdotool run: the keys come right behind the click's release.
     EXPECT_EQ(e2e::RunTool({"xdotool", "mousemove", "--window", driver.window(), "538", "498", "click", "1", "key",
                             "alt+g", "s"},
                            x.env()),
               0);
-  };
+  }, &sent);
   ASSERT_EQ(e2e::RunPlay(work, run), 0) << e2e::TailOf((work / "output.txt").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
   ASSERT_TRUE(sent);
