@@ -214,9 +214,8 @@ class TranslucentWidget final : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!m_title_press || (e->buttons() & Qt::LeftButton) == 0) return;
     const QPoint pressed = *m_title_press;
-    if ((e->globalPosition().toPoint() - pressed).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) {
-      return;
-    }
+    const int way = (e->globalPosition().toPoint() - pressed).manhattanLength();
+    if (way < QGuiApplication::styleHints()->startDragDistance()) return;
     m_title_press.reset();
     m_moved_by_manager = StartOwnerMoveByWindowManager(parentWidget(), pressed);
   }
