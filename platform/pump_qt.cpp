@@ -66,6 +66,10 @@ constexpr const char* kHoldProperty = "torvex_hold_input";
 // Dynamic property of a child window whose input belongs to its top-level
 // engine window (the drawing surface).
 constexpr const char* kRouteProperty = "torvex_route_input";
+// Set on an engine window whose menu bar is out of the player's reach (a
+// question waits over it): a menu's access key is held with the rest of
+// its input, in the order it came, instead of reaching the bar.
+constexpr const char* kMenuOffProperty = "torvex_menu_off";
 
 struct HeldInput {
   InputEvent info;
@@ -477,7 +481,8 @@ void RouteToTop(QWindow* child, QEvent* ev) {
 QPointer<QWindow> g_alt_armed;
 
 // Alt with a letter or digit: a menu's access key, which reaches the window
-// (and its menu bar) even while a wait holds the game's keys.
+// (and its menu bar) even while a wait holds the game's keys, unless the
+// window's menu bar is out of reach.
 bool IsAltAccessKey(const QEvent* ev) {
   if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(ev);
@@ -632,7 +637,8 @@ class PumpObject final : public QObject {
       }
     }
     if (g_hold_depth > 0 && !g_replaying && engine_window && !IsPointerNote(ev->type()) &&
-        !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj))) && !IsAltAccessKey(ev)) {
+        !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj))) &&
+        (!IsAltAccessKey(ev) || obj->property(kMenuOffProperty).toBool())) {
       InputEvent info;
       if (ToInputEvent(obj, ev, &info)) {
         HeldInput held;

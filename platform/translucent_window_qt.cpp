@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformnativeinterface.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace torvex {
@@ -82,24 +84,23 @@ bool X11WindowManagerSupports(xcb_connection_t* connection, xcb_window_t root, x
   return found;
 }
 
-// A press on the shield where it lies over the owner's title bar, handed
-// to the window manager as the start of its own move of the owner, as the
-// press would have started it on the frame itself: the frame belongs to
-// the window manager, and only it moves a framed window under the pointer.
-// The move asks for the pointer, so the shield's hold on it from the press
-// is given up first. The question and the shield follow the owner from
-// their loop. False (nothing done) for a press elsewhere, an owner that is
-// maximised, minimised or full screen, and a window manager that offers no
-// such move.
-bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& global) {
+// Where a press on the shield lies over the owner's title bar: true for a
+// point of the title bar of an owner that is neither maximised, minimised
+// nor full screen.
+bool OnOwnerTitleBar(QWidget* owner, const QPoint& global) {
   if (owner == nullptr || !owner->isWindow() ||
       (owner->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) != 0) {
     return false;
   }
   const QRect client = owner->geometry(), frame = owner->frameGeometry();
-  const bool title_bar = frame.contains(global) && global.y() < client.top() && global.x() >= client.left() &&
-                         global.x() <= client.right();
-  if (!title_bar) return false;
+  return frame.contains(global) && global.y() < client.top() && global.x() >= client.left() &&
+         global.x() <= client.right();
+}
+
+// Sends the window manager a _NET_WM_MOVERESIZE request for the owner:
+// `action` at the screen point `at`, with the left button.
+bool SendOwnerMoveResize(QWidget* owner, const QPoint& at, std::uint32_t action) {
+  if (owner == nullptr) return false;
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
   if (connection == nullptr) return false;
@@ -112,9 +113,9 @@ bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& global) {
   message.format = 32;
   message.window = static_cast<xcb_window_t>(owner->winId());
   message.type = move_resize;
-  message.data.data32[0] = static_cast<std::uint32_t>(qRound(global.x() * ratio));
-  message.data.data32[1] = static_cast<std::uint32_t>(qRound(global.y() * ratio));
-  message.data.data32[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+  message.data.data32[0] = static_cast<std::uint32_t>(qRound(at.x() * ratio));
+  message.data.data32[1] = static_cast<std::uint32_t>(qRound(at.y() * ratio));
+  message.data.data32[2] = action;
   message.data.data32[3] = XCB_BUTTON_INDEX_1;
   message.data.data32[4] = 1;  // a normal application's request
   xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
@@ -123,6 +124,27 @@ bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& global) {
                  reinterpret_cast<const char*>(&message));
   xcb_flush(connection);
   return true;
+}
+
+// A drag begun on the shield over the owner's title bar, handed to the
+// window manager as the start of its own move of the owner, as the drag
+// would have started it on the frame itself: the frame belongs to the
+// window manager, and only it moves a framed window under the pointer. The
+// move starts from `pressed`, where the button went down, so the window
+// catches up with the pointer's way so far. The move asks for the pointer,
+// so the shield's hold on it from the press is given up first. The question
+// and the shield follow the owner from their loop. False (nothing done)
+// without a window manager that offers such a move.
+bool StartOwnerMoveByWindowManager(QWidget* owner, const QPoint& pressed) {
+  return SendOwnerMoveResize(owner, pressed, 8);  // _NET_WM_MOVERESIZE_MOVE
+}
+
+// The window manager's move of the owner asked for by a drag whose button
+// came up before the window manager took the pointer: it would follow the
+// pointer with no button down until the next click. It is called off, and
+// the owner stays where it was.
+void CancelOwnerMoveByWindowManager(QWidget* owner) {
+  SendOwnerMoveResize(owner, QPoint(), 11);  // _NET_WM_MOVERESIZE_CANCEL
 }
 
 int MouseButtonNumber(Qt::MouseButton button) {
@@ -178,15 +200,34 @@ class TranslucentWidget final : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     // The shield lies over the owner's frame too; its title bar still moves
-    // the owner. The press is queued all the same: the window manager has
-    // raised the shield it landed on, and the question comes back over it.
-    if (m_shield && e->button() == Qt::LeftButton) {
-      StartOwnerMoveByWindowManager(parentWidget(), e->globalPosition().toPoint());
+    // the owner, once the pointer moves with the button down: a click that
+    // does not move moves nothing. The press is queued all the same: the
+    // window manager has raised the shield it landed on, and the question
+    // comes back over it.
+    m_title_press.reset();
+    m_moved_by_manager = false;
+    if (m_shield && e->button() == Qt::LeftButton && OnOwnerTitleBar(parentWidget(), e->globalPosition().toPoint())) {
+      m_title_press = e->globalPosition().toPoint();
     }
     Queue(TranslucentWindowEvent::Kind::kMouseDown, e, false);
   }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!m_title_press || (e->buttons() & Qt::LeftButton) == 0) return;
+    const QPoint pressed = *m_title_press;
+    const int way = (e->globalPosition().toPoint() - pressed).manhattanLength();
+    if (way < QGuiApplication::styleHints()->startDragDistance()) return;
+    m_title_press.reset();
+    m_moved_by_manager = StartOwnerMoveByWindowManager(parentWidget(), pressed);
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseDown, e, true); }
-  void mouseReleaseEvent(QMouseEvent* e) override { Queue(TranslucentWindowEvent::Kind::kMouseUp, e, false); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    // Once the window manager has the pointer the release is its own; one
+    // that still comes here came before it took the pointer.
+    if (m_moved_by_manager && e->button() == Qt::LeftButton) CancelOwnerMoveByWindowManager(parentWidget());
+    m_moved_by_manager = false;
+    if (e->button() == Qt::LeftButton) m_title_press.reset();
+    Queue(TranslucentWindowEvent::Kind::kMouseUp, e, false);
+  }
   void keyPressEvent(QKeyEvent* e) override {
     TranslucentWindowEvent event;
     event.kind = TranslucentWindowEvent::Kind::kKeyDown;
@@ -215,6 +256,8 @@ class TranslucentWidget final : public QWidget {
   }
 
   bool m_shield;
+  std::optional<QPoint> m_title_press;  ///< where the left button went down on the owner's title bar
+  bool m_moved_by_manager = false;      ///< the window manager was asked to move the owner
   QImage m_picture;
   qreal m_opacity = 1.0;
   std::deque<TranslucentWindowEvent> m_events;

@@ -189,9 +189,16 @@ class PlatformWindow {
     (void)id, (void)enabled, (void)radio, (void)checked;
     return false;
   }
+  /// Takes the menu bar out of the player's reach (false) or gives it back:
+  /// while it is out, open menus close, clicks on the band and its access
+  /// keys (Alt with a title's letter, Alt alone, F10) do nothing, and the
+  /// band stays where it is, drawn as off. A question asked over the window
+  /// takes it out for as long as it waits.
+  virtual void SetMenuBarReachable(bool reachable) { (void)reachable; }
+  virtual bool IsMenuBarReachable() const { return true; }
   /// Gives the keyboard to the shown menu bar with its first menu's title
   /// lit (arrows move, Return or Down opens, Escape leaves); false when the
-  /// bar is hidden or has no menus.
+  /// bar is hidden, has no menus or is out of reach.
   virtual bool EnterMenuBarKeyboard() = 0;
   /// The bar holds the keyboard or one of its menus is open.
   virtual bool IsMenuBarKeyboardActive() const = 0;

@@ -528,8 +528,20 @@ class QtWindow final : public PlatformWindow {
     m_bar->setVisible(visible);
     if (visible) m_bar->raise();
   }
+  void SetMenuBarReachable(bool reachable) override {
+    if (reachable == m_bar_reachable) return;
+    m_bar_reachable = reachable;
+    if (!reachable) LeaveMenuBarKeyboard();
+    // A disabled bar takes no click and answers none of its shortcuts; the
+    // pump holds the access keys with the window's other input meanwhile
+    // (whoever waits takes them, in the order they came).
+    m_bar->setEnabled(reachable);
+    if (QWindow* window = m_widget->windowHandle()) window->setProperty("torvex_menu_off", !reachable);
+    RefreshMenuLoop();
+  }
+  bool IsMenuBarReachable() const override { return m_bar_reachable; }
   bool EnterMenuBarKeyboard() override {
-    if (m_bar->isHidden() || m_bar->actions().isEmpty()) return false;
+    if (!m_bar_reachable || m_bar->isHidden() || m_bar->actions().isEmpty()) return false;
     if (InMenuBarKeyboard()) return true;
     // The bar enters its keyboard mode the way a lone Alt leads it there;
     // the window's filter lets this one through.
@@ -731,6 +743,12 @@ class QtWindow final : public PlatformWindow {
     // left over belong to nobody.
     if (ev->key() == Qt::Key_F10 && ev->modifiers() == Qt::NoModifier) return true;
     if (m_entering || InMenuBarKeyboard()) return true;
+    // A menu's access key reaches the window even while a wait holds the
+    // game's keys; with the bar out of reach nobody takes it.
+    if (!m_bar_reachable && ev->modifiers() == Qt::AltModifier &&
+        ((ev->key() >= Qt::Key_A && ev->key() <= Qt::Key_Z) || (ev->key() >= Qt::Key_0 && ev->key() <= Qt::Key_9))) {
+      return true;
+    }
     if (OpenMenuOfAccessKey(ev)) return true;
     if (!m_callbacks.key_pressed) return false;
     const int vk = QtKeyToVirtualKey(ev->key());
@@ -747,7 +765,8 @@ class QtWindow final : public PlatformWindow {
   // window only, and a test run's window stays behind: its steps' keys
   // reach it all the same). The owner brings the bar as for a lone Alt, and
   // that menu opens; on a shown bar with its first item lit, as the bar's
-  // own shortcut opens it for a player's key.
+  // own shortcut opens it for a player's key. Keys held while the bar was
+  // out of reach (a question up) and handed on now come here as well.
   bool OpenMenuOfAccessKey(QKeyEvent* ev) {
     if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt) return false;
     const bool was_hidden = m_bar->isHidden();
@@ -789,7 +808,7 @@ class QtWindow final : public PlatformWindow {
       LeaveMenuBarKeyboard();
       return;
     }
-    if (m_callbacks.menu_key) m_callbacks.menu_key();
+    if (m_bar_reachable && m_callbacks.menu_key) m_callbacks.menu_key();
   }
   bool entering_menu_bar() const { return m_entering; }
   bool IsBar(QObject* obj) const { return obj == m_bar; }
@@ -903,6 +922,7 @@ class QtWindow final : public PlatformWindow {
   int m_open_menus = 0;
   bool m_menu_loop = false;
   bool m_entering = false;
+  bool m_bar_reachable = true;
   bool m_resizable = true;
   bool m_full_screen = false;
   QRect m_normal_geometry;  ///< the windowed place before full screen

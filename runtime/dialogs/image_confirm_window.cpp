@@ -312,8 +312,38 @@ bool HandleWindowEvents(ImageConfirmDialog* dialog) {
   return dirty;
 }
 
+// The window's menu bar is out of the player's reach while the question
+// waits: its menus, their access keys and clicks on the band do nothing,
+// as the rest of the window takes no input but the question's. The bar is
+// given back once the answer is taken (what the menu does from a yes on
+// waits for the caller's work where the caller holds it) and on every way
+// out, as it was.
+class MenuBarOutOfReach {
+ public:
+  MenuBarOutOfReach() {
+    MainWindow* main = GetMainWindow();
+    m_window = main != nullptr ? main->platform() : nullptr;
+    if (m_window == nullptr || !m_window->IsMenuBarReachable()) {
+      m_window = nullptr;
+      return;
+    }
+    m_window->SetMenuBarReachable(false);
+  }
+  ~MenuBarOutOfReach() { GiveBack(); }
+  void GiveBack() {
+    MainWindow* main = GetMainWindow();
+    if (m_window != nullptr && main != nullptr && main->platform() == m_window) m_window->SetMenuBarReachable(true);
+    m_window = nullptr;
+  }
+  MenuBarOutOfReach(const MenuBarOutOfReach&) = delete;
+  MenuBarOutOfReach& operator=(const MenuBarOutOfReach&) = delete;
+
+ private:
+  PlatformWindow* m_window = nullptr;
+};
+
 // Runs until the dialog has faded out or a quit arrived; true on a quit.
-bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) {
+bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame, MenuBarOutOfReach* menu_off) {
   InputHoldScope hold;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
@@ -336,6 +366,7 @@ bool RunModalLoop(ImageConfirmDialog* dialog, std::vector<std::uint8_t>* frame) 
       while (!dialog->closing() && PeekInputEvent(&e, kAnyInput, true)) dirty |= HandleEvent(dialog, e);
       dirty |= HandleWindowEvents(dialog);
     }
+    if (dialog->closing()) menu_off->GiveBack();
     FollowOwner();
     int x = 0, y = 0;
     if (!dialog->closing() && main != nullptr && main->platform() != nullptr && main->platform()->GetCursorPos(&x, &y) &&
@@ -396,6 +427,7 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   if (!dialog.Compose(&probe)) return kDialogResultNo;
   const std::uint32_t paint_ms = static_cast<std::uint32_t>(NowMs() - start);
   *shown = true;
+  MenuBarOutOfReach menu_off;
   const bool own_window = OpenDialogWindows();
   DiagLog::Write(own_window ? "[ダイアログ] 形: 重ねた窓\n" : "[ダイアログ] 形: 画面の中\n");
   DiagLog::Writef("[ダイアログ] 1 枚=%dms 倍率=%.2f → 演出%s\n", static_cast<int>(paint_ms),
@@ -407,7 +439,7 @@ int ShowDialog(ImageConfirmRequest request, bool* shown, bool* yes) {
   ShowComposed(dialog, probe);
   if (own_window && !IsTestNoActivate()) g_windows.dialog->Raise(true);
   AutoCursor(dialog);
-  RunModalLoop(&dialog, &probe);
+  RunModalLoop(&dialog, &probe, &menu_off);
   g_last_dont_ask = dialog.ticked();
   ForgetPointerShape();
   CloseDialogWindows();

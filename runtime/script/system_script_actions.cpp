@@ -129,6 +129,15 @@ void SystemScriptEngine::RunHeldMenuActions() {
     if (!held.empty()) DiagLog::Writef("[メニュー] 終わりの求めがあるので、待たせた操作 %zu 件は動かしません\n", held.size());
     return;
   }
+  if (m_screen_from_game_depth > 0 && !held.empty()) {
+    // The slot was saved from a screen that still has the game (its message
+    // window hidden, its picture under the screen): the actions run once it
+    // has given the game back, as they would have come a moment later.
+    // The hold kept at most its cap, so these stay within it.
+    DiagLog::Writef("[メニュー] 画面が閉じてから動かします（%zu 件）\n", held.size());
+    m_after_screen_actions.insert(m_after_screen_actions.end(), held.begin(), held.end());
+    return;
+  }
   for (const std::string& id : held) OnMenuAction(id);
 }
 
@@ -342,6 +351,28 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
 }
 
 void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::string& storage) {
+  // Actions left by a screen that ended by a fault are not run later.
+  if (m_screen_from_game_depth == 0) m_after_screen_actions.clear();
+  ++m_screen_from_game_depth;
+  struct Depth {
+    int& depth;
+    ~Depth() { --depth; }
+  };
+  {
+    const Depth depth{m_screen_from_game_depth};
+    ShowScreenFromGame(id, storage);
+  }
+  if (m_screen_from_game_depth > 0 || m_after_screen_actions.empty()) return;
+  const std::vector<std::string> actions = std::move(m_after_screen_actions);
+  m_after_screen_actions.clear();
+  if (IsQuitRequested()) {
+    DiagLog::Writef("[メニュー] 終わりの求めがあるので、待たせた操作 %zu 件は動かしません\n", actions.size());
+    return;
+  }
+  for (const std::string& action : actions) OnMenuAction(action);
+}
+
+void SystemScriptEngine::ShowScreenFromGame(const std::string& id, const std::string& storage) {
   const bool save_load = id == "save" || id == "load" || id == "bookmarks";
   // The screen gives the game back as it found it: a window the story had
   // hidden (a choice drawn without it, the player's hide) stays hidden.

@@ -219,7 +219,12 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// One script run for the hold: entered on construction, left on
   /// destruction, which runs the kept actions when the hold ends with it.
   class HeldRun;
+  /// A screen from the game (save, load, bookmarks, settings, extras):
+  /// ShowScreenFromGame, then the held menu actions released while it ran.
   void RunScreenFromGame(const std::string& id, const std::string& storage);
+  void ShowScreenFromGame(const std::string& id, const std::string& storage);
+  int m_screen_from_game_depth = 0;
+  std::vector<std::string> m_after_screen_actions;
   void SuspendAction();
   void BookmarkAction();
   void QuickSaveAction();

@@ -3360,8 +3360,45 @@ bool WaitUntil(const std::function<bool()>& ready, int ms) {
   return true;
 }
 
-// The picture question in its own window (xcompmgr) under openbox, asked
-// over the room (tests/data/e2e/question_drag_steps.txt): while it waits, a
+// Plays tests/data/e2e/question_drag_steps.txt: the picture question in
+// its own window (xcompmgr) under openbox, asked over the room. Before the
+// click on No, `act` gets the game window's client corner once the
+// question's green yes shows there, and works the title bar. Checks that
+// the question came up in its own window and that the click on No answered
+// it; `log` gets the diagnostic log.
+void PlayOverTheQuestionWindow(const std::string& name,
+                               const std::function<void(const XServer&, const std::string&, int, int)>& act,
+                               std::string* log) {
+  std::vector<std::string> args;
+  const fs::path work = PrepareQuestionGame(name, &args);
+  pid_t compositor = -1;
+  std::string why;
+  bool acted = false;
+  std::uint32_t yes_before = 0;
+  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    compositor = e2e::StartCompositor(x.env(), x.display(), &why);
+    driver.set_before_request([&, server = &x](const std::string& request) {
+      if (acted || request.rfind("click 752 666", 0) != 0) return;
+      acted = true;
+      const std::string game = driver.window();
+      int x0 = 0, y0 = 0;
+      if (!ClientCorner(server->env(), game, &x0, &y0)) return;
+      WaitUntil([&] { return (yes_before = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 10000);
+      act(*server, game, x0, y0);
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/question_drag_steps.txt", true,
+                                            300, {}, prepare, nullptr, args));
+  Stop(&compositor);
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), log));
+  EXPECT_NE(log->find("[ダイアログ] 形: 重ねた窓"), std::string::npos) << why;
+  ASSERT_TRUE(acted);
+  EXPECT_EQ(yes_before, 0xFF28A050u) << "the question's yes on the screen before the title bar was worked";
+  EXPECT_NE(log->find("[ダイアログ] 答え=0"), std::string::npos) << "the click on No answered nothing";
+  EXPECT_NE(log->find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+// The picture question in its own window under openbox: while it waits, a
 // real drag of the game window's title bar, 10 pixels over the client area,
 // 120 right and 60 down in six steps (each waited for), moves the game
 // window by as much, and the question comes along: the screen shows its
@@ -3370,49 +3407,63 @@ bool WaitUntil(const std::function<bool()>& ready, int ms) {
 TEST(SampleQuestionDragTest, TheTitleBarDraggedMovesTheGameWindowAndTheQuestionWithIt) {
   if (const char* tool = MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
   if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
-  std::vector<std::string> args;
-  const fs::path work = PrepareQuestionGame("QuestionDragOpenbox", &args);
-  pid_t compositor = -1;
-  std::string why;
-  bool dragged = false;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::uint32_t yes_before = 0, yes_after = 0, no_after = 0;
-  const auto prepare = [&](const XServer& x, XInputDriver& driver) {
-    compositor = e2e::StartCompositor(x.env(), x.display(), &why);
-    driver.set_before_request([&, server = &x](const std::string& request) {
-      if (dragged || request.rfind("click 752 666", 0) != 0) return;
-      dragged = true;
-      const std::string game = driver.window();
-      const std::vector<std::string>& env = server->env();
-      if (!ClientCorner(env, game, &x0, &y0)) return;
-      WaitUntil([&] { return (yes_before = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 10000);
-      RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
-      for (int step = 1; step <= 6; ++step) {
-        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
-                env);
-        WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 20 * step && y1 == y0 + 10 * step; },
-                  2000);
-      }
-      RunTool({"xdotool", "mouseup", "1"}, env);
-      WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 120 && y1 == y0 + 60; }, 5000);
-      WaitUntil([&] { return (yes_after = ShownClientPixel(*server, game, 528, 666)) == 0xFF28A050u; }, 5000);
-      no_after = ShownClientPixel(*server, game, 752, 666);
-    });
-  };
-  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/question_drag_steps.txt", true,
-                                            300, {}, prepare, nullptr, args));
-  Stop(&compositor);
+  int dx = 0, dy = 0;
+  std::uint32_t yes_after = 0, no_after = 0;
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
-  EXPECT_NE(log.find("[ダイアログ] 形: 重ねた窓"), std::string::npos) << why;
-  ASSERT_TRUE(dragged);
-  EXPECT_EQ(yes_before, 0xFF28A050u) << "the question's yes on the screen before the drag";
-  EXPECT_EQ(x1 - x0, 120) << "the game window moved right by the drag";
-  EXPECT_EQ(y1 - y0, 60) << "the game window moved down by the drag";
+  PlayOverTheQuestionWindow(
+      "QuestionDragOpenbox",
+      [&](const XServer& server, const std::string& game, int x0, int y0) {
+        const std::vector<std::string>& env = server.env();
+        int x1 = 0, y1 = 0;
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "mousedown", "1"}, env);
+        for (int step = 1; step <= 6; ++step) {
+          RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 20 * step), std::to_string(y0 - 10 + 10 * step)},
+                  env);
+          WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 20 * step && y1 == y0 + 10 * step; },
+                    2000);
+        }
+        RunTool({"xdotool", "mouseup", "1"}, env);
+        WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && x1 == x0 + 120 && y1 == y0 + 60; }, 5000);
+        dx = x1 - x0;
+        dy = y1 - y0;
+        WaitUntil([&] { return (yes_after = ShownClientPixel(server, game, 528, 666)) == 0xFF28A050u; }, 5000);
+        no_after = ShownClientPixel(server, game, 752, 666);
+      },
+      &log);
+  EXPECT_EQ(dx, 120) << "the game window moved right by the drag";
+  EXPECT_EQ(dy, 60) << "the game window moved down by the drag";
   EXPECT_EQ(yes_after, 0xFF28A050u) << "the question's yes moved with the window";
   EXPECT_EQ(no_after, 0xFF3250B4u) << "the question's No moved with the window";
-  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos) << "the click on the moved No answered";
-  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+// The same question: one real click on the game window's title bar (press
+// and release, no move in between) moves nothing. The pointer then goes
+// its way over the screen with no button down and the game window stays
+// where it was (a move the window manager began would drag it along), and
+// the next click, on No, answers the question.
+TEST(SampleQuestionTitleClickTest, AClickOnTheTitleBarMovesNothingAndTheNextClickAnswers) {
+  if (const char* tool = MissingRealInputTool(true)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  bool moved = false;
+  int dx = 0, dy = 0;
+  std::string log;
+  PlayOverTheQuestionWindow(
+      "QuestionTitleClickOpenbox",
+      [&](const XServer& server, const std::string& game, int x0, int y0) {
+        const std::vector<std::string>& env = server.env();
+        RunTool({"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 - 10), "click", "1"}, env);
+        // The pointer's way afterwards, button up, each step given time to
+        // move a window that follows it.
+        for (int step = 1; step <= 6; ++step) {
+          RunTool({"xdotool", "mousemove", std::to_string(x0 + 400 + 30 * step), std::to_string(y0 - 10 + 40 * step)},
+                  env);
+          int x1 = 0, y1 = 0;
+          moved |= WaitUntil([&] { return ClientCorner(env, game, &x1, &y1) && (x1 != x0 || y1 != y0); }, 250);
+          if (x1 != x0 || y1 != y0) dx = x1 - x0, dy = y1 - y0;
+        }
+      },
+      &log);
+  EXPECT_FALSE(moved) << "the game window went with the pointer after the click, by " << dx << "," << dy;
 }
 
 // A board travels in a save slot with real X input: set to 7 before the

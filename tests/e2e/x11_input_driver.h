@@ -475,6 +475,32 @@ inline ProgramRun RealInputRun(const fs::path& work, const std::string& steps, c
   return run;
 }
 
+// The same run on the real clock (without the test's frame clock), as a
+// player plays: a fade lasts its milliseconds and the input that comes
+// meanwhile lands where a player's would.
+inline ProgramRun RealClockInputRun(const fs::path& work, const std::string& steps, const XServer& x,
+                                    XInputDriver& driver, int seconds) {
+  ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
+  std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
+  return run;
+}
+
+// Lets the run's poll carry the driver's requests out and, once `request`
+// has been carried out, call `act` once with the program's pid (it may
+// take its time: the program runs on meanwhile). *acted tells whether it
+// came to that.
+inline void ActOnceAfterRequest(ProgramRun* run, XInputDriver& driver, std::string request,
+                                std::function<void(pid_t pid)> act, bool* acted) {
+  *acted = false;
+  run->poll = [&driver, request = std::move(request), act = std::move(act), acted](pid_t pid) {
+    driver.Poll(pid);
+    const std::vector<std::string>& done = driver.requests();
+    if (*acted || std::find(done.begin(), done.end(), request) == done.end()) return;
+    *acted = true;
+    act(pid);
+  };
+}
+
 // A preparation of a real-input play: while `wanted` says yes to the run's
 // output so far, the xdotool command `tap` goes to the X server every `gap`,
 // `most` times at most; *taps counts them.
