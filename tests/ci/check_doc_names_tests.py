@@ -113,13 +113,8 @@ class DocNames(TreeCase):
                 self.assertIn(expected, result.stdout)
 
     def test_a_source_of_another_shape_is_an_error_not_a_pass(self):
-        self.edit(check_doc_names.LEXER, "kKeywords[] = {", "kWords[] = {")
-        result = self.run_script()
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("no table kKeywords", result.stderr)
-
-    def test_an_end_word_source_of_another_shape_is_an_error_not_a_pass(self):
         cases = [
+            (check_doc_names.LEXER, "kKeywords[] = {", "kWords[] = {", "no table kKeywords"),
             (check_doc_names.KEY_CONFIG, "kActionWords[kGame2DActionCount] = {", "kWords[kGame2DActionCount] = {",
              "no table kActionWords"),
             (check_doc_names.TACTICS_MENU, 'Finish("menu:" + key);', 'Finish(MenuWord(key));', "the menu's words"),
