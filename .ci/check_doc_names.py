@@ -13,8 +13,14 @@
   * docs/settings.md: the keys ConfigState answers (UserConfigValueByName's
     table) and the config.* variables the settings tool's in-game pages edit
     (their item tables).
-  * docs/game2d-runs.md: the words that end a 2D run, per world (the names
-    and prefixes each world's IsStopEventName accepts).
+  * docs/game2d-runs.md: the words that end a 2D run: those of every run
+    (the literals Game2DHost::Run, its Step, the mode steps and the rebuild
+    end a run with), per world (the names and prefixes each world's
+    IsStopEventName accepts; the RPG field's IsFieldEventWord, its blocking
+    FireEvent words and the host's battle words; the tactics battle's
+    outcome words, rule events and menu words), and the words of the keys
+    (the action table), of the pointer's gestures (GestureName) and of the
+    free mode's objects.
   * docs/making-a-game.md: the pictures of the backlog screen (its asset
     table, each stated picture with its four endings).
 
@@ -46,6 +52,18 @@ GAME_VARS_PAGES = "tools/settings/kelvane/page_game_vars_qt.cpp"
 SHOOTER_WORLD = "runtime/game2d/worlds/action_world.cpp"
 PLATFORM_WORLD = "runtime/game2d/worlds/platform_world_events.cpp"
 BACKLOG_VIEW = "runtime/text/backlog_view.cpp"
+HOST = "runtime/game2d/host/game2d_host.cpp"
+MODE_STEPS = "runtime/game2d/host/game2d_mode_steps.cpp"
+RESUME = "runtime/game2d/host/game2d_resume.cpp"
+KEY_CONFIG = "runtime/game2d/input/key_config.cpp"
+GESTURES = "runtime/game2d/common/pointer_gestures.cpp"
+FREE_OBJECTS = "runtime/game2d/free_object_store.cpp"
+RPG_FIELD = "runtime/genres/rpg/field_world.cpp"
+RPG_SPOTS = "runtime/genres/rpg/field_spots.cpp"
+RPG_BATTLE = "runtime/genres/rpg/game2d_rpg_host_battle.cpp"
+TACTICS_STEP = "runtime/genres/tactics/game2d_tactics_host_step.cpp"
+TACTICS_END = "runtime/genres/tactics/game2d_tactics_host_end.cpp"
+TACTICS_MENU = "runtime/genres/tactics/tactics_battle_menu.cpp"
 
 LANGUAGE_DOC = "docs/script-language.md"
 SETTINGS_DOC = "docs/settings.md"
@@ -168,10 +186,66 @@ def stop_words(body, variable):
     return words
 
 
+# The functions whose literal words end any run: (file, function).
+RUN_ENDINGS = ((HOST, "Game2DHost::Run"), (HOST, "Game2DHost::Step"), (MODE_STEPS, "StepShmupMode"),
+               (MODE_STEPS, "StepPlatformMode"), (MODE_STEPS, "StepFreeMode"), (RESUME, "RebuildFromSave"),
+               (RESUME, "RestorePendingResume"))
+RUN_WORD_RE = re.compile(r'(?:\bresult\s*=|\breturn|\bSetResult\()\s*"([^"]+)"|\breturn\b[^;]*\?\s*"([^"]+)"\s*:')
+
+
+def literal_words(body, pattern):
+    """The non-empty texts of the groups of pattern's matches in body."""
+    return {w for m in re.finditer(pattern, body) for w in m.groups() if w}
+
+
+def needed(words, what):
+    if not words:
+        raise ParseError("%s are not where they were" % what)
+    return words
+
+
+def blocking_field_words(text):
+    """The words (prefixes) the RPG field fires as blocking events: FireEvent(word, ..., true)."""
+    words = set()
+    for m in re.finditer(r"\bFireEvent\(\s*(?:\"([^\"]+)\"|(\w+))[^;]*?,\s*true\s*\)\s*;", text):
+        if m.group(1):
+            words.add(m.group(1))
+            continue
+        named = re.findall(r"\b%s\s*=\s*\"([^\"]+)\"\s*\+" % re.escape(m.group(2)), text)
+        if not named:
+            raise ParseError("%s: the blocking event %s has no word" % (RPG_SPOTS, m.group(2)))
+        words |= set(named)
+    return words
+
+
 def game2d_names(tree):
+    run_words = set()
+    for rel, name in RUN_ENDINGS:
+        run_words |= literal_words(tree.function(rel, name), RUN_WORD_RE)
+    key_text = tree.text(KEY_CONFIG)
+    m = re.search(r"\bkActionWords\s*\[[^\]]*\]\s*=\s*\{", key_text)
+    if not m:
+        raise ParseError("%s: no table kActionWords" % KEY_CONFIG)
+    actions = STRING_RE.findall(braced(key_text, m.end() - 1))
+    field = stop_words(tree.function(RPG_FIELD, "IsFieldEventWord"), "word")
+    field |= blocking_field_words(tree.text(RPG_SPOTS)) | blocking_field_words(tree.text(RPG_FIELD))
+    field |= literal_words(tree.function(RPG_BATTLE, "FinishBattle"), r'\*result\s*=\s*"([^"]+)"')
+    tactics = literal_words(tree.function(TACTICS_STEP, "Impl::Step"), r'\?\s*"([^"]+)"\s*:\s*"([^"]+)"')
+    tactics |= needed(literal_words(tree.function(TACTICS_END, "PollEvent"), r'\*word\s*=\s*"([^"]+)"\s*\+'),
+                      "%s: the rule events' words" % TACTICS_END)
+    tactics |= needed(literal_words(tree.text(TACTICS_MENU), r'\bFinish\(\s*"([^"]+:)"\s*\+'),
+                      "%s: the menu's words" % TACTICS_MENU)
     return {
+        "words of every run": needed(run_words, "the words that end a run"),
+        "keys' words": {"key:" + a for a in needed(actions, "%s: the actions" % KEY_CONFIG)},
+        "gesture words": needed(literal_words(tree.function(GESTURES, "GestureName"), r'\breturn\s*"([^"]+)"'),
+                                "%s: the gestures' words" % GESTURES),
+        "free-mode object words": needed(literal_words(tree.text(FREE_OBJECTS), r'FreeObjectEvent\{[^;]*?"(\w+:)"'),
+                                         "%s: the objects' words" % FREE_OBJECTS),
         "shoot-'em-up end words": stop_words(tree.function(SHOOTER_WORLD, "IsStopEventName"), "name"),
         "platform end words": stop_words(tree.function(PLATFORM_WORLD, "IsStopEventName"), "word"),
+        "RPG field end words": field,
+        "tactics end words": tactics,
     }
 
 
@@ -287,8 +361,14 @@ CHECKS = [
     (LANGUAGE_DOC, "regular-expression flags", after_lead("## Regular expressions", "Flags:")),
     (SETTINGS_DOC, "ConfigState keys", table("## `ConfigState`'s keys")),
     (SETTINGS_DOC, "config variables", table("## The game's own settings screen: the `config.*` variables")),
+    (GAME2D_DOC, "words of every run", table("## What ends every run")),
+    (GAME2D_DOC, "keys' words", paragraph("## What ends every run", "The keys' words")),
+    (GAME2D_DOC, "gesture words", paragraph("## What ends every run", "The pointer's gestures")),
+    (GAME2D_DOC, "free-mode object words", paragraph("## The free mode", "The objects raise", word_of)),
     (GAME2D_DOC, "shoot-'em-up end words", paragraph("## The shoot-'em-up", "A run ends with", word_of)),
     (GAME2D_DOC, "platform end words", paragraph("## The platform game", "A run ends with", word_of)),
+    (GAME2D_DOC, "RPG field end words", paragraph("## The RPG field", "A run ends with", word_of)),
+    (GAME2D_DOC, "tactics end words", paragraph("## The tactics battle", "A run ends with", word_of)),
     (TUTORIAL_DOC, "backlog pictures", table("### The backlog's pictures")),
 ]
 

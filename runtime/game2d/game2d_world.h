@@ -22,10 +22,12 @@ struct Game2DWorldPointer {
   bool flag2 = false, flag3 = false;
 };
 
-/// An event whose actions the free world runs at (x, y).
+/// An event whose actions the free world runs at (x, y); one that returns
+/// ends the run with its word (the script's Game2D.pushEvent with endRun).
 struct Game2DWorldEvent {
   std::string name;
   double x = 0, y = 0;
+  bool returns = false;
 };
 
 }  // namespace torvex

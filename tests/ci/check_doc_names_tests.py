@@ -17,7 +17,10 @@ FILES = [check_doc_names.LEXER, check_doc_names.PARSER, check_doc_names.BUILTINS
          check_doc_names.ARRAYS, check_doc_names.EVAL, check_doc_names.REGEXP, check_doc_names.CONFIG_QUERIES,
          check_doc_names.GAME_VARS_PAGES, check_doc_names.SHOOTER_WORLD, check_doc_names.PLATFORM_WORLD,
          check_doc_names.BACKLOG_VIEW, check_doc_names.LANGUAGE_DOC, check_doc_names.SETTINGS_DOC,
-         check_doc_names.GAME2D_DOC, check_doc_names.TUTORIAL_DOC]
+         check_doc_names.GAME2D_DOC, check_doc_names.TUTORIAL_DOC, check_doc_names.HOST, check_doc_names.MODE_STEPS,
+         check_doc_names.RESUME, check_doc_names.KEY_CONFIG, check_doc_names.GESTURES, check_doc_names.FREE_OBJECTS,
+         check_doc_names.RPG_FIELD, check_doc_names.RPG_SPOTS, check_doc_names.RPG_BATTLE,
+         check_doc_names.TACTICS_STEP, check_doc_names.TACTICS_END, check_doc_names.TACTICS_MENU]
 
 
 class DocNames(TreeCase):
@@ -72,6 +75,27 @@ class DocNames(TreeCase):
              "the shoot-'em-up end words do not list `escape`"),
             (check_doc_names.PLATFORM_WORLD, '"door:", "exit:"}', '"door:"}',
              "the platform end words list `exit:`, which the sources do not hold"),
+            # A word of every run, of the keys, the gestures and the free mode's objects, and of the RPG field
+            # (its word list, a blocking event, a timer's word) and the tactics battle (a rule event, the menu).
+            (check_doc_names.HOST, 'result = "devicelost";', 'result = "lost";',
+             "the words of every run do not list `lost`"),
+            (check_doc_names.KEY_CONFIG, '"pause", "menu"}', '"pause", "menu", "map"}',
+             "the keys' words do not list `key:map`"),
+            (check_doc_names.GESTURES, 'return "longpress";', 'return "hold";',
+             "the gesture words do not list `hold`"),
+            (check_doc_names.FREE_OBJECTS, '"flash:" + o.name', '"blink:" + o.name',
+             "the free-mode object words do not list `blink:`"),
+            (check_doc_names.RPG_FIELD, '"door:", "exit:"}', '"door:", "exit:", "chest:"}',
+             "the RPG field end words do not list `chest:`"),
+            (check_doc_names.RPG_SPOTS, 'FireEvent("locked:" + spot.name, at, spot.objectIndex, false);',
+             'FireEvent("locked:" + spot.name, at, spot.objectIndex, true);',
+             "the RPG field end words do not list `locked:`"),
+            (check_doc_names.RPG_SPOTS, 'word = "timer:" + timer.name;', 'word = "alarm:" + timer.name;',
+             "the RPG field end words do not list `alarm:`"),
+            (check_doc_names.TACTICS_END, '*word = "event:" + event.name;', '*word = "rule:" + event.name;',
+             "the tactics end words do not list `rule:`"),
+            (check_doc_names.TACTICS_MENU, 'Finish("menu:" + key);', 'Finish("command:" + key);',
+             "the tactics end words do not list `command:`"),
             (check_doc_names.BACKLOG_VIEW, '{"rowSep", "backlog_rowsep", false},',
              '{"rowSep", "backlog_rowsep", true},', "the backlog pictures do not list `backlog_rowsep_normal`"),
             # A document that lists a name the sources lack.
@@ -89,10 +113,21 @@ class DocNames(TreeCase):
                 self.assertIn(expected, result.stdout)
 
     def test_a_source_of_another_shape_is_an_error_not_a_pass(self):
-        self.edit(check_doc_names.LEXER, "kKeywords[] = {", "kWords[] = {")
-        result = self.run_script()
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("no table kKeywords", result.stderr)
+        cases = [
+            (check_doc_names.LEXER, "kKeywords[] = {", "kWords[] = {", "no table kKeywords"),
+            (check_doc_names.KEY_CONFIG, "kActionWords[kGame2DActionCount] = {", "kWords[kGame2DActionCount] = {",
+             "no table kActionWords"),
+            (check_doc_names.TACTICS_MENU, 'Finish("menu:" + key);', 'Finish(MenuWord(key));', "the menu's words"),
+            (check_doc_names.RPG_SPOTS, 'const std::string word = "timer:" + timer.name;',
+             'const std::string word = TimerWord(timer.name);', "the blocking event word has no word"),
+        ]
+        for rel, old, new, expected in cases:
+            with self.subTest(expected=expected):
+                self.copy_files()
+                self.edit(rel, old, new)
+                result = self.run_script()
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(expected, result.stderr)
 
 
 if __name__ == "__main__":

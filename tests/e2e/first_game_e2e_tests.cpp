@@ -333,16 +333,7 @@ TEST_P(FirstGameRealInputTest, RealClicksAndKeysPlayItFromTheTitleToTheExitQuest
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
   e2e::XInputDriver driver(x, window_manager);
-  e2e::ProgramRun run;
-  run.program = (work / "game" / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, kSteps, work / "captures");
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-  run.output = (work / "output.txt").string();
-  run.seconds = 240;
-  run.fds = driver.ProgramFds();
-  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  const e2e::ProgramRun run = e2e::RealInputRun(work, kSteps, x, driver, 240);
   // The Yes to the exit question ends the program with exit code 0.
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -367,17 +358,8 @@ TEST_P(FirstGameRealInputTest, RealClicksRaiseASettingThatTheNextStartKeeps) {
     std::string why;
     ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
     e2e::XInputDriver driver(x, window_manager);
-    e2e::ProgramRun run;
-    run.program = (work / "game" / "torvex").string();
-    run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/" + steps,
-                                            work / "captures");
-    run.extra_env.push_back("DISPLAY=" + x.display());
-    run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-    run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-    run.output = (work / "output.txt").string();
-    run.seconds = 120;
-    run.fds = driver.ProgramFds();
-    run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+    const e2e::ProgramRun run =
+        e2e::RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/first_game/" + steps, x, driver, 120);
     ASSERT_EQ(e2e::RunProgram(run), 0) << steps << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty()) << steps;
     EXPECT_EQ(driver.answers(), std::vector<std::string>{"終了確認 yes"}) << steps;

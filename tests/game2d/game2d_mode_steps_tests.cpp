@@ -340,6 +340,29 @@ TEST_F(Game2DModeStepsTest, ThePlatformWorldStepsAndTakesTheScriptsTimersAndEven
   host().End();
 }
 
+// Game2D.pushEvent with endRun ends the step with its word in every mode
+// that keeps the script's events, the free mode included; without it the
+// word is only recorded.
+TEST_F(Game2DModeStepsTest, APushedEventWithEndRunEndsTheStepInEachMode) {
+  using Value = Game2DScriptBinding::Value;
+  for (const Game2DModeKind mode : {kGame2DFree, kGame2DShmup, kGame2DPlatform}) {
+    ASSERT_TRUE(host().BeginMode(320, 180, 60, mode));
+    const auto step = [this, mode] {
+      if (mode == kGame2DFree) return host().StepFreeMode(1, false);
+      if (mode == kGame2DShmup) return host().StepShmupMode(1, false);
+      return host().StepPlatformMode(1, false);
+    };
+    Value out;
+    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("quiet")}, out));
+    EXPECT_EQ(step(), "") << mode;
+    EXPECT_EQ(LastEvents(), std::vector<std::string>{"quiet"}) << mode;
+    ASSERT_TRUE(CallByFullName("Game2D.pushEvent", {Value::Text("loud"), Value::Number(1)}, out));
+    EXPECT_EQ(step(), "loud") << mode;
+    EXPECT_EQ(LastEvents(), std::vector<std::string>{"quiet"}) << mode << ": the word that ends is not recorded";
+    host().End();
+  }
+}
+
 // Game2D.elapsed and the UI values read each mode's own world: the
 // platform world's clock, score, lives and hit points, the free mode's
 // seconds and objects; not the host's time since the game began.

@@ -330,11 +330,13 @@ std::string Game2DHost::StepFreeMode(std::int32_t steps, bool input_held) {
     s.freeEvents.clear();
     s.objects.StepFree(dt, s.freeEvents);
     for (FreeEvent& event : s.freeEvents) {
-      s.stepEvents.push_back(Game2DWorldEvent{std::move(event.word), event.x, event.y});
+      s.stepEvents.push_back(Game2DWorldEvent{std::move(event.word), event.x, event.y, event.flag != 0});
     }
     s.StepFreeGenres(frame, dt, input_held);
     for (const Game2DWorldEvent& event : s.stepEvents) {
-      if (!RunEventActions(event.name, false, static_cast<float>(event.x), static_cast<float>(event.y))) continue;
+      if (!RunEventActions(event.name, event.returns, static_cast<float>(event.x), static_cast<float>(event.y))) {
+        continue;
+      }
       if (result.empty()) {
         result = event.name;
       } else {
