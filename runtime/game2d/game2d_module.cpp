@@ -68,7 +68,8 @@ bool Game2DScenarioCommand(ModuleCommand& command) {
 constexpr ModuleCommandRow kGame2DCommands[] = {
     // args: script: text, variable: text = none; answer: "g2d_run <path> → <result> (<code>)"; does: runs the stage
     //   script (from system/ unless a path is given), which opens and plays a 2D game; the variable gets how it ended:
-    //   1 clear, 2 dead or defeat, 3 another word, 0 none
+    //   1 clear, 2 dead or defeat, 3 another word, 0 none, cancel, timeout or devicelost ([game2d-runs.md](game2d-runs.md)
+    //   gives each game's words)
     {"g2d_run", &Game2DScenarioCommand},
     // args: variable: text = none, timeoutMs: int = 0; answer: "g2d_resume → <result> (<code>)"; does: goes on with the
     //   running 2D game until it reports again (or the time runs out); the variable gets the result code

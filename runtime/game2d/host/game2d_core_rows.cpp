@@ -25,7 +25,8 @@ namespace {
 // Game2D.on: args: event: text, actions: text; answer: 1 or 0; does: the actions the world runs when the event
 //   happens (in the RPG mode its field answers); 0 and a log when a piece of the actions cannot be read
 // Game2D.pushEvent: args: event: text, endRun: bool = false; answer: 1; does: raises the script's own event in the
-//   world of the mode; with endRun the running Game2D.run ends with it
+//   world of the mode; with endRun the running Game2D.run ends with it (in the RPG field endRun is true when left
+//   out)
 // Game2D.addTimer: args: event: text, seconds: number = 0, repeat: bool = false; answer: 1; does: raises the event
 //   after the seconds of game time, again and again with repeat
 // Game2D.preloadSe: args: name: text, file: text = name; answer: 1 or 0; does: loads a sound effect ahead under the
@@ -36,9 +37,9 @@ namespace {
 // Game2D.shake: args: ms: number = 300, strength: number = 8; answer: 1; does: shakes the game's view
 // Game2D.run: args: timeoutMs: int = 0; answer: the word that ended the run ("cancel" before begin);
 //   does: plays frames until an event of the world ends the run, the player cancels or the time-out passes (0: none)
-// Game2D.lastEventCount: args: none; answer: number; does: how many events the last run ended with
-// Game2D.lastEvent: args: index: int = 0; answer: text; does: one of the events the last run ended with, empty out of
-//   range
+// Game2D.lastEventCount: args: none; answer: number; does: how many events the last run raised that did not end it
+//   (the last 64; [game2d-runs.md](game2d-runs.md))
+// Game2D.lastEvent: args: index: int = 0; answer: text; does: one of those events, oldest first, empty out of range
 // Game2D.lastResult: args: none; answer: text; does: the result word of the last run or of setResult
 // Game2D.resultCode: args: none; answer: number; does: the number of the result word
 // Game2D.score: args: none; answer: number; does: the score of the world
