@@ -129,6 +129,7 @@ void SystemScriptEngine::RunHeldMenuActions() {
     if (!held.empty()) DiagLog::Writef("[メニュー] 終わりの求めがあるので、待たせた操作 %zu 件は動かしません\n", held.size());
     return;
   }
+  if (m_screen_from_game_depth > 0) m_actions_wait_for_screen = true;
   if (m_screen_from_game_depth > 0 && !held.empty()) {
     // The slot was saved from a screen that still has the game (its message
     // window hidden, its picture under the screen): the actions run once it
@@ -148,6 +149,16 @@ void SystemScriptEngine::OnMenuAction(const std::string& text) {
   if (m_menu_hold.Active()) {
     if (m_menu_hold.Keep(id)) {
       DiagLog::Writef("[メニュー] スロットを書き終えてから動かします id=%.160s\n", id.c_str());
+    } else {
+      DiagLog::Writef("[メニュー] 待たせる操作が %zu 件を超えたので動かしません id=%.160s\n", MenuActionHold::kMaxHeld,
+                      id.c_str());
+    }
+    return;
+  }
+  if (m_actions_wait_for_screen && m_screen_from_game_depth > 0) {
+    if (m_after_screen_actions.size() < MenuActionHold::kMaxHeld) {
+      m_after_screen_actions.push_back(id);
+      DiagLog::Writef("[メニュー] 画面が閉じてから動かします id=%.160s\n", id.c_str());
     } else {
       DiagLog::Writef("[メニュー] 待たせる操作が %zu 件を超えたので動かしません id=%.160s\n", MenuActionHold::kMaxHeld,
                       id.c_str());
@@ -352,7 +363,10 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
 
 void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::string& storage) {
   // Actions left by a screen that ended by a fault are not run later.
-  if (m_screen_from_game_depth == 0) m_after_screen_actions.clear();
+  if (m_screen_from_game_depth == 0) {
+    m_after_screen_actions.clear();
+    m_actions_wait_for_screen = false;
+  }
   ++m_screen_from_game_depth;
   struct Depth {
     int& depth;
@@ -362,7 +376,9 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
     const Depth depth{m_screen_from_game_depth};
     ShowScreenFromGame(id, storage);
   }
-  if (m_screen_from_game_depth > 0 || m_after_screen_actions.empty()) return;
+  if (m_screen_from_game_depth > 0) return;
+  m_actions_wait_for_screen = false;
+  if (m_after_screen_actions.empty()) return;
   const std::vector<std::string> actions = std::move(m_after_screen_actions);
   m_after_screen_actions.clear();
   if (IsQuitRequested()) {

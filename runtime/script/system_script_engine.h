@@ -225,6 +225,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void ShowScreenFromGame(const std::string& id, const std::string& storage);
   int m_screen_from_game_depth = 0;
   std::vector<std::string> m_after_screen_actions;
+  // Set once a slot save's hold ended inside such a screen: the menu actions
+  // that come after it (the window's input waited for the writes) wait for
+  // the screen too, as the held ones do.
+  bool m_actions_wait_for_screen = false;
   void SuspendAction();
   void BookmarkAction();
   void QuickSaveAction();

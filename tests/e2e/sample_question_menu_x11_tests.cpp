@@ -237,11 +237,14 @@ TEST_P(SampleHeldSlotSavePictureTest, ASaveHeldBehindTheYesKeepsTheMessageWindow
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   const std::size_t answered = log.find("[ダイアログ] 答え=1");
   ASSERT_NE(answered, std::string::npos);
-  // The save menu's keys were held from the yes and taken after slot 1's
-  // writes.
+  // The save menu's keys were held from the yes: kept by the hold, or (the
+  // window's input waits for the writes) taken after slot 1's writes and
+  // kept until the save screen has given the game back.
   const std::size_t held = log.find("[メニュー] スロットを書き終えるまで操作を待たせます", log.find("[ダイアログ] 1 枚="));
   ASSERT_NE(held, std::string::npos);
-  EXPECT_NE(log.find("[メニュー] スロットを書き終えてから動かします id=game.save", held), std::string::npos);
+  EXPECT_TRUE(log.find("[メニュー] スロットを書き終えてから動かします id=game.save", held) != std::string::npos ||
+              log.find("[メニュー] 画面が閉じてから動かします id=game.save", held) != std::string::npos)
+      << e2e::TailOf((work / "output.txt").string(), 4000);
   SaveBlob one, two;
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile((game / "save" / "save002.dat").string(), &bytes) && DecodeSaveSlotFile(bytes, &one));

@@ -3145,7 +3145,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagersAndForms, SampleDialogKeysTest,
 
 // The same question with a compositor (xcompmgr) on the X server: it comes
 // up as its own translucent window over the drawing area (the game's frame
-// no longer carries it), the pointer moved there by the X server lights No
+// no longer carries it; the capture composes it in, as the compositor shows
+// it), the pointer moved there by the X server lights No
 // and the real click on it reaches that window and answers No.
 class SampleDialogCompositedTest : public ::testing::TestWithParam<bool> {};
 
@@ -3179,9 +3180,14 @@ TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
   ImageBgra frame;
   ASSERT_EQ(DecodeImageFile((work / "captures" / "dialog.png").string(), &frame), ImageCodecStatus::kOk);
   ASSERT_EQ(frame.width, 1280);
-  const std::uint8_t* p = &frame.pixels[666 * static_cast<std::size_t>(frame.stride) + 752 * 4];
-  EXPECT_NE(static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u, 0xFF8CAAFAu)
-      << "the game's own frame shows no question";
+  // The capture holds what the player sees: the question's own window over
+  // the game's frame, lit No and green yes, as in the drawn form.
+  auto at = [&frame](int x, int y) {
+    const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride) + static_cast<std::size_t>(x) * 4];
+    return static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+  };
+  EXPECT_EQ(at(752, 666), 0xFF8CAAFAu);
+  EXPECT_EQ(at(528, 666), 0xFF28A050u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
