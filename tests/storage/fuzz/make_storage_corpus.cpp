@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   signed_plain.flags = torvex::kPackFlagSignedPlain;
   signed_plain.pass_phrase = u"";
   ok &= Seed(folder, "pack_v3_signed", 3, BuildTestPack(signed_plain, entries));
-  // Packs protected under the target's pass phrase: their key checks pass,
+  // Packs protected under the target's pass phrase (and its cheap key
+  // derivation): their key checks pass,
   // so the encrypted indexes, the whole-file HMAC, the signatures and the
   // encrypted entries are what the fuzzer mutates.
   const struct {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     options.version = pack.version;
     options.flags = pack.flags;
     options.pass_phrase = kTestPassPhrase;
+    options.kdf_iterations = kFuzzPackKeyIterations;
     ok &= Seed(folder, pack.name, 3, BuildTestPack(options, entries));
   }
 

@@ -4,6 +4,8 @@
 // with the tests' known pass phrase, under which the seed corpus's encrypted
 // packs are written, so that their key checks pass and the encrypted index
 // and entries are read; a first byte of 128 or more opens them with none.
+// Their keys are derived with kFuzzPackKeyIterations rounds (the target sets
+// the reader's count to match), so that a pack opens in microseconds.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/pack_file.h"
 #include "runtime/storage/patch_info.h"
 #include "runtime/storage/script_envelope.h"
@@ -20,6 +23,11 @@
 namespace torvex::testing {
 
 std::size_t FuzzStorageInput(const std::uint8_t* data, std::size_t size) {
+  static const bool cheap_keys = [] {
+    SetPackKeyIterationsForTesting(kFuzzPackKeyIterations);
+    return true;
+  }();
+  (void)cheap_keys;
   if (size == 0) return 0;
   const std::uint8_t selector = data[0] % 4;
   const bool without_key = data[0] >= 128;

@@ -52,7 +52,8 @@ TEST(StorageMutationTest, DamagedPacksFailCleanly) {
   TestPackOptions signed_plain;
   signed_plain.flags = kPackFlagSignedPlain;
   signed_plain.pass_phrase = kTestPassPhrase;
-  RunMutations(128 + 3, BuildTestPack(signed_plain, entries), 100, 7);  // opened without the key
+  signed_plain.kdf_iterations = kFuzzPackKeyIterations;
+  RunMutations(3, BuildTestPack(signed_plain, entries), 100, 7);
 }
 
 // The fuzz target opens packs with the known pass phrase that the seed
@@ -82,7 +83,8 @@ TEST(StorageMutationTest, TheTargetReadsTheEntriesOfEncryptedPacks) {
   TestPackOptions v3;
   v3.flags = kAllV3Protection;
   v3.pass_phrase = kTestPassPhrase;
-  RunMutations(3, BuildTestPack(v3, entries), 12, 22);
+  v3.kdf_iterations = kFuzzPackKeyIterations;
+  RunMutations(3, BuildTestPack(v3, entries), 150, 22);
 }
 
 TEST(StorageMutationTest, DamagedPatchInformationAndEnvelopesFailCleanly) {
