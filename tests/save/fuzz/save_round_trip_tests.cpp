@@ -81,6 +81,23 @@ TEST_F(SaveRoundTripTest, TheSystemSaveRoundTripFailsOnASpoiledWriter) {
   EXPECT_DEATH(CheckSystemSaveRoundTrip(record, &CountOffByOneWriter), "round trip of the system save");
 }
 
+// With the target's own legacy values its version-1 and version-2 seeds
+// decode to the payload they hold (without them both are refused).
+TEST_F(SaveRoundTripTest, TheLegacySystemSaveSeedsDecodeWithTheTargetsValues) {
+  const std::vector<std::uint8_t> plain = Seed(TORVEX_SAVE_SDAT_CORPUS_DIR, "payload_only.bin");
+  for (const char* name : {"v1_scrambled_fuzz_seed.bin", "v2_encrypted_fuzz_key.bin"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> file = Seed(TORVEX_SAVE_SDAT_CORPUS_DIR, name);
+    std::vector<std::uint8_t> payload;
+    ClearSystemSaveLegacySettings();
+    EXPECT_FALSE(DecodeSdatBytes(file.data(), file.size(), &payload));
+    InstallFuzzLegacySystemSaveValues();
+    ASSERT_TRUE(DecodeSdatBytes(file.data(), file.size(), &payload));
+    EXPECT_EQ(payload, plain);
+  }
+  ClearSystemSaveLegacySettings();
+}
+
 TEST_F(SaveRoundTripTest, TheVisualStateRoundTripFailsOnASpoiledWriter) {
   ASSERT_TRUE(VisualState::Deserialize(Seed(TORVEX_SAVE_VISUAL_CORPUS_DIR, "full_scene.vsnp")));
   CheckVisualStateRoundTrip();

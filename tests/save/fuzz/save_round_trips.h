@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/system/sdat_container.h"
 #include "runtime/save/system/save_file_scramble.h"
 #include "runtime/save/system/system_save_payload.h"
 #include "runtime/save/visual/visual_state.h"
@@ -79,6 +80,16 @@ inline void MendSaveSlotChecksum(std::vector<std::uint8_t>* file) {
   ScrambleSaveBytes(payload.data(), payload.size());
   const std::uint32_t checksum = SaveFileChecksum(payload.data(), payload.size());
   for (int i = 0; i < 4; ++i) (*file)[12 + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
+}
+
+/// The system-save fuzz target's own version-2 key and version-1 scrambler
+/// seed (the program knows none): its seeds v2_encrypted_fuzz_key.bin and
+/// v1_scrambled_fuzz_seed.bin are written with them.
+inline void InstallFuzzLegacySystemSaveValues() {
+  std::uint8_t key[32];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  SetSystemSaveLegacyKey(key);
+  SetSystemSaveLegacyScramblerSeed(0x9E3779B9u);
 }
 
 }  // namespace torvex::testing

@@ -1,6 +1,9 @@
 // Fuzz entry of the system-save readers: the SDAT container with its codecs
 // and the field payload. A payload that parses is written again and must read
-// back the same (save_round_trips.h).
+// back the same (save_round_trips.h). The version-1 scrambler seed and the
+// version-2 key, which the program does not know, are the target's own here
+// (the seeds v1_scrambled_fuzz_seed.bin and v2_encrypted_fuzz_key.bin are
+// written with them), so that those readers' branches are fuzzed too.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
     torvex::SetDebugSink([](std::string_view) {});
+    torvex::testing::InstallFuzzLegacySystemSaveValues();
     return true;
   }();
   (void)quiet;
