@@ -240,7 +240,9 @@ TEST_F(SystemRowsTest, StartupRowsAndThePatchPackSettingFixedAtStartUp) {
 
 // Both allow lists read their argument alike: a bracketed list gives its
 // items (quotes keep a comma, empty items are dropped), any other text is
-// one item, no argument an empty list.
+// one item, no argument an empty list. A plain-text script hands each
+// argument on as written: a list written in brackets is a list, a quoted
+// text one item.
 TEST_F(SystemRowsTest, AllowListsReadTheListForms) {
   struct Case {
     std::vector<ScriptArg> args;
@@ -252,6 +254,8 @@ TEST_F(SystemRowsTest, AllowListsReadTheListForms) {
       {{Arg("a, b")}, {"a, b"}},
       {{Arg("  [ a ,b ]  ")}, {"a", "b"}},
       {{Arg("[a, b]", false)}, {"a", "b"}},  // an array literal as the script hands it on
+      {{Arg(R"(["velaudio", "dunsteam"])", false)}, {"velaudio", "dunsteam"}},  // as Config.txt writes it
+      {{ScriptArg{true, "[a, b]", "\"[a, b]\""}}, {"[a, b]"}},  // a quoted text in a plain-text script
       {{Arg("[ ]")}, {}},
       {{Arg("")}, {}},
       {{}, {}},

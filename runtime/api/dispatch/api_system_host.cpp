@@ -153,7 +153,7 @@ constexpr ApiMethod kSystemHost[] = {
     //   starts the program (only one the allow list of setExecuteAllowList holds)
     {"execute", &Execute},
     // args: list: text = none; answer: "System.setExecuteAllowList -> <n> items"; does: the programs that execute may
-    //   start, written "[a, b]" (any other text is one name); only the first call counts, later ones answer "(ignored)"
+    //   start, written [a, b] (any other text is one name); only the first call counts, later ones answer "(ignored)"
     {"setExecuteAllowList", &SetExecuteAllowListMethod},
     // args: delayMs: int; answer: "System.setSplashDelay ok"; does: how long the start waits before the splash; the
     //   splash's times together stay within 10 seconds

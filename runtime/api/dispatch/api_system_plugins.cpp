@@ -61,7 +61,7 @@ bool FontRefreshFamilies(ApiCall& c) {
 
 constexpr ApiMethod kSystemPlugins[] = {
     // args: list: text = none; answer: "System.setAllowedPlugins -> <n> items"; does: the plug-ins that may be loaded,
-    //   written "[a, b]" (any other text is one name)
+    //   written [a, b] (any other text is one name)
     {"setAllowedPlugins", &SetAllowedPlugins},
     // args: none; answer: "System.clearPluginDirectories"; does: forgets the folders plug-ins are looked for in
     {"clearPluginDirectories", &ClearPluginDirectoriesRow},
