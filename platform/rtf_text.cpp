@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/text.h"
@@ -17,6 +19,8 @@ struct RtfFormat {
   bool underline = false;
   bool skip = false;  // inside a destination that shows nothing
   int uc = 1;         // fallback characters after \uN
+  bool font_table = false;  // inside the font table
+  int font = -1;            // \fN in force; -1: the document's default font
   bool operator==(const RtfFormat& o) const {
     return bold == o.bold && italic == o.italic && underline == o.underline;
   }
@@ -92,6 +96,62 @@ constexpr std::size_t kMaxParamDigits = 10;
 // document cannot grow the stack without bound.
 constexpr std::size_t kMaxGroupDepth = 256;
 
+// The Windows code page of a font's \fcharsetN; 0 for the ANSI, default
+// and symbol sets, which take the document's own code page.
+int CodePageOfCharset(long long charset) {
+  switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 0;
+  }
+}
+
+// At most this many fonts of the font table keep their character set.
+constexpr std::size_t kMaxFonts = 256;
+
+// The \'hh bytes of a run, decoded together in the code page in force so
+// that a double-byte character written as two \'hh comes out whole.
+class RtfByteRun {
+ public:
+  void Add(char byte) { m_bytes += byte; }
+  // The run's text as code points, in `code_page` (0: Latin-1, as is an
+  // unknown code page); the run is then empty.
+  template <typename Shown>
+  void Flush(int code_page, Shown&& shown) {
+    if (m_bytes.empty()) return;
+    if (code_page != 0 && (m_decoder == nullptr || m_decoder->code_page() != code_page)) {
+      m_decoder = std::make_unique<CodePageDecoder>(code_page);
+    }
+    if (code_page == 0 || !m_decoder->known()) {
+      for (char byte : m_bytes) shown(static_cast<unsigned char>(byte));
+    } else {
+      std::string text;
+      m_decoder->Decode(m_bytes, &text);
+      std::size_t at = 0;
+      char32_t cp = 0;
+      while (at < text.size() && DecodeUtf8(text, &at, &cp)) shown(cp);
+    }
+    m_bytes.clear();
+  }
+
+ private:
+  std::string m_bytes;
+  std::unique_ptr<CodePageDecoder> m_decoder;
+};
+
 }  // namespace
 
 std::string RtfToHtml(std::string_view rtf) {
@@ -100,16 +160,33 @@ std::string RtfToHtml(std::string_view rtf) {
   std::size_t excess_depth = 0;
   int fallback_left = 0;           // \uN fallback characters still to drop
   std::uint32_t high_surrogate = 0;
+  int document_code_page = 0;  // \ansicpgN; 0: none named (Latin-1)
+  int default_font = 0;        // \deffN
+  std::map<int, int> font_code_pages;  // from the font table's \fcharsetN
+  RtfByteRun byte_run;
+  auto put = [&](std::uint32_t cp) {
+    if (!stack.back().skip) writer.Put(cp, stack.back());
+  };
+  auto code_page_in_force = [&] {
+    const int font = stack.back().font >= 0 ? stack.back().font : default_font;
+    const auto it = font_code_pages.find(font);
+    return it != font_code_pages.end() ? it->second : document_code_page;
+  };
+  // Every token other than a \'hh byte first shows the bytes before it.
+  auto flush_bytes = [&] { byte_run.Flush(code_page_in_force(), put); };
   auto shown = [&](std::uint32_t cp) {
+    flush_bytes();
     if (fallback_left > 0) {
       --fallback_left;
       return;
     }
-    if (!stack.back().skip) writer.Put(cp, stack.back());
+    put(cp);
   };
   std::size_t i = 0;
   while (i < rtf.size()) {
     const char c = rtf[i];
+    const bool hex_byte = c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'';
+    if (!hex_byte && c != '\r' && c != '\n') flush_bytes();
     if (c == '{') {
       if (stack.size() < kMaxGroupDepth) {
         stack.push_back(stack.back());
@@ -166,7 +243,12 @@ std::string RtfToHtml(std::string_view rtf) {
           const int hi = i < rtf.size() ? RtfHexValue(rtf[i]) : -1;
           const int lo = i + 1 < rtf.size() ? RtfHexValue(rtf[i + 1]) : -1;
           if (hi >= 0 && lo >= 0) {
-            shown(static_cast<std::uint32_t>(hi * 16 + lo));
+            // A fallback character of \uN is one \'hh byte.
+            if (fallback_left > 0) {
+              --fallback_left;
+            } else if (!stack.back().skip) {
+              byte_run.Add(static_cast<char>(hi * 16 + lo));
+            }
             i += 2;
           }
           break;
@@ -225,10 +307,23 @@ std::string RtfToHtml(std::string_view rtf) {
         shown(unit);
       }
       fallback_left = format.skip ? 0 : format.uc;
+    } else if (word == "ansicpg" && has_param) {
+      document_code_page = param > 0 && param <= 65535 ? static_cast<int>(param) : 0;
+    } else if (word == "deff" && has_param) {
+      default_font = static_cast<int>(param);
+    } else if (word == "f" && has_param) {
+      format.font = static_cast<int>(param);
+    } else if (word == "fcharset" && has_param && format.font_table && format.font >= 0) {
+      const int code_page = CodePageOfCharset(param);
+      if (code_page != 0 && (font_code_pages.size() < kMaxFonts || font_code_pages.contains(format.font))) {
+        font_code_pages[format.font] = code_page;
+      }
     } else if (IsSkippedDestination(word)) {
       format.skip = true;
+      if (word == "fonttbl") format.font_table = true;
     }
   }
+  flush_bytes();
   return writer.Finish();
 }
 

@@ -253,20 +253,58 @@ bool TextFileBytesToUtf8(std::string_view bytes, std::string* out) {
   return !out->empty() || units.empty();
 }
 
+namespace {
+
+// Runs the converter over the bytes into UTF-8 appended to `out`. Strict:
+// false at the first byte it cannot convert; otherwise such a byte (or a
+// cut-off sequence at the end) gives U+FFFD and the conversion goes on.
+bool IconvToUtf8(iconv_t cd, std::string_view bytes, bool strict, std::string* out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  char* in_ptr = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  std::string chunk(bytes.size() * 3 + 8, '\0');
+  while (in_left > 0) {
+    char* out_ptr = chunk.data();
+    std::size_t out_left = chunk.size();
+    const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+    out->append(chunk.data(), chunk.size() - out_left);
+    if (error == 0 || error == E2BIG) continue;
+    if (strict) return false;
+    out->append("\xEF\xBF\xBD");
+    if (error == EINVAL) break;  // a lead byte without its trail byte at the end
+    ++in_ptr;
+    --in_left;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
   if (bytes.empty()) return std::string();
   iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(bytes.size() * 3 + 4, '\0');
-  char* in_ptr = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  std::string out;
+  const bool ok = IconvToUtf8(cd, bytes, true, &out);
   iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-  out.resize(out.size() - out_left);
+  if (!ok) return std::nullopt;
   return out;
+}
+
+CodePageDecoder::CodePageDecoder(int code_page) : m_code_page(code_page) {
+  if (code_page <= 0 || code_page > 65535) return;
+  const std::string name = code_page == 65001 ? std::string("UTF-8") : "CP" + std::to_string(code_page);
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd != reinterpret_cast<iconv_t>(-1)) m_converter = cd;
+}
+
+CodePageDecoder::~CodePageDecoder() {
+  if (m_converter != nullptr) iconv_close(static_cast<iconv_t>(m_converter));
+}
+
+void CodePageDecoder::Decode(std::string_view bytes, std::string* out) {
+  if (m_converter != nullptr && !bytes.empty()) IconvToUtf8(static_cast<iconv_t>(m_converter), bytes, false, out);
 }
 
 bool IsValidUtf8(std::string_view bytes) {

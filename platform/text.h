@@ -51,6 +51,25 @@ bool PathLessNoCase(std::string_view a, std::string_view b);
 
 /// CP932 (Shift_JIS with Microsoft extensions) -> UTF-8; nullopt when invalid.
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+/// Bytes in a Windows code page (932, 1252, 936, ...) turned into UTF-8 by
+/// the system's converter. A byte sequence the code page does not map, or a
+/// lead byte cut off at the end, gives U+FFFD and the text goes on.
+class CodePageDecoder {
+ public:
+  explicit CodePageDecoder(int code_page);
+  ~CodePageDecoder();
+  CodePageDecoder(const CodePageDecoder&) = delete;
+  CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+  /// False when the converter does not know the code page.
+  bool known() const { return m_converter != nullptr; }
+  int code_page() const { return m_code_page; }
+  /// Appends the bytes' text (nothing when the code page is not known).
+  void Decode(std::string_view bytes, std::string* out);
+
+ private:
+  int m_code_page;
+  void* m_converter = nullptr;
+};
 /// True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 /// A text file's bytes as UTF-8 text in `*out`: a UTF-8 byte-order mark at

@@ -87,27 +87,6 @@ bool ApiCall::ReadFiniteInt(std::size_t i, int def, int* out) {
 
 bool ApiCall::UnknownMethod() { return Fail("Unknown " + call.object + " method: " + call.method); }
 
-std::vector<std::string> ApiCall::TextList(std::size_t i) const {
-  std::vector<std::string> out;
-  if (!Has(i)) return out;
-  std::string text = Text(i);
-  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::size_t first = part.find_first_not_of(" \t");
-    const std::size_t last = part.find_last_not_of(" \t");
-    part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
-    if (part.size() >= 2 && (part.front() == '"' || part.front() == '\'') && part.back() == part.front()) {
-      part = part.substr(1, part.size() - 2);
-    }
-    out.push_back(std::move(part));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
 bool RunMethodTable(std::span<const ApiMethod> table, ApiCall& c) {
   for (const ApiMethod& row : table) {
     if (row.name == c.call.method) return row.fn(c);

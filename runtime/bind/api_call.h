@@ -52,10 +52,6 @@ struct ApiCall {
   std::string AsWritten(std::size_t i, std::string_view def = {}) const {
     return Has(i) ? call.args[i].text : std::string(def);
   }
-  /// The argument as a list of texts: an array literal ("[a, b]") or a
-  /// comma-separated text gives its elements, trimmed and unquoted; empty
-  /// elements are kept. No argument gives an empty list.
-  std::vector<std::string> TextList(std::size_t i) const;
   std::uint32_t Color(std::size_t i, std::uint32_t def) const { return Has(i) ? call.args[i].ToColor(def) : def; }
 
   /// Result text with the line prefix; answers true.

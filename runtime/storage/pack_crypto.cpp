@@ -3,6 +3,7 @@
 #include "runtime/storage/pack_crypto.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "runtime/core/wipe_text.h"
@@ -110,6 +111,12 @@ void BuildPackKeyPepper(std::uint8_t out[48]) {
   }
 }
 
+namespace {
+std::atomic<std::uint32_t> g_pack_key_iterations_for_testing{0};
+}  // namespace
+
+void SetPackKeyIterationsForTesting(std::uint32_t iterations) { g_pack_key_iterations_for_testing = iterations; }
+
 bool DerivePackKeys(std::u16string_view pass_phrase, const std::uint8_t salt[16],
                     std::uint8_t aes_key[32], std::uint8_t hmac_key[32]) {
   std::vector<std::uint8_t> password;
@@ -121,7 +128,9 @@ bool DerivePackKeys(std::u16string_view pass_phrase, const std::uint8_t salt[16]
   SecureZero(pepper, sizeof(pepper));
   std::uint8_t derived[64];
   const bool ok = Pbkdf2Sha256(ByteSpan(password.data(), password.size()), ByteSpan(salt, 16),
-                               kPackPbkdf2Iterations, derived, sizeof(derived));
+                               g_pack_key_iterations_for_testing != 0 ? g_pack_key_iterations_for_testing.load()
+                                                                      : kPackPbkdf2Iterations,
+                               derived, sizeof(derived));
   if (ok) {
     std::memcpy(aes_key, derived, 32);
     std::memcpy(hmac_key, derived + 32, 32);

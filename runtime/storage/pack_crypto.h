@@ -57,6 +57,10 @@ void BuildPackKeyPepper(std::uint8_t out[48]);
 /// PBKDF2-HMAC-SHA256 (500000 iterations) over pass phrase + pepper.
 bool DerivePackKeys(std::u16string_view pass_phrase, const std::uint8_t salt[16],
                     std::uint8_t aes_key[32], std::uint8_t hmac_key[32]);
+/// Test seam: the iteration count of DerivePackKeys (0: the real 500000).
+/// The fuzz target's packs are written with a count of 1, so that an input
+/// opens in microseconds instead of a fifth of a second.
+void SetPackKeyIterationsForTesting(std::uint32_t iterations);
 /// Version-1 key: SHA-256 of the pass phrase's UTF-16LE bytes.
 bool DerivePackKeyV1(std::u16string_view pass_phrase, std::uint8_t aes_key[32]);
 bool CheckCbcKeyBlock(const std::uint8_t aes_key[32], const std::uint8_t iv[16],

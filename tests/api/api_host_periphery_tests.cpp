@@ -201,7 +201,7 @@ TEST(ExecuteSplit, QuotesAndBlanks) {
 }
 
 TEST_F(ExecuteTest, AllowListTable) {
-  ASSERT_TRUE(Call("System", "setExecuteAllowList", {Arg("tools/helper.sh, Manual.txt")}));
+  ASSERT_TRUE(Call("System", "setExecuteAllowList", {Arg("[tools/helper.sh, Manual.txt]")}));
   EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 2 items");
   EXPECT_TRUE(Call("System", "setExecuteAllowList", {Arg("evil.sh")}));
   EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 1 (ignored)");

@@ -118,7 +118,7 @@ TEST_F(SteamObjectTest, AllowListWithoutTheBridgeEndsTheEarlyStartAndInitFails) 
   unsetenv("SteamAppId");
   DebugCapture debug;
   ASSERT_TRUE(StartSteamEarly(m_steam.game().path()));
-  EXPECT_TRUE(Call("System", "setAllowedPlugins", {Arg("velaudio, txmovie")}));
+  EXPECT_TRUE(Call("System", "setAllowedPlugins", {Arg("[velaudio, txmovie]")}));
   EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
   EXPECT_EQ(m_result, "Steam.init failed");
   EXPECT_TRUE(debug.Contains("[Steam] 初期化できません: dunsteam.dll が読めません"));

@@ -13,6 +13,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_helpers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_state.h"
@@ -235,6 +236,42 @@ TEST_F(SystemRowsTest, StartupRowsAndThePatchPackSettingFixedAtStartUp) {
             "System.setPatchPack: 起動の前の読みと違う値です（引数は文字列だけで書いてください。起動の後では変えられません）");
   EXPECT_EQ(GetPatchSettings(), before);
   EXPECT_TRUE(Sys("setPatchPack", {Arg("9bad")}, false).starts_with("System.setPatchPack: "));
+}
+
+// Both allow lists read their argument alike: a bracketed list gives its
+// items (quotes keep a comma, empty items are dropped), any other text is
+// one item, no argument an empty list. A plain-text script hands each
+// argument on as written: a list written in brackets is a list, a quoted
+// text one item.
+TEST_F(SystemRowsTest, AllowListsReadTheListForms) {
+  struct Case {
+    std::vector<ScriptArg> args;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {{Arg("[a,,b]")}, {"a", "b"}},
+      {{Arg(R"(["x,y", 'z'])")}, {"x,y", "z"}},
+      {{Arg("a, b")}, {"a, b"}},
+      {{Arg("  [ a ,b ]  ")}, {"a", "b"}},
+      {{Arg("[a, b]", false)}, {"a", "b"}},  // an array literal as the script hands it on
+      {{Arg(R"(["velaudio", "dunsteam"])", false)}, {"velaudio", "dunsteam"}},  // as Config.txt writes it
+      {{ScriptArg{true, "[a, b]", "\"[a, b]\""}}, {"[a, b]"}},  // a quoted text in a plain-text script
+      {{Arg("[ ]")}, {}},
+      {{Arg("")}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0].text);
+    ResetPluginRegistryForTest();
+    EXPECT_EQ(Sys("setAllowedPlugins", c.args),
+              "System.setAllowedPlugins -> " + std::to_string(c.items.size()) + " items");
+    EXPECT_EQ(PluginRegistry::Instance().allowedNames, c.items);
+    GetExecutePolicy() = ExecutePolicy{};
+    EXPECT_EQ(Sys("setExecuteAllowList", c.args),
+              "System.setExecuteAllowList -> " + std::to_string(c.items.size()) + " items");
+    EXPECT_EQ(GetExecutePolicy().list.written, c.items);
+  }
+  GetExecutePolicy() = ExecutePolicy{};
 }
 
 TEST_F(SystemRowsTest, PluginRowsAnswerForTheRegistry) {

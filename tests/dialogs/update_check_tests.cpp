@@ -334,7 +334,7 @@ TEST_F(UpdateCheckTest, TheStartGateHoldsTheGameBackOrStartsRecovery) {
   update::testing::WriteArgvRecorder(m_dir / kUpdaterProgramName);
   EXPECT_FALSE(RecoverInterruptedUpdate(m_root));
   EXPECT_EQ(update::testing::RecordedArgs(m_dir), std::vector<std::string>{"--recover"});
-  EXPECT_NE(Log().find("Brannock.exe --recover を起動しました"), std::string::npos);
+  EXPECT_NE(Log().find("Brannock --recover を起動しました"), std::string::npos);
 
   // A child process holds the updater's lock: the game does not start and
   // the journal is left alone.

@@ -43,6 +43,33 @@ TEST(RtfText, TheSubsetBecomesHtml) {
   }
 }
 
+// \'hh bytes are characters of the code page the document or its font
+// names, as RTF writers store Japanese without \uN.
+TEST(RtfText, HexBytesAreReadInTheDocumentsCodePage) {
+  struct Case {
+    const char* rtf;
+    const char* body;
+  };
+  const Case cases[] = {
+      {R"({\rtf1\ansi\ansicpg932 \'82\'a0\'82\'a2})", "あい"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\r\n\\'a0}", "あ"},  // lead and trail across a line break
+      {R"({\rtf1\ansicpg932 \'93\'fa\'96\'7b\'8c\'ea\'b1 A\'82})", "日本語ｱ A\xEF\xBF\xBD"},  // cut off
+      {R"({\rtf1\ansicpg932 {\b \'82\'a0}\'82\'a2})", "<span style=\"font-weight:bold;\">あ</span>い"},
+      {R"({\rtf1\ansicpg932\uc2\u12354\'82\'a0\'82\'a2})", "あい"},  // fallback bytes dropped
+      {R"({\rtf1\ansi\ansicpg1252 \'80\'e9})", "€é"},
+      {R"({\rtf1\ansi\ansicpg1251 \'c0\'e1})", "Аб"},
+      {R"({\rtf1\ansi caf\'e9 \'80})", "café \xC2\x80"},  // none named: Latin-1
+      {R"({\rtf1\ansicpg12345 \'e9})", "é"},                // unknown: Latin-1
+      {R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\'e9{\f1 \'82\'a0}\'e9})",
+       "éあé"},
+      {R"({\rtf1\ansi\deff1{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\'82\'a2\f0\'e9})", "いé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    EXPECT_EQ(RtfBody(c.rtf), c.body);
+  }
+}
+
 TEST(RtfText, MalformedDocumentsStillGiveText) {
   EXPECT_EQ(RtfBody(R"({\rtf1 open {group)"), "open group");
   EXPECT_EQ(RtfBody(R"(}}}{\rtf1 x}}})"), "x");

@@ -33,6 +33,8 @@ std::string AsText(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> PatternBytes(std::size_t size, std::uint32_t seed);
 
 inline constexpr char16_t kTestPassPhrase[] = u"correct horse";
+/// The key derivation's iteration count of the storage fuzz target's packs.
+inline constexpr std::uint32_t kFuzzPackKeyIterations = 1;
 inline constexpr std::uint16_t kAllV3Protection = 0x0001 | 0x0004 | 0x0010 | 0x0020 | 0x0080;
 
 /// Entries of the fully protected pack: stored, compressed, empty, hidden,

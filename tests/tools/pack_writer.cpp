@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <utility>
 
@@ -98,11 +99,12 @@ struct EncodedEntry {
 }  // namespace
 
 void DeriveWriterKeys(std::u16string_view pass_phrase, const std::array<std::uint8_t, 16>& salt,
-                      std::uint8_t aes[32], std::uint8_t hmac[32]) {
+                      std::uint8_t aes[32], std::uint8_t hmac[32], std::uint32_t iterations) {
   static std::mutex mutex;
-  static std::map<std::pair<std::u16string, std::array<std::uint8_t, 16>>, std::array<std::uint8_t, 64>> cache;
+  static std::map<std::tuple<std::u16string, std::array<std::uint8_t, 16>, std::uint32_t>, std::array<std::uint8_t, 64>>
+      cache;
   std::lock_guard lock(mutex);
-  auto key = std::make_pair(std::u16string(pass_phrase), salt);
+  auto key = std::make_tuple(std::u16string(pass_phrase), salt, iterations);
   auto it = cache.find(key);
   if (it == cache.end()) {
     std::vector<std::uint8_t> password = NameBytes(pass_phrase);
@@ -112,7 +114,7 @@ void DeriveWriterKeys(std::u16string_view pass_phrase, const std::array<std::uin
     }
     std::array<std::uint8_t, 64> derived{};
     Pbkdf2Sha256(ByteSpan(password.data(), password.size()), ByteSpan(salt.data(), 16),
-                 kPackPbkdf2Iterations, derived.data(), derived.size());
+                 iterations, derived.data(), derived.size());
     it = cache.emplace(key, derived).first;
   }
   std::memcpy(aes, it->second.data(), 32);
@@ -136,7 +138,7 @@ std::vector<std::uint8_t> BuildTestPack(const TestPackOptions& options,
     std::vector<std::uint8_t> pw = NameBytes(options.pass_phrase);
     Sha256(ByteSpan(pw.data(), pw.size()), aes);
   } else if (version >= 2 && (encrypted || signed_plain)) {
-    DeriveWriterKeys(options.pass_phrase, options.salt, aes, hmac);
+    DeriveWriterKeys(options.pass_phrase, options.salt, aes, hmac, options.kdf_iterations);
   }
 
   std::vector<std::uint8_t> header(header_size, 0);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/storage/pack_format.h"
+
 namespace torvex::testing {
 
 struct TestPackEntry {
@@ -31,6 +33,9 @@ struct TestPackOptions {
   int version = 3;
   std::uint16_t flags = 0;
   std::u16string pass_phrase;
+  /// PBKDF2 iterations of the version-2 and -3 keys (the reader's count,
+  /// unless a test lowers both).
+  std::uint32_t kdf_iterations = kPackPbkdf2Iterations;
   /// The same salt and pass phrase reuse one key derivation within a run.
   std::array<std::uint8_t, 16> salt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   std::uint32_t second_count = 0;
@@ -67,6 +72,6 @@ std::string MakePatchInfo(int number, const std::vector<TestPatchBase>& bases,
 
 /// The 32-byte AES and HMAC keys the writer derives (cached per run).
 void DeriveWriterKeys(std::u16string_view pass_phrase, const std::array<std::uint8_t, 16>& salt,
-                      std::uint8_t aes[32], std::uint8_t hmac[32]);
+                      std::uint8_t aes[32], std::uint8_t hmac[32], std::uint32_t iterations = kPackPbkdf2Iterations);
 
 }  // namespace torvex::testing

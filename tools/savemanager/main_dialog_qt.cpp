@@ -109,7 +109,7 @@ MainDialog::MainDialog(ManagerState* state, QWidget* parent) : QDialog(parent), 
   } else if (IsEncryptedConfigUnreadable()) {
     SetStatus("設定ファイル（Config.tsf）を開けません。このゲームと一緒に配られた Ostrel.exe を使ってください。");
   } else {
-    SetStatus("スクリプトファイルが見つかりません。Torvex.exe と同じ場所にこのツールを配置してください。");
+    SetStatus("スクリプトファイルが見つかりません。torvex と同じ場所にこのツールを配置してください。");
   }
 }
 

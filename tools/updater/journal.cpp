@@ -107,19 +107,19 @@ int UpdateJournal::Rollback() {
       if (marks_kept && moved_to_backup.count(normalized) == 0 && FileExists(target)) continue;
       // One rename puts the old file back over the new one.
       if (!ReplaceFileUtf8(backup, target)) {
-        WriteUpdateLog("戻せません: " + path_text);
+        WriteUpdateLog("戻せません: " + ManifestPathOnDisk(normalized));
         ++failures;
       }
     } else if (piece[0] == 'R') {
       if (FileExists(target) && !RemoveFile(target)) {
-        WriteUpdateLog("新しいファイルを消せません: " + path_text);
+        WriteUpdateLog("新しいファイルを消せません: " + ManifestPathOnDisk(normalized));
         ++failures;
       }
     } else {
       if (!FileExists(backup) || FileExists(target)) continue;
       EnsureParentFolder(target);
       if (!MoveFileUtf8(backup, target)) {
-        WriteUpdateLog("戻せません: " + path_text);
+        WriteUpdateLog("戻せません: " + ManifestPathOnDisk(normalized));
         ++failures;
       }
     }

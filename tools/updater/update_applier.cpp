@@ -184,7 +184,7 @@ bool UpdateApplier::DownloadOne(const UpdateHttp& http, const std::string& serve
 }
 
 bool UpdateApplier::InstallOne(UpdateJournal& journal, const UpdateFileEntry& entry) {
-  const std::string path_text = WideToUtf8(entry.path);
+  const std::string path_text = ManifestPathOnDisk(entry.path);
   const std::string target = ResolveManifestPath(root, entry.path);
   const std::string stage = StageFolder(root) + ManifestPathOnDisk(entry.path);
   const std::string backup = BackupFolder(root) + ManifestPathOnDisk(entry.path);
@@ -237,7 +237,7 @@ void UpdateApplier::Run() {
   }
   UpdateJournal old_journal(root);
   if (old_journal.Exists() && old_journal.Rollback() != 0) {
-    Fail("前のアップデートの途中の状態を戻せませんでした。_update\\update_log.txt を見てください。");
+    Fail("前のアップデートの途中の状態を戻せませんでした。_update/update_log.txt を見てください。");
     return;
   }
   SetStatus("アップデートの情報を確かめています...");
@@ -293,7 +293,7 @@ bool UpdateApplier::Install(const UpdateManifest& manifest) {
   for (const UpdateFileEntry& entry : manifest.files) {
     const std::string target = ResolveManifestPath(root, entry.path);
     if (target.empty()) {
-      Fail("使えないパスがあります: " + WideToUtf8(entry.path));
+      Fail("使えないパスがあります: " + ManifestPathOnDisk(entry.path));
       return false;
     }
     std::uint64_t size = 0;
@@ -311,7 +311,7 @@ bool UpdateApplier::Install(const UpdateManifest& manifest) {
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < downloads.size(); ++i) {
     const UpdateFileEntry& entry = *downloads[i];
-    const std::string path_text = WideToUtf8(entry.path);
+    const std::string path_text = ManifestPathOnDisk(entry.path);
     SetStatus("ダウンロードしています (" + std::to_string(i + 1) + "/" + std::to_string(downloads.size()) + ")\n" +
               path_text);
     const std::string stage = StageFolder(root) + ManifestPathOnDisk(entry.path);
@@ -382,7 +382,7 @@ bool UpdateApplier::RunInstallPhase(const UpdateManifest& manifest,
   }
   if (!ok) {
     const int left = journal.Rollback();
-    Fail(left != 0 ? "ファイルを入れ替えられず、一部を戻せませんでした。_update\\update_log.txt を見てください。"
+    Fail(left != 0 ? "ファイルを入れ替えられず、一部を戻せませんでした。_update/update_log.txt を見てください。"
                    : "ファイルを入れ替えられなかったので、元に戻しました。");
     return false;
   }

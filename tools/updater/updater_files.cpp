@@ -45,6 +45,19 @@ std::string UpdateLogFilePath(std::string_view game_folder) {
   return InUpdateFolder(game_folder, "update_log.txt");
 }
 
+int RemoveUpdaterLeftovers(std::string_view game_folder) {
+  int count = 0;
+  for (const std::string& path : ListFiles(UpdateFolder(game_folder))) {
+    const std::string target = AtomicWriteTempTarget(GetFileName(path));
+    if (target != "journal.txt" && target != "installed.txt" && target != "lastresult.txt") continue;
+    if (RemoveFile(path)) {
+      WriteUpdateLog("途中で終わった書き込みの一時ファイルを消しました: " + GetFileName(path));
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::string ReadInstalledVersion(std::string_view game_folder, std::string_view app_id) {
   // Only the start of the file is read: the record is two short lines.
   const int fd = OpenRegularFileForRead(MakeLongPath(InstalledPath(game_folder)));

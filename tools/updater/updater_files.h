@@ -20,6 +20,12 @@ std::string BackupFolder(std::string_view game_folder);
 std::string LastResultPath(std::string_view game_folder);
 std::string UpdateLogFilePath(std::string_view game_folder);
 
+/// Removes from "_update/" the temporary files that writes of the updater's
+/// own records (journal, installed version, result) cut short by a kill left
+/// (".NAME.tmp-*"); other files are never touched. Run under the updater
+/// lock. The count removed.
+int RemoveUpdaterLeftovers(std::string_view game_folder);
+
 /// The version "installed.txt" records for `app_id`, or empty.
 std::string ReadInstalledVersion(std::string_view game_folder, std::string_view app_id);
 /// The version a check starts from: the installed one when the game still

@@ -79,11 +79,12 @@ int RunUpdater(const std::vector<std::string>& args, const ApplyWindowFactory& m
       WriteUpdateLog("ほかの置き換えが動いているので終わります");
       return kExitLocked;
     }
+    RemoveUpdaterLeftovers(options.root);
     if (options.mode == UpdaterMode::kRecover) {
       UpdateJournal journal(options.root);
       result = kExitDone;
       if (journal.Exists() && journal.Rollback() != 0) {
-        ShowNotice("前のアップデートの途中の状態を戻せませんでした。_update\\update_log.txt を見てください。",
+        ShowNotice("前のアップデートの途中の状態を戻せませんでした。_update/update_log.txt を見てください。",
                    NoticeIcon::kError);
         result = kExitFailed;
       }

@@ -16,6 +16,7 @@
 #include "runtime/dialogs/version_info_dialog.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/api_args.h"
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
@@ -46,11 +47,9 @@ bool Execute(ApiCall& c) {
 }
 
 bool SetExecuteAllowListMethod(ApiCall& c) {
-  const std::vector<std::string> names = c.TextList(0);
-  std::size_t count = 0;
-  for (const std::string& name : names) count += name.empty() ? 0 : 1;
+  const std::vector<std::string> names = c.Has(0) ? ParseArgList(c.call.args[0]) : std::vector<std::string>();
   const bool taken = SetExecuteAllowList(names);
-  return c.Ok("System.setExecuteAllowList -> " + std::to_string(count) + (taken ? " items" : " (ignored)"));
+  return c.Ok("System.setExecuteAllowList -> " + std::to_string(names.size()) + (taken ? " items" : " (ignored)"));
 }
 
 bool SetSplashDelayMethod(ApiCall& c) {
@@ -154,7 +153,7 @@ constexpr ApiMethod kSystemHost[] = {
     //   starts the program (only one the allow list of setExecuteAllowList holds)
     {"execute", &Execute},
     // args: list: text = none; answer: "System.setExecuteAllowList -> <n> items"; does: the programs that execute may
-    //   start; only the first call counts, later ones answer "(ignored)"
+    //   start, written [a, b] (any other text is one name); only the first call counts, later ones answer "(ignored)"
     {"setExecuteAllowList", &SetExecuteAllowListMethod},
     // args: delayMs: int; answer: "System.setSplashDelay ok"; does: how long the start waits before the splash; the
     //   splash's times together stay within 10 seconds

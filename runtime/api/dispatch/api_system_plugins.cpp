@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/api_args.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/text/font_families.h"
 
@@ -11,7 +12,7 @@ namespace torvex {
 namespace {
 
 bool SetAllowedPlugins(ApiCall& c) {
-  const std::vector<std::string> names = c.TextList(0);
+  const std::vector<std::string> names = c.Has(0) ? ParseArgList(c.call.args[0]) : std::vector<std::string>();
   SetPluginAllowList(names);
   return c.Ok("System.setAllowedPlugins -> " + std::to_string(names.size()) + " items");
 }
@@ -59,7 +60,8 @@ bool FontRefreshFamilies(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemPlugins[] = {
-    // args: list: text = none; answer: "System.setAllowedPlugins -> <n> items"; does: the plug-ins that may be loaded
+    // args: list: text = none; answer: "System.setAllowedPlugins -> <n> items"; does: the plug-ins that may be loaded,
+    //   written [a, b] (any other text is one name)
     {"setAllowedPlugins", &SetAllowedPlugins},
     // args: none; answer: "System.clearPluginDirectories"; does: forgets the folders plug-ins are looked for in
     {"clearPluginDirectories", &ClearPluginDirectoriesRow},

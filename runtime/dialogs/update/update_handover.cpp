@@ -47,9 +47,9 @@ void StartUpdateApply() {
                                                               static_cast<long>(::getpid()), exe_name,
                                                               allow_loopback_http);
   if (update::StartProgram(updater, args, folder)) {
-    WriteUpdateLog("Brannock.exe を起動しました（終わるのを待ってから置き換えます）");
+    WriteUpdateLog(std::string(kUpdaterProgramName) + " を起動しました（終わるのを待ってから置き換えます）");
   } else {
-    WriteUpdateLog("Brannock.exe を起動できませんでした");
+    WriteUpdateLog(std::string(kUpdaterProgramName) + " を起動できませんでした");
   }
 }
 
@@ -68,14 +68,14 @@ bool RecoverInterruptedUpdate(std::string_view exe_folder) {
   std::string updater = GetUpdaterRunFolder(folder) + std::string(kUpdaterProgramName);
   if (!FileExists(updater)) updater = folder + std::string(kUpdaterProgramName);
   if (!FileExists(updater)) {
-    WriteUpdateLog("途中の記録がありますが Brannock.exe がありません（そのまま起動します）");
+    WriteUpdateLog("途中の記録がありますが " + std::string(kUpdaterProgramName) + " がありません（そのまま起動します）");
     return true;
   }
   if (update::StartProgram(updater, {"--recover"}, folder)) {
-    WriteUpdateLog("途中の記録を戻すため Brannock.exe --recover を起動しました");
+    WriteUpdateLog("途中の記録を戻すため " + std::string(kUpdaterProgramName) + " --recover を起動しました");
     return false;
   }
-  WriteUpdateLog("Brannock.exe --recover を起動できません（そのまま起動します）");
+  WriteUpdateLog(std::string(kUpdaterProgramName) + " --recover を起動できません（そのまま起動します）");
   return true;
 }
 

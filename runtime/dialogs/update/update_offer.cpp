@@ -212,7 +212,7 @@ int OfferUpdate(bool ask) {
   }
   const std::string folder = GetUpdateExeFolder();
   if (folder.empty() || !FileExists(folder + std::string(kUpdaterProgramName))) {
-    WriteUpdateLog("Brannock.exe が無いので知らせません");
+    WriteUpdateLog(std::string(kUpdaterProgramName) + " が無いので知らせません");
     return 0;
   }
   if (ProbeUpdateFolderWritable(folder)) {
@@ -243,7 +243,7 @@ int OfferUpdate(bool ask) {
     }
     if (!CopyUpdaterToRunFolder(folder)) {
       ShowUpdateNotice(
-          Text("updatedlg.prepareFailed", "アップデートの準備ができませんでした（Brannock.exe をコピーできません）。"));
+          Text("updatedlg.prepareFailed", "アップデートの準備ができませんでした（" + std::string(kUpdaterProgramName) + " をコピーできません）。"));
       return 0;
     }
     QuitForUpdate(state);

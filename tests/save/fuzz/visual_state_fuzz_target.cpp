@@ -2,7 +2,9 @@
 // restorers, the look-up of the message context and its background movie
 // that every load makes first, the recorded-command parsers, the boards' and
 // the 2D resume blocks on their own, and the slot file reader that carries
-// the blob.
+// the blob. Where a writer exists the target also checks the round trip
+// (save_round_trips.h): an applied blob, and a slot file that decodes, whose
+// checksum the target first mends so that mutated payloads pass it.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/text/message_face.h"
+#include "save/fuzz/save_round_trips.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace torvex;
@@ -30,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)quiet;
   const std::vector<std::uint8_t> bytes(data, data + size);
-  VisualState::Deserialize(bytes);
+  if (VisualState::Deserialize(bytes)) testing::CheckVisualStateRoundTrip();
   // The input also goes behind a valid header, so inputs without the magic
   // still reach the records and chunks.
   static constexpr std::uint8_t kHeader[] = {'V', 'S', 'N', 'P', 4, 0};
   std::vector<std::uint8_t> framed(sizeof(kHeader) + size);
   std::copy(std::begin(kHeader), std::end(kHeader), framed.begin());
   std::copy(data, data + size, framed.begin() + sizeof(kHeader));
-  VisualState::Deserialize(framed);
+  if (VisualState::Deserialize(framed)) testing::CheckVisualStateRoundTrip();
   const std::vector<std::uint8_t>* const blobs[] = {&bytes, &framed};
   for (const std::vector<std::uint8_t>* blob : blobs) {
     const std::uint8_t* context = nullptr;
@@ -73,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The 2D game's resume state, decoded and written again.
   Game2DResumeState resume;
   if (DecodeGame2DResumeState(data, size, &resume)) EncodeGame2DResumeState(resume);
+  std::vector<std::uint8_t> slot_file = bytes;
+  testing::MendSaveSlotChecksum(&slot_file);
   SaveBlob blob;
-  if (DecodeSaveSlotFile(bytes, &blob)) VisualState::Deserialize(blob.visualBlob);
+  if (DecodeSaveSlotFile(slot_file, &blob)) {
+    testing::CheckSaveSlotRoundTrip(blob);
+    VisualState::Deserialize(blob.visualBlob);
+  }
   return 0;
 }

@@ -2,21 +2,19 @@
 // run as the engine runs a system script, with the language's own objects
 // predefined and a host that answers every call it is handed (a call with
 // an odd number of arguments answers a message, which the run appends to
-// its output). The run is capped in time by the engine's own quit request:
-// the interpreter tests it as the engine has it test (loops and top-level
-// statements), and a watchdog raises it through RequestQuit once the input
-// has run kRunCap. Recursion ends at the call-depth limit, as an exception
-// the run catches as the engine does. After the run, however it ended, the
+// its output). The run is capped by a count of steps: the quit request that
+// the interpreter tests as the engine has it test (loops and top-level
+// statements) is raised once it has been asked kStepCap times (a run of
+// calls alone has a backstop in time, kBackstop). Recursion
+// ends at the call-depth limit, as an exception the run catches as the
+// engine does. After the run, however it ended, the
 // scopes are back to the top-level frame.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
@@ -24,56 +22,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kRunCap = std::chrono::milliseconds(2);
-
-// Raises the quit request once the armed run has gone on for kRunCap, and
-// never after the run disarmed it: arming, disarming (with the clearing of
-// the request) and the raise take one lock.
-class QuitWatchdog final {
- public:
-  QuitWatchdog() : m_thread([this] { Watch(); }) { m_thread.detach(); }
-
-  void Arm() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    torvex::ClearQuitRequest();
-    m_deadline = Clock::now() + kRunCap;
-    m_armed = true;
-    m_wake.notify_one();
-  }
-  void Disarm() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_armed = false;
-    torvex::ClearQuitRequest();
-  }
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      if (!m_armed) {
-        m_wake.wait(lock);
-      } else if (Clock::now() >= m_deadline) {
-        torvex::RequestQuit();
-        m_armed = false;
-      } else {
-        m_wake.wait_until(lock, m_deadline);
-      }
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_armed = false;
-  Clock::time_point m_deadline;
-  std::thread m_thread;
-};
-
-QuitWatchdog& Watchdog() {
-  static QuitWatchdog* watchdog = new QuitWatchdog();  // its thread runs until the process ends
-  return *watchdog;
-}
+// The interpreter asks for the quit request at each loop's back-edge and
+// before each top-level statement: the run ends at the request after this
+// many asks, the same for an input on any machine under any load.
+constexpr std::uint32_t kStepCap = 20000;
+// Calls alone (a recursion without loops, which can branch) ask only as the
+// loop pump's 20 ms clock comes due; such a run is ended by this backstop,
+// far above what a run of kStepCap steps takes.
+constexpr auto kBackstop = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -91,16 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (call.args.size() % 2 == 1) message = "answered " + call.method;
     return true;
   };
-  interpreter.quitRequested = [] { return IsQuitRequested(); };
-  QuitWatchdog& watchdog = Watchdog();
+  std::uint32_t steps = 0;
+  const auto start = std::chrono::steady_clock::now();
+  interpreter.quitRequested = [&steps, start] {
+    if (steps >= kStepCap || ++steps >= kStepCap) return true;
+    return std::chrono::steady_clock::now() - start > kBackstop;
+  };
   std::string output;
-  watchdog.Arm();
   try {
     interpreter.RunStatements(*program, output);
   } catch (const std::exception&) {
   } catch (...) {  // a thrown script value no try caught
   }
-  watchdog.Disarm();
   if (interpreter.scopes.FrameCount() != 1) __builtin_trap();
   return 0;
 }

@@ -200,6 +200,7 @@ TEST_F(PersistTest, ConfigSaveIsDelayed700MsAfterTheLastChange) {
 // A scenario's click wait writes a settings change once its delay is up,
 // while the player reads the line.
 TEST_F(PersistTest, ClickWaitSavesAConfigChangeThatIsDue) {
+  EnsureTestPump();  // the wait runs its passes on the pump
   ManualClock clock;
   clock.SetUs(5'000'000);
   SystemScriptEngine& e = *m_engine;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/storage/pack_format.h"
+#include "storage/storage_test_util.h"
 #include "tools/envelope_writer.h"
 #include "tools/pack_writer.h"
 
@@ -75,6 +76,31 @@ int main(int argc, char** argv) {
   signed_plain.flags = torvex::kPackFlagSignedPlain;
   signed_plain.pass_phrase = u"";
   ok &= Seed(folder, "pack_v3_signed", 3, BuildTestPack(signed_plain, entries));
+  // Packs protected under the target's pass phrase (and its cheap key
+  // derivation): their key checks pass,
+  // so the encrypted indexes, the whole-file HMAC, the signatures and the
+  // encrypted entries are what the fuzzer mutates.
+  const struct {
+    const char* name;
+    int version;
+    std::uint16_t flags;
+  } protected_packs[] = {
+      {"pack_v1_encrypted", 1, torvex::kPackFlagEncrypted},
+      {"pack_v2_encrypted", 2, torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted},
+      {"pack_v3_encrypted", 3,
+       torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted | torvex::kPackFlagCountsEncrypted |
+           torvex::kPackFlagKeystream},
+      {"pack_v3_all_protection", 3, kAllV3Protection},
+      {"pack_v3_signed_with_key", 3, torvex::kPackFlagSignedPlain},
+  };
+  for (const auto& pack : protected_packs) {
+    TestPackOptions options;
+    options.version = pack.version;
+    options.flags = pack.flags;
+    options.pass_phrase = kTestPassPhrase;
+    options.kdf_iterations = kFuzzPackKeyIterations;
+    ok &= Seed(folder, pack.name, 3, BuildTestPack(options, entries));
+  }
 
   if (!ok) std::fprintf(stderr, "could not write the corpus into %s\n", folder.c_str());
   return ok ? 0 : 1;

@@ -12,7 +12,7 @@
 
 namespace torvex::testing {
 
-void FuzzStorageInput(const std::uint8_t* data, std::size_t size);
+std::size_t FuzzStorageInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -52,7 +52,39 @@ TEST(StorageMutationTest, DamagedPacksFailCleanly) {
   TestPackOptions signed_plain;
   signed_plain.flags = kPackFlagSignedPlain;
   signed_plain.pass_phrase = kTestPassPhrase;
+  signed_plain.kdf_iterations = kFuzzPackKeyIterations;
   RunMutations(3, BuildTestPack(signed_plain, entries), 100, 7);
+}
+
+// The fuzz target opens packs with the known pass phrase that the seed
+// corpus's encrypted packs are written under: it reads every entry of each
+// (the seeds as stored, so the corpus stays right), and damaged ones fail
+// cleanly past the key check.
+TEST(StorageMutationTest, TheTargetReadsTheEntriesOfEncryptedPacks) {
+  for (const char* name : {"pack_v1_encrypted", "pack_v2_encrypted", "pack_v3_encrypted", "pack_v3_all_protection",
+                           "pack_v3_signed_with_key"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> seed = ReadBytes(std::string(TORVEX_STORAGE_CORPUS_DIR) + "/" + name);
+    ASSERT_FALSE(seed.empty());
+    EXPECT_EQ(FuzzStorageInput(seed.data(), seed.size()), 3u);
+    // Without the key only the signed plain pack opens (unverified).
+    std::vector<std::uint8_t> without_key = seed;
+    without_key[0] = 128 + 3;
+    EXPECT_EQ(FuzzStorageInput(without_key.data(), without_key.size()),
+              std::string_view(name) == "pack_v3_signed_with_key" ? 3u : 0u);
+  }
+  const std::vector<TestPackEntry> entries = {MakeEntry(u"a/one.txt", "first entry"),
+                                              MakeEntry(u"B\\two.txt", std::string(3000, 'q'), true)};
+  TestPackOptions v1;
+  v1.version = 1;
+  v1.flags = kPackFlagEncrypted;
+  v1.pass_phrase = kTestPassPhrase;
+  RunMutations(3, BuildTestPack(v1, entries), 150, 21);
+  TestPackOptions v3;
+  v3.flags = kAllV3Protection;
+  v3.pass_phrase = kTestPassPhrase;
+  v3.kdf_iterations = kFuzzPackKeyIterations;
+  RunMutations(3, BuildTestPack(v3, entries), 150, 22);
 }
 
 TEST(StorageMutationTest, DamagedPatchInformationAndEnvelopesFailCleanly) {

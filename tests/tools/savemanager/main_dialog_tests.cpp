@@ -141,7 +141,7 @@ TEST_F(MainDialogTest, StartStatusWhenTheConfigIsMissing) {
   fs::remove_all(m_game / "script");
   ManagerState state;
   MainDialog dialog(&state);
-  EXPECT_EQ(Plain(&dialog, 1301), "スクリプトファイルが見つかりません。Torvex.exe と同じ場所にこのツールを配置してください。");
+  EXPECT_EQ(Plain(&dialog, 1301), "スクリプトファイルが見つかりません。torvex と同じ場所にこのツールを配置してください。");
   EXPECT_EQ(Plain(&dialog, 1121), "作品のデータ ID: Config が見つからないので分かりません（確認せずに表示します）");
   EXPECT_EQ(Text(&dialog, 1111), (m_game / "save/").string());
 }

@@ -113,7 +113,7 @@ TEST_F(UpdateApplierTest, InstallsReplacesAddsAndDeletes) {
   EXPECT_EQ(requests, (std::vector<std::string>{"/files/GameData/data0.taf", "/files/new/deep/added.bin"}));
   EXPECT_FALSE(m_progress.cancel_enabled);
   EXPECT_EQ(m_progress.statuses.back(), "アップデートが終わりました。");
-  EXPECT_EQ(m_progress.statuses.front(), "ダウンロードしています (1/2)\nGameData\\data0.taf");
+  EXPECT_EQ(m_progress.statuses.front(), "ダウンロードしています (1/2)\nGameData/data0.taf");
 }
 
 TEST_F(UpdateApplierTest, EverythingInPlaceNeedsNoServer) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -92,6 +93,18 @@ class UpdaterProgramTest : public testing::GameFolderTest {
   std::vector<std::string> ApplyArgs(const testing::UpdateServer& server) const {
     return {"--apply", "--server", server.Url(), "--key", m_signer.PublicKeyText(), "--app", "game", "--current",
             "1.0", "--exe", "game", "--no-restart"};
+  }
+
+  // The names in "_update/" that an interrupted atomic write leaves.
+  std::vector<std::string> UpdaterTempFiles() const {
+    std::vector<std::string> names;
+    if (!std::filesystem::is_directory(m_game / "_update")) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_game / "_update")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::filesystem::path m_game;
@@ -192,6 +205,7 @@ TEST_F(UpdaterProgramTest, KilledAtEveryFileOperationRecoversToOneTree) {
     ++killed_runs;
     EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
     EXPECT_FALSE(Has("game/_update/journal.txt"));
+    EXPECT_EQ(UpdaterTempFiles(), std::vector<std::string>{});
     const auto tree = Tree();
     // Before the journal's removal everything goes back; after it the
     // update is complete.
@@ -209,6 +223,34 @@ TEST_F(UpdaterProgramTest, KilledAtEveryFileOperationRecoversToOneTree) {
   EXPECT_TRUE(Has("game/_update/journal.txt"));
   EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
   EXPECT_EQ(Tree(), original);
+}
+
+// The temporary files that a kill in the middle of writing the journal or
+// the installed version left stay no longer than the next run, which removes
+// them (and only them) before it updates.
+TEST_F(UpdaterProgramTest, TheNextRunRemovesTheTemporaryFilesAKillLeft) {
+  testing::TrustTestCa trust;
+  Game("GameData/data0.taf", "old data");
+  PublishUpdate("1.1");
+  testing::UpdateServer server(m_dir / "site", testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+  Game("_update/.journal.txt.tmp-a1b2c3d4", "R|1|GameData\\data0.taf\n");
+  Game("_update/.installed.txt.tmp-0z9y8x7w", "AppId=game\n");
+  Game("_update/.notes.txt.tmp-a1b2c3d4", "not the updater's");
+  Game("_update/journal.txt.tmp-a1b2c3d4", "no atomic write's name");
+  EXPECT_EQ(RunProgram(m_program, ApplyArgs(server), m_env).exit_code, 0);
+  EXPECT_EQ(Read("game/_update/installed.txt"), "AppId=game\nVersion=1.1\n");
+  EXPECT_EQ(UpdaterTempFiles(), (std::vector<std::string>{".notes.txt.tmp-a1b2c3d4", "journal.txt.tmp-a1b2c3d4"}));
+  const std::string log = Read("game/_update/update_log.txt");
+  EXPECT_NE(log.find("途中で終わった書き込みの一時ファイルを消しました: .journal.txt.tmp-a1b2c3d4"), std::string::npos)
+      << log;
+  // A later successful update finds nothing more to remove.
+  PublishUpdate("1.2", "third data");
+  std::vector<std::string> args = ApplyArgs(server);
+  args[8] = "1.1";
+  EXPECT_EQ(RunProgram(m_program, args, m_env).exit_code, 0);
+  EXPECT_EQ(Read("game/GameData/data0.taf"), "third data");
+  EXPECT_EQ(UpdaterTempFiles(), (std::vector<std::string>{".notes.txt.tmp-a1b2c3d4", "journal.txt.tmp-a1b2c3d4"}));
 }
 
 // Sorts a recovered game folder: the version every file belongs to, "mixed"
