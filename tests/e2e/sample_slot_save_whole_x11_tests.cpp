@@ -148,7 +148,18 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   // Slot 1 as its first save left it, taken before the click that goes on.
   std::vector<std::uint8_t> first_bytes;
   driver.set_before_request([&](const std::string& request) {
-    if (request == kOnClick && first_bytes.empty()) ReadWholeFile(slot_file.string(), &first_bytes);
+    if (request != kOnClick || !first_bytes.empty()) return;
+    // The first save's three writes may still be on the look-ahead's worker
+    // on a loaded machine: the slot is read once the last has landed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      std::string out;
+      const bool landed = ReadWholeFileText((work / "output.txt").string(), &out) &&
+                          WritesOf(out, "save002.dat", 0).size() >= 3;
+      if (landed || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ReadWholeFile(slot_file.string(), &first_bytes);
   });
   e2e::ProgramRun run = e2e::RealInputRun(work, (kData / "steps.txt").string(), x, driver, 240);
   // On the real clock, as a player plays: the question fades out over 200 ms
