@@ -182,10 +182,10 @@ class IGame2DGenreModeHost {
     return {};
   }
   /// The scroll of the view the mode's picture is drawn through (the view
-  /// DrawFrame sets, without the shake) at the given zoom, as the last step
-  /// left the mode; false, `*x` and `*y` untouched, while the mode shows no
-  /// world of its own.
-  virtual bool ViewScroll(float /*zoom*/, float* /*x*/, float* /*y*/) { return false; }
+  /// DrawFrame sets, without the shake) at the given zoom and point between
+  /// the last two steps (1: as the last step left the mode); false, `*x`
+  /// and `*y` untouched, while the mode shows no world of its own.
+  virtual bool ViewScroll(float /*zoom*/, double /*interpolation*/, float* /*x*/, float* /*y*/) { return false; }
   // A save during a conversation (a host without them keeps no state).
   /// The save-policy code the game set (0 when never set).
   virtual std::int32_t SavePolicy() { return 0; }

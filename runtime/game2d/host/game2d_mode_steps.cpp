@@ -553,13 +553,16 @@ double Game2DHost::WorldElapsedSeconds() const {
   return s.shmupWorld.elapsed;
 }
 
-CameraPoint2D Game2DHost::Impl::ShownCamera() const {
-  if (mode == kGame2DPlatform) return platformHost.world.camera.position;
+CameraPoint2D Game2DHost::Impl::ShownCamera(float step_alpha) const {
+  if (mode == kGame2DPlatform) {
+    const MapView2D view = MakeDrawView(platformHost.world.camera, step_alpha, pixelScale, zoom, 0, 0);
+    return {view.x, view.y};
+  }
   CameraPoint2D at{cameraX, cameraY};
   IGame2DGenreModeHost* genre = nullptr;
   if (mode == kGame2DRpg) genre = rpgHost;
   if (mode == kGame2DTactics) genre = tacticsHost;
-  if (genre != nullptr) genre->ViewScroll(zoom, &at.x, &at.y);
+  if (genre != nullptr) genre->ViewScroll(zoom, step_alpha, &at.x, &at.y);
   return at;
 }
 
@@ -567,7 +570,7 @@ void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
   // The particles live around the part of the world that the picture
   // shows, whichever camera the mode draws through.
-  const CameraPoint2D camera = ShownCamera();
+  const CameraPoint2D camera = ShownCamera(1);
   WeatherView2D view{camera.x, camera.y, static_cast<float>(width), static_cast<float>(height)};
   if (zoom > 0) {
     view.width /= zoom;
