@@ -491,7 +491,8 @@ class Game2DHost final {
   /// A sound effect at the volume (0..1) and pan (-1..1, NaN 0); false
   /// for an empty name or when it did not play.
   bool PlaySe(const std::string& name, float volume, float pan);
-  /// The same at a world point: panned and faded by the distance range.
+  /// The same at a world point: panned across the view the player sees and
+  /// faded by the distance range from its centre.
   bool PlaySeAt(const std::string& name, float volume, float x, float y);
   /// Seconds the game has run since it began.
   double ElapsedSeconds() const;

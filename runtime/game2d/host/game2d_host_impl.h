@@ -258,6 +258,12 @@ struct Game2DHost::Impl final : IGame2DRpgServices, IGame2DFreeServices, IGame2D
   // world's (in whole pixels at a pixel scale of 2 or more), the RPG or
   // tactics host's own while it shows its world, else the host's.
   CameraPoint2D ShownCamera(float step_alpha) const;
+  // The part of the world that picture shows, in world pixels: the sprite
+  // batch zooms around the view's centre (the scroll plus half the game
+  // size), so the zoom shrinks the view about that centre, not from the
+  // scroll's corner. The listener of the world's sounds stands at its
+  // centre; the weather lives around it.
+  CameraRect2D ShownView(float step_alpha) const;
   void AdvanceWeather(float dt);
   // One line for each source of the spawns a world refused at its actor
   // cap (and each timetable row), once a game; then forgets them.

@@ -566,17 +566,19 @@ CameraPoint2D Game2DHost::Impl::ShownCamera(float step_alpha) const {
   return at;
 }
 
+CameraRect2D Game2DHost::Impl::ShownView(float step_alpha) const {
+  const CameraPoint2D at = ShownCamera(step_alpha);
+  const float z = zoom > 0 ? zoom : 1.0f;
+  const auto w = static_cast<float>(width), h = static_cast<float>(height);
+  return {at.x + (w - w / z) * 0.5f, at.y + (h - h / z) * 0.5f, w / z, h / z};
+}
+
 void Game2DHost::Impl::AdvanceWeather(float dt) {
   if (!weather.active && weather.Count() == 0) return;
   // The particles live around the part of the world that the picture
   // shows, whichever camera the mode draws through.
-  const CameraPoint2D camera = ShownCamera(1);
-  WeatherView2D view{camera.x, camera.y, static_cast<float>(width), static_cast<float>(height)};
-  if (zoom > 0) {
-    view.width /= zoom;
-    view.height /= zoom;
-  }
-  Update(weather, dt, view, weatherRandom);
+  const CameraRect2D shown = ShownView(1);
+  Update(weather, dt, WeatherView2D{shown.x, shown.y, shown.w, shown.h}, weatherRandom);
 }
 
 void Game2DHost::Impl::DrawWeather(vk2d::ISpriteBatch2D& batch) {
