@@ -83,9 +83,9 @@ int QuitExitCode();
 void ClearQuit();
 
 /// `listener` runs once, when the quit latch is first raised: on the thread
-/// that raised it, or for SIGTERM and SIGINT on a thread of its own, whatever
-/// the main thread is doing then (held in a wait of the window system's
-/// driver, say). The program starts its shutdown watchdog there, so a quit
+/// that raised it, or for SIGTERM, SIGINT and SIGHUP on a thread of its own,
+/// whatever the main thread is doing then (held in a wait of the window
+/// system's driver, say). The program starts its shutdown watchdog there, so a quit
 /// whose way out blocks still ends in time. Set it before
 /// InstallQuitSignalHandlers.
 void SetQuitListener(std::function<void()> listener);
@@ -99,9 +99,10 @@ void SetQuitListener(std::function<void()> listener);
 /// which would wait for that thread. Main thread, once.
 void BeginQuitEnd(std::function<void()> end_now);
 
-/// SIGTERM and SIGINT raise the quit latch with exit code 0 and wake the
-/// pump through a pipe it watches. May be called before InitPump (the latch
-/// is raised at once); call it again after InitPump to connect the pump.
+/// SIGTERM, SIGINT and SIGHUP raise the quit latch with exit code 0 and wake
+/// the pump through a pipe it watches; a SIGHUP the process was started to
+/// ignore (nohup) stays ignored. May be called before InitPump (the latch is
+/// raised at once); call it again after InitPump to connect the pump.
 void InstallQuitSignalHandlers();
 
 /// What the program does when its window system goes away under it (the X

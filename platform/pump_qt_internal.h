@@ -73,8 +73,8 @@ bool WaitForQuitEndToBegin(std::chrono::seconds limit);
 // carries out a quit: the process ends, with the quit's exit code, once the
 // quit's saving is done.
 [[noreturn]] void EndQuitOnceSaved();
-// ShutdownPump: SIGTERM and SIGINT take their default action again, and the
-// pipe the pump watched for them is closed.
+// ShutdownPump: SIGTERM, SIGINT and SIGHUP (when it was taken) take their
+// default action again, and the pipe the pump watched for them is closed.
 void RemoveQuitSignalHandlers();
 
 // 0 while the display is there; 1 once a worker of the toolkit saw it go and

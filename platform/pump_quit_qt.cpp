@@ -1,5 +1,5 @@
 // The quit latch of the pump (PostQuit), the listener told when it is first
-// raised, SIGTERM and SIGINT taken as quits, and the end of a quit the main
+// raised, SIGTERM, SIGINT and SIGHUP taken as quits, and the end of a quit the main
 // thread carries out while the display may go away under it (BeginQuitEnd).
 #include "platform/pump.h"
 #include "platform/pump_qt_internal.h"
@@ -58,6 +58,7 @@ std::atomic<bool> g_quit_end_claimed{false};
 
 int g_signal_pipe[2] = {-1, -1};
 QSocketNotifier* g_signal_notifier = nullptr;
+bool g_hangup_taken = false;  // SIGHUP is ours (it was not ignored)
 
 }  // namespace
 
@@ -111,6 +112,8 @@ void RemoveQuitSignalHandlers() {
   if (g_signal_notifier == nullptr) return;
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
+  if (g_hangup_taken) ::signal(SIGHUP, SIG_DFL);
+  g_hangup_taken = false;
   delete g_signal_notifier;
   g_signal_notifier = nullptr;
   ::close(g_signal_pipe[0]);
@@ -178,6 +181,12 @@ void InstallQuitSignalHandlers() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // A hangup (the terminal closed, a remote login dropped) is a quit as
+    // well, unless the program was started to outlive one (nohup), which
+    // left it ignored.
+    struct sigaction hangup {};
+    g_hangup_taken = ::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN &&
+                     ::sigaction(SIGHUP, &action, nullptr) == 0;
   }
   if (g_pump == nullptr || g_signal_notifier != nullptr) return;
   g_signal_notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, g_pump);

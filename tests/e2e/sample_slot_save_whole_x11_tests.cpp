@@ -2,8 +2,8 @@
 // whatever comes right behind its yes, with real input only (a private X
 // server; xdotool) on the real clock: SIGTERM without a window manager and
 // the close box (Alt+F4) under openbox 100 ms after the release of the
-// click on 上書き, and the ゲーム menu's クイックロード by its keys (Alt+G, R)
-// 0, 20 and 100 ms after it. Each leaves slot 1 holding the second line's
+// click on 上書き, a hangup (SIGHUP) right after it, and the ゲーム menu's
+// クイックロード by its keys (Alt+G, R) 0, 20 and 100 ms after it. Each leaves slot 1 holding the second line's
 // save: its scenario position and its picture, written by the slot's three
 // writes (state, picture, key), the last of them the file on disk. The quit
 // is carried out after the three writes; the load is taken after them and
@@ -48,7 +48,7 @@ const GoldenTolerance kRealInput{2, 0.001};
 const std::string kOntoYes = "move 538 498";
 const std::string kOnClick = "click 640 640 1";
 
-enum class Behind { kSigterm, kClose, kQuickLoad, kDisplayEnd };
+enum class Behind { kSigterm, kSighup, kClose, kQuickLoad, kDisplayEnd };
 
 // The save script the play runs: the sample's, or one of the test's own
 // with a call of another kind before the slot's three calls (a log line),
@@ -65,6 +65,7 @@ struct Case {
 
 const Case kCases[] = {
     {"SigtermBare", false, Behind::kSigterm, 100},
+    {"SighupAt0Bare", false, Behind::kSighup, 0},
     {"CloseBoxOpenbox", true, Behind::kClose, 100},
     {"QuickLoadAt0Bare", false, Behind::kQuickLoad, 0},
     {"QuickLoadAt20Openbox", true, Behind::kQuickLoad, 20},
@@ -169,7 +170,7 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
   // Once the pointer is on yes: one xdotool run clicks it and, the delay
   // after the release, sends the keys, so that the delay is not lost in
-  // starting a second one; SIGTERM is sent by the test that long after the
+  // starting a second one; a signal is sent by the test that long after the
   // click's run returned.
   bool sent = false;
   run.poll = [&](pid_t pid) {
@@ -179,7 +180,8 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
     sent = true;
     char delay[16];
     std::snprintf(delay, sizeof delay, "%.3f", c.delay_ms / 1000.0);
-    const bool by_test = c.behind == Behind::kSigterm || c.behind == Behind::kDisplayEnd;
+    const bool by_test =
+        c.behind == Behind::kSigterm || c.behind == Behind::kSighup || c.behind == Behind::kDisplayEnd;
     std::vector<std::string> click = {"xdotool", "mousemove", "--window", driver.window(), "538", "498", "click", "1"};
     if (!by_test && c.delay_ms > 0) click.insert(click.end(), {"sleep", delay});
     if (!by_test) click.push_back("key");
@@ -188,6 +190,7 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
     EXPECT_EQ(e2e::RunTool(click, x.env()), 0);
     if (by_test) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
     if (c.behind == Behind::kSigterm) kill(pid, SIGTERM);
+    if (c.behind == Behind::kSighup) kill(pid, SIGHUP);
     if (c.behind == Behind::kDisplayEnd) x.End();
   };
   const int code = e2e::RunPlay(work, run);
