@@ -174,17 +174,20 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 
 // Inside work the end for a lost display waits for, only the calls posted
-// to the pump are delivered: the toolkit's own dispatch and its own posted
+// to the pump are delivered (a window's close is heard as a quit,
+// HearWindowSystemCloses): the toolkit's own dispatch and its own posted
 // calls (the Wayland connection's flush among them) end the process
 // themselves on a display they find gone.
 void DeliverPumpCalls() { QCoreApplication::sendPostedEvents(g_pump, 0); }
 
-// A wait inside such work: posted calls and the quit latch.
+// A wait inside such work: posted calls and the quit latch, which a close
+// of a game window raises.
 WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
     LookAtDisplayForDeferredWork();
+    HearWindowSystemCloses();
     if (g_quit.load()) return WaitResult::kMessageArrived;
     const std::uint64_t before = g_delivered;
     DeliverPumpCalls();

@@ -191,11 +191,6 @@ QPoint ClientToWindow(QWindow* window, QPoint pos) {
   return client->mapTo(client->window(), pos);
 }
 
-bool IsHoldTarget(QObject* obj) {
-  if (!obj->isWindowType()) return false;
-  return obj->property(kHoldProperty).toBool();
-}
-
 // X11's automatic repeat sends a release and a press with the same time
 // for every repeat; the toolkit calls the release a repeat only when the
 // press is already in its queue, which under load it may not be yet. A
@@ -509,6 +504,11 @@ void NoteKeyState(QEvent* ev) {
 
 namespace pump_internal {
 
+bool IsEngineWindow(const QObject* obj) {
+  if (!obj->isWindowType()) return false;
+  return obj->property(kHoldProperty).toBool();
+}
+
 bool PumpObject::eventFilter(QObject* obj, QEvent* ev) {
   if (obj == &m_wake || obj == this) {
     return false;  // our own wake-ups and posted calls are counted elsewhere
@@ -519,7 +519,7 @@ bool PumpObject::eventFilter(QObject* obj, QEvent* ev) {
     RouteToTop(static_cast<QWindow*>(obj), ev);
     return true;
   }
-  const bool engine_window = IsHoldTarget(obj);
+  const bool engine_window = IsEngineWindow(obj);
   if (!g_replaying && (engine_window || ev->type() == QEvent::ShortcutOverride)) {
     NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
   }
@@ -664,7 +664,7 @@ bool ModalDialogHasKeyboard() {
 
 bool PostKeyToFocus(const InputEvent& event) {
   if (g_pump == nullptr || (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp)) return false;
-  auto ours = [](QWindow* w) { return w != nullptr && (IsHoldTarget(w) || RoutedTop(w, nullptr) != nullptr); };
+  auto ours = [](QWindow* w) { return w != nullptr && (IsEngineWindow(w) || RoutedTop(w, nullptr) != nullptr); };
   QWindow* target = QGuiApplication::focusWindow();
   // A modal dialog blocks our windows: the key is the dialog's even when
   // the window system has not given it the focus (no window manager).

@@ -253,6 +253,7 @@ int PumpPendingMessages() {
   std::uint64_t before = g_delivered;
   if (WaitsOutsideToolkit()) {
     LookAtDisplayForDeferredWork();
+    HearWindowSystemCloses();
     DeliverPumpCalls();
     return static_cast<int>(g_delivered - before);
   }

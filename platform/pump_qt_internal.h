@@ -1,5 +1,5 @@
 // Shared by the pump's Qt files only (pump_qt.cpp, pump_input_qt.cpp,
-// pump_quit_qt.cpp, pump_display_qt.cpp): the application object, the pump's
+// pump_quit_qt.cpp, pump_display_qt.cpp, pump_close_qt.cpp): the application object, the pump's
 // own object with its event filter, the counts of what the waits delivered,
 // the quit latch, where a quit's end is, and what the waits inside work the
 // end for a lost display waits for do instead of the toolkit's dispatch.
@@ -51,6 +51,8 @@ void NoteDelivery();
 
 // The input holds now active (BeginInputHold). Main thread only.
 extern int g_hold_depth;
+// A window of the game (window_qt.cpp marks it): its input may be held.
+bool IsEngineWindow(const QObject* obj);
 
 // The quit latch (PostQuit) and its exit code.
 extern std::atomic<bool> g_quit;
@@ -92,5 +94,9 @@ bool WaitsOutsideToolkit();
 WaitResult WaitOutsideToolkit(WaitableEvent* event, std::uint32_t timeout_ms);
 void LookAtDisplayForDeferredWork();
 void DeliverPumpCalls();
+// A close of a game window that the window system asked for meanwhile
+// raises the quit latch, as SIGTERM does (pump_close_qt.cpp); nothing is
+// dispatched.
+void HearWindowSystemCloses();
 
 }  // namespace torvex::pump_internal
