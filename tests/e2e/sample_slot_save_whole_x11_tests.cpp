@@ -2,8 +2,8 @@
 // whatever comes right behind its yes, with real input only (a private X
 // server; xdotool) on the real clock: SIGTERM without a window manager and
 // the close box (Alt+F4) under openbox 100 ms after the release of the
-// click on 上書き, and the ゲーム menu's クイックロード by its keys (Alt+G, R)
-// 0, 20 and 100 ms after it. Each leaves slot 1 holding the second line's
+// click on 上書き, a hangup (SIGHUP) right after it, and the ゲーム menu's
+// クイックロード by its keys (Alt+G, R) 0, 20 and 100 ms after it. Each leaves slot 1 holding the second line's
 // save: its scenario position and its picture, written by the slot's three
 // writes (state, picture, key), the last of them the file on disk. The quit
 // is carried out after the three writes; the load is taken after them and
@@ -13,7 +13,11 @@
 // three calls, and one that asks for the quit between them, which is
 // carried out with the load never run. The X server ended 0, 20 and 100 ms
 // after the click still leaves the three writes, and the program ends with
-// the status of a lost display. The steps are
+// the status of a lost display. A save script of the test's own that spins
+// in a loop after `saveState` never reaches its save: a close of the window
+// (Alt+F4 under openbox, the window manager's close message sent by the test
+// without one) is a quit within 2 s all the same, as SIGTERM is: the loop
+// stops at it and the two other calls still write. The steps are
 // tests/data/e2e/slot_save_whole/steps.txt.
 #include <gtest/gtest.h>
 
@@ -24,12 +28,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
 #include "e2e/x11_input_driver.h"
+#include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "runtime/core/exit_codes.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -39,6 +45,7 @@ namespace torvex::slot_save_whole {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 const fs::path kData = fs::path(TORVEX_E2E_DATA_DIR) / "slot_save_whole";
 const GoldenTolerance kRealInput{2, 0.001};
@@ -48,12 +55,12 @@ const GoldenTolerance kRealInput{2, 0.001};
 const std::string kOntoYes = "move 538 498";
 const std::string kOnClick = "click 640 640 1";
 
-enum class Behind { kSigterm, kClose, kQuickLoad, kDisplayEnd };
+enum class Behind { kSigterm, kSighup, kClose, kCloseNotice, kQuickLoad, kDisplayEnd };
 
 // The save script the play runs: the sample's, or one of the test's own
 // with a call of another kind before the slot's three calls (a log line),
-// or a quit it asks for between them.
-enum class SaveScript { kShipped, kLogFirst, kExitBetween };
+// a quit it asks for between them, or a loop that never ends between them.
+enum class SaveScript { kShipped, kLogFirst, kExitBetween, kLoopAfterState };
 
 struct Case {
   const char* name;
@@ -65,6 +72,7 @@ struct Case {
 
 const Case kCases[] = {
     {"SigtermBare", false, Behind::kSigterm, 100},
+    {"SighupAt0Bare", false, Behind::kSighup, 0},
     {"CloseBoxOpenbox", true, Behind::kClose, 100},
     {"QuickLoadAt0Bare", false, Behind::kQuickLoad, 0},
     {"QuickLoadAt20Openbox", true, Behind::kQuickLoad, 20},
@@ -76,7 +84,13 @@ const Case kCases[] = {
     {"DisplayEndAt0Bare", false, Behind::kDisplayEnd, 0},
     {"DisplayEndAt20Openbox", true, Behind::kDisplayEnd, 20},
     {"DisplayEndAt100Bare", false, Behind::kDisplayEnd, 100},
+    // The close comes once the save script loops, whatever the delay.
+    {"LoopAfterStateCloseBoxOpenbox", true, Behind::kClose, 0, SaveScript::kLoopAfterState},
+    {"LoopAfterStateCloseNoticeBare", false, Behind::kCloseNotice, 0, SaveScript::kLoopAfterState},
 };
+
+constexpr char kLoopBegins[] = "[Script] slot save loops";
+constexpr char kLoopStopped[] = "[Script] 終わりの求めでループを止めました: ";
 
 // The sample's save script with the change of `script`.
 void ChangeSaveScript(const fs::path& game, SaveScript script) {
@@ -87,9 +101,17 @@ void ChangeSaveScript(const fs::path& game, SaveScript script) {
   const std::size_t at = text.find(state);
   ASSERT_NE(at, std::string::npos);
   if (script == SaveScript::kLogFirst) text.insert(at, "      System.log(\"slot save begins\");\n");
-  if (script == SaveScript::kExitBetween) {
-    // Only the save over a used slot, after its question, asks for the quit.
-    text.insert(at + state.size(), "      if (overwritten) System.exit(\"menuExit\");\n");
+  if (script == SaveScript::kExitBetween || script == SaveScript::kLoopAfterState) {
+    // Only the save over a used slot, after its question, asks for the quit
+    // or spins.
+    text.insert(at + state.size(),
+                script == SaveScript::kExitBetween
+                    ? "      if (overwritten) System.exit(\"menuExit\");\n"
+                    : "      if (overwritten) {\n"
+                      "        System.log(\"slot save loops\");\n"
+                      "        var spins = 0;\n"
+                      "        while (true) { spins = spins + 1; }\n"
+                      "      }\n");
     const std::string ask = "      Confirm.showSlot(\"overwrite\", slots[i]);\n";
     const std::size_t asked = text.find(ask);
     ASSERT_NE(asked, std::string::npos);
@@ -169,28 +191,59 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
   std::erase(run.extra_env, std::string("TORVEX_TEST_CLOCK=16"));
   // Once the pointer is on yes: one xdotool run clicks it and, the delay
   // after the release, sends the keys, so that the delay is not lost in
-  // starting a second one; SIGTERM is sent by the test that long after the
-  // click's run returned.
-  bool sent = false;
+  // starting a second one; a signal is sent by the test that long after the
+  // click's run returned. Behind a save script that loops, the close is sent
+  // once the loop has begun, and the time until the loop is told as stopped
+  // (once the slot's two other calls have written) is taken.
+  const bool loops = c.script == SaveScript::kLoopAfterState;
+  bool sent = false, gave_up = false;
+  std::optional<Clock::time_point> closed, stopped;
+  Clock::time_point looked;
   run.poll = [&](pid_t pid) {
     driver.Poll(pid);
+    if (loops && sent && !stopped && Clock::now() - looked >= std::chrono::milliseconds(10)) {
+      looked = Clock::now();
+      std::string out;
+      ReadWholeFileText((work / "output.txt").string(), &out);
+      const std::size_t begun = out.find(kLoopBegins);
+      if (!closed && begun != std::string::npos) {
+        // Alt+F4 reaches the window manager, which sends the window its close
+        // message; without one the test sends that message itself.
+        EXPECT_TRUE(c.behind == Behind::kClose
+                        ? e2e::RunTool({"xdotool", "key", "--clearmodifiers", "alt+F4"}, x.env()) == 0
+                        : e2e::SendDeleteWindow(x.display(), driver.window()));
+        closed = Clock::now();
+      } else if (closed && out.find(kLoopStopped, begun) != std::string::npos) {
+        stopped = Clock::now();
+      } else if (closed && !gave_up && Clock::now() - *closed > std::chrono::seconds(10)) {
+        gave_up = true;
+        kill(pid, SIGKILL);  // the close was never heard
+      }
+    }
     const std::vector<std::string>& done = driver.requests();
     if (sent || std::find(done.begin(), done.end(), kOntoYes) == done.end()) return;
     sent = true;
     char delay[16];
     std::snprintf(delay, sizeof delay, "%.3f", c.delay_ms / 1000.0);
-    const bool by_test = c.behind == Behind::kSigterm || c.behind == Behind::kDisplayEnd;
+    const bool by_test = loops || c.behind == Behind::kSigterm || c.behind == Behind::kSighup ||
+                         c.behind == Behind::kDisplayEnd;
     std::vector<std::string> click = {"xdotool", "mousemove", "--window", driver.window(), "538", "498", "click", "1"};
     if (!by_test && c.delay_ms > 0) click.insert(click.end(), {"sleep", delay});
     if (!by_test) click.push_back("key");
-    if (c.behind == Behind::kClose) click.insert(click.end(), {"--clearmodifiers", "alt+F4"});
+    if (!by_test && c.behind == Behind::kClose) click.insert(click.end(), {"--clearmodifiers", "alt+F4"});
     if (c.behind == Behind::kQuickLoad) click.insert(click.end(), {"alt+g", "r"});
     EXPECT_EQ(e2e::RunTool(click, x.env()), 0);
     if (by_test) std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
     if (c.behind == Behind::kSigterm) kill(pid, SIGTERM);
+    if (c.behind == Behind::kSighup) kill(pid, SIGHUP);
     if (c.behind == Behind::kDisplayEnd) x.End();
   };
   const int code = e2e::RunPlay(work, run);
+  if (loops) {
+    ASSERT_TRUE(closed.has_value()) << "the save script's loop never began";
+    ASSERT_TRUE(stopped.has_value()) << "the loop never stopped for the close";
+    EXPECT_LT(*stopped - *closed, std::chrono::seconds(2));
+  }
   ASSERT_EQ(code, c.behind == Behind::kDisplayEnd ? kExitDisplayLost : kExitOk)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_FALSE(fs::exists(game / "torvex_crash.log"));
@@ -237,6 +290,17 @@ TEST_P(SampleSlotSaveWholeTest, TheConfirmedSaveIsWrittenWholeBeforeWhatCameBehi
     e2e::ExpectCheckpointsMatch(steps, work / "captures", std::string("SlotSaveWhole") + c.name, "slot_save_whole/x11-",
                                 kRealInput);
     e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", "slot_save_whole/x11-", kRealInput);
+  } else if (loops) {
+    // The close was heard as a quit while the save script spun: the loop
+    // stopped (told once the run is over), the picture and the keys were
+    // written, and the quit was carried out after them. The window's own
+    // close, if it comes at all, comes after the save.
+    const std::size_t stop = log.find(kLoopStopped, log.find(kLoopBegins, answered));
+    ASSERT_NE(stop, std::string::npos);
+    EXPECT_NE(e2e::LineAt(log, stop).find("SlotMenu.txt"), std::string::npos) << e2e::LineAt(log, stop);
+    EXPECT_GT(log.find("[MainWindow] 閉じる操作を受けました", answered), after_writes);
+    EXPECT_LE(e2e::CountOf(log, "[MainWindow] 閉じる操作を受けました"), 1u);
+    EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", after_writes), std::string::npos) << "the quit came before the save";
   } else if (c.behind == Behind::kDisplayEnd) {
     // The lost display's end came after the three writes.
     EXPECT_EQ(log.find("[QuickSave] LoadState"), std::string::npos);
