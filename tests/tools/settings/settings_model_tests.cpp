@@ -329,6 +329,24 @@ TEST_F(SettingsModelTest, KeepsTenBackupGenerations) {
   EXPECT_EQ(none, "");
 }
 
+// A kill inside a copy into the backups leaves the copy's temporary file;
+// the tool's next start removes it and nothing else of the folder.
+TEST_F(SettingsModelTest, TheStartRemovesTemporaryFilesOfBackupsAKillCutShort) {
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  const fs::path backup = SaveDir() / "backup";
+  const char* ours[] = {".systemdata.20260101-000000.bak.tmp-q8r2m0zz",
+                        ".systemdata.20260101-000001.before-restore.bak.tmp-0a1b2c3d"};
+  const char* others[] = {"systemdata.20260101-000000.bak", ".other.20260101-000000.bak.tmp-0a1b2c3d",
+                          ".systemdata.20260101-000000.bak.tmp-0A1B2C3D", "notes.txt"};
+  for (const char* name : ours) WriteText(backup / name, "partial");
+  for (const char* name : others) WriteText(backup / name, "keep");
+  SettingsModel model;
+  model.LoadAll();
+  for (const char* name : ours) EXPECT_FALSE(fs::exists(backup / name)) << name;
+  for (const char* name : others) EXPECT_TRUE(fs::exists(backup / name)) << name;
+  EXPECT_EQ(ListSystemDataBackups(model).size(), 1u);
+}
+
 TEST_F(SettingsModelTest, RestoreKeepsTheCurrentFileAndReloads) {
   torvex::SystemSaveData old_record = Record("");
   old_record.ClientWidth = 640;
