@@ -19,6 +19,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -435,6 +436,10 @@ bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string
 }
 
 bool PreloadScript(SystemScriptEngine& /*engine*/, const std::string& name) {
+  if (!IsRelativePathForm(name, 0)) {
+    ReportRefusedAssetName("スクリプト", name);
+    return false;
+  }
   std::string chosen = PickSystemScriptName(name);
   std::u16string path;
   std::string text;
