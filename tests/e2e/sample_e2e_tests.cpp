@@ -39,6 +39,7 @@
 #include "runtime/input/test_steps.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/system/sectioned_text.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
@@ -2979,6 +2980,37 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonEndsTheGameO
   EXPECT_EQ(e2e::CountOf(log, fallback), 0u);
   EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
+}
+
+// A system save whose blocks were zeroed (its own length of NUL bytes) is
+// damaged, not an empty save: the start keeps it aside with a line and makes
+// a new one, and the file the run leaves holds none of its NULs.
+TEST_F(DamagedSaveTest, AZeroedSystemSaveIsKeptAsideAndTheNextFileHoldsNoNul) {
+  const std::string steps = "wait-log [Title] Show() 開始\nwait-frames 5\nquit\n";
+  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  const fs::path save = m_game / "save" / "systemdata.dat";
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+  const std::vector<std::uint8_t> zeros(bytes.size(), 0);
+  ASSERT_TRUE(WriteWholeFile(save.string(), zeros.data(), zeros.size()));
+
+  ASSERT_EQ(Play(steps), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  e2e::ExpectInOrder(Terminal(), {"[SystemSave] systemdata holds nothing but NUL bytes (" +
+                                       std::to_string(zeros.size()) + "); treated as damaged path=\"" + save.string(),
+                                   "[SystemSave] EnsureSystemSaveExists: load failed, will try restore",
+                                   "[SystemSave] EnsureSystemSaveExists: restore not available, will recreate"});
+  std::vector<fs::path> kept;
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_game / "save")) {
+    if (entry.path().filename().string().rfind("systemdata.dat.bad-load-", 0) == 0) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::vector<std::uint8_t> kept_bytes;
+  ASSERT_TRUE(ReadWholeFile(kept.front().string(), &kept_bytes));
+  EXPECT_EQ(kept_bytes, zeros);
+  ASSERT_TRUE(ReadWholeFile(save.string(), &bytes));
+  const std::u16string text = DecodeSaveText(bytes);
+  EXPECT_NE(text.find(u"[Display]"), std::u16string::npos);
+  EXPECT_EQ(text.find(u'\0'), std::u16string::npos) << "the old file's NULs were carried into the new one";
 }
 
 
