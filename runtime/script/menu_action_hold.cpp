@@ -47,6 +47,12 @@ bool MenuActionHold::NoteCall(const SimpleScript::Call& call, bool passed_over) 
   return true;
 }
 
+void MenuActionHold::KeepScreenState(std::vector<std::uint8_t> state) {
+  if (!m_active || m_screen_kept) return;
+  m_screen = std::move(state);
+  m_screen_kept = true;
+}
+
 bool MenuActionHold::Keep(const std::string& action_id) {
   if (m_kept.size() >= kMaxHeld) return false;
   m_kept.push_back(action_id);
@@ -56,8 +62,9 @@ bool MenuActionHold::Keep(const std::string& action_id) {
 std::vector<std::string> MenuActionHold::End() {
   m_active = false;
   m_run_of_hold = 0;
-  m_by_pick = m_slot_called = m_refused = false;
+  m_by_pick = m_slot_called = m_refused = m_screen_kept = false;
   m_quit_seen_us = 0;
+  m_screen = {};
   return std::exchange(m_kept, {});
 }
 

@@ -69,6 +69,11 @@ class MenuActionHold final {
   bool NoteCall(const SimpleScript::Call& call, bool passed_over);
   /// Under a quit: the slot a pick confirmed is not written (NoteCall).
   bool RefusesSlotSaveUnderQuit() const { return m_active && m_refused; }
+  /// The screen's state as it was when a quit was asked for before the
+  /// slot's state was written, which that state records (the quit's own
+  /// steps stop the music); kept until the hold's end.
+  void KeepScreenState(std::vector<std::uint8_t> state);
+  const std::vector<std::uint8_t>* KeptScreenState() const { return m_screen_kept ? &m_screen : nullptr; }
   /// Keeps an action to run later; false when kMaxHeld are kept already.
   bool Keep(const std::string& action_id);
   /// Ends the hold; the actions kept, in the order they came.
@@ -84,6 +89,8 @@ class MenuActionHold final {
   bool m_slot_called = false;  // one of the slot's calls was made
   bool m_refused = false;
   std::uint64_t m_quit_seen_us = 0;  // 0: not asked under a quit yet
+  bool m_screen_kept = false;
+  std::vector<std::uint8_t> m_screen;
   std::vector<std::string> m_kept;
 };
 

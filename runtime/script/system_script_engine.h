@@ -138,6 +138,12 @@ class SystemScriptEngine final : public ScriptVariableStore {
   /// system/SaveMenu runs) one that leads on from it (not a "pick:" close,
   /// not "__close__") confirms a slot save.
   void OnScreenPicked(const std::string& action_id);
+  /// While a confirmed slot save is held: the screen's state now, which
+  /// the slot's state records in place of the screen as it is when written
+  /// (System.exit keeps it before it stops the music).
+  bool IsSlotSaveHeld() const { return m_menu_hold.Active(); }
+  void KeepScreenForHeldSlotSave(std::vector<std::uint8_t> state) { m_menu_hold.KeepScreenState(std::move(state)); }
+  const std::vector<std::uint8_t>* HeldSlotSaveScreen() const { return m_menu_hold.KeptScreenState(); }
   void OnTitleAction(const std::string& action_id);
   void OnSystemMenuAction(const std::string& action_id);
   void OnMenuBarAction(const std::string& action_id);

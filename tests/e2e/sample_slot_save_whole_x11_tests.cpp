@@ -21,9 +21,11 @@
 // and 100 ms after the click's release, without and under openbox, leave
 // the slot's three writes, and the next start loads the slot from the load
 // screen (its line compared with slot_save_whole/x11-first-save-loaded.png);
-// the ゲーム menu's クイックロード behind the click waits for the writes. The
-// steps are tests/data/e2e/slot_save_whole/first_save_steps.txt and
-// load_first_save_steps.txt.
+// the ゲーム menu's クイックロード behind the click waits for the writes. A
+// save script of the test's own that asks for the quit before the slot's
+// state keeps the music the player heard in it, which the loaded slot plays
+// again. The steps are tests/data/e2e/slot_save_whole/first_save_steps.txt
+// and load_first_save_steps.txt.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -57,12 +59,14 @@ const GoldenTolerance kRealInput{2, 0.001};
 const std::string kOntoYes = "move 538 498";
 const std::string kOnClick = "click 640 640 1";
 
-enum class Behind { kSigterm, kClose, kQuickLoad, kDisplayEnd };
+// What comes right behind the click: nothing (the save script's own quit)
+// or one of these.
+enum class Behind { kNothing, kSigterm, kClose, kQuickLoad, kDisplayEnd };
 
 // The save script the play runs: the sample's, or one of the test's own
 // with a call of another kind before the slot's three calls (a log line),
-// or a quit it asks for between them.
-enum class SaveScript { kShipped, kLogFirst, kExitBetween };
+// a quit it asks for between them, or one it asks for before them.
+enum class SaveScript { kShipped, kLogFirst, kExitBetween, kExitBeforeState };
 
 struct Case {
   const char* name;
@@ -96,6 +100,7 @@ void ChangeSaveScript(const fs::path& game, SaveScript script) {
   const std::size_t at = text.find(state);
   ASSERT_NE(at, std::string::npos);
   if (script == SaveScript::kLogFirst) text.insert(at, "      System.log(\"slot save begins\");\n");
+  if (script == SaveScript::kExitBeforeState) text.insert(at, "      System.exit(\"menuExit\");\n");
   if (script == SaveScript::kExitBetween) {
     // Only the save over a used slot, after its question, asks for the quit.
     text.insert(at + state.size(), "      if (overwritten) System.exit(\"menuExit\");\n");
@@ -158,7 +163,8 @@ void PlayClickThenBehind(const fs::path& work, const std::string& steps, e2e::XS
     sent = true;
     char delay[16];
     std::snprintf(delay, sizeof delay, "%.3f", c.delay_ms / 1000.0);
-    const bool by_test = c.behind == Behind::kSigterm || c.behind == Behind::kDisplayEnd;
+    const bool by_test =
+        c.behind == Behind::kSigterm || c.behind == Behind::kDisplayEnd || c.behind == Behind::kNothing;
     std::vector<std::string> click = {"xdotool", "mousemove", "--window", driver.window(), at_x, at_y, "click", "1"};
     if (!by_test && c.delay_ms > 0) click.insert(click.end(), {"sleep", delay});
     if (!by_test) click.push_back("key");
@@ -282,7 +288,16 @@ const Case kFirstSaveCases[] = {
     {"DisplayEndAt100Bare", false, Behind::kDisplayEnd, 100},
     {"QuickLoadAt0Bare", false, Behind::kQuickLoad, 0},
     {"QuickLoadAt20Openbox", true, Behind::kQuickLoad, 20},
+    {"ExitBeforeStateBare", false, Behind::kNothing, 0, SaveScript::kExitBeforeState},
+    {"ExitBeforeStateOpenbox", true, Behind::kNothing, 0, SaveScript::kExitBeforeState},
 };
+
+// Whether the slot's screen state names the music (its file's name is kept
+// in the record as the script gave it).
+bool HoldsMusic(const SaveBlob& blob, const std::string& music) {
+  return std::search(blob.visualBlob.begin(), blob.visualBlob.end(), music.begin(), music.end()) !=
+         blob.visualBlob.end();
+}
 
 class SampleFirstSlotSaveWholeTest : public ::testing::TestWithParam<Case> {};
 
@@ -292,6 +307,14 @@ TEST_P(SampleFirstSlotSaveWholeTest, TheClickOnAnEmptySlotIsWrittenWholeBeforeWh
   const std::string name = std::string("FirstSlotSave") + c.name;
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path game = e2e::LayOutSampleGame(work);
+  const bool exits = c.script == SaveScript::kExitBeforeState;
+  if (c.script != SaveScript::kShipped) {
+    e2e::DamageSampleGame(work, [&](const fs::path& folder) {
+      ChangeSaveScript(folder, c.script);
+      // The music the save must keep is heard: the sample's own sounds.
+      if (exits) e2e::CopySampleSounds(folder);
+    });
+  }
   fs::create_directories(work / "captures");
   const fs::path slot_file = game / "save" / "save002.dat";
   const std::string steps = (kData / "first_save_steps.txt").string();
@@ -336,6 +359,8 @@ TEST_P(SampleFirstSlotSaveWholeTest, TheClickOnAnEmptySlotIsWrittenWholeBeforeWh
   } else {
     EXPECT_NE(log.find("[シナリオ実行] 終了要求を検出", after_writes), std::string::npos) << "the quit came before the save";
   }
+  const std::string music = "sound/bgm/chapter.wav";
+  if (exits) EXPECT_TRUE(HoldsMusic(slot, music)) << "the slot lost the music the player heard";
 
   // The next start: the load screen lists the slot, and the slot goes on
   // from its line (the resume point the quit left is set aside, so that the
@@ -356,6 +381,12 @@ TEST_P(SampleFirstSlotSaveWholeTest, TheClickOnAnEmptySlotIsWrittenWholeBeforeWh
   const std::size_t picked = e2e::ExpectInOrder(
       loaded, {"[Screen] Show 終了: slots -> \"slot:1\"", "[メッセージ] 表示: \"よろしくお願いします。\""});
   ASSERT_NE(picked, std::string::npos) << e2e::TailOf(run.output, 6000);
+  if (exits) {
+    EXPECT_NE(loaded.find("[Sound::BGM::Play] path=\"" + music + "\"", loaded.find("[Screen] Show 終了: slots")),
+              std::string::npos)
+        << "the loaded slot does not play the music again";
+    return;
+  }
   // A lost display's end saves what a quit saves while the line still waits
   // for its click, which the quit's end takes: the line is not marked read
   // then, and is drawn in the colour of a line not read.
