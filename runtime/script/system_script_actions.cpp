@@ -159,6 +159,12 @@ void SystemScriptEngine::OnMenuAction(const std::string& text) {
   const std::string id = TrimSpaces(text);
   if (id.empty()) return;
   DiagLog::Writef("[メニュー] 受け取り id=%.160s\n", id.c_str());
+  // The program is to end: a load or a screen begun now would start the
+  // game again under the quit.
+  if (IsQuitPending()) {
+    DiagLog::Writef("[メニュー] 終わりの求めがあるので動かしません id=%.160s\n", id.c_str());
+    return;
+  }
   if (m_menu_hold.Active()) {
     if (m_menu_hold.Keep(id)) {
       DiagLog::Writef("[メニュー] スロットを書き終えてから動かします id=%.160s\n", id.c_str());

@@ -696,5 +696,20 @@ TEST_F(ActionTest, APickedSlotIsWrittenUnderAQuitWhenTheRunGoesOnToItsSave) {
   ClearSaveSeriesForTests();
 }
 
+// A menu action that comes once the program is to end (the quit asked for,
+// its end under way) is dropped, and told: a load run now would start the
+// game again under the quit.
+TEST_F(ActionTest, AMenuActionAfterAQuitIsDroppedWithALine) {
+  StartDiagLog();
+  m_engine->menuHandlers["game.qload"] = "// @torvex\nDebug.load();";
+  PostQuit(0);
+  m_engine->OnMenuAction("game.qload");
+  ClearQuit();
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_NE(ReadDiagLog().find("[メニュー] 終わりの求めがあるので動かしません id=game.qload"), std::string::npos);
+  m_engine->OnMenuAction("game.qload");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"load()"});
+}
+
 }  // namespace
 }  // namespace torvex::testing
