@@ -63,7 +63,7 @@ int GetSaveSlotCount() {
 
 bool SaveSlot::PrepareState(int slot, const std::string& script, const std::string& label,
                             const ResumeVariables& variables, std::uint32_t line_index, bool keep_existing,
-                            SaveBlob* blob) {
+                            SaveBlob* blob, const std::vector<std::uint8_t>* screen) {
   if (!InRange(slot)) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
@@ -84,7 +84,7 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
   blob->lineIndex = line_index;
   blob->variables = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
   if (hooks.saveBegin) hooks.saveBegin();
-  blob->visualBlob = VisualState::Serialize();
+  blob->visualBlob = screen != nullptr ? *screen : VisualState::Serialize();
   blob->backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
   SetSaveBlobMeta(blob, "__dataId__", WideToUtf8(GetSaveDataId()));
   SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(static_cast<std::time_t>(WallClockSeconds())));
@@ -94,9 +94,10 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
 }
 
 bool SaveSlot::SaveState(int slot, const std::string& script, const std::string& label,
-                         const ResumeVariables& variables, std::uint32_t line_index) {
+                         const ResumeVariables& variables, std::uint32_t line_index,
+                         const std::vector<std::uint8_t>* screen) {
   SaveBlob blob;
-  if (!PrepareState(slot, script, label, variables, line_index, true, &blob)) return false;
+  if (!PrepareState(slot, script, label, variables, line_index, true, &blob, screen)) return false;
   const bool ok = WriteSaveSlotBlob(slot, blob);
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.saveEnd) hooks.saveEnd(ok);
