@@ -2776,8 +2776,11 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
 
 // The lantern of chapter 2 drawn by the motion library in software
 // (TORVEX_MOTION_SOFTWARE=1), reached at once (the play starts at its
-// *begin): the same frame as the device renderer's, the
-// golden of the full run.
+// *begin): the same frame as the device renderer's, the golden of the full
+// run, but for the message window's 戻る. A play begun at the chapter has no
+// scene to go back to, so its 戻る is drawn off, as on the story's first
+// line (the golden opening); the full run's, which came through the story,
+// is live.
 TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "motion-software";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/lantern_steps.txt";
@@ -2789,8 +2792,22 @@ TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
   ReadWholeFileText((work / "output.txt").string(), &terminal);
   EXPECT_NE((log + terminal).find("[Motion] velmotion initialized"), std::string::npos);
   EXPECT_EQ((log + terminal).find("[Motion] GPU renderer"), std::string::npos) << "the device renderer was asked";
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "motion-software"), 1);
-  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
+  const ImageBgra capture = e2e::LoadCapture(work / "captures", "lantern");
+  const ImageBgra frame = e2e::ScaleDesignArea(capture);
+  // 戻る at design 704, 524 (72 x 28), in the goldens' half size; the box
+  // left out of the comparison holds the pixels its edges blend into too.
+  const e2e::PixelBox scene_back{352, 262, 388, 276};
+  const e2e::PixelBox left_out{351, 261, 389, 277};
+  ImageBgra opening;
+  ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/opening.png", &opening), ImageCodecStatus::kOk);
+  EXPECT_EQ(e2e::CountUnlikePixelsIn(frame, opening, scene_back, 2), 0) << "戻る is not drawn off";
+  const std::string diffs = (work / "diff").string();
+  EXPECT_TRUE(e2e::MatchesGoldenOutside(frame, TORVEX_E2E_DATA_DIR, diffs, "lantern", left_out));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(e2e::MatchesGoldenOutside(e2e::ScaleDesignArea(MovedRightByOnePixel(capture)), TORVEX_E2E_DATA_DIR,
+                                           diffs, "lantern", left_out))
+        << "moved by a pixel";
+  }
 }
 
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place

@@ -3678,7 +3678,11 @@ TEST(SampleBacklogJumpTest, AJumpShowsTheScreenOfTheLineItReaches) {
       ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
                 ImageCodecStatus::kOk);
       const ImageBgra jumped = e2e::ScaleDesignArea(e2e::LoadCapture(captures, std::string("blj-") + line + "-jump"));
-      const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel);
+      // The line comes back read, so its スキップ (design 1024, 524, 72 x 28)
+      // is on where the story, at the line not read yet, drew it off: the
+      // button and the pixels its edges blend into are left out.
+      const int unlike = e2e::CountUnlikePixels(jumped, golden, rows, tolerance.channel) -
+                         e2e::CountUnlikePixelsIn(jumped, golden, {511, 261, 549, 277}, tolerance.channel);
       EXPECT_GE(unlike, 0);
       EXPECT_LE(unlike, static_cast<int>(tolerance.fraction * 640 * rows))
           << "the jump to the " << line << " line shows another picture than the story did";

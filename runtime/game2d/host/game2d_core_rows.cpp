@@ -63,8 +63,11 @@ namespace {
 // Game2D.canSave: args: none; answer: 1 or 0; does: whether the game may be saved now under its save policy
 // Game2D.setLagMode: args: mode: int = 0; answer: 1; does: 1 keeps the steps missed in a slow frame and plays them
 //   after, any other number drops them
-// Game2D.setPixelScale: args: scale: int = 1; answer: 1 or 0; does: draws the game at that many screen pixels a game
-//   pixel (at least 1)
+// Game2D.setPixelScale: args: scale: int = 1; answer: 1 or 0; does: draws the game's picture at that many of its
+//   pixels a game pixel (1 to 8; below 1 counts as 1): a picture of the game's width and height times the scale,
+//   which the image layer fits to the window as it fits any picture. The game fills the window at every scale (a 320
+//   x 180 game in the 1280 x 720 window is four window pixels a game pixel); the scale only draws its sprites finer
+//   before that stretch
 // Game2D.setPlayfield: args: x: number = 0, y: number = 0, width: number = game width, height: number = game height;
 //   answer: 1; does: the shoot-'em-up area the player and the bullets stay in (not in the platform mode)
 // Game2D.setFilter: args: sheet: text, mode: int = 0; answer: 1 or 0; does: 1 draws the sheet smoothed, any other
@@ -105,8 +108,9 @@ namespace {
 //   answer: the actor's id, 0 for an unknown type; does: puts an enemy or item of the type into the world
 // Game2D.kill: args: id: int = 0, award: bool = false; answer: 1; does: removes the actor, giving its score with
 //   award
-// Game2D.loadTimeline: args: path: text; answer: number; does: loads the shoot-'em-up timetable of the file; the count
-//   of its lines, 0 on a failure (logged)
+// Game2D.loadTimeline: args: table: text; answer: number; does: loads the shoot-'em-up timetable of the table
+//   script/table/<table>.txt, named without its folder and extension ("waves" reads script/table/waves.txt); the
+//   count of its rows, 0 on a failure (logged)
 // Game2D.setTimelineTime: args: seconds: number = 0; answer: 1; does: moves the timetable to that time
 // Game2D.setHud: args: items: text, and more; answer: 1; does: the values the status line shows, the texts parted
 //   by commas
