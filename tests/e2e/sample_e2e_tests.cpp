@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -843,6 +844,46 @@ TEST(SampleStart, NoFrameBetweenTheLogoAndTheTitleIsBlack) {
   EXPECT_GT(logo_frames, 0) << "no frame showed the logo";
   EXPECT_EQ(title_frames, 1) << "no frame showed the title";
   EXPECT_EQ(black, "") << "black frames between the logo and the title";
+}
+
+// Every frame of start-up, from the first to the first that shows the title,
+// keeps the run loop's pace (a frame 17 ms after the one before began, at the
+// sample's 60 frames a second), on the frame clock of test runs, where the
+// logo's waits still draw a frame on every pass, as on the real clock. Each
+// `[起動の画面]` line is written after its frame's present and before the
+// next frame begins, so the time between the first line and the title's
+// holds an interval for each frame after the first but one: it bounds their
+// count, and a loaded machine draws fewer, never more.
+TEST(SampleStart, EveryStartUpFrameKeepsTheRunLoopsPace) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/start_frames_steps.txt";
+  for (const bool frame_clock : {true, false}) {
+    SCOPED_TRACE(frame_clock ? "frame clock" : "real clock");
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (frame_clock ? "start-pace" : "start-pace-real");
+    const fs::path game = e2e::LayOutSampleGame(work);
+    std::vector<std::string> env = {"TORVEX_TEST_START_FRAMES=1"};
+    if (!frame_clock) env.emplace_back("TORVEX_TEST_CLOCK=");
+    ASSERT_EQ(PlayGame(work, game, steps, env), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+    std::string diag;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &diag));
+    // The local time of a line, "[hh:mm:ss.mmm] ", in milliseconds.
+    auto stamp_ms = [](const std::string& line) {
+      int h = 0, m = 0, sec = 0, ms = 0;
+      EXPECT_EQ(std::sscanf(line.c_str(), "[%d:%d:%d.%d]", &h, &m, &sec, &ms), 4) << line;
+      return ((h * 60LL + m) * 60 + sec) * 1000 + ms;
+    };
+    const std::string mark = "[起動の画面] 表示 ";
+    const std::size_t first = diag.find(mark);
+    ASSERT_NE(first, std::string::npos) << "no start-up frame was logged";
+    const std::size_t title = diag.find("タイトル=1", first);
+    ASSERT_NE(title, std::string::npos) << "no frame showed the title";
+    const std::string first_line = e2e::LineAt(diag, first), title_line = e2e::LineAt(diag, title);
+    const double frames = e2e::NumberAfter(title_line, mark) - e2e::NumberAfter(first_line, mark);
+    long long took_ms = stamp_ms(title_line) - stamp_ms(first_line);
+    if (took_ms < 0) took_ms += 24LL * 3600 * 1000;  // past midnight
+    // A stamp is cut to whole milliseconds: one more for each end.
+    EXPECT_GE(static_cast<double>(took_ms + 2), (frames - 1) * 17)
+        << frames << " frames after the first in " << took_ms << " ms:\n" << first_line << title_line;
+  }
 }
 
 // The logo shown by Common.showImage keeps its shape from its first frame:
