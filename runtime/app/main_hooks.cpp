@@ -728,9 +728,8 @@ void PumpTakingOneTimerFrame() {
     return;
   }
   window->DrawModalKeepAlive();
-  window->SetLoopTakesModalKeepAlive(true);
+  const TimerFramesTaken taken(window);
   PumpPendingMessages();
-  window->SetLoopTakesModalKeepAlive(false);
 }
 
 // The 3D action run: the host window, the quit request, a nested drain of

@@ -1,7 +1,7 @@
 // Window movie playback and packed movies against the fake movie library:
-// name completion and fall-back, refusal, the seek hold, cancel input, the
-// viewport animation, in-place ranges, extraction and its reuse, and the
-// retry list of temporary files.
+// name completion and fall-back, refusal, the frames of a synchronous start,
+// the seek hold, cancel input, the viewport animation, in-place ranges,
+// extraction and its reuse, and the retry list of temporary files.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_test_window.h"
 #include "image/image_test_util.h"
 #include "media/movie_test_fixture.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/key_state.h"
+#include "platform/pump.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
@@ -180,6 +184,65 @@ TEST_F(MoviePlaybackTest, CancelModesAreClampedAndChooseWhichInputStops) {
   }
   SetMovieCancelMode(0);
   EXPECT_FALSE(HandleMovieCancelInput(MovieInput::kKeyDown, kVkEscape)) << "mode 0 cannot be skipped";
+}
+
+// A synchronous start waits for the library while it drains the window
+// messages. Under the frame clock of test runs it draws no frame meanwhile,
+// not even at the animation timer's ticks, so the clock stands still until
+// the movie has started: whether the movie's first picture came before the
+// script's next line would else follow how long the library took (and a
+// play waiting for that picture after the line never saw it). Outside the
+// frame clock the picture goes on during the start.
+TEST_F(MoviePlaybackTest, ASynchronousStartDrawsNoFrameUnderTheFrameClock) {
+  std::string error;
+  if (!IsPumpReady()) ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+  MainWindow window;
+  ASSERT_TRUE(ShowDialogTestMainWindow(&window, "movie start", &error)) << error;
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  int drawn = 0;
+  FrameDrawHooks draw;
+  draw.draw_frame = [&drawn] {
+    ++drawn;
+    return true;
+  };
+  draw.present = [] { return true; };
+  SetFrameDrawHooks(draw);
+  MovieDllBinding::Instance().SetDllName("txmovie.dll");
+  ASSERT_TRUE(MovieDllBinding::Instance().Bind());
+  m_game.Put("op.mp4", "movie");
+  // The library takes 150 ms to start: the timer ticks every 16 ms meanwhile.
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 150);
+  // The real clock first: the frame clock's time lies ahead of it, and a
+  // frame drawn at that time would leave the next ones too soon on it.
+  for (const bool frame_clock : {false, true}) {
+    SCOPED_TRACE(frame_clock ? "frame clock" : "real clock");
+    StartFrameClock(frame_clock ? 16 : 0);
+    drawn = 0;
+    const std::uint64_t before = NowUs();
+    ASSERT_TRUE(Movie::Play("op", 0, 0, -1, false));
+    if (frame_clock) {
+      EXPECT_EQ(drawn, 0);
+      EXPECT_EQ(NowUs(), before) << "the frame clock moved during the start";
+    } else {
+      EXPECT_GE(drawn, 1);
+    }
+    StopMovie();
+  }
+  StartFrameClock(0);
+  // A frame on the real clock, so that the next test's frames are spaced
+  // from it.
+  KeepAliveIfStalled();
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 0);
+  SetFrameDrawHooks({});
+  SetKeepAliveProbes({});
+  CloseDialogTestMainWindow(&window);
+  while (PumpPendingMessages() > 0) {
+  }
 }
 
 ManualClock* g_anim_clock = nullptr;

@@ -572,6 +572,16 @@ void MainWindow::DrawModalKeepAlive() {
   KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(4, GetTargetFrameIntervalMs() - 1)));
 }
 
+TimerFramesTaken::TimerFramesTaken(MainWindow* window) : m_window(window) {
+  if (m_window == nullptr) return;
+  m_before = m_window->LoopTakesModalKeepAlive();
+  m_window->SetLoopTakesModalKeepAlive(true);
+}
+
+TimerFramesTaken::~TimerFramesTaken() {
+  if (m_window != nullptr) m_window->SetLoopTakesModalKeepAlive(m_before);
+}
+
 MainWindow* GetMainWindow() { return g_main_window; }
 void SetMainWindow(MainWindow* window) { g_main_window = window; }
 void CaptureMainWindowPointer(bool captured) {

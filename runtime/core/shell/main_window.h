@@ -219,7 +219,9 @@ class MainWindow final {
   /// frames under the test clock takes that frame itself, once a pump
   /// (DrawModalKeepAlive after it), instead of at the timer's real-time
   /// ticks: how many of those fall in a frame follows the machine's load.
+  /// TimerFramesTaken sets this for its lifetime.
   void SetLoopTakesModalKeepAlive(bool on) { m_loop_takes_keep_alive = on; }
+  bool LoopTakesModalKeepAlive() const { return m_loop_takes_keep_alive; }
   void DrawModalKeepAlive();
 
  private:
@@ -238,6 +240,22 @@ class MainWindow final {
   bool m_has_menu = false;
   bool m_default_menu = false;  ///< the bar holds InstallDefaultMenu's items
   bool m_loop_takes_keep_alive = false;
+};
+
+/// While it lives the animation timer's ticks draw no frame in `window`
+/// (null: nothing changes): the loop that made it takes the timer's frame
+/// itself, or under the test clock draws none, as a synchronous movie start
+/// does. What was set before comes back at its end.
+class TimerFramesTaken final {
+ public:
+  explicit TimerFramesTaken(MainWindow* window);
+  ~TimerFramesTaken();
+  TimerFramesTaken(const TimerFramesTaken&) = delete;
+  TimerFramesTaken& operator=(const TimerFramesTaken&) = delete;
+
+ private:
+  MainWindow* m_window;
+  bool m_before = false;
 };
 
 /// The process-wide main window object (null before CreatePrimaryWindow).

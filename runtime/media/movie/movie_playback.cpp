@@ -214,12 +214,15 @@ bool LibraryPlays(MoviePlaybackState& state) {
 /// While a synchronous start waits: input is taken (a skip gives the start
 /// up) and, outside the frame clock, frames go on.
 bool MovieStartWaitStep() {
+  // Under the frame clock every frame moves time: frames drawn while the
+  // start runs would make what follows depend on how long it took, and
+  // whether the movie's first picture is drawn before the start returns.
+  // The animation timer's ticks in the drain draw none either.
   {
     NestedPump pump;
+    const TimerFramesTaken taken(IsFrameClock() ? GetMainWindow() : nullptr);
     PumpPendingMessages();
   }
-  // Under the frame clock every frame moves time: frames drawn while the
-  // start runs would make what follows depend on how long it took.
   if (!IsFrameClock()) {
     const bool ticking = IsMainLoopTicking();
     SetMainLoopTicking(false);
