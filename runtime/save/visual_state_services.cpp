@@ -57,8 +57,10 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   std::snprintf(line, sizeof(line), "[SaveSeries] shift %s base=%d max=%d moved=%d maxSlots=%d after[1]=%d\n",
                 series.c_str(), base, max, moved, GetSaveSlotCount(), after1);
   DiagLog::Write(line);
+  // A push that answered ok has just put this game's record in slot base:
+  // the file is not read back to tell so.
   std::snprintf(line, sizeof(line), "[SaveSeries] push %s -> slot %d (%s) exists[0]=%d exists[1]=%d\n",
-                series.c_str(), base, ok ? "ok" : "failed", SaveSlotExists(base) ? 1 : 0,
+                series.c_str(), base, ok ? "ok" : "failed", ok || SaveSlotExists(base) ? 1 : 0,
                 max >= 2 && SaveSlotExists(base + 1) ? 1 : 0);
   DiagLog::Write(line);
   return ok;

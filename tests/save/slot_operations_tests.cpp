@@ -35,11 +35,10 @@ class SlotOps : public test::SaveTest {
   void SetUp() override {
     SaveTest::SetUp();
     SaveServiceHooks hooks;
-    hooks.captureFrame = [](int* w, int* h, std::vector<std::uint8_t>* px) {
-      *w = 4;
-      *h = 2;
-      px->clear();
-      for (int i = 0; i < 8; ++i) px->insert(px->end(), {std::uint8_t(i), 0, 0, 255});
+    hooks.readFrame = [](const std::function<void(const ShownFramePixels&)>& use) {
+      std::vector<std::uint8_t> px;
+      for (int i = 0; i < 8; ++i) px.insert(px.end(), {std::uint8_t(i), 0, 0, 255});
+      use(ShownFramePixels{px.data(), 4, 2, 16, false});
       return true;
     };
     SetSaveServiceHooks(std::move(hooks));
@@ -298,6 +297,40 @@ TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
   SetSaveServiceHooks({});
   EXPECT_FALSE(SaveSlotThumbnail(2, 0, 0)) << "no frame to capture";
   EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
+}
+
+// The thumbnail is scaled from the pixels as the renderer reads them back:
+// red first or blue first, rows padded to the device's pitch; the fourth
+// byte of the frame is never the thumbnail's alpha.
+TEST_F(SlotOps, ThumbnailScalesTheReadBackPixelsWhateverTheirOrderAndPitch) {
+  // A 4 x 2 frame: pixel (x, y) holds x + 10 y in its first colour byte,
+  // 100 + x in its second, 200 + y in its third and 7 in its fourth.
+  const auto frame_bytes = [](bool rgba, std::uint32_t pitch) {
+    std::vector<std::uint8_t> bytes(pitch * 2, 0xEE);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      for (std::uint32_t x = 0; x < 4; ++x) {
+        std::uint8_t* p = bytes.data() + y * pitch + x * 4;
+        const std::uint8_t blue = static_cast<std::uint8_t>(x + 10 * y), red = static_cast<std::uint8_t>(200 + y);
+        p[0] = rgba ? red : blue;
+        p[1] = static_cast<std::uint8_t>(100 + x);
+        p[2] = rgba ? blue : red;
+        p[3] = 7;
+      }
+    }
+    return bytes;
+  };
+  for (const bool rgba : {false, true}) {
+    for (const std::uint32_t pitch : {16u, 256u}) {
+      const std::vector<std::uint8_t> bytes = frame_bytes(rgba, pitch);
+      const ShownFramePixels frame{bytes.data(), 4, 2, pitch, rgba};
+      std::vector<std::uint8_t> out(3 * 2 * 4);
+      ScaleNearestToBgra(frame, 3, 2, out.data());
+      // Columns 0, 1 and 2 of 3 take source columns 0, 1 and 2 of 4.
+      const std::vector<std::uint8_t> expected = {0,  100, 200, 255, 1,  101, 200, 255, 2,  102, 200, 255,
+                                                  10, 100, 201, 255, 11, 101, 201, 255, 12, 102, 201, 255};
+      EXPECT_EQ(out, expected) << (rgba ? "red first" : "blue first") << ", pitch " << pitch;
+    }
+  }
 }
 
 // Only a thumbnail of 1..4096 x 1..4096 with all its pixel bytes counts.

@@ -11,6 +11,7 @@
 
 namespace torvex {
 
+struct ShownFramePixels;
 struct ThumbnailOverride;
 struct ScreenSnapshot;
 
@@ -51,8 +52,9 @@ bool FitThumbnailImage(const std::uint8_t* src, int src_width, int src_height, i
 /// The author's override image (fixed, else the first rule matching a shown
 /// image) fitted into width x height; false when none applies.
 bool SaveThumbnailFromOverride(int width, int height, std::vector<std::uint8_t>* out);
-/// Nearest-neighbour scaling of BGRA pixels.
-std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src, int src_width, int src_height,
-                                           int width, int height);
+/// Nearest-neighbour scaling of the frame into width x height BGRA pixels
+/// with opaque alpha at `out`: row y and column x take the frame's row
+/// y * frame height / height and column x * frame width / width.
+void ScaleNearestToBgra(const ShownFramePixels& frame, int width, int height, std::uint8_t* out);
 
 }  // namespace torvex
