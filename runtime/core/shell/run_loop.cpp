@@ -687,11 +687,12 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   g_keep_alive_busy.store(false);
 }
 
-void WaitWithFrames(const std::function<bool()>& pending) {
+void WaitWithFrames(const std::function<bool()>& pending, const std::function<void(std::uint32_t ms)>& nap) {
+  const auto rest = [&nap](std::uint32_t ms) { nap ? nap(ms) : SleepMs(ms); };
   // Under the frame clock each frame moves time: frames drawn while the
   // work runs would make the picture after it depend on how long it took.
   if (IsFrameClock()) {
-    while (pending()) SleepMs(1);
+    while (pending()) rest(1);
     return;
   }
   if (!pending()) return;
@@ -703,7 +704,7 @@ void WaitWithFrames(const std::function<bool()>& pending) {
       NestedPump pump;
       PumpPendingMessages();
     }
-    SleepMs(2);
+    rest(2);
   }
 }
 

@@ -44,7 +44,8 @@ bool ReplaceFileWithFrames(const std::string& path, const std::vector<std::uint8
     return ReplaceFile(path, bytes, true, named);
   }
   auto running = [&answer] { return answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready; };
-  WaitWithFrames([&] { return running() && worker.HasWorker(); });
+  WaitWithFrames([&] { return running() && worker.HasWorker(); },
+                 [&answer](std::uint32_t ms) { answer.wait_for(std::chrono::milliseconds(ms)); });
   if (running()) return ReplaceFile(path, bytes, true, named);
   try {
     return answer.get();
