@@ -28,7 +28,7 @@ void SaveQuickResume(const std::string& script, const std::string& label,
 }
 
 bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index) {
+                const std::unordered_map<std::string, int>& variables, std::size_t index, SlotSaveBuffers* buffers) {
   int base = -1, max = 0;
   if (!FindSlotSeries(series, &base, &max) || base < 0 || max <= 0 || script.empty()) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
@@ -38,7 +38,10 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   }
   // The whole new save (state, thumbnail and texts) is one record written
   // once; the shift happens only after it is on disk.
-  SaveBlob blob;
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  SaveBlob& blob = use.record;
   int moved = 0;
   bool ok = SaveSlot::PrepareState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
                                    static_cast<std::uint32_t>(index), false, &blob);
@@ -47,9 +50,11 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
     if (TakeSlotThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight, &width, &height, &blob.thumbPixels)) {
       blob.thumbWidth = static_cast<std::uint32_t>(width);
       blob.thumbHeight = static_cast<std::uint32_t>(height);
+    } else {
+      blob.thumbPixels.clear();
     }
     SetSaveBlobMeta(&blob, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
-    ok = PushIntoSlotSeries(base, max, blob, &moved);
+    ok = PushIntoSlotSeries(base, max, blob, &moved, &use);
     if (hooks.saveEnd) hooks.saveEnd(ok);
   }
   const int after1 = max > 1 && SaveSlotExists(base + 1) ? 1 : 0;

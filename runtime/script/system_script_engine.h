@@ -24,6 +24,7 @@
 namespace torvex {
 
 class ScenarioScriptEngine;
+class SlotSaveBuffers;
 class SubsystemModules;
 class ScriptInterpreter;
 
@@ -137,6 +138,10 @@ class SystemScriptEngine final : public ScriptVariableStore {
   void OnSystemMenuAction(const std::string& action_id);
   void OnMenuBarAction(const std::string& action_id);
   void OnMessageWindowAction(const std::string& action_id);
+  /// The buffers the saves this engine makes (its quick saves, bookmarks,
+  /// series pushes and its scripts' slot writes) fill and write, kept from
+  /// one save to the next.
+  SlotSaveBuffers* SlotSaves() { return m_slot_saves.get(); }
 
   /// Persistent flags: system and flowchart flags hold 0..9 (set and add
   /// clamp, add sums in 64 bits), clear flags true/false; an absent flag
@@ -210,6 +215,7 @@ class SystemScriptEngine final : public ScriptVariableStore {
   const SubsystemModules* m_modules = nullptr;
   int m_execute_string_depth = 0;
   MenuActionHold m_menu_hold;
+  std::unique_ptr<SlotSaveBuffers> m_slot_saves;
   /// Ends the hold and runs the actions it kept; under a quit asked for
   /// meanwhile they are dropped (and told), and the quit is carried out.
   void RunHeldMenuActions();

@@ -299,6 +299,49 @@ TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
   EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
 }
 
+// The slot save's three writes and a series push made with kept buffers
+// write the same files as with buffers of their own, into the memory of the
+// save before; between saves the record is empty and no buffer holds more
+// than kKeptBytes, whatever size a save took.
+TEST_F(SlotOps, SavesWithKeptBuffersWriteTheSameFilesInTheMemoryTheyKeep) {
+  StartFrameClock(16);  // one "__savedAt__" for every save
+  struct ClockBack {
+    ~ClockBack() { StartFrameClock(0); }
+  } clock_back;
+  const auto three_writes = [](int slot, int thumb_side, SlotSaveBuffers* buffers) {
+    return SaveSlot::SaveState(slot, "scenario/a.txt", "*l", {{"x", 1}}, 2, buffers) &&
+           SaveSlotThumbnail(slot, thumb_side, thumb_side, buffers) && SetSaveSlotValue(slot, "memo", "メモ", buffers);
+  };
+  SlotSaveBuffers kept;
+  ASSERT_TRUE(three_writes(1, 8, nullptr));
+  ASSERT_TRUE(three_writes(2, 8, &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
+  ASSERT_NE(kept.SharedFile(), nullptr);
+  const std::uint8_t* file = kept.SharedFile()->data();
+  ASSERT_TRUE(three_writes(2, 8, &kept));
+  EXPECT_EQ(kept.SharedFile()->data(), file) << "the second slot save wrote into new memory";
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(2)), ReadBytes(GetSaveSlotPath(1)));
+
+  SetSaveSeries("quicksave", 10, 1);
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0));
+  const std::vector<std::uint8_t> own = ReadBytes(GetSaveSlotPath(10));
+  ASSERT_GT(own.size(), 304u * 172u * 4u) << "a 304 x 172 picture and the texts";
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0, &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(10)), own);
+  file = kept.SharedFile()->data();
+  const std::uint8_t* picture = kept.record.thumbPixels.data();
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/a.txt", "*l", {}, 0, &kept));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(10)), own);
+  EXPECT_EQ(kept.SharedFile()->data(), file) << "the second quick save wrote into new memory";
+  EXPECT_EQ(kept.record.thumbPixels.data(), picture) << "the second quick save's picture took new memory";
+  EXPECT_TRUE(kept.record.scenarioPath.empty() && kept.record.meta.empty() && kept.record.thumbPixels.empty());
+
+  ASSERT_TRUE(three_writes(3, 1024, &kept)) << "a 4 MiB picture";
+  EXPECT_TRUE(kept.SharedFile() == nullptr || kept.SharedFile()->capacity() <= SlotSaveBuffers::kKeptBytes);
+  EXPECT_LE(kept.thumbnail.capacity(), SlotSaveBuffers::kKeptBytes);
+  EXPECT_LE(kept.record.thumbPixels.capacity(), SlotSaveBuffers::kKeptBytes);
+}
+
 // The thumbnail is scaled from the pixels as the renderer reads them back:
 // red first or blue first, rows padded to the device's pitch; the fourth
 // byte of the frame is never the thumbnail's alpha.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ constexpr std::size_t kMaxSaveFileBytes = 16u * 1024u * 1024u;
 /// `becomes`: the file a staged write is renamed to afterwards, which the
 /// logs and the record name (empty: `path` itself).
 bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush,
+                        std::string_view becomes = {});
+/// The same for bytes the caller shares: a flushed write's worker holds them
+/// until it has run instead of taking a copy.
+bool WriteSaveFileBytes(std::string_view path, std::shared_ptr<const std::vector<std::uint8_t>> bytes, bool flush,
                         std::string_view becomes = {});
 
 }  // namespace torvex

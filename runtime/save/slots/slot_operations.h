@@ -28,14 +28,18 @@ namespace SaveSlot {
 /// thumbnail of the slot's file are kept only with `keep_existing`. On true
 /// the genre plug-in has been told that a save begins; the caller reports
 /// the end through the saveEnd hook.
+/// With `buffers` the existing file is read into their kept bytes.
 bool PrepareState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob);
-/// Writes the state into the slot, keeping its texts and thumbnail.
+                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob, SlotSaveBuffers* buffers = nullptr);
+/// Writes the state into the slot, keeping its texts and thumbnail; with
+/// `buffers` the record and the file are theirs (emptied when it ends).
 bool SaveState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
-               std::uint32_t line_index);
+               std::uint32_t line_index, SlotSaveBuffers* buffers = nullptr);
 }  // namespace SaveSlot
 
-bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value);
+/// Sets the meta pair in the slot's record and rewrites it (the slot's
+/// buffers as SaveState has them).
+bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value, SlotSaveBuffers* buffers = nullptr);
 std::string GetSaveSlotValue(int slot, const std::string& key);
 /// In range, readable and of the current save-data ID.
 bool SaveSlotExists(int slot);
@@ -92,8 +96,9 @@ inline constexpr const char* kStagedSlotSuffix = ".writing";
 /// by its neighbour, the others move one slot on, and the new file is
 /// renamed into the base slot. `moved` counts the saves moved. False when the
 /// write fails (nothing moved) or the final rename fails (the new save stays
-/// under the staging name, which the next start puts in place).
-bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved);
+/// under the staging name, which the next start puts in place). With
+/// `buffers` the file is encoded into their kept bytes.
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers = nullptr);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);
 /// "__savedAt__", else the file time as local "YYYY/MM/DD hh:mm:ss", else empty.

@@ -39,14 +39,15 @@ bool SameByte(char p, char n) {
   return fold(p) == fold(n);
 }
 
-bool StoreThumbnail(int slot, int width, int height, std::vector<std::uint8_t> pixels) {
-  if (IsSlotFileUnreadable(GetSaveSlotPath(slot))) return false;
-  SaveBlob blob;
-  LoadSaveSlotBlob(slot, &blob);
-  blob.thumbWidth = static_cast<std::uint32_t>(width);
-  blob.thumbHeight = static_cast<std::uint32_t>(height);
-  blob.thumbPixels = std::move(pixels);
-  return WriteSaveSlotBlob(slot, blob);
+// Rewrites the slot with the picture in `use.thumbnail` (which is left with
+// the slot's old pixels, its buffer kept).
+bool StoreThumbnail(int slot, int width, int height, SlotSaveBuffers& use) {
+  ClearSaveBlob(&use.record);
+  if (!ReadSlotForRewrite(slot, &use.record, &use)) return false;
+  use.record.thumbWidth = static_cast<std::uint32_t>(width);
+  use.record.thumbHeight = static_cast<std::uint32_t>(height);
+  use.record.thumbPixels.swap(use.thumbnail);
+  return WriteSaveSlotBlob(slot, use.record, &use);
 }
 
 }  // namespace
@@ -106,9 +107,8 @@ bool SaveSlotThumbnailNow(int slot, int width, int height) {
   if (slot < 0 || slot >= GetSaveSlotCount()) return false;
   if (width < 1) width = kDefaultThumbWidth;
   if (height < 1) height = kDefaultThumbHeight;
-  std::vector<std::uint8_t> pixels;
-  if (!CaptureThumbnail(width, height, &pixels)) return false;
-  return StoreThumbnail(slot, width, height, std::move(pixels));
+  SlotSaveBuffers own;
+  return CaptureThumbnail(width, height, &own.thumbnail) && StoreThumbnail(slot, width, height, own);
 }
 
 bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels) {
@@ -124,11 +124,13 @@ bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, s
   return CaptureThumbnail(*out_width, *out_height, pixels);
 }
 
-bool SaveSlotThumbnail(int slot, int width, int height) {
+bool SaveSlotThumbnail(int slot, int width, int height, SlotSaveBuffers* buffers) {
   if (slot < 0 || slot >= GetSaveSlotCount()) return false;
-  std::vector<std::uint8_t> pixels;
-  if (!TakeSlotThumbnail(width, height, &width, &height, &pixels)) return false;
-  return StoreThumbnail(slot, width, height, std::move(pixels));
+  SlotSaveBuffers own;
+  SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
+  const SlotSaveEnd end{use};
+  return TakeSlotThumbnail(width, height, &width, &height, &use.thumbnail) &&
+         StoreThumbnail(slot, width, height, use);
 }
 
 bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name) {

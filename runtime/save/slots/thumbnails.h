@@ -12,6 +12,7 @@
 namespace torvex {
 
 struct ShownFramePixels;
+class SlotSaveBuffers;
 struct ThumbnailOverride;
 struct ScreenSnapshot;
 
@@ -31,8 +32,10 @@ void ClearPendingThumbnail();
 /// The picture SaveSlotThumbnail stores: a copy of the pending one with its
 /// own size, else a new capture (sizes below 1 mean 320 x 180).
 bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels);
-/// Stores the pending picture when there is one, else a new capture.
-bool SaveSlotThumbnail(int slot, int width, int height);
+/// Stores the pending picture when there is one, else a new capture; with
+/// `buffers` the picture, the record and the file are theirs (emptied when
+/// it ends).
+bool SaveSlotThumbnail(int slot, int width, int height, SlotSaveBuffers* buffers = nullptr);
 /// Always captures anew.
 bool SaveSlotThumbnailNow(int slot, int width, int height);
 /// The fixed image, else the first rule (in rule order, then name order)
