@@ -2,7 +2,9 @@
 // slot) with injected file faults, save series, thumbnails and the read-flag
 // export.
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -28,6 +30,17 @@ std::string g_fail_path;  // the rename into this file fails
 
 bool FailRenameInto(FileStep step, std::string_view path) {
   return !(step == FileStep::kRename && path.find(g_fail_path) != std::string_view::npos);
+}
+
+// The names files were renamed to (the flushing worker renames too).
+std::mutex g_renames_mutex;
+std::vector<std::string> g_renames;
+bool RecordRename(FileStep step, std::string_view path) {
+  if (step == FileStep::kRename) {
+    const std::lock_guard<std::mutex> lock(g_renames_mutex);
+    g_renames.emplace_back(path.substr(path.find_last_of('/') + 1));
+  }
+  return true;
 }
 
 class SlotOps : public test::SaveTest {
@@ -176,6 +189,20 @@ TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
   EXPECT_EQ(log.Text().find(".writing"), std::string::npos) << log.Text();
   EXPECT_EQ(GetSaveSlotValue(10, "sceneTitle"), "第一章");
   EXPECT_EQ(GetSaveSlotValue(10, "bodyText"), "赤い <3 ");
+}
+
+// A quick save into a series of one replaces its slot in one atomic write:
+// a single rename, onto the slot's own name, with no staging name between.
+TEST_F(SlotOps, ASeriesOfOneReplacesItsSlotInOneWrite) {
+  SetSaveSeries("quicksave", 10, 1);
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/1.txt", "*l", {}, 0));
+  g_renames.clear();
+  SetFileFaultHook(&RecordRename);
+  const bool pushed = SaveSeries("quicksave", "scenario/2.txt", "*l", {}, 0);
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(g_renames, std::vector<std::string>{"quicksave01.dat"});
+  EXPECT_EQ(ScriptOf(10), "scenario/2.txt");
 }
 
 // An ordinary slot save (SaveSlot.save from the save screen) records the

@@ -296,6 +296,10 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, S
   SlotSaveBuffers own;
   SlotSaveBuffers& use = buffers != nullptr ? *buffers : own;
   EncodeSaveSlotFile(blob, use.File());
+  // A series of one has no save to move: the atomic replace of its slot
+  // keeps the old save or the new one whole by itself, without a staging
+  // name and a second rename (and folder sync) after it.
+  if (count == 1) return WriteSaveFileBytes(first, use.SharedFile(), true);
   if (!WriteSaveFileBytes(staged, use.SharedFile(), true, first)) return false;
   bool drop_oldest = false;
   for (int n = count - 1; n >= 1; --n) {
@@ -312,8 +316,7 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, S
       DebugOut("[SaveSlot] SaveSeries: 動かせませんでした（元の場所に残します）: " + from + "\n");
     }
   }
-  const bool placed = count == 1 ? ReplaceFileUtf8(staged, first) : MoveFileUtf8(staged, first);
-  if (!placed) {
+  if (!MoveFileUtf8(staged, first)) {
     // Kept under the staging name: the next start puts it in place.
     DebugOut("[SaveSlot] SaveSeries: 新しいセーブを置けませんでした: " + first + "\n");
     return false;

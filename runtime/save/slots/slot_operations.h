@@ -94,10 +94,11 @@ inline constexpr const char* kStagedSlotSuffix = ".writing";
 /// Pushes a record into the slots base .. base + count - 1 as the newest
 /// save: it is written under the staging name, the oldest slot is replaced
 /// by its neighbour, the others move one slot on, and the new file is
-/// renamed into the base slot. `moved` counts the saves moved. False when the
-/// write fails (nothing moved) or the final rename fails (the new save stays
-/// under the staging name, which the next start puts in place). With
-/// `buffers` the file is encoded into their kept bytes.
+/// renamed into the base slot (a series of one replaces its slot in one
+/// atomic write). `moved` counts the saves moved. False when the write fails
+/// (nothing moved) or the final rename fails (the new save stays under the
+/// staging name, which the next start puts in place). With `buffers` the
+/// file is encoded into their kept bytes.
 bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved, SlotSaveBuffers* buffers = nullptr);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);
